@@ -76,7 +76,7 @@ class SavedGame final : public PlayGame {
     WorldViewerState& r = viewer_.render;
     r.view = view_of(g, r.view ? r.view->constants : session_constants(g));
     FrameView frame = play_services::frame_view_of(*g.published_view(), g.partial_tick());
-    play_services::update_lock_notice(g.locked_chest_notice, viewer_.lock_notice);
+    play_services::update_lock_notice(g.chests.locked_notice, viewer_.lock_notice);
     frame.locked_notice = viewer_.lock_notice;
     return frame;
   }

@@ -174,7 +174,7 @@ TEST(PlayScenario, TheChestOpensAndAnAppleTakenFromItIsTheOnesAfterClosing) {
   ASSERT_TRUE(inventory.main[3]);
   EXPECT_EQ(inventory.main[3]->id, "voxelmoor:apple");
   EXPECT_EQ(inventory.main[3]->count, 3);
-  const SavedChest& chest = play.game().chest_records.at(world::kChest);
+  const SavedChest& chest = play.game().chests.records.at(world::kChest);
   EXPECT_FALSE(chest.items[0]);
   ASSERT_TRUE(chest.items[1]);
   EXPECT_EQ(chest.items[1]->id, "voxelmoor:coal");

@@ -684,7 +684,7 @@ TEST(WorldViewer, AChestTheGameRefusedAsLockedIsNoticedInTheFrameTheInterfaceDra
       refused.title = NbtTag(TarnString(u"Vault"));
       refused.tick = 12;
       refused.double_chest = 1;
-      game.locked_chest_notice = Shared<LockedChestNotice>::make(refused);
+      game.chests.locked_notice = Shared<LockedChestNotice>::make(refused);
     } else if (rig.idle_batches == 2) {
       shown = viewer.frame.locked_notice;
     } else if (rig.idle_batches == 3) {

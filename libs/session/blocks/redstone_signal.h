@@ -36,14 +36,14 @@ struct SignalReads : BlockReads {
 
   SignalReads(const BlockReads& reads, const std::set<IVec3>& placed_chests, const std::set<IVec3>& open_trapped_chests)
       : BlockReads(reads), placed_chests(placed_chests), open_trapped_chests(open_trapped_chests) {}
-  // From whatever holds the block reads and the two chest sets under these names, as `BlockReads`.
+  // From whatever holds the block reads, as `BlockReads`, and its chests' two sets under these names.
   template <class Holder>
   requires requires(const Holder& h) {
-    { h.placed_chests } -> std::convertible_to<const std::set<IVec3>&>;
-    { h.open_trapped_chests } -> std::convertible_to<const std::set<IVec3>&>;
+    { h.chests.placed } -> std::convertible_to<const std::set<IVec3>&>;
+    { h.chests.open_trapped } -> std::convertible_to<const std::set<IVec3>&>;
   }
   SignalReads(const Holder& holder)  // NOLINT(google-explicit-constructor)
-      : SignalReads(BlockReads(holder), holder.placed_chests, holder.open_trapped_chests) {}
+      : SignalReads(BlockReads(holder), holder.chests.placed, holder.chests.open_trapped) {}
 };
 
 namespace redstone_signal {

@@ -46,6 +46,12 @@ struct FallingBlock {
   std::optional<Shared<SavedFallingBlockRecord>> saved;  // what the save held, when it came from one
 };
 
+// The game's falling blocks and the last snapshot published of them.
+struct FallingBlockStore {
+  std::vector<FallingBlock> blocks;
+  Shared<std::vector<FallingBlockView>> snapshot = Shared<std::vector<FallingBlockView>>::make();
+};
+
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
 
 }  // namespace loam

@@ -197,6 +197,8 @@ struct ItemStore {
   SystemRandomSource system_random = platform_random_source();
   // The last published snapshot.
   Shared<std::vector<ItemSnapshot>> snapshot = Shared<std::vector<ItemSnapshot>>::make();
+  // Set by the item and orb ticks when an entity met a bubble column; what reads it lies elsewhere.
+  bool bubble_column_contact = false;
 };
 
 // One entry of a block's loot as the breaking code hands it over.

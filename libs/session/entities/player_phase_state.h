@@ -297,6 +297,8 @@ struct PlayerPhaseState {
   TickEffectLatch tick_effect_latch;
   std::optional<TickEffectSources> tick_effect_sources;
   EquipmentValueKeys equipment_keys;
+  // The inventory revision at which the player tick last refreshed the equipped attributes.
+  std::optional<std::uint64_t> equipment_refresh_revision;
   // Upkeep: the on-ground copy the client reads, and the attack indicator.
   std::uint8_t shown_on_ground = 0;
   PlayerAttackIndicator attack_indicator;

@@ -174,6 +174,8 @@ struct PlayerState {
   float flight_speed = 0.05f;
   float walking_speed = 0.1f;
   RestoredAttributeValues values;
+  // Whether the player's saved luck attribute was restored: luck-dependent loot needs it.
+  bool saved_luck_present = false;
   // Walking then sprinting speed; none while stale. The key is what they were computed from.
   std::optional<std::array<float, 2>> movement_speed_cache;
   MovementSpeedKey movement_speed_key;

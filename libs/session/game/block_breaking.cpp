@@ -133,7 +133,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     if (world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
     Result<BlockLootRoll> preflight = services.blocks->roll_block_loot(*this, id, held, true);
     if (!preflight) {
-      warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
+      messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
     }
     restore_staged_random(std::move(preflight->staged));
@@ -169,7 +169,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     if (roll) {
       services.loot_services->drop_block_loot(*this, *at, std::nullopt, std::move(roll->stacks));
     } else {
-      warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+      messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }
   } else if (!handled) {
     services.loot_services->roll_and_drop_block_loot(*this, *at, name, held, evaluation);
@@ -180,7 +180,7 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     Result<std::pair<bool, std::int32_t>> bonus =
         services.items->block_experience_bonus(name, held ? &*held : nullptr, enchantments, randoms.world_random);
     if (!bonus) {
-      warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
+      messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
     } else if (bonus->first && opening_rules.block_drops && bonus->second > 0) {
       services.entities->spawn_experience_orbs(*this, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, bonus->second);
     }

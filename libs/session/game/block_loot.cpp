@@ -59,7 +59,7 @@ std::optional<ItemStack> selected_stack(const LoadedGame& game) {
 std::optional<BlockLootRoll> final_roll_or_warning(LoadedGame& game, Result<BlockLootRoll> roll,
                                                    std::string_view name) {
   if (roll) return std::move(*roll);
-  game.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+  game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
   return std::nullopt;
 }
 
@@ -255,11 +255,11 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
   drain_block_changes(*this);
   if (partner) set_block_with_updates(partner->first, partner->second);
 
-  if (!placed_chests.contains(p)) destroyed_saved_chests.insert(p);
-  placed_chests.erase(p);
-  chest_records.erase(p);
+  if (!chests.placed.contains(p)) chests.destroyed_saved.insert(p);
+  chests.placed.erase(p);
+  chests.records.erase(p);
   const ChunkPos chunk = chunk_of(p);
-  if (!chunk_has_changed_chest(chest_records, chunk.x, chunk.z)) changed_chest_chunks.erase(chunk);
+  if (!chunk_has_changed_chest(chests.records, chunk.x, chunk.z)) chests.changed_chunks.erase(chunk);
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)

@@ -52,7 +52,7 @@ FarmlandReads farmland_reads(const LoadedGame& game) {
 }
 
 SignalReads signal_reads(const LoadedGame& game) {
-  return SignalReads{BlockReads(game), game.placed_chests, game.open_trapped_chests};
+  return SignalReads{BlockReads(game), game.chests.placed, game.chests.open_trapped};
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
@@ -86,10 +86,10 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
                      game.changes,
                      game.residency.sculk,
                      game.heightmap,
-                     game.light_change_memo,
+                     game.rule_caches.light_change_memo,
                      game.randoms.world_random,
                      game.setup.random_sequences,
-                     game.warnings,
+                     game.messages.warnings,
                      loot_check,
                      hooks};
 }
@@ -128,7 +128,7 @@ std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
 }
 
 FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
-  return fluid_cells::cell_at(*this, fluid_cell_forms, relative);
+  return fluid_cells::cell_at(*this, rule_caches.fluid_cell_forms, relative);
 }
 
 void LoadedGame::record_block_light(const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {

@@ -128,7 +128,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
   block.previous_position = block.position;
   block.start = FallingBlock::new_spawn(at, DVec3{block.position[0], block.position[1], block.position[2]});
-  game.falling.push_back(block);
+  game.falling.blocks.push_back(block);
   return TickOutcome::Consumed;
 }
 

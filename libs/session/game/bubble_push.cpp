@@ -114,7 +114,7 @@ EffectJournal& LoadedGame::effect_journal() { return bubble_push::journal(*this)
 bool LoadedGame::damage_player(float amount, std::string_view damage_type, DeathCause cause) {
   Result<float> taken = services.entities->damage_player(*this, amount, damage_type, cause);
   if (!taken) {
-    status_messages.push_back(damage::damage_failure_message(damage_type, taken.error()));
+    messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
     ticks.damage_inexact = 1;
     return false;
   }

@@ -18,7 +18,8 @@ constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
 constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 
 void answer(LoadedGame& game, ChatEntry entry) {
-  append_command_feedback(game.command_feedback, std::move(entry), next_tick_stamp(game.driver.ticks_completed));
+  append_command_feedback(game.messages.command_feedback, std::move(entry),
+                          next_tick_stamp(game.driver.ticks_completed));
 }
 
 void answer(LoadedGame& game, ChatKind kind) {

@@ -93,9 +93,9 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   const auto [loaded, state] = chest_block_at(game, position);
   const bool trapped = loaded && state != nullptr && block_traits::named_block(state->name) == NamedBlock::TrappedChest;
   if (open) {
-    if (!trapped || !game.open_trapped_chests.insert(position).second) return;
+    if (!trapped || !game.chests.open_trapped.insert(position).second) return;
   } else {
-    if (game.open_trapped_chests.erase(position) == 0 || !trapped) return;
+    if (game.chests.open_trapped.erase(position) == 0 || !trapped) return;
   }
   const std::optional<IVec3> p = game.relative_position(position);
   if (!p) fatal("open chest lies within the world's range");
@@ -118,7 +118,7 @@ void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::o
                            std::optional<NbtTag> title) {
   const std::uint64_t sequence = game.queues.next_serial();
   const DVec3 centre = chest_centre(position, partner);
-  game.locked_chest_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
+  game.chests.locked_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
       std::move(title), game.driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
   game.queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
 }
@@ -196,10 +196,10 @@ bool LoadedGame::open_chest(const IVec3& position) {
   const std::array<std::pair<IVec3, SavedChest*>, 2> halves{std::pair{first_at, &first},
                                                             std::pair{second_at.value_or(first_at), second}};
   for (const auto& [half_at, half] : halves) {
-    if (half != nullptr && saved_chest::is_changed(*half)) changed_chest_chunks.insert(chunk_of(half_at));
+    if (half != nullptr && saved_chest::is_changed(*half)) chests.changed_chunks.insert(chunk_of(half_at));
   }
   for (const auto& [half_at, half] : halves) {
-    if (half != nullptr) chest_records.insert_or_assign(half_at, std::move(*half));
+    if (half != nullptr) chests.records.insert_or_assign(half_at, std::move(*half));
   }
 
   chest_access::play_chest_sound(*this, first_at, second_at, true);
@@ -235,9 +235,9 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
   const std::optional<std::string_view> type = property(*state, "type");
   if (!type || (*type != "single" && *type != "left" && *type != "right")) return fail("unsupported chest type");
 
-  const auto held = chest_records.find(position);
-  if (placed_chests.contains(position)) {
-    if (held == chest_records.end()) return fail("placed chest data is unavailable");
+  const auto held = chests.records.find(position);
+  if (chests.placed.contains(position)) {
+    if (held == chests.records.end()) return fail("placed chest data is unavailable");
     const NbtTag* id = held->second.block_entity->compound_get("id");
     if (id == nullptr || id->string() == nullptr || !tarn::eq_str(*id->string(), state->name))
       return fail("placed chest block entity does not match its block");
@@ -255,7 +255,7 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
         (!tarn::eq_str(*id->string(), state->name) && !tarn::eq_str(*id->string(), bare)))
       return fail("chest block entity does not match its block type");
   }
-  if (held != chest_records.end()) {
+  if (held != chests.records.end()) {
     // Bitwise: a saved value holding a NaN still equals itself, so the chest opens again.
     if (!saved || !block_entity_equal(*saved->block_entity, *held->second.block_entity))
       return fail("saved chest source changed while the session was active");
@@ -286,8 +286,8 @@ void LoadedGame::close_chest() {
 
   std::set<ChunkPos> touched;
   const auto write_back = [&](const IVec3& position, std::size_t offset) {
-    const auto record = chest_records.find(position);
-    if (record == chest_records.end()) fatal("opened chest has an owner");
+    const auto record = chests.records.find(position);
+    if (record == chests.records.end()) fatal("opened chest has an owner");
     ChestSlots slots;
     for (std::size_t i = 0; i < kSavedChestSlots; ++i) {
       if (offset + i < container.slots.size()) slots[i] = container.slots[offset + i];
@@ -299,10 +299,10 @@ void LoadedGame::close_chest() {
   write_back(first, 0);
   if (second) write_back(*second, kSavedChestSlots);
   for (const ChunkPos& chunk : touched) {
-    if (chunk_has_changed_chest(chest_records, chunk.x, chunk.z)) {
-      changed_chest_chunks.insert(chunk);
+    if (chunk_has_changed_chest(chests.records, chunk.x, chunk.z)) {
+      chests.changed_chunks.insert(chunk);
     } else {
-      changed_chest_chunks.erase(chunk);
+      chests.changed_chunks.erase(chunk);
     }
   }
 }

@@ -33,8 +33,8 @@ std::array<const ItemStack*, 6> equipped_stacks(const PlayerInventory& inventory
 // stands; before the first tick nothing is equipped yet as far as play is concerned.
 Result<void> add_equipment_luck(const LoadedGame& game, AttributeInstance& luck) {
   const PlayerInventory& inventory = *game.inventory;
-  if (!game.equipment_refresh_revision) return fail("equipment attributes have not been refreshed");
-  if (*game.equipment_refresh_revision != inventory.revision) {
+  if (!game.player_phases.equipment_refresh_revision) return fail("equipment attributes have not been refreshed");
+  if (*game.player_phases.equipment_refresh_revision != inventory.revision) {
     return fail("equipment changes have not reached the player tick");
   }
   for (const ItemStack* stack : equipped_stacks(inventory)) {
@@ -54,7 +54,7 @@ Result<void> add_equipment_luck(const LoadedGame& game, AttributeInstance& luck)
 }
 
 Result<float> player_luck(const LoadedGame& game) {
-  if (!game.saved_luck_present) return fail("saved player luck is unavailable");
+  if (!game.player.saved_luck_present) return fail("saved player luck is unavailable");
   AttributeInstance luck = game.player.attributes.luck;
   struct EffectLuck {
     EffectSlotId slot;

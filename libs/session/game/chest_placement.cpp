@@ -50,8 +50,8 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   }
   // 5.
   const std::optional<IVec3> at = BlockReads(game).absolute_position(target);
-  if (!at || game.placed_chests.contains(*at)) return previous;
-  if (!game.destroyed_saved_chests.contains(*at)) {
+  if (!at || game.chests.placed.contains(*at)) return previous;
+  if (!game.chests.destroyed_saved.contains(*at)) {
     const ChunkPos chunk = chunk_of(*at);
     const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
     if (entities == nullptr) return previous;
@@ -94,11 +94,11 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   // 11.
   const BlockStateId id = game.intern_block_state(std::move(*state));
   const BlockStateId before = place->target.id;
-  game.placed_chests.insert(*at);
-  game.chest_records.insert_or_assign(*at, std::move(*record));
+  game.chests.placed.insert(*at);
+  game.chests.records.insert_or_assign(*at, std::move(*record));
   const auto undo = [&] {
-    game.placed_chests.erase(*at);
-    game.chest_records.erase(*at);
+    game.chests.placed.erase(*at);
+    game.chests.records.erase(*at);
   };
   // 12.
   if (!game.set_block_with_updates(target, id)) {

@@ -134,7 +134,8 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
     if (committed) committed->release();
     delivery = ChunkDelivery{};
     for (const IntakeProblem& p : problems)
-      game.diagnostics.push_back(fmt::format("{} {}, {}: {}", p.label, p.chunk.x, p.chunk.z, p.error.to_string()));
+      game.messages.diagnostics.push_back(
+          fmt::format("{} {}, {}: {}", p.label, p.chunk.x, p.chunk.z, p.error.to_string()));
   }
 }
 

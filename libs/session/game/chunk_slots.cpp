@@ -113,7 +113,7 @@ bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) cons
   for (const ExperienceOrb& orb : orbs.orbs) {
     if (entity_chunk_of(orb.position[0], orb.position[2]) == chunk) return true;
   }
-  for (const FallingBlock& block : falling) {
+  for (const FallingBlock& block : falling.blocks) {
     if (entity_chunk_of(block.position[0], block.position[2]) == chunk) return true;
   }
   return false;
@@ -125,6 +125,6 @@ Result<void> LoadedGame::store_poi_chunk(std::int32_t x, std::int32_t z, std::op
 
 std::set<ChunkPos> LoadedGame::take_stream_notices() { return std::exchange(residency.stream_notices, {}); }
 
-std::vector<std::string> LoadedGame::take_diagnostics() { return std::exchange(diagnostics, {}); }
+std::vector<std::string> LoadedGame::take_diagnostics() { return std::exchange(messages.diagnostics, {}); }
 
 }  // namespace loam

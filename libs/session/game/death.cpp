@@ -43,7 +43,7 @@ void drops(LoadedGame& game) {
           game.services.inventory->drain_for_death(PlayerInventory::make_mut(game.inventory), keep);
       if (!drained) {
         if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
-        game.status_messages.push_back(std::string(kDeathInventoryPreserved) + drained.error().to_string());
+        game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drained.error().to_string());
       } else {
         for (ItemStack& stack : drained->contents) game.services.inventory->drop_item_scattered(game, std::move(stack));
         for (ItemStack& stack : drained->returned) {
@@ -58,7 +58,7 @@ void drops(LoadedGame& game) {
           s.armor_values = *armor;
         } else {
           s.armor_values.reset();
-          game.status_messages.push_back("player armor equipment: " + armor.error().to_string());
+          game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
         }
         r.death_drops_done = 1;
       }

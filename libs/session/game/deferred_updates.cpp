@@ -124,7 +124,7 @@ void LoadedGame::index_sculk_listeners(ChunkPos chunk) {
   if (!entities) return;
   Result<std::vector<LoadedSensor>> loaded = services.blocks->sculk_sensor_block_entity_load(*this, *entities, chunk);
   if (!loaded) {
-    diagnostics.push_back(
+    messages.diagnostics.push_back(
         fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
     return;
   }
@@ -136,7 +136,8 @@ void LoadedGame::index_sculk_listeners(ChunkPos chunk) {
     const std::optional<SculkSensorState> parsed =
         state ? services.blocks->parse_sculk_sensor_state(*state) : std::nullopt;
     if (!parsed || parsed->variant != sensor.calibrated) {
-      diagnostics.push_back(fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
+      messages.diagnostics.push_back(
+          fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
       continue;
     }
     if (sculk.sensors.contains(q)) continue;

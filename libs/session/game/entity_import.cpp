@@ -83,15 +83,16 @@ void entity_import::import_saved_entities(LoadedGame& game) {
     Result<std::optional<std::vector<SavedItemRecord>>> items =
         saved_entities::saved_items_of_chunk(game.residency, c.x, c.z);
     if (!items) {
-      game.diagnostics.push_back(fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
+      game.messages.diagnostics.push_back(
+          fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
       continue;
     }
     if (!*items) continue;
     const auto duplicate = std::ranges::find_if(
         **items, [&](const SavedItemRecord& item) { return item.uuid && imports.item_uuids.contains(*item.uuid); });
     if (duplicate != (*items)->end()) {
-      game.diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
-                                             entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
+      game.messages.diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
+                                                      entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
       continue;
     }
     for (SavedItemRecord& item : **items) {
@@ -107,19 +108,19 @@ void entity_import::import_saved_entities(LoadedGame& game) {
     for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
       Result<std::optional<SavedOrbRecord>> orb = saved_entities::read_experience_orb(entity);
       if (!orb) {
-        game.diagnostics.push_back(
+        game.messages.diagnostics.push_back(
             fmt::format("saved experience orb in chunk {}, {}: {}", c.x, c.z, orb.error().to_string()));
         continue;
       }
       if (!*orb) continue;
       if (entity.compound_get("Passengers")) {
-        game.diagnostics.push_back(
+        game.messages.diagnostics.push_back(
             fmt::format("saved experience orb has unsupported passengers in chunk {}, {}", c.x, c.z));
         continue;
       }
       if ((*orb)->uuid && !imports.orb_uuids.emplace(*(*orb)->uuid, c).second) {
-        game.diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
-                                               entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
+        game.messages.diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
+                                                        entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
         continue;
       }
       orbs::restore_saved_orb(game.orbs, **orb);
@@ -133,7 +134,7 @@ void entity_import::import_saved_entities(LoadedGame& game) {
     for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
       Result<std::optional<SavedFallingBlockRecord>> read = saved_entities::read_falling_block(entity);
       if (!read) {
-        game.diagnostics.push_back(
+        game.messages.diagnostics.push_back(
             fmt::format("saved falling block in chunk {}, {}: {}", c.x, c.z, read.error().to_string()));
         continue;
       }
@@ -141,18 +142,18 @@ void entity_import::import_saved_entities(LoadedGame& game) {
       SavedFallingBlockRecord& record = **read;
       const std::optional<FallingBlock::Kind> kind = falling_kind(record.block.name);
       if (!kind) {
-        game.diagnostics.push_back(
+        game.messages.diagnostics.push_back(
             fmt::format("unsupported falling block {} in chunk {}, {}", record.block.name, c.x, c.z));
         continue;
       }
       if (!record.block.properties.empty() || entity.compound_get("TileEntityData") ||
           entity.compound_get("Passengers") || saved_boolean(entity.compound_get("HurtEntities"))) {
-        game.diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
+        game.messages.diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
         continue;
       }
       if (record.uuid && !imports.falling_block_uuids.emplace(*record.uuid, c).second) {
-        game.diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
-                                               entity_import::uuid_text(*record.uuid), c.x, c.z));
+        game.messages.diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
+                                                        entity_import::uuid_text(*record.uuid), c.x, c.z));
         continue;
       }
       FallingBlock block;
@@ -161,14 +162,14 @@ void entity_import::import_saved_entities(LoadedGame& game) {
       block.drop_item = record.drop_item ? 1 : 0;
       block.previous_position = record.position;
       block.saved = Shared<SavedFallingBlockRecord>::make(std::move(record));
-      game.falling.push_back(std::move(block));
+      game.falling.blocks.push_back(std::move(block));
     }
   }
 }
 
 Shared<std::vector<FallingBlockView>> LoadedGame::falling_block_views() const {
   std::vector<FallingBlockView> views;
-  for (const FallingBlock& block : falling) {
+  for (const FallingBlock& block : falling.blocks) {
     const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
     if (!world.world->chunks.contains(chunk)) continue;
     views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});

@@ -148,7 +148,7 @@ void refresh_armor(LoadedGame& game) {
     game.survival.armor_values = *values;
   } else {
     game.survival.armor_values.reset();
-    game.status_messages.push_back(std::string(kArmorFailure) + values.error().to_string());
+    game.messages.status.push_back(std::string(kArmorFailure) + values.error().to_string());
   }
 }
 
@@ -160,7 +160,7 @@ void tick_effects(LoadedGame& game) {
   const auto failed = [&](const Error& error) {
     s.tick_effect_latch = armed;
     game.ticks.location_effects_inexact = 1;
-    game.status_messages.push_back(std::string(kTickEffectFailure) + error.to_string());
+    game.messages.status.push_back(std::string(kTickEffectFailure) + error.to_string());
   };
 
   if (!s.tick_effect_sources || s.tick_effect_sources->revision != armed.inventory_revision) {

@@ -62,7 +62,7 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
     stored = *value;
   } else {
     stored.reset();
-    game.status_messages.push_back(std::string(member.prefix) + value.error().to_string());
+    game.messages.status.push_back(std::string(member.prefix) + value.error().to_string());
   }
 }
 
@@ -89,7 +89,7 @@ void refresh_movement_speed(LoadedGame& game) {
         LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, true));
     return std::array{walking, sprinting};
   }();
-  if (!speeds) game.status_messages.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
+  if (!speeds) game.messages.status.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
   // Kept after a failure too, so the warning waits for the key to change.
   p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
   p.movement_speed_key = key;
@@ -131,7 +131,7 @@ void refresh_before_breathing(LoadedGame& game) {
       p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
     } else {
       p.mining_values = MiningValues{0.0, 1.0, 0.2};
-      game.status_messages.push_back(std::string(kMiningPrefix) + mining.error().to_string());
+      game.messages.status.push_back(std::string(kMiningPrefix) + mining.error().to_string());
     }
   }
 }

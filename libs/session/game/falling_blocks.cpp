@@ -186,7 +186,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
 }  // namespace
 
 void run(LoadedGame& game) {
-  std::vector<FallingBlock> blocks = std::exchange(game.falling, {});
+  std::vector<FallingBlock> blocks = std::exchange(game.falling.blocks, {});
   std::vector<FallingBlock> kept;
   kept.reserve(blocks.size());
   CollisionMemo memo;
@@ -194,8 +194,8 @@ void run(LoadedGame& game) {
     if (step(game, block, memo)) kept.push_back(std::move(block));
   }
   // Blocks that started to fall during this phase join after the ones that moved.
-  for (FallingBlock& block : game.falling) kept.push_back(std::move(block));
-  game.falling = std::move(kept);
+  for (FallingBlock& block : game.falling.blocks) kept.push_back(std::move(block));
+  game.falling.blocks = std::move(kept);
 }
 
 }  // namespace loam::falling_blocks

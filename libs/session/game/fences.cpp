@@ -63,7 +63,7 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
                                                      **game.installed.fence_connection_tags, game, *target);
   if (!state) return previous;
   const std::optional<CollisionShape> shape = collision::collision_shape(*state);
-  if (!shape || !placement::placement_unobstructed(game, game.falling, *target, *shape)) return previous;
+  if (!shape || !placement::placement_unobstructed(game, game.falling.blocks, *target, *shape)) return previous;
   return placement::place_with_event(game, *target, std::move(*state), held->hand);
 }
 

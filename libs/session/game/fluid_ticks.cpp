@@ -345,7 +345,7 @@ GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::F
 }
 
 void GameFluidContext::check_forms() {
-  const FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
   const auto& asset_ids = game_.installed.blockstate_asset_ids;
   const auto& washed = game_.installed.washed_away_blocks;
   forms_current_ =
@@ -357,9 +357,9 @@ FluidCell GameFluidContext::cell_at(const IVec3& position) {
   if (!loaded) return FluidCell::blocked();
   // The classified states first, without `fluid_cell_of`'s checks of the installed tables, which
   // `check_forms` made.
-  const FluidCellForms& forms = game_.fluid_cell_forms;
+  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
-  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
+  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
   check_forms();
   return cell;
 }
@@ -372,13 +372,13 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
     reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
     for (std::size_t i = 0; i < n; ++i) {
       const auto [loaded, id] = blocks[i];
-      const FluidCellForms& forms = game_.fluid_cell_forms;
+      const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
       if (!loaded) {
         out[done + i] = FluidCell::blocked();
       } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
         out[done + i] = forms.cells[id];
       } else {
-        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.fluid_cell_forms, true, id);
+        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
         check_forms();
       }
     }
@@ -422,17 +422,17 @@ BlockStateId LoadedGame::fluid_block_state(const FluidState& fluid) {
   // rest of the write.
   std::optional<BlockStateId>* known = nullptr;
   if (level >= 0 && level < 16) {
-    known = &fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
-    if (fluid_state_ids.registry == world.world->block_states.instance() && *known) return **known;
+    known = &rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
+    if (rule_caches.fluid_state_ids.registry == world.world->block_states.instance() && *known) return **known;
   }
   const BlockStateId id = intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
   if (known) {
     // Interning may have copied the world, and with it the registry.
-    if (fluid_state_ids.registry != world.world->block_states.instance()) {
-      fluid_state_ids = FluidStateIds{};
-      fluid_state_ids.registry = world.world->block_states.instance();
+    if (rule_caches.fluid_state_ids.registry != world.world->block_states.instance()) {
+      rule_caches.fluid_state_ids = FluidStateIds{};
+      rule_caches.fluid_state_ids.registry = world.world->block_states.instance();
     }
-    fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
+    rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
   }
   return id;
 }

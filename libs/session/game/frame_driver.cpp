@@ -124,7 +124,7 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
     driver.in_tick = 1;
     tick();
     driver.in_tick = 0;
-    chest_lids::tick(chest_lids, inventory->screen);
+    chest_lids::tick(chests.lids, inventory->screen);
     collect_entity_records(items, orbs, outputs);
     transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
     transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
@@ -195,11 +195,11 @@ void LoadedGame::rebuild_published_view() {
   if (survival.death.state != kDeathStateAlive) view.death = survival.death;
   view.status_effects = effect_views(player);
   view.inventory = inventory;
-  view.container_lids = chest_lids.published;
+  view.container_lids = chests.lids.published;
   view.dropped_items = items.snapshot;
   view.falling_blocks = falling_block_views();
   view.experience_orbs = orbs.snapshot;
-  view.command_feedback = command_feedback;
+  view.command_feedback = messages.command_feedback;
   view.world = world.world;
   view.player_view = player.view;
   view.open_container = open_container;

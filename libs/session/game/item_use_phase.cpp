@@ -14,15 +14,15 @@ namespace {
 // The use record travels with its queues for one call; every member moves without copying.
 template <typename Body>
 auto with_state(LoadedGame& game, Body&& body) {
-  ItemUseState state{std::move(game.item_use_drops), std::move(game.item_use_events),
+  ItemUseState state{std::move(game.item_use.drops), std::move(game.item_use.events),
                      std::move(game.player.active_use)};
   state.use.started = game.player.actions.use_held;
   struct Restore {
     LoadedGame& game;
     ItemUseState& state;
     ~Restore() {
-      game.item_use_drops = std::move(state.drops);
-      game.item_use_events = std::move(state.events);
+      game.item_use.drops = std::move(state.drops);
+      game.item_use.events = std::move(state.events);
       game.player.active_use = std::move(state.use);
     }
   } restore{game, state};

@@ -71,7 +71,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
   EntityRules& entities = *game.services.entities;
   Result<FallDamageOutcome> outcome = entities.apply_fall_damage(game, p.fall_distance, on_id);
   if (!outcome) {
-    game.status_messages.push_back("player fall damage: " + outcome.error().to_string());
+    game.messages.status.push_back("player fall damage: " + outcome.error().to_string());
     game.ticks.damage_inexact = 1;
     return;
   }

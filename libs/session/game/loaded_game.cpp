@@ -118,7 +118,7 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
 
   const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks, game.tick_clock()};
   for (const SavedChunkTicks& chunk : fluid_ticks)
-    scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.diagnostics, chunk.pos, chunk.entries);
+    scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {
     scheduled_ticks::restore_every_block_kind(tick_restore, chunk.entries);
   }

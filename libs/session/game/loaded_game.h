@@ -16,12 +16,12 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "persistence/world_clocks.h"
-#include "session/blocks/chest_access.h"
 #include "session/blocks/chest_loot.h"
-#include "session/blocks/fluid_cells.h"
+#include "session/blocks/chest_state.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
 #include "session/blocks/pipeline.h"
+#include "session/blocks/rule_caches.h"
 #include "session/blocks/world_tick_types.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/item_store.h"
@@ -30,20 +30,18 @@
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
 #include "session/entities/world_spawn.h"
-#include "session/game/chat_entry.h"
 #include "session/game/frame_driver.h"
+#include "session/game/game_messages.h"
 #include "session/game/published_view.h"
 #include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/tick.h"
 #include "session/game/world_phase_state.h"
-#include "session/items/chest_lids.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/items/item_use.h"
-#include "session/items/saved_chest.h"
 #include "session/residency/deferred_updates.h"
 #include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
@@ -102,19 +100,14 @@ struct LoadedGame {
   GameRandoms randoms;
   GameServices services = GameServices::standard();
   Shared<PlayerInventory> inventory;
-  ChestLids chest_lids;
+  ChestState chests;
   ItemStore items;
   OrbStore orbs;
-  std::vector<FallingBlock> falling;
-  Shared<std::vector<FallingBlockView>> falling_block_snapshot = Shared<std::vector<FallingBlockView>>::make();
+  FallingBlockStore falling;
   std::optional<Shared<OpenContainerView>> open_container;
-  Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
-  std::vector<std::string> status_messages;
-  std::vector<std::string> diagnostics;
-  std::vector<std::string> warnings;
+  GameMessages messages;
   // item use and location effects
-  std::vector<ItemUseEvent> item_use_events;
-  std::vector<ItemStack> item_use_drops;
+  ItemUseOutputs item_use;
 
   // ---- Construction ----
   // The game plays on `tables` as they are handed over; a game without them runs without every rule
@@ -407,9 +400,6 @@ struct LoadedGame {
   OpeningRules opening_rules;
 
   // Game events and chests.
-  // Absolute positions of the trapped chests the player has open, and of the chests placed in play.
-  std::set<IVec3> open_trapped_chests;
-  std::set<IVec3> placed_chests;
   // Offers the event at `position` (world coordinates) to the sculk sensors that can hear it;
   // `affected_block` names the block the event happened to, when there is one.
   void emit_game_event(std::string_view event, const DVec3& position, const EventSourceEntity& entity,
@@ -428,7 +418,6 @@ struct LoadedGame {
   // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
   // that cannot be read.
   FluidCell fluid_cell_at(const IVec3& relative) const;
-  mutable FluidCellForms fluid_cell_forms;
 
   // Player phases.
   PlayerPhaseState player_phases;
@@ -443,11 +432,6 @@ struct LoadedGame {
   // A step on the sculk sensor at `sensor` (world coordinates) offered straight to its listener.
   void sculk_sensor_step_vibration(const IVec3& sensor);
 
-  // Chest records by world position, from a chest's first opening or placement on; the saved chests
-  // broken in play; the chunks holding a chest whose contents differ from the save.
-  std::map<IVec3, SavedChest> chest_records;
-  std::set<IVec3> destroyed_saved_chests;
-  std::set<ChunkPos> changed_chest_chunks;
   // A block's loot, drawn from the world random or the table's sequence: the advance is in the game
   // at once, and restoring the roll's staged state undoes it.
   Result<BlockLootRoll> roll_block_loot(BlockStateId state, const std::optional<ItemStack>& tool, bool player);
@@ -465,16 +449,7 @@ struct LoadedGame {
 
   // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
   void item_break_effects_at_player(const ItemStack& broken);
-  // items and orbs
-  // Set by the item and orb ticks when an entity met a bubble column; what reads it lies elsewhere.
-  bool bubble_column_contact = false;
   // Chest opening and loot.
-  // The last locked attempt, replaced by every new one.
-  std::optional<Shared<LockedChestNotice>> locked_chest_notice;
-  // Whether the player's saved luck attribute was restored: luck-dependent loot needs it.
-  bool saved_luck_present = false;
-  // The inventory revision at which the player tick last refreshed the equipped attributes.
-  std::optional<std::uint64_t> equipment_refresh_revision;
   // Opens the chest at an origin-relative position in the container screen; nothing changes when it
   // does not open, apart from the feedback of a locked chest.
   bool open_chest(const IVec3& position);
@@ -542,16 +517,8 @@ struct LoadedGame {
   // out of `source`, so that a decoded area is never held twice; `source`'s other chunks stay.
   Result<void> take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source, EntitySlot entities,
                                         std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps);
-  // fluid tick speed
-  // The states `fluid_block_state` interned, by lava bit and level, for the registry instance they
-  // belong to (a registry only grows, and a copy gets a new instance).
-  struct FluidStateIds {
-    std::uint64_t registry = 0;
-    std::array<std::optional<BlockStateId>, 32> ids{};
-  };
-  FluidStateIds fluid_state_ids;
-  // The block light each change between two states asks for, remembered by the pipeline.
-  LightChangeMemos light_change_memo{};
+  // The fluid cells, fluid states and light changes worked out once.
+  BlockRuleCaches rule_caches;
 };
 
 }  // namespace loam

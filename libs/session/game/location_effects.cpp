@@ -284,7 +284,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
       le.state = LocationEffectState{};
     }
     refresh_movement_values(game);
-    game.warnings.push_back(std::string(kWarningPrefix) + error.to_string());
+    game.messages.warnings.push_back(std::string(kWarningPrefix) + error.to_string());
   };
 
   Result<LocationEffectOutcome> evaluated = game.services.loot_services->evaluate_location_effects(game, mode, input);

@@ -49,7 +49,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
   const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
   if (player_box_intersects_block(feet, game.player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
   const ShapeBox unit{0, 0, 0, 1, 1, 1};
-  if (!placement::placement_unobstructed(game, game.falling, target, std::span(&unit, 1))) return previous;
+  if (!placement::placement_unobstructed(game, game.falling.blocks, target, std::span(&unit, 1))) return previous;
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.

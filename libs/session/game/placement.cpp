@@ -41,7 +41,7 @@ std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std:
 bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
   const std::optional<CollisionShape> shape = collision::collision_shape(state);
   if (!shape) return false;
-  if (!placement_unobstructed(game, game.falling, target, *shape)) return false;
+  if (!placement_unobstructed(game, game.falling.blocks, target, *shape)) return false;
   return !player_box_intersects_shape(player_box_of(game), *shape, target);
 }
 

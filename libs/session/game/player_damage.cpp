@@ -85,13 +85,13 @@ void knock_back_player(LoadedGame& game, std::string_view damage_type) {
   const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
   Result<bool> immune = damage_type_has_tag(data, "voxelmoor:no_knockback", damage_type);
   if (!immune) {
-    game.status_messages.push_back("player damage knockback tag: " + immune.error().to_string());
+    game.messages.status.push_back("player damage knockback tag: " + immune.error().to_string());
     return;
   }
   if (*immune) return;
   const std::optional<double> resistance = game.player.values.knockback_resistance;
   if (!resistance) {
-    game.status_messages.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
+    game.messages.status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
     return;
   }
   game.player.motion =
@@ -104,7 +104,7 @@ void react_to_player_damage(LoadedGame& game, std::string_view damage_type, cons
   if (result->amount > 0.0f || result->new_hit) {
     Result<DamageTypeDefinition> definition = damage_type_lookup(damage_context(game), damage_type);
     if (!definition) {
-      game.status_messages.push_back("player damage type: " + definition.error().to_string());
+      game.messages.status.push_back("player damage type: " + definition.error().to_string());
     } else {
       HealthAndFood& vitals = game.survival.health_and_food;
       if (result->amount > 0.0f) vitals.exhaustion = std::min(40.0f, vitals.exhaustion + definition->exhaustion);

@@ -83,7 +83,7 @@ void LoadedGame::replace_inventory(PlayerInventory replacement) {
   if (revision_changed) {
     if (Result<void> armor = apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
         !armor) {
-      warnings.push_back("player armor equipment: " + armor.error().to_string());
+      messages.warnings.push_back("player armor equipment: " + armor.error().to_string());
     }
   }
   rebuild_published_view();
@@ -149,7 +149,7 @@ Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
     view.last_death = std::move(*last_death);
   } else {
     view.last_death.reset();
-    warnings.push_back("last-death location is unavailable: " + last_death.error().to_string());
+    messages.warnings.push_back("last-death location is unavailable: " + last_death.error().to_string());
   }
   if (const SavedAttackBases bases = player_data::read_attack_bases(saved)) {
     view.attack_bases = AttackBases{bases->first, bases->second};
@@ -239,7 +239,7 @@ Result<void> LoadedGame::restore_luck(AttributeInstance attribute) {
   LOAM_TRY(restore::before_first_tick(driver, "luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
   player.attributes.luck = std::move(attribute);
-  saved_luck_present = true;
+  player.saved_luck_present = true;
   return {};
 }
 

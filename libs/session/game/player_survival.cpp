@@ -115,7 +115,7 @@ std::array<double, 3> player_world_position(const LoadedGame& game) {
 }  // namespace
 
 void apply_consume_results(LoadedGame& game) {
-  std::vector<ItemUseEvent> events = std::exchange(game.item_use_events, {});
+  std::vector<ItemUseEvent> events = std::exchange(game.item_use.events, {});
   if (!events.empty()) {
     const PlayerDamageContext context = damage::damage_context(game);
     ConsumeParticles particles(game);
@@ -141,7 +141,7 @@ void apply_consume_results(LoadedGame& game) {
       }
     }
   }
-  std::vector<ItemStack> drops = std::exchange(game.item_use_drops, {});
+  std::vector<ItemStack> drops = std::exchange(game.item_use.drops, {});
   for (ItemStack& stack : drops) game.services.inventory->throw_item_from_player(game, std::move(stack), false);
 }
 
@@ -152,7 +152,7 @@ void ignite_player(LoadedGame& game, std::int32_t ticks) {
       game.player.attributes.burning_time, *game.inventory, registries, "burning_time");
   Result<double> burning_time = worn ? worn->value(0.0, 1024.0) : Result<double>(std::unexpected(worn.error()));
   if (!burning_time) {
-    game.status_messages.push_back("player burning time: " + burning_time.error().to_string());
+    game.messages.status.push_back("player burning time: " + burning_time.error().to_string());
     return;
   }
   const std::int32_t scaled = saturating_cast<std::int32_t>(std::ceil(static_cast<double>(ticks) * *burning_time));

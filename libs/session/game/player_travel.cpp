@@ -78,7 +78,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
 // Adopts what the landing left; an error clears the location effects and their movement values.
 void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
   if (slot.error) {
-    game.status_messages.push_back("player landing enchantment: " + slot.error->to_string());
+    game.messages.status.push_back("player landing enchantment: " + slot.error->to_string());
     game.location_effects.state = LocationEffectState{};
   } else if (slot.changed) {
     game.location_effects.state = std::move(slot.state);

@@ -33,7 +33,8 @@ void follow_origin(LoadedGame& game, const ChunkWindow& window, ResidencyFlags& 
   const ChunkPos centre = window.centre;
   if (centre.x < kMinOriginChunk || centre.x > kMaxOriginChunk || centre.z < kMinOriginChunk ||
       centre.z > kMaxOriginChunk) {
-    game.diagnostics.push_back(fmt::format("chunk {}, {} cannot be used as a block origin", centre.x, centre.z));
+    game.messages.diagnostics.push_back(
+        fmt::format("chunk {}, {} cannot be used as a block origin", centre.x, centre.z));
     return;
   }
   const std::int32_t new_x = centre.x * 16, new_z = centre.z * 16;

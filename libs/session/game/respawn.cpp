@@ -132,7 +132,7 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
     s.armor_values = *armor;
   } else {
     s.armor_values.reset();
-    game.status_messages.push_back("player armor equipment: " + armor.error().to_string());
+    game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
   }
 }
 
@@ -241,7 +241,8 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     game.survival.respawn.no_saved_respawn = 1;
     ChatEntry entry;
     entry.kind = ChatKind::RespawnPointNotValid;
-    append_command_feedback(game.command_feedback, std::move(entry), next_tick_stamp(game.driver.ticks_completed));
+    append_command_feedback(game.messages.command_feedback, std::move(entry),
+                            next_tick_stamp(game.driver.ticks_completed));
   }
   respawned = true;
   return {};

@@ -553,7 +553,7 @@ bool SavedEntityWorld::DrySweep::matches(const Aabb& b, const DVec3& m) const {
   return true;
 }
 
-void SavedEntityWorld::note_bubble_column_contact() { game_.bubble_column_contact = true; }
+void SavedEntityWorld::note_bubble_column_contact() { game_.items.bubble_column_contact = true; }
 
 void SavedEntityWorld::bubble_column_surface_effect(const IVec3& absolute) {
   bubble_column_surface_effects(game_.queues.bubble_surfaces, game_.randoms.world_random, game_.driver.ticks_completed,

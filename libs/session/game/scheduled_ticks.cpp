@@ -140,7 +140,8 @@ void LoadedGame::index_resident_chunk(std::int32_t chunk_x, std::int32_t chunk_z
   std::optional<TickOrdering> block = std::exchange(scheduled.block_ordering, std::nullopt);
   std::optional<TickOrdering> fluid = std::exchange(scheduled.fluid_ordering, std::nullopt);
   const TickRestore tick_restore{scheduled, ticks.restored_tick_chunks, tick_clock()};
-  scheduled_ticks::restore_saved_fluid_ticks(tick_restore, diagnostics, ChunkPos{chunk_x, chunk_z}, fluid_ticks);
+  scheduled_ticks::restore_saved_fluid_ticks(tick_restore, messages.diagnostics, ChunkPos{chunk_x, chunk_z},
+                                             fluid_ticks);
   scheduled_ticks::restore_every_block_kind(tick_restore, block_ticks);
   const TickClock clock = tick_clock();
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))

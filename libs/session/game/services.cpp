@@ -585,7 +585,7 @@ bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& pos
   const std::optional<IVec3> relative = game.relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
-  return placement::placement_unobstructed(game, game.falling, *relative, std::span(&box, 1));
+  return placement::placement_unobstructed(game, game.falling.blocks, *relative, std::span(&box, 1));
 }
 std::optional<BlockState> BlockRules::placement_state(const LoadedGame& game, const IVec3& position, BlockKind kind) {
   return placement::placement_block_state(game, position, kind);

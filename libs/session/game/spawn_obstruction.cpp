@@ -100,7 +100,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
   const std::optional<IVec3> local = game.relative_position(b);
   if (!local) return fail("disk position overflow");
   const ShapeBox cube{0, 0, 0, 1, 1, 1};
-  if (!placement::placement_unobstructed(game, game.falling, *local, std::span(&cube, 1))) return false;
+  if (!placement::placement_unobstructed(game, game.falling.blocks, *local, std::span(&cube, 1))) return false;
 
   std::int32_t x0 = 0, x1 = 0, z0 = 0, z1 = 0;
   if (__builtin_sub_overflow(b.x, 2, &x0) || __builtin_add_overflow(b.x, 3, &x1) ||

@@ -96,7 +96,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   game.changes.frosted_ice_batch = 0;
   if (!stopped) return TickOutcome::Consumed;
   if (committed != 0) {
-    game.diagnostics.emplace_back(kIceCascadeChangedText);
+    game.messages.diagnostics.emplace_back(kIceCascadeChangedText);
     return TickOutcome::Consumed;
   }
   game.randoms.world_random = before;
@@ -149,7 +149,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
         if (!ids[i]) fatal("internal error: entered unreachable code");
         const std::optional<BlockChange> plan = rules.plan_block_change(game, change.position, *ids[i], false, false);
         if (!plan) {
-          game.diagnostics.emplace_back(kBubbleCascadeChangedText);
+          game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
           return TickOutcome::Consumed;
         }
         rules.commit_block_change(game, change.position, *ids[i], false, *plan);

@@ -65,11 +65,11 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
       real_taken = *taken;
     } else {
       real_failed = true;
-      game.status_messages.push_back("player poison damage: " + taken.error().to_string());
+      game.messages.status.push_back("player poison damage: " + taken.error().to_string());
       game.ticks.damage_inexact = 1;
     }
     if (real_failed || inexact_before) {
-      game.status_messages.push_back("player poison damage could not be resolved");
+      game.messages.status.push_back("player poison damage could not be resolved");
       game.ticks.state_inexact = 1;
     }
   }

@@ -75,7 +75,7 @@ bool respawn_triggered(LoadedGame& game) {
 void respawn_step(LoadedGame& game) {
   bool respawned = false;
   if (Result<void> done = respawn::step(game, respawned); !done) {
-    game.status_messages.push_back(std::string(kCannotRespawn) + done.error().to_string());
+    game.messages.status.push_back(std::string(kCannotRespawn) + done.error().to_string());
   }
   if (!respawned) {
     dead_player_tick(game);
@@ -102,7 +102,7 @@ void item_use_and_equipment(LoadedGame& game) {
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
   equipment_values::refresh_before_breathing(game);
   // Chest loot counts equipped luck only for the inventory the tick last refreshed.
-  game.equipment_refresh_revision = game.inventory->revision;
+  game.player_phases.equipment_refresh_revision = game.inventory->revision;
 }
 void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
 void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }

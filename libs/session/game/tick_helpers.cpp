@@ -185,7 +185,7 @@ void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
   services.loot_services->push_small_entities_up(*this, *block);
   services.entities->push_orbs_up(*this, *block);
   if (world.world->chunks.empty()) return;
-  for (FallingBlock& falling : this->falling) {
+  for (FallingBlock& falling : this->falling.blocks) {
     std::array<double, 3>& q = falling.position;
     if (!world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
     const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};

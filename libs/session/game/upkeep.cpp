@@ -106,7 +106,7 @@ void attack_charge(LoadedGame& game) {
   if (Result<void> refreshed = attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false,
                                                         game.location_effects.state);
       !refreshed) {
-    game.status_messages.push_back("player attack speed equipment: " + refreshed.error().to_string());
+    game.messages.status.push_back("player attack speed equipment: " + refreshed.error().to_string());
   }
   PlayerAttackIndicator& indicator = game.player_phases.attack_indicator;
   float progress = 1.0f;

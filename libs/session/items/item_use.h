@@ -86,6 +86,12 @@ struct ItemUseState {
   ActiveItemUse use;
 };
 
+// What the item use leaves from one tick's phase to the survival phase that plays it out.
+struct ItemUseOutputs {
+  std::vector<ItemUseEvent> events;
+  std::vector<ItemStack> drops;
+};
+
 struct ConsumeSound {
   std::string_view sound;  // static text
   float volume = 1.0f;

@@ -62,9 +62,6 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
   }
   for (std::size_t id = caches.fluids.size(); id < states.size(); ++id)
     caches.fluids.push_back(fluid_entry(states[id]));
-  for (std::size_t id = caches.traits.size(); id < states.size(); ++id) {
-    caches.traits.push_back(registry.traits(static_cast<BlockStateId>(id)));
-  }
 }
 
 std::uint64_t fallback_collision_state_count(const StateCaches& caches) {

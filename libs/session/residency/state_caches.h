@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "world/block_state.h"
-#include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -25,14 +24,9 @@ struct StateCaches {
   std::vector<StairsOctants> stairs_octants;
   std::vector<std::optional<CollisionShape>> outline_shapes;
   std::vector<FluidState> fluids;  // fluid None: no fluid, or its properties did not read
-  std::vector<BlockTraits> traits;
   std::uint64_t collisionless_state_count = 0;
 
   std::size_t size() const { return fluids.size(); }
-  // The traits of state `id`, which is `state`; classified afresh while the tables do not cover it yet.
-  BlockTraits traits_of(BlockStateId id, const BlockState& state) const {
-    return id < traits.size() ? traits[id] : block_traits::classify(state);
-  }
 };
 
 // The mask of the half-block octants a shape fills: bit 1 the high-x half, bit 2 the high-z half,
@@ -40,7 +34,7 @@ struct StateCaches {
 std::optional<std::uint8_t> octant_mask(std::span<const ShapeBox> boxes);
 
 // Appends the entries of every state of `registry` that `caches` does not cover yet, in id order:
-// collision shapes first, then the stairs entries, the outline shapes, the fluids and the traits, so the
+// collision shapes first, then the stairs entries, the outline shapes and the fluids, so the
 // construction, the chunk intake and later interning all lay the tables out alike.
 void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry);
 

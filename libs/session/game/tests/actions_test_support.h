@@ -44,20 +44,20 @@ struct ActionGame {
     for (const ItemEntity& item : game.items.items) out.push_back(item.stack);
     return out;
   }
-  const ChatEntry& last_answer() const { return game.command_feedback->back(); }
+  const ChatEntry& last_answer() const { return game.messages.command_feedback->back(); }
   // A chest at `at` (world) whose closed screen left its container attached, holding `stack` in its
   // first slot: the next closing step writes it back into the chest's record.
   void attach_closed_chest(const IVec3& at, ItemStack stack) {
     Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", at, nullptr, nullptr);
     ASSERT_TRUE(record) << record.error().to_string();
-    game.chest_records.insert_or_assign(at, std::move(*record));
+    game.chests.records.insert_or_assign(at, std::move(*record));
     std::vector<std::optional<ItemStack>> slots(kSavedChestSlots);
     slots[0] = std::move(stack);
     inv().container = OpenContainer{std::move(slots), std::nullopt, std::nullopt, std::nullopt, at};
   }
   // Whether the attached container was closed and its first slot written back.
   bool chest_written_back(const IVec3& at, const ItemStack& stack) const {
-    return !game.inventory->container && game.chest_records.at(at).items[0] == stack;
+    return !game.inventory->container && game.chests.records.at(at).items[0] == stack;
   }
   // The experience the game's orbs hold, and whether every orb stands at `position`.
   std::int32_t orb_experience() const {

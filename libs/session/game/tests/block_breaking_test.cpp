@@ -74,7 +74,7 @@ TEST(PlayerBreakBlock, WhatDropsWearsAndGivesExperience) {
     EXPECT_EQ(b.fx.dropped().size(), c.drops ? 1u : 0u) << c.what;
     EXPECT_EQ(b.fx.main_damage(), c.wear) << c.what;
     EXPECT_EQ(b.fx.game().orbs.orbs.empty(), !c.experience) << c.what;
-    EXPECT_TRUE(b.fx.game().warnings.empty()) << c.what;
+    EXPECT_TRUE(b.fx.game().messages.warnings.empty()) << c.what;
   }
 }
 
@@ -83,8 +83,8 @@ TEST(PlayerBreakBlock, AMissingLootTableKeepsTheBlock) {
   const Lcg48Random random = b.fx.game().randoms.world_random;
   b.run();
   EXPECT_EQ(b.now(), block("voxelmoor:stone"));
-  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
-  EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:stone: block loot table unavailable");
+  ASSERT_EQ(b.fx.game().messages.warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().messages.warnings[0], "block loot for voxelmoor:stone: block loot table unavailable");
   EXPECT_EQ(b.fx.main_damage(), 0);
   EXPECT_EQ(b.fx.game().randoms.world_random.state(), random.state());
 }
@@ -98,8 +98,8 @@ TEST(PlayerBreakBlock, AnExperienceFailureIsOnlyAWarning) {
   EXPECT_EQ(b.now().name, "voxelmoor:air");
   EXPECT_EQ(b.fx.dropped().size(), 1u);
   EXPECT_TRUE(b.fx.game().orbs.orbs.empty());
-  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
-  EXPECT_EQ(b.fx.game().warnings[0],
+  ASSERT_EQ(b.fx.game().messages.warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().messages.warnings[0],
             "ore experience for voxelmoor:diamond_ore: active enchantment registry is unavailable");
 }
 
@@ -117,7 +117,7 @@ TEST(PlayerBreakBlock, TheToolsEnchantmentAddsOreExperience) {
              [&](WorldTables& t) { t.enchantments = Shared<EnchantmentRegistry>::make(std::move(registry)); });
   b.fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:efficiency':1}}"));
   b.run();
-  EXPECT_TRUE(b.fx.game().warnings.empty()) << b.fx.game().warnings.front();
+  EXPECT_TRUE(b.fx.game().messages.warnings.empty()) << b.fx.game().messages.warnings.front();
   std::int32_t total = 0;
   for (const ExperienceOrb& orb : b.fx.game().orbs.orbs) total += orb.value;
   EXPECT_EQ(total, 2);
@@ -144,8 +144,8 @@ TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
   EXPECT_EQ(r.rolls, 2);
   EXPECT_EQ(b.now().name, "voxelmoor:air");
   EXPECT_TRUE(b.fx.dropped().empty());
-  ASSERT_EQ(b.fx.game().warnings.size(), 1u);
-  EXPECT_EQ(b.fx.game().warnings[0], "block loot for voxelmoor:dirt: loot table changed");
+  ASSERT_EQ(b.fx.game().messages.warnings.size(), 1u);
+  EXPECT_EQ(b.fx.game().messages.warnings[0], "block loot for voxelmoor:dirt: loot table changed");
 }
 
 TEST(PlayerBreakBlock, RefusesMalformedAndUnevaluatedBlocks) {
@@ -316,8 +316,8 @@ TEST(PlayerBreakBlockEndToEnd, AMendingPickaxeAndAPressMadeWhileEating) {
     for (; ticks < 200 && fx.at(kBlock).name != "voxelmoor:air"; ++ticks) breaking::continue_breaking(fx.game());
     EXPECT_EQ(fx.at(kBlock).name, "voxelmoor:air") << eating;
     EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kBlock, "voxelmoor:diamond_ore"}})) << eating;
-    EXPECT_TRUE(fx.game().warnings.empty()) << fx.game().warnings.front();
-    EXPECT_TRUE(fx.game().status_messages.empty()) << fx.game().status_messages.front();
+    EXPECT_TRUE(fx.game().messages.warnings.empty()) << fx.game().messages.warnings.front();
+    EXPECT_TRUE(fx.game().messages.status.empty()) << fx.game().messages.status.front();
   }
 }
 

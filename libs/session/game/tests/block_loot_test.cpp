@@ -155,11 +155,11 @@ struct ChestWorld {
     for (const IVec3& p : {right, left}) {
       Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", p, nullptr, nullptr);
       EXPECT_TRUE(record) << text_of(record.error());
-      game.chest_records.emplace(p, std::move(*record));
-      game.placed_chests.insert(p);
+      game.chests.records.emplace(p, std::move(*record));
+      game.chests.placed.insert(p);
     }
-    game.chest_records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
-    game.changed_chest_chunks.insert(chunk_of(right));
+    game.chests.records.at(right).items[0] = block_loot_stack_of("voxelmoor:apple", 3);
+    game.chests.changed_chunks.insert(chunk_of(right));
     hold_axe(game);
   }
   LoadedGame& game() { return fixture.game(); }
@@ -175,11 +175,11 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
   EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
   // The right half's one stack scatters; there is no chest item in creative.
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
-  EXPECT_FALSE(game.chest_records.contains(w.right));
-  EXPECT_TRUE(game.chest_records.contains(w.left));
-  EXPECT_FALSE(game.placed_chests.contains(w.right));
-  EXPECT_FALSE(game.destroyed_saved_chests.contains(w.right));  // it was placed in play
-  EXPECT_FALSE(game.changed_chest_chunks.contains(chunk_of(w.right)));
+  EXPECT_FALSE(game.chests.records.contains(w.right));
+  EXPECT_TRUE(game.chests.records.contains(w.left));
+  EXPECT_FALSE(game.chests.placed.contains(w.right));
+  EXPECT_FALSE(game.chests.destroyed_saved.contains(w.right));  // it was placed in play
+  EXPECT_FALSE(game.chests.changed_chunks.contains(chunk_of(w.right)));
 }
 
 TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
@@ -208,8 +208,8 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
-  ASSERT_FALSE(game.warnings.empty());
-  EXPECT_NE(game.warnings.back().find("block loot for voxelmoor:chest: "), std::string::npos);
+  ASSERT_FALSE(game.messages.warnings.empty());
+  EXPECT_NE(game.messages.warnings.back().find("block loot for voxelmoor:chest: "), std::string::npos);
 }
 
 TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
@@ -244,7 +244,7 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   game.destroy_chest(w.right, game.block_at(w.right));
   EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
   EXPECT_TRUE(game.items.items.empty());
-  EXPECT_TRUE(game.chest_records.contains(w.right));
+  EXPECT_TRUE(game.chests.records.contains(w.right));
 }
 
 // A white banner at (6, 40, 6) with the right tool in hand; its block entity as `entity` gives it.

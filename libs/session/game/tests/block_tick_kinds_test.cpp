@@ -108,11 +108,11 @@ TEST(FallingBlockTicks, OutcomesByBlockAndSurroundings) {
     SCOPED_TRACE(c.name);
     KindWorld w(c.build);
     EXPECT_EQ(w.run(BlockTickKind::FallingBlock, {c.at, c.variant, {}}), c.outcome);
-    ASSERT_EQ(w.game.falling.size(), c.spawns ? 1u : 0u);
+    ASSERT_EQ(w.game.falling.blocks.size(), c.spawns ? 1u : 0u);
     if (c.spawns) {
       EXPECT_EQ(name_at(w.game, c.at), "voxelmoor:air");
-      EXPECT_EQ(w.game.falling[0].position, (std::array<double, 3>{c.at.x + 0.5, double(c.at.y), c.at.z + 0.5}));
-      EXPECT_EQ(static_cast<int>(w.game.falling[0].kind), c.variant);
+      EXPECT_EQ(w.game.falling.blocks[0].position, (std::array<double, 3>{c.at.x + 0.5, double(c.at.y), c.at.z + 0.5}));
+      EXPECT_EQ(static_cast<int>(w.game.falling.blocks[0].kind), c.variant);
     }
   }
 }

@@ -47,7 +47,7 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryGameTime{}});
   chat_commands::seed(t.game);
-  const std::vector<ChatEntry>& log = *t.game.command_feedback;
+  const std::vector<ChatEntry>& log = *t.game.messages.command_feedback;
   ASSERT_EQ(log.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(log[i].kind, kCommandsOff);
   EXPECT_EQ(log[3].kind, ChatKind::Seed);
@@ -64,7 +64,7 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   ActionGame t = ActionGame::make();
   t.game.set_commands_allowed(true);
   chat_commands::game_mode(t.game, 0);  // the current mode: no answer
-  EXPECT_TRUE(t.game.command_feedback->empty());
+  EXPECT_TRUE(t.game.messages.command_feedback->empty());
 
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.3f);
@@ -158,7 +158,7 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
           TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
     });
     chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
-    ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
+    ASSERT_EQ(t.game.messages.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
     EXPECT_EQ(t.last_answer().number, c.answered) << c.name;
     EXPECT_EQ(clock(t).total_ticks, c.after) << c.name;
@@ -285,7 +285,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
     ActionGame t = clock_game_with(5, c.tables);
     c.prepare(t.game);
     chat_commands::time(t.game, c.command);
-    ASSERT_EQ(t.game.command_feedback->size(), 1u) << c.name;
+    ASSERT_EQ(t.game.messages.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
     EXPECT_EQ(t.last_answer().text_a ? *t.last_answer().text_a : std::string(), c.text_a) << c.name;
   }

@@ -69,7 +69,7 @@ TEST(OpenChest, TheBlockAboveDecidesWhetherTheLidOpens) {
     EXPECT_EQ(game.open_chest(kSingle), c.opens) << c.above.name;
     EXPECT_EQ(screen_open(game), c.opens) << c.above.name;
     EXPECT_EQ(game.queues.chest_sounds.size(), c.opens ? 1u : 0u) << c.above.name;
-    EXPECT_EQ(game.chest_records.contains(kSingle), c.opens) << c.above.name;
+    EXPECT_EQ(game.chests.records.contains(kSingle), c.opens) << c.above.name;
   }
 
   // A conductor above one half keeps the whole double chest shut, from either half.
@@ -79,7 +79,7 @@ TEST(OpenChest, TheBlockAboveDecidesWhetherTheLidOpens) {
   g.set(shifted(kLeft, 0, 1, 0), "voxelmoor:stone");
   EXPECT_FALSE(g.game().open_chest(kRight));
   EXPECT_FALSE(g.game().open_chest(kLeft));
-  EXPECT_TRUE(g.game().chest_records.empty());
+  EXPECT_TRUE(g.game().chests.records.empty());
 }
 
 TEST(OpenChest, AHalfWithoutItsMatchingPartnerDoesNotOpenAtAll) {
@@ -101,7 +101,7 @@ TEST(OpenChest, AHalfWithoutItsMatchingPartnerDoesNotOpenAtAll) {
     g.put(kLeft, c.partner, c.saved ? std::optional<NbtTag>(saved_entity(kLeft, c.partner.name)) : std::nullopt);
     EXPECT_FALSE(g.game().open_chest(kRight)) << c.name;
     EXPECT_FALSE(screen_open(g.game())) << c.name;
-    EXPECT_TRUE(g.game().chest_records.empty()) << c.name;
+    EXPECT_TRUE(g.game().chests.records.empty()) << c.name;
   }
 
   // A chest block whose chunk holds no saved chest there, and that was not placed in play.
@@ -125,9 +125,9 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
   EXPECT_FALSE(game.open_chest(kLeft));
   EXPECT_FALSE(screen_open(game));
   EXPECT_TRUE(game.queues.chest_sounds.empty());
-  EXPECT_TRUE(game.chest_records.empty());
-  ASSERT_TRUE(game.locked_chest_notice);
-  const LockedChestNotice& notice = **game.locked_chest_notice;
+  EXPECT_TRUE(game.chests.records.empty());
+  ASSERT_TRUE(game.chests.locked_notice);
+  const LockedChestNotice& notice = **game.chests.locked_notice;
   EXPECT_EQ(notice.title, std::optional<NbtTag>(str("Hoard")));  // the right half's name
   EXPECT_EQ(notice.double_chest, 1);
   EXPECT_EQ(notice.sequence, 7u);
@@ -139,7 +139,7 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
   // A second attempt replaces the notice.
   game.driver.ticks_completed = 30;
   EXPECT_FALSE(game.open_chest(kRight));
-  EXPECT_EQ((*game.locked_chest_notice)->tick, 30u);
+  EXPECT_EQ((*game.chests.locked_notice)->tick, 30u);
   EXPECT_EQ(game.queues.container_open_sounds.size(), 2u);
 
   // A spectator passes the lock, silently.
@@ -160,14 +160,14 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
   g.carry(unresolved_stack("voxelmoor:stick", 1));
   EXPECT_FALSE(game.open_chest(kSingle));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
-  EXPECT_TRUE(game.chest_records.empty());
-  EXPECT_TRUE(game.changed_chest_chunks.empty());
+  EXPECT_TRUE(game.chests.records.empty());
+  EXPECT_TRUE(game.chests.changed_chunks.empty());
   EXPECT_TRUE(game.load_chest_record(kSingle, true).value()->pending_loot);
 
   PlayerInventory::make_mut(game.inventory).carried.reset();
   EXPECT_TRUE(game.open_chest(kSingle));
-  EXPECT_FALSE(game.chest_records.at(kSingle).pending_loot);
-  EXPECT_TRUE(game.changed_chest_chunks.contains(chunk_of(kSingle)));
+  EXPECT_FALSE(game.chests.records.at(kSingle).pending_loot);
+  EXPECT_TRUE(game.chests.changed_chunks.contains(chunk_of(kSingle)));
 }
 
 TEST(OpenChest, AFailingLeftHalfLeavesBothHalvesPending) {
@@ -178,7 +178,7 @@ TEST(OpenChest, AFailingLeftHalfLeavesBothHalvesPending) {
   const std::uint64_t random_before = game.randoms.world_random.state();
   EXPECT_FALSE(game.open_chest(kRight));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
-  EXPECT_TRUE(game.chest_records.empty());
+  EXPECT_TRUE(game.chests.records.empty());
   EXPECT_TRUE(game.load_chest_record(kRight, true).value()->pending_loot);
 }
 
@@ -194,7 +194,7 @@ TEST(OpenChest, AnUntouchedChestOpensAgainWithTheSameContentsAlsoWithANaNInside)
   const std::vector<std::optional<ItemStack>> first = game.inventory->container->slots;
   g.close_screen();
   game.close_chest();
-  EXPECT_TRUE(game.changed_chest_chunks.empty());  // nothing moved
+  EXPECT_TRUE(game.chests.changed_chunks.empty());  // nothing moved
 
   ASSERT_TRUE(game.open_chest(kSingle));
   EXPECT_EQ(game.inventory->container->slots, first);
@@ -219,24 +219,24 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
   };
 
   ASSERT_TRUE(game.open_chest(kSingle));
-  EXPECT_TRUE(game.open_trapped_chests.contains(kSingle));
+  EXPECT_TRUE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(g.fixture().state_at(east), lit);
   g.close_screen();
   game.close_chest();
-  EXPECT_FALSE(game.open_trapped_chests.contains(kSingle));
+  EXPECT_FALSE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east})) << "the lamp goes out on its tick";
 
   // Already counted as open: the opening does not update the lamps again (the unlit one stays
   // unlit though the chest powers it); the closing does (the lit one, unpowered, queues its tick).
   g.put(east, unlit, std::nullopt);
   g.put(west, lit, std::nullopt);
-  game.open_trapped_chests.insert(kSingle);
+  game.chests.open_trapped.insert(kSingle);
   ASSERT_TRUE(game.open_chest(kSingle));
   EXPECT_EQ(g.fixture().state_at(east), unlit);
   g.close_screen();
   game.close_chest();
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east, west}));
-  EXPECT_TRUE(game.open_trapped_chests.empty());
+  EXPECT_TRUE(game.chests.open_trapped.empty());
 }
 
 // Two halves whose tables name one random sequence, opened, edited, closed and broken.
@@ -274,7 +274,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   EXPECT_FALSE(game.open_chest(kLeft));
   EXPECT_TRUE(sequences.overlay.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
-  EXPECT_TRUE(game.chest_records.empty());
+  EXPECT_TRUE(game.chests.records.empty());
   EXPECT_TRUE(game.load_chest_record(kRight, true).value()->pending_loot);
   EXPECT_TRUE(game.load_chest_record(kLeft, true).value()->pending_loot);
   PlayerInventory::make_mut(game.inventory).carried.reset();
@@ -290,9 +290,9 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
     EXPECT_EQ(container.slots[kSavedChestSlots + i], left.items[i]) << i;
   }
   EXPECT_EQ(sequences.find("voxelmoor:chests/shared").value().state, std::optional<SequenceState>(state));
-  EXPECT_EQ(game.chest_records.at(kRight).items, right.items);
-  EXPECT_FALSE(game.chest_records.at(kLeft).pending_loot);
-  EXPECT_TRUE(game.changed_chest_chunks.contains(chunk_of(kRight)));
+  EXPECT_EQ(game.chests.records.at(kRight).items, right.items);
+  EXPECT_FALSE(game.chests.records.at(kLeft).pending_loot);
+  EXPECT_TRUE(game.chests.changed_chunks.contains(chunk_of(kRight)));
   // One sound, from the right half, between both halves; it is the only world random draw.
   ASSERT_EQ(game.queues.chest_sounds.size(), 1u);
   const ChestSound& sound = game.queues.chest_sounds.front();
@@ -316,13 +316,13 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   g.close_screen();
   game.close_chest();
   EXPECT_FALSE(game.inventory->container);
-  EXPECT_FALSE(game.chest_records.at(kRight).items[from]);
-  EXPECT_EQ(game.chest_records.at(kLeft).items[to - kSavedChestSlots], std::optional<ItemStack>(moved));
-  EXPECT_TRUE(game.changed_chest_chunks.contains(chunk_of(kRight)));
+  EXPECT_FALSE(game.chests.records.at(kRight).items[from]);
+  EXPECT_EQ(game.chests.records.at(kLeft).items[to - kSavedChestSlots], std::optional<ItemStack>(moved));
+  EXPECT_TRUE(game.chests.changed_chunks.contains(chunk_of(kRight)));
   EXPECT_EQ(game.queues.chest_sounds.back().kind, 0);
 
   // Broken in creative: the right half's 27 slots scatter and the left half stands alone.
-  const ChestSlots right_slots = game.chest_records.at(kRight).items;
+  const ChestSlots right_slots = game.chests.records.at(kRight).items;
   game.player.game_mode = 1;
   game.destroy_chest(kRight, game.block_at(kRight));
   // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
@@ -340,9 +340,9 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   EXPECT_EQ(scattered, kept);
   EXPECT_EQ(g.fixture().state_at(kLeft), chest("single"));
   EXPECT_EQ(g.fixture().state_at(kRight).name, "voxelmoor:air");
-  EXPECT_FALSE(game.chest_records.contains(kRight));
-  EXPECT_TRUE(game.destroyed_saved_chests.contains(kRight));
-  EXPECT_TRUE(game.changed_chest_chunks.contains(chunk_of(kLeft)));  // the left half's loot was rolled
+  EXPECT_FALSE(game.chests.records.contains(kRight));
+  EXPECT_TRUE(game.chests.destroyed_saved.contains(kRight));
+  EXPECT_TRUE(game.chests.changed_chunks.contains(chunk_of(kLeft)));  // the left half's loot was rolled
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   };
   const auto refreshed = [&](ChestGame& g) {
     after_first_tick(g);
-    g.game().equipment_refresh_revision = g.game().inventory->revision;
+    g.game().player_phases.equipment_refresh_revision = g.game().inventory->revision;
   };
   const std::vector<Case> cases = {
       {"spectators cannot open pending loot", "voxelmoor:chests/plain",
@@ -89,7 +89,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
       {"equipment changes have not reached the player tick", "voxelmoor:chests/lucky",
        [&](ChestGame& g) {
          after_first_tick(g);
-         g.game().equipment_refresh_revision = g.game().inventory->revision + 1;
+         g.game().player_phases.equipment_refresh_revision = g.game().inventory->revision + 1;
        }},
       {"conflicting equipped attribute patches", "voxelmoor:chests/lucky",
        [&](ChestGame& g) {
@@ -161,7 +161,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
     if (c.unluck) give_effect(game, EffectSlotId::Unluck, *c.unluck);
     if (c.ticked) {
       game.driver.ticks_completed = 1;
-      game.equipment_refresh_revision = game.inventory->revision;
+      game.player_phases.equipment_refresh_revision = game.inventory->revision;
     }
     SavedChest chest = pending("voxelmoor:chests/lucky");
     StagedSequences staged;

@@ -335,7 +335,7 @@ TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
   EXPECT_FALSE(game_.damage_player(4.0f, "voxelmoor:in_fire", DeathCause::Fire));
   EXPECT_EQ(game_.survival.death, recorded);
   EXPECT_TRUE(sounds().empty());
-  EXPECT_TRUE(game_.status_messages.empty());
+  EXPECT_TRUE(game_.messages.status.empty());
 }
 
 TEST_F(GameDamage, AnUnknownTypeHurtsKnocksBackAndReportsItsDefinition) {
@@ -346,16 +346,16 @@ TEST_F(GameDamage, AnUnknownTypeHurtsKnocksBackAndReportsItsDefinition) {
   EXPECT_EQ(game_.player.motion[1], 0.4);
   EXPECT_NE(game_.player.motion[0], 0.0);
   EXPECT_TRUE(sounds().empty());
-  EXPECT_EQ(game_.status_messages,
+  EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player damage type: damage type definition is unavailable"});
   EXPECT_EQ(game_.survival.death.state, kDeathStateAlive);
 
   // Within the cooldown nothing knocks back again; without a resistance value nothing can.
-  game_.status_messages.clear();
+  game_.messages.status.clear();
   game_.player.values.knockback_resistance.reset();
   game_.player.actions.hurt_cooldown = 0;
   EXPECT_TRUE(game_.damage_player(1.0f, "voxelmoor:cactus", DeathCause::Fire));
-  EXPECT_EQ(game_.status_messages.front(), "player knockback resistance is unavailable for voxelmoor:cactus");
+  EXPECT_EQ(game_.messages.status.front(), "player knockback resistance is unavailable for voxelmoor:cactus");
 }
 
 TEST_F(GameDamage, ANegativeHitRestartsTheCooldownAndSoundsWithoutExhaustion) {
@@ -384,7 +384,7 @@ TEST_F(GameDamage, AFailedHitIsReportedUnderItsTypeAndChangesNothing) {
   game_.survival.armor_values.reset();
   const Shared<PlayerInventory> before = game_.inventory;
   EXPECT_FALSE(game_.damage_player(2.0f, "voxelmoor:campfire", DeathCause::Campfire));
-  EXPECT_EQ(game_.status_messages,
+  EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player campfire damage: armor attributes are unavailable"});
   EXPECT_EQ(game_.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(game_.player.actions.hurt_cooldown, 0);

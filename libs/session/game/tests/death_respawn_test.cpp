@@ -92,7 +92,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   death::drops(failed.game);
   EXPECT_EQ(failed.game.survival.death.drops_failed, 1);
   EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
-  EXPECT_EQ(failed.game.status_messages,
+  EXPECT_EQ(failed.game.messages.status,
             (std::vector<std::string>{"player death inventory preserved: closed container has unhandled items"}));
   EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
   failed.push(PlayerInput(InputKind::Respawn));
@@ -209,7 +209,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   EXPECT_EQ(g.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(g.survival.respawn.player_dead, 0);
   EXPECT_EQ(g.driver.ticks_completed, 1u);
-  EXPECT_TRUE(g.command_feedback->empty());  // there was no saved point to give up
+  EXPECT_TRUE(g.messages.command_feedback->empty());  // there was no saved point to give up
   EXPECT_EQ(t.orb_experience(), 5);
 }
 
@@ -241,7 +241,7 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
   EXPECT_FALSE(t.game.setup.saved_respawn);
   EXPECT_EQ(t.game.survival.respawn.no_saved_respawn, 1);
-  ASSERT_EQ(t.game.command_feedback->size(), 1u);
+  ASSERT_EQ(t.game.messages.command_feedback->size(), 1u);
   EXPECT_EQ(t.last_answer().kind, ChatKind::RespawnPointNotValid);
   EXPECT_EQ(t.last_answer().stamp, 1u);
   EXPECT_EQ(t.game.survival.health_and_food.health, 20.0f);
@@ -271,7 +271,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
   EXPECT_EQ(t.game.world.world->state(t.game.block_at({3, 64, 3}))->properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
-  EXPECT_TRUE(t.game.command_feedback->empty());
+  EXPECT_TRUE(t.game.messages.command_feedback->empty());
   EXPECT_TRUE(t.game.setup.saved_respawn);
 
   // Broken before the request: the player comes back at the world spawn and loses the point.
@@ -283,7 +283,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
   EXPECT_EQ(broken.game.block_at({3, 64, 3}), broken.game.blocks.air);
   EXPECT_FALSE(broken.game.setup.saved_respawn);
-  ASSERT_EQ(broken.game.command_feedback->size(), 1u);
+  ASSERT_EQ(broken.game.messages.command_feedback->size(), 1u);
   EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
 
   // The last charge is given up like any other.
@@ -291,7 +291,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   last.push(PlayerInput(InputKind::Respawn));
   last.game.tick();
   EXPECT_EQ(last.game.survival.death.state, kDeathStateAlive);
-  EXPECT_TRUE(last.game.status_messages.empty());
+  EXPECT_TRUE(last.game.messages.status.empty());
   EXPECT_EQ(last.game.world.world->state(last.game.block_at({3, 64, 3}))->properties.at("charges"), "0");
 }
 

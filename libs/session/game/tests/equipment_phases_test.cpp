@@ -119,20 +119,20 @@ TEST(TickEffects, FailuresAreLatchedUntilTheInventoryOrTheLightChanges) {
     const Lcg48Random player_before = e.g.game.randoms.player_random;
     equipment_phase::tick_effects(e.g.game);
     equipment_phase::tick_effects(e.g.game);
-    EXPECT_EQ(e.g.game.status_messages, std::vector<std::string>{c.message}) << c.name;
+    EXPECT_EQ(e.g.game.messages.status, std::vector<std::string>{c.message}) << c.name;
     EXPECT_EQ(e.g.game.ticks.location_effects_inexact, 1) << c.name;
     EXPECT_TRUE(e.sounds().empty()) << c.name;
     EXPECT_EQ(e.g.game.randoms.player_random.state(), player_before.state()) << c.name;
     // A new sky-light result re-arms the failure.
     ++e.g.game.ticks.light_revision;
     equipment_phase::tick_effects(e.g.game);
-    EXPECT_EQ(e.g.game.status_messages.size(), 2u) << c.name;
+    EXPECT_EQ(e.g.game.messages.status.size(), 2u) << c.name;
   }
   {
     EquipmentGame e(false);
     e.inv().offhand = enchanted("voxelmoor:shield", "'voxelmoor:chime':1");
     equipment_phase::tick_effects(e.g.game);
-    EXPECT_EQ(e.g.game.status_messages, std::vector<std::string>{prefix + "enchantment registry is unavailable"});
+    EXPECT_EQ(e.g.game.messages.status, std::vector<std::string>{prefix + "enchantment registry is unavailable"});
   }
 }
 
@@ -147,7 +147,7 @@ TEST(TickEffects, SourcesInEquipmentOrderWithTheDrawsWrittenBack) {
   EXPECT_EQ(e.g.game.player_phases.tick_effect_sources->entries,
             (std::vector<TickEffectSource>{{3, 0, vm("chime")}, {2, 5, vm("hum")}}));
   EXPECT_EQ(e.sounds(), (std::vector<std::string>{"voxelmoor:chime", "voxelmoor:hum"}));
-  EXPECT_TRUE(e.g.game.status_messages.empty());
+  EXPECT_TRUE(e.g.game.messages.status.empty());
   // One volume draw for each sound, from the player's generator only.
   twin.next_float();
   twin.next_float();
@@ -177,7 +177,7 @@ TEST(TickEffects, NothingEnchantedTouchesNothing) {
   EXPECT_EQ(e.g.game.randoms.player_random.state(), player);
   EXPECT_FALSE(e.g.game.player_phases.tick_effect_latch.set);
   EXPECT_TRUE(e.g.game.player_phases.tick_effect_sources->entries.empty());
-  EXPECT_TRUE(e.g.game.status_messages.empty());
+  EXPECT_TRUE(e.g.game.messages.status.empty());
 }
 
 TEST(ArmourRefresh, ComputedOncePerRevisionAndKeyedBeforeComputing) {
@@ -190,7 +190,7 @@ TEST(ArmourRefresh, ComputedOncePerRevisionAndKeyedBeforeComputing) {
   equipment_phase::refresh_armor(e.g.game);
   equipment_phase::refresh_armor(e.g.game);
   EXPECT_FALSE(e.g.game.survival.armor_values);
-  EXPECT_EQ(e.g.game.status_messages,
+  EXPECT_EQ(e.g.game.messages.status,
             std::vector<std::string>{"player armor equipment: item attribute modifiers are not a list"});
 
   e.inv().armor[1].reset();
@@ -223,8 +223,8 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     equipment_values::refresh_before_breathing(e.g.game);
     equipment_values::refresh_before_breathing(e.g.game);
     EXPECT_FALSE(e.g.game.player.values.gravity);
-    ASSERT_EQ(e.g.game.status_messages.size(), 1u);
-    EXPECT_TRUE(e.g.game.status_messages[0].starts_with("player gravity equipment: ")) << e.g.game.status_messages[0];
+    ASSERT_EQ(e.g.game.messages.status.size(), 1u);
+    EXPECT_TRUE(e.g.game.messages.status[0].starts_with("player gravity equipment: ")) << e.g.game.messages.status[0];
     EXPECT_EQ(e.g.game.player.values.jump_strength, static_cast<double>(0.42f));
     e.inv().offhand.reset();
     e.inv().main[0].reset();
@@ -246,7 +246,7 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     EXPECT_EQ(e.g.game.player.mining_values.efficiency, 0.0);
     EXPECT_EQ(e.g.game.player.mining_values.break_speed, 1.0);
     EXPECT_EQ(e.g.game.player.mining_values.submerged_speed, 0.2);
-    EXPECT_EQ(e.g.game.status_messages.back(), "player mining equipment: item attribute type is missing");
+    EXPECT_EQ(e.g.game.messages.status.back(), "player mining equipment: item attribute type is missing");
     e.inv().armor[0].reset();
     equipment_values::refresh_before_breathing(e.g.game);
     EXPECT_EQ(e.g.game.player.values.bounciness, 0.25);
@@ -285,8 +285,8 @@ TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChange
   equipment_values::refresh_movement_speed(game);
   equipment_values::refresh_movement_speed(game);
   EXPECT_EQ(p.movement_speed_cache, (std::array{0.1f, 0.13000001f}));
-  ASSERT_EQ(game.status_messages.size(), 1u);
-  EXPECT_EQ(game.status_messages[0], "player movement speed equipment: item attribute type is missing");
+  ASSERT_EQ(game.messages.status.size(), 1u);
+  EXPECT_EQ(game.messages.status[0], "player movement speed equipment: item attribute type is missing");
 }
 
 // Compasses bound to positions of the overworld; the world's chunk 0,0 is full, others are absent.
@@ -401,7 +401,7 @@ TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
 
   g.game.tick();
 
-  EXPECT_TRUE(g.game.status_messages.empty()) << g.game.status_messages.front();
+  EXPECT_TRUE(g.game.messages.status.empty()) << g.game.messages.status.front();
   EXPECT_EQ(g.game.survival.armor_values, (std::pair{2.0, 0.0}));
   const ItemStack* compass = g.game.inventory->slot(ItemSlotKind::Main, 0);
   EXPECT_FALSE(

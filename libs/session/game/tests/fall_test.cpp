@@ -215,7 +215,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     const Result<FallDamageOutcome> landed = game.services.entities->apply_fall_damage(game, 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;
-    EXPECT_TRUE(game.status_messages.empty()) << game.status_messages.front();
+    EXPECT_TRUE(game.messages.status.empty()) << game.messages.status.front();
     const std::array<double, 3> expected = world_data ? knocked : std::array<double, 3>{};
     EXPECT_EQ(game.player.motion, expected) << world_data;
     if (world_data) {

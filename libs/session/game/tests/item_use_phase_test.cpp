@@ -45,7 +45,7 @@ TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EXPECT_EQ(e.g.game.player.active_use.state, kNoItemUse);
   EXPECT_EQ(e.g.game.survival.health_and_food.food_level, 14);
   EXPECT_EQ(e.g.game.inventory->main[0]->count, 1);
-  EXPECT_TRUE(e.g.game.item_use_events.empty());
+  EXPECT_TRUE(e.g.game.item_use.events.empty());
   const std::vector<std::string> sounds = e.sounds();
   // Six crumbling ticks, then the finish with its second eat sound and the burp.
   EXPECT_EQ(std::ranges::count(sounds, "entity.generic.eat"), 8);
@@ -56,11 +56,11 @@ TEST(ItemUsePhase, EatingThroughTheTickSeams) {
 TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   EatingGame e;
   e.g.game.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0, {0, 1, 1}, {}};
-  e.g.game.item_use_events.emplace_back(RemoveEffects{{EffectId::Poison}});
-  e.g.game.item_use_events.emplace_back(PotionEffects{{EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}}});
-  e.g.game.item_use_events.emplace_back(PotionEffects{{EffectInstance{200, 0, EffectId::WaterBreathing, 0, 1, 1}}});
+  e.g.game.item_use.events.emplace_back(RemoveEffects{{EffectId::Poison}});
+  e.g.game.item_use.events.emplace_back(PotionEffects{{EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}}});
+  e.g.game.item_use.events.emplace_back(PotionEffects{{EffectInstance{200, 0, EffectId::WaterBreathing, 0, 1, 1}}});
   e.g.game.player.movement_speed_cache = std::array<float, 2>{0.1f, 0.13f};
-  e.g.game.item_use_drops.push_back(stack_of("voxelmoor:glass_bottle"));
+  e.g.game.item_use.drops.push_back(stack_of("voxelmoor:glass_bottle"));
   e.rules().apply_consume_effects(e.g.game);
   const PlayerState& p = e.g.game.player;
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Poison).effect);
@@ -71,11 +71,11 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   EXPECT_TRUE(p.attributes.movement_speed.modifiers.contains(ResourceId{"voxelmoor", "effect.speed"}));
   ASSERT_TRUE(p.movement_speed_cache);
   EXPECT_FLOAT_EQ((*p.movement_speed_cache)[0], 0.12f);
-  EXPECT_TRUE(e.g.game.item_use_drops.empty());
+  EXPECT_TRUE(e.g.game.item_use.drops.empty());
   ASSERT_EQ(e.g.game.items.items.size(), 1u) << "the remainder is thrown from the player";
   EXPECT_EQ(e.g.game.items.items[0].stack.id, "voxelmoor:glass_bottle");
 
-  e.g.game.item_use_events.emplace_back(ClearAllEffects{});
+  e.g.game.item_use.events.emplace_back(ClearAllEffects{});
   e.rules().apply_consume_effects(e.g.game);
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);

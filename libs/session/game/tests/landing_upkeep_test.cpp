@@ -150,7 +150,7 @@ TEST(Landing, FallSoundsHoneyAndDamage) {
   LandingUpkeepLandingGame failed("voxelmoor:stone");
   failed.game.survival.fall_damage.safe_fall_distance.base = std::numeric_limits<double>::infinity();
   failed.land(4.0);
-  EXPECT_EQ(failed.game.status_messages, std::vector<std::string>{"player fall damage: saved attribute is not finite"});
+  EXPECT_EQ(failed.game.messages.status, std::vector<std::string>{"player fall damage: saved attribute is not finite"});
   EXPECT_EQ(failed.game.ticks.damage_inexact, 1);
 }
 
@@ -338,7 +338,7 @@ struct UpkeepGame : LandingUpkeepLandingGame {
   void record_chest(const IVec3& at, std::string_view id = "voxelmoor:chest") {
     Result<SavedChest> record = saved_chest::read_items(id, at, nullptr, nullptr);
     ASSERT_TRUE(record) << record.error().to_string();
-    game.chest_records.emplace(at, std::move(*record));
+    game.chests.records.emplace(at, std::move(*record));
   }
 };
 

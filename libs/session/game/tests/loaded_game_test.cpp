@@ -187,19 +187,19 @@ TEST(StateCaches, TraitsAreClassifiedOncePerStateInIdOrder) {
   const BlockStateId stairs = registry.intern(block("voxelmoor:oak_stairs", {{"facing", "north"}}));
   StateCaches caches;
   build_state_caches(caches, registry);
-  ASSERT_EQ(caches.traits.size(), 2u);
-  EXPECT_TRUE(caches.traits[chest].is(NamedBlock::TrappedChest));
-  EXPECT_TRUE(caches.traits[chest].has(BlockFlag::Chest));
-  EXPECT_TRUE(caches.traits[stairs].has(BlockFlag::Stairs));
+  ASSERT_EQ(registry.size(), 2u);
+  EXPECT_TRUE(registry.traits(chest).is(NamedBlock::TrappedChest));
+  EXPECT_TRUE(registry.traits(chest).has(BlockFlag::Chest));
+  EXPECT_TRUE(registry.traits(stairs).has(BlockFlag::Stairs));
 
   const BlockStateId air = registry.intern(block("voxelmoor:cave_air"));
   const BlockState& air_state = *registry.get(air);
-  // Not covered yet: the state is classified where it is asked for, with the same answer.
-  EXPECT_TRUE(caches.traits_of(air, air_state).has(BlockFlag::Air));
+  // Interned after the caches were built: the registry classified it as it was interned.
+  EXPECT_TRUE(registry.traits(air).has(BlockFlag::Air));
   build_state_caches(caches, registry);
-  ASSERT_EQ(caches.traits.size(), 3u);
-  EXPECT_EQ(caches.traits_of(air, air_state), block_traits::classify(air_state));
-  EXPECT_TRUE(caches.traits[air].is(NamedBlock::CaveAir));
+  ASSERT_EQ(registry.size(), 3u);
+  EXPECT_EQ(registry.traits(air), block_traits::classify(air_state));
+  EXPECT_TRUE(registry.traits(air).is(NamedBlock::CaveAir));
 }
 
 TEST(LoadedGameCopyOnWrite, HeldSnapshotsNeverChange) {

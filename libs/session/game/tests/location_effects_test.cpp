@@ -127,7 +127,7 @@ TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
   EnchantedPool pool;
   pool.wear_effect(plain_frost(3.0f));
   location_effects::apply_player_location_effects(pool.game, 0);
-  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_EQ(pool.ice_count(), 25);
   EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
   EXPECT_EQ(pool.fixture.state_at({3, 31, 0}), location_effects_water());  // at exactly the radius
@@ -154,7 +154,7 @@ TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
     effect.predicate_json = nlohmann::json::object();
     pool.wear_effect(effect);
     location_effects::apply_player_location_effects(pool.game, 0);
-    EXPECT_TRUE(pool.game.warnings.empty()) << c.name << ": " << pool.game.warnings.front();
+    EXPECT_TRUE(pool.game.messages.warnings.empty()) << c.name << ": " << pool.game.messages.warnings.front();
     EXPECT_EQ(pool.ice_count(), 15) << c.name;
     for (const std::int32_t x : {-2, 0, 2})
       EXPECT_EQ(pool.fixture.state_at({x, 31, 1}).name, "voxelmoor:frosted_ice") << c.name << " " << x;
@@ -222,8 +222,8 @@ TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
     pool.wear_effect(c.effect);
     const std::uint64_t random_before = pool.game.randoms.world_random.state();
     location_effects::apply_player_location_effects(pool.game, 0);
-    ASSERT_EQ(pool.game.warnings.size(), 1u) << c.name;
-    EXPECT_EQ(pool.game.warnings[0], "player location enchantment: " + c.warning) << c.name;
+    ASSERT_EQ(pool.game.messages.warnings.size(), 1u) << c.name;
+    EXPECT_EQ(pool.game.messages.warnings[0], "player location enchantment: " + c.warning) << c.name;
     EXPECT_EQ(pool.ice_count(), 0) << c.name;
     // Nothing was committed: the state and the random are put back.
     EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value()) << c.name;
@@ -237,8 +237,9 @@ TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
   pool.wear_effect(plain_frost(3.0f));
   pool.game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
   location_effects::apply_player_location_effects(pool.game, 0);
-  ASSERT_EQ(pool.game.warnings.size(), 1u);
-  EXPECT_EQ(pool.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
+  ASSERT_EQ(pool.game.messages.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.messages.warnings[0],
+            "player location enchantment: disk entity collision information is incomplete");
 }
 
 TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
@@ -251,19 +252,19 @@ TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
       ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
   const std::string warning = "player location enchantment: multiple location enchantment iteration order is unknown";
   location_effects::apply_player_location_effects(pool.game, 1);
-  ASSERT_EQ(pool.game.warnings, (std::vector<std::string>{warning}));
+  ASSERT_EQ(pool.game.messages.warnings, (std::vector<std::string>{warning}));
   EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value());
 
   // The cleared state differs from the worn boots, but the failure is cached until the world or the
   // inventory moves on.
   location_effects::apply_player_location_effects(pool.game, 1);
-  EXPECT_EQ(pool.game.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.messages.warnings.size(), 1u);
   ++pool.game.world.change_epoch;
   location_effects::apply_player_location_effects(pool.game, 1);
-  EXPECT_EQ(pool.game.warnings.size(), 2u);
+  EXPECT_EQ(pool.game.messages.warnings.size(), 2u);
   // Mode 0 does not read the cache.
   location_effects::apply_player_location_effects(pool.game, 0);
-  EXPECT_EQ(pool.game.warnings.size(), 3u);
+  EXPECT_EQ(pool.game.messages.warnings.size(), 3u);
 }
 
 TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
@@ -282,7 +283,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:frost':1");
   pool.game.services.loot->apply_location_effects(pool.game, false);
-  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
+  EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_EQ(pool.ice_count(), 8);  // the 3 by 3 columns under the player but the stone one
   EXPECT_EQ(pool.fixture.state_at({1, 31, 1}).name, "voxelmoor:stone");
   EXPECT_EQ(pool.fixture.state_at({2, 31, 0}), location_effects_water());
@@ -295,8 +296,9 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   blocked.wear("'x:frost':1");
   blocked.game.residency.entity_slots.insert_or_assign(ChunkPos{0, 0}, EntitySlot::wanted());
   blocked.game.services.loot->apply_location_effects(blocked.game, false);
-  ASSERT_EQ(blocked.game.warnings.size(), 1u);
-  EXPECT_EQ(blocked.game.warnings[0], "player location enchantment: disk entity collision information is incomplete");
+  ASSERT_EQ(blocked.game.messages.warnings.size(), 1u);
+  EXPECT_EQ(blocked.game.messages.warnings[0],
+            "player location enchantment: disk entity collision information is incomplete");
   EXPECT_EQ(blocked.ice_count(), 0);
 }
 
@@ -309,8 +311,8 @@ TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
   pool.wear("'x:swift':1");
   // The equipment check sees the boots put on.
   pool.game.services.loot->apply_location_effects(pool.game, true);
-  EXPECT_TRUE(pool.game.warnings.empty()) << pool.game.warnings.front();
-  EXPECT_TRUE(pool.game.status_messages.empty()) << pool.game.status_messages.front();
+  EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
+  EXPECT_TRUE(pool.game.messages.status.empty()) << pool.game.messages.status.front();
   ASSERT_TRUE(pool.game.player.movement_speed_cache);
   EXPECT_FLOAT_EQ((*pool.game.player.movement_speed_cache)[0], 0.6f);
   EXPECT_EQ(pool.game.player.values.movement_efficiency, std::optional<double>(0.5));
@@ -331,8 +333,8 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:swift':1,'x:frost':1");
   pool.game.services.loot->apply_location_effects(pool.game, false);
-  ASSERT_EQ(pool.game.warnings.size(), 1u);
-  EXPECT_EQ(pool.game.warnings[0],
+  ASSERT_EQ(pool.game.messages.warnings.size(), 1u);
+  EXPECT_EQ(pool.game.messages.warnings[0],
             "player location enchantment: multiple location enchantment iteration order is unknown");
   EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty());
   EXPECT_EQ(pool.ice_count(), 0);
@@ -341,7 +343,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   EnchantedPool bare;
   bare.wear("'x:swift':1", false);
   bare.game.services.loot->apply_location_effects(bare.game, false);
-  EXPECT_TRUE(bare.game.warnings.empty());
+  EXPECT_TRUE(bare.game.messages.warnings.empty());
 }
 
 }  // namespace

@@ -146,8 +146,8 @@ TEST(BlockPipeline, HeightmapEditWithoutBehaviourDropsTheChunksHeightmaps) {
   EXPECT_EQ(fx.state_at({2, 40, 2}).name, "voxelmoor:dirt") << "the change itself goes ahead";
   EXPECT_FALSE(game.world.heightmaps->contains({0, 0}));
   EXPECT_TRUE(game.world.heightmaps->contains({1, 0}));
-  ASSERT_EQ(game.warnings.size(), 1u);
-  EXPECT_EQ(game.warnings[0], "heightmap chunk 0, 0: new block heightmap behavior is unavailable");
+  ASSERT_EQ(game.messages.warnings.size(), 1u);
+  EXPECT_EQ(game.messages.warnings[0], "heightmap chunk 0, 0: new block heightmap behavior is unavailable");
 }
 
 TEST(BlockPipeline, PlaceWithEventRaisesThePlaceEventAfterTheCommit) {

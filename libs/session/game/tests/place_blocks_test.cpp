@@ -112,9 +112,9 @@ TEST(ChestPlacement, JoinsASingleNeighbourAndCreatesTheRecord) {
   fx.use_on({-1, 31, 0}, kUp);
   EXPECT_EQ(fx.at({-1, 32, 0}), place_blocks_chest("north", "left"));
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "right"));
-  EXPECT_TRUE(g.placed_chests.contains({-1, 32, 0}));
-  EXPECT_TRUE(g.chest_records.contains({-1, 32, 0}));
-  EXPECT_FALSE(g.chest_records.contains(kPlaceBlocksAbove));
+  EXPECT_TRUE(g.chests.placed.contains({-1, 32, 0}));
+  EXPECT_TRUE(g.chests.records.contains({-1, 32, 0}));
+  EXPECT_FALSE(g.chests.records.contains(kPlaceBlocksAbove));
   // East of the double chest's right half: it is no single chest, so the new one stands alone.
   fx.use_on({1, 31, 0}, kUp);
   EXPECT_EQ(fx.at({1, 32, 0}), place_blocks_chest("north", "single"));
@@ -136,7 +136,7 @@ TEST(ChestPlacement, Refusals) {
     fx.hold("voxelmoor:chest");
     fx.use_on(kFloor, kUp);
     EXPECT_EQ(fx.at(kPlaceBlocksAbove).name, "voxelmoor:air");
-    EXPECT_TRUE(fx.game().chest_records.empty());
+    EXPECT_TRUE(fx.game().chests.records.empty());
   }
   {
     // The neighbour the type rule reads lies in a chunk that is not full.
@@ -167,10 +167,10 @@ TEST(ChestPlacement, ALockedItemPlacesALockedChest) {
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "single"));
   EXPECT_EQ(fx.held_count(), 0);
   LoadedGame& g = fx.game();
-  ASSERT_TRUE(g.chest_records.contains(kPlaceBlocksAbove));
+  ASSERT_TRUE(g.chests.records.contains(kPlaceBlocksAbove));
   // An empty hand holds none of the five items the lock asks for.
   EXPECT_FALSE(g.open_chest(kPlaceBlocksAbove));
-  EXPECT_TRUE(g.locked_chest_notice.has_value());
+  EXPECT_TRUE(g.chests.locked_notice.has_value());
 }
 
 // A partner in a chunk that is not full cannot be joined: nothing is placed and the item stays.
@@ -186,8 +186,8 @@ TEST(ChestPlacement, APartnerThatCannotBeSetLeavesBothAsTheyWere) {
   g.world_mut().chunks.at({0, 0}).make_mut().status = "voxelmoor:full";
   EXPECT_EQ(fx.at({-1, 32, 0}).name, "voxelmoor:air");
   EXPECT_EQ(fx.at(kPlaceBlocksAbove), place_blocks_chest("north", "single"));
-  EXPECT_TRUE(g.placed_chests.empty());
-  EXPECT_TRUE(g.chest_records.empty());
+  EXPECT_TRUE(g.chests.placed.empty());
+  EXPECT_TRUE(g.chests.records.empty());
   EXPECT_EQ(fx.held_count(), 10);
 }
 
@@ -369,7 +369,7 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
   EXPECT_EQ(fx.at({2, 32, 6}).name, "voxelmoor:stone");
   FallingBlock sand;
   sand.position = {3.5, 32.0, 6.5};
-  g.falling.push_back(sand);
+  g.falling.blocks.push_back(sand);
   fx.use_on({3, 31, 6}, kUp);
   EXPECT_EQ(fx.at({3, 32, 6}).name, "voxelmoor:air");
   EXPECT_EQ(fx.held_count(), 1);

@@ -88,12 +88,12 @@ TEST(GenericPlacement, ObstructionByPlayerAndFallingBlocks) {
   }
   {
     PlaceFixture fx;
-    fx.game().falling.push_back(falling_sand_at(kPlaceChainAbove));
+    fx.game().falling.blocks.push_back(falling_sand_at(kPlaceChainAbove));
     fx.hold("voxelmoor:stone");
     fx.use_on(kPlaceChainFloor, kUp);
     EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
     // One from the save is not tested.
-    fx.game().falling.back().saved = Shared<SavedFallingBlockRecord>::make();
+    fx.game().falling.blocks.back().saved = Shared<SavedFallingBlockRecord>::make();
     fx.use_on(kPlaceChainFloor, kUp);
     EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:stone");
   }
@@ -170,7 +170,7 @@ TEST(LampPlacement, LitWhenPoweredAndRefusedWhenUndecided) {
 TEST(HoneyPlacement, RefusedWhereTheCellIsOccupied) {
   PlaceFixture fx;
   fx.hold("voxelmoor:honey_block");
-  fx.game().falling.push_back(falling_sand_at(kPlaceChainAbove));
+  fx.game().falling.blocks.push_back(falling_sand_at(kPlaceChainAbove));
   fx.use_on(kPlaceChainFloor, kUp);
   EXPECT_EQ(fx.at(kPlaceChainAbove).name, "voxelmoor:air");
   fx.move_player({1.5, 32.0, 0.5});

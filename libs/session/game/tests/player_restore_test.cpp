@@ -103,15 +103,16 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   ASSERT_TRUE(game.published_view()->last_death);
   EXPECT_EQ(game.published_view()->last_death->dimension_path, "the_nether");
   EXPECT_EQ(game.published_view()->last_death->position, (IVec3{1, 2, 3}));
-  EXPECT_TRUE(game.warnings.empty());
+  EXPECT_TRUE(game.messages.warnings.empty());
 
   // A broken location costs only the location, with a warning.
   WorldFixture fixture2;
   LoadedGame other = game_over(fixture2);
   ASSERT_EQ(player_restore_error_of(other.restore_player_data(player("{LastDeathLocation:{dimension:5}}"))), "");
   EXPECT_FALSE(other.published_view()->last_death);
-  ASSERT_EQ(other.warnings.size(), 1u);
-  EXPECT_TRUE(other.warnings[0].starts_with("last-death location is unavailable: ")) << other.warnings[0];
+  ASSERT_EQ(other.messages.warnings.size(), 1u);
+  EXPECT_TRUE(other.messages.warnings[0].starts_with("last-death location is unavailable: "))
+      << other.messages.warnings[0];
 
   // A broken inventory changes nothing.
   WorldFixture fixture3;

@@ -106,9 +106,9 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
   BlockGameFixture fx([&](WorldFixture& w) { w.set({0, 40, 0}, chest); });
   LoadedGame& game = fx.game();
   EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
-  game.placed_chests.insert({0, 40, 0});
+  game.chests.placed.insert({0, 40, 0});
   EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, 0}));
-  game.open_trapped_chests.insert({0, 40, 0});
+  game.chests.open_trapped.insert({0, 40, 0});
   EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, 0}));
   EXPECT_EQ(game.block_signal_at({0, 40, 0}, kEast), (BlockSignal{1, 0, 0}));
 }

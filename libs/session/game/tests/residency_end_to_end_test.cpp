@@ -183,7 +183,7 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   streamer.update(game);
   EXPECT_EQ(streamer.notices, (std::set<ChunkPos>{{2, -1}, {2, 0}, {2, 1}}));
   EXPECT_TRUE(game.residency.stream_notices.empty());
-  EXPECT_TRUE(game.diagnostics.empty());
+  EXPECT_TRUE(game.messages.diagnostics.empty());
 }
 
 // An area of chunks of both kinds the opening meets: sections that share the one all-air array and
@@ -229,7 +229,7 @@ std::string area_game_text(const LoadedGame& game) {
   std::string text = testing::world_text(*game.world.world) + fmt::format("fluid ticks {}\nindexed {}\n",
                                                                           game.scheduled.queues.fluid.queue.size(),
                                                                           game.residency.indexed_chunks.size());
-  for (const std::string& line : game.diagnostics) text += line + "\n";
+  for (const std::string& line : game.messages.diagnostics) text += line + "\n";
   return text;
 }
 

@@ -79,7 +79,8 @@ TEST(ResidencyUpdate, OriginFollowsTheWindowAndShiftsEveryPlayerPosition) {
   game.update_chunk_residency();
   EXPECT_EQ(game.world.origin, (IVec3{16, 64, 0}));
   EXPECT_DOUBLE_EQ(game.player.position[0], 4.0);
-  EXPECT_EQ(game.diagnostics, (std::vector<std::string>{"chunk 134217728, 0 cannot be used as a block origin"}));
+  EXPECT_EQ(game.messages.diagnostics,
+            (std::vector<std::string>{"chunk 134217728, 0 cannot be used as a block origin"}));
   EXPECT_TRUE(game.world.world->chunks.empty());
 }
 
@@ -112,7 +113,7 @@ TEST(ResidencyUpdate, DroppedChunksLoseTheirSideDataUnlessEntitiesLiveThere) {
     game.residency.entity_collision_cache[c] = std::nullopt;
     game.heightmaps_mut()[c] = Shared<SpawnHeightmaps>::make();
   }
-  game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {40.0, 5.0, 1.0}, 1});  // in chunk (2, 0)
+  game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {40.0, 5.0, 1.0}, 1});  // in chunk (2, 0)
   game.residency.pending_resident_window = ChunkWindow{{0, 0}, 1};
   game.update_chunk_residency();
   EXPECT_EQ(keys(game.residency.entity_slots), (std::set<ChunkPos>{{2, 0}}));
@@ -201,7 +202,7 @@ TEST(ChunkIntake, SideDocumentsOfKnownChunksAndTheirMessages) {
   EXPECT_EQ(game.take_diagnostics(),
             (std::vector<std::string>{"entity chunk 1, 3: entity chunk position mismatch",
                                       "heightmap chunk 2, 0: heightmap tags are unavailable"}));
-  EXPECT_TRUE(game.diagnostics.empty());
+  EXPECT_TRUE(game.messages.diagnostics.empty());
 
   // Block data for a resident chunk is ignored; its entity chunk settles the wanted slot.
   const Shared<Chunk> before = game.world.world->chunks.at({1, 0});
@@ -251,13 +252,13 @@ TEST(ChunkHooks, PinsTrackedEntitiesAndUnparking) {
   PlayerInventory::make_mut(game.inventory).screen = CraftingTableScreen{{0, 5, 0}};
   EXPECT_FALSE(game.chunk_pinned(0, 0));
 
-  game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {3.0, 5.0, 3.0}, 1});
+  game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {3.0, 5.0, 3.0}, 1});
   EXPECT_FALSE(game.chunk_has_tracked_entities(0, 0));  // no slot
   game.residency.entity_slots[{0, 0}] = EntitySlot::wanted();
   EXPECT_FALSE(game.chunk_has_tracked_entities(0, 0));
   game.residency.entity_slots[{0, 0}] = EntitySlot::absent();
   EXPECT_TRUE(game.chunk_has_tracked_entities(0, 0));
-  game.falling.clear();
+  game.falling.blocks.clear();
   game.residency.entity_slots[{0, 0}] = entity_document(0, 0, {Compound{{"id", testing::str("voxelmoor:pig")}}});
   EXPECT_FALSE(game.chunk_has_tracked_entities(0, 0));  // not imported yet
   game.residency.imports.item_chunks.insert({0, 0});

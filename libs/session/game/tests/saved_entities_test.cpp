@@ -157,7 +157,7 @@ TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) 
       1, 0, {saved_entities_item(17.0, 2), saved_entities_item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
   g.game.residency.entity_slots[{0, 1}] = EntitySlot::wanted();
   g.game.update_chunk_residency();  // the first update of a game imports
-  EXPECT_EQ(g.game.diagnostics,
+  EXPECT_EQ(g.game.messages.diagnostics,
             (std::vector<std::string>{"duplicate saved item UUID [1, -2, 3, 4] in chunk 1, 0",
                                       "duplicate saved experience-orb UUID [7, -2, 3, 4] in chunk 1, 0"}));
   EXPECT_EQ(g.game.residency.imports.item_uuids.size(), 1u);
@@ -181,17 +181,17 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   };
   g.game.residency.entity_slots[{0, 0}] = saved_entities_entities_of(0, 0, entities);
   g.game.update_chunk_residency();
-  EXPECT_EQ(g.game.diagnostics,
+  EXPECT_EQ(g.game.messages.diagnostics,
             (std::vector<std::string>{
                 "unsupported falling block other:sand in chunk 0, 0", "unsupported saved falling block in chunk 0, 0",
                 "unsupported saved falling block in chunk 0, 0", "unsupported saved falling block in chunk 0, 0"}));
-  ASSERT_EQ(g.game.falling.size(), 4u);
-  EXPECT_EQ(g.game.falling[1].kind, FallingBlock::Kind::Sand);
-  EXPECT_EQ(g.game.falling[3].kind, FallingBlock::Kind::Gravel);
+  ASSERT_EQ(g.game.falling.blocks.size(), 4u);
+  EXPECT_EQ(g.game.falling.blocks[1].kind, FallingBlock::Kind::Sand);
+  EXPECT_EQ(g.game.falling.blocks[3].kind, FallingBlock::Kind::Gravel);
 
   // Only falling blocks of resident chunks are shown; NaN x counts as column 0.
-  g.game.falling[0].position[0] = std::numeric_limits<double>::quiet_NaN();
-  g.game.falling[1].position[0] = 100.0;
+  g.game.falling.blocks[0].position[0] = std::numeric_limits<double>::quiet_NaN();
+  g.game.falling.blocks[1].position[0] = 100.0;
   EXPECT_EQ(g.game.falling_block_views()->size(), 3u);
   // A new inventory rebuilds the published view, falling blocks included.
   g.game.replace_inventory(PlayerInventory::make());
@@ -264,7 +264,8 @@ TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   LoadedGame game = game_over(fixture);
   game.index_sculk_listeners({0, 0});
   game.index_sculk_listeners({0, 0});
-  EXPECT_EQ(game.diagnostics, (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));
+  EXPECT_EQ(game.messages.diagnostics,
+            (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));
   EXPECT_EQ(game.residency.sculk.sensors.size(), 1u);
   EXPECT_EQ(game.residency.sculk.pending, (std::set<IVec3>{{1, 5, 1}}));
 
@@ -298,7 +299,7 @@ TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
   LoadedGame game = game_over(fixture);
   game.residency.sculk.indexed_chunks.clear();
   game.index_sculk_listeners({0, 0});
-  EXPECT_TRUE(game.diagnostics.empty()) << game.diagnostics.front();
+  EXPECT_TRUE(game.messages.diagnostics.empty()) << game.messages.diagnostics.front();
   ASSERT_EQ(game.residency.sculk.sensors.size(), 1u);
   const SensorListener& indexed = game.residency.sculk.sensors.begin()->second;
   EXPECT_EQ(game.residency.sculk.sensors.begin()->first, (IVec3{1, 5, 1}));

@@ -68,8 +68,8 @@ TEST(TickQueues, ConstructionRestoresSavedTicksIntoTheirQueues) {
   ASSERT_EQ(q.fluid.queue.size(), 2u);
   EXPECT_TRUE(q.fluid.payloads.contains(FluidTickPayload{{-3, 64, 2}, false, true}));
   EXPECT_TRUE(q.fluid.payloads.contains(FluidTickPayload{{-4, 64, 2}, true, false}));
-  ASSERT_EQ(game.diagnostics.size(), 1u);
-  EXPECT_EQ(game.diagnostics[0], "chunk -1, 0: 2 unsupported saved fluid ticks were not simulated");
+  ASSERT_EQ(game.messages.diagnostics.size(), 1u);
+  EXPECT_EQ(game.messages.diagnostics[0], "chunk -1, 0: 2 unsupported saved fluid ticks were not simulated");
   EXPECT_EQ(game.ticks.restored_tick_chunks, (std::set<ChunkPos>{{-1, 0}, {0, 0}}));
 }
 

@@ -135,7 +135,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   EXPECT_EQ(game.player.values.gravity, 0.06);
   EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
   EXPECT_TRUE(game.player.effects.slot(EffectSlotId::NightVision).effect);
-  EXPECT_TRUE(game.warnings.empty()) << game.warnings.front();
+  EXPECT_TRUE(game.messages.warnings.empty()) << game.messages.warnings.front();
 
   const Shared<PublishedView> view = game.published_view();
   EXPECT_EQ(view->game_time, 100);

@@ -106,7 +106,7 @@ class SurvivalGame : public ::testing::Test {
     game_.player.position = {0.5, 40.0, 0.5};
   }
   PlayerDamageContext context() { return damage::damage_context(game_); }
-  void consume(ItemUseEvent event) { game_.item_use_events.push_back(std::move(event)); }
+  void consume(ItemUseEvent event) { game_.item_use.events.push_back(std::move(event)); }
   std::vector<EffectChange> changes() {
     return game_.player_phases.effect_journal ? game_.player_phases.effect_journal->changes
                                               : std::vector<EffectChange>{};
@@ -135,14 +135,14 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
     survival::ignite_player(game_, c.ticks);
     EXPECT_EQ(game_.player.fire_ticks, c.after) << int(c.mode) << " " << c.before << " " << c.ticks;
   }
-  EXPECT_TRUE(game_.status_messages.empty());
+  EXPECT_TRUE(game_.messages.status.empty());
 
   PlayerInventory::make_mut(game_.inventory).main[game_.inventory->selected_slot] =
       testing::checked_stack("voxelmoor:stick", testing::snbt("{'voxelmoor:attribute_modifiers':3}"));
   game_.player.fire_ticks = -20;
   survival::ignite_player(game_, 160);
   EXPECT_EQ(game_.player.fire_ticks, -20);
-  EXPECT_EQ(game_.status_messages,
+  EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player burning time: item attribute modifiers are not a list"});
 }
 
@@ -166,10 +166,10 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
   consume(UseFinished{});
   consume(PotionEffects{
       {EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}, EffectInstance{1800, 0, EffectId::WaterBreathing, 0, 1, 1}}});
-  game_.item_use_drops.push_back(ItemStack{"voxelmoor:glass_bottle", testing::snbt("{}"), 1, 1});
+  game_.item_use.drops.push_back(ItemStack{"voxelmoor:glass_bottle", testing::snbt("{}"), 1, 1});
 
   survival::apply_consume_results(game_);
-  EXPECT_TRUE(game_.item_use_events.empty());
+  EXPECT_TRUE(game_.item_use.events.empty());
   // A finished use without the hunger roll eats with its three sounds and adds no effect.
   EXPECT_EQ(game_.queues.sound_events.size(), 3u);
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Hunger).effect);
@@ -179,7 +179,7 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
   EXPECT_TRUE(game_.player.attributes.movement_speed.modifiers.contains(speed_modifier));
   ASSERT_TRUE(game_.player.movement_speed_cache);
   EXPECT_FLOAT_EQ((*game_.player.movement_speed_cache)[0], 0.12f);
-  EXPECT_TRUE(game_.item_use_drops.empty());
+  EXPECT_TRUE(game_.item_use.drops.empty());
   EXPECT_EQ(game_.items.items.size(), 1u);
 
   consume(RemoveEffects{{EffectId::Poison, EffectId::Speed}});

@@ -164,8 +164,8 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAnd
     game.player.game_mode = mode;
     game.player.position = {0.5, 10.5, 0.5};
     game.player.view.previous_position = {0.5, 9.0, 0.5};
-    game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});
-    game.falling.push_back(FallingBlock{FallingBlock::Kind::Sand, {80.5, 10.2, 0.5}, 1});  // chunk not held
+    game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});
+    game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {80.5, 10.2, 0.5}, 1});  // chunk not held
     game.push_entities_out_of_blocks({0, 10, 0});
     if (mode == 0) {
       EXPECT_DOUBLE_EQ(game.player.position[1], 11.0);
@@ -175,8 +175,8 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAnd
     } else {
       EXPECT_DOUBLE_EQ(game.player.position[1], 10.5) << "spectators are not lifted";
     }
-    EXPECT_DOUBLE_EQ(game.falling[0].position[1], 11.0);
-    EXPECT_DOUBLE_EQ(game.falling[1].position[1], 10.2);
+    EXPECT_DOUBLE_EQ(game.falling.blocks[0].position[1], 11.0);
+    EXPECT_DOUBLE_EQ(game.falling.blocks[1].position[1], 10.2);
     EXPECT_DOUBLE_EQ(game.orbs.orbs[0].position[1], 11.0);
     EXPECT_DOUBLE_EQ(game.orbs.orbs[1].position[1], 10.6);
   }

@@ -311,7 +311,7 @@ TEST(LandingEffects, ALandingRunsTheLocationEffectsForTheBlockBelow) {
   LandingGame g;
   travel::player_travel(g.game, TravelValues{});
   EXPECT_EQ(g.game.player.on_ground, 1);
-  EXPECT_TRUE(g.game.status_messages.empty()) << g.game.status_messages.front();
+  EXPECT_TRUE(g.game.messages.status.empty()) << g.game.messages.status.front();
   ASSERT_EQ(g.game.location_effects.state.active_effects.size(), 1u);
   EXPECT_EQ(g.game.player.values.movement_efficiency, std::optional<double>(0.5));
 
@@ -327,8 +327,8 @@ TEST(LandingEffects, AFailedLandingEvaluationIsReportedAndClearsTheState) {
   g.game.location_effects.state.last_equipment[2] = g.game.inventory->armor[3];
   travel::player_travel(g.game, TravelValues{});
   // The movement values recomputed after it warn too: the boots' enchantment is unknown now.
-  ASSERT_FALSE(g.game.status_messages.empty());
-  EXPECT_EQ(g.game.status_messages.front(), "player landing enchantment: location enchantment registry is unavailable");
+  ASSERT_FALSE(g.game.messages.status.empty());
+  EXPECT_EQ(g.game.messages.status.front(), "player landing enchantment: location enchantment registry is unavailable");
   EXPECT_FALSE(g.game.location_effects.state.last_equipment[2].has_value());
 }
 

@@ -116,8 +116,8 @@ TEST(UseChain, ChestsOpenUnlessASneakingPlayerHoldsSomething) {
     });
     Result<SavedChest> record = saved_chest::read_items("voxelmoor:chest", {0, 63, 0}, nullptr, nullptr);
     EXPECT_TRUE(record);
-    t.game.chest_records.emplace(IVec3{0, 63, 0}, std::move(*record));
-    t.game.placed_chests.insert({0, 63, 0});
+    t.game.chests.records.emplace(IVec3{0, 63, 0}, std::move(*record));
+    t.game.chests.placed.insert({0, 63, 0});
     t.game.player.game_mode = mode;
     t.aim_at({0, 63, 0});
     return t;

@@ -298,13 +298,13 @@ FallingBlock falling_at(double x, double y, double z, FallingBlock::Kind kind = 
 
 TEST(FallingBlocks, ABlockBesideALoadingChunkNeitherMovesNorAges) {
   PhaseWorld w([](auto& f) { f.set_status({1, 0}, "voxelmoor:features"); });
-  w.game.falling.push_back(falling_at(15.7, 20.0, 4.5));
-  w.game.falling[0].fall_time = 50;
+  w.game.falling.blocks.push_back(falling_at(15.7, 20.0, 4.5));
+  w.game.falling.blocks[0].fall_time = 50;
   falling_blocks::run(w.game);
-  ASSERT_EQ(w.game.falling.size(), 1u);
-  EXPECT_EQ(w.game.falling[0].fall_time, 50);
-  EXPECT_EQ(w.game.falling[0].position[1], 20.0);
-  EXPECT_EQ(w.game.falling[0].motion, (DVec3{0.0, 0.0, 0.0}));  // no gravity step either
+  ASSERT_EQ(w.game.falling.blocks.size(), 1u);
+  EXPECT_EQ(w.game.falling.blocks[0].fall_time, 50);
+  EXPECT_EQ(w.game.falling.blocks[0].position[1], 20.0);
+  EXPECT_EQ(w.game.falling.blocks[0].motion, (DVec3{0.0, 0.0, 0.0}));  // no gravity step either
 }
 
 TEST(FallingBlocks, LandingReplacesOrDropsByTheBlockItLandsIn) {
@@ -327,10 +327,10 @@ TEST(FallingBlocks, LandingReplacesOrDropsByTheBlockItLandsIn) {
     SCOPED_TRACE(c.name);
     PhaseWorld w([&](auto& f) { f.set({4, 9, 4}, "voxelmoor:stone").set({4, 10, 4}, c.in); });
     w.game.restores.entity_drops = c.entity_drops;
-    w.game.falling.push_back(falling_at(4.5, 10.0, 4.5));
-    w.game.falling[0].cancel_drop = c.cancel;
+    w.game.falling.blocks.push_back(falling_at(4.5, 10.0, 4.5));
+    w.game.falling.blocks[0].cancel_drop = c.cancel;
     falling_blocks::run(w.game);
-    EXPECT_TRUE(w.game.falling.empty());
+    EXPECT_TRUE(w.game.falling.blocks.empty());
     EXPECT_EQ(name_at(w.game, {4, 10, 4}), c.after);
     EXPECT_EQ(w.game.items.items.size(), c.drops);
   }
@@ -351,10 +351,10 @@ TEST(FallingBlocks, LongFallsEndAsDropsAndSoonerOutsideTheWorld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PhaseWorld w;  // the default travel leaves the block where it is, in the air
-    w.game.falling.push_back(falling_at(4.5, c.y, 4.5));
-    w.game.falling[0].fall_time = c.fall_time;
+    w.game.falling.blocks.push_back(falling_at(4.5, c.y, 4.5));
+    w.game.falling.blocks[0].fall_time = c.fall_time;
     falling_blocks::run(w.game);
-    EXPECT_EQ(w.game.falling.empty(), c.removed);
+    EXPECT_EQ(w.game.falling.blocks.empty(), c.removed);
   }
 }
 
@@ -367,20 +367,20 @@ TEST(FallingBlocks, FallDistanceGrowsOnlyWhileTheBoxTouchesBlocks) {
   const double beside_wall = 4.0 + falling_blocks::kHalfWidth;
   ASSERT_EQ(beside_wall - falling_blocks::kHalfWidth, 4.0) << "the box meets the wall's face exactly";
   for (const double x : {beside_wall, 8.5}) {
-    w.game.falling.push_back(falling_at(x, 20.0, 4.5));
-    w.game.falling.back().block_contact = 1;
+    w.game.falling.blocks.push_back(falling_at(x, 20.0, 4.5));
+    w.game.falling.blocks.back().block_contact = 1;
   }
   double expected = 0.0;
   for (int tick = 0; tick < 2; ++tick) {
     falling_blocks::run(w.game);
-    ASSERT_EQ(w.game.falling.size(), 2u);
-    const FallingBlock& sliding = w.game.falling[0];
+    ASSERT_EQ(w.game.falling.blocks.size(), 2u);
+    const FallingBlock& sliding = w.game.falling.blocks[0];
     ASSERT_LT(sliding.motion[1], 0.0);
     expected += static_cast<double>(static_cast<float>(-sliding.motion[1]));
     EXPECT_EQ(sliding.block_contact, 1);
     EXPECT_EQ(sliding.fall_distance, expected);
-    EXPECT_EQ(w.game.falling[1].block_contact, 0);
-    EXPECT_EQ(w.game.falling[1].fall_distance, 0.0);
+    EXPECT_EQ(w.game.falling.blocks[1].block_contact, 0);
+    EXPECT_EQ(w.game.falling.blocks[1].fall_distance, 0.0);
   }
 }
 
@@ -397,16 +397,16 @@ TEST(WorldPhasesEndToEnd, SavedGravelTickFallsAndLandsTwoTicksLater) {
     game.driver.in_tick = 0;
   };
   tick();
-  ASSERT_EQ(game.falling.size(), 1u);
+  ASSERT_EQ(game.falling.blocks.size(), 1u);
   EXPECT_EQ(name_at(game, {5, 3, 5}), "voxelmoor:air");
-  EXPECT_LT(game.falling[0].position[1], 3.0);  // it moved in the tick it started
+  EXPECT_LT(game.falling.blocks[0].position[1], 3.0);  // it moved in the tick it started
   // Gravity takes it the two blocks down to the stone in a handful of ticks.
   int ticks = 1;
-  while (!game.falling.empty() && ticks < 40) {
+  while (!game.falling.blocks.empty() && ticks < 40) {
     tick();
     ++ticks;
   }
-  EXPECT_TRUE(game.falling.empty());
+  EXPECT_TRUE(game.falling.blocks.empty());
   EXPECT_EQ(name_at(game, {5, 1, 5}), "voxelmoor:gravel");
   EXPECT_GT(ticks, 3);
   EXPECT_LT(ticks, 20);
