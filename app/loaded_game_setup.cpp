@@ -31,7 +31,12 @@
 #include "platform/fs.h"
 #include "session/blocks/game_events.h"
 #include "session/entities/saved_effects.h"
+#include "session/game/player_restore.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_chunks.h"
+#include "session/game/world_clocks.h"
+#include "session/game/world_opening.h"
 #include "session/items/inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
@@ -53,22 +58,22 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
     if (!sequences) {
       print_warning("World random sequences are unavailable: ", sequences.error());
     } else {
-      LOAM_TRY(game.set_random_sequences(static_cast<std::uint64_t>(*in.world_seed), std::move(*sequences)));
+      LOAM_TRY(restore::set_random_sequences(game, static_cast<std::uint64_t>(*in.world_seed), std::move(*sequences)));
     }
   }
 
   const std::int64_t time = LOAM_TRY(level_dat::read_time(world));
-  LOAM_TRY(game.set_game_time(time));
+  LOAM_TRY(restore::set_game_time(game, time));
 
-  const std::pair<bool, bool> ordering = LOAM_TRY(game.install_tick_ordering(in.initial_chunks));
+  const std::pair<bool, bool> ordering = LOAM_TRY(scheduled_ticks::install_tick_ordering(game, in.initial_chunks));
   if (!ordering.first || !ordering.second) platform::write_stderr_line(kTickOrderingLine);
 
-  if (Result<void> level = game.set_level_data(world.level); !level)
+  if (Result<void> level = restore::set_level_data(game, world.level); !level)
     print_warning("Level data is not eligible for a save draft: ", level.error());
 
   for (const std::string& line : in.table_lines) platform::write_stderr_line(line);
 
-  LOAM_TRY(game.configure_sky_light(in.has_skylight));
+  LOAM_TRY(restore::configure_sky_light(game, in.has_skylight));
 
   const std::uint8_t own_mode = services.dimension_mode_outside_end(world.dimension, in.has_skylight, in.has_ceiling);
   std::optional<std::vector<DimensionId>> topology;
@@ -91,11 +96,11 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   } else if (*document) {
     values = LOAM_TRY(weather::decode(**document));
   }
-  game.set_weather_state(decision.mode, values, rules.advance_weather);
+  restore::set_weather_state(game, decision.mode, values, rules.advance_weather);
   if (decision.use_topology)
-    LOAM_TRY(game.set_weather_tick_order(play_session::weather_tick_order(*topology, world.dimension)));
+    LOAM_TRY(restore::set_weather_tick_order(game, play_session::weather_tick_order(*topology, world.dimension)));
   // An unreadable document is not captured at all: a later save must not take it for an absent one.
-  if (document) LOAM_TRY(game.capture_weather_source(std::move(*document)));
+  if (document) LOAM_TRY(restore::capture_weather_source(game, std::move(*document)));
   return decision.mode;
 }
 
@@ -143,8 +148,8 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
       return std::pair{std::move(biomes), sea_level};
     }();
     if (precipitation) {
-      game.set_precipitation_environment(Shared<PrecipitationBiomes>::make(std::move(precipitation->first)),
-                                         precipitation->second ? 1 : 0, precipitation->second.value_or(0));
+      restore::set_precipitation_environment(game, Shared<PrecipitationBiomes>::make(std::move(precipitation->first)),
+                                             precipitation->second ? 1 : 0, precipitation->second.value_or(0));
     } else {
       print_warning("Precipitation environment unavailable: ", precipitation.error());
     }
@@ -155,26 +160,28 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
   if (!clocks) {
     print_warning(kClocksWarning, clocks.error());
   } else {
-    Result<void> started = clocks->document
-                               ? game.restore_world_clocks(*clocks->document, clocks->states, rules.advance_time)
-                               : game.default_world_clocks(clocks->states, rules.advance_time);
+    Result<void> started =
+        clocks->document ? restore::restore_world_clocks(game, *clocks->document, clocks->states, rules.advance_time)
+                         : restore::default_world_clocks(game, clocks->states, rules.advance_time);
     warn_on_failure(started, kClocksWarning);
   }
 
   LOAM_TRY(report_tables(s.read, TableStep::TimeTables));
 
   if (s.in.environment.fast_lava) {
-    warn_on_failure(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
-                    session_loaders::kFastLavaWarning);
+    warn_on_failure(
+        restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
+        session_loaders::kFastLavaWarning);
   }
   if (s.in.environment.water_evaporation)
-    game.set_water_evaporation_environment(Shared<BooleanAttribute>::make(*s.in.environment.water_evaporation));
+    restore::set_water_evaporation_environment(game,
+                                               Shared<BooleanAttribute>::make(*s.in.environment.water_evaporation));
 
-  game.restore_singleplayer_uuid(LOAM_TRY(level_dat::read_singleplayer_uuid_ints(world)));
+  restore::restore_singleplayer_uuid(game, LOAM_TRY(level_dat::read_singleplayer_uuid_ints(world)));
 
   Result<RespawnPoint> spawn = level_dat::read_world_spawn(world);
   if (spawn) {
-    LOAM_TRY(game.set_world_spawn(std::move(*spawn)));
+    LOAM_TRY(restore::set_world_spawn(game, std::move(*spawn)));
   } else {
     print_warning("World spawn is unavailable for compass rendering: ", spawn.error());
   }
@@ -182,7 +189,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
   LOAM_TRY(report_tables(s.read, TableStep::Registries));
 
   if (s.in.heightmap_tags) {
-    warn_on_failure(game.set_heightmap_tags(*s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
+    warn_on_failure(spawn_chunks::set_heightmap_tags(game, *s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
     // The chunks the opening already holds get theirs from their blocks; the spawn chunks read later
     // bring their own.
     std::vector<ChunkPos> held;
@@ -227,8 +234,8 @@ Result<void> import_spawn_chunk(Series& s, ChunkPos chunk) {
                                             **s.in.heightmap_tags),
         fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
   }
-  LOAM_TRY(s.game.take_initial_spawn_chunk(chunk.x, chunk.z, decoded, std::move(entities), std::move(poi),
-                                           std::move(heightmaps)));
+  LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(s.game, chunk.x, chunk.z, decoded, std::move(entities),
+                                                  std::move(poi), std::move(heightmaps)));
   ++s.spawn_chunks;
   return {};
 }
@@ -237,13 +244,13 @@ constexpr std::string_view kSpawnSearchContext = "cannot determine a safe initia
 
 Result<std::array<double, 3>> search_spawn(Series& s) {
   while (true) {
-    Result<SpawnAnswer> answer = s.game.set_initial_player_spawn();
+    Result<SpawnAnswer> answer = restore::set_initial_player_spawn(s.game);
     if (!answer) return std::unexpected(std::move(answer).error().context(std::string(kSpawnSearchContext)));
     if (const auto* position = std::get_if<std::array<double, 3>>(&*answer)) return *position;
     if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;
     const ChunkPos chunk = std::get<ChunkPos>(*answer);
     // A chunk asked for again once it is in the game would only loop.
-    if (s.game.has_loaded_chunk(chunk.x, chunk.z)) {
+    if (restore::has_loaded_chunk(s.game, chunk.x, chunk.z)) {
       return std::unexpected(
           Error::msg(fmt::format("spawn search asked again for loaded chunk {}, {}", chunk.x, chunk.z))
               .context(std::string(kSpawnSearchContext)));
@@ -260,20 +267,20 @@ Result<void> place_player(Series& s) {
                                          s.in.saved_position[2] - origin.z};
     const PlayerMotion motion =
         LOAM_TRY(with_context(player_data::read_motion(s.in.player->tag), "cannot read saved player motion"));
-    return game.restore_player_motion(position, motion);
+    return restore::restore_player_motion(game, position, motion);
   }
   const WorldSpawnStart& start = *s.in.spawn_start;
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
   const bool exact = game_type == 2;
   if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
-  LOAM_TRY(game.set_world_respawn(WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
-  LOAM_TRY(game.clear_saved_respawn());
+  LOAM_TRY(restore::set_world_respawn(game, WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
+  LOAM_TRY(restore::clear_saved_respawn(game));
   game.spawn_respawn.world_border = start.border;
   // An exact spawn keeps the world spawn's column; the search then only finds free space in it.
   game.spawn_respawn.walk_disabled = exact;
   const std::array<double, 3> position = LOAM_TRY(search_spawn(s));
-  LOAM_TRY(game.restore_player_motion(position, PlayerMotion{}));
-  game.replace_inventory(PlayerInventory::make());
+  LOAM_TRY(restore::restore_player_motion(game, position, PlayerMotion{}));
+  restore::replace_inventory(game, PlayerInventory::make());
   return {};
 }
 
@@ -297,7 +304,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   const GameRules& rules = s.in.rules;
   const NbtTag* player = s.in.player != nullptr ? &s.in.player->tag : nullptr;
 
-  LOAM_TRY(game.publish_initial_weather_terrain());
+  LOAM_TRY(restore::publish_initial_weather_terrain(game));
 
   const std::int32_t level_type = LOAM_TRY(level_dat::read_game_type(world));
   std::optional<std::int32_t> player_type;
@@ -305,26 +312,27 @@ Result<void> restore_rules_and_tags(Series& s) {
     if (std::optional<std::uint8_t> saved = player_data::read_game_type(*player)) player_type = *saved;
   }
   const std::uint8_t mode = play_session::game_mode_of(level_type, player_type);
-  game.set_game_mode(mode);
+  restore::set_game_mode(game, mode);
 
   if ((mode == 1 || mode == 3) && player != nullptr) {
     const float flight =
         LOAM_TRY(with_context(player_data::read_flight_speed(*player), "cannot read saved player flight speed"));
-    LOAM_TRY(game.restore_flight_speed(flight));
-    LOAM_TRY(game.restore_walking_speed(LOAM_TRY(player_data::read_walk_speed(*player))));
-    LOAM_TRY(game.restore_flight_state(player_data::read_flying(*player)));
+    LOAM_TRY(restore::restore_flight_speed(game, flight));
+    LOAM_TRY(restore::restore_walking_speed(game, LOAM_TRY(player_data::read_walk_speed(*player))));
+    LOAM_TRY(restore::restore_flight_state(game, player_data::read_flying(*player)));
   }
 
-  game.set_commands_allowed(LOAM_TRY(level_dat::read_allow_commands(world)));
-  game.set_world_seed(s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
+  restore::set_commands_allowed(game, LOAM_TRY(level_dat::read_allow_commands(world)));
+  restore::set_world_seed(game, s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
 
   LOAM_TRY(report_tables(s.read, TableStep::BlockTags));
 
-  game.apply_rule_values(rules.natural_health_regeneration, s.in.difficulty.difficulty, rules.random_tick_speed);
+  restore::apply_rule_values(game, rules.natural_health_regeneration, s.in.difficulty.difficulty,
+                             rules.random_tick_speed);
   game.survival.fall_damage_rule = rules.fall_damage;
-  game.set_death_rules(static_cast<std::uint32_t>(rules.keep_inventory) |
-                       (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
-                       (static_cast<std::uint32_t>(rules.show_death_messages) << 16));
+  restore::set_death_rules(game, static_cast<std::uint32_t>(rules.keep_inventory) |
+                                     (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
+                                     (static_cast<std::uint32_t>(rules.show_death_messages) << 16));
   return {};
 }
 
@@ -334,12 +342,12 @@ Result<void> restore_saved_player(Series& s) {
   const NbtTag& player = s.in.player->tag;
 
   const PlayerExperience experience = player_data::read_experience(player);
-  game.restore_experience(experience.progress, experience.level, experience.total);
-  game.restore_score(play_session::read_score(player));
-  game.restore_health_and_food(
-      LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
-                            "cannot read saved player health and food")));
-  LOAM_TRY(with_context(game.restore_player_data(*s.in.player), "cannot read saved player inventory"));
+  restore::restore_experience(game, experience.progress, experience.level, experience.total);
+  restore::restore_score(game, play_session::read_score(player));
+  restore::restore_health_and_food(
+      game, LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
+                                  "cannot read saved player health and food")));
+  LOAM_TRY(with_context(restore::restore_player_data(game, *s.in.player), "cannot read saved player inventory"));
 
   BreathingEffects breathing =
       LOAM_TRY(with_context(player_data::read_breathing_effects(player), "cannot read saved breathing effects"));
@@ -347,53 +355,55 @@ Result<void> restore_saved_player(Series& s) {
       LOAM_TRY(with_context(player_data::read_oxygen_attribute(player), "cannot read saved oxygen attribute"));
   if (!game.installed.enchantments)
     return std::unexpected(s.read.enchantments_error.context("cannot load enchantments from the active data packs"));
-  LOAM_TRY(
-      with_context(game.restore_breathing_state(std::move(breathing), oxygen), "cannot evaluate oxygen equipment"));
+  LOAM_TRY(with_context(restore::restore_breathing_state(game, std::move(breathing), oxygen),
+                        "cannot evaluate oxygen equipment"));
 
   const auto [armor, toughness] =
       LOAM_TRY(with_context(player_data::read_armor_attributes(player), "cannot read saved armor attributes"));
-  LOAM_TRY(with_context(game.apply_armor_equipment(armor, toughness), "cannot evaluate armor equipment"));
+  LOAM_TRY(with_context(restore::apply_armor_equipment(game, armor, toughness), "cannot evaluate armor equipment"));
 
   auto fall = LOAM_TRY(with_context(player_data::read_fall_attributes(player), "cannot read saved fall attributes"));
 
   AttributeInstance bounciness =
       LOAM_TRY(with_context(player_data::read_bounciness(player), "cannot read saved bounciness"));
-  LOAM_TRY(with_context(game.restore_bounciness(std::move(bounciness)), "cannot restore saved bounciness"));
+  LOAM_TRY(with_context(restore::restore_bounciness(game, std::move(bounciness)), "cannot restore saved bounciness"));
   AttributeInstance jump =
       LOAM_TRY(with_context(player_data::read_jump_strength(player), "cannot read saved jump strength"));
-  LOAM_TRY(with_context(game.restore_jump_strength(std::move(jump)), "cannot restore saved jump strength"));
+  LOAM_TRY(with_context(restore::restore_jump_strength(game, std::move(jump)), "cannot restore saved jump strength"));
   AttributeInstance gravity = LOAM_TRY(with_context(player_data::read_gravity(player), "cannot read saved gravity"));
-  LOAM_TRY(with_context(game.restore_gravity(std::move(gravity), player_data::read_no_gravity(player)),
+  LOAM_TRY(with_context(restore::restore_gravity(game, std::move(gravity), player_data::read_no_gravity(player)),
                         "cannot restore saved gravity"));
   AttributeInstance water = LOAM_TRY(
       with_context(player_data::read_water_movement_efficiency(player), "cannot read saved water movement efficiency"));
-  LOAM_TRY(with_context(game.restore_water_movement_efficiency(std::move(water)),
+  LOAM_TRY(with_context(restore::restore_water_movement_efficiency(game, std::move(water)),
                         "cannot restore saved water movement efficiency"));
   AttributeInstance movement =
       LOAM_TRY(with_context(player_data::read_movement_efficiency(player), "cannot read saved movement efficiency"));
-  LOAM_TRY(
-      with_context(game.restore_movement_efficiency(std::move(movement)), "cannot restore saved movement efficiency"));
+  LOAM_TRY(with_context(restore::restore_movement_efficiency(game, std::move(movement)),
+                        "cannot restore saved movement efficiency"));
   player_data::MiningAttributes mining =
       LOAM_TRY(with_context(player_data::read_mining_attributes(player), "cannot read saved mining attributes"));
-  LOAM_TRY(with_context(game.restore_mining_attributes(std::move(mining)), "cannot restore saved mining attributes"));
+  LOAM_TRY(with_context(restore::restore_mining_attributes(game, std::move(mining)),
+                        "cannot restore saved mining attributes"));
   ActiveEffects fall_effects =
       LOAM_TRY(with_context(player_data::read_active_effects(player), "cannot read saved fall effects"));
-  LOAM_TRY(
-      with_context(game.configure_fall_damage(std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
-                   "cannot configure fall damage"));
+  LOAM_TRY(with_context(
+      restore::configure_fall_damage(game, std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
+      "cannot configure fall damage"));
 
   Result<AttributeInstance> luck = player_data::read_luck(player);
   if (!luck) {
     print_warning("Luck-dependent chest loot is unavailable: ", luck.error());
   } else {
-    LOAM_TRY(with_context(game.restore_luck(std::move(*luck)), "cannot restore saved luck"));
+    LOAM_TRY(with_context(restore::restore_luck(game, std::move(*luck)), "cannot restore saved luck"));
   }
   AttributeInstance speed =
       LOAM_TRY(with_context(player_data::read_movement_speed(player), "cannot read saved movement speed"));
-  LOAM_TRY(with_context(game.restore_movement_speed(std::move(speed)), "cannot restore saved movement speed"));
+  LOAM_TRY(
+      with_context(restore::restore_movement_speed(game, std::move(speed)), "cannot restore saved movement speed"));
   AttributeInstance attack =
       LOAM_TRY(with_context(player_data::read_attack_speed(player), "cannot read saved attack speed"));
-  LOAM_TRY(with_context(game.restore_attack_speed(std::move(attack)), "cannot restore saved attack speed"));
+  LOAM_TRY(with_context(restore::restore_attack_speed(game, std::move(attack)), "cannot restore saved attack speed"));
 
   std::optional<std::string> snapshot_type;
   if (game.installed.dimension_id && **game.installed.dimension_id != session_loaders::kUnregisteredDimension)
@@ -403,9 +413,9 @@ Result<void> restore_saved_player(Series& s) {
   if (!saved) {
     print_warning("Saved respawn is unavailable: ", saved.error());
   } else if (std::holds_alternative<std::monostate>(*saved)) {
-    LOAM_TRY(game.clear_saved_respawn());
+    LOAM_TRY(restore::clear_saved_respawn(game));
   } else if (auto* record = std::get_if<session_loaders::SavedRespawnRecord>(&*saved)) {
-    LOAM_TRY(game.restore_saved_respawn(std::move(record->respawn)));
+    LOAM_TRY(restore::restore_saved_respawn(game, std::move(record->respawn)));
     game.spawn_respawn.respawn_border = record->border;
     game.spawn_respawn.respawn_registry = record->tags;
   }
@@ -416,7 +426,7 @@ Result<void> restore_saved_player(Series& s) {
   if (!world_respawn) {
     print_warning("World respawn is unavailable: ", world_respawn.error());
   } else if (*world_respawn) {
-    LOAM_TRY(game.set_world_respawn((*world_respawn)->respawn()));
+    LOAM_TRY(restore::set_world_respawn(game, (*world_respawn)->respawn()));
     game.spawn_respawn.world_border = (*world_respawn)->border;
     game.spawn_respawn.walk_disabled = (*world_respawn)->exact_spawn;
   }
@@ -426,11 +436,11 @@ Result<void> restore_saved_player(Series& s) {
 Result<void> restore_player_state(Series& s) {
   LoadedGame& game = s.game;
   if (s.in.player == nullptr) {
-    LOAM_TRY(game.begin_new_player());
+    LOAM_TRY(restore::begin_new_player(game));
     HealthAndFood start;
     start.hardcore = s.in.difficulty.hardcore ? 1 : 0;
-    game.restore_health_and_food(start);
-    s.new_identity = LOAM_TRY(game.init_player_identity());
+    restore::restore_health_and_food(game, start);
+    s.new_identity = LOAM_TRY(restore::init_player_identity(game));
     return {};
   }
   return restore_saved_player(s);
@@ -440,8 +450,8 @@ Result<void> restore_tables(Series& s) {
   LoadedGame& game = s.game;
   LOAM_TRY(report_tables(s.read, TableStep::LootAndRecipes));
   const GameRules& rules = s.in.rules;
-  game.apply_drop_rules(rules.block_drops, rules.entity_drops, rules.water_source_conversion,
-                        rules.lava_source_conversion);
+  restore::apply_drop_rules(game, rules.block_drops, rules.entity_drops, rules.water_source_conversion,
+                            rules.lava_source_conversion);
   return {};
 }
 

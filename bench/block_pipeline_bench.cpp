@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -44,8 +45,8 @@ void BM_PlanAndCommitSwaps(benchmark::State& state) {
   for (auto _ : state) {
     const BlockStateId id = ids[round++ & 1];
     for (const IVec3& p : positions) {
-      BlockChange change = game.plan_block_change(p, id, true, false);
-      game.commit_block_change(p, id, true, std::move(change));
+      BlockChange change = plan_block_change(game, p, id, true, false);
+      commit_block_change(game, p, id, true, std::move(change));
     }
   }
   benchmark::DoNotOptimize(game.changes.world_revision);

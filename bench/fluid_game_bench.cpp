@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "counting_allocator.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "testing/world_fixture.h"
 
@@ -39,7 +41,7 @@ LoadedGame lake() {
   LoadedGame game = *LoadedGame::create(std::move(fixture.world()), {}, spec.min_y, spec.max_y, placement);
   const FluidState water{FluidState::Fluid::Water, false, false, 7};
   for (std::int32_t x = kLow; x < kLow + kSide; ++x)
-    for (std::int32_t z = kLow; z < kLow + kSide; ++z) game.schedule_fluid_tick({x, kLakeY, z}, water, 5);
+    for (std::int32_t z = kLow; z < kLow + kSide; ++z) fluid_ticks::schedule_fluid_tick(game, {x, kLakeY, z}, water, 5);
   return game;
 }
 
@@ -51,7 +53,7 @@ std::uint64_t drain(LoadedGame& game) {
     const TickClock now = static_cast<TickClock>(game.driver.ticks_completed) + 1;
     for (auto it = queue.begin(); it != queue.end() && it->first.due <= now; ++it) ++ran;
     game.driver.in_tick = 1;
-    game.run_fluid_ticks();
+    fluid_ticks::run_fluid_ticks(game);
     game.driver.in_tick = 0;
     ++game.driver.ticks_completed;
   }
@@ -89,11 +91,11 @@ void BM_FluidCellAt(benchmark::State& state) {
   const std::vector<IVec3> positions = lake_positions();
   // The game classifies each state the first time it is asked for and keeps the cell; counted are the
   // calls after that.
-  for (const IVec3& p : positions) benchmark::DoNotOptimize(game.fluid_cell_at(p));
+  for (const IVec3& p : positions) benchmark::DoNotOptimize(fluid_cell_at(game, p));
   std::int64_t allocations = 0;
   for (auto _ : state) {
     const std::int64_t before = bench::allocations.load();
-    for (const IVec3& p : positions) benchmark::DoNotOptimize(game.fluid_cell_at(p));
+    for (const IVec3& p : positions) benchmark::DoNotOptimize(fluid_cell_at(game, p));
     allocations += bench::allocations.load() - before;
   }
   const double calls = static_cast<double>(positions.size()) * static_cast<double>(state.iterations());
@@ -107,7 +109,7 @@ void BM_FullChunkBlockAt(benchmark::State& state) {
   const LoadedGame game = lake();
   const std::vector<IVec3> positions = lake_positions();
   for (auto _ : state) {
-    for (const IVec3& p : positions) benchmark::DoNotOptimize(game.full_chunk_block_at(p));
+    for (const IVec3& p : positions) benchmark::DoNotOptimize(full_chunk_block_at(game, p));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(positions.size()) * state.iterations());
 }

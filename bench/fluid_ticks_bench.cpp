@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "testing/world_fixture.h"
 
@@ -40,13 +41,13 @@ LoadedGame game_without_ticks() {
 LoadedGame game_with_parked_ticks() {
   LoadedGame game = game_without_ticks();
   for (std::int32_t i = 0; i < kParkedTicks; ++i)
-    game.schedule_fluid_tick({1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
+    fluid_ticks::schedule_fluid_tick(game, {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
   return game;
 }
 
 void fluid_phase(LoadedGame& game) {
   game.driver.in_tick = 1;
-  game.run_fluid_ticks();
+  fluid_ticks::run_fluid_ticks(game);
   game.driver.in_tick = 0;
   ++game.driver.ticks_completed;
 }
@@ -81,7 +82,7 @@ void BM_DueFluidTicks(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (std::int32_t i = 0; i < count; ++i)
-      game.schedule_fluid_tick({i % 128, 1 + i / 16384, (i / 128) % 128}, kWaterSource, 0);
+      fluid_ticks::schedule_fluid_tick(game, {i % 128, 1 + i / 16384, (i / 128) % 128}, kWaterSource, 0);
     state.ResumeTiming();
     fluid_phase(game);
   }
@@ -93,7 +94,7 @@ BENCHMARK(BM_DueFluidTicks)->Arg(1'000)->Arg(8'000)->Arg(65'536)->Unit(benchmark
 void BM_QueueWalk(benchmark::State& state) {
   LoadedGame game = game_without_ticks();
   for (std::int32_t i = 0; i < kParkedTicks; ++i)
-    game.schedule_fluid_tick({1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
+    fluid_ticks::schedule_fluid_tick(game, {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (const auto& [key, payload] : game.scheduled.queues.fluid.queue) sum += payload.position.x + key.order;

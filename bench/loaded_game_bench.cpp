@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "session/game/frame_driver.h"
 #include "session/game/loaded_game.h"
 #include "testing/world_fixture.h"
 
@@ -61,7 +62,7 @@ BENCHMARK(BM_TickWithoutView);
 void BM_RebuildPublishedView(benchmark::State& bench) {
   LoadedGame game = wide_game(0);
   for (auto _ : bench) {
-    game.rebuild_published_view();
+    frame_driver::rebuild_published_view(game);
     benchmark::DoNotOptimize(game.published_view().get());
   }
 }

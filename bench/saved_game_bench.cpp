@@ -29,6 +29,7 @@
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
 #include "platform/testing/system.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/tick.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -106,8 +107,8 @@ Result<std::size_t> import_spawn_area(LoadedGame& game, const WorldHandle& world
   positions.reserve(decoded.chunks.size());
   for (const auto& entry : decoded.chunks) positions.push_back(entry.first);
   for (const ChunkPos& position : positions)
-    LOAM_TRY(game.take_initial_spawn_chunk(position.x, position.z, decoded, EntitySlot::absent(), std::nullopt,
-                                           std::nullopt));
+    LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(game, position.x, position.z, decoded, EntitySlot::absent(),
+                                                    std::nullopt, std::nullopt));
   return positions.size();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/game/block_tick_kinds.h"
+#include "session/game/block_tick_runner.h"
 #include "session/game/loaded_game.h"
 #include "session/game/random_ticks.h"
 #include "testing/world_fixture.h"
@@ -80,7 +81,7 @@ void run_due(benchmark::State& state, bool mirror) {
     game.scheduled.queues = prepared.queues;
     game.scheduled.block_ordering = mirror ? prepared.ordering : std::nullopt;
     state.ResumeTiming();
-    game.run_block_ticks();
+    block_tick_runner::run_block_ticks(game);
     if (!game.scheduled.queues.air.queue.empty() || game.scheduled.block_ordering.has_value() != mirror)
       state.SkipWithError("not every tick ran on its path");
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/opening_services.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/streamed_frame.h"
 #include "testing/result_text.h"
 #include "testing/wait.h"
@@ -14,7 +15,7 @@ namespace {
 bool all_chunks_resident(const LoadedGame& game) {
   for (std::int32_t cx = play_world::kFirstChunk; cx <= play_world::kLastChunk; ++cx) {
     for (std::int32_t cz = play_world::kFirstChunk; cz <= play_world::kLastChunk; ++cz) {
-      if (!game.chunk_full_at(cx * 16, cz * 16)) return false;
+      if (!chunk_full_at(game, cx * 16, cz * 16)) return false;
     }
   }
   return true;

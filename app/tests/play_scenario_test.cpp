@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "platform/thread.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/tick_helpers.h"
 #include "testing/wait.h"
 
 namespace loam {
@@ -256,16 +258,16 @@ TEST(PlayScenario, SnowBesideTheTorchIsOneTheRandomTicksMayMelt) {
   const std::uint64_t cell = static_cast<std::uint64_t>(snow.y & 15) * 256 + local(snow.z) * 16 + local(snow.x);
   const std::vector<std::uint64_t> cells{cell};
   EXPECT_TRUE(
-      play.game().section_has_melting_snow(snow.x >> 4, snow.z >> 4, static_cast<std::int8_t>(snow.y >> 4), cells));
+      section_has_melting_snow(play.game(), snow.x >> 4, snow.z >> 4, static_cast<std::int8_t>(snow.y >> 4), cells));
 }
 
 TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
   PlayScenario play;
   LoadedGame& game = play.game();
   const IVec3 above{world::kFarmland.x, world::kFarmland.y + 1, world::kFarmland.z};
-  const std::optional<IVec3> relative = game.relative_position(above);
+  const std::optional<IVec3> relative = relative_position(game, above);
   ASSERT_TRUE(relative);
-  ASSERT_TRUE(game.set_block_with_updates(*relative, game.intern_block_state(BlockState{"voxelmoor:stone", {}})));
+  ASSERT_TRUE(set_block_with_updates(game, *relative, intern_block_state(game, BlockState{"voxelmoor:stone", {}})));
   play.ticks(5);
   EXPECT_EQ(play.block_name(world::kFarmland), "voxelmoor:dirt");
 }

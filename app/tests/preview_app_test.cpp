@@ -20,6 +20,8 @@
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
+#include "session/game/chunk_slots.h"
+#include "session/game/loaded_game.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -88,10 +90,10 @@ struct ViewerRig {
   // a stream that never delivers into a failure instead of a hang.
   bool ground_ready(const WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     const LoadedGame& game = viewer.loaded_game();
-    if (const std::optional<ChunkPos> chunk = game.player_chunk()) {
+    if (const std::optional<ChunkPos> chunk = player_chunk(game)) {
       bool loaded = true;
       for (std::int32_t dx = -1; dx <= 1; ++dx)
-        loaded = loaded && !LoadedGame::chunk_column_incomplete(chunk->x, chunk->z, game, dx);
+        loaded = loaded && !chunk_column_incomplete(chunk->x, chunk->z, game, dx);
       if (loaded) return true;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -469,7 +471,7 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
   const auto held = [](const WorldViewer& viewer) {
     int count = 0;
     for (std::int32_t z = -2; z <= 0; ++z)
-      for (std::int32_t x = 0; x <= 2; ++x) count += viewer.loaded_game().chunk_known(x, z) ? 1 : 0;
+      for (std::int32_t x = 0; x <= 2; ++x) count += chunk_known(viewer.loaded_game(), x, z) ? 1 : 0;
     return count;
   };
   std::optional<int> held_when_printed;

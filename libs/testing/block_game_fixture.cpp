@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
+#include "session/game/scheduled_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam::testing {
@@ -66,7 +68,7 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
               [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
     return entries;
   };
-  const TickClock now = game.tick_clock();
+  const TickClock now = scheduled_ticks::tick_clock(game);
   const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
   QueuedFluidTicks out;
   for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {
@@ -208,7 +210,7 @@ WorldTables BlockGameFixture::tables_of(const BlockGameData& data) {
 }
 
 BlockState BlockGameFixture::state_at(const IVec3& position) const {
-  const auto [loaded, id] = game_.full_chunk_block_at(position);
+  const auto [loaded, id] = full_chunk_block_at(game_, position);
   const BlockState* state = game_.world.world->state(id);
   return state != nullptr ? *state : BlockState{};
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/services.h"
 #include "testing/world_fixture.h"
@@ -93,10 +94,12 @@ class BlockGameFixture {
   static WorldSpec standard_spec();
 
   LoadedGame& game() { return game_; }
-  BlockStateId id(const BlockState& state) { return game_.intern_block_state(state); }
+  BlockStateId id(const BlockState& state) { return intern_block_state(game_, state); }
   BlockStateId id(std::string_view name) { return id(block(name)); }
   // Through the pipeline with its consequences.
-  bool set(const IVec3& position, const BlockState& state) { return game_.set_block_with_updates(position, id(state)); }
+  bool set(const IVec3& position, const BlockState& state) {
+    return set_block_with_updates(game_, position, id(state));
+  }
   bool set(const IVec3& position, std::string_view name) { return set(position, block(name)); }
   // The state the game reads at a position (air where nothing is stored).
   BlockState state_at(const IVec3& position) const;

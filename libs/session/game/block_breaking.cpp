@@ -9,8 +9,11 @@
 #include "session/blocks/block_breaking.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/game/block_loot.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
+#include "session/game/player_damage.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -56,17 +59,17 @@ std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const Worl
 
 }  // namespace block_breaking
 
-std::optional<MiningTarget> LoadedGame::mining_target() const {
-  const RayHit hit = services.inventory->target_block(*this, player_actions::eye_position(*this),
-                                                      player_actions::view_direction(*this), kReach);
+std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
+  const RayHit hit = game.services.inventory->target_block(game, player_actions::eye_position(game),
+                                                           player_actions::view_direction(game), kReach);
   if (!hit.hit()) return std::nullopt;
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(hit.block);
-  if (!at || !chunk_full_at(at->x, at->z)) return std::nullopt;
-  const BlockStateId id = block_at(*at);
-  const BlockState* state = world.world->state(id);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
+  if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;
+  const BlockStateId id = block_at(game, *at);
+  const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  if (world.world->traits(id).is(RuleList::OperatorBlock) &&
-      !(player.game_mode == kCreative && restores.commands_allowed != 0))
+  if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
+      !(game.player.game_mode == kCreative && game.restores.commands_allowed != 0))
     return std::nullopt;
 
   MiningTarget target;
@@ -75,47 +78,49 @@ std::optional<MiningTarget> LoadedGame::mining_target() const {
   return target;
 }
 
-bool LoadedGame::edge_chunks_full(const IVec3& position) const { return loam::edge_chunks_full(*this, position); }
-
-void LoadedGame::wear_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
-  PlayerInventory& owned = PlayerInventory::make_mut(inventory);
-  const ItemStack* before = owned.slot(kind, index);
-  const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
-  const bool broke = services.items->damage_held_item(owned, kind, index, amount, randoms.world_random);
-  if (broke && copy && inventory->slot(kind, index) == nullptr) item_break_effects_at_player(*copy);
+bool block_breaking::edge_chunks_full(const LoadedGame& game, const IVec3& position) {
+  return loam::edge_chunks_full(game, position);
 }
 
-void LoadedGame::player_break_block(const IVec3& world_position) {
-  const std::optional<IVec3> relative = relative_position(world_position);
+void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
+  PlayerInventory& owned = PlayerInventory::make_mut(game.inventory);
+  const ItemStack* before = owned.slot(kind, index);
+  const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
+  const bool broke = game.services.items->damage_held_item(owned, kind, index, amount, game.randoms.world_random);
+  if (broke && copy && game.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(game, *copy);
+}
+
+void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
+  const std::optional<IVec3> relative = relative_position(game, world_position);
   if (!relative) return;
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(*relative);
-  if (!at || !chunk_full_at(at->x, at->z)) return;
-  const BlockStateId id = block_at(*at);
-  const BlockState* stored = world.world->state(id);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(*relative);
+  if (!at || !chunk_full_at(game, at->x, at->z)) return;
+  const BlockStateId id = block_at(game, *at);
+  const BlockState* stored = game.world.world->state(id);
   if (stored == nullptr) return;
   const BlockState state = *stored;
   const std::string& name = state.name;
 
   if (collision::banner_props(state)) {
-    destroy_banner(*relative, id, true);
+    destroy_banner(game, *relative, id, true);
     return;
   }
-  if (!is_air_or_fluid(world.world->traits(id)) && !edge_chunks_full(*relative)) return;
-  if (world.world->traits(id).has(BlockFlag::Chest)) {
-    destroy_chest(*relative, id);
+  if (!is_air_or_fluid(game.world.world->traits(id)) && !block_breaking::edge_chunks_full(game, *relative)) return;
+  if (game.world.world->traits(id).has(BlockFlag::Chest)) {
+    destroy_chest(game, *relative, id);
     return;
   }
 
   const std::optional<ItemStack> held =
-      inventory->selected_slot < kMainSlots ? inventory->main[inventory->selected_slot] : std::nullopt;
-  const std::optional<BlockMiningClass> cls = services.items->block_mining_class(name);
+      game.inventory->selected_slot < kMainSlots ? game.inventory->main[game.inventory->selected_slot] : std::nullopt;
+  const std::optional<BlockMiningClass> cls = game.services.items->block_mining_class(name);
   std::optional<ToolEvaluation> evaluation;
   if (cls) {
-    evaluation = services.blocks->evaluate_held_tool(*this, name, held, cls->code);
+    evaluation = game.services.blocks->evaluate_held_tool(game, name, held, cls->code);
   }
 
-  const bool creative = player.game_mode == kCreative;
-  const BreakFamily family = break_family(*this, id, state);
+  const bool creative = game.player.game_mode == kCreative;
+  const BreakFamily family = break_family(game, id, state);
   if (family == BreakFamily::Invalid) return;
   bool drops = false;
   bool handled = false;
@@ -123,66 +128,66 @@ void LoadedGame::player_break_block(const IVec3& world_position) {
     if (!creative && !evaluation) return;
     handled = true;
     drops = !creative && evaluation && evaluation->correct_for_drops;
-  } else if (installed.block_loot_tables && evaluation) {
+  } else if (game.installed.block_loot_tables && evaluation) {
     handled = true;
     drops = !creative && evaluation->correct_for_drops;
   }
 
   if (drops) {
-    if (world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
-    if (world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
-    Result<BlockLootRoll> preflight = services.blocks->roll_block_loot(*this, id, held, true);
+    if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
+    if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
+    Result<BlockLootRoll> preflight = game.services.blocks->roll_block_loot(game, id, held, true);
     if (!preflight) {
-      messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
+      game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
     }
-    restore_staged_random(std::move(preflight->staged));
+    restore_staged_random(game, std::move(preflight->staged));
   }
 
-  BlockStateId replacement = blocks.air;
+  BlockStateId replacement = game.blocks.air;
   const auto waterlogged = state.properties.find("waterlogged");
   const bool waterlogged_slab =
       slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
-    if (!stairs_kind(name) && !world.world->traits(id).is(NamedBlock::Ladder)) return false;
-    const std::optional<FluidState> fluid = ticking_fluid(id);
+    if (!stairs_kind(name) && !game.world.world->traits(id).is(NamedBlock::Ladder)) return false;
+    const std::optional<FluidState> fluid = ticking_fluid(game, id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
-    replacement = services.fluids->fluid_block_state(*this, FluidState{FluidState::Fluid::Water, true, false, 8});
+    replacement = game.services.fluids->fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
 
-  BlockChange plan = plan_block_change(*relative, replacement, true, false);
+  BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
   if (plan.empty()) return;
-  services.blocks->emit_player_block_event(*this, "voxelmoor:block_destroy", *relative);
-  commit_block_change(*relative, replacement, true, std::move(plan));
+  game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
+  commit_block_change(game, *relative, replacement, true, std::move(plan));
 
   if (costs_wear(cls)) {
     const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && amount != 0)
-      services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, amount);
+      game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, amount);
   }
 
   if (drops) {
     // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
     // can still fail: it then drops nothing and is reported instead of stopping the program.
-    Result<BlockLootRoll> roll = services.blocks->roll_block_loot(*this, id, held, true);
+    Result<BlockLootRoll> roll = game.services.blocks->roll_block_loot(game, id, held, true);
     if (roll) {
-      services.loot_services->drop_block_loot(*this, *at, std::nullopt, std::move(roll->stacks));
+      game.services.loot_services->drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
     } else {
-      messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+      game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }
   } else if (!handled) {
-    services.loot_services->roll_and_drop_block_loot(*this, *at, name, held, evaluation);
+    game.services.loot_services->roll_and_drop_block_loot(game, *at, name, held, evaluation);
   }
 
   if (!creative && evaluation && evaluation->correct_for_drops) {
-    const EnchantmentRegistry* enchantments = installed.enchantments ? &**installed.enchantments : nullptr;
-    Result<std::pair<bool, std::int32_t>> bonus =
-        services.items->block_experience_bonus(name, held ? &*held : nullptr, enchantments, randoms.world_random);
+    const EnchantmentRegistry* enchantments = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
+    Result<std::pair<bool, std::int32_t>> bonus = game.services.items->block_experience_bonus(
+        name, held ? &*held : nullptr, enchantments, game.randoms.world_random);
     if (!bonus) {
-      messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
-    } else if (bonus->first && opening_rules.block_drops && bonus->second > 0) {
-      services.entities->spawn_experience_orbs(*this, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, bonus->second);
+      game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
+    } else if (bonus->first && game.opening_rules.block_drops && bonus->second > 0) {
+      game.services.entities->spawn_experience_orbs(game, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, bonus->second);
     }
   }
 }

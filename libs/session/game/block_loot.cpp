@@ -1,4 +1,4 @@
-#include "session/blocks/block_loot.h"
+#include "session/game/block_loot.h"
 
 #include <fmt/format.h>
 
@@ -10,9 +10,12 @@
 #include "core/error.h"
 #include "gamedata/block_loot.h"
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_loot.h"
 #include "session/blocks/block_reads.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/cascade.h"
+#include "session/game/chest_access.h"
 #include "session/game/loaded_game.h"
 #include "session/items/item_readers.h"
 #include "world/collision.h"
@@ -65,16 +68,16 @@ std::optional<BlockLootRoll> final_roll_or_warning(LoadedGame& game, Result<Bloc
 
 }  // namespace
 
-Result<BlockLootRoll> LoadedGame::roll_block_loot(BlockStateId state, const std::optional<ItemStack>& tool,
-                                                  bool player) {
+Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                      bool player) {
   const ToolContext context = LOAM_TRY(loam::items::tool_context(tool ? &*tool : nullptr));
-  if (!installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *installed.block_loot_tables;
-  const BlockState* s = world.world->state(state);
+  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
+  const BlockState* s = game.world.world->state(state);
   if (s == nullptr) return fail("block state is not in the registry");
   const BlockState block = *s;
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, block.name));
-  return roll_from_source(*this, sequence, [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
+  return roll_from_source(game, sequence, [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     if (player) {
       const ResourceId id = LOAM_TRY(ResourceId::parse(block.name));
       if (!block_loot::test_entries_without_components(*tables, id, context))
@@ -86,37 +89,37 @@ Result<BlockLootRoll> LoadedGame::roll_block_loot(BlockStateId state, const std:
   });
 }
 
-Result<BlockLootRoll> LoadedGame::roll_block_entity_loot(std::string_view block_name, BlockStateId state,
-                                                         const std::optional<ItemStack>& tool, bool player,
-                                                         const NbtTag& components) {
-  if (!installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *installed.block_loot_tables;
+Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
+                                             const std::optional<ItemStack>& tool, bool player,
+                                             const NbtTag& components) {
+  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
   const std::string name(block_name);
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
-  return roll_from_source(*this, sequence, [&](RandomSource& random) {
-    return services.loot_services->roll_block_loot_with_tool(*this, name, state, tool, player, components, *tables,
-                                                             random);
+  return roll_from_source(game, sequence, [&](RandomSource& random) {
+    return game.services.loot_services->roll_block_loot_with_tool(game, name, state, tool, player, components, *tables,
+                                                                  random);
   });
 }
 
-void LoadedGame::restore_staged_random(StagedRandom staged) {
+void restore_staged_random(LoadedGame& game, StagedRandom staged) {
   if (Lcg48Random* before = std::get_if<Lcg48Random>(&staged)) {
-    randoms.world_random = *before;
+    game.randoms.world_random = *before;
     return;
   }
-  auto& captured = setup.random_sequences;
+  auto& captured = game.setup.random_sequences;
   if (!captured || !*captured) fatal("staged random sequence has a source");
   (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
 }
 
-void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_player) {
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
-  const BlockState* s = world.world->state(id);
+void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bool by_player) {
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
+  const BlockState* s = game.world.world->state(id);
   if (!at || s == nullptr || !collision::banner_props(*s)) return;
   const IVec3 p = *at;
   const std::string name = s->name;
   const ChunkPos chunk = chunk_of(p);
-  const BlockEntityData* current = world.world->chunk_block_entities(chunk);
+  const BlockEntityData* current = game.world.world->chunk_block_entities(chunk);
   if (current == nullptr) return;
 
   Result<std::optional<NbtTag>> e1 = banner_block_entity_at(*current, chunk.x, chunk.z, p);
@@ -127,21 +130,21 @@ void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_
     if (!removed) return;
     new_record = std::move(removed->first);
   }
-  const bool placed = changes.placed_banner_entities.contains(p);
+  const bool placed = game.changes.placed_banner_entities.contains(p);
   if (!placed) {
-    const auto saved = world.world->block_entities.find(chunk);
-    if (saved == world.world->block_entities.end()) return;
+    const auto saved = game.world.world->block_entities.find(chunk);
+    if (saved == game.world.world->block_entities.end()) return;
     const Result<std::optional<NbtTag>> e0 = banner_block_entity_at(saved->second, chunk.x, chunk.z, p);
     if (!e0 || e0->has_value() != e1->has_value()) return;
     if (*e0 && !block_entity_equal(**e0, **e1)) return;
   }
 
-  const bool creative = player.game_mode == kCreativeMode;
+  const bool creative = game.player.game_mode == kCreativeMode;
   std::optional<ItemStack> held;
   std::optional<ToolEvaluation> evaluation;
   if (by_player) {
-    held = selected_stack(*this);
-    evaluation = services.blocks->evaluate_held_tool(*this, name, held, kBannerMiningClass);
+    held = selected_stack(game);
+    evaluation = game.services.blocks->evaluate_held_tool(game, name, held, kBannerMiningClass);
   }
   bool loot = true;
   if (by_player) {
@@ -153,54 +156,55 @@ void LoadedGame::destroy_banner(const IVec3& relative, BlockStateId id, bool by_
   std::optional<BlockLootRoll> final_roll;
   if (loot) {
     Result<NbtTag> k = banner_loot_components(*e1 ? &**e1 : nullptr);
-    if (!k || !services.loot_services->check_block_loot(*this, name, *k)) return;
+    if (!k || !game.services.loot_services->check_block_loot(game, name, *k)) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight = roll_block_entity_loot(name, id, held, by_player, components);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(game, name, id, held, by_player, components);
     if (!preflight) return;
-    restore_staged_random(std::move(preflight->staged));
+    restore_staged_random(game, std::move(preflight->staged));
     if (!by_player) {
       // Nothing has moved the random state since the preflight: the same roll must succeed.
-      Result<BlockLootRoll> roll = roll_block_entity_loot(name, id, std::nullopt, false, components);
+      Result<BlockLootRoll> roll = roll_block_entity_loot(game, name, id, std::nullopt, false, components);
       if (!roll) fatal("preflighted banner loot remains evaluable");
       final_roll = std::move(*roll);
     }
   }
 
-  BlockChange plan = plan_block_change(relative, blocks.air, true, true);
+  BlockChange plan = plan_block_change(game, relative, game.blocks.air, true, true);
   if (plan.empty()) {
-    if (final_roll) restore_staged_random(std::move(final_roll->staged));
+    if (final_roll) restore_staged_random(game, std::move(final_roll->staged));
     return;
   }
-  if (by_player) services.blocks->emit_player_block_event(*this, "voxelmoor:block_destroy", relative);
-  commit_block_change(relative, blocks.air, true, std::move(plan));
+  if (by_player) game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  commit_block_change(game, relative, game.blocks.air, true, std::move(plan));
 
-  if (!placed && *e1) changes.removed_banner_entities[p] = std::move(**e1);
-  changes.placed_banner_entities.erase(p);
-  if (new_record) world_mut().block_entity_overrides[chunk] = std::move(*new_record);
+  if (!placed && *e1) game.changes.removed_banner_entities[p] = std::move(**e1);
+  game.changes.placed_banner_entities.erase(p);
+  if (new_record) game.world_mut().block_entity_overrides[chunk] = std::move(*new_record);
 
   if (by_player) {
     const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
-      services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
-    if (loot) final_roll = final_roll_or_warning(*this, roll_block_entity_loot(name, id, held, true, components), name);
+      game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+    if (loot)
+      final_roll = final_roll_or_warning(game, roll_block_entity_loot(game, name, id, held, true, components), name);
   }
-  if (final_roll) services.loot_services->drop_block_loot(*this, p, std::nullopt, std::move(final_roll->stacks));
+  if (final_roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(final_roll->stacks));
 }
 
-void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
-  const BlockState* s = world.world->state(id);
+void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
+  const BlockState* s = game.world.world->state(id);
   if (!at || s == nullptr) return;
   const IVec3 p = *at;
   const BlockState state = *s;
 
   // A container still attached to this chest holds the player's edits: write them back first, so
   // the record is never removed under it and the chest breaks with what the player left in it.
-  if (inventory->container &&
-      (inventory->container->position == p || inventory->container->second_position == std::optional(p)))
-    close_chest();
+  if (game.inventory->container &&
+      (game.inventory->container->position == p || game.inventory->container->second_position == std::optional(p)))
+    chest_access::close_chest(game);
 
-  Result<std::optional<SavedChest>> loaded = load_chest_record(p, false);
+  Result<std::optional<SavedChest>> loaded = chest_access::load_chest_record(game, p, false);
   if (!loaded || !*loaded) return;
   SavedChest record = std::move(**loaded);
 
@@ -212,8 +216,8 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
     if (!partner_relative || !partner_world) return;
-    const auto [loaded_partner, partner_id] = full_chunk_block_at(*partner_relative);
-    const BlockState* other = world.world->state(partner_id);
+    const auto [loaded_partner, partner_id] = full_chunk_block_at(game, *partner_relative);
+    const BlockState* other = game.world.world->state(partner_id);
     if (!loaded_partner || other == nullptr || other->name != state.name) return;
     const auto facing = state.properties.find("facing");
     const auto other_facing = other->properties.find("facing");
@@ -223,51 +227,51 @@ void LoadedGame::destroy_chest(const IVec3& relative, BlockStateId id) {
     if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
     BlockState single = *other;
     single.properties["type"] = "single";
-    partner.emplace(*partner_relative, intern_block_state(std::move(single)));
+    partner.emplace(*partner_relative, intern_block_state(game, std::move(single)));
   }
 
-  const bool creative = player.game_mode == kCreativeMode;
-  const std::optional<ItemStack> held = selected_stack(*this);
+  const bool creative = game.player.game_mode == kCreativeMode;
+  const std::optional<ItemStack> held = selected_stack(game);
   const std::optional<ToolEvaluation> evaluation =
-      services.blocks->evaluate_held_tool(*this, state.name, held, kChestMiningClass);
+      game.services.blocks->evaluate_held_tool(game, state.name, held, kChestMiningClass);
   if (!creative && !evaluation) return;
   const bool loot = !creative && evaluation->correct_for_drops;
   NbtTag components;
   if (loot) {
     Result<NbtTag> k = saved_chest::read_component_patch(record);
-    if (!k || !services.loot_services->check_block_loot(*this, state.name, *k)) return;
+    if (!k || !game.services.loot_services->check_block_loot(game, state.name, *k)) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight = roll_block_entity_loot(state.name, id, held, true, components);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(game, state.name, id, held, true, components);
     if (!preflight) return;
-    restore_staged_random(std::move(preflight->staged));
+    restore_staged_random(game, std::move(preflight->staged));
   }
 
   const auto waterlogged = state.properties.find("waterlogged");
   const BlockStateId replacement = waterlogged != state.properties.end() && waterlogged->second == "true"
-                                       ? intern_block_state(BlockState{"voxelmoor:water", {{"level", "0"}}})
-                                       : blocks.air;
-  BlockChange plan = plan_block_change(relative, replacement, false, false);
+                                       ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})
+                                       : game.blocks.air;
+  BlockChange plan = plan_block_change(game, relative, replacement, false, false);
   if (plan.empty()) return;
-  services.blocks->emit_player_block_event(*this, "voxelmoor:block_destroy", relative);
-  commit_block_change(relative, replacement, false, std::move(plan));
-  services.loot_services->scatter_container_contents(*this, p, record.items);
-  changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
-  drain_block_changes(*this);
-  if (partner) set_block_with_updates(partner->first, partner->second);
+  game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  commit_block_change(game, relative, replacement, false, std::move(plan));
+  game.services.loot_services->scatter_container_contents(game, p, record.items);
+  game.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
+  drain_block_changes(game);
+  if (partner) set_block_with_updates(game, partner->first, partner->second);
 
-  if (!chests.placed.contains(p)) chests.destroyed_saved.insert(p);
-  chests.placed.erase(p);
-  chests.records.erase(p);
+  if (!game.chests.placed.contains(p)) game.chests.destroyed_saved.insert(p);
+  game.chests.placed.erase(p);
+  game.chests.records.erase(p);
   const ChunkPos chunk = chunk_of(p);
-  if (!chunk_has_changed_chest(chests.records, chunk.x, chunk.z)) chests.changed_chunks.erase(chunk);
+  if (!chunk_has_changed_chest(game.chests.records, chunk.x, chunk.z)) game.chests.changed_chunks.erase(chunk);
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
-    services.blocks->wear_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, wear);
+    game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll =
-      final_roll_or_warning(*this, roll_block_entity_loot(state.name, id, held, true, components), state.name);
-  if (roll) services.loot_services->drop_block_loot(*this, p, std::nullopt, std::move(roll->stacks));
+      final_roll_or_warning(game, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
+  if (roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
 }
 
 }  // namespace loam

@@ -13,8 +13,10 @@
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
+#include "session/game/block_ticks.h"
 #include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_chunks.h"
 
 namespace loam {
@@ -60,15 +62,15 @@ bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& 
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
-  game_.schedule_frosted_ice_tick(relative, delay);
+  scheduled_ticks::schedule_frosted_ice_tick(game_, relative, delay);
 }
 
 BlockStateId GameChangeHooks::intern_block_state(BlockState state) {
-  return game_.intern_block_state(std::move(state));
+  return loam::intern_block_state(game_, std::move(state));
 }
 
 void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
-  game_.schedule_redstone_lamp_tick(relative);
+  loam::schedule_redstone_lamp_tick(game_, relative);
 }
 
 void GameChangeHooks::drain_block_changes() { loam::drain_block_changes(game_); }
@@ -97,119 +99,120 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const LoadedWorld& world, const IVec3& origin,
-                                                              std::int32_t min_y, std::int32_t max_y,
-                                                              const IVec3& offset, BlockStateId air) {
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                                                  std::int32_t max_y, const IVec3& offset, BlockStateId air) {
   return BlockReads::full_chunk_block_at(world, origin, min_y, max_y, offset, air);
 }
 
-std::pair<bool, BlockStateId> LoadedGame::full_chunk_block_at(const IVec3& offset) const {
-  return BlockReads(*this).full_chunk_block_at(offset);
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset) {
+  return BlockReads(game).full_chunk_block_at(offset);
 }
 
-BlockStateId LoadedGame::block_at(const IVec3& position) const { return BlockReads(*this).block_at(position); }
+BlockStateId block_at(const LoadedGame& game, const IVec3& position) { return BlockReads(game).block_at(position); }
 
-bool LoadedGame::chunk_full_at(std::int32_t x, std::int32_t z) const { return BlockReads(*this).chunk_full_at(x, z); }
-
-std::optional<IVec3> LoadedGame::relative_position(const IVec3& absolute) const {
-  return BlockReads(*this).relative_position(absolute);
+bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  return BlockReads(game).chunk_full_at(x, z);
 }
 
-std::optional<std::uint8_t> LoadedGame::known_stairs_octants(BlockStateId id) const {
-  return BlockReads(*this).known_stairs_octants(id);
+std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute) {
+  return BlockReads(game).relative_position(absolute);
 }
 
-std::optional<FluidState> LoadedGame::ticking_fluid(BlockStateId id) const {
-  return BlockReads(*this).ticking_fluid(id);
+std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id) {
+  return BlockReads(game).known_stairs_octants(id);
 }
 
-std::uint8_t LoadedGame::falling_block_can_enter(const IVec3& relative) const {
-  return replaceable::falling_block_can_enter(*this, relative);
+std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id) {
+  return BlockReads(game).ticking_fluid(id);
 }
 
-FluidCell LoadedGame::fluid_cell_at(const IVec3& relative) const {
-  return fluid_cells::cell_at(*this, rule_caches.fluid_cell_forms, relative);
+std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
+  return replaceable::falling_block_can_enter(game, relative);
 }
 
-void LoadedGame::record_block_light(const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {
-  relight::record_block_light(world, changes, absolute, kind, level);
+FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
+  return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
 }
 
-void LoadedGame::relight_captured_range(const IVec3& absolute) {
-  relight::relight_captured_range(world, changes, absolute);
+void record_block_light(LoadedGame& game, const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {
+  relight::record_block_light(game.world, game.changes, absolute, kind, level);
 }
 
-void LoadedGame::relight_pending_block_light() { relight::relight_pending_block_light(world, changes); }
-
-BlockSignal LoadedGame::block_signal_at(const IVec3& position, const IVec3& d) const {
-  return redstone_signal::block_signal_at(signal_reads(*this), position, d);
+void relight_captured_range(LoadedGame& game, const IVec3& absolute) {
+  relight::relight_captured_range(game.world, game.changes, absolute);
 }
 
-SignalReading LoadedGame::redstone_signal_at(const IVec3& position, const IVec3& d) const {
-  return redstone_signal::signal_at(signal_reads(*this), position, d);
+void relight_pending_block_light(LoadedGame& game) { relight::relight_pending_block_light(game.world, game.changes); }
+
+BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
+  return redstone_signal::block_signal_at(signal_reads(game), position, d);
 }
 
-std::optional<std::uint8_t> LoadedGame::leaves_distance_value(BlockStateId id) const {
-  return leaves::distance_value(*this, id);
+SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
+  return redstone_signal::signal_at(signal_reads(game), position, d);
 }
 
-std::uint8_t LoadedGame::lamp_has_power(const IVec3& position) const {
-  return redstone_lamp::has_power(signal_reads(*this), position);
+std::optional<std::uint8_t> leaves_distance_value(const LoadedGame& game, BlockStateId id) {
+  return leaves::distance_value(game, id);
 }
 
-BlockChange LoadedGame::plan_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
-                                          bool replace_banner) const {
-  const GameLootCheck loot_check(*this);
-  return pipeline::plan(block_plan_reads(*this, loot_check), position, new_id, with_updates, replace_banner);
+std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position) {
+  return redstone_lamp::has_power(signal_reads(game), position);
 }
 
-void LoadedGame::commit_block_change(const IVec3& position, BlockStateId new_id, bool with_updates,
-                                     BlockChange change) {
-  const GameLootCheck loot_check(*this);
-  GameChangeHooks hooks(*this);
-  BlockWrites writes = block_writes(*this, loot_check, hooks);
+BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                              bool replace_banner) {
+  const GameLootCheck loot_check(game);
+  return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
+}
+
+void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                         BlockChange change) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
   pipeline::commit(writes, position, new_id, with_updates, std::move(change));
 }
 
-bool LoadedGame::set_block_with_updates(const IVec3& position, BlockStateId new_id) {
-  const GameLootCheck loot_check(*this);
-  GameChangeHooks hooks(*this);
-  BlockWrites writes = block_writes(*this, loot_check, hooks);
+bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
   return pipeline::set_with_updates(writes, position, new_id);
 }
 
-bool LoadedGame::place_block_with_event(const IVec3& position, BlockStateId new_id) {
-  if (!set_block_with_updates(position, new_id)) return false;
-  services.blocks->emit_block_place_event(*this, position, new_id);
+bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
+  if (!set_block_with_updates(game, position, new_id)) return false;
+  game.services.blocks->emit_block_place_event(game, position, new_id);
   return true;
 }
 
-bool LoadedGame::ladder_chain_removable(const IVec3& position) const {
-  const GameLootCheck loot_check(*this);
-  return attached_support::ladder_chain_removable(block_plan_reads(*this, loot_check), position);
+bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
 }
 
-FarmlandStep LoadedGame::farmland_moisture_step(const IVec3& position) const {
-  return farmland::moisture_step(farmland_reads(*this), position);
+FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position) {
+  return farmland::moisture_step(farmland_reads(game), position);
 }
 
-bool LoadedGame::farmland_needs_tick(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                     std::span<const std::uint64_t> cells) const {
-  return farmland::needs_tick(farmland_reads(*this), chunk_x, chunk_z, section_y, cells);
+bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                         std::span<const std::uint64_t> cells) {
+  return farmland::needs_tick(farmland_reads(game), chunk_x, chunk_z, section_y, cells);
 }
 
-bool LoadedGame::recompute_leaves_distance(const IVec3& position) {
-  const GameLootCheck loot_check(*this);
-  GameChangeHooks hooks(*this);
-  BlockWrites writes = block_writes(*this, loot_check, hooks);
+bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
   return leaves::recompute_distance(writes, position);
 }
 
-void LoadedGame::update_redstone_lamp(const IVec3& position) {
-  const GameLootCheck loot_check(*this);
-  GameChangeHooks hooks(*this);
-  BlockWrites writes = block_writes(*this, loot_check, hooks);
-  redstone_lamp::update(writes, signal_reads(*this), position);
+void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  redstone_lamp::update(writes, signal_reads(game), position);
 }
 
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
@@ -218,15 +221,15 @@ void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, Blo
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.
-BlockStateId LoadedGame::intern_block_state(BlockState state) {
+BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
   // Looking first keeps a known state from copying a world that a client snapshot shares.
-  if (const std::optional<BlockStateId> known = world.world->block_states.find(state)) return *known;
-  const std::size_t before = world.world->block_states.size();
-  LoadedWorld& w = world_mut();
+  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
+  const std::size_t before = game.world.world->block_states.size();
+  LoadedWorld& w = game.world_mut();
   const BlockStateId id = w.intern_state(std::move(state));
   if (w.block_states.size() == before) return id;
   if (w.state(id) == nullptr) fatal("new state is interned");
-  spawn_chunks::extend_state_tables(*this);
+  spawn_chunks::extend_state_tables(game);
   return id;
 }
 

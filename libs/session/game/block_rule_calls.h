@@ -1,14 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "core/position.h"
 #include "session/blocks/block_writes.h"
+#include "session/blocks/farmland.h"
 #include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
+#include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/state_caches.h"
 #include "world/block_state.h"
+#include "world/fluid_cell.h"
+#include "world/loaded.h"
 
 namespace loam {
 
@@ -52,5 +59,52 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // After a change at `position` (relative to the origin) to `state`: a new water source on a column
 // source gets a water tick.
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+
+// The state at a world position: air outside [min_y, top) and where no chunk or section holds it.
+BlockStateId block_at(const LoadedGame& game, const IVec3& position);
+// Whether the chunk of a world position is resident with status "voxelmoor:full".
+bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z);
+// The origin-relative position of a world one; none when a coordinate leaves 32 bits.
+std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute);
+BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id);
+std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id);
+// (loaded flag, state): loaded when the chunk is resident and full; air outside [min_y, max_y).
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                                                  std::int32_t max_y, const IVec3& offset, BlockStateId air);
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset);
+BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                              bool replace_banner);
+void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                         BlockChange change);
+bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id);
+bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
+bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
+// `kind` 1 when the change darkens; `level` bounds the region it reaches.
+void record_block_light(LoadedGame& game, const IVec3& absolute, std::uint8_t kind, std::uint8_t level);
+void relight_captured_range(LoadedGame& game, const IVec3& absolute);
+// The tick's step: relights the waiting clusters that may succeed now.
+void relight_pending_block_light(LoadedGame& game);
+// None while the distance a state gives its leaves neighbours is unknown.
+std::optional<std::uint8_t> leaves_distance_value(const LoadedGame& game, BlockStateId id);
+// The leaves tick at `position`: recomputes the distance; true when it changed the block.
+bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
+// Positions below are relative to the world origin; `d` points from the receiver to the emitter.
+BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
+SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
+// 1 powered, 0 unpowered, 2 undecided.
+std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position);
+// Lights a lamp at once when powered; a lit one without power goes out on its tick.
+void update_redstone_lamp(LoadedGame& game, const IVec3& position);
+// What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
+// that cannot be read.
+FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative);
+// Block placement. Positions are relative to the world origin.
+// 1 a falling block may enter the block, 0 not, 2 undecided.
+std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
+FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position);
+// Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
+bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                         std::span<const std::uint64_t> cells);
 
 }  // namespace loam

@@ -5,7 +5,9 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/tick_helpers.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
 
@@ -29,7 +31,7 @@ constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  
 bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
   const auto ready = [&](std::int32_t dx, std::int32_t dz) {
     const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
-    return n && game.chunk_full_at(n->x, n->z);
+    return n && chunk_full_at(game, n->x, n->z);
   };
   if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
   if ((absolute.x & 15) == 15 && !ready(1, 0)) return false;
@@ -72,7 +74,7 @@ std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative) 
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
   const std::optional<IVec3> relative = relative_of(game, absolute);
   if (!relative || !absolute_of(game, *relative)) return false;
-  return game.chunk_full_at(absolute.x, absolute.z);
+  return chunk_full_at(game, absolute.x, absolute.z);
 }
 
 void mark_chunk(LoadedGame& game, const IVec3& absolute) {
@@ -80,11 +82,11 @@ void mark_chunk(LoadedGame& game, const IVec3& absolute) {
 }
 
 const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->state(game.block_at(absolute));
+  return game.world.world->state(block_at(game, absolute));
 }
 
 BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->traits(game.block_at(absolute));
+  return game.world.world->traits(block_at(game, absolute));
 }
 
 std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
@@ -160,7 +162,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
     if (!runnable(game, *above)) return TickOutcome::Deferred;
-    const BlockStateId above_id = game.block_at(*above);
+    const BlockStateId above_id = block_at(game, *above);
     const BlockState* above_state = game.world.world->state(above_id);
     if (!above_state) return TickOutcome::Deferred;
     const bool tagged = game.installed.farmland_maintenance_tag.has_value();
@@ -190,7 +192,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   mark_chunk(game, at);
   if (!to_dirt) return TickOutcome::Consumed;
   const IVec3 relative = *relative_of(game, at);
-  game.push_entities_out_of_blocks(relative);
+  push_entities_out_of_blocks(game, relative);
   BlockRules& rules = *game.services.blocks;
   if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.dirt, true, false))
     rules.commit_block_change(game, relative, game.blocks.dirt, true, *plan);
@@ -201,7 +203,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const IVec3 relative = *relative_of(game, at);
-  const BlockStateId id = game.block_at(at);
+  const BlockStateId id = block_at(game, at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   std::uint8_t power = 0;
   if (lit) {
@@ -214,7 +216,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   if (!state) fatal("lamp state exists");
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
-  const BlockStateId target = game.intern_block_state(unlit);
+  const BlockStateId target = intern_block_state(game, unlit);
   BlockRules& rules = *game.services.blocks;
   if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, false, false))
     rules.commit_block_change(game, relative, target, false, *plan);
@@ -235,7 +237,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   for (const IVec3& d : kNeighbours) {
     const std::optional<IVec3> n = checked_add(at, d);
     if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
-    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, game.block_at(*n));
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, block_at(game, *n));
     if (!contributed) return TickOutcome::Deferred;
     distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
     if (distance == 1) break;
@@ -246,7 +248,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   }
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
-  const BlockStateId target = game.intern_block_state(changed);
+  const BlockStateId target = intern_block_state(game, changed);
   const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative_of(game, at), target);
   if (!set || !*set) return TickOutcome::Deferred;
   mark_chunk(game, at);

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/sculk_phase.h"
 #include "session/game/staged_cascades.h"
 #include "session/game/tick_helpers.h"
@@ -159,15 +160,15 @@ TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick) {
 
 }  // namespace block_tick_runner
 
-void LoadedGame::run_block_ticks() {
-  const std::uint64_t epoch = world.change_epoch;
-  const std::tuple<std::uint64_t, std::size_t, bool> ice_marker{epoch, changes.pending_block_light.size(),
-                                                                !changes.sky_light_pending()};
-  TickQueues& q = scheduled.queues;
+void block_tick_runner::run_block_ticks(LoadedGame& game) {
+  const std::uint64_t epoch = game.world.change_epoch;
+  const std::tuple<std::uint64_t, std::size_t, bool> ice_marker{epoch, game.changes.pending_block_light.size(),
+                                                                !game.changes.sky_light_pending()};
+  TickQueues& q = game.scheduled.queues;
   for (std::size_t k = 0; k < kBlockTickKinds; ++k) {
     const BlockTickKind kind = static_cast<BlockTickKind>(k);
-    const bool stale =
-        kind == BlockTickKind::FrostedIce ? phases.frosted_ice_marker != ice_marker : phases.retry_markers[k] != epoch;
+    const bool stale = kind == BlockTickKind::FrostedIce ? game.phases.frosted_ice_marker != ice_marker
+                                                         : game.phases.retry_markers[k] != epoch;
     if (!stale) continue;
     with_queue(q, kind, [](auto& queue) {
       for (auto& [key, payload] : queue.put_back) queue.queue.insert_or_assign(key, std::move(payload));
@@ -175,25 +176,25 @@ void LoadedGame::run_block_ticks() {
     });
   }
 
-  const TickClock now = tick_clock();
+  const TickClock now = scheduled_ticks::tick_clock(game);
   std::vector<DueTick> due;
-  std::optional<TickOrdering> ordering = std::exchange(scheduled.block_ordering, std::nullopt);
+  std::optional<TickOrdering> ordering = std::exchange(game.scheduled.block_ordering, std::nullopt);
   bool merge = !ordering;
   if (ordering && nothing_due(q, now)) {
-    scheduled.block_ordering = std::move(ordering);
+    game.scheduled.block_ordering = std::move(ordering);
   } else if (ordering) {
-    if (std::optional<std::vector<DueTick>> mirrored = mirror_path(*this, *ordering, now)) {
+    if (std::optional<std::vector<DueTick>> mirrored = mirror_path(game, *ordering, now)) {
       due = std::move(*mirrored);
-      scheduled.block_ordering = std::move(ordering);
+      game.scheduled.block_ordering = std::move(ordering);
     } else {
       merge = true;
     }
   }
-  if (merge) due = merge_path(*this, now);
+  if (merge) due = merge_path(game, now);
 
   Deferrals deferred;
   for (DueTick& tick : due) {
-    if (block_tick_runner::run_due_tick(*this, tick) != TickOutcome::Deferred) continue;
+    if (block_tick_runner::run_due_tick(game, tick) != TickOutcome::Deferred) continue;
     with_queue(q, static_cast<BlockTickKind>(tick.kind), [&](auto& queue) {
       using Payload = typename std::decay_t<decltype(queue.queue)>::mapped_type;
       queue.payloads.insert(queue_payload<Payload>(tick.payload));
@@ -201,7 +202,7 @@ void LoadedGame::run_block_ticks() {
     deferred[tick.kind].emplace_back(tick.key, std::move(tick.payload));
   }
   for (std::size_t k = 1; k < kBlockTickKinds; ++k) {
-    if (!deferred[k].empty()) scheduled.block_ordering.reset();
+    if (!deferred[k].empty()) game.scheduled.block_ordering.reset();
   }
   for (std::size_t k = 0; k < kBlockTickKinds; ++k) {
     with_queue(q, static_cast<BlockTickKind>(k), [&](auto& queue) {
@@ -211,9 +212,9 @@ void LoadedGame::run_block_ticks() {
       for (const auto& [key, payload] : deferred[k]) list.emplace_back(key, queue_payload<Payload>(payload));
       merge_deferred_ticks(list, queue.put_back);
     });
-    phases.retry_markers[k] = epoch;
+    game.phases.retry_markers[k] = epoch;
   }
-  phases.frosted_ice_marker = ice_marker;
+  game.phases.frosted_ice_marker = ice_marker;
 }
 
 }  // namespace loam

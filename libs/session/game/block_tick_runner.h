@@ -12,6 +12,8 @@
 
 namespace loam {
 
+struct LoadedGame;
+
 inline constexpr std::size_t kBlockTicksPerCall = 0x10000;
 
 // Moves deferred ticks into a put-back map in list order; a key already there takes the new payload.
@@ -34,6 +36,9 @@ inline constexpr std::array<BlockTickKind, kBlockTickKinds> kCandidateOrder = {
 
 // Runs one due tick through its kind's handler.
 TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick);
+
+// Runs the due scheduled block ticks, at most 65,536.
+void run_block_ticks(LoadedGame& game);
 
 }  // namespace block_tick_runner
 }  // namespace loam

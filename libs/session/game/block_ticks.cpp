@@ -1,10 +1,12 @@
-#include "session/blocks/block_ticks.h"
+#include "session/game/block_ticks.h"
 
 #include <string>
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 
 namespace loam {
 namespace {
@@ -21,43 +23,45 @@ void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& 
   const std::int64_t sequence = queues.next_sub_tick++;
   Payload payload = make_payload(absolute);
   const bool already = !family.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, game.tick_clock(), name, absolute, delay, sequence, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), name, absolute, delay,
+                                       sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  family.queue.insert_or_assign(TickKey{game.tick_clock() + delay, 0, sequence, order}, std::move(payload));
+  family.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game) + delay, 0, sequence, order},
+                                std::move(payload));
 }
 
 }  // namespace
 
-void LoadedGame::schedule_block_tick_of_kind(const IVec3& position, std::uint8_t kind) {
+void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& position, std::uint8_t kind) {
   if (kind >= kFallingBlockNames.size()) return;
-  schedule_family(*this, scheduled.queues.falling_block, position, kFallingBlockNames[kind], kFallingBlockDelay,
+  schedule_family(game, game.scheduled.queues.falling_block, position, kFallingBlockNames[kind], kFallingBlockDelay,
                   [kind](const IVec3& p) {
                     return VariantTickPayload{p, kind};
                   });
 }
 
-void LoadedGame::schedule_leaves_tick(const IVec3& position, std::string_view name) {
-  schedule_family(*this, scheduled.queues.leaves, position, name, kLeavesDelay, [name](const IVec3& p) {
+void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_view name) {
+  schedule_family(game, game.scheduled.queues.leaves, position, name, kLeavesDelay, [name](const IVec3& p) {
     return NamedTickPayload{std::string(name), p};
   });
 }
 
-void LoadedGame::schedule_soil_tick(const IVec3& position, std::uint8_t kind) {
+void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind) {
   const std::string_view name = kind == 0 ? "voxelmoor:dirt_path" : "voxelmoor:farmland";
-  schedule_family(*this, scheduled.queues.farmland_path, position, name, kSoilDelay, [kind](const IVec3& p) {
+  schedule_family(game, game.scheduled.queues.farmland_path, position, name, kSoilDelay, [kind](const IVec3& p) {
     return VariantTickPayload{p, static_cast<std::uint8_t>(kind != 0)};
   });
 }
 
-void LoadedGame::schedule_redstone_lamp_tick(const IVec3& position) {
-  schedule_family(*this, scheduled.queues.redstone_lamp, position, "voxelmoor:redstone_lamp", kRedstoneLampDelay,
+void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position) {
+  schedule_family(game, game.scheduled.queues.redstone_lamp, position, "voxelmoor:redstone_lamp", kRedstoneLampDelay,
                   [](const IVec3& p) { return p; });
 }
 
-void LoadedGame::file_ended_falling_block(EndedFallingBlock record) {
-  block_ticks::file_ended_falling_block(changes, std::move(record));
+void file_ended_falling_block(LoadedGame& game, EndedFallingBlock record) {
+  block_ticks::file_ended_falling_block(game.changes, std::move(record));
 }
 
 }  // namespace loam

@@ -10,6 +10,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/placement.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/game/use_chain.h"
@@ -43,74 +44,74 @@ std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& invento
   return candidates;
 }
 
-bool LoadedGame::set_redstone_ore_lit(const IVec3& position, bool lit) {
-  const auto [loaded, id] = full_chunk_block_at(position);
-  const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  if (state == nullptr || !BlockReads(*this).absolute_position(position)) return false;
+bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit) {
+  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
+  if (state == nullptr || !BlockReads(game).absolute_position(position)) return false;
   const std::uint8_t now = redstone_ore_lit_state(*state);
   if (now == 2 || (now == 1) == lit) return false;
   BlockState changed = *state;
   changed.properties["lit"] = lit ? "true" : "false";
-  const BlockStateId next = intern_block_state(std::move(changed));
-  BlockChange plan = plan_block_change(position, next, true, false);
+  const BlockStateId next = intern_block_state(game, std::move(changed));
+  BlockChange plan = plan_block_change(game, position, next, true, false);
   if (plan.empty()) return false;
-  commit_block_change(position, next, true, std::move(plan));
+  commit_block_change(game, position, next, true, std::move(plan));
   return true;
 }
 
-std::uint8_t LoadedGame::use_compass_on_lodestone(const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(position);
-  const BlockState* state = loaded ? world.world->state(id) : nullptr;
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
-  if (state == nullptr || !at || !world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
+std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
+  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
+  if (state == nullptr || !at || !game.world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
     return kNoHandAnswer;
-  HandChoice hand{ItemSlotKind::Main, inventory->selected_slot};
-  const ItemStack* main = use_chain::hand_stack(*inventory, ItemSlotKind::Main, inventory->selected_slot);
+  HandChoice hand{ItemSlotKind::Main, game.inventory->selected_slot};
+  const ItemStack* main = use_chain::hand_stack(*game.inventory, ItemSlotKind::Main, game.inventory->selected_slot);
   // An empty main hand leaves the compass to the offhand here, though placing gives way to the offhand
   // only for a tool-like main-hand stack.
   if (main == nullptr) {
     hand = HandChoice{ItemSlotKind::Offhand, 0};
   } else if (main->id != "voxelmoor:compass") {
-    hand = held_item_is_tool_like(*inventory, *services.inventory);
+    hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
   }
   if (hand.index == kNoHand) return kNoHandAnswer;
-  Result<ResourceId> dimension = ResourceId::parse(world.world->dimension);
+  Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
   if (!dimension) return kNoHandAnswer;
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
-  PlayerInventory copy = *inventory;
+  PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(
-          services.items->bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker, player.game_mode == 1),
-          leftover))
+  if (!use_chain::exchange_accepted(game.services.items->bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker,
+                                                                                   game.player.game_mode == 1),
+                                    leftover))
     return kNoHandAnswer;
-  const std::uint64_t before = inventory->revision;
-  PlayerInventory& published = PlayerInventory::make_mut(inventory);
+  const std::uint64_t before = game.inventory->revision;
+  PlayerInventory& published = PlayerInventory::make_mut(game.inventory);
   published = std::move(copy);
   if (published.revision == before) ++published.revision;
-  queues.lodestone_sounds.push(LodestoneSound{at->x + 0.5, at->y + 0.5, at->z + 0.5, queues.next_serial()});
-  if (leftover) services.inventory->throw_item_from_player(*this, std::move(*leftover), false);
+  game.queues.lodestone_sounds.push(LodestoneSound{at->x + 0.5, at->y + 0.5, at->z + 0.5, game.queues.next_serial()});
+  if (leftover) game.services.inventory->throw_item_from_player(game, std::move(*leftover), false);
   return hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
 }
 
-Result<std::vector<ItemStack>> LoadedGame::interaction_loot_roll(const ResourceId& table, const ToolContext& tool,
-                                                                 const LootBlockState& block) {
-  if (!installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *installed.block_loot_tables;
+Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const ResourceId& table, const ToolContext& tool,
+                                                     const LootBlockState& block) {
+  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
   const std::optional<ResourceId> sequence =
-      LOAM_TRY(services.loot_services->interaction_loot_table_for(*tables, table));
+      LOAM_TRY(game.services.loot_services->interaction_loot_table_for(*tables, table));
   const auto roll = [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     const std::vector<LootDrop> drops =
         LOAM_TRY(interaction_loot::roll_for_block(*tables, table, block, tool, &random));
     return block_loot::drops_to_stacks(drops);
   };
   if (!sequence) {
-    Lcg48Random copy = randoms.world_random;
+    Lcg48Random copy = game.randoms.world_random;
     RandomSourceOf<Lcg48Random> source(copy);
     std::vector<ItemStack> stacks = LOAM_TRY(roll(source));
-    randoms.world_random = copy;
+    game.randoms.world_random = copy;
     return stacks;
   }
-  auto& captured = setup.random_sequences;
+  auto& captured = game.setup.random_sequences;
   if (!captured || !*captured) return fail("world random sequences unavailable");
   RandomSequences& sequences = (*captured)->first;
   const std::string id = sequence_text(*sequence);
@@ -122,9 +123,9 @@ Result<std::vector<ItemStack>> LoadedGame::interaction_loot_roll(const ResourceI
   return stacks;
 }
 
-bool LoadedGame::apply_use_transformation(const IVec3& position, const IVec3& face) {
-  const auto [loaded, clicked_id] = full_chunk_block_at(position);
-  const BlockState* clicked_state = loaded ? world.world->state(clicked_id) : nullptr;
+bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
+  const auto [loaded, clicked_id] = full_chunk_block_at(game, position);
+  const BlockState* clicked_state = loaded ? game.world.world->state(clicked_id) : nullptr;
   if (clicked_state == nullptr) return false;
   const BlockState clicked = *clicked_state;
   const std::string_view face_name = direction_name(face);
@@ -135,12 +136,12 @@ bool LoadedGame::apply_use_transformation(const IVec3& position, const IVec3& fa
   std::optional<TransformOutcome> outcome;
   ToolCandidate used;
   for (const ToolCandidate& candidate :
-       held_tool_candidates(*inventory, player.actions.sneaking != 0, *services.inventory)) {
+       held_tool_candidates(*game.inventory, game.player.actions.sneaking != 0, *game.services.inventory)) {
     if (!candidate.table) continue;
-    const std::optional<Shared<BlockTransformer>>& table = installed.tool_transformations[*candidate.table];
+    const std::optional<Shared<BlockTransformer>>& table = game.installed.tool_transformations[*candidate.table];
     if (!table) return true;
     Result<std::optional<TransformOutcome>> answer =
-        services.loot_services->transform_block(*this, **table, clicked, face_name, position);
+        game.services.loot_services->transform_block(game, **table, clicked, face_name, position);
     if (!answer) return true;
     if (!*answer) continue;
     outcome = std::move(**answer);
@@ -158,43 +159,43 @@ bool LoadedGame::apply_use_transformation(const IVec3& position, const IVec3& fa
       return true;
     if (k == BlockKind::kDirtPath || k == BlockKind::kFarmland) {
       if (position.y == INT32_MAX) return true;
-      const auto [above_loaded, above_id] = full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
+      const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});
       if (!above_loaded) return true;
       const std::uint8_t soil = k == BlockKind::kDirtPath ? 0 : 1;
-      if (covers_soil(installed.farmland_maintenance_tag, installed.blockstate_asset_ids, soil,
-                      world.world->state(above_id)) != 0)
+      if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
+                      game.world.world->state(above_id)) != 0)
         return true;
     }
   }
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
   if (!at) return true;
-  const BlockStateId next = intern_block_state(outcome->state);
+  const BlockStateId next = intern_block_state(game, outcome->state);
   std::optional<BlockChange> plan;
   if (next != clicked_id) {
-    plan = plan_block_change(position, next, true, false);
+    plan = plan_block_change(game, position, next, true, false);
     if (plan->empty()) return true;
   }
 
   if (outcome->loot) {
-    const ItemStack* tool = use_chain::hand_stack(*inventory, used.kind, used.index);
-    if (tool == nullptr || !installed.block_loot_tables) return true;
+    const ItemStack* tool = use_chain::hand_stack(*game.inventory, used.kind, used.index);
+    if (tool == nullptr || !game.installed.block_loot_tables) return true;
     const Result<ToolContext> read = tool_context_of(*tool);
     if (!read) return true;
     const ToolContext& context = *read;
-    const Result<bool> passes =
-        services.loot_services->evaluate_interaction_loot(**installed.block_loot_tables, *outcome->loot, context);
+    const Result<bool> passes = game.services.loot_services->evaluate_interaction_loot(
+        **game.installed.block_loot_tables, *outcome->loot, context);
     if (!passes || !*passes) return true;
     Result<std::vector<ItemStack>> stacks =
-        interaction_loot_roll(*outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
+        interaction_loot_roll(game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
-    services.loot_services->drop_block_loot(
-        *this, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+    game.services.loot_services->drop_block_loot(
+        game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
   }
-  if (player.game_mode != 1 && outcome->durability_cost != 0)
-    services.blocks->wear_item_in_slot(*this, used.kind, used.index, outcome->durability_cost);
-  if (plan) commit_block_change(position, next, true, std::move(*plan));
-  use_chain::swing_hand(*this, used.kind);
-  if (use_chain::hand_stack(*inventory, used.kind, used.index)) use_chain::reset_equip_progress(*this, used.kind);
+  if (game.player.game_mode != 1 && outcome->durability_cost != 0)
+    game.services.blocks->wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
+  if (plan) commit_block_change(game, position, next, true, std::move(*plan));
+  use_chain::swing_hand(game, used.kind);
+  if (use_chain::hand_stack(*game.inventory, used.kind, used.index)) use_chain::reset_equip_progress(game, used.kind);
   return true;
 }
 

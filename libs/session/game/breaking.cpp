@@ -77,7 +77,7 @@ bool attack(LoadedGame& game) {
   } else {
     reset_attack_timer(game);
   }
-  const MiningParams params = game.mining_context();
+  const MiningParams params = mining_context(game);
   a.attack_held = 1;
   const BreakStep step =
       game.services.inventory->continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
@@ -98,7 +98,7 @@ void continue_breaking(LoadedGame& game) {
   if (is_piercing(ptr(held))) return;
   const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
   if (target) swing(game, ptr(held));
-  const MiningParams params = game.mining_context();
+  const MiningParams params = mining_context(game);
   finish(game, game.services.inventory->tick_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params));
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/game/block_rule_calls.h"
+#include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
 #include "world/block_traits.h"
@@ -41,7 +43,8 @@ void burn(LoadedGame& game) {
   if (p.fire_ticks > 0) {
     if (!s.box_has_cells) game.ticks.damage_inexact = 1;
     const bool in_lava = s.box_has_cells && s.fluids.lava.height > 0.0 && game.driver.ticks_completed != 0;
-    if (p.fire_ticks % 20 == 0 && !in_lava) game.damage_player(1.0f, "voxelmoor:on_fire", DeathCause::Burning);
+    if (p.fire_ticks % 20 == 0 && !in_lava)
+      bubble_push::damage_player(game, 1.0f, "voxelmoor:on_fire", DeathCause::Burning);
     --p.fire_ticks;
     if (creative_or_spectator(game)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
   }
@@ -55,7 +58,8 @@ bool eyes_in_bubble_column(const LoadedGame& game) {
   for (double v : at) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
   }
-  const auto [loaded, id] = game.full_chunk_block_at(
+  const auto [loaded, id] = full_chunk_block_at(
+      game,
       IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])});
   if (!loaded) return false;
   return game.world.world->traits(id).is(NamedBlock::BubbleColumn);
@@ -82,7 +86,7 @@ void drown(LoadedGame& game) {
         BubbleParticle{stamp, bubble[0], bubble[1], bubble[2], p.motion[0], p.motion[1], p.motion[2]});
   }
   const bool alive_before = game.survival.death.state == kDeathStateAlive;
-  game.damage_player(2.0f, "voxelmoor:drown", DeathCause::Drowning);
+  bubble_push::damage_player(game, 2.0f, "voxelmoor:drown", DeathCause::Drowning);
   if (alive_before && game.survival.death.state != kDeathStateAlive) {
     p.actions.movement_input = MovementInput{};
     p.actions.key_states = {};

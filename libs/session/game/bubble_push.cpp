@@ -105,17 +105,17 @@ std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) 
 
 namespace loam {
 
-void LoadedGame::bubble_column_push(bool drag_down, bool at_top, const IVec3& column) {
-  bubble_push::push(*this, drag_down, at_top, column);
+void bubble_push::bubble_column_push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
+  bubble_push::push(game, drag_down, at_top, column);
 }
 
-EffectJournal& LoadedGame::effect_journal() { return bubble_push::journal(*this); }
+EffectJournal& bubble_push::effect_journal(LoadedGame& game) { return bubble_push::journal(game); }
 
-bool LoadedGame::damage_player(float amount, std::string_view damage_type, DeathCause cause) {
-  Result<float> taken = services.entities->damage_player(*this, amount, damage_type, cause);
+bool bubble_push::damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
+  Result<float> taken = game.services.entities->damage_player(game, amount, damage_type, cause);
   if (!taken) {
-    messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
-    ticks.damage_inexact = 1;
+    game.messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
+    game.ticks.damage_inexact = 1;
     return false;
   }
   return *taken > 0.0f;

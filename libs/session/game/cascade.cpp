@@ -11,6 +11,10 @@
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/leaves.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/block_ticks.h"
+#include "session/game/deferred_updates.h"
+#include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -65,7 +69,7 @@ class Cascade {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
     if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
-    if (!same_name && falling && state_at(p_) == new_id_) game_.schedule_block_tick_of_kind(p_, *falling);
+    if (!same_name && falling && state_at(p_) == new_id_) schedule_block_tick_of_kind(game_, p_, *falling);
 
     for (const IVec3& d : kFirstPass) {
       const std::optional<IVec3> n = checked_add(p_, d);
@@ -87,7 +91,7 @@ class Cascade {
  private:
   // The state at a relative position when its chunk is full; none when it cannot be read.
   std::optional<BlockStateId> state_at(const IVec3& position) const {
-    const auto [loaded, id] = game_.full_chunk_block_at(position);
+    const auto [loaded, id] = full_chunk_block_at(game_, position);
     if (!loaded || game_.world.world->state(id) == nullptr) return std::nullopt;
     return id;
   }
@@ -97,7 +101,7 @@ class Cascade {
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
   void fluid_tick(const IVec3& position, BlockStateId id) {
-    const std::optional<FluidState> fluid = game_.ticking_fluid(id);
+    const std::optional<FluidState> fluid = ticking_fluid(game_, id);
     if (!fluid) return;
     FluidRules& fluids = *game_.services.fluids;
     if (fluid->fluid == FluidState::Fluid::Lava) {
@@ -116,13 +120,13 @@ class Cascade {
   // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
   // whose loot cannot be rolled stays.
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
-    BlockChange plan = game_.plan_block_change(n, replacement, true, false);
+    BlockChange plan = plan_block_change(game_, n, replacement, true, false);
     if (plan.empty()) return false;
     Result<BlockLootRoll> loot = game_.services.blocks->roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
     if (const std::optional<IVec3> at = absolute(n))
       game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
-    game_.commit_block_change(n, replacement, true, std::move(plan));
+    commit_block_change(game_, n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
   }
@@ -170,13 +174,13 @@ class Cascade {
         if (wanted != 2 && snowy->second != text) {
           BlockState next = *s;
           next.properties["snowy"] = text;
-          game_.set_block_with_updates(*n, game_.intern_block_state(std::move(next)));
+          set_block_with_updates(game_, *n, intern_block_state(game_, std::move(next)));
           reread();
         }
       }
     }
     if (!ground && d.y == 0) {
-      const Result<bool> stairs = game_.refresh_stairs_shape(*n, *s_id);
+      const Result<bool> stairs = refresh_stairs_shape(game_, *n, *s_id);
       if (stairs && *stairs) return;
       reread();
     }
@@ -184,13 +188,14 @@ class Cascade {
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (blocks.crop_kind_and_age(*s) && game_.crop_can_survive(*n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
+      if (blocks.crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0)
+        break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && game_.snow_layer_can_survive(*n) == 0) {
-      BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
+    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && snow_layer_can_survive(game_, *n) == 0) {
+      BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
-        game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
+        commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
         return;
       }
     }
@@ -208,25 +213,25 @@ class Cascade {
       }
     }
     if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
-      BlockChange plan = game_.plan_block_change(*n, game_.blocks.air, true, false);
+      BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
-        game_.commit_block_change(*n, game_.blocks.air, true, std::move(plan));
+        commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
         game_.services.loot_services->drop_block_loot_for_change(game_, *n_abs, removed);
         return;
       }
     }
     if (const std::optional<std::uint8_t> kind = falling_block_kind(s->name))
-      game_.schedule_block_tick_of_kind(*n, *kind);
+      schedule_block_tick_of_kind(game_, *n, *kind);
     if (const std::optional<std::string> leaves = leaves_kind(s->name)) {
       const LeavesInfo info = leaves_state_info(*s);
       if (!info.valid) return;
       if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
       if (info.distance != 1) {
-        game_.schedule_leaves_tick(*n, *leaves);
-      } else if (const std::optional<std::uint8_t> value = game_.leaves_distance_value(*p_id); value && *value != 0) {
-        game_.schedule_leaves_tick(*n, *leaves);
+        schedule_leaves_tick(game_, *n, *leaves);
+      } else if (const std::optional<std::uint8_t> value = leaves_distance_value(game_, *p_id); value && *value != 0) {
+        schedule_leaves_tick(game_, *n, *leaves);
       }
       return;
     }
@@ -277,7 +282,7 @@ class Cascade {
         covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
                     game_.world.world->state(new_id_));
     if (covered == 0 || (covered == 2 && *kind == 0)) return;
-    game_.schedule_soil_tick(*u, *kind);
+    schedule_soil_tick(game_, *u, *kind);
   }
 
   LoadedGame& game_;
@@ -304,12 +309,12 @@ void drain_block_changes(LoadedGame& game) {
   changes.draining_block_changes = 0;
 }
 
-std::uint8_t LoadedGame::crop_can_survive(const IVec3& position) {
-  return cascade::crop_can_survive(*this, position, light_level_at_least(position, 8));
+std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position) {
+  return cascade::crop_can_survive(game, position, light_level_at_least(game, position, 8));
 }
 
-std::uint8_t LoadedGame::snow_layer_can_survive(const IVec3& position) const {
-  return cascade::snow_layer_can_survive(*this, position);
+std::uint8_t snow_layer_can_survive(const LoadedGame& game, const IVec3& position) {
+  return cascade::snow_layer_can_survive(game, position);
 }
 
 }  // namespace loam

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/position.h"
 #include "world/block_state.h"
 
@@ -12,5 +14,9 @@ void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId ol
 // Runs the queued changes' consequences in order, each of which may queue more; a call made while
 // they run returns at once and leaves the rest to the running one.
 void drain_block_changes(LoadedGame& game);
+
+// 0 no, 1 yes, 2 cannot tell.
+std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position);
+std::uint8_t snow_layer_can_survive(const LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

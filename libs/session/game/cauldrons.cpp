@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/blocks/cauldrons.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/use_chain.h"
 
@@ -33,28 +34,28 @@ bool can_remove_dye(std::string_view item_id) {
 
 }  // namespace cauldrons
 
-bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(position);
-  const BlockState* state = loaded ? world.world->state(id) : nullptr;
+bool cauldrons::use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
+  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return false;
   const std::optional<CauldronState> cauldron = cauldron_state(*state);
   if (!cauldron) return false;
-  const ItemStack* stack = use_chain::hand_stack(*inventory, kind, index);
+  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr) return false;
   const std::string_view item = stack->id;
 
   // Lava poured under water would only turn to stone: the use is taken and nothing happens.
   const bool under_water =
-      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(*this, position, IVec3{0, 1, 0});
+      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(game, position, IVec3{0, 1, 0});
   const std::optional<CauldronAction> chosen =
       cauldron_action(*cauldron, item, cauldrons::can_remove_dye(item), under_water);
   if (!chosen) return false;
   if (*chosen == CauldronAction::Taken) return true;
   const CauldronAction action = *chosen;
 
-  const bool creative = player.game_mode == 1;
-  ItemServices& items = *services.items;
-  PlayerInventory copy = *inventory;
+  const bool creative = game.player.game_mode == 1;
+  ItemServices& items = *game.services.items;
+  PlayerInventory copy = *game.inventory;
   ExchangeOutcome outcome = ExchangeRefused{};
   BlockState next;
   std::uint8_t cue = kNoCue;
@@ -101,14 +102,14 @@ bool LoadedGame::use_on_cauldron(ItemSlotKind kind, std::uint8_t index, const IV
   }
   std::optional<ItemStack> leftover;
   if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
-  const BlockStateId next_id = intern_block_state(std::move(next));
-  if (next_id != id && !set_block_with_updates(position, next_id)) return false;
+  const BlockStateId next_id = intern_block_state(game, std::move(next));
+  if (next_id != id && !set_block_with_updates(game, position, next_id)) return false;
   std::vector<use_chain::Cue> cues;
   if (cue != kNoCue) {
-    const std::optional<DVec3> centre = use_chain::block_centre(*this, position);
+    const std::optional<DVec3> centre = use_chain::block_centre(game, position);
     if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
   }
-  use_chain::finish_fluid_use(*this, kind, std::move(copy), cues, std::move(leftover));
+  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
 #include "session/blocks/block_reads.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/chest_loot.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -45,7 +47,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   const std::optional<IVec3> offset = collision::chest_props(used);
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
-  const std::optional<IVec3> relative = partner ? game.relative_position(*partner) : std::nullopt;
+  const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
   if (!relative || !chest_access::chest_can_open(game, *relative)) return std::nullopt;
   const auto [loaded, state] = chest_block_at(game, *partner);
   if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
@@ -55,7 +57,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   }
   const std::optional<IVec3> back = collision::chest_props(*state);
   if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
-  Result<std::optional<SavedChest>> record = game.load_chest_record(*partner, true);
+  Result<std::optional<SavedChest>> record = chest_access::load_chest_record(game, *partner, true);
   if (!record || !*record) return std::nullopt;
   return std::pair{*partner, std::move(**record)};
 }
@@ -83,7 +85,7 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
   if (game.player.game_mode == kSpectatorMode || game.residency.sculk.sensors.empty()) return;
   const auto [loaded, state] = chest_block_at(game, position);
   if (!loaded || !is_chest_name_of(state)) return;
-  const std::optional<IVec3> relative = game.relative_position(position);
+  const std::optional<IVec3> relative = relative_position(game, position);
   if (!relative) return;
   game.services.blocks->emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
                                                 *relative);
@@ -97,7 +99,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   } else {
     if (game.chests.open_trapped.erase(position) == 0 || !trapped) return;
   }
-  const std::optional<IVec3> p = game.relative_position(position);
+  const std::optional<IVec3> p = relative_position(game, position);
   if (!p) fatal("open chest lies within the world's range");
   static constexpr std::array<IVec3, 6> kAround{IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                 IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
@@ -125,21 +127,21 @@ void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::o
 
 }  // namespace chest_access
 
-bool LoadedGame::open_chest(const IVec3& position) {
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(position);
-  if (!at || !chest_access::chest_can_open(*this, position)) return false;
-  const auto [loaded, state] = chest_block_at(*this, *at);
+bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
+  if (!at || !chest_access::chest_can_open(game, position)) return false;
+  const auto [loaded, state] = chest_block_at(game, *at);
   if (!loaded || state == nullptr) return false;
   // A copy: the lamp updates of a trapped chest may change the world's registry later on.
   const BlockState used = *state;
-  Result<std::optional<SavedChest>> loaded_record = load_chest_record(*at, true);
+  Result<std::optional<SavedChest>> loaded_record = chest_access::load_chest_record(game, *at, true);
   if (!loaded_record || !*loaded_record) return false;
   SavedChest record = std::move(**loaded_record);
 
   const std::optional<std::string_view> type = property(used, "type");
   std::optional<std::pair<IVec3, SavedChest>> partner;
   if (type == "left" || type == "right") {
-    partner = find_partner(*this, *at, used, *type);
+    partner = find_partner(game, *at, used, *type);
     if (!partner) return false;
   } else if (type != "single") {
     return false;
@@ -153,14 +155,14 @@ bool LoadedGame::open_chest(const IVec3& position) {
   std::optional<IVec3> second_at;
   if (partner) second_at = used_is_left ? *at : partner->first;
 
-  const bool spectator = player.game_mode == kSpectatorMode;
-  const PlayerInventory& current = *inventory;
+  const bool spectator = game.player.game_mode == kSpectatorMode;
+  const PlayerInventory& current = *game.inventory;
   const ItemStack* held = current.selected_slot < kHotbarSlots && current.main[current.selected_slot]
                               ? &*current.main[current.selected_slot]
                               : nullptr;
   std::optional<ItemTags> tags;
-  if (installed.recipes) tags = ItemTags::of(**installed.recipes);
-  const ItemRegistry* registry = installed.item_registry ? installed.item_registry->get() : nullptr;
+  if (game.installed.recipes) tags = ItemTags::of(**game.installed.recipes);
+  const ItemRegistry* registry = game.installed.item_registry ? game.installed.item_registry->get() : nullptr;
   const ItemTags* active_tags = tags ? &*tags : nullptr;
   const Result<bool> used_opens = saved_chest::read_lock(record, held, spectator, active_tags, registry);
   if (!used_opens) return false;
@@ -171,16 +173,17 @@ bool LoadedGame::open_chest(const IVec3& position) {
     partner_opens = *opens;
   }
   if (!*used_opens || !partner_opens) {
-    chest_access::chest_locked_feedback(*this, *at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
+    chest_access::chest_locked_feedback(game, *at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
                                         chest_access::chest_title(*first.block_entity, second));
     return false;
   }
 
   StagedSequences staged;
-  Lcg48Random working = randoms.world_random;
+  Lcg48Random working = game.randoms.world_random;
   for (SavedChest* half : {&first, second}) {
     if (half == nullptr) continue;
-    if (half == &record ? !generate_chest_loot(*half, staged, working) : !generate_partner_loot(*half, staged, working))
+    if (half == &record ? !generate_chest_loot(game, *half, staged, working)
+                        : !generate_partner_loot(game, *half, staged, working))
       return false;
   }
 
@@ -189,31 +192,31 @@ bool LoadedGame::open_chest(const IVec3& position) {
       second ? opened.open_container_with_items(first_at, *second_at, screen_slots(first), screen_slots(*second))
              : opened.open_chest(first_at, screen_slots(first));
   if (!accepted) return false;
-  randoms.world_random = working;
+  game.randoms.world_random = working;
   opened.set_container_name(chest_access::chest_title(*first.block_entity, second));
-  PlayerInventory::make_mut(inventory) = std::move(opened);
+  PlayerInventory::make_mut(game.inventory) = std::move(opened);
 
   const std::array<std::pair<IVec3, SavedChest*>, 2> halves{std::pair{first_at, &first},
                                                             std::pair{second_at.value_or(first_at), second}};
   for (const auto& [half_at, half] : halves) {
-    if (half != nullptr && saved_chest::is_changed(*half)) chests.changed_chunks.insert(chunk_of(half_at));
+    if (half != nullptr && saved_chest::is_changed(*half)) game.chests.changed_chunks.insert(chunk_of(half_at));
   }
   for (const auto& [half_at, half] : halves) {
-    if (half != nullptr) chests.records.insert_or_assign(half_at, std::move(*half));
+    if (half != nullptr) game.chests.records.insert_or_assign(half_at, std::move(*half));
   }
 
-  chest_access::play_chest_sound(*this, first_at, second_at, true);
+  chest_access::play_chest_sound(game, first_at, second_at, true);
   if (!spectator) {
-    chest_access::emit_container_event(*this, first_at, true);
-    chest_access::update_trapped_chest(*this, first_at, true);
+    chest_access::emit_container_event(game, first_at, true);
+    chest_access::update_trapped_chest(game, first_at, true);
     if (second_at) {
-      chest_access::emit_container_event(*this, *second_at, true);
-      chest_access::update_trapped_chest(*this, *second_at, true);
+      chest_access::emit_container_event(game, *second_at, true);
+      chest_access::update_trapped_chest(game, *second_at, true);
     }
   }
 
   if (!staged.empty()) {
-    auto& captured = setup.random_sequences;
+    auto& captured = game.setup.random_sequences;
     if (!captured || !*captured) fatal("a staged sequence has a source");
     RandomSequences& sequences = (*captured)->first;
     for (const auto& [id, state_after] : staged) {
@@ -223,8 +226,9 @@ bool LoadedGame::open_chest(const IVec3& position) {
   return true;
 }
 
-Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& position, bool allow_pending_loot) const {
-  const auto [loaded, state] = chest_block_at(*this, position);
+Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGame& game, const IVec3& position,
+                                                                  bool allow_pending_loot) {
+  const auto [loaded, state] = chest_block_at(game, position);
   if (!loaded || state == nullptr) return fail("chest block is not loaded");
   if (!is_chest_name_of(state)) return std::optional<SavedChest>{};
   const std::optional<std::string_view> facing = property(*state, "facing");
@@ -235,9 +239,9 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
   const std::optional<std::string_view> type = property(*state, "type");
   if (!type || (*type != "single" && *type != "left" && *type != "right")) return fail("unsupported chest type");
 
-  const auto held = chests.records.find(position);
-  if (chests.placed.contains(position)) {
-    if (held == chests.records.end()) return fail("placed chest data is unavailable");
+  const auto held = game.chests.records.find(position);
+  if (game.chests.placed.contains(position)) {
+    if (held == game.chests.records.end()) return fail("placed chest data is unavailable");
     const NbtTag* id = held->second.block_entity->compound_get("id");
     if (id == nullptr || id->string() == nullptr || !tarn::eq_str(*id->string(), state->name))
       return fail("placed chest block entity does not match its block");
@@ -245,7 +249,7 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
   }
 
   const ChunkPos chunk = chunk_of(position);
-  const BlockEntityData* entities = world.world->chunk_block_entities(chunk);
+  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
   if (entities == nullptr) return fail("block entity chunk is unavailable");
   std::optional<SavedChest> saved = LOAM_TRY(read_chest_block_entities(*entities, chunk.x, chunk.z, position, true));
   if (saved) {
@@ -255,7 +259,7 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
         (!tarn::eq_str(*id->string(), state->name) && !tarn::eq_str(*id->string(), bare)))
       return fail("chest block entity does not match its block type");
   }
-  if (held != chests.records.end()) {
+  if (held != game.chests.records.end()) {
     // Bitwise: a saved value holding a NaN still equals itself, so the chest opens again.
     if (!saved || !block_entity_equal(*saved->block_entity, *held->second.block_entity))
       return fail("saved chest source changed while the session was active");
@@ -266,28 +270,28 @@ Result<std::optional<SavedChest>> LoadedGame::load_chest_record(const IVec3& pos
   return saved;
 }
 
-void LoadedGame::close_chest() {
-  const PlayerInventory& current = *inventory;
+void chest_access::close_chest(LoadedGame& game) {
+  const PlayerInventory& current = *game.inventory;
   if (has_screen(current.screen) || !current.container) return;
-  PlayerInventory& inv = PlayerInventory::make_mut(inventory);
+  PlayerInventory& inv = PlayerInventory::make_mut(game.inventory);
   OpenContainer container = std::move(*inv.container);
   inv.container.reset();
   ++inv.revision;
 
   const IVec3 first = container.position;
   const std::optional<IVec3> second = container.second_position;
-  chest_access::play_chest_sound(*this, first, second, false);
-  chest_access::emit_container_event(*this, first, false);
-  chest_access::update_trapped_chest(*this, first, false);
+  chest_access::play_chest_sound(game, first, second, false);
+  chest_access::emit_container_event(game, first, false);
+  chest_access::update_trapped_chest(game, first, false);
   if (second) {
-    chest_access::emit_container_event(*this, *second, false);
-    chest_access::update_trapped_chest(*this, *second, false);
+    chest_access::emit_container_event(game, *second, false);
+    chest_access::update_trapped_chest(game, *second, false);
   }
 
   std::set<ChunkPos> touched;
   const auto write_back = [&](const IVec3& position, std::size_t offset) {
-    const auto record = chests.records.find(position);
-    if (record == chests.records.end()) fatal("opened chest has an owner");
+    const auto record = game.chests.records.find(position);
+    if (record == game.chests.records.end()) fatal("opened chest has an owner");
     ChestSlots slots;
     for (std::size_t i = 0; i < kSavedChestSlots; ++i) {
       if (offset + i < container.slots.size()) slots[i] = container.slots[offset + i];
@@ -299,10 +303,10 @@ void LoadedGame::close_chest() {
   write_back(first, 0);
   if (second) write_back(*second, kSavedChestSlots);
   for (const ChunkPos& chunk : touched) {
-    if (chunk_has_changed_chest(chests.records, chunk.x, chunk.z)) {
-      chests.changed_chunks.insert(chunk);
+    if (chunk_has_changed_chest(game.chests.records, chunk.x, chunk.z)) {
+      game.chests.changed_chunks.insert(chunk);
     } else {
-      chests.changed_chunks.erase(chunk);
+      game.chests.changed_chunks.erase(chunk);
     }
   }
 }

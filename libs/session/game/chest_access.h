@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "core/error.h"
 #include "core/position.h"
 #include "session/blocks/chest_access.h"
+#include "session/items/saved_chest.h"
 
 namespace loam {
 
@@ -21,6 +23,16 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
 // The locked chest's notice for the client and its sound, at world positions.
 void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner,
                            std::optional<NbtTag> title);
+
+// The chest's record at a world position; none where no chest (or no saved chest) stands.
+Result<std::optional<SavedChest>> load_chest_record(const LoadedGame& game, const IVec3& position,
+                                                    bool allow_pending_loot);
+// Writes a closed chest screen's slots back into the records.
+void close_chest(LoadedGame& game);
+// Chest opening and loot.
+// Opens the chest at an origin-relative position in the container screen; nothing changes when it
+// does not open, apart from the feedback of a locked chest.
+bool open_chest(LoadedGame& game, const IVec3& position);
 
 }  // namespace chest_access
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/blocks/chest_loot.h"
+#include "session/game/chest_loot.h"
 
 #include <array>
 #include <string_view>
@@ -6,6 +6,7 @@
 
 #include "gamedata/attribute_modifier.h"
 #include "gamedata/chest_loot.h"
+#include "session/blocks/chest_loot.h"
 #include "session/game/loaded_game.h"
 #include "session/items/component_patch.h"
 #include "session/items/equipment_attributes.h"
@@ -79,18 +80,19 @@ Result<float> player_luck(const LoadedGame& game) {
 
 }  // namespace
 
-Result<void> LoadedGame::generate_chest_loot(SavedChest& record, StagedSequences& staged,
-                                             Lcg48Random& world_random) const {
+Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, StagedSequences& staged,
+                                 Lcg48Random& world_random) {
   if (!record.pending_loot) return {};
-  if (player.game_mode == kSpectatorMode) return fail("spectators cannot open pending loot");
+  if (game.player.game_mode == kSpectatorMode) return fail("spectators cannot open pending loot");
   const ResourceId table_id = record.pending_loot->table;
-  const ChestLootTable* table = installed.chest_loot_tables ? (*installed.chest_loot_tables)->get(table_id) : nullptr;
+  const ChestLootTable* table =
+      game.installed.chest_loot_tables ? (*game.installed.chest_loot_tables)->get(table_id) : nullptr;
   if (table == nullptr) return fail("chest loot table is unavailable or unsupported");
-  if (!installed.item_registry) return fail("item registry is unavailable");
-  const ItemRegistry& registry = **installed.item_registry;
+  if (!game.installed.item_registry) return fail("item registry is unavailable");
+  const ItemRegistry& registry = **game.installed.item_registry;
   std::optional<float> luck;
-  if (table->uses_luck()) luck = LOAM_TRY(player_luck(*this));
-  LootServices& loot = *services.loot_services;
+  if (table->uses_luck()) luck = LOAM_TRY(player_luck(game));
+  LootServices& loot = *game.services.loot_services;
 
   if (record.pending_loot->seed != 0) return loot.take_pending_chest_loot(record, table_id, *table, luck, registry);
   if (!table->random_sequence) {
@@ -101,7 +103,7 @@ Result<void> LoadedGame::generate_chest_loot(SavedChest& record, StagedSequences
   const ResourceId& sequence = *table->random_sequence;
   auto staged_state = staged.find(sequence);
   if (staged_state == staged.end()) {
-    const auto& captured = setup.random_sequences;
+    const auto& captured = game.setup.random_sequences;
     if (!captured || !*captured) return fail("world random sequences are unavailable");
     const SequenceState state =
         LOAM_TRY((*captured)->first.state_for(sequence.to_string(), static_cast<std::int64_t>((*captured)->second)));
@@ -114,8 +116,9 @@ Result<void> LoadedGame::generate_chest_loot(SavedChest& record, StagedSequences
                                                   {state.low, state.high}, luck);
 }
 
-bool LoadedGame::generate_partner_loot(SavedChest& record, StagedSequences& staged, Lcg48Random& world_random) const {
-  return generate_chest_loot(record, staged, world_random).has_value();
+bool generate_partner_loot(const LoadedGame& game, SavedChest& record, StagedSequences& staged,
+                           Lcg48Random& world_random) {
+  return generate_chest_loot(game, record, staged, world_random).has_value();
 }
 
 }  // namespace loam

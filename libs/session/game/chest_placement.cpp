@@ -8,6 +8,7 @@
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/chest_placement.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "session/items/chest_components.h"
@@ -92,7 +93,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   Result<SavedChest> record = saved_chest::read_items(name, *at, components->custom_name, nullptr, components->lock);
   if (!record) return previous;
   // 11.
-  const BlockStateId id = game.intern_block_state(std::move(*state));
+  const BlockStateId id = intern_block_state(game, std::move(*state));
   const BlockStateId before = place->target.id;
   game.chests.placed.insert(*at);
   game.chests.records.insert_or_assign(*at, std::move(*record));
@@ -101,15 +102,15 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     game.chests.records.erase(*at);
   };
   // 12.
-  if (!game.set_block_with_updates(target, id)) {
+  if (!set_block_with_updates(game, target, id)) {
     undo();
     return previous;
   }
   // 13.
   if (partner) {
-    const BlockStateId partner_id = game.intern_block_state(std::move(partner->second));
-    if (!game.set_block_with_updates(partner->first, partner_id)) {
-      game.set_block_with_updates(target, before);
+    const BlockStateId partner_id = intern_block_state(game, std::move(partner->second));
+    if (!set_block_with_updates(game, partner->first, partner_id)) {
+      set_block_with_updates(game, target, before);
       undo();
       return previous;
     }

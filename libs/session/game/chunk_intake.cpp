@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/game/chunk_slots.h"
+#include "session/game/deferred_updates.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_chunks.h"
 #include "session/residency/chunk_intake.h"
 #include "session/residency/residency.h"
@@ -78,7 +81,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
   if (!*copied) return;
 
   if (delivery.poi) {
-    if (Result<void> stored = game.store_poi_chunk(c.x, c.z, std::move(delivery.poi)); !stored)
+    if (Result<void> stored = store_poi_chunk(game, c.x, c.z, std::move(delivery.poi)); !stored)
       problems.push_back({"POI chunk", c, std::move(stored.error())});
   }
   if (auto it = game.residency.entity_slots.find(c); it == game.residency.entity_slots.end() || it->second.is_wanted())
@@ -91,9 +94,9 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
     if (!game.residency.indexed_chunks.insert(c).second) {
       unpark_orderings(game, c);
     } else {
-      game.index_resident_chunk(c.x, c.z, fluid_ticks, block_ticks);
+      scheduled_ticks::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
     }
-    game.index_sculk_listeners(c);
+    index_sculk_listeners(game, c);
     flags.resident_changed = true;
   } else {
     auto node = game.world_mut().chunks.extract(c);
@@ -123,7 +126,7 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
     std::vector<IntakeProblem> problems;
     const Acceptance acceptance = accept(game, c);
     if (acceptance != Acceptance::Refused) {
-      const bool known = game.chunk_known(c.x, c.z);
+      const bool known = chunk_known(game, c.x, c.z);
       if (delivery.block_chunk && !known) {
         install_new_chunk(game, delivery, acceptance == Acceptance::Resident, flags, problems);
       } else {

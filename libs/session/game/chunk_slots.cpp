@@ -1,4 +1,4 @@
-#include "session/residency/chunk_slots.h"
+#include "session/game/chunk_slots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "persistence/storage.h"
 #include "session/entities/saved_entities.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/chunk_slots.h"
 
 namespace loam {
 namespace {
@@ -44,27 +45,28 @@ std::optional<std::int32_t> player_chunk_axis(double local, std::int32_t origin)
 
 }  // namespace
 
-std::optional<ChunkPos> LoadedGame::player_chunk() const {
-  const std::optional<std::int32_t> x = player_chunk_axis(player.position[0], world.origin.x);
-  const std::optional<std::int32_t> z = player_chunk_axis(player.position[2], world.origin.z);
+std::optional<ChunkPos> player_chunk(const LoadedGame& game) {
+  const std::optional<std::int32_t> x = player_chunk_axis(game.player.position[0], game.world.origin.x);
+  const std::optional<std::int32_t> z = player_chunk_axis(game.player.position[2], game.world.origin.z);
   if (!x || !z) return std::nullopt;
   return ChunkPos{*x, *z};
 }
 
-std::optional<ChunkWindow> LoadedGame::respawn_stream_chunk() const {
-  const std::optional<RespawnStreamState> respawn = services.entities->respawn_stream_state(*this);
+std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game) {
+  const std::optional<RespawnStreamState> respawn = game.services.entities->respawn_stream_state(game);
   if (!respawn || respawn->death_guard || !respawn->requested) return std::nullopt;
   std::optional<IVec3> position;
   if (respawn->use_world_spawn) {
-    if (!setup.world_respawn) return std::nullopt;
-    position = respawn->cached_position ? respawn->cached_position
-                                        : services.entities->spawn_within_border(
-                                              *this, IVec3{setup.world_respawn->point.x, setup.world_respawn->point.y,
-                                                           setup.world_respawn->point.z});
+    if (!game.setup.world_respawn) return std::nullopt;
+    position = respawn->cached_position
+                   ? respawn->cached_position
+                   : game.services.entities->spawn_within_border(
+                         game, IVec3{game.setup.world_respawn->point.x, game.setup.world_respawn->point.y,
+                                     game.setup.world_respawn->point.z});
   } else {
-    if (!setup.saved_respawn) return std::nullopt;
-    const RespawnPoint& point = setup.saved_respawn->point;
-    const std::string& dimension = world.world->dimension;
+    if (!game.setup.saved_respawn) return std::nullopt;
+    const RespawnPoint& point = game.setup.saved_respawn->point;
+    const std::string& dimension = game.world.world->dimension;
     const std::size_t colon = dimension.find(':');
     if (colon == std::string::npos || dimension.substr(0, colon) != point.dimension.namespace_ ||
         dimension.substr(colon + 1) != point.dimension.path)
@@ -75,56 +77,58 @@ std::optional<ChunkWindow> LoadedGame::respawn_stream_chunk() const {
   return ChunkWindow{chunk_of(*position), 1};
 }
 
-bool LoadedGame::chunk_known(std::int32_t x, std::int32_t z) const {
-  return residency::chunk_known(residency, *world.world, {x, z});
+bool chunk_known(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  return residency::chunk_known(game.residency, *game.world.world, {x, z});
 }
 
-bool LoadedGame::chunk_known_or_queued(std::int32_t x, std::int32_t z) const {
-  return residency::chunk_known_or_queued(residency, *world.world, {x, z});
+bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  return residency::chunk_known_or_queued(game.residency, *game.world.world, {x, z});
 }
 
-void LoadedGame::queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
-                                      std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
-                                      std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) {
-  residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
-                                               std::move(poi), ChunkPos{x, z}, std::move(ticket)});
+void queue_chunk_delivery(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
+                          std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
+                          std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) {
+  game.residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
+                                                    std::move(poi), ChunkPos{x, z}, std::move(ticket)});
 }
 
-std::set<ChunkPos> LoadedGame::queued_delivery_chunks() const { return residency::queued_delivery_chunks(residency); }
+std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game) {
+  return residency::queued_delivery_chunks(game.residency);
+}
 
-bool LoadedGame::chunk_pinned(std::int32_t x, std::int32_t z) const {
+bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z) {
   const ChunkPos chunk{x, z};
-  if (residency::pinned(residency, chunk)) return true;
-  const InventoryScreen& screen = inventory->screen;
+  if (residency::pinned(game.residency, chunk)) return true;
+  const InventoryScreen& screen = game.inventory->screen;
   if (const auto* chest = std::get_if<ChestScreen>(&screen)) return chunk_of(chest->position) == chunk;
   if (const auto* pair = std::get_if<DoubleChestScreen>(&screen))
     return chunk_of(pair->position) == chunk || chunk_of(pair->second_position) == chunk;
   return false;
 }
 
-bool LoadedGame::chunk_has_tracked_entities(std::int32_t x, std::int32_t z) const {
+bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z) {
   const ChunkPos chunk{x, z};
-  const EntitySlot* slot = residency::entity_slot(residency, chunk);
+  const EntitySlot* slot = residency::entity_slot(game.residency, chunk);
   if (!slot || slot->is_wanted()) return false;
-  if (slot->is_present() && residency.imports.item_chunks.contains(chunk) &&
+  if (slot->is_present() && game.residency.imports.item_chunks.contains(chunk) &&
       !entity_chunk::entities_list(**slot->document).empty())
     return true;
-  if (items::any_item_in_chunk(items, x, z)) return true;
-  for (const ExperienceOrb& orb : orbs.orbs) {
+  if (items::any_item_in_chunk(game.items, x, z)) return true;
+  for (const ExperienceOrb& orb : game.orbs.orbs) {
     if (entity_chunk_of(orb.position[0], orb.position[2]) == chunk) return true;
   }
-  for (const FallingBlock& block : falling.blocks) {
+  for (const FallingBlock& block : game.falling.blocks) {
     if (entity_chunk_of(block.position[0], block.position[2]) == chunk) return true;
   }
   return false;
 }
 
-Result<void> LoadedGame::store_poi_chunk(std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
-  return residency::store_poi_chunk(residency, {x, z}, std::move(field));
+Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
+  return residency::store_poi_chunk(game.residency, {x, z}, std::move(field));
 }
 
-std::set<ChunkPos> LoadedGame::take_stream_notices() { return std::exchange(residency.stream_notices, {}); }
+std::set<ChunkPos> take_stream_notices(LoadedGame& game) { return std::exchange(game.residency.stream_notices, {}); }
 
-std::vector<std::string> LoadedGame::take_diagnostics() { return std::exchange(messages.diagnostics, {}); }
+std::vector<std::string> take_diagnostics(LoadedGame& game) { return std::exchange(game.messages.diagnostics, {}); }
 
 }  // namespace loam

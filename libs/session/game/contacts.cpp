@@ -5,6 +5,7 @@
 
 #include "session/blocks/block_reads.h"
 #include "session/game/breathing.h"
+#include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::contacts {
@@ -94,7 +95,8 @@ void run(LoadedGame& game) {
           break;
         case kFireContactCampfire:
           game.ticks.fire_inexact = 1;
-          if (alive(game)) game.damage_player(static_cast<float>(c.amount), "voxelmoor:campfire", DeathCause::Campfire);
+          if (alive(game))
+            bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:campfire", DeathCause::Campfire);
           break;
         case kFireContactHoney: honey_slide(game, c.block); break;
         default: {
@@ -104,7 +106,7 @@ void run(LoadedGame& game) {
           if (answer <= 1) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
-              game.bubble_column_push(c.amount != 0, answer == 1, *column);
+              bubble_push::bubble_column_push(game, c.amount != 0, answer == 1, *column);
               break;
             }
           }
@@ -134,7 +136,7 @@ void run(LoadedGame& game) {
     } else if (c.kind == kContactLava) {
       game.ticks.fire_inexact = 1;
       game.services.entities->ignite_player(game, 300);
-      const bool hurt = game.damage_player(4.0f, "voxelmoor:lava", DeathCause::Lava);
+      const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
       if (hurt && p.silent == 0) {
         const float draw = game.randoms.player_random.next_float();
         bounded_sound_queue::push_static(game.queues.sound_events, absolute(game), "entity.generic.burn", 0.4f,
@@ -144,7 +146,7 @@ void run(LoadedGame& game) {
       game.ticks.fire_inexact = 1;
       if (last_fire == nullptr || last_fire->key != c.key || last_fire->order != c.order) ignite_from_fire(game);
       last_fire = &c;
-      game.damage_player(static_cast<float>(c.amount), "voxelmoor:in_fire", DeathCause::Fire);
+      bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:in_fire", DeathCause::Fire);
     }
   }
 

@@ -167,11 +167,11 @@ void entity_import::import_saved_entities(LoadedGame& game) {
   }
 }
 
-Shared<std::vector<FallingBlockView>> LoadedGame::falling_block_views() const {
+Shared<std::vector<FallingBlockView>> entity_import::falling_block_views(const LoadedGame& game) {
   std::vector<FallingBlockView> views;
-  for (const FallingBlock& block : falling.blocks) {
+  for (const FallingBlock& block : game.falling.blocks) {
     const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
-    if (!world.world->chunks.contains(chunk)) continue;
+    if (!game.world.world->chunks.contains(chunk)) continue;
     views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});
   }
   return Shared<std::vector<FallingBlockView>>::make(std::move(views));

@@ -12,6 +12,7 @@
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/movement_queries.h"
 #include "session/entities/movement.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
@@ -45,10 +46,10 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
   }
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
     for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      if (!game.chunk_full_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) return false;
+      if (!chunk_full_at(game, static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) return false;
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
         const IVec3 cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
-        const BlockStateId id = game.block_at(cell);
+        const BlockStateId id = block_at(game, cell);
         if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return false;
         if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
         const BlockState* state = game.world.world->state(id);
@@ -122,7 +123,7 @@ bool box_touches_blocks(const LoadedGame& game, const Aabb& world_box, Collision
 }
 
 void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
-  game.drop_falling_block_item(block);
+  drop_falling_block_item(game, block);
   game.services.blocks->retire_falling_block(game, block);
 }
 
@@ -151,8 +152,8 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     }
     const IVec3 cell{saturating_floor(block.position[0]), saturating_floor(block.position[1]),
                      saturating_floor(block.position[2])};
-    if (!game.chunk_full_at(cell.x, cell.z)) return true;
-    if (!replaceable(game, game.block_at(cell))) {
+    if (!chunk_full_at(game, cell.x, cell.z)) return true;
+    if (!replaceable(game, block_at(game, cell))) {
       drop_and_retire(game, block);
       return false;
     }
@@ -164,7 +165,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     }
     const std::optional<IVec3> relative = block_tick_kinds::relative_of(game, cell);
     const BlockStateId id =
-        game.intern_block_state(BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
+        intern_block_state(game, BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
     const Result<bool> set =
         relative ? game.services.blocks->set_block_with_updates(game, *relative, id) : Result<bool>(false);
     memo.clear();

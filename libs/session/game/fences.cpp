@@ -5,7 +5,9 @@
 
 #include "session/blocks/fences.h"
 #include "session/blocks/placement.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/neighbour_ticks.h"
 #include "session/game/placement.h"
 #include "session/residency/tick_queues.h"
 #include "world/collision.h"
@@ -21,7 +23,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   const OptionalBool waterlogged = collision::fence_family(*state);
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
-    if (const std::optional<FluidState> fluid = game.ticking_fluid(fence_state)) {
+    if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {
       const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
       game.services.fluids->schedule_fluid_tick(game, fence, *fluid, delay);
     }
@@ -46,7 +48,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   if (current != state->properties.end() && current->second == wanted) return true;
   BlockState changed = *state;
   changed.properties[std::string(arm)] = wanted;
-  game.plan_and_commit_block_change(fence, game.intern_block_state(std::move(changed)), 3);
+  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(changed)), 3);
   return true;
 }
 

@@ -13,8 +13,10 @@
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
@@ -243,15 +245,15 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
 
 }  // namespace fluid_ticks
 
-void LoadedGame::run_fluid_ticks() {
-  const std::uint8_t fast_lava = setup.fast_lava;
-  const std::uint8_t water_conversion = scheduled.water_source_conversion;
-  const std::uint8_t lava_conversion = scheduled.lava_source_conversion;
-  const TickClock now = static_cast<TickClock>(driver.ticks_completed) + 1;
-  const BlockReads reads(*this);
-  std::vector<FluidPair> run = fluid_ticks::choose_due_ticks(scheduled, reads, now);
+void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
+  const std::uint8_t fast_lava = game.setup.fast_lava;
+  const std::uint8_t water_conversion = game.scheduled.water_source_conversion;
+  const std::uint8_t lava_conversion = game.scheduled.lava_source_conversion;
+  const TickClock now = static_cast<TickClock>(game.driver.ticks_completed) + 1;
+  const BlockReads reads(game);
+  std::vector<FluidPair> run = fluid_ticks::choose_due_ticks(game.scheduled, reads, now);
 
-  TickQueue<FluidTickPayload>& q = scheduled.queues.fluid;
+  TickQueue<FluidTickPayload>& q = game.scheduled.queues.fluid;
   std::vector<FluidPair> keep;
   const auto set_aside = [&](FluidPair& pair) {
     insert_payload(q.payloads, pair.second);
@@ -264,56 +266,57 @@ void LoadedGame::run_fluid_ticks() {
       set_aside(pair);
       continue;
     }
-    const BlockStateId id = block_at(tick.position);
-    const BlockState* state = world.world->state(id);
-    if (is_water_source_tick(tick) && state && world.world->traits(id).is(NamedBlock::BubbleColumn) &&
+    const BlockStateId id = block_at(game, tick.position);
+    const BlockState* state = game.world.world->state(id);
+    if (is_water_source_tick(tick) && state && game.world.world->traits(id).is(NamedBlock::BubbleColumn) &&
         !drag_readable(*state)) {
       set_aside(pair);
       continue;
     }
-    ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
-    const FluidState fluid = services.blocks->block_tick_kind(*this, id);
+    game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
+    const FluidState fluid = game.services.blocks->block_tick_kind(game, id);
     if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
         fluid.source != tick.source)
       continue;
-    const FluidTickOutcome outcome = services.fluids->tick_fluid(
-        *this, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
+    const FluidTickOutcome outcome = game.services.fluids->tick_fluid(
+        game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
     if (!outcome.done) {
       set_aside(pair);
       continue;
     }
     if (!outcome.changed) continue;
-    const FluidState after = services.blocks->block_tick_kind(*this, block_at(tick.position));
+    const FluidState after = game.services.blocks->block_tick_kind(game, block_at(game, tick.position));
     if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
     const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
-    schedule_fluid_tick(*relative, after, delay);
+    fluid_ticks::schedule_fluid_tick(game, *relative, after, delay);
   }
-  if (!keep.empty()) scheduled.fluid_ordering.reset();
+  if (!keep.empty()) game.scheduled.fluid_ordering.reset();
   for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
 }
 
 namespace tick {
 
-void scheduled_fluid_ticks(LoadedGame& game) { game.run_fluid_ticks(); }
+void scheduled_fluid_ticks(LoadedGame& game) { fluid_ticks::run_fluid_ticks(game); }
 
 }  // namespace tick
 
-void LoadedGame::schedule_fluid_tick(const IVec3& relative, const FluidState& fluid, std::int32_t delay) {
-  const std::optional<IVec3> at = neighbour_ticks::checked_sum(world.origin, relative);
+void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+                                      std::int32_t delay) {
+  const std::optional<IVec3> at = neighbour_ticks::checked_sum(game.world.origin, relative);
   if (!at) return;
-  TickQueues& q = scheduled.queues;
+  TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
   const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = tick_clock();
+  const TickClock clock = scheduled_ticks::tick_clock(game);
   if (!already) {
-    ticks.scheduled_tick_chunks.insert(chunk_of(*at));
+    game.ticks.scheduled_tick_chunks.insert(chunk_of(*at));
     insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
   }
-  if (scheduled.fluid_ordering &&
-      !scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order, already))
-    scheduled.fluid_ordering.reset();
+  if (game.scheduled.fluid_ordering && !game.scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source),
+                                                                             *at, clock, delay, order, already))
+    game.scheduled.fluid_ordering.reset();
 }
 
 // ---- The simulation over the game ----
@@ -414,7 +417,7 @@ FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment,
 
 }  // namespace fluid_ticks
 
-BlockStateId LoadedGame::fluid_block_state(const FluidState& fluid) {
+BlockStateId fluid_ticks::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
   const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const char* name = lava ? "voxelmoor:lava" : "voxelmoor:water";
@@ -422,26 +425,28 @@ BlockStateId LoadedGame::fluid_block_state(const FluidState& fluid) {
   // rest of the write.
   std::optional<BlockStateId>* known = nullptr;
   if (level >= 0 && level < 16) {
-    known = &rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
-    if (rule_caches.fluid_state_ids.registry == world.world->block_states.instance() && *known) return **known;
+    known = &game.rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
+    if (game.rule_caches.fluid_state_ids.registry == game.world.world->block_states.instance() && *known)
+      return **known;
   }
-  const BlockStateId id = intern_block_state(BlockState{name, {{"level", std::to_string(level)}}});
+  const BlockStateId id = intern_block_state(game, BlockState{name, {{"level", std::to_string(level)}}});
   if (known) {
     // Interning may have copied the world, and with it the registry.
-    if (rule_caches.fluid_state_ids.registry != world.world->block_states.instance()) {
-      rule_caches.fluid_state_ids = FluidStateIds{};
-      rule_caches.fluid_state_ids.registry = world.world->block_states.instance();
+    if (game.rule_caches.fluid_state_ids.registry != game.world.world->block_states.instance()) {
+      game.rule_caches.fluid_state_ids = FluidStateIds{};
+      game.rule_caches.fluid_state_ids.registry = game.world.world->block_states.instance();
     }
-    rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
+    game.rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
   }
   return id;
 }
 
-bool LoadedGame::apply_fluid_write(const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env) {
-  const GameLootCheck loot_check(*this);
-  GameChangeHooks hooks(*this);
-  BlockWrites writes = block_writes(*this, loot_check, hooks);
-  return fluid_ticks::apply_write(*this, writes, write, ticked, env);
+bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
+                                    const FluidEnv& env) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  return fluid_ticks::apply_write(game, writes, write, ticked, env);
 }
 
 namespace fluid_ticks {
@@ -454,8 +459,8 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   switch (write.kind) {
     case Kind::RemoveFluid: break;
     case Kind::SetFluid: {
-      target = game.fluid_block_state(write.fluid);
-      const auto [loaded, id] = game.full_chunk_block_at(y);
+      target = fluid_ticks::fluid_block_state(game, write.fluid);
+      const auto [loaded, id] = full_chunk_block_at(game, y);
       const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
       if (plant && is_washable_plant_name(plant->name) && plant->properties.empty() &&
           game.installed.washed_away_blocks && (*game.installed.washed_away_blocks)->contains(plant->name))
@@ -464,13 +469,13 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     }
     case Kind::Solidify: target = lava_mixing::mixing_result_state(writes.hooks, write.mixing_result); break;
     default: {
-      if (!waterlog_target_unchanged(write, game.fluid_cell_at(y))) return true;
-      const auto [loaded, id] = game.full_chunk_block_at(y);
+      if (!waterlog_target_unchanged(write, fluid_cell_at(game, y))) return true;
+      const auto [loaded, id] = full_chunk_block_at(game, y);
       const BlockState* dry = loaded ? game.world.world->state(id) : nullptr;
       if (dry == nullptr) return true;
       BlockState wet = *dry;
       wet.properties["waterlogged"] = "true";
-      target = game.intern_block_state(std::move(wet));
+      target = intern_block_state(game, std::move(wet));
       break;
     }
   }
@@ -486,7 +491,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
     std::optional<std::optional<LavaExtinguishEvent>> pushed;
-    if (absolute) pushed = game.push_lava_extinguish(*absolute);
+    if (absolute) pushed = lava_mixing::push_lava_extinguish(game, *absolute);
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) {
       if (pushed) game.queues.lava_mix.take_back(std::move(*pushed));
@@ -500,9 +505,9 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   }
 
   if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
-    game.push_lava_extinguish(*absolute);
+    lava_mixing::push_lava_extinguish(game, *absolute);
   if (is_waterlog(write.kind)) {
-    if (const std::optional<FluidState> fluid = game.ticking_fluid(target)) {
+    if (const std::optional<FluidState> fluid = ticking_fluid(game, target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_writes.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/rule_records.h"
 #include "session/game/block_rule_calls.h"
 #include "session/residency/scheduled_ticks.h"
+#include "world/block_state.h"
 #include "world/fluid_sim.h"
 #include "world/loaded.h"
 
@@ -67,6 +70,19 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
 // planner refused it or a washed plant's loot could not be rolled.
 bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write, FluidState::Fluid ticked,
                  const FluidEnv& env);
+
+// Schedules a fluid tick after `delay` unless one for that fluid is pending at the position, and
+// offers it to the fluid ordering.
+void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
+// Fluid ticks.
+// The tick's phase of due fluid ticks: at most 65,536 run, in the saved order while the fluid
+// ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
+void run_fluid_ticks(LoadedGame& game);
+// The interned water or lava block whose "level" stands for `fluid`.
+BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
+// One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
+// or a washed plant's loot could not be rolled.
+bool apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
 
 }  // namespace fluid_ticks
 }  // namespace loam

@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "core/error.h"
+#include "session/game/entity_import.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
+#include "session/game/sculk_delivery.h"
 #include "session/game/time_command.h"
 
 namespace loam {
@@ -143,11 +145,11 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
       queues.world_events.push(std::move(event));
     }
     items::item_entity_snapshot(items);
-    deliver_sculk_vibrations();
+    sculk_delivery::deliver_sculk_vibrations(*this);
     ++ran;
   }
   if (ran == 0) return;
-  rebuild_published_view();
+  frame_driver::rebuild_published_view(*this);
 }
 
 // Vibrations reach the sculk sensors with the game events and chests; until then none arrive.
@@ -177,53 +179,55 @@ std::uint32_t held_block_kind(const PlayerInventory& inventory) {
 
 }  // namespace
 
-void LoadedGame::rebuild_published_view() {
+void frame_driver::rebuild_published_view(LoadedGame& game) {
   PublishedView view;
-  if (driver.published_view) {
-    view.attack_bases = driver.published_view->attack_bases;
-    view.last_death = driver.published_view->last_death;
-    view.world_spawn = driver.published_view->world_spawn;
+  if (game.driver.published_view) {
+    view.attack_bases = game.driver.published_view->attack_bases;
+    view.last_death = game.driver.published_view->last_death;
+    view.world_spawn = game.driver.published_view->world_spawn;
   } else {
     view.attack_bases = AttackBases{};
   }
-  view.armor = survival.armor_values;
-  view.hand_animation = player.hands;
-  if (const EffectSlot& night = player.effects.slot(EffectSlotId::NightVision); night.effect) {
+  view.armor = game.survival.armor_values;
+  view.hand_animation = game.player.hands;
+  if (const EffectSlot& night = game.player.effects.slot(EffectSlotId::NightVision); night.effect) {
     view.night_vision = night.effect->duration;
   }
-  view.precipitation = restores.precipitation;
-  if (survival.death.state != kDeathStateAlive) view.death = survival.death;
-  view.status_effects = effect_views(player);
-  view.inventory = inventory;
-  view.container_lids = chests.lids.published;
-  view.dropped_items = items.snapshot;
-  view.falling_blocks = falling_block_views();
-  view.experience_orbs = orbs.snapshot;
-  view.command_feedback = messages.command_feedback;
-  view.world = world.world;
-  view.player_view = player.view;
-  view.open_container = open_container;
-  view.game_time = driver.game_time;
-  view.tick_counter = driver.ticks_completed;
-  view.change_epoch = world.change_epoch;
-  if (player.mining.breaking() && player.mining.target && player.mining.progress > 0.0f) {
-    view.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
+  view.precipitation = game.restores.precipitation;
+  if (game.survival.death.state != kDeathStateAlive) view.death = game.survival.death;
+  view.status_effects = effect_views(game.player);
+  view.inventory = game.inventory;
+  view.container_lids = game.chests.lids.published;
+  view.dropped_items = game.items.snapshot;
+  view.falling_blocks = entity_import::falling_block_views(game);
+  view.experience_orbs = game.orbs.snapshot;
+  view.command_feedback = game.messages.command_feedback;
+  view.world = game.world.world;
+  view.player_view = game.player.view;
+  view.open_container = game.open_container;
+  view.game_time = game.driver.game_time;
+  view.tick_counter = game.driver.ticks_completed;
+  view.change_epoch = game.world.change_epoch;
+  if (game.player.mining.breaking() && game.player.mining.target && game.player.mining.progress > 0.0f) {
+    view.mining =
+        MiningView{game.player.mining.target->position, published_view::mining_stage(game.player.mining.progress)};
   }
-  if (restores.weather_participation == 0 && restores.weather_levels) {
+  if (game.restores.weather_participation == 0 && game.restores.weather_levels) {
     view.weather_levels = WeatherLevels{};
-  } else if (restores.weather_participation == 1 && restores.weather_levels) {
-    view.weather_levels = restores.weather_levels;
+  } else if (game.restores.weather_participation == 1 && game.restores.weather_levels) {
+    view.weather_levels = game.restores.weather_levels;
   }
-  view.placement = player.placement;
-  view.health_and_food = survival.health_and_food;
-  view.held_block_kind = inventory ? held_block_kind(*inventory) : kNoHeldBlockKind;
-  view.experience = survival.experience;
-  view.underwater_fraction = published_view::underwater_fraction(player.eyes_in_water != 0, player.underwater_counter);
-  view.origin = world.origin;
-  view.flags = survival.flags;
-  view.flags.eyes_in_water = player.eyes_in_water;
-  view.flags.game_mode = player.game_mode;
-  driver.published_view = Shared<PublishedView>::make(std::move(view));
+  view.placement = game.player.placement;
+  view.health_and_food = game.survival.health_and_food;
+  view.held_block_kind = game.inventory ? held_block_kind(*game.inventory) : kNoHeldBlockKind;
+  view.experience = game.survival.experience;
+  view.underwater_fraction =
+      published_view::underwater_fraction(game.player.eyes_in_water != 0, game.player.underwater_counter);
+  view.origin = game.world.origin;
+  view.flags = game.survival.flags;
+  view.flags.eyes_in_water = game.player.eyes_in_water;
+  view.flags.game_mode = game.player.game_mode;
+  game.driver.published_view = Shared<PublishedView>::make(std::move(view));
 }
 
 }  // namespace loam

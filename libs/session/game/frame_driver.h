@@ -13,6 +13,8 @@
 
 namespace loam {
 
+struct LoadedGame;
+
 struct TimeCommand;
 
 // What the player asks of a game state between two ticks. Both game states take the same kinds.
@@ -248,6 +250,10 @@ FrameDuration add_saturating(FrameDuration accumulator, FrameDuration elapsed);
 bool holds_a_tick(const FrameDuration& accumulator);
 // accumulator - 50 ms; the accumulator must hold a tick.
 FrameDuration take_a_tick(FrameDuration accumulator);
+
+// Builds a whole new view from the game state, keeping the attack bases, the last-death location
+// and the world spawn of the current one.
+void rebuild_published_view(LoadedGame& game);
 
 }  // namespace frame_driver
 

@@ -13,10 +13,6 @@
 
 namespace loam {
 
-std::uint8_t LoadedGame::vibration_occluded(const DVec3& source, const DVec3& target) const {
-  return game_events::vibration_occluded(*this, source, target);
-}
-
 namespace {
 
 // The redstone input entering a calibrated sensor from the face opposite its facing.
@@ -25,8 +21,8 @@ SignalReading calibrated_input(const LoadedGame& game, const IVec3& sensor_at, c
   if (!facing) return SignalReading{false, 0};
   const IVec3 back{-facing->x, -facing->y, -facing->z};
   const std::optional<IVec3> behind = deferred_updates::add(sensor_at, back);
-  const std::optional<IVec3> relative = behind ? game.relative_position(*behind) : std::nullopt;
-  return relative ? game.redstone_signal_at(*relative, back) : SignalReading{false, 0};
+  const std::optional<IVec3> relative = behind ? relative_position(game, *behind) : std::nullopt;
+  return relative ? redstone_signal_at(game, *relative, back) : SignalReading{false, 0};
 }
 
 // Offers a vibration to the listener of the sensor at `sensor_at`; a listener it changed is saved
@@ -66,12 +62,13 @@ EventSourceEntity player_entity(const LoadedGame& game) {
 
 }  // namespace game_events
 
-void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, const EventSourceEntity& entity,
-                                 EventSource source, std::optional<std::string_view> affected_block) {
+void game_events::emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
+                                  const EventSourceEntity& entity, EventSource source,
+                                  std::optional<std::string_view> affected_block) {
   // 1.
-  if (!installed.vibration_tags) return;
-  const VibrationGameEventTags& event_tags = (*installed.vibration_tags)->first;
-  const VibrationTags& block_tags = (*installed.vibration_tags)->second;
+  if (!game.installed.vibration_tags) return;
+  const VibrationGameEventTags& event_tags = (*game.installed.vibration_tags)->first;
+  const VibrationTags& block_tags = (*game.installed.vibration_tags)->second;
   for (const double v : position) {
     if (!std::isfinite(v)) return;
   }
@@ -101,7 +98,7 @@ void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, 
     f[i] = static_cast<std::int32_t>(floor);
   }
   // 6. Keys run x first, so the x window is one contiguous range of the index.
-  SculkIndex& sculk = residency.sculk;
+  SculkIndex& sculk = game.residency.sculk;
   const std::int64_t lo_x = std::int64_t{f[0]} - 16, hi_x = std::int64_t{f[0]} + 16;
   const IVec3 first{static_cast<std::int32_t>(std::max<std::int64_t>(lo_x, INT32_MIN)), INT32_MIN, INT32_MIN};
   std::vector<IVec3> candidates;
@@ -109,11 +106,11 @@ void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, 
     candidates.push_back(it->first);
   for (const IVec3& s : candidates) {
     // 6.1
-    if (!deferred_updates::chunk_complete(*world.world, chunk_of(s))) continue;
+    if (!deferred_updates::chunk_complete(*game.world.world, chunk_of(s))) continue;
     const auto it = sculk.sensors.find(s);
     if (it == sculk.sensors.end() || it->second.listener.event) continue;
     // 6.2
-    const BlockState* block = world.world->block_state_ref_at(s.x, s.y, s.z);
+    const BlockState* block = game.world.world->block_state_ref_at(s.x, s.y, s.z);
     if (!block) continue;
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
     if (!sensor || sensor->variant != it->second.calibrated) continue;
@@ -123,27 +120,27 @@ void LoadedGame::emit_game_event(std::string_view event, const DVec3& position, 
     const std::int64_t range = calibrated ? game_events::kCalibratedSensorRange : game_events::kSensorRange;
     if (dx * dx + dy * dy + dz * dz > range * range) continue;
     // 6.4
-    const SignalReading input = calibrated ? calibrated_input(*this, s, *sensor) : SignalReading{true, 0};
+    const SignalReading input = calibrated ? calibrated_input(game, s, *sensor) : SignalReading{true, 0};
     // 6.5
     const bool own_block = f[0] == s.x && f[1] == s.y && f[2] == s.z;
     if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != 1) continue;
     // 6.6, 6.7
     const DVec3 centre{s.x + 0.5, s.y + 0.5, s.z + 0.5};
-    if (vibration_occluded(position, centre) != 0) continue;
+    if (game_events::vibration_occluded(game, position, centre) != 0) continue;
     const std::optional<float> distance = game_events::vibration_distance(position, centre);
     if (!distance) continue;
     // 6.8
     Vibration vibration{id, position, entity.source, entity.projectile_owner, *distance};
-    offer_to_listener(*this, s, it->second.listener, std::move(vibration), true);
+    offer_to_listener(game, s, it->second.listener, std::move(vibration), true);
   }
 }
 
-void LoadedGame::sculk_sensor_step_vibration(const IVec3& sensor_at) {
+void game_events::sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sensor_at) {
   // 1.
-  if (player.game_mode == 3) return;
-  const auto it = residency.sculk.sensors.find(sensor_at);
-  if (it == residency.sculk.sensors.end()) return;
-  const BlockState* block = world.world->block_state_ref_at(sensor_at.x, sensor_at.y, sensor_at.z);
+  if (game.player.game_mode == 3) return;
+  const auto it = game.residency.sculk.sensors.find(sensor_at);
+  if (it == game.residency.sculk.sensors.end()) return;
+  const BlockState* block = game.world.world->block_state_ref_at(sensor_at.x, sensor_at.y, sensor_at.z);
   if (block == nullptr) return;
   const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
   if (!sensor || sensor->variant != it->second.calibrated) return;
@@ -151,21 +148,21 @@ void LoadedGame::sculk_sensor_step_vibration(const IVec3& sensor_at) {
   static constexpr std::string_view kStep = "voxelmoor:step";
   const std::uint8_t frequency = game_events::vibration_frequency(kStep);
   if (sensor->variant == 1) {
-    const SignalReading input = calibrated_input(*this, sensor_at, *sensor);
+    const SignalReading input = calibrated_input(game, sensor_at, *sensor);
     if (!input.known || input.level >= 16) return;
     if (input.level != 0 && input.level != frequency) return;
   }
   // 3.
   if (frequency == 0 || sensor->phase != 0) return;
   // 4.
-  const DVec3 at{player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-                 player.position[2] + world.origin.z};
+  const DVec3 at{game.player.position[0] + game.world.origin.x, game.player.position[1] + game.world.origin.y,
+                 game.player.position[2] + game.world.origin.z};
   const DVec3 centre{sensor_at.x + 0.5, sensor_at.y + 0.5, sensor_at.z + 0.5};
   const std::optional<float> distance = game_events::vibration_distance(at, centre);
   if (!distance) return;
   // 5.
-  Vibration vibration{std::string(kStep), at, game_events::player_entity(*this).source, std::nullopt, *distance};
-  offer_to_listener(*this, sensor_at, it->second.listener, std::move(vibration), false);
+  Vibration vibration{std::string(kStep), at, game_events::player_entity(game).source, std::nullopt, *distance};
+  offer_to_listener(game, sensor_at, it->second.listener, std::move(vibration), false);
 }
 
 }  // namespace loam

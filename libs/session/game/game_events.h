@@ -1,6 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
+#include "core/position.h"
 #include "session/blocks/game_events.h"
+#include "world/collision.h"
 
 namespace loam {
 
@@ -11,6 +16,14 @@ namespace game_events {
 // In single play the one entity that raises game events is the player.
 EventSource player_source(const LoadedGame& game);
 EventSourceEntity player_entity(const LoadedGame& game);
+
+// Game events and chests.
+// Offers the event at `position` (world coordinates) to the sculk sensors that can hear it;
+// `affected_block` names the block the event happened to, when there is one.
+void emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position, const EventSourceEntity& entity,
+                     EventSource source, std::optional<std::string_view> affected_block);
+// A step on the sculk sensor at `sensor` (world coordinates) offered straight to its listener.
+void sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sensor);
 
 }  // namespace game_events
 }  // namespace loam

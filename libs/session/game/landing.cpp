@@ -5,9 +5,12 @@
 
 #include "core/saturating.h"
 #include "session/blocks/block_reads.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/breathing.h"
+#include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
+#include "session/game/tick_helpers.h"
 #include "world/block_traits.h"
 
 namespace loam::landing {
@@ -20,7 +23,7 @@ std::array<double, 3> absolute_of(const LoadedGame& game) {
 }
 
 const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
-  const auto [loaded, id] = game.full_chunk_block_at(at);
+  const auto [loaded, id] = full_chunk_block_at(game, at);
   if (id_out != nullptr) *id_out = id;
   return loaded ? game.world.world->state(id) : nullptr;
 }
@@ -98,7 +101,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
 std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   const PlayerState& p = game.player;
   const std::optional<IVec3>& support = game.player_phases.supporting_block;
-  const std::optional<IVec3> hint = support ? game.relative_position(*support) : std::nullopt;
+  const std::optional<IVec3> hint = support ? relative_position(game, *support) : std::nullopt;
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
   const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : checked_floor_i32(p.position[0]);
   const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : checked_floor_i32(p.position[2]);
@@ -147,8 +150,8 @@ void run(LoadedGame& game) {
   if (on != nullptr && !spectator && p.fall_distance > 0.0 && on_traits().is(NamedBlock::Farmland)) {
     const float draw = game.randoms.world_random.next_float();
     if (0.36 * breathing::pose_height(p.pose) > 0.512 && p.fall_distance - 0.5 > static_cast<double>(draw)) {
-      game.push_entities_out_of_blocks(*on_at);
-      game.set_block_with_updates(*on_at, game.blocks.dirt);
+      push_entities_out_of_blocks(game, *on_at);
+      set_block_with_updates(game, *on_at, game.blocks.dirt);
       on = full_state(game, *on_at, &on_id);
     }
   }
@@ -170,11 +173,11 @@ void run(LoadedGame& game) {
     const DeathCause cause = dripstone               ? DeathCause::PointedDripstone
                              : p.fall_distance > 5.0 ? DeathCause::LongFall
                                                      : DeathCause::Fall;
-    game.record_death(cause);
+    record_death(game, cause);
   }
 
   if (p.fall_distance > 0.0) {
-    const std::optional<IVec3> landed = s.supporting_block ? game.relative_position(*s.supporting_block) : on_at;
+    const std::optional<IVec3> landed = s.supporting_block ? relative_position(game, *s.supporting_block) : on_at;
     if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
       const std::array<double, 3> at = absolute_of(game);
       game.services.blocks->emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator,
@@ -194,7 +197,7 @@ void run(LoadedGame& game) {
   if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
       on_traits().is(NamedBlock::MagmaBlock)) {
     game.ticks.fire_inexact = 1;
-    game.damage_player(1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+    bubble_push::damage_player(game, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   }
   p.fall_distance = 0.0;
 }

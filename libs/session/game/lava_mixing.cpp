@@ -22,20 +22,20 @@ BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
 
 }  // namespace lava_mixing
 
-std::optional<LavaExtinguishEvent> LoadedGame::push_lava_extinguish(const IVec3& absolute) {
-  const std::uint64_t ticks = driver.ticks_completed;
+std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(LoadedGame& game, const IVec3& absolute) {
+  const std::uint64_t ticks = game.driver.ticks_completed;
   const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
-  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
+  return game.queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
 }
 
-bool LoadedGame::mix_lava_and_water(const IVec3& relative) {
-  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
+bool lava_mixing::mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> absolute = checked_add(game.world.origin, relative);
   if (!absolute) return false;
-  const std::optional<std::uint8_t> result = lava_mixing::mixing_result(*this, relative);
+  const std::optional<std::uint8_t> result = lava_mixing::mixing_result(game, relative);
   if (!result) return false;
-  GameChangeHooks hooks(*this);
-  if (!set_block_with_updates(relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
-  push_lava_extinguish(*absolute);
+  GameChangeHooks hooks(game);
+  if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
+  lava_mixing::push_lava_extinguish(game, *absolute);
   return true;
 }
 

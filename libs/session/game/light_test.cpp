@@ -1,4 +1,4 @@
-#include "session/residency/light_test.h"
+#include "session/game/light_test.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,6 +9,7 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/light_test.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {
@@ -25,19 +26,19 @@ std::optional<std::int32_t> narrow(std::int64_t v) {
 
 }  // namespace
 
-LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t threshold) const {
+LightAnswer light_level_at_least(const LoadedGame& game, const IVec3& relative, std::uint8_t threshold) {
   // A change waits in the pipeline's pending block light only when it alters the light.
-  if (changes.sky_light_pending() || !changes.pending_block_light.empty()) return {};
-  const LoadedWorld& w = *world.world;
-  const std::optional<IVec3> at = checked_add(relative, world.origin);
+  if (game.changes.sky_light_pending() || !game.changes.pending_block_light.empty()) return {};
+  const LoadedWorld& w = *game.world.world;
+  const std::optional<IVec3> at = checked_add(relative, game.world.origin);
   if (!at) return {};
   const auto chunk = w.chunks.find(chunk_of(*at));
   if (chunk == w.chunks.end() || !chunk->second->light_on) return {};
   const std::optional<std::uint8_t> sky = w.light_at(at->x, at->y, at->z, 1);
   if (!sky) return {};
   if (*sky >= threshold || w.dimension == kEndDimension) return {true, sky};
-  if (ticks.light_switch != 0 && ticks.light_value_switch == 0) return {true, sky};
-  if (ticks.light_switch != 0 && ticks.light_value_switch != 0) {
+  if (game.ticks.light_switch != 0 && game.ticks.light_value_switch == 0) return {true, sky};
+  if (game.ticks.light_switch != 0 && game.ticks.light_value_switch != 0) {
     const std::optional<std::uint8_t> block = w.light_at(at->x, at->y, at->z, 0);
     if (!block) return {false, sky};
     return {true, std::max(*sky, *block)};
@@ -45,8 +46,8 @@ LightAnswer LoadedGame::light_level_at_least(const IVec3& relative, std::uint8_t
   return {false, sky};
 }
 
-bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                  std::span<const std::uint64_t> cells) {
+bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                      std::span<const std::uint64_t> cells) {
   if (chunk_x < kMinChunkCoordinate || chunk_x > kMaxChunkCoordinate || chunk_z < kMinChunkCoordinate ||
       chunk_z > kMaxChunkCoordinate)
     return false;
@@ -57,20 +58,20 @@ bool LoadedGame::probe_leaf_decay(std::int32_t chunk_x, std::int32_t chunk_z, st
     if (!y) continue;
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const std::optional<IVec3> relative = checked_sub(absolute, world.origin);
+    const std::optional<IVec3> relative = checked_sub(absolute, game.world.origin);
     if (!relative) continue;
 
-    const std::optional<BlockStateId> id = world.world->block_state_at(absolute.x, absolute.y, absolute.z);
-    const BlockState* state = id ? world.world->state(*id) : nullptr;
+    const std::optional<BlockStateId> id = game.world.world->block_state_at(absolute.x, absolute.y, absolute.z);
+    const BlockState* state = id ? game.world.world->state(*id) : nullptr;
     if (!state) continue;
     const std::optional<LeavesProperties> leaves = light_test::leaves_properties(*state);
     if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
 
     const BlockStateId replacement =
-        leaves->waterlogged ? services.fluids->fluid_block_state(*this, kWaterSource) : blocks.air;
-    if (!services.blocks->plan_block_change(*this, *relative, replacement, true, false)) continue;
+        leaves->waterlogged ? game.services.fluids->fluid_block_state(game, kWaterSource) : game.blocks.air;
+    if (!game.services.blocks->plan_block_change(game, *relative, replacement, true, false)) continue;
     // The roll's advance stays with the game.
-    if (!services.blocks->roll_block_loot(*this, *id, std::nullopt, false)) continue;
+    if (!game.services.blocks->roll_block_loot(game, *id, std::nullopt, false)) continue;
     return true;
   }
   return false;

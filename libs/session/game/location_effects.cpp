@@ -7,8 +7,10 @@
 #include "core/checked_position.h"
 #include "resources/resource_id.h"
 #include "session/blocks/frosted_ice.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
 #include "session/game/spawn_obstruction.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
@@ -152,7 +154,7 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
 namespace location_effects {
 
 Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
-  if (!game.relative_position(position)) return fail("disk position overflow");
+  if (!relative_position(game, position)) return fail("disk position overflow");
   const auto chunk = game.world.world->chunks.find(chunk_of(position));
   if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
     return fail("disk block chunk is unavailable");
@@ -197,18 +199,18 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
     }
   }
 
-  const BlockStateId ice = game.intern_block_state(BlockState{std::string(kFrostedIce), {{"age", "0"}}});
+  const BlockStateId ice = intern_block_state(game, BlockState{std::string(kFrostedIce), {{"age", "0"}}});
   std::vector<IVec3> local;
   for (const IVec3& p : disk.order) {
-    const std::optional<IVec3> relative = game.relative_position(p);
+    const std::optional<IVec3> relative = relative_position(game, p);
     if (!relative) return fail("disk position overflow");
-    if (game.plan_block_change(*relative, ice, true, false).empty()) return fail("disk block change is unavailable");
+    if (plan_block_change(game, *relative, ice, true, false).empty()) return fail("disk block change is unavailable");
     local.push_back(*relative);
   }
   for (const IVec3& relative : local) {
-    BlockChange change = game.plan_block_change(relative, ice, true, false);
+    BlockChange change = plan_block_change(game, relative, ice, true, false);
     if (change.empty()) return fail("disk block changed during application");
-    game.commit_block_change(relative, ice, true, std::move(change));
+    commit_block_change(game, relative, ice, true, std::move(change));
   }
   return {};
 }
@@ -322,7 +324,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
   if (flags) refresh_movement_values(game);
   for (const std::optional<ItemStack>& broken : outcome.broken_items) {
     if (!broken) break;
-    game.item_break_effects_at_player(*broken);
+    damage::item_break_effects_at_player(game, *broken);
   }
 }
 

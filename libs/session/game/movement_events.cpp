@@ -1,3 +1,5 @@
+#include "session/game/movement_events.h"
+
 #include <cmath>
 #include <optional>
 
@@ -5,29 +7,30 @@
 #include "session/blocks/game_events.h"
 #include "session/blocks/movement_queries.h"
 #include "session/entities/movement_attributes.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/bubble_push.h"
 #include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
 
-void LoadedGame::movement_game_events(const MovementEventInput& input) {
-  const PlayerState& p = player;
-  StepAccumulator& steps = player_phases.step_events;
+void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
+  const PlayerState& p = game.player;
+  StepAccumulator& steps = game.player_phases.step_events;
   if (input.flying || !steps.enabled || (p.on_ground != 0 && p.actions.sneaking != 0)) return;
 
   std::optional<IVec3> at;
   if (input.supporting_block) {
-    at = relative_position(*input.supporting_block);
+    at = relative_position(game, *input.supporting_block);
   } else {
     const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
     const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(1e-5f));
     const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
     if (x && y && z) at = IVec3{*x, *y, *z};
   }
-  const MovementQueryContext context = movement_query_context(*this);
-  const IdTextSet* known = installed.blockstate_asset_ids ? &**installed.blockstate_asset_ids : nullptr;
-  const BlockTagSet* climbable = installed.climbable_tag ? &**installed.climbable_tag : nullptr;
+  const MovementQueryContext context = movement_query_context(game);
+  const IdTextSet* known = game.installed.blockstate_asset_ids ? &**game.installed.blockstate_asset_ids : nullptr;
+  const BlockTagSet* climbable = game.installed.climbable_tag ? &**game.installed.climbable_tag : nullptr;
   const auto classify = [&](const std::optional<IVec3>& position) -> std::optional<MovementBlockClass> {
     if (!position) return std::nullopt;
     return movement_block_class(context, *position, known, climbable);
@@ -49,18 +52,19 @@ void LoadedGame::movement_game_events(const MovementEventInput& input) {
   record.g = on && on->climbable;
   record.h = p.pose == 1;
   record.i = false;  // no rails in single play
-  record.j = player_phases.swimming != 0;
+  record.j = game.player_phases.swimming != 0;
   record.k = input.in_water;
 
   const std::uint8_t kind = bubble_push::movement_event_kind(steps, record);
   if (kind == kMovementNoEvent) return;
-  const DVec3 position{p.position[0] + world.origin.x, p.position[1] + world.origin.y, p.position[2] + world.origin.z};
+  const DVec3 position{p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
+                       p.position[2] + game.world.origin.z};
   std::optional<std::string_view> block;
   if (kind == kMovementStepEvent && here) {
-    if (const BlockState* state = world.world->state(here->state)) block = state->name;
+    if (const BlockState* state = game.world.world->state(here->state)) block = state->name;
   }
-  emit_game_event(kind == kMovementStepEvent ? "voxelmoor:step" : "voxelmoor:swim", position,
-                  game_events::player_entity(*this), game_events::player_source(*this), block);
+  game_events::emit_game_event(game, kind == kMovementStepEvent ? "voxelmoor:step" : "voxelmoor:swim", position,
+                               game_events::player_entity(game), game_events::player_source(game), block);
 }
 
 }  // namespace loam

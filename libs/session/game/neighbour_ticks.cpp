@@ -1,11 +1,14 @@
-#include "session/residency/neighbour_ticks.h"
+#include "session/game/neighbour_ticks.h"
 
 #include <span>
 #include <utility>
 
 #include "core/checked_position.h"
 #include "platform/fs.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -14,8 +17,8 @@ namespace {
 // The block at a world position as the tick runner reads it: none when its chunk is not resident and
 // full, or when the stored id is unknown; air outside the build height or where nothing is stored.
 std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& at) {
-  if (!game.chunk_full_at(at.x, at.z)) return std::nullopt;
-  const BlockStateId id = game.block_at(at);
+  if (!chunk_full_at(game, at.x, at.z)) return std::nullopt;
+  const BlockStateId id = block_at(game, at);
   if (id >= game.world.world->block_states.size()) return std::nullopt;
   return id;
 }
@@ -26,39 +29,40 @@ FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
 
 }  // namespace
 
-bool LoadedGame::schedule_water_tick_at(const IVec3& relative) {
-  const std::optional<IVec3> at = checked_add(world.origin, relative);
+bool schedule_water_tick_at(LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = checked_add(game.world.origin, relative);
   if (!at) return false;
-  const std::optional<BlockStateId> id = runnable_block(*this, *at);
+  const std::optional<BlockStateId> id = runnable_block(game, *at);
   if (!id) return false;
-  const FluidState fluid = fluid_of(*this, *id);
-  if (!world.world->traits(*id).has(BlockFlag::FluidBlock) || fluid.fluid != FluidState::Fluid::Water) return false;
-  schedule_fluid_tick(relative, fluid, 5);
+  const FluidState fluid = fluid_of(game, *id);
+  if (!game.world.world->traits(*id).has(BlockFlag::FluidBlock) || fluid.fluid != FluidState::Fluid::Water)
+    return false;
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, 5);
   return true;
 }
 
-void LoadedGame::notify_neighbour_ticks(const IVec3& relative, bool admit_flowing) {
+void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_flowing) {
   for (const IVec3& step : kNeighbourOffsets) {
     const std::optional<IVec3> neighbour = checked_add(relative, step);
     if (!neighbour) continue;
-    const std::optional<IVec3> at = checked_add(world.origin, *neighbour);
+    const std::optional<IVec3> at = checked_add(game.world.origin, *neighbour);
     if (!at) continue;
-    const std::optional<BlockStateId> id = runnable_block(*this, *at);
+    const std::optional<BlockStateId> id = runnable_block(game, *at);
     if (!id) continue;
-    const std::string& name = world.world->state(*id)->name;
+    const std::string& name = game.world.world->state(*id)->name;
     if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
-      services.blocks->schedule_block_tick_of_kind(*this, *neighbour, *kind);
-    const FluidState fluid = fluid_of(*this, *id);
-    if (world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
+      game.services.blocks->schedule_block_tick_of_kind(game, *neighbour, *kind);
+    const FluidState fluid = fluid_of(game, *id);
+    if (game.world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
         (admit_flowing || fluid.source))
-      schedule_fluid_tick(*neighbour, fluid, 5);
+      fluid_ticks::schedule_fluid_tick(game, *neighbour, fluid, 5);
   }
 }
 
-bool LoadedGame::plan_and_commit_block_change(const IVec3& relative, BlockStateId state, std::uint8_t flags) {
-  std::optional<BlockChange> plan = services.blocks->plan_block_change(*this, relative, state, flags != 0, false);
+bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
+  std::optional<BlockChange> plan = game.services.blocks->plan_block_change(game, relative, state, flags != 0, false);
   if (!plan) return false;
-  services.blocks->commit_block_change(*this, relative, state, flags != 0, std::move(*plan));
+  game.services.blocks->commit_block_change(game, relative, state, flags != 0, std::move(*plan));
   return true;
 }
 

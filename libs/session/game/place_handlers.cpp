@@ -8,6 +8,8 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/place_handlers.h"
 #include "session/blocks/redstone_lamp.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "session/items/item_ids.h"
@@ -91,7 +93,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
-  if (game.snow_layer_can_survive(*target) != 1) return previous;
+  if (snow_layer_can_survive(game, *target) != 1) return previous;
   BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
   if (!placement::shape_unobstructed(game, *target, state)) return previous;
   return placement::place_with_event(game, *target, std::move(state), held->hand);
@@ -128,8 +130,8 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   std::optional<BlockState> state = banner_placement_state(held->stack->id, game.player.yaw, game.player.pitch,
                                                            hit.face, place->clicked_kind, target, game);
   if (!state) return previous;
-  const BlockStateId id = game.intern_block_state(std::move(*state));
-  if (!game.set_block_with_updates(target, id)) return previous;
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  if (!set_block_with_updates(game, target, id)) return previous;
   game.changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
   game.world_mut().block_entity_overrides[chunk] = std::move(*updated);
   game.services.blocks->emit_block_place_event(game, target, id);

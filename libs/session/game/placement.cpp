@@ -7,9 +7,11 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
+#include "session/game/tick_helpers.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -46,8 +48,8 @@ bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const Block
 }
 
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
-  const BlockStateId id = game.intern_block_state(std::move(state));
-  if (!game.place_block_with_event(target, id)) return PlaceAnswer{};
+  const BlockStateId id = intern_block_state(game, std::move(state));
+  if (!place_block_with_event(game, target, id)) return PlaceAnswer{};
   return answer_of(hand);
 }
 
@@ -75,9 +77,9 @@ bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBloc
 }
 
 void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
+  const auto [loaded, id] = full_chunk_block_at(game, relative);
   if (!loaded) return;
-  game.emit_player_block_event("voxelmoor:block_place", relative, id);
+  placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
 }
 
 std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
@@ -90,21 +92,22 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
       covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
   if (covers == 2) return std::nullopt;
   if (covers == 0) return kind;
-  if (soil == 0) game.push_entities_out_of_blocks(target);
+  if (soil == 0) push_entities_out_of_blocks(game, target);
   return BlockKind::of(BlockKind::kDirt);
 }
 
 }  // namespace placement
 
-void LoadedGame::emit_player_block_event(std::string_view event, const IVec3& relative, BlockStateId affected) {
-  if (residency.sculk.sensors.empty() || !installed.vibration_tags) return;
-  const std::optional<IVec3> at = BlockReads(*this).absolute_position(relative);
-  const BlockState* state = world.world->state(affected);
+void placement::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative,
+                                        BlockStateId affected) {
+  if (game.residency.sculk.sensors.empty() || !game.installed.vibration_tags) return;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
+  const BlockState* state = game.world.world->state(affected);
   if (!at || state == nullptr) return;
-  const EventSource source{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
-                           static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
-  emit_game_event(event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, game_events::player_entity(*this), source,
-                  std::string_view(state->name));
+  const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
+                           static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
+  game_events::emit_game_event(game, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
+                               game_events::player_entity(game), source, std::string_view(state->name));
 }
 
 }  // namespace loam

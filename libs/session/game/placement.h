@@ -37,5 +37,7 @@ void emit_block_place_event(LoadedGame& game, const IVec3& relative);
 // A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.
 std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind);
 
+void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative, BlockStateId affected);
+
 }  // namespace placement
 }  // namespace loam

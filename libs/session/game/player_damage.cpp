@@ -76,7 +76,7 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   if (result) {
     play_armor_break_effects(game, *before);
     react_to_player_damage(game, damage_type, result);
-    game.record_death(cause);
+    record_death(game, cause);
   }
   return result;
 }
@@ -116,7 +116,8 @@ void react_to_player_damage(LoadedGame& game, std::string_view damage_type, cons
 
 void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before) {
   for (std::size_t slot : {3u, 2u, 1u, 0u}) {
-    if (before.armor[slot] && !game.inventory->armor[slot]) game.item_break_effects_at_player(*before.armor[slot]);
+    if (before.armor[slot] && !game.inventory->armor[slot])
+      damage::item_break_effects_at_player(game, *before.armor[slot]);
   }
 }
 
@@ -146,18 +147,19 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
 }  // namespace fall
 
 // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
-void LoadedGame::item_break_effects_at_player(const ItemStack& broken) {
+void damage::item_break_effects_at_player(LoadedGame& game, const ItemStack& broken) {
   const Shared<ItemStack> stack = Shared<ItemStack>::make(broken);
-  const std::array<double, 3> feet{player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-                                   player.position[2] + world.origin.z};
-  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(player.pose, 3)];
+  const std::array<double, 3> feet{game.player.position[0] + game.world.origin.x,
+                                   game.player.position[1] + game.world.origin.y,
+                                   game.player.position[2] + game.world.origin.z};
+  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
   const std::array<double, 3> eye{feet[0], feet[1] + eye_height, feet[2]};
-  const float yaw = player.yaw * 57.29578f - 180.0f;
-  const float pitch = player.pitch * -57.29578f;
-  const std::int64_t time = driver.game_time;
+  const float yaw = game.player.yaw * 57.29578f - 180.0f;
+  const float pitch = game.player.pitch * -57.29578f;
+  const std::int64_t time = game.driver.game_time;
   const std::uint64_t stamp = time < 0 ? 0 : static_cast<std::uint64_t>(time) + 1;
-  play_item_break_effects(stack, player.silent != 0, feet, eye, yaw, pitch, stamp, randoms.player_random,
-                          queues.sound_events, queues.particle_bursts);
+  play_item_break_effects(stack, game.player.silent != 0, feet, eye, yaw, pitch, stamp, game.randoms.player_random,
+                          game.queues.sound_events, game.queues.particle_bursts);
 }
 
 }  // namespace loam

@@ -11,6 +11,7 @@
 #include "session/entities/fall.h"
 #include "session/game/tick.h"
 #include "session/items/inventory.h"
+#include "session/items/item_stack.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -38,6 +39,9 @@ void react_to_player_damage(LoadedGame& game, std::string_view damage_type, cons
 void knock_back_player(LoadedGame& game, std::string_view damage_type);
 // The break effects of each armour piece that `before` held and the inventory no longer does.
 void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
+
+// Survival: the break sound and particles of a stack that broke in the player's hands or armour.
+void item_break_effects_at_player(LoadedGame& game, const ItemStack& broken);
 
 }  // namespace damage
 

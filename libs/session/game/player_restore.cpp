@@ -1,10 +1,14 @@
+#include "session/game/player_restore.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
 
 #include "persistence/nbt.h"
 #include "platform/fs.h"
+#include "session/game/frame_driver.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "session/items/custom_tool.h"
 #include "session/items/saved_inventory.h"
 #include "session/residency/attributes.h"
@@ -43,62 +47,64 @@ Result<double> evaluate(const AttributeInstance& attribute, double minimum, doub
 
 }  // namespace
 
-Result<void> LoadedGame::restore_player_motion(const std::array<double, 3>& position, const PlayerMotion& motion) {
-  LOAM_TRY(restore::before_first_tick(driver, "saved player motion must be restored before the first tick"));
+Result<void> restore::restore_player_motion(LoadedGame& game, const std::array<double, 3>& position,
+                                            const PlayerMotion& motion) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "saved player motion must be restored before the first tick"));
   bool valid = finite_as_f32(position[0]) && finite_as_f32(position[1]) && finite_as_f32(position[2]) &&
                std::isfinite(motion.motion[0]) && std::isfinite(motion.motion[1]) && std::isfinite(motion.motion[2]) &&
                std::isfinite(motion.fall_distance) && finite_as_f32(motion.motion[1] * 20.0);
   if (!valid) return fail(std::string("invalid saved player motion"));
-  player.position = position;
-  player.previous_position = position;
-  player.motion = motion.motion;
-  player.fall_distance = motion.fall_distance;
-  player.on_ground = motion.on_ground ? 1 : 0;
-  player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
-                          static_cast<float>(position[2])};
-  player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
-  const float eye = eye_height_of_pose(player.pose);
-  player.view.previous_position = position;
-  player.view.current_position = position;
-  player.view.previous_eye_height = eye;
-  player.view.current_eye_height = eye;
-  PublishedView& view = published_view_mut();
-  view.player_view = player.view;
-  view.placement.x = player.view_position[0];
-  view.placement.y = player.view_position[1];
-  view.placement.z = player.view_position[2];
+  game.player.position = position;
+  game.player.previous_position = position;
+  game.player.motion = motion.motion;
+  game.player.fall_distance = motion.fall_distance;
+  game.player.on_ground = motion.on_ground ? 1 : 0;
+  game.player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
+                               static_cast<float>(position[2])};
+  game.player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
+  const float eye = eye_height_of_pose(game.player.pose);
+  game.player.view.previous_position = position;
+  game.player.view.current_position = position;
+  game.player.view.previous_eye_height = eye;
+  game.player.view.current_eye_height = eye;
+  PublishedView& view = game.published_view_mut();
+  view.player_view = game.player.view;
+  view.placement.x = game.player.view_position[0];
+  view.placement.y = game.player.view_position[1];
+  view.placement.z = game.player.view_position[2];
   return {};
 }
 
-void LoadedGame::replace_inventory(PlayerInventory replacement) {
-  player.source.reset();
-  player.held_compound.reset();
-  player.mining.reset();
-  player.active_use = ActiveItemUse{};
-  ++setup.game_mode_change_drops;
-  player.held_block_kind = held_block_kind_of(replacement);
-  const std::uint64_t old_revision = inventory ? inventory->revision : 0;
-  const bool revision_changed = !inventory || replacement.revision != old_revision;
-  inventory = Shared<PlayerInventory>::make(std::move(replacement));
+void restore::replace_inventory(LoadedGame& game, PlayerInventory replacement) {
+  game.player.source.reset();
+  game.player.held_compound.reset();
+  game.player.mining.reset();
+  game.player.active_use = ActiveItemUse{};
+  ++game.setup.game_mode_change_drops;
+  game.player.held_block_kind = held_block_kind_of(replacement);
+  const std::uint64_t old_revision = game.inventory ? game.inventory->revision : 0;
+  const bool revision_changed = !game.inventory || replacement.revision != old_revision;
+  game.inventory = Shared<PlayerInventory>::make(std::move(replacement));
   if (revision_changed) {
-    if (Result<void> armor = apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
+    if (Result<void> armor =
+            restore::apply_armor_equipment(game, game.player.attributes.armor, game.player.attributes.armor_toughness);
         !armor) {
-      messages.warnings.push_back("player armor equipment: " + armor.error().to_string());
+      game.messages.warnings.push_back("player armor equipment: " + armor.error().to_string());
     }
   }
-  rebuild_published_view();
-  published_view_mut().held_block_kind = player.held_block_kind;
+  frame_driver::rebuild_published_view(game);
+  game.published_view_mut().held_block_kind = game.player.held_block_kind;
 }
 
-Result<void> LoadedGame::begin_new_player() {
-  if (driver.ticks_completed != 0 || player.source)
+Result<void> restore::begin_new_player(LoadedGame& game) {
+  if (game.driver.ticks_completed != 0 || game.player.source)
     return fail(std::string("new player state must be set before loading or ticking"));
-  published_view_mut().last_death.reset();
+  game.published_view_mut().last_death.reset();
   return {};
 }
 
-Result<std::array<std::uint32_t, 4>> LoadedGame::init_player_identity() {
-  if (restore::simulation_begun(driver) || player.identity || player.source || player.held_compound)
+Result<std::array<std::uint32_t, 4>> restore::init_player_identity(LoadedGame& game) {
+  if (restore::simulation_begun(game.driver) || game.player.identity || game.player.source || game.player.held_compound)
     return fail(std::string("new player identity must be initialized once before the first tick"));
   std::array<std::uint8_t, 16> bytes{};
   platform::random_bytes(bytes);
@@ -111,21 +117,22 @@ Result<std::array<std::uint32_t, 4>> LoadedGame::init_player_identity() {
   }
   SavedUuid uuid{};
   for (std::size_t i = 0; i < 4; ++i) uuid[i] = static_cast<std::int32_t>(words[i]);
-  NbtRoot compound = LOAM_TRY(player_data::new_player_compound(uuid, 0, player.game_mode, player.flying != 0));
-  LOAM_TRY(restore_player_data(compound));
-  player.identity = words;
-  player.held_compound = std::move(compound);
+  NbtRoot compound =
+      LOAM_TRY(player_data::new_player_compound(uuid, 0, game.player.game_mode, game.player.flying != 0));
+  LOAM_TRY(restore::restore_player_data(game, compound));
+  game.player.identity = words;
+  game.player.held_compound = std::move(compound);
   return words;
 }
 
-void LoadedGame::restore_experience(float progress, std::int32_t level, std::int32_t total) {
-  survival.experience = ExperienceView{progress, level, total};
-  published_view_mut().experience = survival.experience;
+void restore::restore_experience(LoadedGame& game, float progress, std::int32_t level, std::int32_t total) {
+  game.survival.experience = ExperienceView{progress, level, total};
+  game.published_view_mut().experience = game.survival.experience;
 }
 
-Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
-  LOAM_TRY(restore::before_first_tick(driver, "saved player inventory must be restored before the first tick"));
-  if (player.source) return fail(std::string("saved player inventory source was already captured"));
+Result<void> restore::restore_player_data(LoadedGame& game, const NbtRoot& player_compound) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "saved player inventory must be restored before the first tick"));
+  if (game.player.source) return fail(std::string("saved player inventory source was already captured"));
   const NbtTag& saved = player_compound.tag;
   PlayerInventory read_inventory = LOAM_TRY(player_data::read_inventory(saved));
   const std::int16_t fire = player_data::to_i16(saved.compound_get("Fire")).value_or(0);
@@ -137,153 +144,154 @@ Result<void> LoadedGame::restore_player_data(const NbtRoot& player_compound) {
   Result<std::optional<DeathLocation>> last_death = read_last_death(saved);
   std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(player_compound.name, saved));
 
-  replace_inventory(std::move(read_inventory));
-  player.fire_ticks = fire;
-  player.attributes.burning_time = std::move(burning);
-  player.attributes.knockback_resistance = std::move(knockback);
-  player.values.burning_time = burning_value;
-  player.values.knockback_resistance = knockback_value;
-  player.silent = silent ? 1 : 0;
-  PublishedView& view = published_view_mut();
+  restore::replace_inventory(game, std::move(read_inventory));
+  game.player.fire_ticks = fire;
+  game.player.attributes.burning_time = std::move(burning);
+  game.player.attributes.knockback_resistance = std::move(knockback);
+  game.player.values.burning_time = burning_value;
+  game.player.values.knockback_resistance = knockback_value;
+  game.player.silent = silent ? 1 : 0;
+  PublishedView& view = game.published_view_mut();
   if (last_death) {
     view.last_death = std::move(*last_death);
   } else {
     view.last_death.reset();
-    messages.warnings.push_back("last-death location is unavailable: " + last_death.error().to_string());
+    game.messages.warnings.push_back("last-death location is unavailable: " + last_death.error().to_string());
   }
   if (const SavedAttackBases bases = player_data::read_attack_bases(saved)) {
     view.attack_bases = AttackBases{bases->first, bases->second};
   } else {
     view.attack_bases.reset();
   }
-  player.source = std::optional{std::move(bytes)};
+  game.player.source = std::optional{std::move(bytes)};
   return {};
 }
 
-Result<void> LoadedGame::restore_breathing_state(BreathingEffects effects, const AttributeInstance& oxygen_bonus) {
+Result<void> restore::restore_breathing_state(LoadedGame& game, BreathingEffects effects,
+                                              const AttributeInstance& oxygen_bonus) {
   // The equipment's oxygen modifiers come with the equipment rules; until then the saved attribute
   // alone decides both evaluations.
   LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
-  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
-  player.breathing = std::move(effects);
+  if (game.driver.ticks_completed != 0) game.player.attributes_changed_during_play = 1;
+  game.player.breathing = std::move(effects);
   const double value = LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
-  player.attributes.oxygen_bonus = oxygen_bonus;
-  player.values.oxygen_bonus = value;
-  (void)apply_armor_equipment(player.attributes.armor, player.attributes.armor_toughness);
-  PublishedView& view = published_view_mut();
-  view.inventory = inventory;
-  view.armor = survival.armor_values;
-  ++player.derived_cache_drops;
-  player.movement_speed_cache.reset();
+  game.player.attributes.oxygen_bonus = oxygen_bonus;
+  game.player.values.oxygen_bonus = value;
+  (void)restore::apply_armor_equipment(game, game.player.attributes.armor, game.player.attributes.armor_toughness);
+  PublishedView& view = game.published_view_mut();
+  view.inventory = game.inventory;
+  view.armor = game.survival.armor_values;
+  ++game.player.derived_cache_drops;
+  game.player.movement_speed_cache.reset();
   return {};
 }
 
-Result<void> LoadedGame::restore_bounciness(AttributeInstance attribute) {
+Result<void> restore::restore_bounciness(LoadedGame& game, AttributeInstance attribute) {
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  player.values.bounciness = value;
-  player.attributes.bounciness = std::move(attribute);
-  ++player.derived_cache_drops;
+  game.player.values.bounciness = value;
+  game.player.attributes.bounciness = std::move(attribute);
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_jump_strength(AttributeInstance attribute) {
+Result<void> restore::restore_jump_strength(LoadedGame& game, AttributeInstance attribute) {
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 32.0));
-  player.values.jump_strength = value;
-  player.attributes.jump_strength = std::move(attribute);
-  ++player.derived_cache_drops;
+  game.player.values.jump_strength = value;
+  game.player.attributes.jump_strength = std::move(attribute);
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_gravity(AttributeInstance attribute, bool no_gravity) {
-  LOAM_TRY(restore::before_first_tick(driver, "gravity must be restored before the first tick"));
+Result<void> restore::restore_gravity(LoadedGame& game, AttributeInstance attribute, bool no_gravity) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "gravity must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, -1.0, 1.0));
-  player.values.gravity = value;
-  player.attributes.gravity = std::move(attribute);
-  player.no_gravity = no_gravity ? 1 : 0;
-  ++player.derived_cache_drops;
+  game.player.values.gravity = value;
+  game.player.attributes.gravity = std::move(attribute);
+  game.player.no_gravity = no_gravity ? 1 : 0;
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_water_movement_efficiency(AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(driver, "water movement efficiency must be restored before the first tick"));
+Result<void> restore::restore_water_movement_efficiency(LoadedGame& game, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "water movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  player.values.water_movement_efficiency = value;
-  player.attributes.water_movement_efficiency = std::move(attribute);
-  ++player.derived_cache_drops;
+  game.player.values.water_movement_efficiency = value;
+  game.player.attributes.water_movement_efficiency = std::move(attribute);
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_movement_efficiency(AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(driver, "movement efficiency must be restored before the first tick"));
+Result<void> restore::restore_movement_efficiency(LoadedGame& game, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  player.values.movement_efficiency = value;
-  player.attributes.movement_efficiency = std::move(attribute);
-  ++player.derived_cache_drops;
+  game.player.values.movement_efficiency = value;
+  game.player.attributes.movement_efficiency = std::move(attribute);
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_mining_attributes(player_data::MiningAttributes attributes) {
-  LOAM_TRY(restore::before_first_tick(driver, "mining attributes must be restored before the first tick"));
+Result<void> restore::restore_mining_attributes(LoadedGame& game, player_data::MiningAttributes attributes) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "mining attributes must be restored before the first tick"));
   const double efficiency = LOAM_TRY(evaluate(attributes.mining_efficiency, 0.0, 1024.0));
   const double break_speed = LOAM_TRY(evaluate(attributes.block_break_speed, 0.0, 1024.0));
   const double submerged = LOAM_TRY(evaluate(attributes.submerged_mining_speed, 0.0, 20.0));
-  player.mining_values = MiningValues{efficiency, break_speed, submerged};
-  player.attributes.mining_efficiency = std::move(attributes.mining_efficiency);
-  player.attributes.block_break_speed = std::move(attributes.block_break_speed);
-  player.attributes.submerged_mining_speed = std::move(attributes.submerged_mining_speed);
-  ++player.derived_cache_drops;
+  game.player.mining_values = MiningValues{efficiency, break_speed, submerged};
+  game.player.attributes.mining_efficiency = std::move(attributes.mining_efficiency);
+  game.player.attributes.block_break_speed = std::move(attributes.block_break_speed);
+  game.player.attributes.submerged_mining_speed = std::move(attributes.submerged_mining_speed);
+  ++game.player.derived_cache_drops;
   return {};
 }
 
-Result<void> LoadedGame::restore_luck(AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(driver, "luck must be restored before the first tick"));
+Result<void> restore::restore_luck(LoadedGame& game, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
-  player.attributes.luck = std::move(attribute);
-  player.saved_luck_present = true;
+  game.player.attributes.luck = std::move(attribute);
+  game.player.saved_luck_present = true;
   return {};
 }
 
-Result<void> LoadedGame::restore_movement_speed(AttributeInstance attribute) {
+Result<void> restore::restore_movement_speed(LoadedGame& game, AttributeInstance attribute) {
   LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
-  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
-  player.attributes.movement_speed = std::move(attribute);
-  player.movement_speed_cache.reset();
+  if (game.driver.ticks_completed != 0) game.player.attributes_changed_during_play = 1;
+  game.player.attributes.movement_speed = std::move(attribute);
+  game.player.movement_speed_cache.reset();
   return {};
 }
 
-Result<void> LoadedGame::restore_attack_speed(AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(driver, "attack speed must be restored before the first tick"));
+Result<void> restore::restore_attack_speed(LoadedGame& game, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "attack speed must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
   // The attack charge keeps the saved attribute; the status effects add their modifiers to its copy.
-  AttackCooldown& cooldown = player.actions.attack_cooldown;
+  AttackCooldown& cooldown = game.player.actions.attack_cooldown;
   cooldown.saved_attack_speed = attribute;
   cooldown.attack_speed = attribute;
   cooldown.value = value;
-  player.attributes.attack_speed = std::move(attribute);
-  player.values.attack_speed = value;
+  game.player.attributes.attack_speed = std::move(attribute);
+  game.player.values.attack_speed = value;
   return {};
 }
 
-Result<void> LoadedGame::restore_flight_speed(float speed) {
-  LOAM_TRY(restore::before_first_tick(driver, "saved flight speed must be restored before the first tick"));
+Result<void> restore::restore_flight_speed(LoadedGame& game, float speed) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "saved flight speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved flight speed"));
-  player.flight_speed = speed;
+  game.player.flight_speed = speed;
   return {};
 }
 
-Result<void> LoadedGame::restore_walking_speed(float speed) {
-  LOAM_TRY(restore::before_first_tick(driver, "saved walking speed must be restored before the first tick"));
+Result<void> restore::restore_walking_speed(LoadedGame& game, float speed) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "saved walking speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved walking speed"));
-  player.walking_speed = speed;
+  game.player.walking_speed = speed;
   return {};
 }
 
-Result<void> LoadedGame::restore_flight_state(bool flying) {
-  LOAM_TRY(restore::before_first_tick(driver, "saved flight state must be restored before the first tick"));
-  if (player.game_mode == 3) {
-    player.flying = 1;
-  } else if (player.game_mode == 1) {
-    player.flying = flying ? 1 : 0;
+Result<void> restore::restore_flight_state(LoadedGame& game, bool flying) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "saved flight state must be restored before the first tick"));
+  if (game.player.game_mode == 3) {
+    game.player.flying = 1;
+  } else if (game.player.game_mode == 1) {
+    game.player.flying = flying ? 1 : 0;
   }
   return {};
 }

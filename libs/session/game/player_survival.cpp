@@ -9,6 +9,7 @@
 #include "core/saturating.h"
 #include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
+#include "session/game/bubble_push.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
@@ -58,7 +59,7 @@ class ConsumeParticles final : public ConsumeParticleSink {
 };
 
 void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
-  EffectJournal& journal = game.effect_journal();
+  EffectJournal& journal = bubble_push::effect_journal(game);
   journal.changes.push_back(
       EffectChange{journal.counter,
                    effect,

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "session/blocks/block_reads.h"
+#include "session/blocks/world_tick_types.h"
 #include "session/entities/item_break_effects.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
 #include "session/game/session.h"
-#include "session/blocks/world_tick_types.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/location_enchantments.h"
 
@@ -32,7 +34,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
     slot.error = Error::msg("location enchantment registry is unavailable");
     return std::nullopt;
   }
-  const auto [loaded, id] = game.full_chunk_block_at(below);
+  const auto [loaded, id] = full_chunk_block_at(game, below);
   const BlockState* support = loaded ? game.world.world->state(id) : nullptr;
   if (support == nullptr) {
     slot.error = Error::msg("landing support is unavailable");
@@ -92,7 +94,7 @@ void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
   game.player_phases.equipment_keys.movement_efficiency.reset();
   equipment_values::refresh_movement_efficiency(game);
   equipment_values::refresh_movement_speed(game);
-  for (const ItemStack& broken : slot.broken) game.item_break_effects_at_player(broken);
+  for (const ItemStack& broken : slot.broken) damage::item_break_effects_at_player(game, broken);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <map>
 #include <string>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
+#include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/game/tick_helpers.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
 
@@ -31,16 +34,16 @@ std::vector<std::uint64_t> cells_of(const std::vector<std::uint16_t>& cells) { r
 
 bool snow_melts_somewhere(const LoadedGame& game, const SectionWork& work) {
   if (work.index.snow.empty()) return false;
-  return game.section_has_melting_snow(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.snow));
+  return section_has_melting_snow(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.snow));
 }
 
 bool crop_grows_somewhere(const LoadedGame& game, const SectionWork& work) {
-  return game.section_has_growing_crop(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.crops));
+  return section_has_growing_crop(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.crops));
 }
 
 bool leaves_decay_somewhere(LoadedGame& game, const SectionWork& work) {
   if (work.index.leaves.empty()) return false;
-  return game.probe_leaf_decay(work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
+  return probe_leaf_decay(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
 }
 
 struct Flags {
@@ -59,7 +62,7 @@ bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
 // One draw's reaction at the cell; true when it changed a block.
 bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absolute, const IVec3& relative,
            bool exact) {
-  const BlockStateId id = game.block_at(absolute);
+  const BlockStateId id = block_at(game, absolute);
   const std::vector<RandomTickClass>& classes = game.phases.random_ticks.classes;
   const RandomTickClass cls = id < classes.size() ? classes[id] : RandomTickClass::None;
   const BlockState* state = game.world.world->state(id);
@@ -97,13 +100,13 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         BlockState wet = *state;
         wet.properties["moisture"] = std::to_string(moisture);
         // A new moisture is silent: nothing round the farmland reacts to it.
-        const BlockStateId wet_id = game.intern_block_state(wet);
+        const BlockStateId wet_id = intern_block_state(game, wet);
         if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, wet_id, false, false)) {
           rules.commit_block_change(game, relative, wet_id, false, *plan);
           changed = true;
         }
       } else if (result == 2) {
-        game.push_entities_out_of_blocks(relative);
+        push_entities_out_of_blocks(game, relative);
         changed = change_block(game, relative, game.blocks.dirt);
       }
       if (exact && result != 0)
@@ -114,7 +117,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
       if (!info || info->distance != 7 || info->persistent) return false;
       const BlockStateId target = info->waterlogged
-                                      ? game.intern_block_state(BlockState{"voxelmoor:water", {{"level", "0"}}})
+                                      ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})
                                       : game.blocks.air;
       const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, true, false);
       if (!plan) return false;
@@ -127,13 +130,13 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<std::uint8_t> max = crop_max_age(game.world.world->traits(id).kind);
       const std::optional<std::uint8_t> age = single_digit(*state, "age", '7');
       if (!max || !age || *age >= *max) return false;
-      const LightAnswer light = game.light_level_at_least(relative, 9);
+      const LightAnswer light = light_level_at_least(game, relative, 9);
       const std::optional<std::uint8_t> grown =
           rules.roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
       if (!grown) return false;
       BlockState older = *state;
       older.properties["age"] = std::to_string(*grown);
-      const bool changed = change_block(game, relative, game.intern_block_state(older));
+      const bool changed = change_block(game, relative, intern_block_state(game, older));
       if (*grown >= *max && work.index.crop_count != 0) {
         --work.index.crop_count;
         if (!exact) flags.crops = work.index.crop_count != 0;

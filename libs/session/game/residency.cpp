@@ -1,4 +1,4 @@
-#include "session/residency/residency.h"
+#include "session/game/residency.h"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/chunk_intake.h"
+#include "session/game/chunk_slots.h"
+#include "session/game/deferred_updates.h"
 #include "session/game/entity_import.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
+#include "session/residency/residency.h"
 
 namespace loam {
 namespace {
@@ -19,7 +24,7 @@ void drop_side_data_for_eviction(LoadedGame& game, ChunkPos chunk) {
   r.poi_slots.erase(chunk);
   if (game.world.world->block_entities.contains(chunk)) game.world_mut().block_entities.erase(chunk);
   if (game.world.world->block_entity_overrides.contains(chunk)) game.world_mut().block_entity_overrides.erase(chunk);
-  if (!game.chunk_has_tracked_entities(chunk.x, chunk.z)) r.entity_slots.erase(chunk);
+  if (!chunk_has_tracked_entities(game, chunk.x, chunk.z)) r.entity_slots.erase(chunk);
   r.entity_collision_cache.erase(chunk);
   if (game.world.heightmaps->contains(chunk)) game.heightmaps_mut().erase(chunk);
   if (!r.indexed_chunks.contains(chunk)) {
@@ -79,8 +84,8 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
 
   std::set<ChunkPos> pinned, occupied;
   for (const ChunkPos& chunk : to_park) {
-    if (game.chunk_pinned(chunk.x, chunk.z)) pinned.insert(chunk);
-    if (game.chunk_has_tracked_entities(chunk.x, chunk.z)) occupied.insert(chunk);
+    if (chunk_pinned(game, chunk.x, chunk.z)) pinned.insert(chunk);
+    if (chunk_has_tracked_entities(game, chunk.x, chunk.z)) occupied.insert(chunk);
   }
 
   LoadedWorld& world = game.world_mut();
@@ -124,8 +129,8 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
   std::erase_if(game.world_mut().requested_chunks, [&](const ChunkPos& c) { return !window.holds(c); });
 
   for (const Remembered& entry : remembered) {
-    game.index_resident_chunk(entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
-    game.index_sculk_listeners(entry.chunk);
+    scheduled_ticks::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
+    index_sculk_listeners(game, entry.chunk);
   }
 }
 
@@ -133,7 +138,7 @@ void evict(LoadedGame& game, ResidencyFlags& flags) {
   ResidencyState& r = game.residency;
   std::vector<ChunkPos> to_evict;
   for (const auto& [chunk, value] : r.parked_chunks) {
-    if (!game.chunk_pinned(chunk.x, chunk.z) && !window_holds(r.respawn_window, chunk) &&
+    if (!chunk_pinned(game, chunk.x, chunk.z) && !window_holds(r.respawn_window, chunk) &&
         !window_holds(r.resident_window, chunk))
       to_evict.push_back(chunk);
   }
@@ -155,41 +160,41 @@ void deferred_stairs_follow_up(LoadedGame& game) {
     positions.merge(node.mapped());
   }
   for (const IVec3& position : positions) {
-    const std::optional<IVec3> relative = game.relative_position(position);
+    const std::optional<IVec3> relative = relative_position(game, position);
     if (!relative) continue;
     if (!deferred_updates::chunk_complete(*game.world.world, chunk_of(position))) {
       game.deferred.stairs[chunk_of(position)].insert(position);
       continue;
     }
-    (void)game.refresh_stairs_shape(*relative, game.block_at(position));
+    (void)refresh_stairs_shape(game, *relative, block_at(game, position));
   }
 }
 
 }  // namespace
 
-void LoadedGame::update_chunk_residency() {
+void update_chunk_residency(LoadedGame& game) {
   ResidencyFlags flags;
-  residency::apply_respawn_window(residency, flags);
+  residency::apply_respawn_window(game.residency, flags);
 
-  if (std::optional<ChunkWindow> window = std::exchange(residency.pending_resident_window, std::nullopt)) {
-    residency.resident_window = *window;
-    follow_origin(*this, *window, flags);
-    park_and_unpark(*this, *window, flags);
+  if (std::optional<ChunkWindow> window = std::exchange(game.residency.pending_resident_window, std::nullopt)) {
+    game.residency.resident_window = *window;
+    follow_origin(game, *window, flags);
+    park_and_unpark(game, *window, flags);
   }
 
-  evict(*this, flags);
-  chunk_intake::take_deliveries(*this, flags);
+  evict(game, flags);
+  chunk_intake::take_deliveries(game, flags);
 
   if (flags.resident_changed) {
-    deferred_stairs_follow_up(*this);
-    apply_deferred_connections();
-    ++world.change_epoch;
-    ++world.resident_change_epoch;
-    if (residency.environment_switches[0] == 1) ++residency.environment_counter;
-    residency.environment_switches[2] = 0;
+    deferred_stairs_follow_up(game);
+    apply_deferred_connections(game);
+    ++game.world.change_epoch;
+    ++game.world.resident_change_epoch;
+    if (game.residency.environment_switches[0] == 1) ++game.residency.environment_counter;
+    game.residency.environment_switches[2] = 0;
   }
-  if (flags.resident_changed || driver.ticks_completed == 0) entity_import::import_saved_entities(*this);
-  if (flags.changed) ++residency.revision;
+  if (flags.resident_changed || game.driver.ticks_completed == 0) entity_import::import_saved_entities(game);
+  if (flags.changed) ++game.residency.revision;
 }
 
 }  // namespace loam

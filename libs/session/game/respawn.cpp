@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "session/game/residency.h"
 #include "world/block_traits.h"
 
 namespace loam::respawn {
@@ -206,7 +208,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   if (candidate.kind == 1) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     LOAM_TRY(game.services.entities->respawn_chunk_ready(game, point.x, point.z));
-    const BlockStateId id = game.block_at(IVec3{point.x, point.y, point.z});
+    const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});
     const BlockState* state = game.world.world->state(id);
     if (!state) return fail("respawn anchor is no longer loaded");
     if (!game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) return fail("respawn anchor changed");
@@ -220,7 +222,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     const std::optional<ChunkWindow>& current = game.residency.resident_window;
     const std::uint32_t radius = current ? std::max<std::uint32_t>(current->radius, 1) : 1;
     game.residency.pending_resident_window = ChunkWindow{chunk, radius};
-    game.update_chunk_residency();
+    update_chunk_residency(game);
     if (game.world.origin != new_origin || !game.world.world->chunks.contains(chunk)) {
       return fail("cannot activate respawn chunk");
     }

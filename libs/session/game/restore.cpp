@@ -85,44 +85,46 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
   }
 }
 
-Result<void> LoadedGame::set_random_sequences(std::uint64_t world_seed, RandomSequences sequences) {
-  LOAM_TRY(restore::before_first_tick(driver, "random sequences must be loaded before the first tick"));
+Result<void> restore::set_random_sequences(LoadedGame& game, std::uint64_t world_seed, RandomSequences sequences) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "random sequences must be loaded before the first tick"));
   // Advanced states in the overlay would no longer be the document's: such a source is dirty.
-  if (setup.random_sequences || !sequences.overlay.empty())
+  if (game.setup.random_sequences || !sequences.overlay.empty())
     return fail(std::string("random sequence source is already set or dirty"));
-  setup.random_sequences = std::optional{std::pair{std::move(sequences), world_seed}};
-  restores.world_seed = static_cast<std::int64_t>(world_seed);
+  game.setup.random_sequences = std::optional{std::pair{std::move(sequences), world_seed}};
+  game.restores.world_seed = static_cast<std::int64_t>(world_seed);
   return {};
 }
 
-Result<void> LoadedGame::set_game_time(std::int64_t time) {
-  LOAM_TRY(restore::before_first_tick(driver, "game time must be restored before simulation begins"));
-  if (time != driver.game_time) ++setup.time_cache_drops;
+Result<void> restore::set_game_time(LoadedGame& game, std::int64_t time) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "game time must be restored before simulation begins"));
+  if (time != game.driver.game_time) ++game.setup.time_cache_drops;
   // An ordering counts from the time it was built; another time would misplace every tick in it.
-  if (scheduled.block_ordering && scheduled.block_ordering->base != time) scheduled.block_ordering.reset();
-  if (scheduled.fluid_ordering && scheduled.fluid_ordering->base != time) scheduled.fluid_ordering.reset();
-  driver.game_time = time;
-  setup.game_time_restored = true;
-  setup.level_source.reset();
-  published_view_mut().game_time = time;
+  if (game.scheduled.block_ordering && game.scheduled.block_ordering->base != time)
+    game.scheduled.block_ordering.reset();
+  if (game.scheduled.fluid_ordering && game.scheduled.fluid_ordering->base != time)
+    game.scheduled.fluid_ordering.reset();
+  game.driver.game_time = time;
+  game.setup.game_time_restored = true;
+  game.setup.level_source.reset();
+  game.published_view_mut().game_time = time;
   return {};
 }
 
-Result<void> LoadedGame::set_level_data(Shared<NbtRoot> level) {
-  LOAM_TRY(restore::before_first_tick(driver, "level source must be captured before simulation begins"));
-  if (!setup.game_time_restored || setup.level_source)
+Result<void> restore::set_level_data(LoadedGame& game, Shared<NbtRoot> level) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "level source must be captured before simulation begins"));
+  if (!game.setup.game_time_restored || game.setup.level_source)
     return fail(std::string("initial level time is not ready or source was already captured"));
   const std::int64_t saved = LOAM_TRY(level_dat::read_time(*level));
-  if (saved != driver.game_time) return fail(std::string("level source differs from the initialized time"));
-  setup.level_source = std::optional{std::move(level)};
+  if (saved != game.driver.game_time) return fail(std::string("level source differs from the initialized time"));
+  game.setup.level_source = std::optional{std::move(level)};
   return {};
 }
 
-Result<void> LoadedGame::set_weather_tick_order(std::span<const std::uint8_t> order) {
-  LOAM_TRY(restore::before_first_tick(driver, "weather tick order must be set before simulation begins"));
+Result<void> restore::set_weather_tick_order(LoadedGame& game, std::span<const std::uint8_t> order) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "weather tick order must be set before simulation begins"));
   std::uint64_t sum = 0;
   for (std::uint8_t byte : order) sum += byte;
-  const std::uint64_t expected = restores.weather_participation == 2 ? 0 : restores.weather_participation;
+  const std::uint64_t expected = game.restores.weather_participation == 2 ? 0 : game.restores.weather_participation;
   if (sum != expected) return fail(std::string("weather tick order does not match the current dimension"));
   std::vector<std::optional<Lcg48Random>> drivers;
   drivers.reserve(order.size());
@@ -133,45 +135,46 @@ Result<void> LoadedGame::set_weather_tick_order(std::span<const std::uint8_t> or
       drivers.emplace_back(std::nullopt);
     }
   }
-  setup.weather_drivers = std::move(drivers);
+  game.setup.weather_drivers = std::move(drivers);
   return {};
 }
 
-Result<void> LoadedGame::capture_weather_source(std::optional<NbtRoot> document) {
-  LOAM_TRY(restore::before_first_tick(driver, "weather source must be captured before simulation begins"));
-  if (setup.weather_source) return fail(std::string("weather source was already captured"));
+Result<void> restore::capture_weather_source(LoadedGame& game, std::optional<NbtRoot> document) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "weather source must be captured before simulation begins"));
+  if (game.setup.weather_source) return fail(std::string("weather source was already captured"));
   if (document) {
     const WeatherState saved = LOAM_TRY(weather::decode(*document));
-    if (!setup.weather || *setup.weather != saved)
+    if (!game.setup.weather || *game.setup.weather != saved)
       return fail(std::string("weather source differs from the initialized state"));
-  } else if (setup.weather && *setup.weather != WeatherState{}) {
+  } else if (game.setup.weather && *game.setup.weather != WeatherState{}) {
     return fail(std::string("weather source differs from the initialized state"));
   }
-  setup.weather_source = std::move(document);
+  game.setup.weather_source = std::move(document);
   return {};
 }
 
-void LoadedGame::set_precipitation_environment(Shared<PrecipitationBiomes> environment, std::int32_t first,
-                                               std::int32_t second) {
-  setup.precipitation_environment = std::move(environment);
-  setup.precipitation_first = first;
-  setup.precipitation_second = second;
+void restore::set_precipitation_environment(LoadedGame& game, Shared<PrecipitationBiomes> environment,
+                                            std::int32_t first, std::int32_t second) {
+  game.setup.precipitation_environment = std::move(environment);
+  game.setup.precipitation_first = first;
+  game.setup.precipitation_second = second;
 }
 
-Result<void> LoadedGame::set_fast_lava_environment(Shared<BooleanAttribute> attribute, double parameter) {
-  const std::optional<bool> value = restores.world_clocks
-                                        ? environment::bool_attribute_at(*attribute, *restores.world_clocks)
+Result<void> restore::set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute,
+                                                double parameter) {
+  const std::optional<bool> value = game.restores.world_clocks
+                                        ? environment::bool_attribute_at(*attribute, *game.restores.world_clocks)
                                         : environment::bool_attribute_at(*attribute, ClockStates{});
   if (!value) return fail(std::string("timeline clock is unavailable"));
-  setup.fast_lava = *value ? 1 : 0;
-  setup.fast_lava_attribute = std::move(attribute);
-  setup.fast_lava_parameter = parameter;
+  game.setup.fast_lava = *value ? 1 : 0;
+  game.setup.fast_lava_attribute = std::move(attribute);
+  game.setup.fast_lava_parameter = parameter;
   return {};
 }
 
-void LoadedGame::set_water_evaporation_environment(Shared<BooleanAttribute> attribute) {
-  setup.water_evaporation = std::move(attribute);
-  ++setup.water_evaporation_cache;
+void restore::set_water_evaporation_environment(LoadedGame& game, Shared<BooleanAttribute> attribute) {
+  game.setup.water_evaporation = std::move(attribute);
+  ++game.setup.water_evaporation_cache;
 }
 
 namespace {
@@ -180,191 +183,195 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 
 }  // namespace
 
-Result<void> LoadedGame::clear_saved_respawn() {
-  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
-  setup.saved_respawn.reset();
-  survival.respawn.no_saved_respawn = 1;
-  reset_respawn_caches(setup);
+Result<void> restore::clear_saved_respawn(LoadedGame& game) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, kRespawnRestoreTooLate));
+  game.setup.saved_respawn.reset();
+  game.survival.respawn.no_saved_respawn = 1;
+  reset_respawn_caches(game.setup);
   return {};
 }
 
-Result<void> LoadedGame::restore_saved_respawn(SavedRespawn respawn) {
-  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
+Result<void> restore::restore_saved_respawn(LoadedGame& game, SavedRespawn respawn) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, kRespawnRestoreTooLate));
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
-  setup.saved_respawn = std::move(respawn);
-  survival.respawn.no_saved_respawn = 0;
-  restore::refresh_respawn_validity(*this);
-  reset_respawn_caches(setup);
+  game.setup.saved_respawn = std::move(respawn);
+  game.survival.respawn.no_saved_respawn = 0;
+  restore::refresh_respawn_validity(game);
+  reset_respawn_caches(game.setup);
   return {};
 }
 
-Result<void> LoadedGame::set_world_respawn(WorldRespawn respawn) {
-  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
+Result<void> restore::set_world_respawn(LoadedGame& game, WorldRespawn respawn) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, kRespawnRestoreTooLate));
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
   if (respawn.radius < 0 || !std::isfinite(respawn.point.yaw) || !std::isfinite(respawn.point.pitch))
     return fail(std::string("invalid world spawn settings"));
-  if (respawn.point.dimension.to_string() != world.world->dimension)
+  if (respawn.point.dimension.to_string() != game.world.world->dimension)
     return fail(std::string("world spawn is in another dimension"));
-  setup.world_respawn = std::move(respawn);
-  reset_respawn_caches(setup);
+  game.setup.world_respawn = std::move(respawn);
+  reset_respawn_caches(game.setup);
   return {};
 }
 
-Result<SpawnAnswer> LoadedGame::set_initial_player_spawn() {
-  LOAM_TRY(restore::before_first_tick(driver, "initial player spawn must be resolved before the first tick"));
-  Result<SpawnAnswer> answer = services.entities->search_world_spawn(*this);
-  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++setup.spawn_search_resets;
+Result<SpawnAnswer> restore::set_initial_player_spawn(LoadedGame& game) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "initial player spawn must be resolved before the first tick"));
+  Result<SpawnAnswer> answer = game.services.entities->search_world_spawn(game);
+  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++game.setup.spawn_search_resets;
   return answer;
 }
 
-bool LoadedGame::has_loaded_chunk(std::int32_t chunk_x, std::int32_t chunk_z) const {
-  return world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
+bool restore::has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z) {
+  return game.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
 }
 
-Result<void> LoadedGame::publish_initial_weather_terrain() {
-  LOAM_TRY(restore::before_first_tick(driver, "initial weather terrain must be published before simulation begins"));
+Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {
+  LOAM_TRY(
+      restore::before_first_tick(game.driver, "initial weather terrain must be published before simulation begins"));
   PrecipitationRecord record;
-  record.environment = setup.precipitation_environment;
-  record.first = setup.precipitation_first;
-  record.second = setup.precipitation_second;
-  record.dimension_environment = setup.dimension_environment;
-  record.min_y = world.min_y;
-  record.top = world.top;
-  record.sky_light = setup.sky_light_capability;
-  restores.precipitation = record;
-  PublishedView& view = published_view_mut();
-  view.world = world.world;
+  record.environment = game.setup.precipitation_environment;
+  record.first = game.setup.precipitation_first;
+  record.second = game.setup.precipitation_second;
+  record.dimension_environment = game.setup.dimension_environment;
+  record.min_y = game.world.min_y;
+  record.top = game.world.top;
+  record.sky_light = game.setup.sky_light_capability;
+  game.restores.precipitation = record;
+  PublishedView& view = game.published_view_mut();
+  view.world = game.world.world;
   view.precipitation = std::move(record);
   return {};
 }
 
-void LoadedGame::set_commands_allowed(bool allowed) {
-  restores.commands_allowed = allowed ? 1 : 0;
-  ++setup.game_mode_change_drops;
+void restore::set_commands_allowed(LoadedGame& game, bool allowed) {
+  game.restores.commands_allowed = allowed ? 1 : 0;
+  ++game.setup.game_mode_change_drops;
 }
 
-std::uint64_t LoadedGame::count_fallback_outline_states() const {
+std::uint64_t restore::count_fallback_outline_states(const LoadedGame& game) {
   std::uint64_t count = 0;
-  for (const std::optional<CollisionShape>& shape : states.outline_shapes) {
+  for (const std::optional<CollisionShape>& shape : game.states.outline_shapes) {
     if (!shape) ++count;
   }
   return count;
 }
 
-void LoadedGame::set_fov_effect_scale(float scale) {
+void restore::set_fov_effect_scale(LoadedGame& game, float scale) {
   if (!std::isfinite(scale)) return;
-  setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
+  game.setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
 }
 
 // ---- Set-up calls ----
 
-void LoadedGame::set_weather_state(std::uint8_t participation, std::optional<WeatherState> state,
-                                   bool advance_weather) {
-  restores.weather_participation = participation;
-  setup.weather_drivers.clear();
-  if ((participation & 1) != 0) setup.weather_drivers.emplace_back(std::nullopt);
-  setup.weather = state;
-  restores.weather_levels = state ? std::optional{restore::initial_levels(*state)} : std::nullopt;
-  setup.weather_source.reset();
-  setup.advance_weather = advance_weather;
-  if (driver.ticks_completed == 0) restore::refresh_respawn_validity(*this);
+void restore::set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
+                                bool advance_weather) {
+  game.restores.weather_participation = participation;
+  game.setup.weather_drivers.clear();
+  if ((participation & 1) != 0) game.setup.weather_drivers.emplace_back(std::nullopt);
+  game.setup.weather = state;
+  game.restores.weather_levels = state ? std::optional{restore::initial_levels(*state)} : std::nullopt;
+  game.setup.weather_source.reset();
+  game.setup.advance_weather = advance_weather;
+  if (game.driver.ticks_completed == 0) restore::refresh_respawn_validity(game);
 
   std::optional<WeatherLevels> published;
   if (participation != 2 && state) {
-    published = participation == 0 ? WeatherLevels{} : *restores.weather_levels;
+    published = participation == 0 ? WeatherLevels{} : *game.restores.weather_levels;
   }
-  published_view_mut().weather_levels = published;
+  game.published_view_mut().weather_levels = published;
 }
 
-void LoadedGame::set_game_mode(std::uint8_t mode) {
-  if (player.previous_game_mode && mode != player.game_mode) player.previous_game_mode = 0;
-  player.mining.reset();
-  ++setup.game_mode_change_drops;
-  player.game_mode = mode;
+void restore::set_game_mode(LoadedGame& game, std::uint8_t mode) {
+  if (game.player.previous_game_mode && mode != game.player.game_mode) game.player.previous_game_mode = 0;
+  game.player.mining.reset();
+  ++game.setup.game_mode_change_drops;
+  game.player.game_mode = mode;
   if (mode == 3) {
-    player.flying = 1;
+    game.player.flying = 1;
   } else if (mode != 1) {
-    player.flying = 0;
+    game.player.flying = 0;
   }
-  survival.flags.game_mode = mode;
-  published_view_mut().flags.game_mode = mode;
+  game.survival.flags.game_mode = mode;
+  game.published_view_mut().flags.game_mode = mode;
 }
 
-void LoadedGame::set_death_rules(std::uint32_t packed) {
-  restores.keep_inventory = static_cast<std::uint8_t>(packed & 0xFF);
-  restores.immediate_respawn = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
-  survival.death_rule_c = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
-  if (survival.death.state != kDeathStateAlive) survival.death.rule = survival.death_rule_c;
-  published_view_mut().death = survival.death.state != kDeathStateAlive ? std::optional{survival.death} : std::nullopt;
+void restore::set_death_rules(LoadedGame& game, std::uint32_t packed) {
+  game.restores.keep_inventory = static_cast<std::uint8_t>(packed & 0xFF);
+  game.restores.immediate_respawn = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
+  game.survival.death_rule_c = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
+  if (game.survival.death.state != kDeathStateAlive) game.survival.death.rule = game.survival.death_rule_c;
+  game.published_view_mut().death =
+      game.survival.death.state != kDeathStateAlive ? std::optional{game.survival.death} : std::nullopt;
 }
 
-void LoadedGame::restore_health_and_food(const HealthAndFood& values) {
-  survival.health_and_food = values;
+void restore::restore_health_and_food(LoadedGame& game, const HealthAndFood& values) {
+  game.survival.health_and_food = values;
   const bool dead = !(values.health > 0.0f);
-  survival.death = DeathRecord{driver.ticks_completed,
-                               survival.score,
-                               0,
-                               survival.death_rule_c,
-                               0,
-                               0,
-                               dead ? kDeathStateDead : kDeathStateAlive};
-  survival.respawn.player_dead = dead ? 1 : 0;
+  game.survival.death = DeathRecord{game.driver.ticks_completed,
+                                    game.survival.score,
+                                    0,
+                                    game.survival.death_rule_c,
+                                    0,
+                                    0,
+                                    dead ? kDeathStateDead : kDeathStateAlive};
+  game.survival.respawn.player_dead = dead ? 1 : 0;
   // A player saved dead had the death's drops made in the game that saved it, and the drops never
   // run for a death already begun: marked done, so the respawn can be asked for and no stack is
   // dropped twice.
-  survival.respawn.death_drops_done = dead ? 1 : 0;
-  survival.respawn.pending = 0;
-  survival.respawn.available = 0;
-  survival.respawn.saved_unusable = 0;
-  setup.respawn_choice_stale = true;
-  PublishedView& view = published_view_mut();
+  game.survival.respawn.death_drops_done = dead ? 1 : 0;
+  game.survival.respawn.pending = 0;
+  game.survival.respawn.available = 0;
+  game.survival.respawn.saved_unusable = 0;
+  game.setup.respawn_choice_stale = true;
+  PublishedView& view = game.published_view_mut();
   view.health_and_food = values;
-  view.death = dead ? std::optional{survival.death} : std::nullopt;
+  view.death = dead ? std::optional{game.survival.death} : std::nullopt;
 }
 
-void LoadedGame::restore_score(std::int32_t score) {
-  survival.score = score;
-  if (survival.death.state != kDeathStateAlive) survival.death.score = score;
-  published_view_mut().death = survival.death.state != kDeathStateAlive ? std::optional{survival.death} : std::nullopt;
+void restore::restore_score(LoadedGame& game, std::int32_t score) {
+  game.survival.score = score;
+  if (game.survival.death.state != kDeathStateAlive) game.survival.death.score = score;
+  game.published_view_mut().death =
+      game.survival.death.state != kDeathStateAlive ? std::optional{game.survival.death} : std::nullopt;
 }
 
-Result<void> LoadedGame::set_world_spawn(RespawnPoint spawn) {
-  if (driver.ticks_completed != 0) return fail(std::string("world spawn must be set before the first tick"));
-  published_view_mut().world_spawn = Shared<RespawnPoint>::make(std::move(spawn));
+Result<void> restore::set_world_spawn(LoadedGame& game, RespawnPoint spawn) {
+  if (game.driver.ticks_completed != 0) return fail(std::string("world spawn must be set before the first tick"));
+  game.published_view_mut().world_spawn = Shared<RespawnPoint>::make(std::move(spawn));
   return {};
 }
 
-Result<void> LoadedGame::apply_armor_equipment(const AttributeInstance& armor, const AttributeInstance& toughness) {
+Result<void> restore::apply_armor_equipment(LoadedGame& game, const AttributeInstance& armor,
+                                            const AttributeInstance& toughness) {
   const Shared<EnchantmentRegistry> registry =
-      installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make();
+      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
   const std::pair<double, double> values =
-      LOAM_TRY(services.inventory->evaluate_armor(*inventory, armor, toughness, registry));
-  player.attributes.armor = armor;
-  player.attributes.armor_toughness = toughness;
-  survival.armor_values = values;
-  published_view_mut().armor = values;
+      LOAM_TRY(game.services.inventory->evaluate_armor(*game.inventory, armor, toughness, registry));
+  game.player.attributes.armor = armor;
+  game.player.attributes.armor_toughness = toughness;
+  game.survival.armor_values = values;
+  game.published_view_mut().armor = values;
   return {};
 }
 
-Result<void> LoadedGame::configure_fall_damage(AttributeInstance safe_fall_distance,
-                                               AttributeInstance fall_damage_multiplier, ActiveEffects effects) {
-  if (!installed.enchantments) return fail(std::string("active enchantment registry is unavailable"));
-  if (driver.ticks_completed != 0) ticks.state_inexact = 1;
-  install_fall_attributes(std::move(safe_fall_distance), std::move(fall_damage_multiplier), std::move(effects),
-                          *installed.enchantments);
-  if (driver.ticks_completed == 0) {
-    player.values.attack_speed = LOAM_TRY(player.attributes.attack_speed.value(0.0, 1024.0));
+Result<void> restore::configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
+                                            AttributeInstance fall_damage_multiplier, ActiveEffects effects) {
+  if (!game.installed.enchantments) return fail(std::string("active enchantment registry is unavailable"));
+  if (game.driver.ticks_completed != 0) game.ticks.state_inexact = 1;
+  install_fall_attributes(game, std::move(safe_fall_distance), std::move(fall_damage_multiplier), std::move(effects),
+                          *game.installed.enchantments);
+  if (game.driver.ticks_completed == 0) {
+    game.player.values.attack_speed = LOAM_TRY(game.player.attributes.attack_speed.value(0.0, 1024.0));
   }
-  const EffectSlot& hunger = player.effects.slot(EffectSlotId::Hunger);
-  const EffectSlot& poison = player.effects.slot(EffectSlotId::Poison);
-  survival.flags.hunger = hunger.effect ? 1 : 0;
-  survival.flags.poison = poison.effect ? 1 : 0;
-  const EffectSlot& night = player.effects.slot(EffectSlotId::NightVision);
-  PublishedView& view = published_view_mut();
-  view.flags.hunger = survival.flags.hunger;
-  view.flags.poison = survival.flags.poison;
+  const EffectSlot& hunger = game.player.effects.slot(EffectSlotId::Hunger);
+  const EffectSlot& poison = game.player.effects.slot(EffectSlotId::Poison);
+  game.survival.flags.hunger = hunger.effect ? 1 : 0;
+  game.survival.flags.poison = poison.effect ? 1 : 0;
+  const EffectSlot& night = game.player.effects.slot(EffectSlotId::NightVision);
+  PublishedView& view = game.published_view_mut();
+  view.flags.hunger = game.survival.flags.hunger;
+  view.flags.poison = game.survival.flags.poison;
   view.night_vision = night.effect ? std::optional{night.effect->duration} : std::nullopt;
-  player.movement_speed_cache.reset();
+  game.player.movement_speed_cache.reset();
   return {};
 }
 

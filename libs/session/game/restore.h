@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "gamedata/biome_list.h"
+#include "gamedata/biomes.h"
 #include "gamedata/environment.h"
 #include "persistence/data_documents.h"
 #include "persistence/level_dat.h"
@@ -23,6 +25,9 @@
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
 #include "session/game/weather_levels.h"
+#include "session/items/effects.h"
+#include "session/residency/attribute_instance.h"
+#include "session/residency/player_data.h"
 
 namespace loam {
 
@@ -147,6 +152,37 @@ Result<void> before_first_tick(const DriverState& driver, std::string_view messa
 Result<void> no_tick_yet(const DriverState& driver, std::string_view message);
 // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
 void refresh_respawn_validity(LoadedGame& game);
+
+Result<void> set_random_sequences(LoadedGame& game, std::uint64_t world_seed, RandomSequences sequences);
+Result<void> set_game_time(LoadedGame& game, std::int64_t time);
+Result<void> set_level_data(LoadedGame& game, Shared<NbtRoot> level);
+Result<void> set_weather_tick_order(LoadedGame& game, std::span<const std::uint8_t> order);
+Result<void> capture_weather_source(LoadedGame& game, std::optional<NbtRoot> document);
+void set_precipitation_environment(LoadedGame& game, Shared<PrecipitationBiomes> environment, std::int32_t first,
+                                   std::int32_t second);
+Result<void> set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute, double parameter);
+void set_water_evaporation_environment(LoadedGame& game, Shared<BooleanAttribute> attribute);
+Result<void> clear_saved_respawn(LoadedGame& game);
+Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
+Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
+Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
+bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
+Result<void> publish_initial_weather_terrain(LoadedGame& game);
+void set_commands_allowed(LoadedGame& game, bool allowed);
+std::uint64_t count_fallback_outline_states(const LoadedGame& game);
+void set_fov_effect_scale(LoadedGame& game, float scale);
+// Set-up calls that restore world and player state.
+void set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
+                       bool advance_weather);
+void set_game_mode(LoadedGame& game, std::uint8_t mode);
+void set_death_rules(LoadedGame& game, std::uint32_t packed);
+void restore_health_and_food(LoadedGame& game, const HealthAndFood& values);
+void restore_score(LoadedGame& game, std::int32_t score);
+Result<void> set_world_spawn(LoadedGame& game, RespawnPoint spawn);
+Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& armor,
+                                   const AttributeInstance& toughness);
+Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
+                                   AttributeInstance fall_damage_multiplier, ActiveEffects effects);
 
 }  // namespace restore
 }  // namespace loam

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <utility>
+
 #include "core/error.h"
+#include "core/position.h"
 #include "session/game/frame_driver.h"
 #include "session/residency/scheduled_ticks.h"
 #include "session/residency/tick_ordering.h"
+#include "session/residency/tick_queues.h"
 #include "world/loaded.h"
 
 namespace loam {
+
+struct LoadedGame;
 namespace scheduled_ticks {
 
 // Installs a generated block or fluid ordering after checking that it belongs to this session and
@@ -15,6 +23,14 @@ Result<void> restore_block_ticks(ScheduledTicks& scheduled, const DriverState& d
                                  const TickSnapshot& snapshot, TickStore store);
 Result<void> restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver, const LoadedWorld& world,
                                  const TickSnapshot& snapshot, TickStore store);
+
+TickClock tick_clock(const LoadedGame& game);
+// Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
+void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
+                          std::span<const TickRecord> fluid_ticks, std::span<const TickRecord> block_ticks);
+// Whether the block and the fluid ordering were installed.
+Result<std::pair<bool, bool>> install_tick_ordering(LoadedGame& game, std::span<const ChunkPos> chunks);
+void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay);
 
 }  // namespace scheduled_ticks
 }  // namespace loam

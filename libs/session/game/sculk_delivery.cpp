@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 
 namespace loam {
@@ -57,7 +58,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const std::int32_t duration =
       calibrated ? sculk_delivery::kCalibratedActiveTicks : sculk_delivery::kSensorActiveTicks;
   const std::uint32_t frequency = game.services.blocks->vibration_frequency(vibration.game_event);
-  const std::optional<IVec3> relative = game.relative_position(p);
+  const std::optional<IVec3> relative = relative_position(game, p);
   if (!relative) return;
 
   SculkSensorState active = sensor;
@@ -91,25 +92,25 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
 
 }  // namespace
 
-void LoadedGame::deliver_sculk_vibrations() {
-  SculkIndex& sculk = residency.sculk;
+void sculk_delivery::deliver_sculk_vibrations(LoadedGame& game) {
+  SculkIndex& sculk = game.residency.sculk;
   const std::vector<IVec3> positions(sculk.pending.begin(), sculk.pending.end());
   for (const IVec3& p : positions) {
     const ChunkPos chunk = chunk_of(p);
-    const BlockState* block = deferred_updates::chunk_complete(*world.world, chunk)
-                                  ? world.world->block_state_ref_at(p.x, p.y, p.z)
+    const BlockState* block = deferred_updates::chunk_complete(*game.world.world, chunk)
+                                  ? game.world.world->block_state_ref_at(p.x, p.y, p.z)
                                   : nullptr;
     if (!block) continue;
-    const std::optional<SculkSensorState> sensor = services.blocks->parse_sculk_sensor_state(*block);
+    const std::optional<SculkSensorState> sensor = game.services.blocks->parse_sculk_sensor_state(*block);
     if (!sensor) {
       sculk.pending.erase(p);
       if (auto node = sculk.sensors.extract(p); !node.empty()) {
         sculk.detached.insert_or_assign(p, std::move(node.mapped()));
-        residency.changed_chunks.insert(chunk);
+        game.residency.changed_chunks.insert(chunk);
       }
       continue;
     }
-    const bool loaded = area_loaded(*this, chunk);
+    const bool loaded = area_loaded(game, chunk);
     const auto it = sculk.sensors.find(p);
     if (it == sculk.sensors.end()) {
       sculk.pending.erase(p);
@@ -117,12 +118,12 @@ void LoadedGame::deliver_sculk_vibrations() {
     }
     if (sensor->variant != it->second.calibrated) continue;
     VibrationListener copy = it->second.listener.clone();
-    const std::optional<Vibration> arrived = copy.travel_tick(driver.game_time, loaded);
-    if (arrived) activate(*this, p, *sensor, *arrived);
+    const std::optional<Vibration> arrived = copy.travel_tick(game.driver.game_time, loaded);
+    if (arrived) activate(game, p, *sensor, *arrived);
     const auto stored = sculk.sensors.find(p);
     if (stored == sculk.sensors.end()) continue;
     if (!copy.eq(stored->second.listener)) {
-      residency.changed_chunks.insert(chunk);
+      game.residency.changed_chunks.insert(chunk);
       stored->second.listener = copy;
     }
     if (!copy.event && !copy.selector.event) sculk.pending.erase(p);

@@ -4,6 +4,8 @@
 
 namespace loam {
 
+struct LoadedGame;
+
 // The strength an arrived vibration gives a sensor: 15 - floor(distance * factor), at least 1.
 namespace sculk_delivery {
 
@@ -13,6 +15,9 @@ inline constexpr std::int32_t kSensorActiveTicks = 30;
 inline constexpr std::int32_t kCalibratedActiveTicks = 10;
 
 std::uint8_t vibration_power(float distance, bool calibrated);
+
+// The hook of the driver's last after-tick step: arrived vibrations go to the sculk sensors.
+void deliver_sculk_vibrations(LoadedGame& game);
 
 }  // namespace sculk_delivery
 }  // namespace loam

@@ -5,7 +5,10 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/blocks/state_caches.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/neighbour_ticks.h"
+#include "session/game/scheduled_ticks.h"
 
 namespace loam {
 namespace {
@@ -45,14 +48,14 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (cooling) next.power = 0;
   const std::optional<BlockState> built = sculk_sensor_block_state(next);
   if (!built) fatal("validated sensor state");
-  const BlockStateId id = game.intern_block_state(*built);
+  const BlockStateId id = intern_block_state(game, *built);
   const IVec3 relative = *block_tick_kinds::relative_of(game, at);
   if (!game.services.blocks->plan_block_change(game, relative, id, false, false)) return TickOutcome::Deferred;
-  if (!game.plan_and_commit_block_change(relative, id, 0)) return TickOutcome::Deferred;
+  if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {
-    scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks, game.tick_clock(), at,
-                                                sensor->variant, kCooldownTicks);
+    scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
+                                                scheduled_ticks::tick_clock(game), at, sensor->variant, kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);
   } else if (!sensor->waterlogged) {

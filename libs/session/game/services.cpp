@@ -45,13 +45,23 @@
 #include "session/entities/world_border.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/block_breaking.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/block_ticks.h"
+#include "session/game/block_use_tools.h"
+#include "session/game/cauldrons.h"
+#include "session/game/chest_access.h"
+#include "session/game/crops.h"
 #include "session/game/fences.h"
+#include "session/game/fluid_containers.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/game_events.h"
 #include "session/game/item_use_phase.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/location_effects.h"
+#include "session/game/movement_events.h"
+#include "session/game/mud.h"
 #include "session/game/placement.h"
 #include "session/game/player_damage.h"
 #include "session/game/player_survival.h"
@@ -59,9 +69,12 @@
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
 #include "session/game/saved_entity_world.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_obstruction.h"
 #include "session/game/spawn_search.h"
+#include "session/game/switches.h"
 #include "session/game/upkeep.h"
+#include "session/game/world_phases.h"
 #include "session/items/block_transformations.h"
 #include "session/items/component_patch.h"
 #include "session/items/damage_resistance.h"
@@ -99,11 +112,11 @@ std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative)
 void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                  const std::optional<EntityUuid>& source) {
   if (!source) {
-    game.emit_game_event(event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
+    game_events::emit_game_event(game, event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
     return;
   }
-  game.emit_game_event(event, position, game_events::player_entity(game), game_events::player_source(game),
-                       std::nullopt);
+  game_events::emit_game_event(game, event, position, game_events::player_entity(game),
+                               game_events::player_source(game), std::nullopt);
 }
 std::uint8_t BlockRules::interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -119,7 +132,7 @@ bool BlockRules::cell_free_of_entities(const LoadedGame& game, const IVec3& posi
 bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
   const std::optional<IVec3> relative = checked_sub(position, game.world.origin);
   if (!relative) return false;
-  return game.place_block_with_event(*relative, game.intern_block_state(std::move(state)));
+  return loam::place_block_with_event(game, *relative, loam::intern_block_state(game, std::move(state)));
 }
 Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame& game, std::string item_id,
                                                                const IVec3& position) {
@@ -132,29 +145,29 @@ Result<std::optional<ItemStack>> BlockRules::banner_pick_stack(const LoadedGame&
 
 std::optional<BlockChange> BlockRules::plan_block_change(const LoadedGame& game, const IVec3& relative,
                                                          BlockStateId state, bool with_updates, bool replace_banner) {
-  BlockChange change = game.plan_block_change(relative, state, with_updates, replace_banner);
+  BlockChange change = loam::plan_block_change(game, relative, state, with_updates, replace_banner);
   if (change.empty()) return std::nullopt;
   return change;
 }
 
 void BlockRules::commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, bool with_updates,
                                      BlockChange change) {
-  game.commit_block_change(relative, state, with_updates, std::move(change));
+  loam::commit_block_change(game, relative, state, with_updates, std::move(change));
 }
 
 Result<BlockLootRoll> BlockRules::roll_block_loot(LoadedGame& game, BlockStateId state,
                                                   const std::optional<ItemStack>& tool, bool player) {
-  return game.roll_block_loot(state, tool, player);
+  return loam::roll_block_loot(game, state, tool, player);
 }
 
 void BlockRules::schedule_block_tick_of_kind(LoadedGame& game, const IVec3& relative, std::uint8_t kind) {
-  game.schedule_block_tick_of_kind(relative, kind);
+  loam::schedule_block_tick_of_kind(game, relative, kind);
 }
 
 // Only the fluid holders the simulation has a form for take fluid ticks: a saved tick of a waterlogged
 // trapdoor or a water plant, whose cell never carries the ticked water, would otherwise come back forever.
 FluidState BlockRules::block_tick_kind(const LoadedGame& game, BlockStateId state) {
-  return game.ticking_fluid(state).value_or(FluidState{});
+  return loam::ticking_fluid(game, state).value_or(FluidState{});
 }
 
 std::optional<CropInfo> BlockRules::crop_kind_and_age(const BlockState& state) {
@@ -174,11 +187,11 @@ std::optional<std::string> BlockRules::stair_shape_name(const LoadedGame& game, 
 }
 
 BlockStateId BlockRules::intern_block_state(LoadedGame& game, BlockState state) {
-  return game.intern_block_state(std::move(state));
+  return loam::intern_block_state(game, std::move(state));
 }
 
 Result<bool> BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& relative, BlockStateId state) {
-  return game.set_block_with_updates(relative, state);
+  return loam::set_block_with_updates(game, relative, state);
 }
 
 bool BlockRules::connection_state_update(LoadedGame& game, const IVec3& relative, BlockStateId state,
@@ -206,11 +219,13 @@ Result<std::vector<LoadedSensor>> BlockRules::sculk_sensor_block_entity_load(con
   }
   return sensors;
 }
-void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) { game.update_redstone_lamp(position); }
+void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) {
+  loam::update_redstone_lamp(game, position);
+}
 void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
                                             std::int32_t delay) {
-  scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks, game.tick_clock(),
-                                              absolute, variant, delay);
+  scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
+                                              scheduled_ticks::tick_clock(game), absolute, variant, delay);
 }
 std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
   return game_events::vibration_frequency(event);
@@ -218,7 +233,7 @@ std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
 
 // A cell under the same fluid is full; a surface cell is as high as its amount.
 float FluidRules::fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
-  const std::optional<IVec3> relative = game.relative_position(position);
+  const std::optional<IVec3> relative = loam::relative_position(game, position);
   if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
   return fluid::fluid_height_at(fluid_query_context(game), *relative, fluid.fluid);
 }
@@ -232,8 +247,8 @@ std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame& game, 
   return lit == 1;
 }
 void BlockRules::destroy_banner(LoadedGame& game, const IVec3& position) {
-  const auto [loaded, id] = game.full_chunk_block_at(position);
-  if (loaded) game.destroy_banner(position, id, false);
+  const auto [loaded, id] = loam::full_chunk_block_at(game, position);
+  if (loaded) loam::destroy_banner(game, position, id, false);
 }
 std::optional<ToolEvaluation> BlockRules::evaluate_held_tool(const LoadedGame& game, std::string_view block_name,
                                                              const std::optional<ItemStack>& held,
@@ -242,19 +257,19 @@ std::optional<ToolEvaluation> BlockRules::evaluate_held_tool(const LoadedGame& g
                                             BlockMiningClass{mining_class, 0, 0});
 }
 void BlockRules::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
-  game.wear_item_in_slot(kind, index, amount);
+  block_breaking::wear_item_in_slot(game, kind, index, amount);
 }
 void BlockRules::emit_block_place_event(LoadedGame& game, const IVec3& position, BlockStateId) {
   placement::emit_block_place_event(game, position);
 }
 void BlockRules::step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor) {
-  game.sculk_sensor_step_vibration(sensor);
+  game_events::sculk_sensor_step_vibration(game, sensor);
 }
 
 void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
   if (const std::optional<DVec3> centre = block_centre(game, position))
-    game.emit_game_event(event, *centre, game_events::player_entity(game), game_events::player_source(game),
-                         std::nullopt);
+    game_events::emit_game_event(game, event, *centre, game_events::player_entity(game),
+                                 game_events::player_source(game), std::nullopt);
 }
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
@@ -262,21 +277,21 @@ void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& p
 }
 void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
                                              std::int32_t delay) {
-  game.schedule_bubble_column_tick(relative, variant, delay);
+  loam::schedule_bubble_column_tick(game, relative, variant, delay);
 }
 bool FluidRules::mix_lava_and_water(LoadedGame& game, const IVec3& position) {
-  return game.mix_lava_and_water(position);
+  return lava_mixing::mix_lava_and_water(game, position);
 }
 FluidTickOutcome FluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
   return fluid_ticks::run_tick(game, environment, relative);
 }
 void FluidRules::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
                                      std::int32_t delay) {
-  game.schedule_fluid_tick(relative, fluid, delay);
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
 }
 
 BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  return game.fluid_block_state(fluid);
+  return fluid_ticks::fluid_block_state(game, fluid);
 }
 
 namespace {
@@ -538,51 +553,60 @@ std::optional<bool> LootEffects::respawn_condition(const LoadedGame& game, const
 
 // Player actions. Without the block rules no use, placement or break acts, except that a used chest
 // opens and a closed chest screen's container goes back into its chest's records.
-void BlockRules::finish_closed_container(LoadedGame& game) { game.close_chest(); }
+void BlockRules::finish_closed_container(LoadedGame& game) { chest_access::close_chest(game); }
 std::uint8_t BlockRules::redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
   return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
 }
 bool BlockRules::light_redstone_ore_on_use(LoadedGame& game, const IVec3& position, std::uint8_t) {
-  return game.set_redstone_ore_lit(position, true);
+  return loam::set_redstone_ore_lit(game, position, true);
 }
-std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame& game) { return game.mining_target(); }
+std::optional<MiningTarget> BlockRules::mining_progress(LoadedGame& game) {
+  return block_breaking::mining_target(game);
+}
 void BlockRules::player_break_block(LoadedGame& game, const IVec3& position) {
-  if (const std::optional<IVec3> world = BlockReads(game).absolute_position(position)) game.player_break_block(*world);
+  if (const std::optional<IVec3> world = BlockReads(game).absolute_position(position))
+    block_breaking::player_break_block(game, *world);
 }
-bool BlockRules::press_button(LoadedGame& game, const IVec3& position) { return game.press_button(position); }
-bool BlockRules::toggle_lever(LoadedGame& game, const IVec3& position) { return game.toggle_lever(position); }
-bool BlockRules::open_chest(LoadedGame& game, const IVec3& position) { return game.open_chest(position); }
+bool BlockRules::press_button(LoadedGame& game, const IVec3& position) {
+  return switches::press_button(game, position);
+}
+bool BlockRules::toggle_lever(LoadedGame& game, const IVec3& position) {
+  return switches::toggle_lever(game, position);
+}
+bool BlockRules::open_chest(LoadedGame& game, const IVec3& position) {
+  return chest_access::open_chest(game, position);
+}
 bool BlockRules::use_on_cauldron(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const IVec3& position) {
-  return game.use_on_cauldron(static_cast<ItemSlotKind>(hand), slot, position);
+  return cauldrons::use_on_cauldron(game, static_cast<ItemSlotKind>(hand), slot, position);
 }
 bool BlockRules::use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
-  return game.use_item_on_block(hand, slot, hit);
+  return loam::use_item_on_block(game, hand, slot, hit);
 }
 std::uint8_t BlockRules::use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
-  return game.use_compass_on_lodestone(position);
+  return loam::use_compass_on_lodestone(game, position);
 }
 bool BlockRules::use_on_dirt(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
-  return game.use_on_dirt(static_cast<ItemSlotKind>(hand), slot, hit);
+  return loam::use_on_dirt(game, static_cast<ItemSlotKind>(hand), slot, hit);
 }
 bool BlockRules::use_glass_bottle(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
-  return game.use_glass_bottle(static_cast<ItemSlotKind>(hand), slot);
+  return loam::use_glass_bottle(game, static_cast<ItemSlotKind>(hand), slot);
 }
 bool BlockRules::use_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
-  return game.use_bucket(static_cast<ItemSlotKind>(hand), slot);
+  return loam::use_bucket(game, static_cast<ItemSlotKind>(hand), slot);
 }
 bool BlockRules::pour_water_bucket(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
-  return game.pour_bucket(static_cast<ItemSlotKind>(hand), slot);
+  return loam::pour_bucket(game, static_cast<ItemSlotKind>(hand), slot);
 }
 bool BlockRules::apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
-  return game.apply_use_transformation(position, face);
+  return loam::apply_use_transformation(game, position, face);
 }
 std::optional<BlockKind> BlockRules::placed_block_kind(const LoadedGame& game, const IVec3& position, BlockKind kind) {
   // Pushing entities out of a dirt path turned to dirt is part of the adjustment.
   return placement::adjust_placed_soil_kind(const_cast<LoadedGame&>(game), position, kind);
 }
 bool BlockRules::placement_unobstructed(const LoadedGame& game, const IVec3& position, double box_top) {
-  const std::optional<IVec3> relative = game.relative_position(position);
+  const std::optional<IVec3> relative = loam::relative_position(game, position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
   return placement::placement_unobstructed(game, game.falling.blocks, *relative, std::span(&box, 1));
@@ -595,7 +619,7 @@ std::optional<ItemStack> BlockRules::pick_stack_for_block(const LoadedGame&, con
 }
 bool BlockRules::set_block_with_updates(LoadedGame& game, const IVec3& position, const BlockState& state,
                                         std::uint8_t) {
-  return game.set_block_with_updates(position, game.intern_block_state(state));
+  return loam::set_block_with_updates(game, position, loam::intern_block_state(game, state));
 }
 
 void EntityRules::select_respawn(LoadedGame& game) { update_respawn_availability(game); }
@@ -749,14 +773,14 @@ GameServices GameServices::standard() {
 namespace loam {
 
 std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
-  return game.falling_block_can_enter(relative);
+  return loam::falling_block_can_enter(game, relative);
 }
 
 bool BlockRules::set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered) {
-  return game.set_powered(relative, button, powered);
+  return switches::set_powered(game, relative, button, powered);
 }
 std::uint8_t BlockRules::lamp_has_power(const LoadedGame& game, const IVec3& relative) {
-  return game.lamp_has_power(relative);
+  return loam::lamp_has_power(game, relative);
 }
 Result<void> BlockRules::frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
                                           std::uint8_t age, Lcg48Random& random) {
@@ -772,18 +796,18 @@ std::uint8_t BlockRules::slab_or_stairs_form(const LoadedGame& game, BlockStateI
   return block != nullptr && collision::is_slab_or_stairs(*block) == OptionalBool::True ? 1 : 2;
 }
 bool BlockRules::redstone_ore_random_tick(LoadedGame& game, const IVec3& relative) {
-  return game.set_redstone_ore_lit(relative, false);
+  return loam::set_redstone_ore_lit(game, relative, false);
 }
 std::uint8_t BlockRules::farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId,
                                               std::uint8_t& moisture) {
-  const FarmlandStep step = game.farmland_moisture_step(relative);
+  const FarmlandStep step = loam::farmland_moisture_step(game, relative);
   moisture = step.moisture;
   return step.code == 255 ? 0 : step.code;
 }
 bool BlockRules::section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                                           std::span<const std::uint16_t> cells) {
   const std::vector<std::uint64_t> indices(cells.begin(), cells.end());
-  return game.farmland_needs_tick(chunk.x, chunk.z, section_y, indices);
+  return loam::farmland_needs_tick(game, chunk.x, chunk.z, section_y, indices);
 }
 // The tick reads the light before it asks, so a level is always at hand here.
 std::optional<std::uint8_t> BlockRules::roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state,
@@ -805,8 +829,8 @@ std::optional<bool> BlockRules::falling_block_replaces(std::string_view name) {
 
 // Without the fall rules a block rests on anything that has collision boxes.
 FallingLanding BlockRules::falling_block_landing(const LoadedGame& game, const IVec3& below) {
-  if (!game.chunk_full_at(below.x, below.z)) return FallingLanding::Free;
-  const BlockStateId id = game.block_at(below);
+  if (!loam::chunk_full_at(game, below.x, below.z)) return FallingLanding::Free;
+  const BlockStateId id = loam::block_at(game, below);
   if (id < game.states.collision_shapes.size() && game.states.collision_shapes[id] &&
       game.states.collision_shapes[id]->empty())
     return FallingLanding::Free;
@@ -824,7 +848,7 @@ void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& bloc
     record.first_flag = block.start->first_flag ? 1 : 0;
     record.second_flag = block.start->second_flag ? 1 : 0;
   }
-  game.file_ended_falling_block(std::move(record));
+  loam::file_ended_falling_block(game, std::move(record));
 }
 void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                          const std::optional<EntityUuid>& source, std::uint32_t) {
@@ -850,7 +874,7 @@ namespace {
 
 const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
                                    BlockTraits* traits = nullptr) {
-  const auto [ok, id] = game.full_chunk_block_at(relative);
+  const auto [ok, id] = loam::full_chunk_block_at(game, relative);
   loaded = ok;
   if (!ok) return nullptr;
   if (traits != nullptr) *traits = game.world.world->traits(id);
@@ -949,7 +973,7 @@ std::uint8_t FluidRules::bubble_column_contact(const LoadedGame& game, const Pla
     return 3;
   std::int32_t above_y = 0;
   if (__builtin_add_overflow(block.y, 1, &above_y)) return 2;
-  const auto [loaded, id] = game.full_chunk_block_at(IVec3{block.x, above_y, block.z});
+  const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
   if (!loaded) return 2;
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
@@ -1029,7 +1053,8 @@ void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const 
                                  bool sneaking) {
   const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
                            0};
-  game.emit_game_event("voxelmoor:hit_ground", position, game_events::player_entity(game), source, block.name);
+  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game), source,
+                               block.name);
 }
 
 // The block nearest the feet whose boxes reach into the thin probe under the shifted box.
@@ -1054,7 +1079,7 @@ Result<FallDamageOutcome> EntityRules::apply_fall_damage(LoadedGame& game, doubl
   return outcome;
 }
 void EntityRules::movement_game_events(LoadedGame& game, const MovementEventInput& input) {
-  game.movement_game_events(input);
+  loam::movement_game_events(game, input);
 }
 FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
   return survival::food_exhaustion_step(game.survival.health_and_food, game.opening_rules.natural_health_regeneration,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "session/blocks/block_reads.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::sky_light_phase {
@@ -48,7 +49,7 @@ void run(LoadedGame& game) {
   while (!phases.relight_waiting.empty()) {
     const IVec3 position = *phases.relight_waiting.begin();
     phases.relight_waiting.erase(phases.relight_waiting.begin());
-    if (const std::optional<IVec3> at = reads.absolute_position(position)) game.relight_captured_range(*at);
+    if (const std::optional<IVec3> at = reads.absolute_position(position)) relight_captured_range(game, *at);
     phases.relight_marks.insert_or_assign(position, RelightMark{1, phases.relight_epoch});
   }
 }

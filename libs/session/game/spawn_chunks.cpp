@@ -5,19 +5,21 @@
 #include <string_view>
 #include <utility>
 
+#include "session/game/deferred_updates.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 
 namespace loam {
 
-Result<void> LoadedGame::set_heightmap_tags(Shared<HeightmapBlockTags> tags) {
-  LOAM_TRY(restore::no_tick_yet(driver, "heightmap tags must be set before the first tick"));
-  if (!world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
+Result<void> spawn_chunks::set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmap tags must be set before the first tick"));
+  if (!game.world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
   const HeightmapBehavior air =
-      LOAM_TRY(services.entities->blocks_motion_state(BlockState{"voxelmoor:air", {}}, *tags));
-  heightmap.behaviors.clear();
-  heightmap.tags = std::move(tags);
-  heightmap.air = air;
-  spawn_chunks::extend_state_tables(*this);
+      LOAM_TRY(game.services.entities->blocks_motion_state(BlockState{"voxelmoor:air", {}}, *tags));
+  game.heightmap.behaviors.clear();
+  game.heightmap.tags = std::move(tags);
+  game.heightmap.air = air;
+  spawn_chunks::extend_state_tables(game);
   return {};
 }
 
@@ -33,47 +35,50 @@ Result<void> check_spawn_heightmaps(const LoadedGame& game, const SpawnHeightmap
 
 }  // namespace
 
-Result<void> LoadedGame::set_poi_chunks(std::int32_t x, std::int32_t z, PoiSlot field) {
-  LOAM_TRY(restore::before_first_tick(driver, "POI chunks must be set before the first tick"));
+Result<void> spawn_chunks::set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "POI chunks must be set before the first tick"));
   const ChunkPos c{x, z};
-  if (!world.world->chunks.contains(c)) return fail("POI chunk has no loaded block chunk");
-  if (residency.poi_slots.contains(c) || residency.poi_edited.contains(c))
+  if (!game.world.world->chunks.contains(c)) return fail("POI chunk has no loaded block chunk");
+  if (game.residency.poi_slots.contains(c) || game.residency.poi_edited.contains(c))
     return fail("POI source was already captured or edited");
   LOAM_TRY(poi_chunk::validate_for(x, z, field));
-  residency.poi_slots.emplace(c, std::move(field));
+  game.residency.poi_slots.emplace(c, std::move(field));
   return {};
 }
 
-Result<void> LoadedGame::set_entity_chunks(std::int32_t x, std::int32_t z, EntitySlot field) {
-  LOAM_TRY(restore::no_tick_yet(driver, "entity chunks must be set before the first tick"));
+Result<void> spawn_chunks::set_entity_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, EntitySlot field) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "entity chunks must be set before the first tick"));
   const ChunkPos c{x, z};
-  if (!world.world->chunks.contains(c)) return fail("entity chunk has no loaded block chunk");
+  if (!game.world.world->chunks.contains(c)) return fail("entity chunk has no loaded block chunk");
   if (field.is_present() && ((*field.document)->x != x || (*field.document)->z != z))
     return fail("entity chunk position mismatch");
-  residency.entity_slots.insert_or_assign(c, std::move(field));
-  residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
+  game.residency.entity_slots.insert_or_assign(c, std::move(field));
+  game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
   return {};
 }
 
-Result<void> LoadedGame::set_chunk_spawn_heightmaps(std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps) {
-  LOAM_TRY(restore::no_tick_yet(driver, "heightmaps must be set before the first tick"));
-  if (!world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
-  LOAM_TRY(check_spawn_heightmaps(*this, heightmaps));
-  heightmaps_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
+Result<void> spawn_chunks::set_chunk_spawn_heightmaps(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                      SpawnHeightmaps heightmaps) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be set before the first tick"));
+  if (!game.world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
+  LOAM_TRY(check_spawn_heightmaps(game, heightmaps));
+  game.heightmaps_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
   return {};
 }
 
-Result<void> LoadedGame::import_initial_spawn_chunks(std::int32_t x, std::int32_t z, const LoadedWorld& source,
-                                                     EntitySlot entities, std::optional<PoiSlot> poi,
-                                                     std::optional<SpawnHeightmaps> heightmaps) {
-  return spawn_chunks::merge_initial_spawn_chunk(*this, x, z, source, nullptr, std::move(entities), std::move(poi),
+Result<void> spawn_chunks::import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                       const LoadedWorld& source, EntitySlot entities,
+                                                       std::optional<PoiSlot> poi,
+                                                       std::optional<SpawnHeightmaps> heightmaps) {
+  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, nullptr, std::move(entities), std::move(poi),
                                                  std::move(heightmaps));
 }
 
-Result<void> LoadedGame::take_initial_spawn_chunk(std::int32_t x, std::int32_t z, LoadedWorld& source,
-                                                  EntitySlot entities, std::optional<PoiSlot> poi,
-                                                  std::optional<SpawnHeightmaps> heightmaps) {
-  return spawn_chunks::merge_initial_spawn_chunk(*this, x, z, source, &source, std::move(entities), std::move(poi),
+Result<void> spawn_chunks::take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                    LoadedWorld& source, EntitySlot entities,
+                                                    std::optional<PoiSlot> poi,
+                                                    std::optional<SpawnHeightmaps> heightmaps) {
+  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, &source, std::move(entities), std::move(poi),
                                                  std::move(heightmaps));
 }
 
@@ -95,7 +100,7 @@ Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
   LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
   if (!game.heightmap.air) return fail("heightmap tags are unavailable");
   SpawnHeightmaps built = LOAM_TRY(game.services.entities->build_spawn_heightmaps(game, chunk));
-  return game.set_chunk_spawn_heightmaps(chunk.x, chunk.z, std::move(built));
+  return spawn_chunks::set_chunk_spawn_heightmaps(game, chunk.x, chunk.z, std::move(built));
 }
 
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
@@ -131,9 +136,9 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
     }
   } else {
     game.residency.indexed_chunks.insert(c);
-    game.index_resident_chunk(x, z, fluid_ticks, block_ticks);
+    scheduled_ticks::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
   }
-  game.index_sculk_listeners(c);
+  index_sculk_listeners(game, c);
   ++game.world.change_epoch;
   ++game.world.resident_change_epoch;
   return {};

@@ -5,6 +5,10 @@
 
 #include "core/error.h"
 #include "core/position.h"
+#include "core/shared.h"
+#include "gamedata/block_tags.h"
+#include "persistence/entity_chunk.h"
+#include "persistence/poi_chunk.h"
 #include "session/residency/chunk_slots.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
@@ -24,6 +28,20 @@ Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk);
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                        LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
                                        std::optional<SpawnHeightmaps> heightmaps);
+
+Result<void> set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags);
+// Set-up side data of the chunks read before the first tick.
+Result<void> set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field);
+Result<void> set_entity_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, EntitySlot field);
+Result<void> set_chunk_spawn_heightmaps(LoadedGame& game, std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
+Result<void> import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                         EntitySlot entities, std::optional<PoiSlot> poi,
+                                         std::optional<SpawnHeightmaps> heightmaps);
+// Imports like `import_initial_spawn_chunks`, but takes the chunk, its ticks and its block entities
+// out of `source`, so that a decoded area is never held twice; `source`'s other chunks stay.
+Result<void> take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, LoadedWorld& source,
+                                      EntitySlot entities, std::optional<PoiSlot> poi,
+                                      std::optional<SpawnHeightmaps> heightmaps);
 
 }  // namespace spawn_chunks
 }  // namespace loam

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "session/entities/saved_entities.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 
@@ -97,7 +98,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
       return false;
     }
   }
-  const std::optional<IVec3> local = game.relative_position(b);
+  const std::optional<IVec3> local = relative_position(game, b);
   if (!local) return fail("disk position overflow");
   const ShapeBox cube{0, 0, 0, 1, 1, 1};
   if (!placement::placement_unobstructed(game, game.falling.blocks, *local, std::span(&cube, 1))) return false;

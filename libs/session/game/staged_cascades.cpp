@@ -6,7 +6,13 @@
 
 #include "core/error.h"
 #include "session/blocks/bubble_column.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/game/neighbour_ticks.h"
+#include "session/game/scheduled_ticks.h"
+#include "session/game/tick_helpers.h"
+#include "session/game/world_phases.h"
 #include "world/block_traits.h"
 
 namespace loam::staged_cascades {
@@ -58,7 +64,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < cascade.size(); ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (entry.type > 1) continue;
-    const BlockStateId id = game.intern_block_state(ice_target(entry));
+    const BlockStateId id = intern_block_state(game, ice_target(entry));
     if (!rules.plan_block_change(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
     staged[i] = id;
   }
@@ -80,15 +86,15 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
         break;
       }
       rules.commit_block_change(game, entry.position, *staged[i], false, *plan);
-      if (entry.type == 1) game.recheck_fluid_source(entry.position, *staged[i]);
+      if (entry.type == 1) recheck_fluid_source(game, entry.position, *staged[i]);
       ++committed;
       continue;
     }
     switch (entry.type) {
-      case 2: game.schedule_frosted_ice_tick(entry.position, entry.delay); break;
-      case 3: stopped = !game.schedule_water_tick_at(entry.position); break;
-      case 4: game.notify_neighbour_ticks(entry.position, entry.value != 0); break;
-      case 5: game.schedule_bubble_column_tick(entry.position, 0, kWaterColumnDelay); break;
+      case 2: scheduled_ticks::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
+      case 3: stopped = !schedule_water_tick_at(game, entry.position); break;
+      case 4: notify_neighbour_ticks(game, entry.position, entry.value != 0); break;
+      case 5: schedule_bubble_column_tick(game, entry.position, 0, kWaterColumnDelay); break;
       default: fatal("internal error: entered unreachable code: block changes have a replacement");
     }
   }
@@ -137,7 +143,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < staging.changes.size(); ++i) {
     const BubbleChange& change = staging.changes[i];
     if (change.kind != BubbleChange::Kind::Block) continue;
-    const BlockStateId id = game.intern_block_state(change.state);
+    const BlockStateId id = intern_block_state(game, change.state);
     if (!rules.plan_block_change(game, change.position, id, false, false)) return TickOutcome::Deferred;
     ids[i] = id;
   }
@@ -158,11 +164,11 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
       case BubbleChange::Kind::FluidTick: {
         const bool lava = change.fluid.fluid == FluidState::Fluid::Lava;
         const std::int32_t delay = !lava ? kWaterDelay : game.setup.fast_lava ? kFastLavaDelay : kLavaDelay;
-        game.schedule_fluid_tick(change.position, change.fluid, delay);
+        fluid_ticks::schedule_fluid_tick(game, change.position, change.fluid, delay);
         break;
       }
       case BubbleChange::Kind::ColumnTick:
-        game.schedule_bubble_column_tick(change.position, change.variant, change.delay);
+        schedule_bubble_column_tick(game, change.position, change.variant, change.delay);
         break;
       default: fatal("internal error: entered unreachable code");
     }

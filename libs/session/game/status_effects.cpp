@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gamedata/damage_types.h"
+#include "session/game/bubble_push.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 
@@ -112,7 +113,7 @@ void run(LoadedGame& game) {
   PlayerState& p = game.player;
   location_effects(game);
 
-  EffectJournal& journal = game.effect_journal();
+  EffectJournal& journal = bubble_push::effect_journal(game);
   if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
 
   for (EffectSlot& slot : p.breathing.slots) slot.tick();

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "session/game/chunk_slots.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::streamed_frame {
@@ -15,11 +16,11 @@ class GameStreamHooks final : public StreamHooks {
  public:
   explicit GameStreamHooks(LoadedGame& game) : game_(game) {}
 
-  std::optional<ChunkPos> player_chunk() const override { return game_.player_chunk(); }
-  std::optional<ChunkWindow> respawn_stream_chunk() const override { return game_.respawn_stream_chunk(); }
-  bool chunk_known(std::int32_t x, std::int32_t z) const override { return game_.chunk_known(x, z); }
+  std::optional<ChunkPos> player_chunk() const override { return loam::player_chunk(game_); }
+  std::optional<ChunkWindow> respawn_stream_chunk() const override { return loam::respawn_stream_chunk(game_); }
+  bool chunk_known(std::int32_t x, std::int32_t z) const override { return loam::chunk_known(game_, x, z); }
   bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const override {
-    return game_.chunk_known_or_queued(x, z);
+    return loam::chunk_known_or_queued(game_, x, z);
   }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
     return residency::entity_slot(game_.residency, {x, z});
@@ -33,12 +34,12 @@ class GameStreamHooks final : public StreamHooks {
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
                             std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
                             std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {
-    game_.queue_chunk_delivery(x, z, std::move(block_chunk), std::move(entities), std::move(poi), std::move(heightmaps),
-                               std::move(ticket));
+    loam::queue_chunk_delivery(game_, x, z, std::move(block_chunk), std::move(entities), std::move(poi),
+                               std::move(heightmaps), std::move(ticket));
   }
-  std::set<ChunkPos> queued_delivery_chunks() const override { return game_.queued_delivery_chunks(); }
-  std::set<ChunkPos> take_stream_notices() override { return game_.take_stream_notices(); }
-  std::vector<std::string> take_diagnostics() override { return game_.take_diagnostics(); }
+  std::set<ChunkPos> queued_delivery_chunks() const override { return loam::queued_delivery_chunks(game_); }
+  std::set<ChunkPos> take_stream_notices() override { return loam::take_stream_notices(game_); }
+  std::vector<std::string> take_diagnostics() override { return loam::take_diagnostics(game_); }
   void set_stream_centre(ChunkWindow window) override { game_.residency.pending_resident_window = window; }
   void set_secondary_stream_area(std::optional<ChunkWindow> window) override {
     game_.residency.pending_respawn_window = window ? PendingRespawnWindow{PendingRespawnWindow::Kind::Set, *window}

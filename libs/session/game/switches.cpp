@@ -7,8 +7,10 @@
 #include "core/checked_position.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/switches.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
+#include "session/game/scheduled_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -27,11 +29,13 @@ void schedule_release(LoadedGame& game, const IVec3& absolute, std::string_view 
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, game.tick_clock(), name, absolute, delay, sequence, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), name, absolute, delay,
+                                       sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{game.tick_clock() + delay, 0, sequence, order}, std::move(payload));
+  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game) + delay, 0, sequence, order},
+                                       std::move(payload));
 }
 
 bool is_switch_item(std::string_view id) { return id == "voxelmoor:lever" || core::button_block_id(id).has_value(); }
@@ -69,52 +73,53 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
 
 }  // namespace switches
 
-bool LoadedGame::set_powered(const IVec3& relative, std::string_view name, bool value) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
+bool switches::set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
   if (!block || block->state->name != name) return false;
   const std::string wanted = value ? "true" : "false";
   const auto powered = block->state->properties.find("powered");
   if (powered != block->state->properties.end() && powered->second == wanted) return false;
   BlockState changed = *block->state;
   changed.properties["powered"] = wanted;
-  const BlockStateId id = intern_block_state(std::move(changed));
-  BlockChange change = plan_block_change(relative, id, true, false);
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
   if (change.empty()) return false;
-  commit_block_change(relative, id, true, std::move(change));
+  commit_block_change(game, relative, id, true, std::move(change));
   return true;
 }
 
-bool LoadedGame::press_button(const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
+bool switches::press_button(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
   if (!block) return false;
   const std::optional<std::string_view> name = core::button_block_id(block->state->name);
   if (!name) return false;
-  if (!services.blocks->set_powered(*this, relative, *name, true)) return true;
-  const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative);
+  if (!game.services.blocks->set_powered(game, relative, *name, true)) return true;
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
-  schedule_release(*this, *absolute, *name);
-  swing_main_hand(*this);
-  queues.button_sounds.push(ButtonSound{*name, driver.ticks_completed, queues.next_serial(), *absolute, 1});
-  services.blocks->emit_game_event(*this, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
+  schedule_release(game, *absolute, *name);
+  swing_main_hand(game);
+  game.queues.button_sounds.push(
+      ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
+  game.services.blocks->emit_game_event(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
   return true;
 }
 
-bool LoadedGame::toggle_lever(const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(*this, relative);
-  if (!block || !world.world->traits(block->id).is(NamedBlock::Lever)) return false;
+bool switches::toggle_lever(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block || !game.world.world->traits(block->id).is(NamedBlock::Lever)) return false;
   const auto powered = block->state->properties.find("powered");
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");
   BlockState changed = *block->state;
   changed.properties["powered"] = value ? "true" : "false";
-  const BlockStateId id = intern_block_state(std::move(changed));
-  BlockChange change = plan_block_change(relative, id, true, false);
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
   if (change.empty()) return true;
-  commit_block_change(relative, id, true, std::move(change));
-  swing_main_hand(*this);
-  if (const std::optional<IVec3> absolute = BlockReads(*this).absolute_position(relative))
-    queues.lever_sounds.push(
-        LeverSound{driver.ticks_completed, queues.next_serial(), *absolute, static_cast<std::uint8_t>(value ? 1 : 0)});
-  switches::emit_lever_event(*this, relative, value);
+  commit_block_change(game, relative, id, true, std::move(change));
+  swing_main_hand(game);
+  if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
+    game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
+                                             static_cast<std::uint8_t>(value ? 1 : 0)});
+  switches::emit_lever_event(game, relative, value);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/position.h"
 #include "session/blocks/block_uses.h"
 
@@ -15,6 +17,10 @@ namespace switches {
 PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
 // "voxelmoor:block_activate" or "voxelmoor:block_deactivate" at the lever's centre.
 void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered);
+
+bool press_button(LoadedGame& game, const IVec3& relative);
+bool toggle_lever(LoadedGame& game, const IVec3& relative);
+bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value);
 
 }  // namespace switches
 }  // namespace loam

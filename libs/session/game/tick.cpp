@@ -1,5 +1,7 @@
 #include "session/game/tick.h"
 
+#include "session/game/block_rule_calls.h"
+#include "session/game/block_tick_runner.h"
 #include "session/game/breathing.h"
 #include "session/game/contacts.h"
 #include "session/game/death.h"
@@ -57,9 +59,9 @@ namespace tick {
 // Then the block light the commits left waiting, overlapping changes together.
 void sky_light_and_relights(LoadedGame& game) {
   sky_light_phase::run(game);
-  game.relight_pending_block_light();
+  relight_pending_block_light(game);
 }
-void scheduled_block_ticks(LoadedGame& game) { game.run_block_ticks(); }
+void scheduled_block_ticks(LoadedGame& game) { block_tick_runner::run_block_ticks(game); }
 void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
 void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 

@@ -9,6 +9,7 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/fluid_ticks.h"
+#include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
@@ -155,110 +156,110 @@ void remove_id(NbtCompound& entries, const ResourceId& id) {
 
 }  // namespace component_entries
 
-std::optional<LookTarget> LoadedGame::look_target() const {
-  const PlayerPlacement& at = player.placement;
+std::optional<LookTarget> look_target(const LoadedGame& game) {
+  const PlayerPlacement& at = game.player.placement;
   const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)),
                                     at.z};
   const float cos_pitch = std::cos(at.pitch);
   const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
-  const RayHit hit = services.inventory->target_block(*this, start, direction, kLookReach);
+  const RayHit hit = game.services.inventory->target_block(game, start, direction, kLookReach);
   if (!hit.hit()) return std::nullopt;
   return LookTarget{hit.block, hit.face};
 }
 
-void LoadedGame::push_entities_out_of_blocks(const IVec3& relative) {
-  if (player.game_mode != 3) {
-    std::array<double, 3>& p = player.position;
-    const double h = player_box_height(player.placement.pose);
+void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
+  if (game.player.game_mode != 3) {
+    std::array<double, 3>& p = game.player.position;
+    const double h = player_box_height(game.player.placement.pose);
     const Aabb box{{p[0] - 0.3, p[1], p[2] - 0.3}, {p[0] + 0.3, p[1] + h, p[2] + 0.3}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, relative)) {
       p[1] += *lift;
-      player.placement.x = static_cast<float>(p[0]);
-      player.placement.y = static_cast<float>(p[1]);
-      player.placement.z = static_cast<float>(p[2]);
-      player.view.previous_position = p;
-      player.view.current_position = p;
+      game.player.placement.x = static_cast<float>(p[0]);
+      game.player.placement.y = static_cast<float>(p[1]);
+      game.player.placement.z = static_cast<float>(p[2]);
+      game.player.view.previous_position = p;
+      game.player.view.current_position = p;
     }
   }
-  const std::optional<IVec3> block = neighbour_ticks::checked_sum(world.origin, relative);
+  const std::optional<IVec3> block = neighbour_ticks::checked_sum(game.world.origin, relative);
   if (!block) return;
-  services.loot_services->push_small_entities_up(*this, *block);
-  services.entities->push_orbs_up(*this, *block);
-  if (world.world->chunks.empty()) return;
-  for (FallingBlock& falling : this->falling.blocks) {
+  game.services.loot_services->push_small_entities_up(game, *block);
+  game.services.entities->push_orbs_up(game, *block);
+  if (game.world.world->chunks.empty()) return;
+  for (FallingBlock& falling : game.falling.blocks) {
     std::array<double, 3>& q = falling.position;
-    if (!world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
+    if (!game.world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
     const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, *block)) q[1] += *lift;
   }
 }
 
-void LoadedGame::recheck_fluid_source(const IVec3& relative, BlockStateId state) {
-  const BlockState* s = world.world->state(state);
-  if (!s || state >= states.fluids.size()) return;
-  if (!world.world->traits(state).has(BlockFlag::FluidBlock)) return;
-  const FluidState& fluid = states.fluids[state];
+void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  if (!s || state >= game.states.fluids.size()) return;
+  if (!game.world.world->traits(state).has(BlockFlag::FluidBlock)) return;
+  const FluidState& fluid = game.states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water) return;
-  schedule_fluid_tick(relative, fluid, kWaterTickDelay);
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, kWaterTickDelay);
 }
 
-void LoadedGame::refresh_sky_environment() {
-  const std::uint8_t old = ticks.sky_environment;
-  const std::optional<bool> varies = services.loot->sky_environment_varies(*this);
+void refresh_sky_environment(LoadedGame& game) {
+  const std::uint8_t old = game.ticks.sky_environment;
+  const std::optional<bool> varies = game.services.loot->sky_environment_varies(game);
   if (!varies) {
-    ticks.sky_environment = 2;
-    if (old != 2) ++ticks.light_cache_drops;
+    game.ticks.sky_environment = 2;
+    if (old != 2) ++game.ticks.light_cache_drops;
     return;
   }
   std::optional<std::pair<float, float>> weather;
-  const std::uint8_t participation = restores.weather_participation;
+  const std::uint8_t participation = game.restores.weather_participation;
   if (participation == 0) {
     weather = std::pair{0.0f, 0.0f};
-  } else if (participation != 2 && restores.weather_levels) {
-    const WeatherLevels& levels = *restores.weather_levels;
+  } else if (participation != 2 && game.restores.weather_levels) {
+    const WeatherLevels& levels = *game.restores.weather_levels;
     weather = std::pair{levels.rain, levels.rain * levels.thunder};
   }
-  const ClockStates* clocks = restores.world_clocks ? &*restores.world_clocks : nullptr;
-  const Result<std::uint8_t> value = services.loot->sky_light_environment(*this, clocks, weather);
-  ticks.sky_environment = value ? *value : 2;
+  const ClockStates* clocks = game.restores.world_clocks ? &*game.restores.world_clocks : nullptr;
+  const Result<std::uint8_t> value = game.services.loot->sky_light_environment(game, clocks, weather);
+  game.ticks.sky_environment = value ? *value : 2;
   const bool had = old != 2;
-  const bool has = ticks.sky_environment != 2;
+  const bool has = game.ticks.sky_environment != 2;
   bool stale = true;
-  if (had && has && old == ticks.sky_environment && !*varies) stale = false;
+  if (had && has && old == game.ticks.sky_environment && !*varies) stale = false;
   if (!had && !has) stale = *varies;
-  if (stale) ++ticks.light_cache_drops;
+  if (stale) ++game.ticks.light_cache_drops;
 }
 
-bool LoadedGame::section_has_growing_crop(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                          std::span<const std::uint64_t> cells) const {
+bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                              std::span<const std::uint64_t> cells) {
   if (cells.empty() || !chunk_in_range(chunk_x, chunk_z)) return false;
   for (const std::uint64_t cell : cells) {
     const std::int64_t y = std::int64_t{section_y} * 16 + static_cast<std::int64_t>(cell >> 8);
     if (y > std::numeric_limits<std::int32_t>::max()) continue;
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), static_cast<std::int32_t>(y),
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const BlockState* state = world.world->block_state_ref_at(absolute.x, absolute.y, absolute.z);
+    const BlockState* state = game.world.world->block_state_ref_at(absolute.x, absolute.y, absolute.z);
     if (!state) continue;
-    const std::optional<CropInfo> crop = services.blocks->crop_kind_and_age(*state);
+    const std::optional<CropInfo> crop = game.services.blocks->crop_kind_and_age(*state);
     if (!crop || crop->kind > 3) continue;
     if (crop->kind == 3) {
       if (crop->age < 3) return true;
       continue;
     }
     if (crop->age >= 7) continue;
-    const std::optional<IVec3> local = checked_sub(absolute, world.origin);
+    const std::optional<IVec3> local = checked_sub(absolute, game.world.origin);
     if (!local) return true;
-    const LightAnswer light = light_level_at_least(*local, 9);
+    const LightAnswer light = light_level_at_least(game, *local, 9);
     if (!light.level || *light.level >= 9) return true;
   }
   return false;
 }
 
-bool LoadedGame::section_has_melting_snow(std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                                          std::span<const std::uint64_t> cells) const {
-  if (cells.empty() || ticks.random_tick_switch == 0) return false;
-  const auto chunk = world.world->chunks.find(ChunkPos{chunk_x, chunk_z});
-  if (chunk == world.world->chunks.end()) return false;
+bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                              std::span<const std::uint64_t> cells) {
+  if (cells.empty() || game.ticks.random_tick_switch == 0) return false;
+  const auto chunk = game.world.world->chunks.find(ChunkPos{chunk_x, chunk_z});
+  if (chunk == game.world.world->chunks.end()) return false;
   const auto section = chunk->second->sections.find(section_y);
   if (section == chunk->second->sections.end()) return false;
   const Section& s = *section->second;
@@ -267,21 +268,21 @@ bool LoadedGame::section_has_melting_snow(std::int32_t chunk_x, std::int32_t chu
   for (const std::uint64_t cell : cells) {
     if (cell >= kSectionBlocks) continue;
     const BlockStateId id = (*s.states)[cell];
-    const BlockState* state = world.world->state(id);
+    const BlockState* state = game.world.world->state(id);
     if (!state || !collision::snow_layers(*state)) continue;
     const auto x = static_cast<std::int32_t>(cell & 15);
     const auto z = static_cast<std::int32_t>((cell >> 4) & 15);
     const auto y = static_cast<std::int32_t>(cell >> 8);
     if (Section::nibble(*s.block_light, x, y, z) <= 11) continue;
     auto [it, fresh] = drops.try_emplace(id, false);
-    if (fresh) it->second = services.blocks->neighbour_drop_loot(*this, id);
+    if (fresh) it->second = game.services.blocks->neighbour_drop_loot(game, id);
     if (it->second) return true;
   }
   return false;
 }
 
-Result<void> LoadedGame::tick_experience_orbs(bool alive) {
-  return services.entities->tick_experience_orbs(*this, alive, entity_rain_state(*this));
+Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
+  return game.services.entities->tick_experience_orbs(game, alive, entity_rain_state(game));
 }
 
 }  // namespace loam

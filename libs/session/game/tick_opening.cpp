@@ -5,6 +5,7 @@
 
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/residency.h"
 
 namespace loam {
 namespace tick_opening {
@@ -65,7 +66,7 @@ void opening(LoadedGame& game) {
   game.opening.flying = game.player.flying;
   game.opening.movement_speed = tick_opening::movement_speed(game);
 
-  game.update_chunk_residency();
+  update_chunk_residency(game);
 
   game.opening.light_min_y = game.world.min_y;
   game.opening.light_top = game.world.top;

@@ -7,10 +7,13 @@
 
 #include "session/blocks/chest_placement.h"
 #include "session/entities/survival.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/breathing.h"
+#include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "session/game/tick_helpers.h"
 #include "session/items/attack_cooldown.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -22,16 +25,16 @@ bool creative(const LoadedGame& game) { return game.player.game_mode == 1; }
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
 const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
-  const std::optional<IVec3> local = game.relative_position(world);
+  const std::optional<IVec3> local = relative_position(game, world);
   if (!local) return nullptr;
-  const auto [loaded, id] = game.full_chunk_block_at(*local);
+  const auto [loaded, id] = full_chunk_block_at(game, *local);
   if (!loaded) return nullptr;
   if (traits != nullptr) *traits = game.world.world->traits(id);
   return game.world.world->state(id);
 }
 
 bool in_reach(const LoadedGame& game, const IVec3& world) {
-  const std::optional<IVec3> local = game.relative_position(world);
+  const std::optional<IVec3> local = relative_position(game, world);
   return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game));
 }
 
@@ -130,11 +133,11 @@ void food(LoadedGame& game) {
   HealthAndFood& h = game.survival.health_and_food;
   const FoodStepAnswer answer = game.services.entities->food_step(game);
   if (answer.kind == kFoodStarving) {
-    game.damage_player(1.0f, "voxelmoor:starve", DeathCause::Starvation);
+    bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
   } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
     h.health = std::min(h.max_health, std::max(0.0f, h.health + answer.amount));
   }
-  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f)) game.record_death(DeathCause::Starvation);
+  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f)) record_death(game, DeathCause::Starvation);
 }
 
 }  // namespace
@@ -190,7 +193,7 @@ void run(LoadedGame& game) {
   game.services.entities->tick_item_entities(game);
   unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes, *game.services.inventory);
   const bool alive = game.survival.death.state == kDeathStateAlive;
-  (void)game.tick_experience_orbs(alive);
+  (void)tick_experience_orbs(game, alive);
 
   if (game.survival.death.state == kDeathStateAlive) {
     game.services.inventory->tick_item_use(game);

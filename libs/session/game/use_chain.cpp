@@ -6,8 +6,10 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/chest_placement.h"
 #include "session/game/fences.h"
+#include "session/game/fluid_containers.h"
 #include "session/game/loaded_game.h"
 #include "session/game/place_handlers.h"
 #include "session/game/player_actions.h"
@@ -64,8 +66,8 @@ struct Use {
     if (game.inventory->slot(kind, index)) reset_equip(hand);
   }
   bool tests_replaceable(const IVec3& world) const {
-    if (!game.chunk_full_at(world.x, world.z)) return false;
-    return game.services.blocks->interaction_kind(game, game.block_at(world)) == 1;
+    if (!chunk_full_at(game, world.x, world.z)) return false;
+    return game.services.blocks->interaction_kind(game, block_at(game, world)) == 1;
   }
 };
 
@@ -95,8 +97,8 @@ std::optional<IVec3> placement_position(Use& u) {
   LoadedGame& game = u.game;
   const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
     const std::optional<IVec3> world = player_actions::world_from_local(game, local);
-    if (!world || !game.chunk_full_at(world->x, world->z)) return kInteractionSolid;
-    return game.services.blocks->placement_interaction_kind(game, game.block_at(*world));
+    if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
+    return game.services.blocks->placement_interaction_kind(game, block_at(game, *world));
   };
   const std::uint8_t clicked = kind_at(u.hit.block);
   if (clicked == 1) return u.hit.block;
@@ -165,7 +167,7 @@ bool place_chain(Use& u) {
     const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
     const std::optional<IVec3> world = player_actions::world_from_local(game, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
-    const std::uint8_t kind = game.place_named_block(BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
+    const std::uint8_t kind = place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
   }
   for (const PlaceLink link : kLinksAfterNamedBlocks) answer = link(game, answer, u.hit);
@@ -214,8 +216,8 @@ bool on_block(Use& u) {
   const bool compass = main && main->id == "voxelmoor:compass";
   bool crafting_table = false, chest = false, ore = false;
   const std::optional<IVec3> hit_world = player_actions::world_from_local(game, u.hit.block);
-  if (hit_world && game.chunk_full_at(hit_world->x, hit_world->z)) {
-    const BlockStateId id = game.block_at(*hit_world);
+  if (hit_world && chunk_full_at(game, hit_world->x, hit_world->z)) {
+    const BlockStateId id = block_at(game, *hit_world);
     const BlockTraits traits = game.world.world->traits(id);
     crafting_table = traits.is(NamedBlock::CraftingTable);
     chest = traits.has(BlockFlag::Chest);
@@ -298,12 +300,12 @@ void pick_block(LoadedGame& game) {
   const bool creative = game.player.game_mode == 1;
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
   const std::optional<IVec3> world = player_actions::world_from_local(game, hit.block);
-  if (!world || !game.chunk_full_at(world->x, world->z)) return;
-  const BlockState* state = game.world.world->state(game.block_at(*world));
+  if (!world || !chunk_full_at(game, world->x, world->z)) return;
+  const BlockState* state = game.world.world->state(block_at(game, *world));
   if (!state) return;
   std::optional<ItemStack> stack;
   if (std::optional<std::string> banner = collision::banner_props(*state)) {
-    Result<std::optional<ItemStack>> picked = game.banner_pick_stack(std::move(*banner), *world);
+    Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
     if (!picked) return;
     stack = std::move(*picked);
   } else {
@@ -330,7 +332,7 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory = std::move(changed);
   if (inventory.revision == before) ++inventory.revision;
-  for (const Cue& cue : cues) game.queue_fluid_cue(cue.cue, cue.position, cue.volume, cue.pitch);
+  for (const Cue& cue : cues) queue_fluid_cue(game, cue.cue, cue.position, cue.volume, cue.pitch);
   if (leftover) game.services.inventory->throw_item_from_player(game, std::move(*leftover), false);
   swing_hand(game, kind);
   reset_equip_progress(game, kind);

@@ -16,6 +16,9 @@ bool is_default_clock(const ClockState& clock);
 // with equal values (floats as numbers, so NaN never agrees), every other clock at its default.
 bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
 
+// World clocks.
+Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
+Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks, bool advance_time);
 
 // World clocks.
 Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);

@@ -1,32 +1,41 @@
+#include "session/game/world_phases.h"
+
 #include <utility>
 
 #include "core/checked_position.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/residency/state_caches.h"
 
 namespace loam {
 
-void LoadedGame::schedule_bubble_column_tick(const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
+void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
-  const std::optional<IVec3> absolute = checked_add(world.origin, relative);
+  const std::optional<IVec3> absolute = checked_add(game.world.origin, relative);
   if (!absolute) return;
   const IVec3 position = *absolute;
-  TickQueues& q = scheduled.queues;
+  TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(scheduled, tick_clock(), kNames[variant & 1], position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), kNames[variant & 1], position,
+                                       delay, order, already);
   if (already) return;
-  ticks.scheduled_tick_chunks.insert(chunk_of(position));
-  q.water_column.queue.insert_or_assign(TickKey{tick_clock() + delay, 0, order, q.insertion_counter++}, payload);
+  game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
+  q.water_column.queue.insert_or_assign(
+      TickKey{scheduled_ticks::tick_clock(game) + delay, 0, order, q.insertion_counter++}, payload);
 }
 
-void LoadedGame::set_relight_mark(const IVec3& relative, RelightMark mark) {
-  phases.relight_marks.insert_or_assign(relative, mark);
-  if (mark.state == 1 && mark.epoch == phases.relight_epoch) {
-    phases.relight_waiting.erase(relative);
+void mark_for_relight(LoadedGame& game, const IVec3& relative) {
+  set_relight_mark(game, relative, RelightMark{0, game.phases.relight_epoch});
+}
+
+void set_relight_mark(LoadedGame& game, const IVec3& relative, RelightMark mark) {
+  game.phases.relight_marks.insert_or_assign(relative, mark);
+  if (mark.state == 1 && mark.epoch == game.phases.relight_epoch) {
+    game.phases.relight_waiting.erase(relative);
   } else {
-    phases.relight_waiting.insert(relative);
+    game.phases.relight_waiting.insert(relative);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "session/game/player_restore.h"
+#include "session/game/restore.h"
 #include "session/game/tests/actions_test_support.h"
 #include "session/game/tests/respawn_test_support.h"
 
@@ -14,8 +16,8 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   testing::give_world_spawn(t.game, testing::respawn_point(10, 64, -5));
   // Starving on hard with half a heart: the first tick's food step kills.
   t.game.opening_rules.difficulty = 3;
-  t.game.restore_health_and_food(HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});
-  t.game.restore_experience(0.25f, 20, 500);
+  restore::restore_health_and_food(t.game, HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});
+  restore::restore_experience(t.game, 0.25f, 20, 500);
   t.hold(stack_of("voxelmoor:stone", 12));
   t.inv().main[5] = stack_of("voxelmoor:stick", 2);
   const FrameDuration one_tick{0, kTickNanos};

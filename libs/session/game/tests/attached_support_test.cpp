@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
@@ -60,11 +61,11 @@ TEST(AttachedSupport, StandingBannerGoesWithItsDropOnlyWithUpdates) {
         {"id", testing::str("voxelmoor:banner")}, {"x", NbtTag{0}}, {"y", NbtTag{41}}, {"z", NbtTag{0}}};
     const BlockStateId air = game.blocks.air;
     if (!loot) {
-      EXPECT_TRUE(game.plan_block_change(kHolder, air, true, false).empty()) << "the drop cannot be rolled";
+      EXPECT_TRUE(plan_block_change(game, kHolder, air, true, false).empty()) << "the drop cannot be rolled";
       continue;
     }
-    EXPECT_FALSE(game.plan_block_change(kHolder, air, true, false).empty());
-    EXPECT_TRUE(game.plan_block_change(kHolder, air, false, false).empty());
+    EXPECT_FALSE(plan_block_change(game, kHolder, air, true, false).empty());
+    EXPECT_TRUE(plan_block_change(game, kHolder, air, false, false).empty());
   }
 }
 
@@ -75,9 +76,9 @@ TEST(AttachedSupport, WallBannerRefusesABlockOfUnknownClass) {
   });
   LoadedGame& game = fx.game();
   game.changes.placed_banner_entities[{0, 40, 1}] = testing::Compound{{"id", testing::str("voxelmoor:banner")}};
-  EXPECT_TRUE(game.plan_block_change(kHolder, fx.id("voxelmoor:poppy"), true, false).empty());
-  EXPECT_FALSE(game.plan_block_change(kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
-  EXPECT_FALSE(game.plan_block_change(kHolder, fx.id("voxelmoor:cave_air"), true, false).empty());
+  EXPECT_TRUE(plan_block_change(game, kHolder, fx.id("voxelmoor:poppy"), true, false).empty());
+  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
+  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cave_air"), true, false).empty());
 }
 
 TEST(AttachedSupport, LadderStaysOnAFullBlockAndGoesOnlyWithUpdates) {
@@ -87,13 +88,13 @@ TEST(AttachedSupport, LadderStaysOnAFullBlockAndGoesOnlyWithUpdates) {
   };
   BlockGameFixture fx(world);
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(game.plan_block_change(kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
-  EXPECT_TRUE(game.plan_block_change(kHolder, game.blocks.air, false, false).empty());
-  EXPECT_FALSE(game.plan_block_change(kHolder, game.blocks.air, true, false).empty());
+  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
+  EXPECT_TRUE(plan_block_change(game, kHolder, game.blocks.air, false, false).empty());
+  EXPECT_FALSE(plan_block_change(game, kHolder, game.blocks.air, true, false).empty());
 
   BlockGameFixture without_loot(
       world, testing::BlockGameData::with_tables([](WorldTables& t) { t.block_loot_tables.reset(); }));
-  EXPECT_TRUE(without_loot.game().plan_block_change(kHolder, without_loot.game().blocks.air, true, false).empty())
+  EXPECT_TRUE(plan_block_change(without_loot.game(), kHolder, without_loot.game().blocks.air, true, false).empty())
       << "without block loot tables no ladder can be dropped";
 }
 
@@ -105,9 +106,9 @@ TEST(AttachedSupport, LaddersHangingOnEachOtherCannotBeRemoved) {
     w.set({6, 40, 0}, ladder("east"));  // hangs on (5, 40, 0)
   });
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(game.ladder_chain_removable({1, 40, 0}));
-  EXPECT_TRUE(game.ladder_chain_removable({5, 40, 0})) << "a chain that ends is removable";
-  EXPECT_TRUE(game.ladder_chain_removable({6, 40, 0}));
+  EXPECT_FALSE(ladder_chain_removable(game, {1, 40, 0}));
+  EXPECT_TRUE(ladder_chain_removable(game, {5, 40, 0})) << "a chain that ends is removable";
+  EXPECT_TRUE(ladder_chain_removable(game, {6, 40, 0}));
 }
 
 TEST(AttachedSupport, UnreadableNeighbourIsSkippedButFailsTheLadderChain) {
@@ -118,8 +119,8 @@ TEST(AttachedSupport, UnreadableNeighbourIsSkippedButFailsTheLadderChain) {
     w.set_status({1, 0}, std::string("voxelmoor:features"));
   });
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(game.ladder_chain_removable({15, 40, 0}));
-  EXPECT_FALSE(game.plan_block_change({15, 41, 0}, game.blocks.air, false, false).empty());
+  EXPECT_FALSE(ladder_chain_removable(game, {15, 40, 0}));
+  EXPECT_FALSE(plan_block_change(game, {15, 41, 0}, game.blocks.air, false, false).empty());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <numbers>
 
+#include "session/game/block_breaking.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/breaking.h"
+#include "session/game/restore.h"
 #include "session/items/tests/item_test_support.h"
 #include "use_support.h"
 
@@ -26,7 +29,7 @@ struct Breaking {
     fx.mode(mode);
     fx.hold(std::move(tool));
   }
-  void run() { fx.game().player_break_block(kBlock); }
+  void run() { block_breaking::player_break_block(fx.game(), kBlock); }
   BlockState now() const { return fx.at(kBlock); }
 };
 
@@ -185,8 +188,8 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
       w.set(IVec3{x, 40, 4}, "voxelmoor:dirt");
       w.world().chunks.at(ChunkPos{1, 0}).make_mut().status = "voxelmoor:features";
     });
-    EXPECT_EQ(fx.game().edge_chunks_full(IVec3{x, 40, 4}), x == 14);
-    fx.game().player_break_block(IVec3{x, 40, 4});
+    EXPECT_EQ(block_breaking::edge_chunks_full(fx.game(), IVec3{x, 40, 4}), x == 14);
+    block_breaking::player_break_block(fx.game(), IVec3{x, 40, 4});
     EXPECT_EQ(fx.at(IVec3{x, 40, 4}).name, x == 15 ? "voxelmoor:dirt" : "voxelmoor:air") << x;
   }
 }
@@ -194,11 +197,11 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
 TEST(WearItemInSlot, ABrokenStackQueuesItsBreakEffects) {
   UseFixture fx;
   fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:damage':249}"));  // one use left
-  fx.game().wear_item_in_slot(ItemSlotKind::Main, 0, 3);
+  block_breaking::wear_item_in_slot(fx.game(), ItemSlotKind::Main, 0, 3);
   EXPECT_EQ(fx.main(), nullptr);
-  EXPECT_FALSE(fx.game().take_particle_events().empty());
-  fx.game().wear_item_in_slot(ItemSlotKind::Main, 0, 3);
-  EXPECT_TRUE(fx.game().take_particle_events().empty());
+  EXPECT_FALSE(fx.game().queues.particle_bursts.take().empty());
+  block_breaking::wear_item_in_slot(fx.game(), ItemSlotKind::Main, 0, 3);
+  EXPECT_TRUE(fx.game().queues.particle_bursts.take().empty());
 }
 
 TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
@@ -216,9 +219,9 @@ TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, c.block); });
     fx.mode(c.mode);
-    fx.game().set_commands_allowed(c.commands);
+    restore::set_commands_allowed(fx.game(), c.commands);
     fx.aim(kBlock, IVec3{0, 1, 0});
-    const std::optional<MiningTarget> target = fx.game().mining_target();
+    const std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
     EXPECT_EQ(target.has_value(), c.target) << c.block << " " << int(c.mode);
     if (target) {
       EXPECT_EQ(target->position, kBlock);
@@ -230,12 +233,12 @@ TEST(MiningTarget, TheBlockUnderTheCrosshair) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:dirt"); });
   fx.aim(kBlock, IVec3{0, 1, 0});
   fx.hold("voxelmoor:stick");
-  std::optional<MiningTarget> target = fx.game().mining_target();
+  std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
   ASSERT_TRUE(target);
   EXPECT_EQ(target->position, kBlock);
-  EXPECT_EQ(target->state, fx.game().intern_block_state(block("voxelmoor:dirt")));
+  EXPECT_EQ(target->state, intern_block_state(fx.game(), block("voxelmoor:dirt")));
   fx.game().player.pitch = static_cast<float>(std::numbers::pi / 2);  // up at the empty sky
-  EXPECT_FALSE(fx.game().mining_target());
+  EXPECT_FALSE(block_breaking::mining_target(fx.game()));
 }
 
 // The whole break from the attack input and the held button: the right tool, loot preflighted and

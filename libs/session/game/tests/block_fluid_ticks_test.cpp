@@ -1,5 +1,3 @@
-#include "session/game/fluid_ticks.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "session/game/fluid_ticks.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
 
@@ -63,7 +65,7 @@ TEST(FluidBlockState, LevelsOfSourcesFlowingAndFallingFluids) {
       {kLavaSource, level("voxelmoor:lava", "0")},
   };
   for (const auto& [fluid, state] : cases) {
-    const BlockStateId id = game.fluid_block_state(fluid);
+    const BlockStateId id = fluid_ticks::fluid_block_state(game, fluid);
     EXPECT_EQ(*game.world.world->state(id), state) << state.properties.at("level");
   }
 }
@@ -78,9 +80,9 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
   ASSERT_EQ(queued.size(), 2u);  // the source once, at its first delay; the flowing form beside it
-  EXPECT_EQ(queued[0].first.due, game.tick_clock() + 5);
+  EXPECT_EQ(queued[0].first.due, scheduled_ticks::tick_clock(game) + 5);
   EXPECT_TRUE(queued[0].second.source);
-  EXPECT_EQ(queued[1].first.due, game.tick_clock() + 5);
+  EXPECT_EQ(queued[1].first.due, scheduled_ticks::tick_clock(game) + 5);
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
@@ -96,7 +98,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Water, false, false, 7}};
-    EXPECT_TRUE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
+    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:water", "1"));
     EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{at, "voxelmoor:wheat_seeds"}}));
     EXPECT_EQ(t.game().queues.lava_mix.size(), 0u);
@@ -104,7 +106,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
-    EXPECT_TRUE(t.game().apply_fluid_write(write, Kind::Lava, kEnv));
+    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Lava, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:lava", "2"));
     EXPECT_TRUE(t.fx.dropped().empty());
     ASSERT_EQ(t.game().queues.lava_mix.size(), 1u);
@@ -114,7 +116,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); },
                  testing::BlockGameData::with_tables([](WorldTables& tables) { tables.block_loot_tables.reset(); }));
     FluidWrite write{WriteKind::SetFluid, at, kFluidTicksWaterSource};
-    EXPECT_FALSE(t.game().apply_fluid_write(write, Kind::Water, kEnv));
+    EXPECT_FALSE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
   }
 }
@@ -123,8 +125,8 @@ TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   game.driver.ticks_completed = 10;
-  for (std::int32_t i = 0; i < 4096; ++i) game.push_lava_extinguish({i, 0, 0});
-  const std::optional<LavaExtinguishEvent> dropped = game.push_lava_extinguish({-1, 2, 3});
+  for (std::int32_t i = 0; i < 4096; ++i) lava_mixing::push_lava_extinguish(game, {i, 0, 0});
+  const std::optional<LavaExtinguishEvent> dropped = lava_mixing::push_lava_extinguish(game, {-1, 2, 3});
   ASSERT_TRUE(dropped);
   EXPECT_EQ(*dropped, (LavaExtinguishEvent{11, {0, 0, 0}}));
   EXPECT_EQ(game.queues.lava_mix.size(), 4096u);
@@ -137,7 +139,7 @@ TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
   EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
 
   game.driver.ticks_completed = std::numeric_limits<std::uint64_t>::max();
-  game.push_lava_extinguish({0, 0, 0});
+  lava_mixing::push_lava_extinguish(game, {0, 0, 0});
   EXPECT_EQ(game.queues.lava_mix.back().stamp, std::numeric_limits<std::uint64_t>::max());
 }
 
@@ -181,18 +183,18 @@ TEST(ApplyFluidWrite, EachWaterlogWriteChecksItsTargetThenSchedulesTheWater) {
       w.set({2, 32, 3}, "voxelmoor:stone");  // carries the ladder
     });
     LoadedGame& game = t.game();
-    EXPECT_TRUE(game.apply_fluid_write(c.stale, Kind::Water, kEnv)) << c.name;  // nothing to do any more
+    EXPECT_TRUE(fluid_ticks::apply_fluid_write(game, c.stale, Kind::Water, kEnv)) << c.name;  // nothing to do any more
     EXPECT_EQ(t.fx.state_at(at), c.target) << c.name;
     EXPECT_TRUE(t.queued().empty()) << c.name;
 
-    EXPECT_TRUE(game.apply_fluid_write(c.write, Kind::Water, kEnv)) << c.name;
+    EXPECT_TRUE(fluid_ticks::apply_fluid_write(game, c.write, Kind::Water, kEnv)) << c.name;
     BlockState wet = c.target;
     wet.properties["waterlogged"] = "true";
     EXPECT_EQ(t.fx.state_at(at), wet) << c.name;
     const auto queued = t.queued();
     ASSERT_EQ(queued.size(), 1u) << c.name;
     EXPECT_EQ(queued[0].second, (FluidTickPayload{at, false, true})) << c.name;
-    EXPECT_EQ(queued[0].first.due, game.tick_clock() + 5) << c.name;
+    EXPECT_EQ(queued[0].first.due, scheduled_ticks::tick_clock(game) + 5) << c.name;
   }
 }
 
@@ -208,28 +210,28 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
       },
       data);
   LoadedGame& game = t.game();
-  for (std::int32_t i = 0; i < 4096; ++i) game.push_lava_extinguish({i, 0, 0});
+  for (std::int32_t i = 0; i < 4096; ++i) lava_mixing::push_lava_extinguish(game, {i, 0, 0});
   FluidWrite lava{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
-  EXPECT_FALSE(game.apply_fluid_write(lava, Kind::Lava, kEnv));
+  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, lava, Kind::Lava, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
   ASSERT_EQ(game.queues.lava_mix.size(), 4096u);  // the event pushed out is back in front
   EXPECT_EQ(game.queues.lava_mix.front().position, (IVec3{0, 0, 0}));
   EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
 
   FluidWrite water{WriteKind::SetFluid, at, kFluidTicksWaterSource};
-  EXPECT_FALSE(game.apply_fluid_write(water, Kind::Water, kEnv));
+  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, water, Kind::Water, kEnv));
   EXPECT_TRUE(t.fx.dropped().empty());
 
   // Below the build height and onto the state already there, nothing can be planned.
-  EXPECT_FALSE(
-      game.apply_fluid_write(FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource}, Kind::Water, kEnv));
-  EXPECT_FALSE(game.apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
+  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource},
+                                              Kind::Water, kEnv));
+  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
 }
 
 TEST(ApplyFluidWrite, RemovingAFluidLeavesAir) {
   const IVec3 at{2, 32, 2};
   RealFluids t([&](testing::WorldFixture& w) { w.set(at, level("voxelmoor:water", "3")); });
-  EXPECT_TRUE(t.game().apply_fluid_write(FluidWrite{WriteKind::RemoveFluid, at}, Kind::Water, kEnv));
+  EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), FluidWrite{WriteKind::RemoveFluid, at}, Kind::Water, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:air"));
   EXPECT_TRUE(t.game().queues.lava_mix.empty());
 }
@@ -239,16 +241,17 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   fixture.fill({0, 5, 0}, {15, 5, 15}, level("voxelmoor:water", "0"));
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}};
   LoadedGame game = testing::game_over(fixture);
-  ASSERT_TRUE(game.set_game_time(500));
+  ASSERT_TRUE(restore::set_game_time(game, 500));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = game.install_tick_ordering(chunks);
+  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed && installed->second);
 
-  game.schedule_fluid_tick({3, 5, 3}, kFluidTicksWaterSource, 5);  // both know it is pending
-  game.schedule_fluid_tick({4, 5, 4}, kFluidTicksWaterSource, 5);  // both take it
+  fluid_ticks::schedule_fluid_tick(game, {3, 5, 3}, kFluidTicksWaterSource, 5);  // both know it is pending
+  fluid_ticks::schedule_fluid_tick(game, {4, 5, 4}, kFluidTicksWaterSource, 5);  // both take it
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   game.scheduled.queues.fluid.payloads.erase(FluidTickPayload{{4, 5, 4}, false, true});
-  game.schedule_fluid_tick({4, 5, 4}, kFluidTicksWaterSource, 5);  // the queue takes it again, the mirror holds it
+  fluid_ticks::schedule_fluid_tick(game, {4, 5, 4}, kFluidTicksWaterSource,
+                                   5);  // the queue takes it again, the mirror holds it
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 3u);
 }
@@ -270,7 +273,7 @@ TEST(ApplyFluidWrite, OnlyStoneFromFallingLavaIsAnExtinguishEvent) {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, level("voxelmoor:water", "0")); });
     FluidWrite write{WriteKind::Solidify, at};
     write.mixing_result = c.result;
-    EXPECT_TRUE(t.game().apply_fluid_write(write, c.ticked, kEnv));
+    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, c.ticked, kEnv));
     EXPECT_EQ(t.fx.state_at(at), c.state) << int{c.result};
     EXPECT_EQ(t.game().queues.lava_mix.size(), c.events) << int{c.result};
   }
@@ -314,7 +317,7 @@ TEST(FluidTicksEndToEnd, WaterAtTheBottomOfTheBuildHeightIsRescheduledEvery5Tick
     w.set(source, level("voxelmoor:water", "0"));
   });
   LoadedGame& game = t.game();
-  game.schedule_fluid_tick(source, kFluidTicksWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(game, source, kFluidTicksWaterSource, 1);
   game.advance_frame({0, kTickNanos});
   for (const TickClock due : {6, 11, 16}) {
     const auto queued = t.queued();

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "session/blocks/block_entities.h"
+#include "session/game/block_loot.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/chest_access.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
 
@@ -28,7 +32,7 @@ TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   LoadedGame& game = fixture.game();
   const std::uint64_t before = game.randoms.world_random.state();
 
-  Result<BlockLootRoll> roll = game.roll_block_loot(fixture.id("voxelmoor:stone"), std::nullopt, false);
+  Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id("voxelmoor:stone"), std::nullopt, false);
   ASSERT_TRUE(roll) << text_of(roll.error());
   ASSERT_EQ(roll->stacks.size(), 1u);
   EXPECT_EQ(roll->stacks[0].id, "voxelmoor:cobblestone");
@@ -36,10 +40,10 @@ TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   const std::uint64_t after = game.randoms.world_random.state();
   EXPECT_NE(after, before);
 
-  game.restore_staged_random(std::move(roll->staged));
+  restore_staged_random(game, std::move(roll->staged));
   EXPECT_EQ(game.randoms.world_random.state(), before);
   // A second roll from the restored state is the same roll.
-  Result<BlockLootRoll> again = game.roll_block_loot(fixture.id("voxelmoor:stone"), std::nullopt, false);
+  Result<BlockLootRoll> again = roll_block_loot(game, fixture.id("voxelmoor:stone"), std::nullopt, false);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->stacks, roll->stacks);
   EXPECT_EQ(game.randoms.world_random.state(), after);
@@ -68,7 +72,7 @@ TEST(RollBlockLoot, FailuresLeaveEveryRandomStateAlone) {
     }));
     LoadedGame& game = fixture.game();
     const std::uint64_t before = game.randoms.world_random.state();
-    Result<BlockLootRoll> roll = game.roll_block_loot(fixture.id(c.block), std::nullopt, false);
+    Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id(c.block), std::nullopt, false);
     ASSERT_FALSE(roll) << c.name;
     EXPECT_NE(text_of(roll.error()).find(c.message), std::string::npos) << c.name << ": " << text_of(roll.error());
     EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
@@ -79,22 +83,22 @@ TEST(RollBlockLoot, ASequenceRollStoresAtOnceAndRestoringRemovesTheNewEntry) {
   BlockGameFixture fixture(BlockGameData::with_loot(
       {{"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}}));
   LoadedGame& game = fixture.game();
-  ASSERT_TRUE(game.set_random_sequences(42, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game, 42, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
 
-  Result<BlockLootRoll> roll = game.roll_block_loot(fixture.id("voxelmoor:gravel"), std::nullopt, false);
+  Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id("voxelmoor:gravel"), std::nullopt, false);
   ASSERT_TRUE(roll) << text_of(roll.error());
   const RandomSequences& sequences = (*game.setup.random_sequences)->first;
   EXPECT_EQ(sequences.overlay.size(), 1u);
   EXPECT_EQ(game.randoms.world_random.state(), world_before);
 
-  game.restore_staged_random(std::move(roll->staged));
+  restore_staged_random(game, std::move(roll->staged));
   EXPECT_TRUE((*game.setup.random_sequences)->first.overlay.empty());
 }
 
 TEST(RollBlockLootDeathTest, RestoringASequenceWithoutSequencesIsABrokenInvariant) {
   BlockGameFixture fixture;
-  EXPECT_DEATH(fixture.game().restore_staged_random(SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt}),
+  EXPECT_DEATH(restore_staged_random(fixture.game(), SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt}),
                "staged random sequence has a source");
 }
 
@@ -169,7 +173,7 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
   ChestWorld w;
   LoadedGame& game = w.game();
   game.player.game_mode = 1;
-  game.destroy_chest(w.right, game.block_at(w.right));
+  destroy_chest(game, w.right, block_at(game, w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
@@ -192,11 +196,11 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory.container = OpenContainer{slots, std::nullopt, w.left, std::nullopt, w.right};
 
-  game.destroy_chest(w.right, game.block_at(w.right));
+  destroy_chest(game, w.right, block_at(game, w.right));
   EXPECT_FALSE(game.inventory->container);
   // The player had taken the apples and left five sticks.
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:stick", 5}}));
-  game.close_chest();  // nothing left to close: no broken invariant
+  chest_access::close_chest(game);  // nothing left to close: no broken invariant
 }
 
 TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
@@ -204,7 +208,7 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   LoadedGame& game = w.game();
   game.player.game_mode = 0;
   game.services.loot_services = std::make_unique<FailingRolls>();  // the preflight succeeds, the final roll does not
-  game.destroy_chest(w.right, game.block_at(w.right));
+  destroy_chest(game, w.right, block_at(game, w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
@@ -217,19 +221,20 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
   ChestWorld creative;
   creative.game().randoms.world_random = Lcg48Random(77);
   creative.game().player.game_mode = 1;
-  creative.game().destroy_chest(creative.right, creative.game().block_at(creative.right));
+  destroy_chest(creative.game(), creative.right, block_at(creative.game(), creative.right));
 
   ChestWorld w;
   LoadedGame& game = w.game();
   game.randoms.world_random = Lcg48Random(77);
   game.player.game_mode = 0;
-  game.destroy_chest(w.right, game.block_at(w.right));
+  destroy_chest(game, w.right, block_at(game, w.right));
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:chest"), 1u);
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:apple"), 1u);
   // The preflight's draws were undone: after the scatter's draws only one roll and its drop stay.
   LoadedGame& twin = creative.game();
-  Result<BlockLootRoll> roll = twin.roll_block_entity_loot(
-      "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")), std::nullopt, true, NbtTag{NbtCompound{}});
+  Result<BlockLootRoll> roll =
+      roll_block_entity_loot(twin, "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")), std::nullopt,
+                             true, NbtTag{NbtCompound{}});
   ASSERT_TRUE(roll) << text_of(roll.error());
   twin.services.loot_services->drop_block_loot(twin, w.right, std::nullopt, std::move(roll->stacks));
   EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state());
@@ -241,7 +246,7 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   game.player.game_mode = 1;
   // The partner no longer points back: the break is refused.
   game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
-  game.destroy_chest(w.right, game.block_at(w.right));
+  destroy_chest(game, w.right, block_at(game, w.right));
   EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.chests.records.contains(w.right));
@@ -283,7 +288,7 @@ TEST(DestroyBanner, ASavedBannerIsRememberedAsRemovedAndAPlacedOneIsOnlyForgotte
     game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({entity.clone()});
     if (placed) game.changes.placed_banner_entities.emplace(w.at, entity.clone());
 
-    game.destroy_banner(w.at, w.banner, true);
+    destroy_banner(game, w.at, w.banner, true);
     EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air") << placed;
     EXPECT_EQ(spawned_count_of(game, "voxelmoor:white_banner"), 1u) << placed;
     EXPECT_TRUE(game.changes.placed_banner_entities.empty()) << placed;
@@ -305,8 +310,8 @@ TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Saved")});
   game.world_mut().block_entity_overrides[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Edited")});
   const std::uint64_t random_before = game.randoms.world_random.state();
-  game.destroy_banner(w.at, w.banner, true);
-  EXPECT_EQ(game.block_at(w.at), w.banner);
+  destroy_banner(game, w.at, w.banner, true);
+  EXPECT_EQ(block_at(game, w.at), w.banner);
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.changes.removed_banner_entities.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
@@ -317,7 +322,7 @@ TEST(DestroyBanner, TheCascadeDropsLootInAnyModeAndABannerWithoutEntityDropsNoCo
   LoadedGame& game = w.game();
   game.player.game_mode = 1;  // creative: a player's break would drop nothing
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({});
-  game.destroy_banner(w.at, w.banner, false);
+  destroy_banner(game, w.at, w.banner, false);
   EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air");
   ASSERT_EQ(game.items.items.size(), 1u);
   const ItemStack& dropped = game.items.items[0].stack;

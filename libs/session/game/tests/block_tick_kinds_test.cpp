@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_runner.h"
 #include "session/game/tests/world_tick_support.h"
 #include "testing/block_game_fixture.h"
@@ -150,7 +151,7 @@ TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) 
   EXPECT_FALSE(testing::heard_vibration(w.game, kSensor));
 
   // A pressed button there is released.
-  w.game.world_mut().set_block_state(2, 5, 3, w.game.intern_block_state(pressed_button("voxelmoor:stone_button")));
+  w.game.world_mut().set_block_state(2, 5, 3, intern_block_state(w.game, pressed_button("voxelmoor:stone_button")));
   w.game.queues.event_serial = 7;
   w.game.driver.ticks_completed = 12;
   w.run(BlockTickKind::Button, payload);

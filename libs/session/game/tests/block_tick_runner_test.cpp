@@ -64,7 +64,7 @@ TEST(BlockTickRunner, MergePathRunsByDueThenPriorityThenOrder) {
   queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {kOrderLamp, 0, {}}, 1, 0, 3);
   queue_block_tick(w.game, BlockTickKind::Button, button(kEarlyButton), 0, 2, 99);
   queue_block_tick(w.game, BlockTickKind::Button, button(kLateButton), 2, -3, 0);  // not due yet
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{kEarlyButton, kSharedButton}));
   EXPECT_TRUE(lit(w.game, kPriorityLamp));
   EXPECT_TRUE(lit(w.game, kOrderLamp));
@@ -76,7 +76,7 @@ TEST(BlockTickRunner, MergePathRunsByDueThenPriorityThenOrder) {
       [&](testing::WorldFixture& f) { f.set(kPriorityLamp, kLitLamp).set(kSharedButton, kPressedButton); });
   queue_block_tick(late.game, BlockTickKind::Button, button(kSharedButton), 1, 0, 7);
   queue_block_tick(late.game, BlockTickKind::RedstoneLamp, {kPriorityLamp, 0, {}}, 1, 0, 9);
-  late.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(late.game);
   EXPECT_FALSE(lit(late.game, kPriorityLamp));
 }
 
@@ -84,10 +84,10 @@ TEST(BlockTickRunner, MergePathTakesAtMost65536RunnableTicks) {
   RunnerWorld w;
   for (int i = 0; i < 70000; ++i)
     queue_block_tick(w.game, BlockTickKind::Air, {{i % 16, i / 256 % 64, i / 16 % 16}, 0, {}}, 1);
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_EQ(w.game.scheduled.queues.air.queue.size(), 70000u - 65536u);
   EXPECT_TRUE(w.game.scheduled.queues.air.put_back.empty());
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_TRUE(w.game.scheduled.queues.air.queue.empty());
 }
 
@@ -100,7 +100,7 @@ TEST(BlockTickRunner, UnrunnableTicksWaitUncountedUntilTheChangeEpochMoves) {
   });
   queue_block_tick(w.game, BlockTickKind::Button, button_at(20), 1);
   queue_block_tick(w.game, BlockTickKind::Button, button_at(3), 1);
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   auto& q = w.game.scheduled.queues.button;
   EXPECT_EQ(w.game.ticks.scheduled_tick_chunks, (std::set<ChunkPos>{{0, 0}}));
   EXPECT_TRUE(released_buttons(w.game).empty());
@@ -110,10 +110,10 @@ TEST(BlockTickRunner, UnrunnableTicksWaitUncountedUntilTheChangeEpochMoves) {
 
   // The chunk becomes full, but without a change nothing looks at the put-back tick again.
   w.game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_EQ(q.put_back.size(), 1u);
   ++w.game.world.change_epoch;
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_TRUE(q.put_back.empty());
   EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{20, 5, 0}}));
 }
@@ -127,7 +127,7 @@ TEST(BlockTickRunner, PutBackFrostedIceIsRetriedWhenOnlyTheSkyLightIdleFlagChang
   // ice rules defer it.
   const auto ran = [&] {
     w.game.phases.ice_tick = 0;
-    w.game.run_block_ticks();
+    block_tick_runner::run_block_ticks(w.game);
     return w.game.phases.ice_tick == 1;
   };
   EXPECT_TRUE(ran());
@@ -170,7 +170,7 @@ TEST(BlockTickRunner, MirrorPathRunsInTheOrderingsOrderAndKeepsIt) {
       ScheduledTick{"voxelmoor:oak_button", 101, 5, 1, 5, 0, 0},
   });
   // Run order of the ordering is due, priority, order: order 5 then 6, as the queues.
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{1, 5, 0}, {2, 5, 0}}));
   EXPECT_TRUE(w.game.scheduled.block_ordering.has_value());
   EXPECT_TRUE(w.game.scheduled.queues.button.queue.empty());
@@ -192,7 +192,7 @@ TEST(BlockTickRunner, MirrorDisagreementsDropTheOrderingAndMergeInTheSameCall) {
     RunnerWorld w(press_buttons);
     queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 5);
     w.game.scheduled.block_ordering = ordering_of({c.mirrored});
-    w.game.run_block_ticks();
+    block_tick_runner::run_block_ticks(w.game);
     EXPECT_FALSE(w.game.scheduled.block_ordering.has_value());
     EXPECT_EQ(released_buttons(w.game), (std::vector<IVec3>{{1, 5, 0}}));
   }
@@ -205,7 +205,7 @@ TEST(BlockTickRunner, WithTheOrderingATickInAChunkThatIsNotFullStaysInBoth) {
   });
   queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 1, 0, 5);
   w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:oak_button", 101, 5, 1, 5, 0, 0}});
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   ASSERT_TRUE(w.game.scheduled.block_ordering.has_value());
   EXPECT_EQ(w.game.scheduled.block_ordering->store.containers.at({0, 0}).size(), 1u);
   EXPECT_EQ(w.game.scheduled.queues.button.queue.size(), 1u);
@@ -218,7 +218,7 @@ TEST(BlockTickRunner, ACallWithNothingDueChangesOnlyTheRetryMarkers) {
   queue_block_tick(w.game, BlockTickKind::Button, button_at(1), 5);
   w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:oak_button", 105, 0, 1, 5, 0, 0}});
   w.game.world.change_epoch = 42;
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   ASSERT_TRUE(w.game.scheduled.block_ordering.has_value());
   EXPECT_EQ(w.game.scheduled.block_ordering->store.containers.at({0, 0}).size(), 1u);
   EXPECT_EQ(w.game.scheduled.queues.button.queue.size(), 1u);
@@ -233,7 +233,7 @@ TEST(BlockTickRunner, ADeferralOnTheMirrorPathDropsTheOrdering) {
   });
   queue_block_tick(w.game, BlockTickKind::RedstoneLamp, {{0, 5, 0}, 0, {}}, 1, 0, 5);
   w.game.scheduled.block_ordering = ordering_of({{"voxelmoor:redstone_lamp", 101, 5, 0, 5, 0, 0}});
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_FALSE(w.game.scheduled.block_ordering.has_value());
   EXPECT_EQ(w.game.scheduled.queues.redstone_lamp.put_back.size(), 1u);
   EXPECT_EQ(testing::state_at(w.game, {0, 5, 0}).properties.at("lit"), "true");

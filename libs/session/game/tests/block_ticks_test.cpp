@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_ticks.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
@@ -22,8 +23,8 @@ TEST(BlockTicks, RepeatedRequestSpendsASequenceNumberAndMirrorsAsAlreadyPending)
   LoadedGame& game = fx.game();
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
-  game.schedule_block_tick_of_kind({0, 40, 0}, 0);
-  game.schedule_block_tick_of_kind({0, 40, 0}, 0);
+  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
+  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.next_sub_tick, 2);
   EXPECT_EQ(q.insertion_counter, 1u);
@@ -37,8 +38,8 @@ TEST(BlockTicks, RepeatedRequestSpendsASequenceNumberAndMirrorsAsAlreadyPending)
 TEST(BlockTicks, FallingKindsAreSeparateKeys) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  game.schedule_block_tick_of_kind({0, 40, 0}, 0);
-  game.schedule_block_tick_of_kind({0, 40, 0}, 2);
+  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
+  schedule_block_tick_of_kind(game, {0, 40, 0}, 2);
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.size(), 2u);
 }
 
@@ -48,9 +49,9 @@ TEST(BlockTicks, DisagreeingContainerIsDroppedWhileTheQueuesGoOn) {
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
   game.scheduled.queues.leaves.payloads.insert(NamedTickPayload{"voxelmoor:oak_leaves", {0, 40, 0}});
-  game.schedule_leaves_tick({0, 40, 0}, "voxelmoor:oak_leaves");
+  schedule_leaves_tick(game, {0, 40, 0}, "voxelmoor:oak_leaves");
   EXPECT_FALSE(game.scheduled.block_ordering.has_value());
-  game.schedule_leaves_tick({1, 40, 0}, "voxelmoor:oak_leaves");
+  schedule_leaves_tick(game, {1, 40, 0}, "voxelmoor:oak_leaves");
   EXPECT_EQ(game.scheduled.queues.leaves.queue.size(), 1u);
   EXPECT_FALSE(game.scheduled.block_ordering.has_value()) << "stays unavailable";
 }
@@ -60,8 +61,8 @@ TEST(BlockTicks, FamiliesUseTheirNamesAndDelays) {
   LoadedGame& game = fx.game();
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
-  game.schedule_soil_tick({0, 40, 0}, 1);
-  game.schedule_redstone_lamp_tick({1, 40, 0});
+  schedule_soil_tick(game, {0, 40, 0}, 1);
+  schedule_redstone_lamp_tick(game, {1, 40, 0});
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.farmland_path.queue.begin()->first.due, 1);
   EXPECT_EQ(q.farmland_path.queue.begin()->second, (VariantTickPayload{{0, 40, 0}, 1}));
@@ -76,7 +77,7 @@ TEST(BlockTicks, OverflowingPositionSchedulesNothing) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   game.world.origin = {2147483647, 0, 0};
-  game.schedule_block_tick_of_kind({1, 40, 0}, 0);
+  schedule_block_tick_of_kind(game, {1, 40, 0}, 0);
   EXPECT_TRUE(game.scheduled.queues.falling_block.queue.empty());
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, 0);
 }
@@ -101,7 +102,7 @@ TEST(EndedFallingBlocks, FilingTest) {
   };
   for (const Case& c : cases) {
     BlockGameFixture fx;
-    fx.game().file_ended_falling_block(c.record);
+    file_ended_falling_block(fx.game(), c.record);
     EXPECT_EQ(fx.game().changes.ended_falling_blocks.size(), c.kept ? 1u : 0u) << c.what;
   }
 }

@@ -43,7 +43,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     // A lit ore stays as it is.
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("true")); });
     const std::uint64_t changes = fx.game().world.change_epoch;
-    EXPECT_FALSE(fx.game().set_redstone_ore_lit(kBlockUseToolsBlock, true));
+    EXPECT_FALSE(set_redstone_ore_lit(fx.game(), kBlockUseToolsBlock, true));
     EXPECT_EQ(fx.game().world.change_epoch, changes);
   }
   {
@@ -70,7 +70,7 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, "voxelmoor:lodestone"); });
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
-  EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), kMainHand);
+  EXPECT_EQ(use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), kMainHand);
   // One compass of the two is bound and goes into the inventory; the other stays in the hand.
   EXPECT_EQ(fx.main()->count, 1);
   std::optional<LodestoneTracker> bound;
@@ -82,7 +82,7 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   ASSERT_TRUE(bound && bound->target);
   EXPECT_EQ(bound->target->pos, kBlockUseToolsBlock);
   EXPECT_EQ(bound->target->dimension.to_string(), "voxelmoor:overworld");
-  const std::vector<LodestoneSound> rings = fx.game().take_outgoing_ring_f();
+  const std::vector<LodestoneSound> rings = fx.game().queues.lodestone_sounds.take();
   ASSERT_EQ(rings.size(), 1u);
   EXPECT_EQ((std::array{rings[0].x, rings[0].y, rings[0].z}), (std::array{0.5, 40.5, 0.5}));
 }
@@ -110,8 +110,8 @@ TEST(UseCompassOnLodestone, Declines) {
     fx.game().world_mut().dimension = c.dimension;
     if (c.main) fx.hold(c.main);
     if (c.offhand_compass) fx.hold_offhand("voxelmoor:compass");
-    EXPECT_EQ(fx.game().use_compass_on_lodestone(kBlockUseToolsBlock), c.answer) << c.what;
-    EXPECT_EQ(fx.game().take_outgoing_ring_f().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
+    EXPECT_EQ(use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), c.answer) << c.what;
+    EXPECT_EQ(fx.game().queues.lodestone_sounds.take().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
   }
 }
 
@@ -179,7 +179,7 @@ struct Tilling {
     fx.hold("voxelmoor:iron_hoe");
   }
   explicit Tilling(const TillingTables& tables) : Tilling(std::nullopt, 0, tables) {}
-  bool apply(const IVec3& face = kUp) { return fx.game().apply_use_transformation(kBlockUseToolsBlock, face); }
+  bool apply(const IVec3& face = kUp) { return apply_use_transformation(fx.game(), kBlockUseToolsBlock, face); }
 };
 
 TEST(ApplyUseTransformation, TillsAndWears) {
@@ -228,7 +228,7 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   t.fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
   EXPECT_FALSE(t.apply());
   t.fx.hold("voxelmoor:iron_hoe");
-  EXPECT_FALSE(t.fx.game().apply_use_transformation(kBlockUseToolsBlock, IVec3{1, 1, 0}));
+  EXPECT_FALSE(apply_use_transformation(t.fx.game(), kBlockUseToolsBlock, IVec3{1, 1, 0}));
   // A table with no entry.
   Tilling empty(TillingTables{
       {}, [](WorldTables& tables) { tables.tool_transformations[2] = Shared<BlockTransformer>::make(); }});
@@ -284,12 +284,12 @@ TEST(InteractionLootRoll, NamesWhatIsMissing) {
     t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
   };
   UseFixture fx({}, std::move(data));
-  EXPECT_EQ(testing::error_of(fx.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(interaction_loot_roll(fx.game(), table, ToolContext{}, LootBlockState{})),
             "world random sequences unavailable");
   testing::BlockGameData without = testing::use_data();
   without.tables = [](WorldTables& t) { t.block_loot_tables.reset(); };
   UseFixture bare({}, std::move(without));
-  EXPECT_EQ(testing::error_of(bare.game().interaction_loot_roll(table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(interaction_loot_roll(bare.game(), table, ToolContext{}, LootBlockState{})),
             "block loot table unavailable");
 }
 

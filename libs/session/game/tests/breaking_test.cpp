@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/input_phase.h"
 #include "session/game/tests/actions_test_support.h"
 
@@ -33,7 +34,7 @@ ActionGame aiming_game(const BlockState& block = kUnlitOre) {
 
 // "lit", "unlit" or the block's name when it is no redstone ore.
 std::string target(const ActionGame& t) {
-  const BlockState* state = t.game.world.world->state(t.game.block_at(kTarget));
+  const BlockState* state = t.game.world.world->state(block_at(t.game, kTarget));
   if (state->name != "voxelmoor:redstone_ore") return state->name;
   return state->properties.at("lit") == "true" ? "lit" : "unlit";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session/game/loaded_game.h"
+#include "session/game/world_phases.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -295,16 +296,16 @@ TEST(ScheduleBubbleColumnTick, OneQueuedTickPerPositionAndKindDueOneLaterInsideA
   LoadedGame& game = fx.game();
   const auto& queue = game.scheduled.queues.water_column.queue;
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  game.schedule_bubble_column_tick({1, 40, 1}, kWaterColumnTick, 20);
-  game.schedule_bubble_column_tick({1, 40, 1}, kWaterColumnTick, 3);
-  game.schedule_bubble_column_tick({1, 40, 1}, kBubbleColumnTick, 5);
+  schedule_bubble_column_tick(game, {1, 40, 1}, kWaterColumnTick, 20);
+  schedule_bubble_column_tick(game, {1, 40, 1}, kWaterColumnTick, 3);
+  schedule_bubble_column_tick(game, {1, 40, 1}, kBubbleColumnTick, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue.begin()->first.due, 5);  // the column tick; the water tick keeps its first delay
   EXPECT_EQ(std::next(queue.begin())->first.due, 20);
 
   game.driver.in_tick = 1;
-  game.schedule_bubble_column_tick({2, 40, 1}, kWaterColumnTick, 20);
+  schedule_bubble_column_tick(game, {2, 40, 1}, kWaterColumnTick, 20);
   game.driver.in_tick = 0;
   ASSERT_EQ(queue.size(), 3u);
   EXPECT_EQ(std::prev(queue.end())->first.due, 21);

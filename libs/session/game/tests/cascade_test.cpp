@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
@@ -252,7 +253,7 @@ TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
         }));
     LoadedGame& game = fx.game();
     game.ticks.light_switch = c.light_switch;
-    EXPECT_EQ(game.crop_can_survive({0, 40, 0}), c.expected) << c.name;
+    EXPECT_EQ(crop_can_survive(game, {0, 40, 0}), c.expected) << c.name;
   }
 }
 
@@ -297,17 +298,17 @@ TEST(SnowLayerSurvival, ReadsTheBlockBelow) {
     w.set({4, 39, 0}, "voxelmoor:poppy");
   };
   BlockGameFixture bare(ground);
-  EXPECT_EQ(bare.game().snow_layer_can_survive({0, 40, 0}), 2) << "no snow tags";
+  EXPECT_EQ(snow_layer_can_survive(bare.game(), {0, 40, 0}), 2) << "no snow tags";
   SnowTags tags;
   tags.cannot_support = {"voxelmoor:poppy"};
   BlockGameFixture fx(
       ground, BlockGameData::with_tables([&](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(tags); }));
   LoadedGame& game = fx.game();
-  EXPECT_EQ(game.snow_layer_can_survive({0, 40, 0}), 1);
-  EXPECT_EQ(game.snow_layer_can_survive({1, 40, 0}), 0);
-  EXPECT_EQ(game.snow_layer_can_survive({2, 40, 0}), 1);
-  EXPECT_EQ(game.snow_layer_can_survive({3, 40, 0}), 0);
-  EXPECT_EQ(game.snow_layer_can_survive({4, 40, 0}), 0);
+  EXPECT_EQ(snow_layer_can_survive(game, {0, 40, 0}), 1);
+  EXPECT_EQ(snow_layer_can_survive(game, {1, 40, 0}), 0);
+  EXPECT_EQ(snow_layer_can_survive(game, {2, 40, 0}), 1);
+  EXPECT_EQ(snow_layer_can_survive(game, {3, 40, 0}), 0);
+  EXPECT_EQ(snow_layer_can_survive(game, {4, 40, 0}), 0);
 }
 
 }  // namespace

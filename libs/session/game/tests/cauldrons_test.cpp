@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/mud.h"
-#include "session/items/tests/item_test_support.h"
+#include "session/game/cauldrons.h"
+#include "session/game/mud.h"
 #include "session/game/tests/use_support.h"
+#include "session/items/tests/item_test_support.h"
 
 namespace loam {
 namespace {
@@ -46,9 +48,9 @@ Used use_on(const BlockState& cauldron, std::string item, NbtTag components = Nb
   });
   fx.hold(std::move(item), 1, std::move(components));
   Used used;
-  used.taken = fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron);
+  used.taken = cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron);
   used.after = fx.at(kCauldron);
-  used.cues = fx.game().take_outgoing_ring_c();
+  used.cues = fx.game().queues.item_use_sounds.take();
   return used;
 }
 
@@ -100,13 +102,13 @@ TEST(UseOnCauldron, ThreePotionsFillIt) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, kEmpty); });
   fx.hold("voxelmoor:potion", 4, water_potion());
   for (const char* level : {"1", "2", "3"}) {
-    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+    ASSERT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
     EXPECT_EQ(fx.at(kCauldron), water_cauldron(level));
   }
-  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+  EXPECT_FALSE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
   EXPECT_EQ(fx.main()->count, 1);
   EXPECT_EQ(fx.count_of("voxelmoor:glass_bottle"), 3);
-  const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+  const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 3u);
   EXPECT_EQ(cues[2].kind, 6);
 }
@@ -121,11 +123,11 @@ TEST(UseOnCauldron, LavaUnderWaterIsTakenWithoutEffect) {
     });
     fx.hold("voxelmoor:lava_bucket");
     const Shared<PlayerInventory> before = fx.game().inventory;
-    EXPECT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kCauldron));
+    EXPECT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
     EXPECT_EQ(fx.at(kCauldron), kEmpty);
     EXPECT_EQ(fx.main()->id, "voxelmoor:lava_bucket");
     EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
-    EXPECT_TRUE(fx.game().take_outgoing_ring_c().empty());
+    EXPECT_TRUE(fx.game().queues.item_use_sounds.take().empty());
   }
 }
 
@@ -143,9 +145,9 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, c.block); });
     fx.hold("voxelmoor:potion", 3, water_potion());
-    EXPECT_EQ(fx.game().use_on_dirt(ItemSlotKind::Main, 0, face_hit(kCauldron, c.face)), c.converts) << c.block.name;
+    EXPECT_EQ(use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, c.face)), c.converts) << c.block.name;
     EXPECT_EQ(fx.at(kCauldron), c.converts ? block("voxelmoor:mud") : c.block);
-    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     if (!c.converts) {
       EXPECT_TRUE(cues.empty());
       continue;
@@ -161,7 +163,7 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
 TEST(UseOnDirt, ARefusedPotionLeavesTheDirt) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, "voxelmoor:dirt"); });
   fx.hold("voxelmoor:glass_bottle");
-  EXPECT_FALSE(fx.game().use_on_dirt(ItemSlotKind::Main, 0, face_hit(kCauldron, IVec3{0, 1, 0})));
+  EXPECT_FALSE(use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, IVec3{0, 1, 0})));
   EXPECT_EQ(fx.at(kCauldron), block("voxelmoor:dirt"));
 }
 

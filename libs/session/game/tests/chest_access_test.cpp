@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/block_loot.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/chest_access.h"
+#include "session/game/restore.h"
 #include "session/game/tests/chest_test_support.h"
 #include "session/items/pending_chest_loot.h"
 
@@ -66,7 +70,7 @@ TEST(OpenChest, TheBlockAboveDecidesWhetherTheLidOpens) {
     LoadedGame& game = g.game();
     g.put(kSingle, chest("single"), with_apples(saved_entity(kSingle)));
     g.put(shifted(kSingle, 0, 1, 0), c.above, std::nullopt);
-    EXPECT_EQ(game.open_chest(kSingle), c.opens) << c.above.name;
+    EXPECT_EQ(chest_access::open_chest(game, kSingle), c.opens) << c.above.name;
     EXPECT_EQ(screen_open(game), c.opens) << c.above.name;
     EXPECT_EQ(game.queues.chest_sounds.size(), c.opens ? 1u : 0u) << c.above.name;
     EXPECT_EQ(game.chests.records.contains(kSingle), c.opens) << c.above.name;
@@ -77,8 +81,8 @@ TEST(OpenChest, TheBlockAboveDecidesWhetherTheLidOpens) {
   g.put(kRight, chest("right"), saved_entity(kRight));
   g.put(kLeft, chest("left"), saved_entity(kLeft));
   g.set(shifted(kLeft, 0, 1, 0), "voxelmoor:stone");
-  EXPECT_FALSE(g.game().open_chest(kRight));
-  EXPECT_FALSE(g.game().open_chest(kLeft));
+  EXPECT_FALSE(chest_access::open_chest(g.game(), kRight));
+  EXPECT_FALSE(chest_access::open_chest(g.game(), kLeft));
   EXPECT_TRUE(g.game().chests.records.empty());
 }
 
@@ -99,7 +103,7 @@ TEST(OpenChest, AHalfWithoutItsMatchingPartnerDoesNotOpenAtAll) {
     ChestGame g;
     g.put(kRight, chest("right"), with_apples(saved_entity(kRight)));
     g.put(kLeft, c.partner, c.saved ? std::optional<NbtTag>(saved_entity(kLeft, c.partner.name)) : std::nullopt);
-    EXPECT_FALSE(g.game().open_chest(kRight)) << c.name;
+    EXPECT_FALSE(chest_access::open_chest(g.game(), kRight)) << c.name;
     EXPECT_FALSE(screen_open(g.game())) << c.name;
     EXPECT_TRUE(g.game().chests.records.empty()) << c.name;
   }
@@ -108,7 +112,7 @@ TEST(OpenChest, AHalfWithoutItsMatchingPartnerDoesNotOpenAtAll) {
   ChestGame g;
   g.put(kSingle, chest("single"), std::nullopt);
   g.put(kRight, chest("single"), saved_entity(kRight));  // the chunk has saved block entities
-  EXPECT_FALSE(g.game().open_chest(kSingle));
+  EXPECT_FALSE(chest_access::open_chest(g.game(), kSingle));
 }
 
 TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
@@ -122,7 +126,7 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
   g.put(kLeft, chest("left"), NbtTag(locked));
   game.queues.event_serial = 7;
 
-  EXPECT_FALSE(game.open_chest(kLeft));
+  EXPECT_FALSE(chest_access::open_chest(game, kLeft));
   EXPECT_FALSE(screen_open(game));
   EXPECT_TRUE(game.queues.chest_sounds.empty());
   EXPECT_TRUE(game.chests.records.empty());
@@ -138,13 +142,13 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
 
   // A second attempt replaces the notice.
   game.driver.ticks_completed = 30;
-  EXPECT_FALSE(game.open_chest(kRight));
+  EXPECT_FALSE(chest_access::open_chest(game, kRight));
   EXPECT_EQ((*game.chests.locked_notice)->tick, 30u);
   EXPECT_EQ(game.queues.container_open_sounds.size(), 2u);
 
   // A spectator passes the lock, silently.
   game.player.game_mode = 3;
-  EXPECT_TRUE(game.open_chest(kLeft));
+  EXPECT_TRUE(chest_access::open_chest(game, kLeft));
   EXPECT_TRUE(game.queues.chest_sounds.empty());
 }
 
@@ -155,17 +159,17 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
   const std::uint64_t random_before = game.randoms.world_random.state();
 
   game.player.game_mode = 3;
-  EXPECT_FALSE(game.open_chest(kSingle));
+  EXPECT_FALSE(chest_access::open_chest(game, kSingle));
   game.player.game_mode = 0;
   g.carry(unresolved_stack("voxelmoor:stick", 1));
-  EXPECT_FALSE(game.open_chest(kSingle));
+  EXPECT_FALSE(chest_access::open_chest(game, kSingle));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
   EXPECT_TRUE(game.chests.changed_chunks.empty());
-  EXPECT_TRUE(game.load_chest_record(kSingle, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(game, kSingle, true).value()->pending_loot);
 
   PlayerInventory::make_mut(game.inventory).carried.reset();
-  EXPECT_TRUE(game.open_chest(kSingle));
+  EXPECT_TRUE(chest_access::open_chest(game, kSingle));
   EXPECT_FALSE(game.chests.records.at(kSingle).pending_loot);
   EXPECT_TRUE(game.chests.changed_chunks.contains(chunk_of(kSingle)));
 }
@@ -176,10 +180,10 @@ TEST(OpenChest, AFailingLeftHalfLeavesBothHalvesPending) {
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/ruin"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/missing"));
   const std::uint64_t random_before = game.randoms.world_random.state();
-  EXPECT_FALSE(game.open_chest(kRight));
+  EXPECT_FALSE(chest_access::open_chest(game, kRight));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
-  EXPECT_TRUE(game.load_chest_record(kRight, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(game, kRight, true).value()->pending_loot);
 }
 
 TEST(OpenChest, AnUntouchedChestOpensAgainWithTheSameContentsAlsoWithANaNInside) {
@@ -190,13 +194,13 @@ TEST(OpenChest, AnUntouchedChestOpensAgainWithTheSameContentsAlsoWithANaNInside)
   entity.put("Drift", NbtTag{std::numeric_limits<float>::quiet_NaN()});
   g.put(kSingle, chest("single"), NbtTag(entity));
 
-  ASSERT_TRUE(game.open_chest(kSingle));
+  ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   const std::vector<std::optional<ItemStack>> first = game.inventory->container->slots;
   g.close_screen();
-  game.close_chest();
+  chest_access::close_chest(game);
   EXPECT_TRUE(game.chests.changed_chunks.empty());  // nothing moved
 
-  ASSERT_TRUE(game.open_chest(kSingle));
+  ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   EXPECT_EQ(game.inventory->container->slots, first);
   ASSERT_TRUE(first[4]);
   EXPECT_EQ(first[4]->id, "voxelmoor:bread");
@@ -218,11 +222,11 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
     return out;
   };
 
-  ASSERT_TRUE(game.open_chest(kSingle));
+  ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   EXPECT_TRUE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(g.fixture().state_at(east), lit);
   g.close_screen();
-  game.close_chest();
+  chest_access::close_chest(game);
   EXPECT_FALSE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east})) << "the lamp goes out on its tick";
 
@@ -231,10 +235,10 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
   g.put(east, unlit, std::nullopt);
   g.put(west, lit, std::nullopt);
   game.chests.open_trapped.insert(kSingle);
-  ASSERT_TRUE(game.open_chest(kSingle));
+  ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   EXPECT_EQ(g.fixture().state_at(east), unlit);
   g.close_screen();
-  game.close_chest();
+  chest_access::close_chest(game);
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east, west}));
   EXPECT_TRUE(game.chests.open_trapped.empty());
 }
@@ -249,21 +253,21 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   LoadedGame& game = g.game();
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/east"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/west"));
-  ASSERT_TRUE(game.set_random_sequences(42, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game, 42, RandomSequences{}));
   RandomSequences& sequences = (*game.setup.random_sequences)->first;
   const ChestLootTables& tables = **game.installed.chest_loot_tables;
   const ItemRegistry& registry = **game.installed.item_registry;
 
   // By hand: the right half from the sequence's stored state, the left from where it left off.
   SequenceState state = sequences.state_for("voxelmoor:chests/shared", 42).value();
-  SavedChest right = *game.load_chest_record(kRight, true).value();
-  SavedChest left = *game.load_chest_record(kLeft, true).value();
+  SavedChest right = *chest_access::load_chest_record(game, kRight, true).value();
+  SavedChest left = *chest_access::load_chest_record(game, kLeft, true).value();
   ASSERT_TRUE(apply_pending_chest_loot(right, id("chests/east"), *tables.get(id("chests/east")), state, std::nullopt,
                                        registry));
   ASSERT_TRUE(
       apply_pending_chest_loot(left, id("chests/west"), *tables.get(id("chests/west")), state, std::nullopt, registry));
   SequenceState reversed = sequences.state_for("voxelmoor:chests/shared", 42).value();
-  SavedChest left_first = *game.load_chest_record(kLeft, true).value();
+  SavedChest left_first = *chest_access::load_chest_record(game, kLeft, true).value();
   ASSERT_TRUE(apply_pending_chest_loot(left_first, id("chests/west"), *tables.get(id("chests/west")), reversed,
                                        std::nullopt, registry));
   ASSERT_NE(left_first.items, left.items) << "the fixture must tell the two orders apart";
@@ -271,16 +275,16 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   // Refused by the inventory: both halves stay pending, no random state moves.
   const std::uint64_t random_before = game.randoms.world_random.state();
   g.carry(unresolved_stack("voxelmoor:stick", 1));
-  EXPECT_FALSE(game.open_chest(kLeft));
+  EXPECT_FALSE(chest_access::open_chest(game, kLeft));
   EXPECT_TRUE(sequences.overlay.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
-  EXPECT_TRUE(game.load_chest_record(kRight, true).value()->pending_loot);
-  EXPECT_TRUE(game.load_chest_record(kLeft, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(game, kRight, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(game, kLeft, true).value()->pending_loot);
   PlayerInventory::make_mut(game.inventory).carried.reset();
 
   // Opened from the left half: the right half fills the first 27 slots.
-  ASSERT_TRUE(game.open_chest(kLeft));
+  ASSERT_TRUE(chest_access::open_chest(game, kLeft));
   const OpenContainer& container = *game.inventory->container;
   EXPECT_EQ(container.position, kRight);
   EXPECT_EQ(container.second_position, std::optional<IVec3>(kLeft));
@@ -314,7 +318,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   slots[to] = std::move(slots[from]);
   slots[from].reset();
   g.close_screen();
-  game.close_chest();
+  chest_access::close_chest(game);
   EXPECT_FALSE(game.inventory->container);
   EXPECT_FALSE(game.chests.records.at(kRight).items[from]);
   EXPECT_EQ(game.chests.records.at(kLeft).items[to - kSavedChestSlots], std::optional<ItemStack>(moved));
@@ -324,7 +328,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   // Broken in creative: the right half's 27 slots scatter and the left half stands alone.
   const ChestSlots right_slots = game.chests.records.at(kRight).items;
   game.player.game_mode = 1;
-  game.destroy_chest(kRight, game.block_at(kRight));
+  destroy_chest(game, kRight, block_at(game, kRight));
   // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
   std::map<std::string, std::int32_t> kept, scattered;
   for (const std::optional<ItemStack>& slot : right_slots)

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/chest_loot.h"
+#include "session/game/player_restore.h"
+#include "session/game/restore.h"
 #include "session/game/tests/chest_test_support.h"
 #include "testing/result_text.h"
 
@@ -64,7 +67,9 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
     std::function<void(ChestGame&)> setup;
     std::function<void(WorldTables&)> tables = {};
   };
-  const auto restored_luck = [](ChestGame& g) { ASSERT_TRUE(g.game().restore_luck(AttributeInstance{0.0, {}})); };
+  const auto restored_luck = [](ChestGame& g) {
+    ASSERT_TRUE(restore::restore_luck(g.game(), AttributeInstance{0.0, {}}));
+  };
   const auto after_first_tick = [&](ChestGame& g) {
     restored_luck(g);
     g.game().driver.ticks_completed = 5;
@@ -83,7 +88,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
        [](ChestGame& g) {
          AttributeInstance luck{0.0, {}};
          luck.insert_modifier(AttributeModifier{id("effect.unluck"), 1.0, AttributeOperation::AddValue});
-         ASSERT_TRUE(g.game().restore_luck(std::move(luck)));
+         ASSERT_TRUE(restore::restore_luck(g.game(), std::move(luck)));
        }},
       {"equipment attributes have not been refreshed", "voxelmoor:chests/lucky", after_first_tick},
       {"equipment changes have not reached the player tick", "voxelmoor:chests/lucky",
@@ -114,13 +119,13 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
     const SavedChest before = chest;
     StagedSequences staged;
     Lcg48Random random(99);
-    const Result<void> done = g.game().generate_chest_loot(chest, staged, random);
+    const Result<void> done = generate_chest_loot(g.game(), chest, staged, random);
     EXPECT_EQ(error_of(done), c.message);
     EXPECT_EQ(chest.pending_loot, before.pending_loot) << c.message;
     EXPECT_EQ(chest.items, before.items) << c.message;
     EXPECT_EQ(random.state(), Lcg48Random(99).state()) << c.message;
     EXPECT_TRUE(staged.empty()) << c.message;
-    EXPECT_FALSE(g.game().generate_partner_loot(chest, staged, random)) << c.message;
+    EXPECT_FALSE(generate_partner_loot(g.game(), chest, staged, random)) << c.message;
   }
 
   // Without pending loot nothing is checked, not even for a spectator; a table that does not depend
@@ -130,10 +135,10 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   SavedChest plain;
   StagedSequences staged;
   Lcg48Random random(99);
-  EXPECT_TRUE(g.game().generate_chest_loot(plain, staged, random));
+  EXPECT_TRUE(generate_chest_loot(g.game(), plain, staged, random));
   g.game().player.game_mode = 0;
   SavedChest chest = pending("voxelmoor:chests/plain");
-  const Result<void> rolled = g.game().generate_chest_loot(chest, staged, random);
+  const Result<void> rolled = generate_chest_loot(g.game(), chest, staged, random);
   ASSERT_TRUE(rolled) << error_of(rolled);
   EXPECT_EQ(recorded_luck(chest), std::nullopt);
 }
@@ -156,7 +161,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
       if (c.ticked) t.enchantments = Shared<EnchantmentRegistry>::make();
     });
     LoadedGame& game = g.game();
-    ASSERT_TRUE(game.restore_luck(AttributeInstance{c.base, {}}));
+    ASSERT_TRUE(restore::restore_luck(game, AttributeInstance{c.base, {}}));
     if (c.luck) give_effect(game, EffectSlotId::Luck, *c.luck);
     if (c.unluck) give_effect(game, EffectSlotId::Unluck, *c.unluck);
     if (c.ticked) {
@@ -166,7 +171,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
     SavedChest chest = pending("voxelmoor:chests/lucky");
     StagedSequences staged;
     Lcg48Random random(5);
-    const Result<void> done = game.generate_chest_loot(chest, staged, random);
+    const Result<void> done = generate_chest_loot(game, chest, staged, random);
     ASSERT_TRUE(done) << c.base << ": " << error_of(done);
     EXPECT_EQ(recorded_luck(chest), std::optional<float>(c.expected)) << c.base;
   }
@@ -175,15 +180,15 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
 TEST(GenerateChestLoot, TheThreeRandomSources) {
   ChestGame g(chest_loot_tables());
   LoadedGame& game = g.game();
-  ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game, 7, RandomSequences{}));
   StagedSequences staged;
 
   // A saved seed: reproducible, and the world random does not move.
   Lcg48Random random(11);
   SavedChest a = pending("voxelmoor:chests/plain", 1234);
   SavedChest b = pending("voxelmoor:chests/plain", 1234);
-  ASSERT_TRUE(game.generate_chest_loot(a, staged, random));
-  ASSERT_TRUE(game.generate_chest_loot(b, staged, random));
+  ASSERT_TRUE(generate_chest_loot(game, a, staged, random));
+  ASSERT_TRUE(generate_chest_loot(game, b, staged, random));
   EXPECT_EQ(a.items, b.items);
   EXPECT_NE(a.items, ChestSlots{});
   EXPECT_EQ(random.state(), Lcg48Random(11).state());
@@ -191,7 +196,7 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
 
   // Seed 0 without a sequence: the working copy of the world random advances, before and after kept.
   SavedChest c = pending("voxelmoor:chests/plain");
-  ASSERT_TRUE(game.generate_chest_loot(c, staged, random));
+  ASSERT_TRUE(generate_chest_loot(game, c, staged, random));
   EXPECT_NE(random.state(), Lcg48Random(11).state());
   const auto& level = std::get<LevelLootSource>(*c.loot_source);
   EXPECT_EQ(level.state, (std::array{Lcg48Random(11).state(), random.state()}));
@@ -204,8 +209,8 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
   const std::uint64_t random_after_level = random.state();
   SavedChest d = pending("voxelmoor:chests/sequenced");
   SavedChest e = pending("voxelmoor:chests/sequenced");
-  ASSERT_TRUE(game.generate_chest_loot(d, staged, random));
-  ASSERT_TRUE(game.generate_chest_loot(e, staged, random));
+  ASSERT_TRUE(generate_chest_loot(game, d, staged, random));
+  ASSERT_TRUE(generate_chest_loot(game, e, staged, random));
   EXPECT_EQ(random.state(), random_after_level);
   EXPECT_TRUE((*game.setup.random_sequences)->first.overlay.empty());
   const auto& first = std::get<SequenceLootSource>(*d.loot_source);

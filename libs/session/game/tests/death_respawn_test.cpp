@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "session/entities/respawn.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/death.h"
+#include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
+#include "session/game/restore.h"
 #include "session/game/tests/actions_test_support.h"
 #include "session/game/tests/respawn_test_support.h"
 
@@ -25,7 +28,7 @@ ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}
 
 void death_respawn_kill(LoadedGame& game) {
   game.survival.health_and_food.health = 0.0f;
-  game.record_death(DeathCause::Fall);
+  record_death(game, DeathCause::Fall);
 }
 
 TEST(Death, DroppedExperienceIsClampedInWideArithmetic) {
@@ -67,7 +70,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
 
 TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   ActionGame keep = with_world_spawn();
-  keep.game.set_death_rules(1);
+  restore::set_death_rules(keep.game, 1);
   keep.game.survival.experience.level = 20;
   keep.hold(stack_of("voxelmoor:stone", 4));
   death_respawn_kill(keep.game);
@@ -127,7 +130,7 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
   // The immediate-respawn rule asks on the first tick after the drops, with no input, once the
   // respawn data is complete.
   ActionGame rule = dead_game();
-  rule.game.set_death_rules(0x100);
+  restore::set_death_rules(rule.game, 0x100);
   rule.game.tick();
   EXPECT_EQ(rule.game.survival.respawn.pending, 0);  // no saved point, but not known to be absent
   EXPECT_EQ(rule.game.survival.death.state, kDeathStateRespawnAvailable);
@@ -139,7 +142,7 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
 TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
   ActionGame t = with_world_spawn();
   t.hold(stack_of("voxelmoor:stone", 5));
-  t.game.restore_health_and_food(HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  restore::restore_health_and_food(t.game, HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
   EXPECT_TRUE(t.dropped().empty());
@@ -165,7 +168,7 @@ TEST(Respawn, HardcorePlayersStayDead) {
 TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   ActionGame t = dead_game();
   testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
-  t.game.set_weather_state(1, WeatherState{0, 100, 0, true, false}, true);
+  restore::set_weather_state(t.game, 1, WeatherState{0, 100, 0, true, false}, true);
   t.game.restores.weather_levels->rain = 0.5f;
   t.game.player.view.current_bob = 1.0f;
   const std::array<double, 3> position = t.game.player.position;
@@ -215,7 +218,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
 
 TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
   ActionGame t = with_world_spawn();
-  t.game.set_death_rules(1);
+  restore::set_death_rules(t.game, 1);
   t.hold(stack_of("voxelmoor:stone", 4));
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
   death_respawn_kill(t.game);
@@ -232,7 +235,7 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   // The saved bed is gone.
   ActionGame t = with_world_spawn();
   testing::give_respawn_rules(t.game);
-  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 16.0f}));
+  ASSERT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 16.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
@@ -257,7 +260,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
       f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", charges}}));
     });
     testing::give_respawn_rules(t.game);
-    EXPECT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
+    EXPECT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
     death_respawn_kill(t.game);
     death::drops(t.game);
     return t;
@@ -269,19 +272,19 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   // The first place round the anchor with a floor is to its north, facing it.
   EXPECT_EQ(t.game.player.position, (std::array<double, 3>{3.5, 64.0, 2.5}));
   EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
-  EXPECT_EQ(t.game.world.world->state(t.game.block_at({3, 64, 3}))->properties.at("charges"), "2");
+  EXPECT_EQ(t.game.world.world->state(block_at(t.game, {3, 64, 3}))->properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
   EXPECT_TRUE(t.game.messages.command_feedback->empty());
   EXPECT_TRUE(t.game.setup.saved_respawn);
 
   // Broken before the request: the player comes back at the world spawn and loses the point.
   ActionGame broken = anchor_game();
-  ASSERT_TRUE(broken.game.set_block_with_updates(IVec3{3, 64, 3}, broken.game.blocks.air));
+  ASSERT_TRUE(set_block_with_updates(broken.game, IVec3{3, 64, 3}, broken.game.blocks.air));
   broken.push(PlayerInput(InputKind::Respawn));
   broken.game.tick();
   EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
-  EXPECT_EQ(broken.game.block_at({3, 64, 3}), broken.game.blocks.air);
+  EXPECT_EQ(block_at(broken.game, {3, 64, 3}), broken.game.blocks.air);
   EXPECT_FALSE(broken.game.setup.saved_respawn);
   ASSERT_EQ(broken.game.messages.command_feedback->size(), 1u);
   EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
@@ -292,7 +295,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   last.game.tick();
   EXPECT_EQ(last.game.survival.death.state, kDeathStateAlive);
   EXPECT_TRUE(last.game.messages.status.empty());
-  EXPECT_EQ(last.game.world.world->state(last.game.block_at({3, 64, 3}))->properties.at("charges"), "0");
+  EXPECT_EQ(last.game.world.world->state(block_at(last.game, {3, 64, 3}))->properties.at("charges"), "0");
 }
 
 TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
@@ -301,7 +304,7 @@ TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
     f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "7"}}));
   });
   testing::give_respawn_rules(t.game);
-  ASSERT_TRUE(t.game.restore_saved_respawn(SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
+  ASSERT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);

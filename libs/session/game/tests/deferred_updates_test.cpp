@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
+#include "session/game/deferred_updates.h"
 #include "session/game/loaded_game.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
@@ -72,7 +75,7 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   {
     StairsGame s(deferred_updates_stairs("straight"), true);
     const BlockStateId straight = s.id(deferred_updates_stairs("straight"));
-    Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), straight);
+    Result<bool> handled = refresh_stairs_shape(s.game, s.relative(at), straight);
     ASSERT_TRUE(handled);
     EXPECT_TRUE(*handled);
     EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{1, 0}, {at}}}));
@@ -83,7 +86,7 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
   s.game.deferred.stairs[{1, 0}].insert(at);
   s.game.deferred.stairs[{0, 0}].insert(at);
-  const Result<bool> handled = s.game.refresh_stairs_shape(s.relative(at), s.id(deferred_updates_stairs("straight")));
+  const Result<bool> handled = refresh_stairs_shape(s.game, s.relative(at), s.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(handled);
   EXPECT_TRUE(s.game.deferred.stairs.empty());
   EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("outer_left"));
@@ -94,7 +97,7 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
   {
     StairsGame s(deferred_updates_stairs("outer_left"), false, deferred_updates_stairs_facing("north"));
     const auto epoch = s.game.world.change_epoch;
-    ASSERT_TRUE(s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
+    ASSERT_TRUE(refresh_stairs_shape(s.game, s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
     EXPECT_EQ(s.game.world.change_epoch, epoch);
     EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
   }
@@ -102,7 +105,7 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
     StairsGame s(deferred_updates_stairs("straight", "true"), false, std::nullopt,
                  deferred_updates_stairs_facing("south"));
     ASSERT_TRUE(
-        s.game.refresh_stairs_shape(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
+        refresh_stairs_shape(s.game, s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
     const std::vector<testing::QueuedFluidTicks::Scheduled> ticks = testing::queued_fluid_ticks(s.game).fluid_ticks;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks[0].position, (IVec3{15, 10, 3}));
@@ -114,14 +117,14 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
 
 TEST(DeferredStairs, OnlyKnownStairsAreHandled) {
   StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
-  const Result<bool> stone = s.game.refresh_stairs_shape({0, 10, 0}, s.game.blocks.stone);
+  const Result<bool> stone = refresh_stairs_shape(s.game, {0, 10, 0}, s.game.blocks.stone);
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);
 
   StairsGame u(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"), std::nullopt,
                IdTextSet{"voxelmoor:stone"});
   const Result<bool> unlisted =
-      u.game.refresh_stairs_shape(u.relative({15, 10, 3}), u.id(deferred_updates_stairs("straight")));
+      refresh_stairs_shape(u.game, u.relative({15, 10, 3}), u.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
   EXPECT_EQ(*u.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
@@ -133,7 +136,7 @@ TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) 
   const IVec3 edge{kMax, 0, 0};
   s.game.deferred.stairs[chunk_of(edge)].insert(edge);
   s.game.deferred.stairs[{0, 0}].insert({1, 2, 3});
-  s.game.clear_deferred_stairs(edge);
+  clear_deferred_stairs(s.game, edge);
   EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{0, 0}, {{1, 2, 3}}}}));
 }
 
@@ -160,7 +163,7 @@ struct FenceGame {
     game = game_over(fixture, std::move(tables));
   }
   std::string east_of(const IVec3& fence) const {
-    return game.world.world->state(game.block_at(fence))->properties.at("east");
+    return game.world.world->state(block_at(game, fence))->properties.at("east");
   }
 };
 
@@ -171,13 +174,13 @@ TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour
   FenceGame untagged(false);
   untagged.game.deferred.connections[{1, 0}] = {{a, a_east}, {b, b_east}};
   untagged.game.deferred.connections[{0, 0}] = {{stone, {0, 10, 6}}};
-  untagged.game.apply_deferred_connections();  // without tags nothing moves
+  apply_deferred_connections(untagged.game);  // without tags nothing moves
   EXPECT_EQ(untagged.game.deferred.connections.size(), 2u);
 
   FenceGame f(true);
   f.game.deferred.connections[{1, 0}] = {{a, a_east}, {b, b_east}};
   f.game.deferred.connections[{0, 0}] = {{stone, {0, 10, 6}}};
-  f.game.apply_deferred_connections();
+  apply_deferred_connections(f.game);
   // (0, 0) is complete: the pair of a non-fence block is dropped. (1, 0) is not: its pairs wait.
   EXPECT_EQ(f.game.deferred.connections,
             (std::map<ChunkPos, std::set<std::pair<IVec3, IVec3>>>{{{1, 0}, {{a, a_east}, {b, b_east}}}}));
@@ -186,7 +189,7 @@ TEST(DeferredConnections, WaitForCompleteChunksThenUpdateOrStayUnderTheNeighbour
   // Once (1, 0) is complete the fence at `a` connects to the stone east of it; `b`'s neighbour is
   // still missing.
   f.game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
-  f.game.apply_deferred_connections();
+  apply_deferred_connections(f.game);
   EXPECT_EQ(f.east_of(a), "true");
   EXPECT_EQ(f.east_of(b), "false");
   // Its own change asks its neighbours to connect, and the one in the missing chunk (0, -1) waits.
@@ -200,7 +203,7 @@ TEST(DeferredConnections, APairThatCannotBeMadeRelativeSetsTheOverflowFlag) {
   f.game.world.origin = {-16, 0, 0};
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   f.game.deferred.connections[{0, 0}] = {{{15, 10, 0}, {kMax, 10, 0}}};
-  f.game.apply_deferred_connections();
+  apply_deferred_connections(f.game);
   EXPECT_TRUE(f.game.deferred.connections.empty());
   EXPECT_EQ(f.east_of({15, 10, 0}), "false");
   EXPECT_EQ(f.game.deferred.update_overflow, 1);
@@ -221,7 +224,7 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
   const auto tags = heightmap_tags({"voxelmoor:air", "voxelmoor:stone", "voxelmoor:water", "voxelmoor:oak_fence",
                                     "voxelmoor:grass_block", "voxelmoor:dirt", "voxelmoor:stone_bricks"},
                                    {"voxelmoor:stone"});
-  ASSERT_TRUE(game.set_heightmap_tags(tags));
+  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game, tags));
   const BlockStateRegistry& registry = game.world.world->block_states;
   ASSERT_EQ(game.heightmap.behaviors.size(), registry.size());
   EXPECT_EQ(game.heightmap.air, (HeightmapBehavior{true, false, false}));
@@ -241,19 +244,19 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
 TEST(HeightmapTags, RefusedOnceInUseAfterATickOrWithoutAir) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  const auto no_air = game.set_heightmap_tags(heightmap_tags({"voxelmoor:stone"}, {}));
+  const auto no_air = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:stone"}, {}));
   ASSERT_FALSE(no_air);
   EXPECT_EQ(no_air.error().to_string(), "block voxelmoor:air is absent from the registry");
   EXPECT_FALSE(game.heightmap.tags);
 
   game.heightmaps_mut()[{0, 0}] = Shared<SpawnHeightmaps>::make();
-  const auto in_use = game.set_heightmap_tags(heightmap_tags({"voxelmoor:air"}, {}));
+  const auto in_use = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:air"}, {}));
   ASSERT_FALSE(in_use);
   EXPECT_EQ(in_use.error().to_string(), "heightmap tags are already in use");
 
   game.heightmaps_mut().clear();
   game.driver.ticks_completed = 1;
-  const auto late = game.set_heightmap_tags(heightmap_tags({"voxelmoor:air"}, {}));
+  const auto late = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:air"}, {}));
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "heightmap tags must be set before the first tick");
 }

@@ -91,7 +91,7 @@ struct EquipmentGame {
   }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
-    for (const SoundRecord& s : g.game.take_outgoing_ring_g()) out.emplace_back(s.sound.view());
+    for (const SoundRecord& s : g.game.queues.sound_events.take()) out.emplace_back(s.sound.view());
     return out;
   }
 };
@@ -159,7 +159,7 @@ TEST(TickEffects, SourcesInEquipmentOrderWithTheDrawsWrittenBack) {
   souls.inv().armor[3] = enchanted("voxelmoor:iron_boots", "'voxelmoor:glow':1");
   souls.g.game.driver.ticks_completed = 41;
   equipment_phase::tick_effects(souls.g.game);
-  const std::vector<PlantParticle> particles = souls.g.game.take_plant_spawns();
+  const std::vector<PlantParticle> particles = souls.g.game.queues.plant_particles.take();
   ASSERT_EQ(particles.size(), 1u);
   EXPECT_EQ(particles[0].stamp, 42u);
   EXPECT_EQ(particles[0].x, 0.5);
@@ -407,7 +407,7 @@ TEST(PlayerPhasesTick, EquipmentCompassesAndTheHotFloorInOneTick) {
   EXPECT_FALSE(
       custom_tool::read_lodestone_tracker(*compass->components.compound_get("voxelmoor:lodestone_tracker"))->target);
   bool chimed = false;
-  for (const SoundRecord& s : g.game.take_outgoing_ring_g()) chimed |= s.sound.view() == "voxelmoor:chime";
+  for (const SoundRecord& s : g.game.queues.sound_events.take()) chimed |= s.sound.view() == "voxelmoor:chime";
   EXPECT_TRUE(chimed);
   // The magma block under the feet, 1 point through the helmet's 2 armour: 1 - 0.06.
   EXPECT_FLOAT_EQ(g.game.survival.health_and_food.health, 19.06f);

@@ -4,6 +4,7 @@
 
 #include "gamedata/enchantment_registry.h"
 #include "session/entities/damage.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_damage.h"
 #include "session/game/tests/game_test_support.h"
@@ -211,7 +212,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     game.player.values.knockback_resistance = 0.0;
     Lcg48Random random = game.randoms.effects_random;
     const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
-    const BlockStateId stone = game.intern_block_state(fall_block("voxelmoor:stone"));
+    const BlockStateId stone = intern_block_state(game, fall_block("voxelmoor:stone"));
     const Result<FallDamageOutcome> landed = game.services.entities->apply_fall_damage(game, 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
+#include "session/game/restore.h"
 #include "session/game/tests/use_support.h"
 
 namespace loam {
@@ -36,7 +38,7 @@ struct Field {
             })) {
     fx.game().restores.weather_participation = 0;
   }
-  FarmlandStep step() { return fx.game().farmland_moisture_step(kFarmland); }
+  FarmlandStep step() { return farmland_moisture_step(fx.game(), kFarmland); }
 };
 
 TEST(FarmlandMoistureStep, WaterWithinFourBlocksAtItsLevelOrOneUp) {
@@ -77,7 +79,7 @@ TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
         },
         testing::use_data([](WorldTables& t) { t.farmland_water_mask = kFarmlandWater; }));
     fx.game().restores.weather_participation = 0;
-    EXPECT_EQ(fx.game().farmland_moisture_step(IVec3{-14, 40, 0}).code, 255);
+    EXPECT_EQ(farmland_moisture_step(fx.game(), IVec3{-14, 40, 0}).code, 255);
   }
   {
     Field f("7");
@@ -117,7 +119,7 @@ void rain_on(Field& f, std::int32_t top = kFarmland.y, bool biome_rains = true) 
   g.heightmaps_mut()[ChunkPos{0, 0}] = Shared<Heightmaps>::make(column);
   PrecipitationBiomes biomes;
   biomes["voxelmoor:plains"] = BiomeClimate{0.8f, biome_rains, BiomeClimate::TemperatureModifier::None};
-  g.set_precipitation_environment(Shared<PrecipitationBiomes>::make(std::move(biomes)), 1, 63);
+  restore::set_precipitation_environment(g, Shared<PrecipitationBiomes>::make(std::move(biomes)), 1, 63);
 }
 
 TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {
@@ -165,12 +167,12 @@ TEST(FarmlandNeedsTick, AsksTheListedFarmland) {
   Field f("3");
   const std::uint64_t farmland_cell = (40 & 15) << 8;  // x 0, z 0 in section 2
   const std::uint64_t air_cell = farmland_cell + 1;
-  EXPECT_TRUE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{air_cell, farmland_cell}));
-  EXPECT_FALSE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{air_cell, 5000}));
-  EXPECT_FALSE(f.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{}));
-  EXPECT_FALSE(f.fx.game().farmland_needs_tick(1 << 27, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+  EXPECT_TRUE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{air_cell, farmland_cell}));
+  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{air_cell, 5000}));
+  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{}));
+  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 1 << 27, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
   Field wet("7", [](testing::WorldFixture& w) { w.set(IVec3{1, 40, 0}, block("voxelmoor:water", {{"level", "0"}})); });
-  EXPECT_FALSE(wet.fx.game().farmland_needs_tick(0, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+  EXPECT_FALSE(farmland_needs_tick(wet.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
 }
 
 }  // namespace

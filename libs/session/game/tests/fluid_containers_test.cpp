@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/fluid_containers.h"
 #include "session/game/tests/use_support.h"
 
 namespace loam {
@@ -67,9 +68,9 @@ TEST(UseBucket, PicksUpSourcesAndDrainsHolders) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.before); });
     fx.hold("voxelmoor:bucket");
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_EQ(fx.game().use_bucket(ItemSlotKind::Main, 0), c.after.has_value()) << c.before.name;
+    EXPECT_EQ(use_bucket(fx.game(), ItemSlotKind::Main, 0), c.after.has_value()) << c.before.name;
     EXPECT_EQ(fx.at(kTarget), c.after.value_or(c.before)) << c.before.name;
-    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     if (!c.after) {
       EXPECT_TRUE(cues.empty());
       EXPECT_EQ(fx.main()->id, "voxelmoor:bucket");
@@ -89,7 +90,7 @@ TEST(UseBucket, AStackKeepsTheRestAndThrowsWhatDoesNotFit) {
     fx.hold("voxelmoor:bucket", 16);
     if (full) fx.fill_inventory();
     fx.aim(kTarget, kFluidContainersUp);
-    ASSERT_TRUE(fx.game().use_bucket(ItemSlotKind::Main, 0));
+    ASSERT_TRUE(use_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.main()->count, 15);
     EXPECT_EQ(fx.count_of("voxelmoor:water_bucket"), full ? 0 : 1);
     const std::vector<ItemStack> thrown = fx.thrown();
@@ -108,7 +109,7 @@ TEST(UseBucket, ARefusedExchangeChangesNothing) {
       *ItemStack::make("voxelmoor:bucket", 1, 64, NbtTag(NbtCompound{}));
   fx.aim(kTarget, kFluidContainersUp);
   const Shared<PlayerInventory> before = fx.game().inventory;
-  EXPECT_FALSE(fx.game().use_bucket(ItemSlotKind::Main, 0));
+  EXPECT_FALSE(use_bucket(fx.game(), ItemSlotKind::Main, 0));
   EXPECT_EQ(fx.at(kTarget), water("0"));
   EXPECT_EQ(fx.game().inventory.get(), before.get());
 }
@@ -136,11 +137,11 @@ TEST(PourBucket, TargetsTheHolderOrTheNeighbour) {
     fx.hold(c.bucket);
     fx.game().player.actions.sneaking = c.sneaking ? 1 : 0;
     fx.aim(kTarget, kFluidContainersUp);
-    ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0)) << c.what;
+    ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0)) << c.what;
     EXPECT_EQ(fx.at(kTarget), c.at_clicked) << c.what;
     EXPECT_EQ(fx.at(kAbove), c.at_neighbour) << c.what;
     EXPECT_EQ(fx.main()->id, "voxelmoor:bucket") << c.what;
-    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     ASSERT_EQ(cues.size(), 1u) << c.what;
     EXPECT_EQ(cues[0].kind, c.bucket == "voxelmoor:water_bucket" ? 8 : 9) << c.what;
   }
@@ -151,7 +152,7 @@ TEST(PourBucket, AWaterloggedBlockGetsItsFluidTick) {
   fx.evaporation(false);
   fx.hold("voxelmoor:water_bucket");
   fx.aim(kTarget, kFluidContainersUp);
-  ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+  ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
   ASSERT_FALSE(fx.fluids().fluid_ticks.empty());
   EXPECT_EQ(fx.fluids().fluid_ticks.back().position, kTarget);
   EXPECT_EQ(fx.fluids().fluid_ticks.back().delay, 5);
@@ -173,7 +174,7 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   }
   {
@@ -181,7 +182,7 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     fx.hold("voxelmoor:water_bucket");
     fx.aim(kTarget, kFluidContainersUp);
     const Shared<PlayerInventory> before = fx.game().inventory;
-    EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
   }
@@ -196,10 +197,10 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   const float f1 = expected.next_float();
   const float f2 = expected.next_float();
   const std::uint64_t revision = fx.game().world.world->block_states.size();
-  ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+  ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
   EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   EXPECT_EQ(fx.main()->id, "voxelmoor:bucket");
-  const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+  const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 1u);
   EXPECT_EQ(cues[0].kind, 10);
   EXPECT_EQ(cues[0].volume, 0.5f);
@@ -207,7 +208,7 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   EXPECT_GE(cues[0].pitch, 1.8f);
   EXPECT_LE(cues[0].pitch, 3.4f);
   EXPECT_EQ((std::array{cues[0].x, cues[0].y, cues[0].z}), (std::array{0.5, 41.5, 0.5}));
-  const std::vector<BlockEffect> evaporated = fx.game().take_keyed_events_a();
+  const std::vector<BlockEffect> evaporated = fx.game().queues.fluid_placement.take();
   ASSERT_EQ(evaporated.size(), 1u);
   EXPECT_EQ(evaporated[0].position, kAbove);
   EXPECT_EQ(evaporated[0].stamp, fx.game().driver.ticks_completed + 1);
@@ -226,16 +227,16 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     aim_beside_the_plant(fx);
-    ASSERT_TRUE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+    ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
     EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kAbove, "voxelmoor:wheat_seeds"}}));
-    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].kind, 11);
     EXPECT_EQ(cues[0].pitch, 0.8f);
     EXPECT_EQ(cues[1].kind, 8);
     EXPECT_LT(cues[0].sequence, cues[1].sequence);
-    const std::vector<WashedPlantEvent> washed = fx.game().take_washed_plants();
+    const std::vector<WashedPlantEvent> washed = fx.game().queues.washed_plants.take();
     ASSERT_EQ(washed.size(), 1u);
     EXPECT_EQ(washed[0].position, kAbove);
     EXPECT_EQ(washed[0].plant, 0);
@@ -246,10 +247,10 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     aim_beside_the_plant(fx);
-    EXPECT_FALSE(fx.game().pour_bucket(ItemSlotKind::Main, 0));
+    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), plant);
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
-    EXPECT_TRUE(fx.game().take_outgoing_ring_c().empty());
+    EXPECT_TRUE(fx.game().queues.item_use_sounds.take().empty());
   }
 }
 
@@ -269,10 +270,10 @@ TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.state); });
     fx.hold("voxelmoor:glass_bottle", 3);
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_EQ(fx.game().use_glass_bottle(ItemSlotKind::Main, 0), c.fills) << c.state.name;
+    EXPECT_EQ(use_glass_bottle(fx.game(), ItemSlotKind::Main, 0), c.fills) << c.state.name;
     EXPECT_EQ(fx.at(kTarget), c.state);
     EXPECT_EQ(fx.count_of("voxelmoor:potion"), c.fills ? 1 : 0);
-    const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+    const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     EXPECT_EQ(cues.size(), c.fills ? 1u : 0u);
     if (c.fills) {
       EXPECT_EQ(cues[0].kind, 2);
@@ -282,8 +283,8 @@ TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
 
 TEST(FluidCueRing, DropsItsOldestRecordWhenFull) {
   UseFixture fx;
-  for (int i = 0; i <= 4096; ++i) fx.game().queue_fluid_cue(0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
-  const std::vector<ItemUseSound> cues = fx.game().take_outgoing_ring_c();
+  for (int i = 0; i <= 4096; ++i) queue_fluid_cue(fx.game(), 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
+  const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 4096u);
   EXPECT_EQ(cues.front().x, 1.0);
   EXPECT_EQ(cues.back().x, 4096.0);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/world_fixture.h"
 
@@ -24,13 +27,13 @@ constexpr FluidState kGameFluidLavaSource{FluidState::Fluid::Lava, true, false, 
 BlockState game_fluid_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
 
 const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
-  return *game.world.world->state(game.block_at(at));
+  return *game.world.world->state(block_at(game, at));
 }
 
 // Runs the fluid phase of the next tick as the frame driver would, inside the tick.
 void fluid_phase(LoadedGame& game) {
   game.driver.in_tick = 1;
-  game.run_fluid_ticks();
+  fluid_ticks::run_fluid_ticks(game);
   game.driver.in_tick = 0;
   ++game.driver.ticks_completed;
 }
@@ -68,7 +71,7 @@ TEST(FluidTicks, AtMost65536RunInOneTickAndTheRestNext) {
   LoadedGame game = game_over(fixture);
   const FluidState flowing{FluidState::Fluid::Water, false, false, 5};
   for (const IVec3& p : scheduled)
-    game.schedule_fluid_tick(p, p == last_in || p == first_out ? flowing : kGameFluidWaterSource, 1);
+    fluid_ticks::schedule_fluid_tick(game, p, p == last_in || p == first_out ? flowing : kGameFluidWaterSource, 1);
   const TickClock due = game.scheduled.queues.fluid.queue.begin()->first.due;
 
   fluid_phase(game);
@@ -86,9 +89,10 @@ TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
   fixture.set({1, 5, 1}, game_fluid_water("0"));
   fixture.set({2, 5, 1}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
-  game.schedule_fluid_tick({1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5}, 1);  // flowing
-  game.schedule_fluid_tick({1, 5, 1}, kGameFluidLavaSource, 1);
-  game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(game, {1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5},
+                                   1);  // flowing
+  fluid_ticks::schedule_fluid_tick(game, {1, 5, 1}, kGameFluidLavaSource, 1);
+  fluid_ticks::schedule_fluid_tick(game, {2, 5, 1}, kGameFluidWaterSource, 1);
   fluid_phase(game);
   EXPECT_EQ(state_at(game, {1, 4, 1}), block("voxelmoor:air"));  // the source never ran to fall
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
@@ -101,9 +105,9 @@ TEST(FluidTicks, ATickInAChunkThatIsNotFullWaitsAndRunsFirstOnceItIs) {
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   const IVec3 waiting{20, 5, 1}, second{1, 5, 1}, third{2, 5, 1};
-  game.schedule_fluid_tick(waiting, kGameFluidWaterSource, 1);
-  game.schedule_fluid_tick(second, kGameFluidWaterSource, 2);
-  game.schedule_fluid_tick(third, kGameFluidWaterSource, 3);
+  fluid_ticks::schedule_fluid_tick(game, waiting, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(game, second, kGameFluidWaterSource, 2);
+  fluid_ticks::schedule_fluid_tick(game, third, kGameFluidWaterSource, 3);
   fluid_phase(game);
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), std::vector<IVec3>{second});
@@ -126,7 +130,7 @@ TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
   fixture.set_status({-1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   const IVec3 a1{17, 5, 1}, b1{1, 5, 1}, c1{-15, 5, 1}, a2{18, 5, 2}, b2{2, 5, 2}, c2{-14, 5, 2}, d{3, 5, 3};
-  for (const IVec3& p : {a1, b1, c1, a2, b2, c2}) game.schedule_fluid_tick(p, kGameFluidWaterSource, 1);
+  for (const IVec3& p : {a1, b1, c1, a2, b2, c2}) fluid_ticks::schedule_fluid_tick(game, p, kGameFluidWaterSource, 1);
   fluid_phase(game);
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2}));
@@ -135,7 +139,7 @@ TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2}));
   game.world_mut().chunks.at({-1, 0}).make_mut().status = "voxelmoor:full";
-  game.schedule_fluid_tick(d, kGameFluidWaterSource, 0);  // due now, but keyed after the waiting ones
+  fluid_ticks::schedule_fluid_tick(game, d, kGameFluidWaterSource, 0);  // due now, but keyed after the waiting ones
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2, c1, c2, d}));
   EXPECT_EQ(parked_ticks(game), 0u);
@@ -162,7 +166,7 @@ TEST(FluidTicks, ARefusedWriteGetsTheFluidsNextTick) {
     fixture.set(at, c.state);
     LoadedGame game = game_over(fixture);
     game.setup.fast_lava = c.fast_lava;
-    game.schedule_fluid_tick(at, c.fluid, 1);
+    fluid_ticks::schedule_fluid_tick(game, at, c.fluid, 1);
     fluid_phase(game);
     EXPECT_EQ(state_at(game, at), c.state) << c.name;
     EXPECT_EQ(state_at(game, {2, at.y, 1}), block("voxelmoor:air")) << c.name;
@@ -203,8 +207,9 @@ TEST(FluidTicks, TheTickRunsUnderTheWorldsFluidRules) {
     game.setup.fast_lava = c.fast_lava;
     const bool lava = c.fluid == "voxelmoor:lava";
     const auto amount = static_cast<std::uint8_t>(8 - std::stoi(c.level));
-    game.schedule_fluid_tick(
-        {1, 5, 1}, FluidState{lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, false, false, amount}, 1);
+    fluid_ticks::schedule_fluid_tick(
+        game, {1, 5, 1}, FluidState{lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, false, false, amount},
+        1);
     fluid_phase(game);
     EXPECT_EQ(state_at(game, {1, 5, 1}), block(c.fluid, {{"level", c.after}})) << c.name;
   }
@@ -215,7 +220,7 @@ TEST(FluidTicks, UnreadableBubbleColumnsGoBack) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({2, 5, 1}, block("voxelmoor:bubble_column", {{"drag", "sideways"}}));
   LoadedGame game = game_over(fixture);
-  game.schedule_fluid_tick({2, 5, 1}, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(game, {2, 5, 1}, kGameFluidWaterSource, 1);
   const auto keys = game.scheduled.queues.fluid.queue;
   fluid_phase(game);
   fluid_phase(game);
@@ -236,9 +241,9 @@ LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_
   fixture.set({1, 5, 1}, at_second);
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}, {"water", 1, 5, 1, 1, 0}};
   LoadedGame game = game_over(fixture);
-  EXPECT_TRUE(game.set_game_time(game_time));
+  EXPECT_TRUE(restore::set_game_time(game, game_time));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = game.install_tick_ordering(chunks);
+  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
   EXPECT_TRUE(installed && installed->second);
   return game;
 }
@@ -307,9 +312,9 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 4, 0}};
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(game.set_game_time(0));
+  ASSERT_TRUE(restore::set_game_time(game, 0));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(game.install_tick_ordering(chunks));
+  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
   fluid_phase(game);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);

@@ -179,9 +179,9 @@ TEST(FrameDriver, AfterTickTransfersMoveTheTickListsIntoTheQueues) {
   game.outputs.entity_extinguishes.push_back(ExtinguishRecord{2, 2, 2});
   game.outputs.sounds.push_back(SoundRecord{SoundText::fixed("b"), 1, 1, 0, 3, 3, 3});
   game.advance_frame(ms(50));
-  EXPECT_EQ(game.take_positioned_sounds().size(), 1u);
-  EXPECT_EQ(game.take_extinguish_sounds().size(), 1u);
-  EXPECT_EQ(game.take_outgoing_ring_g().size(), 1u);
+  EXPECT_EQ(game.queues.position_sounds.take().size(), 1u);
+  EXPECT_EQ(game.queues.extinguish_sounds.take().size(), 1u);
+  EXPECT_EQ(game.queues.sound_events.take().size(), 1u);
   EXPECT_TRUE(game.outputs.positions.empty());
 }
 

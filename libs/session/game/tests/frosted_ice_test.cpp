@@ -9,7 +9,10 @@
 
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/game/world_opening.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
 
@@ -61,8 +64,8 @@ struct IceWorld {
       : fx(build, testing::BlockGameData::with_tables([column_tags](WorldTables& t) {
              if (column_tags) t.bubble_column_tags = Shared<BubbleColumnTags>::make(frosted_ice_standard_tags());
            })) {
-    EXPECT_TRUE(game().configure_sky_light(false));
-    game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
+    EXPECT_TRUE(restore::configure_sky_light(game(), false));
+    restore::set_water_evaporation_environment(game(), Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }
   LoadedGame& game() { return fx.game(); }
 
@@ -134,7 +137,8 @@ TEST(FrostedIceTick, OldIceMeltsIntoWaterOrEvaporatesIntoAir) {
           f.set_block_light(kP, 8);
         },
         !evaporates);
-    w.game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
+    restore::set_water_evaporation_environment(w.game(),
+                                               Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
     const std::vector<std::string> expected =
         evaporates
             ? std::vector<std::string>{"melt 0,32,0 air", "neighbours 0,32,0 plain"}
@@ -284,7 +288,7 @@ TEST(FrostedIceEndToEnd, BrightOldIceMeltsThroughTheTickAndItsWaterFlows) {
   });
   LoadedGame& game = w.game();
   game.services.fluids = std::make_unique<FluidRules>();
-  game.schedule_frosted_ice_tick(kP, 1);
+  scheduled_ticks::schedule_frosted_ice_tick(game, kP, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(w.fx.state_at(kP), block("voxelmoor:water", {{"level", "0"}}));
   const auto& fluid_queue = game.scheduled.queues.fluid.queue;

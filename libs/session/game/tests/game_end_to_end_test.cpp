@@ -23,13 +23,13 @@ TEST(GameEndToEnd, AFrameOfFiveTicksPublishesOneNewViewAndTheTicksSplashes) {
   EXPECT_EQ(game.published_view()->tick_counter, 5u);
   EXPECT_EQ(before->tick_counter, 0u);
   EXPECT_EQ(game.partial_tick(), 1.0f);
-  const std::vector<WorldEvent> events = game.take_world_events();
+  const std::vector<WorldEvent> events = game.queues.world_events.take();
   ASSERT_EQ(events.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(events[i].key, static_cast<std::uint32_t>(splashing[i]));
     EXPECT_EQ(events[i].stamp, 1u);
   }
-  EXPECT_TRUE(game.take_world_events().empty());
+  EXPECT_TRUE(game.queues.world_events.take().empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -67,7 +68,7 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
                         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor, c.calibrated ? 1 : 0);
-    game.emit_game_event("voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(game, "voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard);
     EXPECT_EQ(game.changes.changed_sensor_positions.contains(kSensor), c.heard);
@@ -99,7 +100,7 @@ TEST(GameEvents, SourceRulesDecideWhatIsHeard) {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor);
-    game.emit_game_event(c.event, centre({3, 40, 0}), {}, c.source, c.affected);
+    game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, c.source, c.affected);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
@@ -108,7 +109,7 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
     add_vibration_sensor(fx.game(), kSensor);
-    fx.game().emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << "no tags installed";
   }
   struct Case {
@@ -120,7 +121,7 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
                         Case{"flag mismatch", sensor_block(), 1}, Case{"not a sensor", block("voxelmoor:stone"), 0}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); }, BlockGameData::with_vibration_tags());
     add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
-    fx.game().emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << c.name;
   }
 }
@@ -129,9 +130,9 @@ TEST(GameEvents, ASensorIgnoresBlocksPlacedOnItself) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  game.emit_game_event("voxelmoor:block_place", centre(kSensor), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:block_place", centre(kSensor), {}, kPlayer, std::nullopt);
   EXPECT_FALSE(heard_vibration(game, kSensor));
-  game.emit_game_event("voxelmoor:step", centre(kSensor), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:step", centre(kSensor), {}, kPlayer, std::nullopt);
   EXPECT_TRUE(heard_vibration(game, kSensor)) << "other events at its own block are heard";
 }
 
@@ -146,7 +147,7 @@ TEST(GameEvents, AClosedWallHidesTheEventAndAGapLetsItThrough) {
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor);
-    game.emit_game_event("voxelmoor:step", centre({4, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(game, "voxelmoor:step", centre({4, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), gap);
   }
 }
@@ -166,7 +167,7 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
           for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
         },
         BlockGameData::with_vibration_tags());
-    EXPECT_EQ(fx.game().vibration_occluded(centre({0, 40, 0}), centre({1, 40, 1})), c.occluded) << c.name;
+    EXPECT_EQ(game_events::vibration_occluded(fx.game(), centre({0, 40, 0}), centre({1, 40, 1})), c.occluded) << c.name;
   }
 
   BlockGameFixture fx(
@@ -177,31 +178,32 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
       BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(game.vibration_occluded({nan, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game.vibration_occluded({2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game.vibration_occluded(centre({0, 40, 0}), centre({0, 40, 4095})), 2) << "beyond the loaded chunks";
-  EXPECT_EQ(game.vibration_occluded(centre({0, 40, 0}), centre({4097, 40, 0})), 2) << "longer than 4096";
-  EXPECT_EQ(game.vibration_occluded(centre({2, 41, 0}), centre({4, 41, 0})), 0);
-  EXPECT_EQ(game.vibration_occluded(centre({2, 40, 0}), centre({4, 40, 0})), 2)
+  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), 2);
+  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), 2)
+      << "beyond the loaded chunks";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), 2) << "longer than 4096";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), 0);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), 2)
       << "every nudged line crosses the unknown block";
-  EXPECT_EQ(game.vibration_occluded(centre({0, 40, 0}), centre({2, 40, 0})), 1);
-  EXPECT_EQ(game.vibration_occluded(centre({0, 40, 0}), centre({0, 40, 0})), 0) << "same block";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), 1);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), 0) << "same block";
 }
 
 TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  game.emit_game_event("voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
-  game.emit_game_event("voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer, std::nullopt);
   ASSERT_TRUE(heard_vibration(game, kSensor));
   EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:block_place") << "equal distance, higher frequency";
-  game.emit_game_event("voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
   EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:step") << "closer wins within the tick";
   EXPECT_FLOAT_EQ(heard_vibration(game, kSensor)->distance, 1.0f);
 
   game.driver.game_time += 1;
-  game.emit_game_event("voxelmoor:block_place", centre({0, 41, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(game, "voxelmoor:block_place", centre({0, 41, 0}), {}, kPlayer, std::nullopt);
   EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({1, 40, 0})) << "an earlier tick's candidate stays";
 }
 
@@ -226,7 +228,7 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor, 1);
-    game.emit_game_event(c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
@@ -270,7 +272,7 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     add_vibration_sensor(game, kSensor, c.listener_kind);
     game.player.game_mode = c.game_mode;
     game.player.position = {0.5, 41.0, 0.5};
-    game.sculk_sensor_step_vibration(kSensor);
+    game_events::sculk_sensor_step_vibration(game, kSensor);
     ASSERT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard) << c.name;
     if (!c.heard) continue;
@@ -279,7 +281,7 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     EXPECT_EQ(heard_vibration(game, kSensor)->distance, 0.5f);
   }
   BlockGameFixture empty;
-  empty.game().sculk_sensor_step_vibration(kSensor);  // no listener there: nothing to do
+  game_events::sculk_sensor_step_vibration(empty.game(), kSensor);  // no listener there: nothing to do
   EXPECT_TRUE(empty.game().residency.sculk.pending.empty());
 }
 

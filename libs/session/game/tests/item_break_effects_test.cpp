@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/world_fixture.h"
@@ -55,13 +56,13 @@ TEST(ItemBreakEffects, ASilentPlayerThrowsParticlesWithoutASound) {
     game.player.silent = silent ? 1 : 0;
     game.player.position = {0.5, 40, 0.5};
     const Lcg48Random before = game.randoms.player_random;
-    game.item_break_effects_at_player(item_break_effects_stack("voxelmoor:iron_pickaxe"));
+    damage::item_break_effects_at_player(game, item_break_effects_stack("voxelmoor:iron_pickaxe"));
     EXPECT_EQ(game.queues.sound_events.size(), silent ? 0u : 1u);
     ASSERT_EQ(game.queues.particle_bursts.size(), 5u);
     Lcg48Random expected = before;
     for (int i = 0; i < (silent ? 20 : 21); ++i) expected.next_float();
     EXPECT_EQ(game.randoms.player_random.next_float(), expected.next_float()) << silent;
-    const std::vector<ParticleBurst> bursts = game.take_particle_events();
+    const std::vector<ParticleBurst> bursts = game.queues.particle_bursts.take();
     EXPECT_EQ(bursts[0].stamp, 1u);
     EXPECT_EQ(bursts[0].stack->id, "voxelmoor:iron_pickaxe");
     EXPECT_TRUE(Shared<ItemStack>::same(bursts[0].stack, bursts[4].stack));

@@ -31,7 +31,7 @@ struct EatingGame {
   }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
-    for (const SoundRecord& s : g.game.take_outgoing_ring_g()) out.emplace_back(s.sound.view());
+    for (const SoundRecord& s : g.game.queues.sound_events.take()) out.emplace_back(s.sound.view());
     return out;
   }
 };

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/landing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
@@ -45,7 +46,7 @@ struct LandingUpkeepLandingGame {
     return f;
   }
   BlockState floor() const {
-    const auto [loaded, id] = game.full_chunk_block_at(kFloor);
+    const auto [loaded, id] = full_chunk_block_at(game, kFloor);
     return loaded ? *game.world.world->state(id) : BlockState{};
   }
   void land(double fall, double dy = 0.0) {
@@ -55,13 +56,13 @@ struct LandingUpkeepLandingGame {
   }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
-    for (const SoundRecord& s : game.take_outgoing_ring_g()) {
+    for (const SoundRecord& s : game.queues.sound_events.take()) {
       out.push_back(std::string(s.sound.view()) + "@" + std::to_string(s.volume));
     }
     return out;
   }
   std::string floor_name() const {
-    const auto [loaded, id] = game.full_chunk_block_at(IVec3{0, 63, 0});
+    const auto [loaded, id] = full_chunk_block_at(game, IVec3{0, 63, 0});
     return loaded ? game.world.world->state(id)->name : "";
   }
 };
@@ -142,7 +143,7 @@ TEST(Landing, FallSoundsHoneyAndDamage) {
     g.game.player.silent = c.silent ? 1 : 0;
     g.land(c.fall);
     EXPECT_EQ(g.sounds(), c.sounds) << c.name;
-    EXPECT_EQ(g.game.take_keyed_events_b().size(), std::string_view(c.floor) == "voxelmoor:honey_block" ? 1u : 0u)
+    EXPECT_EQ(g.game.queues.honey_slides.take().size(), std::string_view(c.floor) == "voxelmoor:honey_block" ? 1u : 0u)
         << c.name;
     EXPECT_EQ(g.game.survival.health_and_food.health, 20.0f - c.damage) << c.name;
     EXPECT_EQ(g.game.player.fall_distance, 0.0) << c.name;
@@ -201,7 +202,7 @@ WorldTables landing_tags() {
 // The listener, and the floor when it is a sensor, listen.
 void listen_for_landings(LoadedGame& game, const IVec3& floor) {
   testing::add_vibration_sensor(game, kListener);
-  const BlockState* state = game.world.world->state(game.block_at(floor));
+  const BlockState* state = game.world.world->state(block_at(game, floor));
   if (state && state->name.find("sculk_sensor") != std::string::npos)
     testing::add_vibration_sensor(game, floor, state->name == "voxelmoor:calibrated_sculk_sensor" ? 1 : 0);
 }
@@ -264,11 +265,12 @@ TEST(Landing, StandingOnRedstoneOreLightsIt) {
 TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
   // Standing on the fence's collision box, which reaches half a block into the air cell above it.
   LandingUpkeepLandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
-  g.game.set_block_with_updates(
-      IVec3{0, 62, 0},
-      g.game.intern_block_state(testing::block(
-          "voxelmoor:oak_fence",
-          {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"waterlogged", "false"}, {"west", "false"}})));
+  set_block_with_updates(g.game, IVec3{0, 62, 0},
+                         intern_block_state(g.game, testing::block("voxelmoor:oak_fence", {{"east", "false"},
+                                                                                           {"north", "false"},
+                                                                                           {"south", "false"},
+                                                                                           {"waterlogged", "false"},
+                                                                                           {"west", "false"}})));
   g.game.player.position = {0.5, 63.5, 0.5};
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
@@ -356,7 +358,7 @@ TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
                         Case{"table broken", 2.0, 0, "voxelmoor:air", false}}) {
     UpkeepGame g;
     const IVec3 table{0, 64, 0};
-    g.game.set_block_with_updates(table, g.game.intern_block_state(testing::block(c.block)));
+    set_block_with_updates(g.game, table, intern_block_state(g.game, testing::block(c.block)));
     ASSERT_TRUE(g.inv().open_crafting_table(table));
     g.inv().crafting_grid[0] = testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 3);
     g.game.player.position = {0.5, 64.0, c.z};
@@ -373,8 +375,9 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
   for (const auto& [type, open] : {std::pair{"single", true}, {"left", false}}) {
     UpkeepGame g;
     const IVec3 chest{0, 64, 2};
-    g.game.set_block_with_updates(
-        chest, g.game.intern_block_state(testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
+    set_block_with_updates(
+        g.game, chest,
+        intern_block_state(g.game, testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
     g.record_chest(chest);
     ASSERT_TRUE(g.inv().open_chest(chest, {}));
     upkeep::run(g.game);
@@ -385,11 +388,11 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
     UpkeepGame g;
     const IVec3 right{1, 64, 2}, left{0, 64, 2};
     const auto chest = [&](const char* name, const char* type) {
-      return g.game.intern_block_state(
-          testing::block(name, {{"type", type}, {"facing", "north"}, {"waterlogged", "false"}}));
+      return intern_block_state(g.game,
+                                testing::block(name, {{"type", type}, {"facing", "north"}, {"waterlogged", "false"}}));
     };
-    g.game.set_block_with_updates(right, chest("voxelmoor:chest", "right"));
-    g.game.set_block_with_updates(left, chest(partner, "left"));
+    set_block_with_updates(g.game, right, chest("voxelmoor:chest", "right"));
+    set_block_with_updates(g.game, left, chest(partner, "left"));
     g.record_chest(right);
     g.record_chest(left, partner);
     ASSERT_TRUE(g.inv().open_container_with_items(right, left, {}, {}));

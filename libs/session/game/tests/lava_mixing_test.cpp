@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "session/game/fluid_ticks.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -76,7 +78,7 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
     });
     LoadedGame& game = fx.game();
     game.driver.ticks_completed = 10;
-    EXPECT_EQ(game.mix_lava_and_water(kLavaMixingP), c.result.has_value()) << c.name;
+    EXPECT_EQ(lava_mixing::mix_lava_and_water(game, kLavaMixingP), c.result.has_value()) << c.name;
     EXPECT_EQ(fx.state_at(kLavaMixingP), c.result.value_or(c.at_p)) << c.name;
     ASSERT_EQ(game.queues.lava_mix.size(), c.result ? 1u : 0u) << c.name;
     if (c.result) {
@@ -109,7 +111,7 @@ TEST(MixLavaAndWater, LavaFallingOntoWaterMakesStoneAndOneEvent) {
   });
   LoadedGame& game = fx.game();
   game.services.fluids = std::make_unique<FluidRules>();
-  game.schedule_fluid_tick(kLavaMixingP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
+  fluid_ticks::schedule_fluid_tick(game, kLavaMixingP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 31, 0}), block("voxelmoor:stone"));
   EXPECT_EQ(fx.state_at(kLavaMixingP), lava("0"));

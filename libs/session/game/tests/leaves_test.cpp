@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -53,10 +54,10 @@ TEST(Leaves, DistanceValues) {
       {block("voxelmoor:stone", {{"distance", "2"}}), std::nullopt},
   };
   for (const auto& [state, expected] : cases)
-    EXPECT_EQ(game.leaves_distance_value(fx.id(state)), expected) << state.name;
-  EXPECT_EQ(game.leaves_distance_value(999'999), std::nullopt);
+    EXPECT_EQ(leaves_distance_value(game, fx.id(state)), expected) << state.name;
+  EXPECT_EQ(leaves_distance_value(game, 999'999), std::nullopt);
   BlockGameFixture untagged(testing::BlockGameData::with_tables([](WorldTables& t) { t.leaf_support_tag.reset(); }));
-  EXPECT_EQ(untagged.game().leaves_distance_value(untagged.id("voxelmoor:air")), std::nullopt)
+  EXPECT_EQ(leaves_distance_value(untagged.game(), untagged.id("voxelmoor:air")), std::nullopt)
       << "without the tag nothing is known";
 }
 
@@ -70,13 +71,13 @@ TEST(Leaves, RecomputationTakesTheNearestSupport) {
     w.set({9, 40, 0}, block("voxelmoor:stone", {{"distance", "1"}}));
   });
   LoadedGame& game = fx.game();
-  EXPECT_TRUE(game.recompute_leaves_distance({1, 40, 0}));
+  EXPECT_TRUE(recompute_leaves_distance(game, {1, 40, 0}));
   EXPECT_EQ(fx.state_at({1, 40, 0}), leaves_leaves("1"));
-  EXPECT_TRUE(game.recompute_leaves_distance({2, 40, 0}));
+  EXPECT_TRUE(recompute_leaves_distance(game, {2, 40, 0}));
   EXPECT_EQ(fx.state_at({2, 40, 0}), leaves_leaves("2"));
-  EXPECT_TRUE(game.recompute_leaves_distance({5, 40, 0})) << "only air around";
+  EXPECT_TRUE(recompute_leaves_distance(game, {5, 40, 0})) << "only air around";
   EXPECT_EQ(fx.state_at({5, 40, 0}), leaves_leaves("7"));
-  EXPECT_FALSE(game.recompute_leaves_distance({8, 40, 0})) << "an unknown neighbour stops it";
+  EXPECT_FALSE(recompute_leaves_distance(game, {8, 40, 0})) << "an unknown neighbour stops it";
   EXPECT_EQ(fx.state_at({8, 40, 0}), leaves_leaves("5"));
 }
 

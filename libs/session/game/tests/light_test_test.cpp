@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_loot.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
 #include "testing/session_fakes.h"
@@ -52,7 +56,7 @@ TEST(LightLevelAtLeast, ReadsSkyLightThenTheSwitchesAndTheEnd) {
     LoadedGame game = game_over(fixture);
     game.ticks.light_switch = c.light_switch;
     game.ticks.light_value_switch = c.value_switch;
-    EXPECT_EQ(game.light_level_at_least(kCell, 9), c.expected) << c.name;
+    EXPECT_EQ(light_level_at_least(game, kCell, 9), c.expected) << c.name;
   }
 }
 
@@ -61,14 +65,14 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     WorldFixture fixture(chunks_around_origin(0));
     fixture.set_light_on({0, 0}, false);
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "light not on";
+    EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "light not on";
   }
   {
     WorldFixture fixture(chunks_around_origin(0));
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(game.light_level_at_least({20, 40, 5}, 9), LightAnswer{}) << "chunk not resident";
+    EXPECT_EQ(light_level_at_least(game, {20, 40, 5}, 9), LightAnswer{}) << "chunk not resident";
     game.world.origin = {16, 0, 0};
-    EXPECT_EQ(game.light_level_at_least({std::numeric_limits<std::int32_t>::max(), 40, 5}, 9), LightAnswer{})
+    EXPECT_EQ(light_level_at_least(game, {std::numeric_limits<std::int32_t>::max(), 40, 5}, 9), LightAnswer{})
         << "origin overflow";
   }
   {
@@ -76,7 +80,7 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     spec.sky_light = std::nullopt;
     WorldFixture fixture(spec);
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "no sky light stored";
+    EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "no sky light stored";
   }
   {
     WorldSpec spec = chunks_around_origin(0);
@@ -88,7 +92,7 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     game.ticks.light_switch = 1;
     game.ticks.light_value_switch = 1;
     // Block light of a lit chunk without an array reads as dark, so both switches answer the sky.
-    EXPECT_EQ(game.light_level_at_least(kCell, 9), (LightAnswer{true, 2}));
+    EXPECT_EQ(light_level_at_least(game, kCell, 9), (LightAnswer{true, 2}));
   }
 }
 
@@ -96,15 +100,15 @@ TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   const LightAnswer lit{true, 15};
-  ASSERT_EQ(game.light_level_at_least(kCell, 9), lit);
+  ASSERT_EQ(light_level_at_least(game, kCell, 9), lit);
 
   // The pipeline keeps a change in its pending block light only while it alters the light unrelit.
   game.changes.pending_block_light[{0, 10, 0}] = PendingLight{};
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "a block-light change waiting for its relight";
+  EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "a block-light change waiting for its relight";
   game.changes.pending_block_light.clear();
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), lit) << "relit";
+  EXPECT_EQ(light_level_at_least(game, kCell, 9), lit) << "relit";
   testing::leave_sky_light_work(game);
-  EXPECT_EQ(game.light_level_at_least(kCell, 9), LightAnswer{}) << "sky-light job pending";
+  EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "sky-light job pending";
 }
 
 BlockState light_test_leaves(std::string_view persistent, std::string_view distance,
@@ -152,15 +156,15 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     // What the leaves' one roll leaves the world random at.
     LoadedGame twin = game_over(twin_fixture, leaf_loot());
     twin.randoms.world_random = game.randoms.world_random;
-    ASSERT_TRUE(twin.roll_block_loot(twin.block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
+    ASSERT_TRUE(roll_block_loot(twin, block_at(twin, {4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
-    EXPECT_EQ(game.probe_leaf_decay(0, 0, 2, cells), c.qualifies) << c.name;
+    EXPECT_EQ(probe_leaf_decay(game, 0, 0, 2, cells), c.qualifies) << c.name;
     if (c.qualifies) {
       // The roll's advance is kept; the block itself stays.
       EXPECT_NE(game.randoms.world_random.state(), before) << c.name;
       EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state()) << c.name;
-      EXPECT_EQ(game.world.world->state(game.block_at({4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
+      EXPECT_EQ(game.world.world->state(block_at(game, {4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
     } else {
       EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
     }
@@ -178,29 +182,29 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
 
   // Without loot tables every roll fails; planning the waterlogged leaves' water source interned it.
   const std::uint64_t before = game.randoms.world_random.state();
-  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 1, cells));
+  EXPECT_FALSE(probe_leaf_decay(game, 0, 0, 1, cells));
   EXPECT_EQ(game.randoms.world_random.state(), before);
   EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
-  EXPECT_EQ(game.world.world->state(game.block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
+  EXPECT_EQ(game.world.world->state(block_at(game, {1, 17, 1}))->name, "voxelmoor:oak_leaves");
   LoadedGame looted = game_over(looted_fixture, leaf_loot());
   looted.world.origin = {0, 1, 0};
-  EXPECT_TRUE(looted.probe_leaf_decay(0, 0, 1, cells));
+  EXPECT_TRUE(probe_leaf_decay(looted, 0, 0, 1, cells));
 }
 
 TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
-  ASSERT_TRUE(game.set_random_sequences(5, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game, 5, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
-  EXPECT_TRUE(game.probe_leaf_decay(0, 0, 2, cells));
+  EXPECT_TRUE(probe_leaf_decay(game, 0, 0, 2, cells));
   const RandomSequences& sequences = (*game.setup.random_sequences)->first;
   EXPECT_EQ(sequences.overlay.size(), 1u);
   EXPECT_EQ(game.randoms.world_random.state(), world_before);
 
-  EXPECT_FALSE(game.probe_leaf_decay(1 << 27, 0, 2, cells));  // block coordinates would overflow
+  EXPECT_FALSE(probe_leaf_decay(game, 1 << 27, 0, 2, cells));  // block coordinates would overflow
 }
 
 TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
@@ -209,7 +213,7 @@ TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
   const std::uint64_t before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
-  EXPECT_FALSE(game.probe_leaf_decay(0, 0, 2, cells));
+  EXPECT_FALSE(probe_leaf_decay(game, 0, 0, 2, cells));
   EXPECT_EQ(game.randoms.world_random.state(), before);
 }
 

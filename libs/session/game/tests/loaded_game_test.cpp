@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/inventory_test_support.h"
 #include "testing/nbt_builder.h"
@@ -106,10 +107,10 @@ TEST(LoadedGameCreate, ReadsAirOutsideTheBounds) {
   spec.fill = "voxelmoor:stone";
   WorldFixture fixture(spec);
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(game.block_at({0, 127, 0}), game.blocks.stone);
-  EXPECT_EQ(game.block_at({0, 128, 0}), game.blocks.air);
-  EXPECT_EQ(game.block_at({0, -1, 0}), game.blocks.air);
-  EXPECT_EQ(game.block_at({40, 10, 0}), game.blocks.air);  // no such chunk
+  EXPECT_EQ(block_at(game, {0, 127, 0}), game.blocks.stone);
+  EXPECT_EQ(block_at(game, {0, 128, 0}), game.blocks.air);
+  EXPECT_EQ(block_at(game, {0, -1, 0}), game.blocks.air);
+  EXPECT_EQ(block_at(game, {40, 10, 0}), game.blocks.air);  // no such chunk
 }
 
 TEST(LoadedGameCreate, TwoGamesGetDifferentClockSeeds) {
@@ -238,54 +239,54 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   LoadedGame game = game_over(fixture);
 
   const double surface = static_cast<double>(10.0f + 8.0f / 9.0f);
-  EXPECT_FALSE(game.camera_in_water({0.5, surface, 0.5}));  // exactly at the surface
-  EXPECT_TRUE(game.camera_in_water({0.5, std::nextafter(surface, 0.0), 0.5}));
-  EXPECT_FALSE(game.camera_in_water({1.5, 10.2, 0.5}));
+  EXPECT_FALSE(camera_in_water(game, {0.5, surface, 0.5}));  // exactly at the surface
+  EXPECT_TRUE(camera_in_water(game, {0.5, std::nextafter(surface, 0.0), 0.5}));
+  EXPECT_FALSE(camera_in_water(game, {1.5, 10.2, 0.5}));
 
   const std::array<std::array<double, 3>, 5> none{};
   std::array<std::array<double, 3>, 5> to_lava{};
   to_lava[2] = {3.0, 0.0, -2.0};
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.2, 0.5}, none), 1);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.2, 0.5}, none), 1);
   // Lava of level 2 holds six ninths of a block.
   const double lava_surface = 10.0 + static_cast<double>(6.0f / 9.0f);
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, lava_surface, 2.5}, to_lava), 2);  // exactly at the surface
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), 0);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava), 2);  // exactly at the surface
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), 0);
   std::array<std::array<double, 3>, 5> to_snow{};
   to_snow[4] = {5.0, 0.0, -2.0};
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.9, 2.5}, to_snow), 3);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), 3);
   to_snow[0] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
-  EXPECT_EQ(game.camera_in_powder_snow({0.5, 10.9, 2.5}, to_snow), 0);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), 0);
 }
 
 TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
   WorldFixture fixture(chunks_around_origin(1));
   fixture.set_status({1, 1}, std::string("voxelmoor:features"));
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(game.set_sprint_window(200), 200);
+  EXPECT_EQ(set_sprint_window(game, 200), 200);
   EXPECT_EQ(game.player.sprint_window, 10);
-  EXPECT_EQ(game.set_sprint_window(4), 4);
+  EXPECT_EQ(set_sprint_window(game, 4), 4);
   EXPECT_EQ(game.player.sprint_window, 4);
 
-  EXPECT_FALSE(LoadedGame::chunk_column_incomplete(0, 0, game, -1));
-  EXPECT_FALSE(LoadedGame::chunk_column_incomplete(0, 0, game, 0));
-  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, 0, game, 1));   // (1, 1) is not full
-  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, 1, game, -1));  // (-1, 2) is missing
-  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(INT32_MAX, 0, game, 1));
-  EXPECT_TRUE(LoadedGame::chunk_column_incomplete(0, INT32_MIN, game, 0));
+  EXPECT_FALSE(chunk_column_incomplete(0, 0, game, -1));
+  EXPECT_FALSE(chunk_column_incomplete(0, 0, game, 0));
+  EXPECT_TRUE(chunk_column_incomplete(0, 0, game, 1));   // (1, 1) is not full
+  EXPECT_TRUE(chunk_column_incomplete(0, 1, game, -1));  // (-1, 2) is missing
+  EXPECT_TRUE(chunk_column_incomplete(INT32_MAX, 0, game, 1));
+  EXPECT_TRUE(chunk_column_incomplete(0, INT32_MIN, game, 0));
 }
 
 TEST(LoadedGameClient, SoundAtThePlayerIsInWorldCoordinates) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture, placement_at(1.5f, 64.0f, -2.25f), {16, 0, -32});
-  game.play_sound_at_player("block.note_block.hat");
-  const std::vector<SoundRecord> sounds = game.take_outgoing_ring_g();
+  play_sound_at_player(game, "block.note_block.hat");
+  const std::vector<SoundRecord> sounds = game.queues.sound_events.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].sound.view(), "block.note_block.hat");
   EXPECT_FALSE(sounds[0].sound.is_owned());
   EXPECT_EQ((std::array{sounds[0].x, sounds[0].y, sounds[0].z}), (std::array{17.5, 64.0, -34.25}));
   EXPECT_EQ(sounds[0].volume, 0.5f);
   EXPECT_EQ(sounds[0].pitch, 0.75f);
-  EXPECT_TRUE(game.take_outgoing_ring_g().empty());
+  EXPECT_TRUE(game.queues.sound_events.take().empty());
 }
 
 TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
@@ -298,22 +299,22 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   game.player.box_min = {8.2, 10.0, 8.2};
   game.player.box_max = {8.8, 11.8, 8.8};
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
-  const auto name_at = [&](const IVec3& p) { return game.world.world->state(game.block_at(p))->name; };
+  const auto name_at = [&](const IVec3& p) { return game.world.world->state(block_at(game, p))->name; };
 
   const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:lodestone"), kNotHandled);  // another item
+  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:lodestone"), kNotHandled);  // another item
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:air");
-  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), 0);
-  EXPECT_EQ(game.world.world->state(game.block_at({2, 10, 2}))->properties.size(), 0u);
+  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(game.world.world->state(block_at(game, {2, 10, 2}))->properties.size(), 0u);
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:snow_block");
 
   const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
   EXPECT_EQ(name_at({8, 10, 8}), "voxelmoor:air");
   const BlockHit off_world{ItemSlotKind::Main, 0, {40, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(off_world, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_named_block(game, off_world, "voxelmoor:snow_block"), kNotHandled);
   const BlockHit unclassified{ItemSlotKind::Main, 0, {4, 9, 4}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(unclassified, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_named_block(game, unclassified, "voxelmoor:snow_block"), kNotHandled);
   EXPECT_EQ(name_at({4, 10, 4}), "voxelmoor:air");
 }
 
@@ -330,10 +331,10 @@ TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
 
   const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(hit, "voxelmoor:snow_block"), 0);
-  EXPECT_EQ(game.world.world->state(game.block_at({kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
+  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(game.world.world->state(block_at(game, {kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
   const BlockHit under_player{ItemSlotKind::Main, 0, {kWest + 8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(game.place_named_block(under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
 }
 
 TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
@@ -341,21 +342,21 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   fixture.world().dimension = "voxelmoor:overworld";
   LoadedGame game = game_over(fixture, placement_at(-0.5f, 64.9f, 3.0f), {16, 0, -32});
   game.survival.score = 12;
-  game.record_death(DeathCause::Drowning);
+  record_death(game, DeathCause::Drowning);
   EXPECT_EQ(game.survival.death.state, kDeathStateAlive);  // health is still above 0
 
   game.survival.health_and_food.health = 0.0f;
   game.driver.ticks_completed = 7;
   const Shared<PublishedView> before = game.published_view();
-  game.record_death(DeathCause::Drowning);
+  record_death(game, DeathCause::Drowning);
   EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, kDeathStateDead}));
   EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
   EXPECT_FALSE(before->last_death.has_value());
-  game.record_death(DeathCause::Lava);
+  record_death(game, DeathCause::Lava);
   EXPECT_EQ(game.survival.death.cause, 4);
 
   game.world_mut().dimension = "Not A Dimension";
-  game.record_player_location();
+  record_player_location(game);
   EXPECT_FALSE(game.published_view()->last_death.has_value());
   EXPECT_EQ(game.survival.location_recorded, 1);
 }
@@ -365,23 +366,23 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   LoadedGame game = game_over(fixture);
 
   FallingBlock gravel{FallingBlock::Kind::Gravel, {1.5, 70.0, 2.5}, 1};
-  EXPECT_TRUE(game.drop_falling_block_item(gravel));
+  EXPECT_TRUE(drop_falling_block_item(game, gravel));
   ASSERT_EQ(game.items.items.size(), 1u);
   EXPECT_EQ(game.items.items[0].stack.id, "voxelmoor:gravel");
   EXPECT_EQ(game.items.items[0].stack.max_stack_size, 64u);
   EXPECT_EQ(game.items.items[0].position, (DVec3{1.5, 70.0, 2.5}));
   gravel.drop_item = 0;
-  EXPECT_FALSE(game.drop_falling_block_item(gravel));
+  EXPECT_FALSE(drop_falling_block_item(game, gravel));
   gravel.drop_item = 1;
   game.restores.entity_drops = 0;
-  EXPECT_FALSE(game.drop_falling_block_item(gravel));
+  EXPECT_FALSE(drop_falling_block_item(game, gravel));
   EXPECT_EQ(game.items.items.size(), 1u);
 
   EXPECT_TRUE(is_chest_block_name("voxelmoor:trapped_chest"));
   EXPECT_FALSE(is_chest_block_name("voxelmoor:ender_chest"));
 
   // No resident chunk there; in a resident one the banner's block entity gives the stack.
-  EXPECT_EQ(game.banner_pick_stack("voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
+  EXPECT_EQ(banner_pick_stack(game, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
   const NbtTag banner = testing::Compound{{"id", testing::str("voxelmoor:banner")},
                                           {"x", NbtTag{3}},
                                           {"y", NbtTag{64}},
@@ -390,24 +391,24 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
                                         testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
-  const Result<std::optional<ItemStack>> picked = game.banner_pick_stack("voxelmoor:white_banner", {3, 64, 4});
+  const Result<std::optional<ItemStack>> picked = banner_pick_stack(game, "voxelmoor:white_banner", {3, 64, 4});
   ASSERT_TRUE(picked && *picked);
   EXPECT_EQ((*picked)->id, "voxelmoor:white_banner");
   EXPECT_NE((*picked)->components.compound_get("voxelmoor:custom_name"), nullptr);
 
   game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;
-  const MiningParams context = game.mining_context();
+  const MiningParams context = mining_context(game);
   EXPECT_EQ(context.haste, 1);
   EXPECT_EQ(context.haste_amplifier, 2);
   EXPECT_EQ(context.mining_fatigue, 0);
   EXPECT_EQ(context.submerged_mining_speed, 0.2);
   EXPECT_TRUE(context.on_ground);
 
-  EXPECT_FALSE(game.world_clock_state(ResourceId{"voxelmoor", "overworld"}).has_value());
+  EXPECT_FALSE(world_clock_state(game, ResourceId{"voxelmoor", "overworld"}).has_value());
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{1234, 0.5f, 1.0f, true}}};
-  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "overworld"}), (ClockState{1234, 0.5f, 1.0f, true}));
-  EXPECT_FALSE(game.world_clock_state(ResourceId{"voxelmoor", "day"}).has_value());
+  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "overworld"}), (ClockState{1234, 0.5f, 1.0f, true}));
+  EXPECT_FALSE(world_clock_state(game, ResourceId{"voxelmoor", "day"}).has_value());
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "session/game/movement_events.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -59,7 +61,7 @@ class StepWorld {
     input.movement = {dx, 0.0, 0.0};
     input.supporting_block = IVec3{0, 31, 0};
     input.on_block = IVec3{0, 31, 0};
-    game().movement_game_events(input);
+    movement_game_events(game(), input);
   }
 
  private:
@@ -95,7 +97,7 @@ TEST(MovementEvents, SneakingFlyingAndAnUnreadableBlockMakeNoEvent) {
     MovementEventInput input;
     input.movement = {2.0, 0.0, 0.0};
     input.flying = true;
-    world.game().movement_game_events(input);
+    movement_game_events(world.game(), input);
     EXPECT_FALSE(world.heard()) << "flying";
   }
   {
@@ -116,7 +118,7 @@ TEST(MovementEvents, ASwimmerInWaterSwims) {
   input.movement = {0.0, 0.0, 2.0};
   input.in_water = true;
   input.on_block = IVec3{0, 33, 3};
-  game.movement_game_events(input);
+  movement_game_events(game, input);
   ASSERT_TRUE(world.heard());
   EXPECT_EQ(world.heard()->game_event, "voxelmoor:swim");
 }

@@ -12,6 +12,7 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/saved_entity_world.h"
 #include "testing/block_game_fixture.h"
@@ -250,7 +251,7 @@ TEST(BlockCursor, ReadsAsTheGameReadsItsFullChunks) {
         for (std::int32_t z = -20; z <= 36; z += 5) {
           const IVec3 at{x, y, z};
           EXPECT_EQ(cursor.full_chunk_block_at(base, game.world.min_y, game.world.top, at, game.blocks.air),
-                    LoadedGame::full_chunk_block_at(world, base, game.world.min_y, game.world.top, at, game.blocks.air))
+                    full_chunk_block_at(world, base, game.world.min_y, game.world.top, at, game.blocks.air))
               << x << " " << y << " " << z << " from " << base.x << " " << base.y;
         }
       }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
+#include "session/game/neighbour_ticks.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
@@ -50,7 +53,7 @@ TEST(NotifyNeighbourTicks, FallingBlocksAndWaterBesideTheChangedBlock) {
   for (const bool flowing : {false, true}) {
     WorldFixture copy = fixture;
     LoadedGame game = game_over(copy);
-    game.notify_neighbour_ticks(changed, flowing);
+    notify_neighbour_ticks(game, changed, flowing);
     const std::vector<std::pair<IVec3, std::uint8_t>> kinds = {{{3, 20, 4}, 1}, {{4, 20, 3}, 2}, {{4, 21, 4}, 0}};
     EXPECT_EQ(falling_ticks(game), kinds) << flowing;
     std::set<FluidTickPayload> expected = {{{4, 20, 5}, false, true}};
@@ -66,13 +69,13 @@ TEST(NotifyNeighbourTicks, SkipsChunksThatAreNotFullAndCellsAboveTheBuildHeight)
   fixture.set({16, 20, 4}, "voxelmoor:sand");  // +x lies in chunk (1, 0)
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  game.notify_neighbour_ticks({15, 20, 4}, true);
+  notify_neighbour_ticks(game, {15, 20, 4}, true);
   EXPECT_TRUE(falling_ticks(game).empty());
 
   // Above the build height reads as air even where a stored section holds sand.
   game.world.top = 20;
-  game.notify_neighbour_ticks({4, 20, 4}, true);
-  game.notify_neighbour_ticks({std::numeric_limits<std::int32_t>::max(), 20, 4}, true);
+  notify_neighbour_ticks(game, {4, 20, 4}, true);
+  notify_neighbour_ticks(game, {std::numeric_limits<std::int32_t>::max(), 20, 4}, true);
   EXPECT_TRUE(falling_ticks(game).empty());
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
 }
@@ -95,7 +98,7 @@ TEST(ScheduleWaterTickAt, OnlyWaterBlocksHoldingWater) {
     fixture.set({2, 30, 2}, c.state);
     LoadedGame game = game_over(fixture);
     game.world.origin = {0, 10, 0};
-    EXPECT_EQ(game.schedule_water_tick_at({2, 20, 2}), c.scheduled) << c.name;
+    EXPECT_EQ(schedule_water_tick_at(game, {2, 20, 2}), c.scheduled) << c.name;
     EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), c.scheduled ? 1u : 0u) << c.name;
     if (c.scheduled) {
       EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->second.position, (IVec3{2, 30, 2}));
@@ -109,10 +112,10 @@ TEST(ScheduleFluidTick, OneTickPerFluidAndPositionWhileItIsPending) {
   const FluidState source{FluidState::Fluid::Water, true, false, 8};
   const FluidState flowing{FluidState::Fluid::Water, false, false, 3};
   game.driver.ticks_completed = 7;
-  game.schedule_fluid_tick({1, 2, 3}, source, 5);
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, source, 5);
   game.driver.in_tick = 1;
-  game.schedule_fluid_tick({1, 2, 3}, source, 9);  // pending: the first delay stands
-  game.schedule_fluid_tick({1, 2, 3}, flowing, 5);
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, source, 9);  // pending: the first delay stands
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, flowing, 5);
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.next_sub_tick, 3);
   ASSERT_EQ(q.fluid.queue.size(), 2u);
@@ -128,18 +131,18 @@ TEST(ScheduleFluidTick, OffersEachTickToTheFluidOrdering) {
   game.driver.game_time = 1000;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(game.install_tick_ordering(chunks));
+  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const FluidState lava{FluidState::Fluid::Lava, false, false, 4};
-  game.schedule_fluid_tick({1, 2, 3}, lava, 30);
-  game.schedule_fluid_tick({1, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const std::vector<ScheduledTick> held = game.scheduled.fluid_ordering->store.containers.at({0, 0}).sorted_ticks(0);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0], (ScheduledTick{"voxelmoor:flowing_lava", 1030, 0, 1, 2, 3, 0}));
 
   // A tick the ordering holds no container for means it no longer mirrors the queue.
-  game.schedule_fluid_tick({40, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(game, {40, 2, 3}, lava, 30);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 2u);
 }
@@ -150,8 +153,8 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
   game.driver.game_time = std::numeric_limits<std::int64_t>::max() - 3;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(game.install_tick_ordering(chunks));
-  game.schedule_fluid_tick({1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8}, 5);
+  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8}, 5);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
 }
@@ -162,13 +165,13 @@ TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   // Nothing can be planned in a chunk that is not full, nor where the block already holds the state.
-  EXPECT_FALSE(game.plan_and_commit_block_change({17, 1, 1}, stone, 1));
-  EXPECT_EQ(game.block_at({17, 1, 1}), game.blocks.air);
+  EXPECT_FALSE(plan_and_commit_block_change(game, {17, 1, 1}, stone, 1));
+  EXPECT_EQ(block_at(game, {17, 1, 1}), game.blocks.air);
   const auto epoch = game.world.change_epoch;
-  EXPECT_TRUE(game.plan_and_commit_block_change({2, 1, 1}, stone, 1));
-  EXPECT_EQ(game.block_at({2, 1, 1}), stone);
+  EXPECT_TRUE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
+  EXPECT_EQ(block_at(game, {2, 1, 1}), stone);
   EXPECT_NE(game.world.change_epoch, epoch);
-  EXPECT_FALSE(game.plan_and_commit_block_change({2, 1, 1}, stone, 1));
+  EXPECT_FALSE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
 }
 
 TEST(FallingBlockNewSpawn, RandomVersionFourIdentityAndTheOriginChunk) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -19,8 +20,8 @@ TEST(BlockPipeline, SameStateGivesAnEmptyPlanAndLeavesTheGameAlone) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId stone = fx.id("voxelmoor:stone");
-  EXPECT_TRUE(game.plan_block_change({0, 10, 0}, stone, true, false).empty());
-  EXPECT_FALSE(game.set_block_with_updates({0, 10, 0}, stone));
+  EXPECT_TRUE(plan_block_change(game, {0, 10, 0}, stone, true, false).empty());
+  EXPECT_FALSE(set_block_with_updates(game, {0, 10, 0}, stone));
   EXPECT_EQ(game.changes.world_revision, 0u);
   EXPECT_TRUE(game.changes.tick_block_changes.empty());
   EXPECT_TRUE(game.changes.changed_chunks.empty());
@@ -43,8 +44,8 @@ TEST(BlockPipeline, ImpossibleChangesGiveEmptyPlans) {
       {"chunk absent", {100, 10, 0}, dirt},         {"chunk not full", {20, 10, 20}, dirt},
       {"unknown id", {0, 10, 0}, 1'000'000},        {"banner replaced without breaking", {5, 40, 5}, dirt},
   };
-  for (const Case& c : cases) EXPECT_TRUE(game.plan_block_change(c.position, c.id, true, false).empty()) << c.what;
-  EXPECT_FALSE(game.plan_block_change({5, 40, 5}, dirt, true, true).empty()) << "the break may replace a banner";
+  for (const Case& c : cases) EXPECT_TRUE(plan_block_change(game, c.position, c.id, true, false).empty()) << c.what;
+  EXPECT_FALSE(plan_block_change(game, {5, 40, 5}, dirt, true, true).empty()) << "the break may replace a banner";
 }
 
 TEST(BlockPipeline, MissingSectionIsCreatedFullOfAirAndSkyLightLearnsTheAir) {
@@ -52,12 +53,12 @@ TEST(BlockPipeline, MissingSectionIsCreatedFullOfAirAndSkyLightLearnsTheAir) {
   LoadedGame& game = fx.game();
   game.changes.sky_light.enabled = true;
   const BlockStateId stone = fx.id("voxelmoor:stone");
-  const BlockChange plan = game.plan_block_change({1, 50, 2}, stone, false, false);
+  const BlockChange plan = plan_block_change(game, {1, 50, 2}, stone, false, false);
   ASSERT_FALSE(plan.empty());
   EXPECT_EQ(plan.had_section, 0u);
   EXPECT_FALSE(plan.old_state.has_value());
   EXPECT_EQ(plan.old_id, game.blocks.air);
-  game.commit_block_change({1, 50, 2}, stone, false, plan);
+  commit_block_change(game, {1, 50, 2}, stone, false, plan);
 
   const Section& section = *game.world.world->chunks.at({0, 0})->sections.at(3);
   ASSERT_TRUE(section.states.has_value());
@@ -72,7 +73,7 @@ TEST(BlockPipeline, FrostedIceTicksLaterExceptDuringABatch) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId ice = fx.id(block("voxelmoor:frosted_ice", {{"age", "0"}}));
-  ASSERT_TRUE(game.set_block_with_updates({0, 40, 0}, ice));
+  ASSERT_TRUE(set_block_with_updates(game, {0, 40, 0}, ice));
   const auto& queue = game.scheduled.queues.frosted_ice.queue;
   ASSERT_EQ(queue.size(), 1u);
   const TickClock due = queue.begin()->first.due;
@@ -80,7 +81,7 @@ TEST(BlockPipeline, FrostedIceTicksLaterExceptDuringABatch) {
   EXPECT_LE(due, 120);
 
   game.changes.frosted_ice_batch = 1;
-  ASSERT_TRUE(game.set_block_with_updates({2, 40, 0}, ice));
+  ASSERT_TRUE(set_block_with_updates(game, {2, 40, 0}, ice));
   EXPECT_EQ(queue.size(), 1u);
 }
 
@@ -161,13 +162,13 @@ TEST(BlockPipeline, PlaceWithEventRaisesThePlaceEventAfterTheCommit) {
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
   testing::add_vibration_sensor(game, kPipelineSensor);
-  ASSERT_TRUE(game.place_block_with_event({1, 40, 1}, dirt));
+  ASSERT_TRUE(place_block_with_event(game, {1, 40, 1}, dirt));
   const std::optional<Vibration>& heard = testing::heard_vibration(game, kPipelineSensor);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->game_event, "voxelmoor:block_place");
   EXPECT_EQ(heard->pos, (DVec3{1.5, 40.5, 1.5}));
   game.residency.sculk.sensors.at(kPipelineSensor).listener.selector.event.reset();
-  EXPECT_FALSE(game.place_block_with_event({1, 40, 1}, dirt));
+  EXPECT_FALSE(place_block_with_event(game, {1, 40, 1}, dirt));
   EXPECT_FALSE(testing::heard_vibration(game, kPipelineSensor)) << "nothing placed, nothing heard";
 }
 
@@ -175,10 +176,10 @@ TEST(BlockPipelineDeathTest, CommitWithoutItsCheckedChunkStops) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
-  const BlockChange plan = game.plan_block_change({0, 40, 0}, dirt, false, false);
+  const BlockChange plan = plan_block_change(game, {0, 40, 0}, dirt, false, false);
   ASSERT_FALSE(plan.empty());
   game.world_mut().chunks.erase({0, 0});
-  EXPECT_DEATH(game.commit_block_change({0, 40, 0}, dirt, false, plan), "checked chunk");
+  EXPECT_DEATH(commit_block_change(game, {0, 40, 0}, dirt, false, plan), "checked chunk");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "session/blocks/placement.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/chest_access.h"
+#include "session/game/deferred_updates.h"
 #include "session/game/tests/placement_support.h"
 #include "session/items/saved_chest.h"
 
@@ -169,7 +172,7 @@ TEST(ChestPlacement, ALockedItemPlacesALockedChest) {
   LoadedGame& g = fx.game();
   ASSERT_TRUE(g.chests.records.contains(kPlaceBlocksAbove));
   // An empty hand holds none of the five items the lock asks for.
-  EXPECT_FALSE(g.open_chest(kPlaceBlocksAbove));
+  EXPECT_FALSE(chest_access::open_chest(g, kPlaceBlocksAbove));
   EXPECT_TRUE(g.chests.locked_notice.has_value());
 }
 
@@ -291,14 +294,14 @@ TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
       with_fences(fence_tags()));
   LoadedGame& g = fx.game();
   // The game reads nothing of a chunk that is not full; the stored block is what changes.
-  const auto stored = [&] { return *g.world.world->state(g.block_at(kFence)); };
+  const auto stored = [&] { return *g.world.world->state(block_at(g, kFence)); };
   ASSERT_TRUE(fx.blocks().set({15, 40, 3}, "voxelmoor:stone"));
   EXPECT_EQ(stored(), place_blocks_fence());
   ASSERT_EQ(g.deferred.connections.size(), 1u);
-  g.apply_deferred_connections();  // still not full: the pair waits
+  apply_deferred_connections(g);  // still not full: the pair waits
   EXPECT_EQ(stored(), place_blocks_fence());
   g.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:full";
-  g.apply_deferred_connections();
+  apply_deferred_connections(g);
   EXPECT_EQ(fx.at(kFence), place_blocks_fence("false", "true"));
   EXPECT_TRUE(g.deferred.connections.empty());
 }

@@ -5,6 +5,9 @@
 #include "session/blocks/block_entities.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/placement.h"
+#include "session/game/crops.h"
+#include "session/game/scheduled_ticks.h"
+#include "session/game/switches.h"
 #include "session/game/tests/placement_support.h"
 
 namespace loam {
@@ -219,23 +222,23 @@ TEST(Switches, PressingAndReleasingAButton) {
       block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}});
   PlaceFixture fx([&](WorldFixture& w) { w.set(kPlaceChainAbove, released); });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(g.press_button(kPlaceChainAbove));
+  EXPECT_TRUE(switches::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
   ASSERT_EQ(g.scheduled.queues.button.queue.size(), 1u);
-  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, g.tick_clock() + 30);
-  const std::vector<ButtonSound> sounds = g.take_outgoing_ring_d();
+  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(g) + 30);
+  const std::vector<ButtonSound> sounds = g.queues.button_sounds.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].pressed, 1);
   // Pressed again: taken, but nothing changes or follows.
-  EXPECT_TRUE(g.press_button(kPlaceChainAbove));
+  EXPECT_TRUE(switches::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(g.scheduled.queues.button.queue.size(), 1u);
-  EXPECT_TRUE(g.take_outgoing_ring_d().empty());
+  EXPECT_TRUE(g.queues.button_sounds.take().empty());
   // The release sets it back; a broken button is left alone.
-  EXPECT_TRUE(g.set_powered(kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_TRUE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
   EXPECT_EQ(fx.at(kPlaceChainAbove), released);
-  EXPECT_FALSE(g.set_powered(kPlaceChainAbove, "voxelmoor:oak_button", false));
-  EXPECT_FALSE(g.set_powered(kPlaceChainAbove, "voxelmoor:stone_button", true));
-  EXPECT_FALSE(g.press_button(kPlaceChainFloor));
+  EXPECT_FALSE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_FALSE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:stone_button", true));
+  EXPECT_FALSE(switches::press_button(g, kPlaceChainFloor));
 }
 
 TEST(Switches, StoneButtonsReleaseSooner) {
@@ -243,8 +246,8 @@ TEST(Switches, StoneButtonsReleaseSooner) {
     w.set(kPlaceChainAbove,
           block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
-  ASSERT_TRUE(fx.game().press_button(kPlaceChainAbove));
-  EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due, fx.game().tick_clock() + 20);
+  ASSERT_TRUE(switches::press_button(fx.game(), kPlaceChainAbove));
+  EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(fx.game()) + 20);
 }
 
 TEST(Switches, TogglingALeverTwice) {
@@ -252,16 +255,16 @@ TEST(Switches, TogglingALeverTwice) {
     w.set(kPlaceChainAbove, block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(g.toggle_lever(kPlaceChainAbove));
+  EXPECT_TRUE(switches::toggle_lever(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
-  EXPECT_TRUE(g.toggle_lever(kPlaceChainAbove));
+  EXPECT_TRUE(switches::toggle_lever(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "false");
-  const std::vector<LeverSound> sounds = g.take_outgoing_ring_b();
+  const std::vector<LeverSound> sounds = g.queues.lever_sounds.take();
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].powered, 1);
   EXPECT_EQ(sounds[1].powered, 0);
   EXPECT_LT(sounds[0].sequence, sounds[1].sequence);
-  EXPECT_FALSE(g.toggle_lever(kPlaceChainFloor));
+  EXPECT_FALSE(switches::toggle_lever(g, kPlaceChainFloor));
 }
 
 TEST(LadderPlacement, HangsOnTheFirstWallInViewOrder) {
@@ -342,13 +345,13 @@ TEST(Crops, PlantingAndBoneMeal) {
   LoadedGame& g = fx.game();
   fx.hold("voxelmoor:bone_meal", 2);
   const Lcg48Random before = g.randoms.world_random;
-  EXPECT_FALSE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit({4, 32, 0}, kUp)));
+  EXPECT_FALSE(use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit({4, 32, 0}, kUp)));
   EXPECT_EQ(g.randoms.world_random.state(), before.state());
-  EXPECT_TRUE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit({2, 32, 0}, kUp)));
+  EXPECT_TRUE(use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit({2, 32, 0}, kUp)));
   EXPECT_EQ(fx.at({2, 32, 0}), block("voxelmoor:wheat", {{"age", "7"}}));
   EXPECT_EQ(fx.held_count(), 1);
   fx.hold("voxelmoor:carrot", 1, NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:use_cooldown"), NbtCompound{}}}});
-  EXPECT_FALSE(g.use_item_on_block(kMainHand, 0, PlaceFixture::make_hit(kPlaceChainFloor, kUp)));
+  EXPECT_FALSE(use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit(kPlaceChainFloor, kUp)));
 }
 
 TEST(Crops, GrowthSpeedFromTheSoilAround) {
@@ -363,13 +366,13 @@ TEST(Crops, GrowthSpeedFromTheSoilAround) {
     soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
     PlaceFixture fx(field(moisture), testing::placement_data(
                                          [&](WorldTables& t) { t.crop_soil_tag = Shared<BlockTagSet>::make(soil); }));
-    EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), speed);
+    EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed);
     // Another wheat on the diagonal halves it; one only west does not.
     fx.blocks().set({1, 32, 1}, block("voxelmoor:wheat", {{"age", "0"}}));
-    EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
+    EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
   }
   PlaceFixture fx(field("0"));
-  EXPECT_EQ(fx.game().crop_growth_speed(kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
+  EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
 }
 
 TEST(Crops, GrowthRollNeedsLightAndSkipsBeetroots) {

@@ -7,6 +7,7 @@
 #include "session/game/contacts.h"
 #include "session/game/loaded_game.h"
 #include "session/game/movement_prep.h"
+#include "session/game/player_restore.h"
 #include "session/game/status_effects.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/game/travel_phase.h"
@@ -54,12 +55,12 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
     g.game.driver.ticks_completed = 9;
     Lcg48Random world = g.game.randoms.world_random;
     Lcg48Random effects = g.game.randoms.effects_random;
-    g.game.bubble_column_push(c.drag_down, c.at_top, IVec3{4, 60, -2});
+    bubble_push::bubble_column_push(g.game, c.drag_down, c.at_top, IVec3{4, 60, -2});
     // The surface effects draw from the world random, never the effects random.
     EXPECT_EQ(g.game.randoms.effects_random.next_double(), effects.next_double());
     EXPECT_NEAR(g.game.player.motion[1], c.expected, 1e-12) << c.vy;
     EXPECT_EQ(g.game.player.fall_distance, c.fall_cleared ? 0.0 : 3.0) << c.vy;
-    std::vector<BubbleSurface> surfaces = g.game.take_block_events();
+    std::vector<BubbleSurface> surfaces = g.game.queues.bubble_surfaces.take();
     ASSERT_EQ(surfaces.size(), c.at_top ? 4u : 0u);
     if (c.at_top) {
       EXPECT_EQ(surfaces[0].x, 4 + world.next_double());
@@ -81,12 +82,12 @@ TEST(EffectJournal, OpenedOnceWithCopiesOfThatMoment) {
   StatusEffect hidden{40, 0, {}, {}};
   StatusEffect poison{100, 1, {}, HiddenEffect(hidden)};
   g.game.player.effects.slot(EffectSlotId::Poison).effect = poison;
-  EffectJournal& journal = g.game.effect_journal();
+  EffectJournal& journal = bubble_push::effect_journal(g.game);
   EXPECT_EQ(journal.counter, 0u);
   g.game.player.effects.slot(EffectSlotId::Poison).effect->hidden->duration = 1;
   g.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{5, 0, {}, {}};
   g.game.player.attributes.max_health.base = 40.0;
-  EffectJournal& again = g.game.effect_journal();
+  EffectJournal& again = bubble_push::effect_journal(g.game);
   EXPECT_EQ(&again, &journal);
   EXPECT_EQ(again.effects.slot(EffectSlotId::Poison).effect->hidden->duration, 40);
   EXPECT_FALSE(again.effects.slot(EffectSlotId::Speed).occupied());
@@ -205,7 +206,7 @@ TEST(Breathing, OxygenBonusDrawsAndDrowning) {
   EXPECT_EQ(g.game.survival.health_and_food.air, 0);
   EXPECT_EQ(g.health_lost(), 2.0f);
   EXPECT_EQ(g.game.survival.death.state, kDeathStateAlive);
-  EXPECT_EQ(g.game.take_bubble_spawns().size(), 8u);
+  EXPECT_EQ(g.game.queues.bubble_particles.take().size(), 8u);
   Lcg48Random used(5);
   for (int i = 0; i < 48; ++i) (void)used.next_double();
   EXPECT_EQ(g.game.randoms.effects_random.next_long(), used.next_long());
@@ -274,7 +275,7 @@ TEST(Contacts, OrderOfWaterAndFire) {
     }
     contacts::run(g.game);
     EXPECT_EQ(g.game.player.fire_ticks > 0, c.burning) << c.name;
-    std::vector<SoundRecord> sounds = g.game.take_outgoing_ring_g();
+    std::vector<SoundRecord> sounds = g.game.queues.sound_events.take();
     EXPECT_EQ(!sounds.empty() && sounds.back().sound.view() == "entity.generic.extinguish_fire", c.sound) << c.name;
     EXPECT_EQ(g.health_lost(), 1.0f) << c.name;
   }
@@ -303,7 +304,7 @@ TEST(Contacts, ImmunityLavaAndSort) {
     contacts::run(g.game);
     EXPECT_EQ(g.health_lost(), 4.0f);
     EXPECT_EQ(g.game.player.fire_ticks, 300);
-    const std::vector<SoundRecord> sounds = g.game.take_outgoing_ring_g();
+    const std::vector<SoundRecord> sounds = g.game.queues.sound_events.take();
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].sound.view(), "entity.player.hurt_on_fire");
     Lcg48Random expected(3);
@@ -394,7 +395,7 @@ TEST(StatusEffects, PoisonRegenerationHungerAndJumpBoost) {
     EXPECT_EQ(g.game.survival.health_and_food.exhaustion, 40.0f);
     EXPECT_FALSE(g.game.player.effects.slot(EffectSlotId::JumpBoost).occupied());
     EXPECT_TRUE(g.game.survival.fall_damage.safe_fall_distance.modifiers.empty());
-    EXPECT_EQ(g.game.effect_journal().counter, 1u);
+    EXPECT_EQ(bubble_push::effect_journal(g.game).counter, 1u);
   }
 }
 
@@ -498,7 +499,7 @@ TEST(PlayerPhasesEndToEnd, WalkingBetweenWaterAndFire) {
     EXPECT_NEAR(game.player.position[0], 1.3, 1e-9) << c.name;
     EXPECT_EQ(game.player.fire_ticks > 0, c.burning) << c.name;
     bool extinguished = false;
-    for (const SoundRecord& s : game.take_outgoing_ring_g()) {
+    for (const SoundRecord& s : game.queues.sound_events.take()) {
       extinguished |= s.sound.view() == "entity.generic.extinguish_fire";
     }
     EXPECT_EQ(extinguished, c.sound) << c.name;
@@ -510,7 +511,7 @@ TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
-  ASSERT_TRUE(game.restore_breathing_state(BreathingEffects{}, AttributeInstance{0.0, {}}));
+  ASSERT_TRUE(restore::restore_breathing_state(game, BreathingEffects{}, AttributeInstance{0.0, {}}));
   game.player.position = {0.5, 64.0, 0.5};
   for (int i = 0; i < 20; ++i) game.tick();
   EXPECT_EQ(game.survival.health_and_food.air, 280);

@@ -1,3 +1,5 @@
+#include "session/game/player_restore.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include "persistence/nbt.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
 #include "session/residency/attributes.h"
@@ -41,7 +44,7 @@ TEST(PlayerRestores, MotionMustStayFiniteAsTheGameStoresIt) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     PlayerMotion motion{c.motion, c.fall, true};
-    const Result<void> r = game.restore_player_motion(c.position, motion);
+    const Result<void> r = restore::restore_player_motion(game, c.position, motion);
     EXPECT_EQ(player_restore_error_of(r), c.ok ? "" : "invalid saved player motion") << c.position[0];
     if (!c.ok) {
       EXPECT_EQ(game.player.position[1], 64.0);
@@ -77,13 +80,13 @@ TEST(PlayerRestores, PlayerDataConvertsItsScalars) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     const NbtRoot saved = player(c.compound);
-    ASSERT_EQ(player_restore_error_of(game.restore_player_data(saved)), "") << c.compound;
+    ASSERT_EQ(player_restore_error_of(restore::restore_player_data(game, saved)), "") << c.compound;
     EXPECT_EQ(game.player.fire_ticks, c.fire) << c.compound;
     EXPECT_EQ(game.player.values.knockback_resistance, c.knockback) << c.compound;
     EXPECT_EQ(game.player.silent, c.silent) << c.compound;
     ASSERT_TRUE(game.player.source && *game.player.source);
     EXPECT_EQ(**game.player.source, *nbt::write_root(saved.name, saved.tag));
-    EXPECT_EQ(player_restore_error_of(game.restore_player_data(saved)),
+    EXPECT_EQ(player_restore_error_of(restore::restore_player_data(game, saved)),
               "saved player inventory source was already captured");
   }
 }
@@ -94,7 +97,7 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   const NbtRoot saved = player(
       "{SelectedItemSlot:1,Inventory:[{Slot:1b,id:'stone',count:5}],"
       "LastDeathLocation:{dimension:'voxelmoor:the_nether',pos:[I;1,2,3]}}");
-  ASSERT_EQ(player_restore_error_of(game.restore_player_data(saved)), "");
+  ASSERT_EQ(player_restore_error_of(restore::restore_player_data(game, saved)), "");
   ASSERT_TRUE(game.inventory->main[1]);
   EXPECT_EQ(game.inventory->main[1]->count, 5);
   EXPECT_EQ(game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
@@ -108,7 +111,8 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   // A broken location costs only the location, with a warning.
   WorldFixture fixture2;
   LoadedGame other = game_over(fixture2);
-  ASSERT_EQ(player_restore_error_of(other.restore_player_data(player("{LastDeathLocation:{dimension:5}}"))), "");
+  ASSERT_EQ(player_restore_error_of(restore::restore_player_data(other, player("{LastDeathLocation:{dimension:5}}"))),
+            "");
   EXPECT_FALSE(other.published_view()->last_death);
   ASSERT_EQ(other.messages.warnings.size(), 1u);
   EXPECT_TRUE(other.messages.warnings[0].starts_with("last-death location is unavailable: "))
@@ -118,7 +122,7 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
   WorldFixture fixture3;
   LoadedGame broken = game_over(fixture3);
   const Shared<PlayerInventory> before = broken.inventory;
-  EXPECT_EQ(player_restore_error_of(broken.restore_player_data(player("{SelectedItemSlot:9}"))),
+  EXPECT_EQ(player_restore_error_of(restore::restore_player_data(broken, player("{SelectedItemSlot:9}"))),
             "saved SelectedItemSlot must be between 0 and 8");
   EXPECT_TRUE(Shared<PlayerInventory>::same(before, broken.inventory));
   EXPECT_FALSE(broken.player.source);
@@ -127,36 +131,37 @@ TEST(PlayerRestores, PlayerDataInventoryAndLastDeath) {
 TEST(PlayerRestores, ReplacingTheInventoryReleasesThePlayerSource) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(game.restore_player_data(player("{}")));
+  ASSERT_TRUE(restore::restore_player_data(game, player("{}")));
   ASSERT_TRUE(game.player.source);
-  EXPECT_EQ(player_restore_error_of(game.begin_new_player()), "new player state must be set before loading or ticking");
-  game.replace_inventory(PlayerInventory::make());
+  EXPECT_EQ(player_restore_error_of(restore::begin_new_player(game)),
+            "new player state must be set before loading or ticking");
+  restore::replace_inventory(game, PlayerInventory::make());
   EXPECT_FALSE(game.player.source);
   EXPECT_EQ(game.player.held_block_kind, kNoHeldBlockKind);
-  EXPECT_TRUE(game.begin_new_player());
+  EXPECT_TRUE(restore::begin_new_player(game));
 }
 
 TEST(PlayerRestores, NewPlayerIdentityIsARandomVersion4Uuid) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   game.published_view_mut().last_death = DeathLocation{"voxelmoor", "overworld", {1, 2, 3}};
-  ASSERT_TRUE(game.begin_new_player());
+  ASSERT_TRUE(restore::begin_new_player(game));
   EXPECT_FALSE(game.published_view()->last_death);
-  const Result<std::array<std::uint32_t, 4>> uuid = game.init_player_identity();
+  const Result<std::array<std::uint32_t, 4>> uuid = restore::init_player_identity(game);
   ASSERT_TRUE(uuid) << uuid.error().to_string();
   EXPECT_EQ(((*uuid)[1] >> 12) & 0xF, 4u);  // version nibble
   EXPECT_EQ(((*uuid)[2] >> 30) & 0x3, 2u);  // variant bits 10
   EXPECT_EQ(game.player.identity, *uuid);
   EXPECT_TRUE(game.player.held_compound);
   EXPECT_TRUE(game.player.source);
-  const Result<std::array<std::uint32_t, 4>> again = game.init_player_identity();
+  const Result<std::array<std::uint32_t, 4>> again = restore::init_player_identity(game);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().to_string(), "new player identity must be initialized once before the first tick");
 
   WorldFixture fixture2;
   LoadedGame saved = game_over(fixture2);
-  ASSERT_TRUE(saved.restore_player_data(player("{}")));
-  EXPECT_FALSE(saved.init_player_identity());
+  ASSERT_TRUE(restore::restore_player_data(saved, player("{}")));
+  EXPECT_FALSE(restore::init_player_identity(saved));
 }
 
 TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
@@ -169,21 +174,23 @@ TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
   };
   const auto nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {"bounciness", [](LoadedGame& g, AttributeInstance a) { return g.restore_bounciness(std::move(a)); },
+      {"bounciness", [](LoadedGame& g, AttributeInstance a) { return restore::restore_bounciness(g, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.bounciness; }, 3.0, 1.0},
-      {"jump", [](LoadedGame& g, AttributeInstance a) { return g.restore_jump_strength(std::move(a)); },
+      {"jump", [](LoadedGame& g, AttributeInstance a) { return restore::restore_jump_strength(g, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.jump_strength; }, 40.0, 32.0},
-      {"gravity", [](LoadedGame& g, AttributeInstance a) { return g.restore_gravity(std::move(a), true); },
+      {"gravity", [](LoadedGame& g, AttributeInstance a) { return restore::restore_gravity(g, std::move(a), true); },
        [](const LoadedGame& g) { return g.player.values.gravity; }, -3.0, -1.0},
-      {"gravity NaN", [](LoadedGame& g, AttributeInstance a) { return g.restore_gravity(std::move(a), true); },
+      {"gravity NaN",
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_gravity(g, std::move(a), true); },
        [](const LoadedGame& g) { return g.player.values.gravity; }, nan, std::nullopt},
       {"water movement",
-       [](LoadedGame& g, AttributeInstance a) { return g.restore_water_movement_efficiency(std::move(a)); },
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_water_movement_efficiency(g, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.water_movement_efficiency; }, 0.5, 0.5},
       {"movement efficiency",
-       [](LoadedGame& g, AttributeInstance a) { return g.restore_movement_efficiency(std::move(a)); },
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_movement_efficiency(g, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.movement_efficiency; }, -1.0, 0.0},
-      {"attack speed", [](LoadedGame& g, AttributeInstance a) { return g.restore_attack_speed(std::move(a)); },
+      {"attack speed",
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_attack_speed(g, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.attack_speed; }, 2000.0, 1024.0},
   };
   for (const Case& c : cases) {
@@ -209,7 +216,7 @@ TEST(PlayerRestores, TheAttackChargeRunsOnTheSavedAttackSpeed) {
   // Before any restore the charge starts from the default attack speed, as the attribute does.
   EXPECT_EQ(game.player.actions.attack_cooldown.attack_speed.base, 4.0);
   EXPECT_EQ(game.player.actions.attack_cooldown.saved_attack_speed.base, 4.0);
-  ASSERT_TRUE(game.restore_attack_speed(AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::restore_attack_speed(game, AttributeInstance{2.0, {}}));
   const AttackCooldown& cooldown = game.player.actions.attack_cooldown;
   EXPECT_EQ(cooldown.saved_attack_speed.base, 2.0);
   EXPECT_EQ(cooldown.attack_speed.base, 2.0);
@@ -221,14 +228,14 @@ TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
   LoadedGame game = game_over(fixture);
   player_data::MiningAttributes mining{AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}},
                                        AttributeInstance{std::nan(""), {}}};
-  EXPECT_FALSE(game.restore_mining_attributes(mining));
+  EXPECT_FALSE(restore::restore_mining_attributes(game, mining));
   EXPECT_EQ(game.player.mining_values.efficiency, 0.0);
   mining.submerged_mining_speed.base = 30.0;
-  ASSERT_TRUE(game.restore_mining_attributes(mining));
+  ASSERT_TRUE(restore::restore_mining_attributes(game, mining));
   EXPECT_EQ(game.player.mining_values.efficiency, 5.0);
   EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
   EXPECT_EQ(game.player.mining_values.submerged_speed, 20.0);
-  EXPECT_EQ(game.mining_context().mining_efficiency, 5.0);
+  EXPECT_EQ(mining_context(game).mining_efficiency, 5.0);
 }
 
 TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
@@ -237,15 +244,15 @@ TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame game = game_over(fixture, std::move(tables));
   game.tick();
-  ASSERT_TRUE(game.restore_movement_speed(AttributeInstance{0.2, {}}));
+  ASSERT_TRUE(restore::restore_movement_speed(game, AttributeInstance{0.2, {}}));
   EXPECT_EQ(game.player.attributes_changed_during_play, 1);
   EXPECT_FALSE(game.player.movement_speed_cache);
-  EXPECT_FALSE(game.restore_movement_speed(AttributeInstance{std::nan(""), {}}));
+  EXPECT_FALSE(restore::restore_movement_speed(game, AttributeInstance{std::nan(""), {}}));
   EXPECT_EQ(game.player.attributes.movement_speed.base, 0.2);
 
   BreathingEffects breathing;
   breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{};
-  ASSERT_TRUE(game.restore_breathing_state(breathing, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::restore_breathing_state(game, breathing, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.player.values.oxygen_bonus, 2.0);
   EXPECT_TRUE(game.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_TRUE(game.installed.enchantments);
@@ -260,23 +267,24 @@ TEST(PlayerRestores, FlightRestores) {
   for (const Case& c : {Case{3, false, 1}, Case{1, false, 0}, Case{1, true, 1}, Case{0, true, 0}}) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
-    game.set_game_mode(c.mode);
-    ASSERT_TRUE(game.restore_flight_state(c.saved));
+    restore::set_game_mode(game, c.mode);
+    ASSERT_TRUE(restore::restore_flight_state(game, c.saved));
     EXPECT_EQ(game.player.flying, c.flying) << int(c.mode) << c.saved;
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(player_restore_error_of(game.restore_flight_speed(std::numeric_limits<float>::infinity())),
+  EXPECT_EQ(player_restore_error_of(restore::restore_flight_speed(game, std::numeric_limits<float>::infinity())),
             "invalid saved flight speed");
-  EXPECT_EQ(player_restore_error_of(game.restore_walking_speed(std::nanf(""))), "invalid saved walking speed");
-  ASSERT_TRUE(game.restore_flight_speed(0.1f));
+  EXPECT_EQ(player_restore_error_of(restore::restore_walking_speed(game, std::nanf(""))),
+            "invalid saved walking speed");
+  ASSERT_TRUE(restore::restore_flight_speed(game, 0.1f));
   EXPECT_EQ(game.player.flight_speed, 0.1f);
 }
 
 TEST(PlayerRestores, ExperienceIsPublished) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.restore_experience(0.5f, 3, 40);
+  restore::restore_experience(game, 0.5f, 3, 40);
   EXPECT_EQ(game.published_view()->experience, (ExperienceView{0.5f, 3, 40}));
 }
 

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -54,7 +56,7 @@ TEST(RedstoneLamp, PowerDirectlyAndThroughConductors) {
       w.set(kLamp, lamp("false"));
       for (const auto& [p, s] : c.blocks) w.set(p, s);
     });
-    EXPECT_EQ(fx.game().lamp_has_power(kLamp), c.power) << c.name;
+    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), c.power) << c.name;
   }
 }
 
@@ -68,7 +70,7 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set(kLamp, lever_west);
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
-    EXPECT_EQ(fx.game().lamp_has_power(kLamp), 1);
+    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), 1);
     EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), 0);
   }
   {
@@ -92,7 +94,7 @@ TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
     w.set({0, 39, 0}, snowy_grass);
   });
   LoadedGame& game = fx.game();
-  game.update_redstone_lamp(kLamp);
+  update_redstone_lamp(game, kLamp);
   EXPECT_EQ(fx.state_at(kLamp), lamp("true"));
   EXPECT_EQ(fx.state_at({0, 39, 0}), snowy_grass) << "no cascade ran";
   EXPECT_TRUE(game.changes.pending_block_changes.empty());
@@ -102,12 +104,12 @@ TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
 TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kLamp, lamp("true")); });
   LoadedGame& game = fx.game();
-  game.update_redstone_lamp(kLamp);
-  game.update_redstone_lamp(kLamp);
+  update_redstone_lamp(game, kLamp);
+  update_redstone_lamp(game, kLamp);
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, game.tick_clock() + 4);
+  EXPECT_EQ(queue.begin()->first.due, scheduled_ticks::tick_clock(game) + 4);
   EXPECT_EQ(queue.begin()->second, kLamp);
 }
 
@@ -123,7 +125,7 @@ TEST(RedstoneLamp, IgnoredWhenNotALampOrWhenPowerIsUndecided) {
       w.set({1, 40, 0},
             c.at_lamp.properties.size() == 1 ? block("voxelmoor:white_stained_glass") : block("voxelmoor:air"));
     });
-    fx.game().update_redstone_lamp(kLamp);
+    update_redstone_lamp(fx.game(), kLamp);
     EXPECT_EQ(fx.state_at(kLamp), c.at_lamp) << c.name;
     EXPECT_TRUE(fx.game().scheduled.queues.redstone_lamp.queue.empty()) << c.name;
   }

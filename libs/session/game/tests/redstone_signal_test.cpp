@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/sculk_sensor.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "testing/block_game_fixture.h"
 
@@ -90,14 +91,14 @@ TEST(RedstoneSignal, ReceivedSignalThroughConductors) {
     w.set({10, 40, 0}, "voxelmoor:redstone_block");
   });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(game.redstone_signal_at({0, 40, 0}, kWest), (SignalReading{true, 15})) << "stone conducts the lever";
-  EXPECT_EQ(game.redstone_signal_at({1, 40, 0}, kWest), (SignalReading{true, 15})) << "the lever itself";
-  EXPECT_EQ(game.redstone_signal_at({1, 40, 1}, kNorth), (SignalReading{true, 0})) << "glass does not conduct";
-  EXPECT_EQ(game.redstone_signal_at({5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0})) << "unknown neighbour";
-  EXPECT_EQ(game.redstone_signal_at({6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
-  EXPECT_EQ(game.redstone_signal_at({9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
-  EXPECT_EQ(game.redstone_signal_at({0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
-  EXPECT_EQ(game.block_signal_at({0, 40, 40}, kRedstoneSignalUp), kUnknownSignal) << "outside the loaded chunks";
+  EXPECT_EQ(redstone_signal_at(game, {0, 40, 0}, kWest), (SignalReading{true, 15})) << "stone conducts the lever";
+  EXPECT_EQ(redstone_signal_at(game, {1, 40, 0}, kWest), (SignalReading{true, 15})) << "the lever itself";
+  EXPECT_EQ(redstone_signal_at(game, {1, 40, 1}, kNorth), (SignalReading{true, 0})) << "glass does not conduct";
+  EXPECT_EQ(redstone_signal_at(game, {5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0})) << "unknown neighbour";
+  EXPECT_EQ(redstone_signal_at(game, {6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
+  EXPECT_EQ(redstone_signal_at(game, {9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
+  EXPECT_EQ(redstone_signal_at(game, {0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 40}, kRedstoneSignalUp), kUnknownSignal) << "outside the loaded chunks";
 }
 
 TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
@@ -105,12 +106,12 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
       block("voxelmoor:trapped_chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}});
   BlockGameFixture fx([&](WorldFixture& w) { w.set({0, 40, 0}, chest); });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
   game.chests.placed.insert({0, 40, 0});
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, 0}));
   game.chests.open_trapped.insert({0, 40, 0});
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, 0}));
-  EXPECT_EQ(game.block_signal_at({0, 40, 0}, kEast), (BlockSignal{1, 0, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kEast), (BlockSignal{1, 0, 0}));
 }
 
 TEST(SculkSensor, ParsedStatesAndReactions) {

@@ -8,7 +8,11 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "session/game/chunk_slots.h"
+#include "session/game/frame_driver.h"
 #include "session/game/loaded_game.h"
+#include "session/game/residency.h"
+#include "session/game/spawn_chunks.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/varied_world.h"
@@ -67,19 +71,19 @@ struct ScriptedStreamer {
   std::size_t reads = 0;
 
   void update(LoadedGame& game, bool stale = false) {
-    for (const ChunkPos& c : game.take_stream_notices()) notices.insert(c);
-    const std::optional<ChunkPos> player = game.player_chunk();
+    for (const ChunkPos& c : take_stream_notices(game)) notices.insert(c);
+    const std::optional<ChunkPos> player = player_chunk(game);
     ASSERT_TRUE(player);
     if (centre != player) {
       centre = player;
       game.residency.pending_resident_window = ChunkWindow{*player, kRadius};
     }
-    const std::optional<ChunkWindow> respawn = game.respawn_stream_chunk();
+    const std::optional<ChunkWindow> respawn = respawn_stream_chunk(game);
     game.residency.pending_respawn_window = respawn ? PendingRespawnWindow{PendingRespawnWindow::Kind::Set, *respawn}
                                                     : PendingRespawnWindow{PendingRespawnWindow::Kind::Clear, {}};
     for (std::int32_t x = centre->x - 1; x <= centre->x + 1; ++x) {
       for (std::int32_t z = centre->z - 1; z <= centre->z + 1; ++z) {
-        if (game.chunk_known_or_queued(x, z)) continue;
+        if (chunk_known_or_queued(game, x, z)) continue;
         Result<ReadTicket> ticket = WorldHandle::begin_read(*saved.handle->lock);
         ASSERT_TRUE(ticket);
         Result<LoadedWorld> chunk = saved.read(x, z, 0);
@@ -89,8 +93,8 @@ struct ScriptedStreamer {
           (*saved.handle->lock)->mark_write_started();
           (*saved.handle->lock)->mark_write_finished();
         }
-        game.queue_chunk_delivery(x, z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
-                                  std::move(*ticket));
+        queue_chunk_delivery(game, x, z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
+                             std::move(*ticket));
       }
     }
   }
@@ -134,26 +138,26 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
 
   ScriptedStreamer streamer{saved};
   streamer.update(game);
-  game.update_chunk_residency();
+  update_chunk_residency(game);
   EXPECT_EQ(streamer.reads, 0u);
   EXPECT_EQ(game.world.origin, (IVec3{0, 0, 0}));
   EXPECT_EQ(game.world.world->chunks.size(), 9u);
 
   walk(game, 1.0);
-  game.rebuild_published_view();
+  frame_driver::rebuild_published_view(game);
   const double before = camera_x(game);
   const double box_before = game.player.box_min[0];
   streamer.update(game);
   EXPECT_EQ(streamer.reads, 3u);  // the column x = 2
-  game.update_chunk_residency();
-  game.rebuild_published_view();
+  update_chunk_residency(game);
+  frame_driver::rebuild_published_view(game);
 
   EXPECT_EQ(game.world.origin, (IVec3{16, 0, 0}));
   EXPECT_DOUBLE_EQ(game.player.position[0], 16.25 - 16.0);
   EXPECT_DOUBLE_EQ(game.player.box_min[0], box_before - 16.0);
   EXPECT_DOUBLE_EQ(camera_x(game), before);
   for (std::int32_t z = -1; z <= 1; ++z) {
-    EXPECT_FALSE(game.chunk_known(-1, z)) << z;
+    EXPECT_FALSE(chunk_known(game, -1, z)) << z;
     EXPECT_TRUE(game.world.world->chunks.contains({2, z})) << z;
     EXPECT_TRUE(game.scheduled.block_ordering->parked.contains({-1, z})) << z;
   }
@@ -162,7 +166,7 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   walk(game, -1.0);
   streamer.update(game);
   EXPECT_EQ(streamer.reads, 6u);  // the column x = -1 again
-  game.update_chunk_residency();
+  update_chunk_residency(game);
   EXPECT_EQ(game.world.origin, (IVec3{0, 0, 0}));
   ASSERT_TRUE(game.scheduled.block_ordering);
   std::set<ChunkPos> parked;
@@ -176,8 +180,8 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   walk(game, 16.0);
   const std::size_t resident = game.world.world->chunks.size();
   streamer.update(game, true);
-  game.update_chunk_residency();
-  for (std::int32_t z = -1; z <= 1; ++z) EXPECT_FALSE(game.chunk_known(2, z));
+  update_chunk_residency(game);
+  for (std::int32_t z = -1; z <= 1; ++z) EXPECT_FALSE(chunk_known(game, 2, z));
   EXPECT_EQ(game.residency.stream_notices, (std::set<ChunkPos>{{2, -1}, {2, 0}, {2, 1}}));
   EXPECT_EQ(game.world.world->chunks.size(), resident - 3);  // the column x = -1 left the window
   streamer.update(game);
@@ -246,8 +250,8 @@ TEST(SpawnAreaIntake, TakenOnOneOrEightThreadsOrStreamedTheAreaIsTheSameWorld) {
     Result<LoadedWorld> decoded = chunk_nbt::decode_area(*area.handle, 0, 0, MixedArea::kRadius, {}, workers);
     ASSERT_TRUE(decoded) << decoded.error().to_string();
     for (const ChunkPos& c : area.held) {
-      Result<void> taken =
-          game->take_initial_spawn_chunk(c.x, c.z, *decoded, EntitySlot::absent(), std::nullopt, std::nullopt);
+      Result<void> taken = spawn_chunks::take_initial_spawn_chunk(*game, c.x, c.z, *decoded, EntitySlot::absent(),
+                                                                  std::nullopt, std::nullopt);
       ASSERT_TRUE(taken) << taken.error().to_string();
     }
     EXPECT_TRUE(decoded->chunks.empty());
@@ -263,10 +267,10 @@ TEST(SpawnAreaIntake, TakenOnOneOrEightThreadsOrStreamedTheAreaIsTheSameWorld) {
     batch.documents.emplace(c, Shared<ChunkDocument>::make(std::move(**document)));
     Result<LoadedWorld> chunk = chunk_nbt::decode_chunk(batch, *area.handle, {}, 1);
     ASSERT_TRUE(chunk) << chunk.error().to_string();
-    streamed->queue_chunk_delivery(c.x, c.z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
-                                   std::nullopt);
+    queue_chunk_delivery(*streamed, c.x, c.z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
+                         std::nullopt);
   }
-  streamed->update_chunk_residency();
+  update_chunk_residency(*streamed);
   EXPECT_EQ(streamed->world.world->chunks.size(), area.held.size());
   texts.push_back(area_game_text(*streamed));
 

@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "gamedata/dimension_timelines.h"
-#include "session/game/tests/spawn_test_support.h"
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
+#include "session/game/restore.h"
+#include "session/game/spawn_chunks.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -274,7 +276,8 @@ SavedRespawn saved_at(const LoadedGame& game, IVec3 p, std::string_view dimensio
 TEST(RespawnBlockPosition, APointInAnotherDimensionFallsBackToTheWorldSpawn) {
   RespawnWorld w;
   spawn_test::set_world_spawn(w.game, IVec3{0, 40, 0}, 0, spawn_test::border(1000));
-  ASSERT_TRUE(w.game.restore_saved_respawn(saved_at(w.game, IVec3{90000, 64, 90000}, "voxelmoor:the_nether")));
+  ASSERT_TRUE(
+      restore::restore_saved_respawn(w.game, saved_at(w.game, IVec3{90000, 64, 90000}, "voxelmoor:the_nether")));
   w.game.spawn_respawn.respawn_registry = Shared<RespawnBlockTags>::make(w.tags);
   const SpawnResult<RespawnPosition> found = respawn_block_position(w.game);
   ASSERT_TRUE(found) << found.error().error.to_string();
@@ -297,7 +300,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   LoadedGame& game = w.game;
   game.residency.entity_slots.erase(ChunkPos{0, 0});
   spawn_test::set_world_spawn(game, IVec3{10, 40, 12}, 0, spawn_test::border(1000));
-  ASSERT_TRUE(game.restore_saved_respawn(saved_at(game, IVec3{5, 32, 5})));
+  ASSERT_TRUE(restore::restore_saved_respawn(game, saved_at(game, IVec3{5, 32, 5})));
   game.spawn_respawn.respawn_registry = Shared<RespawnBlockTags>::make(w.tags);
   game.spawn_respawn.respawn_border = spawn_test::border(1000);
   kill(game);
@@ -312,8 +315,8 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   const ChunkPos needed = *missing.error().missing;
   EXPECT_EQ(needed, (ChunkPos{0, 0}));
 
-  ASSERT_TRUE(game.import_initial_spawn_chunks(needed.x, needed.z, bed_chunk.world(), EntitySlot::absent(),
-                                               std::nullopt, std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, needed.x, needed.z, bed_chunk.world(),
+                                                        EntitySlot::absent(), std::nullopt, std::nullopt));
   w.shape(bed("north"), {ShapeBox{0, 0, 0, 1, 0.5625f, 1}});
   spawn_test::prepare(game);
   update_respawn_availability(game);

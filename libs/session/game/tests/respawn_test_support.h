@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "gamedata/dimension_timelines.h"
-#include "session/game/tests/spawn_test_support.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
+#include "session/game/tests/spawn_test_support.h"
 
 // The respawn data a saved world gives its game, over a fixture world: the spawn heightmaps, the
 // world border and the world spawn the search starts from, and for a saved respawn point the respawn
@@ -30,7 +31,7 @@ inline RespawnPoint respawn_point(std::int32_t x, std::int32_t y, std::int32_t z
 inline void give_world_spawn(LoadedGame& game, const RespawnPoint& point) {
   spawn_test::prepare(game);
   game.spawn_respawn.world_border = spawn_test::border(1000);
-  ASSERT_TRUE(game.set_world_respawn(WorldRespawn{point, 0, 20.0f}));
+  ASSERT_TRUE(restore::set_world_respawn(game, WorldRespawn{point, 0, 20.0f}));
 }
 
 // What checking a saved respawn point reads: its border, the blocks the checks may meet and the rules

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "persistence/data_documents.h"
-#include "session/game/tests/spawn_test_support.h"
+#include "session/game/frame_driver.h"
 #include "session/game/installed_tables.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_restore.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "session/game/world_clocks.h"
 #include "session/residency/attributes.h"
 #include "testing/nbt_builder.h"
@@ -65,53 +68,57 @@ struct BftCase {
 std::vector<BftCase> bft_cases() {
   return {
       {"random sequences must be loaded before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.set_random_sequences(1, RandomSequences{})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::set_random_sequences(g, 1, RandomSequences{})); }},
       {"game time must be restored before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(g.set_game_time(5)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::set_game_time(g, 5)); }},
       {"level source must be captured before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(g.set_level_data(Shared<NbtRoot>::make(level_with_time(0)))); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::set_level_data(g, Shared<NbtRoot>::make(level_with_time(0))));
+       }},
       {"weather tick order must be set before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(g.set_weather_tick_order({})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::set_weather_tick_order(g, {})); }},
       {"weather source must be captured before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(g.capture_weather_source(std::nullopt)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::capture_weather_source(g, std::nullopt)); }},
       {"initial player spawn must be resolved before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.set_initial_player_spawn()); }},
+       [](LoadedGame& g) { return restore_error_of(restore::set_initial_player_spawn(g)); }},
       {"initial weather terrain must be published before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(g.publish_initial_weather_terrain()); }},
+       [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(g.restore_player_motion({0, 64, 0}, PlayerMotion{}));
+         return restore_error_of(restore::restore_player_motion(g, {0, 64, 0}, PlayerMotion{}));
        }},
       {"saved player inventory must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(g.restore_player_data(NbtRoot{{}, Compound{}.build()}));
+         return restore_error_of(restore::restore_player_data(g, NbtRoot{{}, Compound{}.build()}));
        }},
       {"new player identity must be initialized once before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.init_player_identity()); }},
+       [](LoadedGame& g) { return restore_error_of(restore::init_player_identity(g)); }},
       {"gravity must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(g.restore_gravity(AttributeInstance{0.08, {}}, false));
+         return restore_error_of(restore::restore_gravity(g, AttributeInstance{0.08, {}}, false));
        }},
       {"water movement efficiency must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_water_movement_efficiency(AttributeInstance{})); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::restore_water_movement_efficiency(g, AttributeInstance{}));
+       }},
       {"movement efficiency must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_movement_efficiency(AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_movement_efficiency(g, AttributeInstance{})); }},
       {"mining attributes must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_mining_attributes({})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_mining_attributes(g, {})); }},
       {"luck must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_luck(AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_luck(g, AttributeInstance{})); }},
       {"attack speed must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(g.restore_attack_speed(AttributeInstance{4.0, {}}));
+         return restore_error_of(restore::restore_attack_speed(g, AttributeInstance{4.0, {}}));
        }},
       {"saved flight speed must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_flight_speed(0.05f)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_speed(g, 0.05f)); }},
       {"saved walking speed must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_walking_speed(0.1f)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_walking_speed(g, 0.1f)); }},
       {"saved flight state must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.restore_flight_state(true)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_state(g, true)); }},
       {"world clocks must be restored once before the first tick",
-       [](LoadedGame& g) { return restore_error_of(g.default_world_clocks({}, true)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::default_world_clocks(g, {}, true)); }},
   };
 }
 
@@ -145,16 +152,16 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   LoadedGame game = game_over(fixture);
   game.advance_frame(restore_ms(10));
   ASSERT_EQ(game.driver.ticks_completed, 0u);
-  EXPECT_TRUE(game.clear_saved_respawn());
+  EXPECT_TRUE(restore::clear_saved_respawn(game));
   WorldRespawn respawn;
   respawn.point = overworld_point();
-  EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), "");
+  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), "");
 
   // A 50 ms frame runs a tick, after which they refuse too.
   game.advance_frame(restore_ms(50));
   ASSERT_EQ(game.driver.ticks_completed, 1u);
-  EXPECT_EQ(restore_error_of(game.clear_saved_respawn()), kRespawnRestoreTooLate);
-  EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(restore::clear_saved_respawn(game)), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), kRespawnRestoreTooLate);
 }
 
 TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
@@ -162,11 +169,12 @@ TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
   LoadedGame game = game_over(fixture);
   RandomSequences dirty;
   dirty.overlay[DimensionId{"voxelmoor", "chests"}] = SequenceState{1, 2};
-  EXPECT_EQ(restore_error_of(game.set_random_sequences(7, dirty)), "random sequence source is already set or dirty");
+  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game, 7, dirty)),
+            "random sequence source is already set or dirty");
   EXPECT_FALSE(game.setup.random_sequences);
-  ASSERT_TRUE(game.set_random_sequences(7, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game, 7, RandomSequences{}));
   EXPECT_EQ(game.setup.random_sequences->value().second, 7u);
-  EXPECT_EQ(restore_error_of(game.set_random_sequences(7, RandomSequences{})),
+  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game, 7, RandomSequences{})),
             "random sequence source is already set or dirty");
 }
 
@@ -174,61 +182,62 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const auto level = Shared<NbtRoot>::make(level_with_time(100));
-  EXPECT_EQ(restore_error_of(game.set_level_data(level)),
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)),
             "initial level time is not ready or source was already captured");
-  ASSERT_TRUE(game.set_game_time(99));
-  EXPECT_EQ(restore_error_of(game.set_level_data(level)), "level source differs from the initialized time");
+  ASSERT_TRUE(restore::set_game_time(game, 99));
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)), "level source differs from the initialized time");
   EXPECT_FALSE(game.setup.level_source);
-  ASSERT_TRUE(game.set_game_time(100));
+  ASSERT_TRUE(restore::set_game_time(game, 100));
   EXPECT_EQ(game.published_view()->game_time, 100);
-  ASSERT_TRUE(game.set_level_data(level));
-  EXPECT_EQ(restore_error_of(game.set_level_data(level)),
+  ASSERT_TRUE(restore::set_level_data(game, level));
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)),
             "initial level time is not ready or source was already captured");
   // Restoring the time again releases the captured source.
-  ASSERT_TRUE(game.set_game_time(100));
+  ASSERT_TRUE(restore::set_game_time(game, 100));
   EXPECT_FALSE(game.setup.level_source);
-  EXPECT_TRUE(game.set_level_data(level));
+  EXPECT_TRUE(restore::set_level_data(game, level));
 }
 
 TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_weather_state(1, WeatherState{}, true);
+  restore::set_weather_state(game, 1, WeatherState{}, true);
   const std::vector<std::uint8_t> zeros{0, 0, 0};
-  EXPECT_EQ(restore_error_of(game.set_weather_tick_order(zeros)),
+  EXPECT_EQ(restore_error_of(restore::set_weather_tick_order(game, zeros)),
             "weather tick order does not match the current dimension");
   ASSERT_EQ(game.setup.weather_drivers.size(), 1u);
   const std::vector<std::uint8_t> mixed{0, 1, 0};
-  ASSERT_TRUE(game.set_weather_tick_order(mixed));
+  ASSERT_TRUE(restore::set_weather_tick_order(game, mixed));
   ASSERT_EQ(game.setup.weather_drivers.size(), 3u);
   EXPECT_TRUE(game.setup.weather_drivers[0].has_value());
   EXPECT_FALSE(game.setup.weather_drivers[1].has_value());
   EXPECT_TRUE(game.setup.weather_drivers[2].has_value());
 
   // Without weather (participation 2) only an all-zero list fits.
-  game.set_weather_state(2, std::nullopt, true);
-  EXPECT_TRUE(game.set_weather_tick_order(zeros));
-  EXPECT_FALSE(game.set_weather_tick_order(mixed));
+  restore::set_weather_state(game, 2, std::nullopt, true);
+  EXPECT_TRUE(restore::set_weather_tick_order(game, zeros));
+  EXPECT_FALSE(restore::set_weather_tick_order(game, mixed));
 }
 
 TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   const WeatherState rain{0, 1200, 300, true, false};
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_weather_state(1, rain, true);
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)),
+  restore::set_weather_state(game, 1, rain, true);
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, std::nullopt)),
             "weather source differs from the initialized state");
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document({0, 1200, 301, true, false}))),
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, weather_document({0, 1200, 301, true, false}))),
             "weather source differs from the initialized state");
-  ASSERT_TRUE(game.capture_weather_source(weather_document(rain)));
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(weather_document(rain))),
+  ASSERT_TRUE(restore::capture_weather_source(game, weather_document(rain)));
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, weather_document(rain))),
             "weather source was already captured");
   // A new weather state releases the source, so it can be captured again.
-  game.set_weather_state(1, WeatherState{}, true);
+  restore::set_weather_state(game, 1, WeatherState{}, true);
   EXPECT_FALSE(game.setup.weather_source);
-  ASSERT_TRUE(game.capture_weather_source(std::nullopt));
+  ASSERT_TRUE(restore::capture_weather_source(game, std::nullopt));
   EXPECT_EQ(game.setup.weather_source, std::optional<std::optional<NbtRoot>>(std::optional<NbtRoot>{}));
-  EXPECT_EQ(restore_error_of(game.capture_weather_source(std::nullopt)), "weather source was already captured");
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, std::nullopt)),
+            "weather source was already captured");
 }
 
 TEST(WorldRestores, RespawnRecordsAreChecked) {
@@ -260,18 +269,18 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
     respawn.point.yaw = c.yaw;
     respawn.radius = c.radius;
     respawn.max_health = c.health;
-    EXPECT_EQ(restore_error_of(game.set_world_respawn(respawn)), c.message) << c.health << " " << c.radius;
+    EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), c.message) << c.health << " " << c.radius;
     EXPECT_EQ(game.setup.world_respawn.has_value(), c.message.empty());
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   SavedRespawn saved;
   saved.max_health = 1025.0f;
-  EXPECT_EQ(restore_error_of(game.restore_saved_respawn(saved)), "invalid respawn maximum health");
+  EXPECT_EQ(restore_error_of(restore::restore_saved_respawn(game, saved)), "invalid respawn maximum health");
   saved.max_health = 20.0f;
-  ASSERT_TRUE(game.restore_saved_respawn(saved));
+  ASSERT_TRUE(restore::restore_saved_respawn(game, saved));
   EXPECT_TRUE(game.setup.saved_respawn);
-  ASSERT_TRUE(game.clear_saved_respawn());
+  ASSERT_TRUE(restore::clear_saved_respawn(game));
   EXPECT_FALSE(game.setup.saved_respawn);
 }
 
@@ -280,7 +289,7 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
   LoadedGame game = game_over(fixture);
   BooleanAttribute plain;
   plain.base = true;
-  ASSERT_TRUE(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(plain), 0.0));
+  ASSERT_TRUE(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(plain), 0.0));
   EXPECT_EQ(game.setup.fast_lava, 1);
   EXPECT_TRUE(game.setup.fast_lava_attribute);
 
@@ -289,7 +298,7 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
   track.clock = restore_id("missing_clock");
   track.keyframes.push_back({0, true});
   clocked.tracks.push_back(track);
-  EXPECT_EQ(restore_error_of(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(clocked), 0.0)),
+  EXPECT_EQ(restore_error_of(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(clocked), 0.0)),
             "timeline clock is unavailable");
   EXPECT_EQ(game.setup.fast_lava, 1);
 }
@@ -297,23 +306,23 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
 TEST(WorldRestores, SmallSettersAndQueries) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_fov_effect_scale(0.25f);
+  restore::set_fov_effect_scale(game, 0.25f);
   EXPECT_EQ(game.setup.fov_effect_scale, 0.25f);
-  game.set_fov_effect_scale(2.0f);
+  restore::set_fov_effect_scale(game, 2.0f);
   EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  game.set_fov_effect_scale(std::numeric_limits<float>::quiet_NaN());
+  restore::set_fov_effect_scale(game, std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  game.set_fov_effect_scale(-3.0f);
+  restore::set_fov_effect_scale(game, -3.0f);
   EXPECT_EQ(game.setup.fov_effect_scale, 0.0f);
 
-  EXPECT_TRUE(game.has_loaded_chunk(0, 0));
-  EXPECT_FALSE(game.has_loaded_chunk(1, 0));
-  game.set_commands_allowed(true);
+  EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
+  EXPECT_FALSE(restore::has_loaded_chunk(game, 1, 0));
+  restore::set_commands_allowed(game, true);
   EXPECT_EQ(game.restores.commands_allowed, 1);
 
   std::uint64_t fallback = 0;
   for (const auto& shape : game.states.outline_shapes) fallback += shape ? 0 : 1;
-  EXPECT_EQ(game.count_fallback_outline_states(), fallback);
+  EXPECT_EQ(restore::count_fallback_outline_states(game), fallback);
 }
 
 TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
@@ -335,14 +344,15 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
   game.spawn_respawn.walk_disabled = true;
   spawn_test::prepare(game);
 
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*game.set_initial_player_spawn()));
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*restore::set_initial_player_spawn(game)));
   EXPECT_EQ(game.setup.spawn_search_resets, 0u);
-  EXPECT_EQ(std::get<ChunkPos>(*game.set_initial_player_spawn()), (ChunkPos{1, 0}));
+  EXPECT_EQ(std::get<ChunkPos>(*restore::set_initial_player_spawn(game)), (ChunkPos{1, 0}));
   EXPECT_EQ(game.setup.spawn_search_resets, 1u);
-  ASSERT_TRUE(game.import_initial_spawn_chunks(1, 0, both.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, both.world(), EntitySlot::absent(), std::nullopt,
+                                                        std::nullopt));
   // The search starts again from the spawn: another round in the stone, then the free block above it.
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*game.set_initial_player_spawn()));
-  const Result<SpawnAnswer> found = game.set_initial_player_spawn();
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*restore::set_initial_player_spawn(game)));
+  const Result<SpawnAnswer> found = restore::set_initial_player_spawn(game);
   ASSERT_TRUE(found) << found.error().to_string();
   EXPECT_EQ(std::get<0>(*found), (std::array<double, 3>{15.5, 12.0, 8.5}));
   EXPECT_EQ(game.setup.spawn_search_resets, 2u);
@@ -351,9 +361,9 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
 TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_precipitation_environment(Shared<PrecipitationBiomes>::make(), 3, -4);
+  restore::set_precipitation_environment(game, Shared<PrecipitationBiomes>::make(), 3, -4);
   game.setup.sky_light_capability = 1;
-  ASSERT_TRUE(game.publish_initial_weather_terrain());
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
   const auto& record = game.published_view()->precipitation;
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->environment);
@@ -363,7 +373,7 @@ TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
   EXPECT_EQ(record->top, game.world.top);
   EXPECT_EQ(record->sky_light, 1);
   // The rebuilt view keeps it.
-  game.rebuild_published_view();
+  frame_driver::rebuild_published_view(game);
   EXPECT_TRUE(game.published_view()->precipitation);
 }
 
@@ -389,10 +399,10 @@ TEST(SetupCalls, WeatherStatePublishesItsLevels) {
   for (const Case& c : cases) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
-    game.set_weather_state(c.participation, c.state, true);
+    restore::set_weather_state(game, c.participation, c.state, true);
     EXPECT_EQ(game.published_view()->weather_levels, c.published) << c.name;
     EXPECT_EQ(game.setup.weather_drivers.size(), c.drivers) << c.name;
-    game.rebuild_published_view();
+    frame_driver::rebuild_published_view(game);
     EXPECT_EQ(game.published_view()->weather_levels, c.published) << c.name << " (rebuilt)";
   }
 }
@@ -400,14 +410,14 @@ TEST(SetupCalls, WeatherStatePublishesItsLevels) {
 TEST(SetupCalls, GameModeSetsFlying) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_game_mode(3);
+  restore::set_game_mode(game, 3);
   EXPECT_EQ(game.player.flying, 1);
-  game.set_game_mode(1);
+  restore::set_game_mode(game, 1);
   EXPECT_EQ(game.player.flying, 1);
-  game.set_game_mode(0);
+  restore::set_game_mode(game, 0);
   EXPECT_EQ(game.player.flying, 0);
   game.player.flying = 0;
-  game.set_game_mode(1);
+  restore::set_game_mode(game, 1);
   EXPECT_EQ(game.player.flying, 0);
   EXPECT_EQ(game.published_view()->flags.game_mode, 1);
 }
@@ -415,28 +425,28 @@ TEST(SetupCalls, GameModeSetsFlying) {
 TEST(SetupCalls, HealthScoreAndDeathRules) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_death_rules(0x010001);
+  restore::set_death_rules(game, 0x010001);
   EXPECT_EQ(game.restores.keep_inventory, 1);
   EXPECT_EQ(game.restores.immediate_respawn, 0);
   EXPECT_EQ(game.survival.death_rule_c, 1);
 
   HealthAndFood alive;
-  game.restore_health_and_food(alive);
+  restore::restore_health_and_food(game, alive);
   EXPECT_EQ(game.survival.death.state, kDeathStateAlive);
   EXPECT_FALSE(game.published_view()->death);
 
   HealthAndFood dead;
   dead.health = 0.0f;
-  game.restore_health_and_food(dead);
+  restore::restore_health_and_food(game, dead);
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
   EXPECT_EQ(game.survival.respawn.player_dead, 1);  // a restored death drops nothing again
   EXPECT_EQ(game.survival.death.death_tick, 0u);
   EXPECT_EQ(game.survival.death.rule, 1);
   EXPECT_EQ(game.published_view()->health_and_food, dead);
-  game.restore_score(42);
+  restore::restore_score(game, 42);
   ASSERT_TRUE(game.published_view()->death);
   EXPECT_EQ(game.published_view()->death->score, 42);
-  game.set_death_rules(0);
+  restore::set_death_rules(game, 0);
   EXPECT_EQ(game.published_view()->death->rule, 0);
 }
 
@@ -445,11 +455,11 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
   LoadedGame game = game_over(fixture);
   RespawnPoint first = overworld_point();
   first.x = 5;
-  ASSERT_TRUE(game.set_world_spawn(first));
+  ASSERT_TRUE(restore::set_world_spawn(game, first));
   game.tick();
   RespawnPoint second = overworld_point();
   second.x = 9;
-  EXPECT_EQ(restore_error_of(game.set_world_spawn(second)), "world spawn must be set before the first tick");
+  EXPECT_EQ(restore_error_of(restore::set_world_spawn(game, second)), "world spawn must be set before the first tick");
   ASSERT_TRUE(game.published_view()->world_spawn);
   EXPECT_EQ((*game.published_view()->world_spawn)->x, 5);
 }
@@ -457,32 +467,35 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
 TEST(SetupCalls, ArmorAndFallDamage) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(game.apply_armor_equipment(AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::apply_armor_equipment(game, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
-  EXPECT_FALSE(game.apply_armor_equipment(AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
+  EXPECT_FALSE(restore::apply_armor_equipment(game, AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
 
   ActiveEffects effects;
   effects.slot(EffectSlotId::NightVision).effect = StatusEffect{};
   effects.slot(EffectSlotId::NightVision).effect->duration = 300;
   effects.slot(EffectSlotId::Hunger).effect = StatusEffect{};
-  EXPECT_EQ(restore_error_of(game.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
-            "active enchantment registry is unavailable");
+  EXPECT_EQ(
+      restore_error_of(restore::configure_fall_damage(game, AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
+      "active enchantment registry is unavailable");
   EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
 
   WorldFixture enchanted_fixture;
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame enchanted = game_over(enchanted_fixture, std::move(tables));
-  ASSERT_TRUE(enchanted.apply_armor_equipment(AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
-  ASSERT_TRUE(enchanted.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(restore::apply_armor_equipment(enchanted, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(
+      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.survival.fall_damage.safe_fall_distance.base, 5.0);
   EXPECT_TRUE(enchanted.survival.fall_damage.enchantments);
   EXPECT_EQ(enchanted.published_view()->night_vision, 300);
   EXPECT_EQ(enchanted.published_view()->flags.hunger, 1);
   EXPECT_EQ(enchanted.ticks.state_inexact, 0);
   enchanted.tick();
-  ASSERT_TRUE(enchanted.configure_fall_damage(AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(
+      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.ticks.state_inexact, 1);
 }
 
@@ -561,15 +574,15 @@ TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
   LoadedGame game = game_over(fixture);
   ClockState fast;
   fast.rate = 2.0f;
-  EXPECT_EQ(restore_error_of(game.default_world_clocks(clocks({{"day", {}}, {"moon", fast}}), true)),
+  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game, clocks({{"day", {}}, {"moon", fast}}), true)),
             "missing world clocks must start at their default state");
   EXPECT_FALSE(game.restores.world_clocks);
-  ASSERT_TRUE(game.default_world_clocks(clocks({{"day", {}}, {"moon", {}}}), true));
+  ASSERT_TRUE(restore::default_world_clocks(game, clocks({{"day", {}}, {"moon", {}}}), true));
   EXPECT_EQ(game.restores.world_clocks->size(), 2u);
   EXPECT_TRUE(game.setup.advance_time);
   EXPECT_EQ(game.setup.clock_source,
             std::optional<std::optional<std::vector<std::uint8_t>>>(std::optional<std::vector<std::uint8_t>>{}));
-  EXPECT_EQ(restore_error_of(game.default_world_clocks({}, true)),
+  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game, {}, true)),
             "world clocks must be restored once before the first tick");
 }
 
@@ -582,13 +595,13 @@ TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {
 
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(restore_error_of(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", at5}}), true)),
+  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game, document, clocks({{"a", at1200}, {"b", at5}}), true)),
             "world clocks differ from the saved source");
   EXPECT_FALSE(game.setup.clock_source);
-  ASSERT_TRUE(game.restore_world_clocks(document, clocks({{"a", at1200}, {"b", {}}}), false));
+  ASSERT_TRUE(restore::restore_world_clocks(game, document, clocks({{"a", at1200}, {"b", {}}}), false));
   ASSERT_TRUE(game.setup.clock_source && *game.setup.clock_source);
   EXPECT_FALSE((*game.setup.clock_source)->empty());
-  EXPECT_EQ(restore_error_of(game.restore_world_clocks(document, clocks({{"a", at1200}}), false)),
+  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game, document, clocks({{"a", at1200}}), false)),
             "world clocks must be restored once before the first tick");
 }
 

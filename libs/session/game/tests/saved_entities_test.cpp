@@ -7,8 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "session/game/deferred_updates.h"
+#include "session/game/entity_import.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_restore.h"
+#include "session/game/residency.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/sculk_delivery.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/residency/spawn_chunks.h"
 #include "testing/nbt_builder.h"
@@ -156,7 +162,7 @@ TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) 
   g.game.residency.entity_slots[{1, 0}] = saved_entities_entities_of(
       1, 0, {saved_entities_item(17.0, 2), saved_entities_item(18.0, 1), orb(17.0, 7), orb(18.0, 8)});
   g.game.residency.entity_slots[{0, 1}] = EntitySlot::wanted();
-  g.game.update_chunk_residency();  // the first update of a game imports
+  update_chunk_residency(g.game);  // the first update of a game imports
   EXPECT_EQ(g.game.messages.diagnostics,
             (std::vector<std::string>{"duplicate saved item UUID [1, -2, 3, 4] in chunk 1, 0",
                                       "duplicate saved experience-orb UUID [7, -2, 3, 4] in chunk 1, 0"}));
@@ -180,7 +186,7 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
       falling(Compound{{"id", str("voxelmoor:sand")}, {"properties", Compound{{"snowy", str("false")}}}}),
   };
   g.game.residency.entity_slots[{0, 0}] = saved_entities_entities_of(0, 0, entities);
-  g.game.update_chunk_residency();
+  update_chunk_residency(g.game);
   EXPECT_EQ(g.game.messages.diagnostics,
             (std::vector<std::string>{
                 "unsupported falling block other:sand in chunk 0, 0", "unsupported saved falling block in chunk 0, 0",
@@ -192,9 +198,9 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   // Only falling blocks of resident chunks are shown; NaN x counts as column 0.
   g.game.falling.blocks[0].position[0] = std::numeric_limits<double>::quiet_NaN();
   g.game.falling.blocks[1].position[0] = 100.0;
-  EXPECT_EQ(g.game.falling_block_views()->size(), 3u);
+  EXPECT_EQ(entity_import::falling_block_views(g.game)->size(), 3u);
   // A new inventory rebuilds the published view, falling blocks included.
-  g.game.replace_inventory(PlayerInventory::make());
+  restore::replace_inventory(g.game, PlayerInventory::make());
   EXPECT_EQ(g.game.published_view()->falling_blocks->size(), 3u);
 }
 
@@ -223,7 +229,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     game.residency.sculk.sensors[{1, 5, 1}] = SensorListener{listener, 0, 0};
     game.residency.sculk.pending.insert({1, 5, 1});
 
-    game.deliver_sculk_vibrations();
+    sculk_delivery::deliver_sculk_vibrations(game);
     const BlockState* now = game.world.world->block_state_ref_at(1, 5, 1);
     ASSERT_TRUE(now);
     EXPECT_EQ(now->properties.at("power"), "8");  // 15 - floor(4 * 1.875)
@@ -231,7 +237,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     const auto& ticks = game.scheduled.queues.sculk_sensor.queue;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks.begin()->second.position, (IVec3{1, 5, 1}));
-    EXPECT_EQ(ticks.begin()->first.due, game.tick_clock() + 30);
+    EXPECT_EQ(ticks.begin()->first.due, scheduled_ticks::tick_clock(game) + 30);
     const BlockState* lamp = game.world.world->block_state_ref_at(1, 6, 1);
     ASSERT_TRUE(lamp);
     EXPECT_EQ(lamp->properties.at("lit"), "true") << "the sensor's neighbours are updated";
@@ -262,15 +268,15 @@ TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   fixture.world().block_entities[{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
   LoadedGame game = game_over(fixture);
-  game.index_sculk_listeners({0, 0});
-  game.index_sculk_listeners({0, 0});
+  index_sculk_listeners(game, {0, 0});
+  index_sculk_listeners(game, {0, 0});
   EXPECT_EQ(game.messages.diagnostics,
             (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));
   EXPECT_EQ(game.residency.sculk.sensors.size(), 1u);
   EXPECT_EQ(game.residency.sculk.pending, (std::set<IVec3>{{1, 5, 1}}));
 
   game.world_mut().set_block_state(1, 5, 1, game.blocks.stone);
-  game.deliver_sculk_vibrations();
+  sculk_delivery::deliver_sculk_vibrations(game);
   EXPECT_TRUE(game.residency.sculk.sensors.empty());
   EXPECT_TRUE(game.residency.sculk.detached.contains({1, 5, 1}));
   EXPECT_TRUE(game.residency.changed_chunks.contains({0, 0}));
@@ -298,7 +304,7 @@ TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
   LoadedGame game = game_over(fixture);
   game.residency.sculk.indexed_chunks.clear();
-  game.index_sculk_listeners({0, 0});
+  index_sculk_listeners(game, {0, 0});
   EXPECT_TRUE(game.messages.diagnostics.empty()) << game.messages.diagnostics.front();
   ASSERT_EQ(game.residency.sculk.sensors.size(), 1u);
   const SensorListener& indexed = game.residency.sculk.sensors.begin()->second;
@@ -312,27 +318,28 @@ TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
 TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(game.set_poi_chunks(0, 0, PoiSlot::absent()));
-  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(0, 0, PoiSlot::absent())),
+  ASSERT_TRUE(spawn_chunks::set_poi_chunks(game, 0, 0, PoiSlot::absent()));
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_poi_chunks(game, 0, 0, PoiSlot::absent())),
             "POI source was already captured or edited");
-  EXPECT_EQ(saved_entities_error_of(game.set_poi_chunks(1, 0, PoiSlot::absent())),
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_poi_chunks(game, 1, 0, PoiSlot::absent())),
             "POI chunk has no loaded block chunk");
-  EXPECT_EQ(saved_entities_error_of(game.set_entity_chunks(0, 0, saved_entities_entities_of(0, 1, {}))),
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_entity_chunks(game, 0, 0, saved_entities_entities_of(0, 1, {}))),
             "entity chunk position mismatch");
 
   SpawnHeightmaps partial;
   partial.min_y = game.world.min_y;
   partial.max_y = game.world.top;
   partial.columns[0].emplace();
-  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)), "heightmap tags are unavailable");
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
+            "heightmap tags are unavailable");
   HeightmapBlockTags tags;
   tags.block_ids = {"voxelmoor:air"};
-  ASSERT_TRUE(game.set_heightmap_tags(Shared<HeightmapBlockTags>::make(tags)));
-  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)),
+  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game, Shared<HeightmapBlockTags>::make(tags)));
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
             "spawn heightmaps have not been primed");
   for (auto& column : partial.columns) column.emplace();
   partial.min_y -= 16;
-  EXPECT_EQ(saved_entities_error_of(game.set_chunk_spawn_heightmaps(0, 0, partial)),
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
             "heightmap bounds differ from the dimension");
 
   for (const auto& [type, expected] :
@@ -349,12 +356,12 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   }());
   source_fixture.set({16, 1, 0}, "voxelmoor:gravel");
   const std::size_t states = game.states.size();
-  ASSERT_TRUE(
-      game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, source_fixture.world(), EntitySlot::absent(),
+                                                        std::nullopt, std::nullopt));
   EXPECT_EQ(game.states.size(), states + 1);
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
-  EXPECT_EQ(saved_entities_error_of(game.import_initial_spawn_chunks(1, 0, source_fixture.world(), EntitySlot::absent(),
-                                                                     std::nullopt, std::nullopt)),
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::import_initial_spawn_chunks(
+                game, 1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt)),
             "initial spawn chunk is already loaded");
 }
 

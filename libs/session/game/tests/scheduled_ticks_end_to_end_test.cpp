@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/world_fixture.h"
 
@@ -45,9 +48,9 @@ std::vector<ChunkPos> all_chunks() {
 TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrder) {
   testing::WorldFixture fixture = saved_tick_world(std::nullopt);
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(game.set_game_time(1200));
+  ASSERT_TRUE(restore::set_game_time(game, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = game.install_tick_ordering(chunks);
+  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{true, true}));
 
@@ -60,10 +63,10 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
   // Each saved water tick lets its source fall into the air below; the flowing lava, cut off from
   // any lava, dries up on its tick.
   const auto fallen = [&](std::int32_t x, std::int32_t z) {
-    return game.world.world->state(game.block_at({x + 4, 3, z + 4}))->name == "voxelmoor:water";
+    return game.world.world->state(block_at(game, {x + 4, 3, z + 4}))->name == "voxelmoor:water";
   };
   const auto lava_left = [&](std::int32_t x, std::int32_t z) {
-    return *game.world.world->state(game.block_at({x + 5, 4, z + 5})) == block("voxelmoor:lava", {{"level", "3"}});
+    return *game.world.world->state(block_at(game, {x + 5, 4, z + 5})) == block("voxelmoor:lava", {{"level", "3"}});
   };
   const auto count_chunks = [&](const auto& holds) {
     std::size_t n = 0;
@@ -86,9 +89,9 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
 TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   testing::WorldFixture fixture = saved_tick_world("voxelmoor:redstone_torch");
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(game.set_game_time(1200));
+  ASSERT_TRUE(restore::set_game_time(game, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = game.install_tick_ordering(chunks);
+  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{false, true}));
   EXPECT_FALSE(game.scheduled.block_ordering);
@@ -98,7 +101,8 @@ TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   EXPECT_EQ(q.button.queue.size(), 9u);
   EXPECT_EQ(q.frosted_ice.queue.size(), 9u);
   EXPECT_EQ(q.fluid.queue.size(), 18u);
-  EXPECT_EQ(game.install_tick_ordering(chunks).error().to_string(), "tick ordering is already installed");
+  EXPECT_EQ(scheduled_ticks::install_tick_ordering(game, chunks).error().to_string(),
+            "tick ordering is already installed");
 }
 
 }  // namespace

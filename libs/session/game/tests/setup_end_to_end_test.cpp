@@ -6,7 +6,10 @@
 #include "persistence/world_clocks.h"
 #include "session/entities/saved_effects.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_restore.h"
+#include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/game/world_clocks.h"
 #include "session/items/tests/item_test_support.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
@@ -34,54 +37,54 @@ WorldTables opening_tables() {
 // Stands in for the world open: the landed readers feed this calls in the open's order.
 void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const NbtRoot& level = *world.level;
-  ASSERT_TRUE(game.set_game_time(*level_dat::read_time(level)));
-  ASSERT_TRUE(game.set_level_data(world.level));
+  ASSERT_TRUE(restore::set_game_time(game, *level_dat::read_time(level)));
+  ASSERT_TRUE(restore::set_level_data(game, world.level));
 
   const std::optional<NbtRoot> weather_doc = *weather::read_document(world);
   ASSERT_TRUE(weather_doc);
-  game.set_weather_state(1, *weather::decode(*weather_doc), true);
-  ASSERT_TRUE(game.capture_weather_source(weather_doc));
+  restore::set_weather_state(game, 1, *weather::decode(*weather_doc), true);
+  ASSERT_TRUE(restore::capture_weather_source(game, weather_doc));
 
   const std::optional<NbtRoot> clocks_doc = *world_clocks::read_document(world);
   ASSERT_TRUE(clocks_doc);
-  ASSERT_TRUE(game.restore_world_clocks(*clocks_doc, *world_clocks::decode(*clocks_doc), true));
+  ASSERT_TRUE(restore::restore_world_clocks(game, *clocks_doc, *world_clocks::decode(*clocks_doc), true));
 
-  ASSERT_TRUE(game.set_world_spawn(*level_dat::read_world_spawn(level)));
+  ASSERT_TRUE(restore::set_world_spawn(game, *level_dat::read_world_spawn(level)));
 
   const std::optional<NbtRoot> saved = *level_dat::read_player(world);
   ASSERT_TRUE(saved);
   const NbtTag& player = saved->tag;
   const std::array<double, 3> pos = **player_data::read_position(player);
   const IVec3& o = game.world.origin;
-  ASSERT_TRUE(
-      game.restore_player_motion({pos[0] - o.x, pos[1] - o.y, pos[2] - o.z}, *player_data::read_motion(player)));
-  ASSERT_TRUE(game.publish_initial_weather_terrain());
-  game.set_game_mode(player_data::read_game_type(player).value_or(0));
-  game.set_commands_allowed(*level_dat::read_allow_commands(level));
-  game.set_death_rules(0);
+  ASSERT_TRUE(restore::restore_player_motion(game, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
+                                             *player_data::read_motion(player)));
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
+  restore::set_game_mode(game, player_data::read_game_type(player).value_or(0));
+  restore::set_commands_allowed(game, *level_dat::read_allow_commands(level));
+  restore::set_death_rules(game, 0);
 
   const PlayerExperience xp = player_data::read_experience(player);
-  game.restore_experience(xp.progress, xp.level, xp.total);
-  game.restore_score(player_data::read_score(player));
-  game.restore_health_and_food(*player_data::read_health_and_food(player, 0));
-  ASSERT_TRUE(game.restore_player_data(*saved));
-  ASSERT_TRUE(game.restore_breathing_state(*player_data::read_breathing_effects(player),
-                                           *player_data::read_oxygen_attribute(player)));
+  restore::restore_experience(game, xp.progress, xp.level, xp.total);
+  restore::restore_score(game, player_data::read_score(player));
+  restore::restore_health_and_food(game, *player_data::read_health_and_food(player, 0));
+  ASSERT_TRUE(restore::restore_player_data(game, *saved));
+  ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),
+                                               *player_data::read_oxygen_attribute(player)));
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
-  ASSERT_TRUE(game.apply_armor_equipment(armor, toughness));
+  ASSERT_TRUE(restore::apply_armor_equipment(game, armor, toughness));
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
-  ASSERT_TRUE(game.restore_bounciness(*player_data::read_bounciness(player)));
-  ASSERT_TRUE(game.restore_jump_strength(*player_data::read_jump_strength(player)));
-  ASSERT_TRUE(game.restore_gravity(*player_data::read_gravity(player), player_data::read_no_gravity(player)));
-  ASSERT_TRUE(game.restore_water_movement_efficiency(*player_data::read_water_movement_efficiency(player)));
-  ASSERT_TRUE(game.restore_movement_efficiency(*player_data::read_movement_efficiency(player)));
-  ASSERT_TRUE(game.restore_mining_attributes(*player_data::read_mining_attributes(player)));
-  ASSERT_TRUE(game.configure_fall_damage(std::move(safe_fall), std::move(fall_multiplier),
-                                         *player_data::read_active_effects(player)));
-  ASSERT_TRUE(game.restore_luck(*player_data::read_luck(player)));
-  ASSERT_TRUE(game.restore_movement_speed(*player_data::read_movement_speed(player)));
-  ASSERT_TRUE(game.restore_attack_speed(*player_data::read_attack_speed(player)));
-  ASSERT_TRUE(game.clear_saved_respawn());
+  ASSERT_TRUE(restore::restore_bounciness(game, *player_data::read_bounciness(player)));
+  ASSERT_TRUE(restore::restore_jump_strength(game, *player_data::read_jump_strength(player)));
+  ASSERT_TRUE(restore::restore_gravity(game, *player_data::read_gravity(player), player_data::read_no_gravity(player)));
+  ASSERT_TRUE(restore::restore_water_movement_efficiency(game, *player_data::read_water_movement_efficiency(player)));
+  ASSERT_TRUE(restore::restore_movement_efficiency(game, *player_data::read_movement_efficiency(player)));
+  ASSERT_TRUE(restore::restore_mining_attributes(game, *player_data::read_mining_attributes(player)));
+  ASSERT_TRUE(restore::configure_fall_damage(game, std::move(safe_fall), std::move(fall_multiplier),
+                                             *player_data::read_active_effects(player)));
+  ASSERT_TRUE(restore::restore_luck(game, *player_data::read_luck(player)));
+  ASSERT_TRUE(restore::restore_movement_speed(game, *player_data::read_movement_speed(player)));
+  ASSERT_TRUE(restore::restore_attack_speed(game, *player_data::read_attack_speed(player)));
+  ASSERT_TRUE(restore::clear_saved_respawn(game));
 }
 
 TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
@@ -126,7 +129,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   ASSERT_TRUE(game.setup.weather);
   EXPECT_TRUE(game.setup.weather->raining);
   EXPECT_EQ(game.setup.weather->rain_time, 6000);
-  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
+  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
   EXPECT_EQ(game.player.position, (std::array<double, 3>{4.5, 65.0, 12.75}));
   ASSERT_TRUE(game.inventory->main[0] && game.inventory->main[5]);
   EXPECT_EQ(game.inventory->main[0]->count, 12);
@@ -149,7 +152,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   for (int i = 0; i < 20; ++i) game.advance_frame(setup_end_to_end_ms(50));
   EXPECT_EQ(game.driver.ticks_completed, 20u);
   EXPECT_EQ(game.driver.game_time, 120);
-  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
+  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
   EXPECT_EQ(game.published_view()->weather_levels->rain, 1.0f);
   EXPECT_EQ(game.published_view()->game_time, 120);
   // The view taken before play never changed.

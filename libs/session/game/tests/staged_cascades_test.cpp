@@ -4,8 +4,11 @@
 
 #include "session/blocks/bubble_column.h"
 #include "session/game/block_tick_runner.h"
+#include "session/game/restore.h"
+#include "session/game/scheduled_ticks.h"
 #include "session/game/sculk_phase.h"
 #include "session/game/tests/world_tick_support.h"
+#include "session/game/world_opening.h"
 
 namespace loam {
 namespace {
@@ -48,8 +51,8 @@ struct CascadeWorld {
   // What the ice rules read beside the column tags: no sky in this dimension, so block light alone
   // melts; water that stays water.
   void prepare_ice() {
-    EXPECT_TRUE(game.configure_sky_light(false));
-    game.set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
+    EXPECT_TRUE(restore::configure_sky_light(game, false));
+    restore::set_water_evaporation_environment(game, Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }
 };
 
@@ -81,7 +84,7 @@ TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
   EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
   ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
   const auto& [key, payload] = *w.game.scheduled.queues.fluid.queue.begin();
-  EXPECT_EQ(key.due, w.game.tick_clock() + 5);
+  EXPECT_EQ(key.due, scheduled_ticks::tick_clock(w.game) + 5);
   EXPECT_EQ(payload, (FluidTickPayload{{2, 5, 2}, false, true}));
 }
 
@@ -114,7 +117,7 @@ TEST(FrostedIceTicks, ACascadeThatCannotBeStagedChangesNothingAndRetriesWithTheS
   EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), staged_cascades_ice(0));
   const auto& queue = w.game.scheduled.queues.frosted_ice.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, w.game.tick_clock() + delay);
+  EXPECT_EQ(queue.begin()->first.due, scheduled_ticks::tick_clock(w.game) + delay);
   EXPECT_EQ(queue.begin()->second, kIce);
 }
 
@@ -130,8 +133,8 @@ TEST(WaterColumnTicks, AStoneBlockConsumesTheTickAndLeavesTheFluidFlag) {
 TEST(WaterColumnTicks, WithoutColumnTagsTheTickWaits) {
   CascadeWorld w([](auto& f) { f.set({2, 4, 2}, "voxelmoor:soul_sand").set({2, 5, 2}, column(true)); });
   testing::queue_block_tick(w.game, BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 1, {}}, 1);
-  w.game.run_block_ticks();
-  w.game.run_block_ticks();
+  block_tick_runner::run_block_ticks(w.game);
+  block_tick_runner::run_block_ticks(w.game);
   EXPECT_EQ(w.game.scheduled.queues.water_column.put_back.size(), 1u);
   EXPECT_EQ(w.game.phases.fluid_changed, 1);
 }
@@ -150,7 +153,7 @@ TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascad
     w.game.setup.fast_lava = fast ? 1 : 0;
     EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
     ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
-    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, w.game.tick_clock() + 5);
+    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, scheduled_ticks::tick_clock(w.game) + 5);
     EXPECT_FALSE(w.game.scheduled.queues.fluid.queue.begin()->second.lava);
   }
   CascadeWorld w(
@@ -253,7 +256,7 @@ TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoC
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("cooldown", 0, false, "west"));
   const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
   ASSERT_EQ(q.size(), 1u);
-  EXPECT_EQ(q.begin()->first.due, w.game.tick_clock() + 10);
+  EXPECT_EQ(q.begin()->first.due, scheduled_ticks::tick_clock(w.game) + 10);
   EXPECT_EQ(q.begin()->second, (VariantTickPayload{{4, 5, 4}, 1}));
   EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 3, 4}, {5, 4, 4}}));
   EXPECT_TRUE(w.game.queues.sound_events.empty());

@@ -7,6 +7,7 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "session/game/chunk_slots.h"
 #include "session/game/loaded_game.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"
@@ -69,8 +70,8 @@ TEST(StreamedFrame, TheGamePullsTheSquareRoundThePlayerFromItsSource) {
   EXPECT_EQ(game.driver.ticks_completed, frames);
   EXPECT_EQ(game.residency.resident_window, (ChunkWindow{{0, 0}, 1}));
   for (std::int32_t x = -1; x <= 1; ++x)
-    for (std::int32_t z = -1; z <= 1; ++z) EXPECT_TRUE(game.chunk_known(x, z)) << x << ", " << z;
-  EXPECT_FALSE(game.chunk_known(2, 0));
+    for (std::int32_t z = -1; z <= 1; ++z) EXPECT_TRUE(chunk_known(game, x, z)) << x << ", " << z;
+  EXPECT_FALSE(chunk_known(game, 2, 0));
   const auto* published = std::get_if<Shared<LoadedWorld>>(&game.published_view()->world);
   ASSERT_NE(published, nullptr);
   EXPECT_EQ((*published)->chunks.size(), 9u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/entities/orbs.h"
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/session_fakes.h"
@@ -109,11 +110,11 @@ TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
     fixture.set_sky_light({2, 20, 3}, c.sky);
     LoadedGame game = game_over(fixture);
     const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
-    EXPECT_EQ(game.section_has_growing_crop(0, 0, 1, cells), c.counts) << c.name;
+    EXPECT_EQ(section_has_growing_crop(game, 0, 0, 1, cells), c.counts) << c.name;
   }
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, {}));
+  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, {}));
 }
 
 TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
@@ -122,9 +123,9 @@ TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
   fixture.set_sky_light({2, 20, 3}, 0);
   LoadedGame game = game_over(fixture);
   const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
-  EXPECT_FALSE(game.section_has_growing_crop(0, 0, 1, cells));
+  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, cells));
   testing::leave_sky_light_work(game);
-  EXPECT_TRUE(game.section_has_growing_crop(0, 0, 1, cells));
+  EXPECT_TRUE(section_has_growing_crop(game, 0, 0, 1, cells));
 }
 
 TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
@@ -143,13 +144,13 @@ TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
   const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
 
   // Snow drops loot only when the game has a loot table for it.
-  EXPECT_FALSE(game_over(unlooted_fixture).section_has_melting_snow(0, 0, 1, cells));
-  EXPECT_TRUE(game.section_has_melting_snow(0, 0, 1, cells));
+  EXPECT_FALSE(section_has_melting_snow(game_over(unlooted_fixture), 0, 0, 1, cells));
+  EXPECT_TRUE(section_has_melting_snow(game, 0, 0, 1, cells));
   game.ticks.random_tick_switch = 0;
-  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, cells));
+  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, cells));
   game.ticks.random_tick_switch = 1;
-  EXPECT_FALSE(game.section_has_melting_snow(0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
-  EXPECT_FALSE(game.section_has_melting_snow(5, 0, 1, cells));                          // no such chunk
+  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
+  EXPECT_FALSE(section_has_melting_snow(game, 5, 0, 1, cells));                          // no such chunk
 }
 
 TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAndOrbs) {
@@ -166,7 +167,7 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAnd
     game.player.view.previous_position = {0.5, 9.0, 0.5};
     game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});
     game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {80.5, 10.2, 0.5}, 1});  // chunk not held
-    game.push_entities_out_of_blocks({0, 10, 0});
+    push_entities_out_of_blocks(game, {0, 10, 0});
     if (mode == 0) {
       EXPECT_DOUBLE_EQ(game.player.position[1], 11.0);
       EXPECT_EQ(game.player.view.previous_position, game.player.position);
@@ -187,10 +188,10 @@ TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
   const BlockStateId water = fixture.id(block("voxelmoor:water", {{"level", "2"}}));
   const BlockStateId lava = fixture.id(block("voxelmoor:lava", {{"level", "0"}}));
   LoadedGame game = game_over(fixture);
-  game.recheck_fluid_source({1, 1, 1}, lava);
-  game.recheck_fluid_source({1, 1, 1}, 99999);
+  recheck_fluid_source(game, {1, 1, 1}, lava);
+  recheck_fluid_source(game, {1, 1, 1}, 99999);
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
-  game.recheck_fluid_source({1, 1, 1}, water);
+  recheck_fluid_source(game, {1, 1, 1}, water);
   ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 5);
 }
@@ -199,17 +200,17 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
 
-  game.refresh_sky_environment();  // no data, no value before: nothing goes stale
+  refresh_sky_environment(game);  // no data, no value before: nothing goes stale
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 0u);
 
   // A level of 11 is dark in dry weather.
   game.setup.dimension_environment = testing::sky_at(11.0f);
   game.restores.weather_participation = 0;
-  game.refresh_sky_environment();
+  refresh_sky_environment(game);
   EXPECT_EQ(game.ticks.sky_environment, 1);
   EXPECT_EQ(game.ticks.light_cache_drops, 1u);
-  game.refresh_sky_environment();  // same value, data that does not vary
+  refresh_sky_environment(game);  // same value, data that does not vary
   EXPECT_EQ(game.ticks.light_cache_drops, 1u);
 
   // A level of 12 with a timeline on the world's clock: light when dry, dark under the thundering
@@ -225,22 +226,22 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{}}};
   game.restores.weather_participation = 1;
   game.restores.weather_levels = WeatherLevels{0.0f, 0.0f, 0.0f, 0.0f};
-  game.refresh_sky_environment();  // data that varies by itself always goes stale
+  refresh_sky_environment(game);  // data that varies by itself always goes stale
   EXPECT_EQ(game.ticks.sky_environment, 0);
   EXPECT_EQ(game.ticks.light_cache_drops, 2u);
   game.restores.weather_levels = WeatherLevels{0.5f, 0.5f, 0.0f, 0.0f};
-  game.refresh_sky_environment();
+  refresh_sky_environment(game);
   EXPECT_EQ(game.ticks.sky_environment, 1);
   EXPECT_EQ(game.ticks.light_cache_drops, 3u);
   // Without weather levels the darkness cannot be told.
   game.restores.weather_levels.reset();
-  game.refresh_sky_environment();
+  refresh_sky_environment(game);
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 4u);
 
   game.setup.dimension_environment.reset();
   game.ticks.sky_environment = 4;
-  game.refresh_sky_environment();
+  refresh_sky_environment(game);
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 5u);
 }
@@ -261,7 +262,7 @@ TEST(TickExperienceOrbs, RainByteFromTheWeather) {
     game.restores.weather_participation = c.participation;
     game.restores.weather_levels = c.levels;
     EXPECT_EQ(entity_rain_state(game), c.rain) << int(c.participation);
-    ASSERT_TRUE(game.tick_experience_orbs(true));
+    ASSERT_TRUE(tick_experience_orbs(game, true));
   }
   ASSERT_EQ(game.orbs.orbs.size(), 1u);
   EXPECT_EQ(game.orbs.orbs[0].age, 5);
@@ -273,14 +274,15 @@ TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, 1, 0};
-  EXPECT_EQ(game.look_target(), std::nullopt);
+  EXPECT_EQ(look_target(game), std::nullopt);
   const IVec3 slab{1, 3, 0};
-  ASSERT_TRUE(game.set_block_with_updates(
-      slab,
-      game.intern_block_state(testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
-  EXPECT_EQ(game.look_target(), (LookTarget{slab, {0, 0, 1}}));
+  ASSERT_TRUE(set_block_with_updates(
+      game, slab,
+      intern_block_state(game,
+                         testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
+  EXPECT_EQ(look_target(game), (LookTarget{slab, {0, 0, 1}}));
   game.player.placement.pose = 0;
-  EXPECT_EQ(game.look_target(), std::nullopt);
+  EXPECT_EQ(look_target(game), std::nullopt);
 }
 
 TEST(HiddenEffectClone, CopiesLongChainsInOrder) {

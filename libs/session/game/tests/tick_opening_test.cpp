@@ -5,8 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "session/game/frame_driver.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/game/world_clocks.h"
 #include "session/items/weather_cycle.h"
 #include "testing/session_fakes.h"
 
@@ -71,20 +74,20 @@ TEST(TickOpening, ClockStepSaturates) {
 TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(game.set_game_time(100));
+  ASSERT_TRUE(restore::set_game_time(game, 100));
   ClockStates clocks;
   clocks[clock_id("day")] = ClockState{};
-  ASSERT_TRUE(game.default_world_clocks(clocks, true));
+  ASSERT_TRUE(restore::default_world_clocks(game, clocks, true));
   for (int i = 0; i < 3; ++i) game.tick();
   EXPECT_EQ(game.driver.game_time, 103);
-  EXPECT_EQ(game.world_clock_state(ResourceId{"voxelmoor", "day"})->total_ticks, 3);
+  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "day"})->total_ticks, 3);
 }
 
 TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
   // The timers outlast the watched ticks, so the cycle leaves the rain on and the thunder off.
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_weather_state(1, WeatherState{0, 100000, 100000, false, false}, true);
+  restore::set_weather_state(game, 1, WeatherState{0, 100000, 100000, false, false}, true);
   game.setup.weather->raining = true;  // started by the cycle, levels still 0
   std::vector<float> levels;
   for (int i = 0; i < 101; ++i) {
@@ -98,7 +101,7 @@ TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
   EXPECT_EQ(game.restores.weather_levels->thunder, 0.0f);
   game.tick();
   EXPECT_EQ(game.restores.weather_levels->rain, 1.0f);
-  game.rebuild_published_view();
+  frame_driver::rebuild_published_view(game);
   EXPECT_EQ(game.published_view()->weather_levels->rain, 1.0f);
 }
 
@@ -107,9 +110,9 @@ TEST(TickOpening, WeatherDriversStepTheCycle) {
   LoadedGame game = game_over(fixture);
   // The rain timer runs out on the first step and starts the rain.
   const WeatherState start{0, 1, 0, false, false};
-  game.set_weather_state(1, start, true);
+  restore::set_weather_state(game, 1, start, true);
   const std::vector<std::uint8_t> order{0, 1};
-  ASSERT_TRUE(game.set_weather_tick_order(order));
+  ASSERT_TRUE(restore::set_weather_tick_order(game, order));
   // The dimension's own driver steps with its generator, then the world random's.
   ASSERT_EQ(game.setup.weather_drivers.size(), 2u);
   Lcg48Random own = *game.setup.weather_drivers[0];
@@ -125,10 +128,10 @@ TEST(TickOpening, WeatherDriversStepTheCycle) {
   EXPECT_EQ(game.restores.weather_levels->rain, 0.01f);
 
   // Without a weather state, or with advance_weather clear, nothing is stepped.
-  game.set_weather_state(1, start, false);
+  restore::set_weather_state(game, 1, start, false);
   game.tick();
   EXPECT_EQ(*game.setup.weather, start);
-  game.set_weather_state(1, std::nullopt, true);
+  restore::set_weather_state(game, 1, std::nullopt, true);
   game.tick();
   EXPECT_FALSE(game.setup.weather);
   EXPECT_FALSE(game.restores.weather_levels);
@@ -139,7 +142,7 @@ TEST(TickOpening, FastLavaKeepsItsFlagWithoutAValue) {
   LoadedGame game = game_over(fixture);
   BooleanAttribute attribute;
   attribute.base = true;
-  ASSERT_TRUE(game.set_fast_lava_environment(Shared<BooleanAttribute>::make(attribute), 0.0));
+  ASSERT_TRUE(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(attribute), 0.0));
   game.setup.fast_lava = 0;
   game.tick();
   EXPECT_EQ(game.setup.fast_lava, 1);
@@ -183,8 +186,8 @@ TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
   LoadedGame game = game_over(fixture);
   // A full sky light is dark only under the thunderstorm the weather state gives.
   game.setup.dimension_environment = testing::sky_at(15.0f);
-  game.set_weather_state(1, WeatherState{0, 0, 0, true, true}, false);
-  ASSERT_TRUE(game.restore_saved_respawn(SavedRespawn{}));
+  restore::set_weather_state(game, 1, WeatherState{0, 0, 0, true, true}, false);
+  ASSERT_TRUE(restore::restore_saved_respawn(game, SavedRespawn{}));
   EXPECT_EQ(game.setup.respawn_valid, true);
   game.setup.respawn_choice_stale = false;
   game.tick();
@@ -194,7 +197,7 @@ TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
   game.tick();
   EXPECT_EQ(game.setup.respawn_valid, false);
   EXPECT_TRUE(game.setup.respawn_choice_stale);
-  EXPECT_FALSE(game.clear_saved_respawn());  // a tick has run
+  EXPECT_FALSE(restore::clear_saved_respawn(game));  // a tick has run
 }
 
 }  // namespace

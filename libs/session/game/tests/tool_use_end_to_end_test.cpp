@@ -5,9 +5,10 @@
 
 #include "gamedata/block_transformer.h"
 #include "session/blocks/block_use_tools.h"
+#include "session/game/cauldrons.h"
+#include "session/game/tests/use_support.h"
 #include "session/items/component_patch.h"
 #include "session/items/hand_exchanges.h"
-#include "session/game/tests/use_support.h"
 
 namespace loam {
 namespace {
@@ -120,7 +121,7 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
     fx.game().services.items = std::make_unique<ItemServices>();
     fx.mode(creative ? 1 : 0);
     PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots");
-    ASSERT_TRUE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
+    ASSERT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
     EXPECT_EQ(fx.at(kToolUseEndToEndBlock), block("voxelmoor:water_cauldron", {{"level", "2"}})) << creative;
     ASSERT_NE(fx.main(), nullptr);
     EXPECT_EQ(fx.main()->id, "voxelmoor:leather_boots");
@@ -130,7 +131,7 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
   fx.game().services.items = std::make_unique<ItemServices>();
   PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots", true);
-  EXPECT_FALSE(fx.game().use_on_cauldron(ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
+  EXPECT_FALSE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
   EXPECT_EQ(fx.at(kToolUseEndToEndBlock), full);
   EXPECT_EQ(fx.main()->components.compound()->entries.size(), 2u);
 }

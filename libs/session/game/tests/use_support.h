@@ -8,6 +8,7 @@
 
 #include "gamedata/environment.h"
 #include "session/game/loaded_game.h"
+#include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/use_chain.h"
 #include "session/items/item_defaults.h"
@@ -87,7 +88,8 @@ class UseFixture {
 
   void mode(std::uint8_t m) { game().player.game_mode = m; }
   void evaporation(bool evaporates) {
-    game().set_water_evaporation_environment(Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
+    restore::set_water_evaporation_environment(game(),
+                                               Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
   }
 
   // The maximum is the item's own, armour's from its equippable prototype.

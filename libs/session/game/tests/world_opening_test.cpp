@@ -1,6 +1,9 @@
+#include "session/game/world_opening.h"
+
 #include <gtest/gtest.h>
 
 #include "session/game/loaded_game.h"
+#include "session/game/player_restore.h"
 #include "session/game/tests/game_test_support.h"
 
 namespace loam {
@@ -13,16 +16,16 @@ TEST(WorldOpening, SkyLightIsConfiguredOnlyBeforeSimulationAndCountsSkylitDimens
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const std::uint8_t before = game.setup.sky_light_capability;
-  ASSERT_TRUE(game.configure_sky_light(true));
+  ASSERT_TRUE(restore::configure_sky_light(game, true));
   EXPECT_TRUE(game.opening_rules.sky_light_configured);
   EXPECT_TRUE(game.opening_rules.has_skylight);
   EXPECT_EQ(game.setup.sky_light_capability, before + 1);
-  ASSERT_TRUE(game.configure_sky_light(false));
+  ASSERT_TRUE(restore::configure_sky_light(game, false));
   EXPECT_FALSE(game.opening_rules.has_skylight);
   EXPECT_EQ(game.setup.sky_light_capability, before + 1);
 
   game.driver.ticks_completed = 1;
-  Result<void> late = game.configure_sky_light(true);
+  Result<void> late = restore::configure_sky_light(game, true);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "sky-light capability must be configured before simulation begins");
 }
@@ -30,26 +33,26 @@ TEST(WorldOpening, SkyLightIsConfiguredOnlyBeforeSimulationAndCountsSkylitDimens
 TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  game.set_world_seed(true, -42);
+  restore::set_world_seed(game, true, -42);
   EXPECT_EQ(game.restores.world_seed, std::optional<std::int64_t>(-42));
-  game.set_world_seed(false, 7);
+  restore::set_world_seed(game, false, 7);
   EXPECT_FALSE(game.restores.world_seed);
 
-  game.apply_rule_values(false, 3, 0);
+  restore::apply_rule_values(game, false, 3, 0);
   EXPECT_FALSE(game.opening_rules.natural_health_regeneration);
   EXPECT_EQ(game.opening_rules.difficulty, 3);
   EXPECT_EQ(game.phases.random_tick_speed, 0);
 
-  game.apply_drop_rules(false, false, false, true);
+  restore::apply_drop_rules(game, false, false, false, true);
   EXPECT_FALSE(game.opening_rules.block_drops);
   EXPECT_EQ(game.restores.entity_drops, 0);
   EXPECT_EQ(game.scheduled.water_source_conversion, 0);
   EXPECT_EQ(game.scheduled.lava_source_conversion, 1);
 
-  game.restore_singleplayer_uuid(std::array<std::int32_t, 4>{1, -2, 3, -4});
+  restore::restore_singleplayer_uuid(game, std::array<std::int32_t, 4>{1, -2, 3, -4});
   EXPECT_EQ(game.opening_rules.singleplayer_uuid, (std::array<std::int32_t, 4>{1, -2, 3, -4}));
   // A new player is still given its own identity afterwards.
-  EXPECT_TRUE(game.init_player_identity());
+  EXPECT_TRUE(restore::init_player_identity(game));
 }
 
 }  // namespace

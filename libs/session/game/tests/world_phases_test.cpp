@@ -1,5 +1,8 @@
+#include "session/game/world_phases.h"
+
 #include <gtest/gtest.h>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/falling_blocks.h"
 #include "session/game/random_ticks.h"
 #include "session/game/sky_light_phase.h"
@@ -47,7 +50,7 @@ TEST(SkyLightPhase, InstallsWhatAFinishedJobDeliversAndCountsArrivals) {
   };
   game.opening.light_min_y = game.world.min_y;
   game.opening.light_top = game.world.top;
-  ASSERT_TRUE(game.set_block_with_updates({4, 20, 4}, game.intern_block_state(block("voxelmoor:stone"))));
+  ASSERT_TRUE(set_block_with_updates(game, {4, 20, 4}, intern_block_state(game, block("voxelmoor:stone"))));
   EXPECT_EQ(game.world.world->light_at(4, 19, 4, 1), 15);
 
   sky_light_phase::run(game);  // starts the job
@@ -84,11 +87,11 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
   w.game.phases.waiting_epoch = 4;
   for (const IVec3& p : waiting) wait_at(p);
   wait_at(relit);
-  w.game.mark_for_relight({2, 10, 0});
-  w.game.mark_for_relight({1, 19, 9});
-  w.game.mark_for_relight({1, 12, 5});
-  w.game.set_relight_mark(relit, RelightMark{1, 4});       // relit already
-  w.game.set_relight_mark({3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
+  mark_for_relight(w.game, {2, 10, 0});
+  mark_for_relight(w.game, {1, 19, 9});
+  mark_for_relight(w.game, {1, 12, 5});
+  set_relight_mark(w.game, relit, RelightMark{1, 4});       // relit already
+  set_relight_mark(w.game, {3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
   sky_light_phase::run(w.game);
   EXPECT_EQ(w.game.changes.pending_block_light.size(), 1u);
   EXPECT_TRUE(w.game.changes.pending_block_light.contains(relit));
@@ -122,7 +125,7 @@ TEST(RandomTicks, TheJumpEqualsSingleSteps) {
 TEST(RandomTicks, AnIdleSectionAdvancesTheGeneratorAsItsDrawsWould) {
   PhaseWorld w([](auto& f) { f.set({20, 40, 3}, block("voxelmoor:wheat", {{"age", "7"}})); });
   // A reacting state exists, so the sections are visited, but none holds a reacting cell.
-  w.game.intern_block_state(block("voxelmoor:snow", {{"layers", "1"}}));
+  intern_block_state(w.game, block("voxelmoor:snow", {{"layers", "1"}}));
   const std::uint32_t seed = 99;
   w.game.randoms.random_tick_state = seed;
   random_ticks::run(w.game);
@@ -168,8 +171,8 @@ TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
               for (int z = 0; z < 16; ++z) f.set_block_light({x, y, z}, c.light);
         },
         testing::small_world(1), snow_loot());
-    if (c.marks == 1) w.game.mark_for_relight({0, 0, 0});
-    if (c.marks == 2) w.game.set_relight_mark({0, 0, 0}, RelightMark{1, 0});
+    if (c.marks == 1) mark_for_relight(w.game, {0, 0, 0});
+    if (c.marks == 2) set_relight_mark(w.game, {0, 0, 0}, RelightMark{1, 0});
     random_ticks::run(w.game);
     int air = 0;
     for (int x = 0; x < 16; ++x)

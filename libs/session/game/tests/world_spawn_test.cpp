@@ -5,8 +5,9 @@
 #include <set>
 #include <utility>
 
-#include "session/game/tests/spawn_test_support.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/spawn_search.h"
+#include "session/game/tests/spawn_test_support.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -135,7 +136,8 @@ TEST(SpawnSearchStep, AMissingCandidateChunkResumesAtTheSameCandidate) {
   spec.min_chunk = spec.max_chunk = ChunkPos{0, 0};
   WorldFixture source(spec);
   source.fill({0, 0, 0}, {15, 31, 15}, "voxelmoor:stone");
-  ASSERT_TRUE(game.import_initial_spawn_chunks(0, 0, source.world(), EntitySlot::absent(), std::nullopt, std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 0, 0, source.world(), EntitySlot::absent(), std::nullopt,
+                                                        std::nullopt));
   spawn_test::prepare(game);
 
   step = spawn_search_step(s, game, kSpawnStepBudget);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
@@ -51,12 +52,12 @@ inline TickKey queue_block_tick(LoadedGame& game, BlockTickKind kind, const Bloc
 }
 
 inline std::string name_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(game.block_at(p));
+  const BlockState* s = game.world.world->state(block_at(game, p));
   return s ? s->name : "?";
 }
 
 inline BlockState state_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(game.block_at(p));
+  const BlockState* s = game.world.world->state(block_at(game, p));
   return s ? *s : BlockState{};
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/position.h"
+#include "session/blocks/pipeline.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& position, std::uint8_t kind);
+void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_view name);
+// `kind` 0 dirt path, 1 farmland.
+void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind);
+void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position);
+void file_ended_falling_block(LoadedGame& game, EndedFallingBlock record);
+
+}  // namespace loam

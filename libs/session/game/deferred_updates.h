@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/error.h"
+#include "core/position.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The sculk sensors of a chunk go to the listener index (the construction's last step, and each
+// chunk that becomes resident).
+void index_sculk_listeners(LoadedGame& game, ChunkPos pos);
+// Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
+// that is not complete yet. False when `state` is no stairs this game knows; an error only from
+// setting the block.
+Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, BlockStateId state);
+void clear_deferred_stairs(LoadedGame& game, const IVec3& absolute);
+// Runs the connection updates whose chunks are complete now.
+void apply_deferred_connections(LoadedGame& game);
+
+}  // namespace loam

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace loam {
+
+struct LoadedGame;
+
+void update_chunk_residency(LoadedGame& game);
+
+}  // namespace loam
