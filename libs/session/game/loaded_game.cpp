@@ -13,6 +13,7 @@
 #include "session/game/frame_driver.h"
 #include "session/game/player_control.h"
 #include "session/game/scheduled_ticks.h"
+#include "session/residency/saved_chunk_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {

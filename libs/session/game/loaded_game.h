@@ -2,29 +2,21 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
 #include "persistence/world_clocks.h"
-#include "session/blocks/chest_loot.h"
 #include "session/blocks/chest_state.h"
-#include "session/blocks/lava_mixing.h"
 #include "session/blocks/location_effects.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/rule_caches.h"
-#include "session/blocks/world_tick_types.h"
 #include "session/entities/falling_block.h"
-#include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/entities/player_phase_state.h"
@@ -33,7 +25,6 @@
 #include "session/game/frame_driver.h"
 #include "session/game/game_messages.h"
 #include "session/game/published_view.h"
-#include "session/game/random_ticks.h"
 #include "session/game/restore.h"
 #include "session/game/services.h"
 #include "session/game/tick.h"
@@ -45,26 +36,13 @@
 #include "session/residency/deferred_updates.h"
 #include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
-#include "session/residency/saved_chunk_ticks.h"
 #include "session/residency/scheduled_ticks.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "session/residency/state_caches.h"
 #include "session/residency/world_tables.h"
-#include "world/light_block.h"
 #include "world/loaded.h"
 
 namespace loam {
-
-// Types that only the member declarations name: the files that call those members include them.
-struct EventSource;
-struct EventSourceEntity;
-struct FarmlandStep;
-struct FluidEnv;
-struct FluidWrite;
-struct LightAnswer;
-namespace player_data {
-struct MiningAttributes;
-}  // namespace player_data
 
 inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
 inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
@@ -81,6 +59,7 @@ struct LoadedGame {
   LoadedGame(LoadedGame&&) noexcept;
   LoadedGame& operator=(LoadedGame&&) noexcept;
 
+  // Fields are declared in construction order; each record belongs to the sub-folder that defines it.
   GameWorld world;
   DefaultBlocks blocks;
   StateCaches states;
@@ -106,10 +85,22 @@ struct LoadedGame {
   FallingBlockStore falling;
   std::optional<Shared<OpenContainerView>> open_container;
   GameMessages messages;
-  // item use and location effects
   ItemUseOutputs item_use;
+  WorldPhaseState phases;
+  DeferredUpdates deferred;
+  HeightmapState heightmap;
+  // Positions are relative to the world origin unless a name says absolute.
+  BlockChangeState changes;
+  OpeningRules opening_rules;
+  PlayerPhaseState player_phases;
+  // World spawn and respawn: the border and settings they read, the search and the availability
+  // update's caches.
+  SpawnRespawnState spawn_respawn;
+  // The applied location-effect state and the evaluation cache.
+  PlayerLocationEffects location_effects;
+  // The fluid cells, fluid states and light changes worked out once.
+  BlockRuleCaches rule_caches;
 
-  // ---- Construction ----
   // The game plays on `tables` as they are handed over; a game without them runs without every rule
   // that reads one.
   static Result<LoadedGame> create(LoadedWorld world, IVec3 origin, std::int32_t min_y, std::int32_t top,
@@ -119,52 +110,18 @@ struct LoadedGame {
                                  const PlayerPlacement& placement, std::optional<Lcg48Random> world_random,
                                  WorldTables tables = {});
 
-  // ---- Set-up restores, before the first tick ----
-
-  // ---- Scheduled ticks ----
-
-  // ---- Frame driver ----
+  // The frame step: whole ticks for the elapsed time, the player's input, the view the client draws.
   void advance_frame(FrameDuration elapsed);
   float partial_tick() const;
   void push_input(PlayerInput input);
   const Shared<PublishedView>& published_view() const { return driver.published_view; }
-
-  // ---- The tick ----
+  // One tick, every phase in the game's order.
   void tick();
 
-  // ---- Copy-on-write access ----
+  // Copy-on-write access to the shared parts.
   LoadedWorld& world_mut() { return world.world.make_mut(); }
   HeightmapMap& heightmaps_mut() { return world.heightmaps.make_mut(); }
   PublishedView& published_view_mut() { return driver.published_view.make_mut(); }
-
-  // ---- Client queues ----
-
-  // ---- Client queries and small shared operations ----
-
-  // ---- Block reads ----
-
-  // World tick phases.
-  WorldPhaseState phases;
-  // Chunk residency.
-  DeferredUpdates deferred;
-  HeightmapState heightmap;
-
-  // Block change pipeline.
-  // Positions are relative to the world origin unless a name says absolute.
-  BlockChangeState changes;
-
-  OpeningRules opening_rules;
-
-  // Player phases.
-  PlayerPhaseState player_phases;
-
-  // World spawn and respawn (spawn group): the border and settings they read, the search and the
-  // availability update's caches.
-  SpawnRespawnState spawn_respawn;
-  // Location effects (spawn group): the applied location-effect state and the evaluation cache.
-  PlayerLocationEffects location_effects;
-  // The fluid cells, fluid states and light changes worked out once.
-  BlockRuleCaches rule_caches;
 };
 
 // A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.

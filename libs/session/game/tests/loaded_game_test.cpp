@@ -8,6 +8,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/inventory_test_support.h"
+#include "session/residency/saved_chunk_ticks.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 #include "testing/session_fakes.h"
