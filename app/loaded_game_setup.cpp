@@ -148,7 +148,8 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
       return std::pair{std::move(biomes), sea_level};
     }();
     if (precipitation) {
-      restore::set_precipitation_environment(game, Shared<PrecipitationBiomes>::make(std::move(precipitation->first)),
+      restore::set_precipitation_environment(game.setup,
+                                             Shared<PrecipitationBiomes>::make(std::move(precipitation->first)),
                                              precipitation->second ? 1 : 0, precipitation->second.value_or(0));
     } else {
       print_warning("Precipitation environment unavailable: ", precipitation.error());
@@ -174,10 +175,10 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
         session_loaders::kFastLavaWarning);
   }
   if (s.in.environment.water_evaporation)
-    restore::set_water_evaporation_environment(game,
+    restore::set_water_evaporation_environment(game.setup,
                                                Shared<BooleanAttribute>::make(*s.in.environment.water_evaporation));
 
-  restore::restore_singleplayer_uuid(game, LOAM_TRY(level_dat::read_singleplayer_uuid_ints(world)));
+  restore::restore_singleplayer_uuid(game.opening_rules, LOAM_TRY(level_dat::read_singleplayer_uuid_ints(world)));
 
   Result<RespawnPoint> spawn = level_dat::read_world_spawn(world);
   if (spawn) {
@@ -323,7 +324,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   }
 
   restore::set_commands_allowed(game, LOAM_TRY(level_dat::read_allow_commands(world)));
-  restore::set_world_seed(game, s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
+  restore::set_world_seed(game.restores, s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
 
   LOAM_TRY(report_tables(s.read, TableStep::BlockTags));
 
@@ -366,10 +367,12 @@ Result<void> restore_saved_player(Series& s) {
 
   AttributeInstance bounciness =
       LOAM_TRY(with_context(player_data::read_bounciness(player), "cannot read saved bounciness"));
-  LOAM_TRY(with_context(restore::restore_bounciness(game, std::move(bounciness)), "cannot restore saved bounciness"));
+  LOAM_TRY(
+      with_context(restore::restore_bounciness(game.player, std::move(bounciness)), "cannot restore saved bounciness"));
   AttributeInstance jump =
       LOAM_TRY(with_context(player_data::read_jump_strength(player), "cannot read saved jump strength"));
-  LOAM_TRY(with_context(restore::restore_jump_strength(game, std::move(jump)), "cannot restore saved jump strength"));
+  LOAM_TRY(
+      with_context(restore::restore_jump_strength(game.player, std::move(jump)), "cannot restore saved jump strength"));
   AttributeInstance gravity = LOAM_TRY(with_context(player_data::read_gravity(player), "cannot read saved gravity"));
   LOAM_TRY(with_context(restore::restore_gravity(game, std::move(gravity), player_data::read_no_gravity(player)),
                         "cannot restore saved gravity"));

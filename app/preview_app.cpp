@@ -67,8 +67,8 @@ class SavedGame final : public PlayGame {
   explicit SavedGame(WorldViewer& viewer) : viewer_(viewer) {}
 
   void push_input(PlayerInput input) override { game().push_input(std::move(input)); }
-  void set_fov_effect_scale(float scale) override { restore::set_fov_effect_scale(game(), scale); }
-  void set_sprint_window(std::uint8_t ticks) override { loam::set_sprint_window(game(), ticks); }
+  void set_fov_effect_scale(float scale) override { restore::set_fov_effect_scale(game().setup, scale); }
+  void set_sprint_window(std::uint8_t ticks) override { loam::set_sprint_window(game().player, ticks); }
   const Shared<PublishedView>& published() const override { return viewer_.loaded_game().published_view(); }
   float partial_tick() const override { return viewer_.loaded_game().partial_tick(); }
 
@@ -324,8 +324,8 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   WorldViewerState& r = viewer.render;
 
   LoadedGame& game = start.game;
-  restore::set_fov_effect_scale(game, static_cast<float>(video.fov_effect_scale));
-  loam::set_sprint_window(game, video.sprint_window);
+  restore::set_fov_effect_scale(game.setup, static_cast<float>(video.fov_effect_scale));
+  loam::set_sprint_window(game.player, video.sprint_window);
 
   const Shared<PublishedView> snapshot = game.published_view();
   if (start.first_mesh) {

@@ -9,7 +9,7 @@ namespace loam::shared_ops {
 
 SessionIdEntry lookup_session_id_entry(const LoadedGame& game, ResourceIdView clock) {
   const std::optional<ClockState> state =
-      world_clock_state(game, ResourceId{std::string(clock.ns), std::string(clock.path)});
+      world_clock_state(game.restores, ResourceId{std::string(clock.ns), std::string(clock.path)});
   if (!state) return {};
   return SessionIdEntry{true, state->total_ticks};
 }

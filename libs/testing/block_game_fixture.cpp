@@ -68,7 +68,7 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
               [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
     return entries;
   };
-  const TickClock now = scheduled_ticks::tick_clock(game);
+  const TickClock now = scheduled_ticks::tick_clock(game.driver);
   const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
   QueuedFluidTicks out;
   for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {

@@ -60,8 +60,8 @@ std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const Worl
 }  // namespace block_breaking
 
 std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
-  const RayHit hit = game.services.inventory->target_block(game, player_actions::eye_position(game),
-                                                           player_actions::view_direction(game), kReach);
+  const RayHit hit = game.services.inventory->target_block(game, player_actions::eye_position(game.player),
+                                                           player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return std::nullopt;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
   if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;

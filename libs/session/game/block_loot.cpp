@@ -59,10 +59,10 @@ std::optional<ItemStack> selected_stack(const LoadedGame& game) {
 
 // The rolls after the block is gone meet a random state that wear, cascade drops and scattered
 // contents have moved since the preflight: a failure there drops nothing and is reported.
-std::optional<BlockLootRoll> final_roll_or_warning(LoadedGame& game, Result<BlockLootRoll> roll,
+std::optional<BlockLootRoll> final_roll_or_warning(GameMessages& messages, Result<BlockLootRoll> roll,
                                                    std::string_view name) {
   if (roll) return std::move(*roll);
-  game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+  messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
   return std::nullopt;
 }
 
@@ -186,7 +186,8 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (!creative && wear != 0)
       game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
     if (loot)
-      final_roll = final_roll_or_warning(game, roll_block_entity_loot(game, name, id, held, true, components), name);
+      final_roll =
+          final_roll_or_warning(game.messages, roll_block_entity_loot(game, name, id, held, true, components), name);
   }
   if (final_roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(final_roll->stacks));
 }
@@ -269,8 +270,8 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   if (!creative && wear != 0)
     game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
-  std::optional<BlockLootRoll> roll =
-      final_roll_or_warning(game, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
+  std::optional<BlockLootRoll> roll = final_roll_or_warning(
+      game.messages, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
   if (roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
 }
 

@@ -63,23 +63,21 @@ BlockTickKind kind_of(TickKind kind) {
   return BlockTickKind::Air;
 }
 
-std::optional<IVec3> relative_of(const LoadedGame& game, const IVec3& absolute) {
-  return checked_sub(absolute, game.world.origin);
+std::optional<IVec3> relative_of(const GameWorld& world, const IVec3& absolute) {
+  return checked_sub(absolute, world.origin);
 }
 
-std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative) {
-  return checked_add(relative, game.world.origin);
+std::optional<IVec3> absolute_of(const GameWorld& world, const IVec3& relative) {
+  return checked_add(relative, world.origin);
 }
 
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
-  const std::optional<IVec3> relative = relative_of(game, absolute);
-  if (!relative || !absolute_of(game, *relative)) return false;
+  const std::optional<IVec3> relative = relative_of(game.world, absolute);
+  if (!relative || !absolute_of(game.world, *relative)) return false;
   return chunk_full_at(game, absolute.x, absolute.z);
 }
 
-void mark_chunk(LoadedGame& game, const IVec3& absolute) {
-  game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
-}
+void mark_chunk(TickState& ticks, const IVec3& absolute) { ticks.scheduled_tick_chunks.insert(chunk_of(absolute)); }
 
 const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
   return game.world.world->state(block_at(game, absolute));
@@ -105,17 +103,17 @@ std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, Block
 
 TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, tick.payload.position)) return TickOutcome::Deferred;
-  mark_chunk(game, tick.payload.position);
+  mark_chunk(game.ticks, tick.payload.position);
   return TickOutcome::Consumed;
 }
 
 TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
-  mark_chunk(game, at);
+  mark_chunk(game.ticks, at);
   if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
-  const IVec3 relative = *relative_of(game, at);
+  const IVec3 relative = *relative_of(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
   const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
@@ -137,10 +135,10 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
 TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
-  mark_chunk(game, at);
-  const IVec3 relative = *relative_of(game, at);
+  mark_chunk(game.ticks, at);
+  const IVec3 relative = *relative_of(game.world, at);
   if (!game.services.blocks->set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
-  const std::optional<IVec3> absolute = absolute_of(game, relative);
+  const std::optional<IVec3> absolute = absolute_of(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = core::button_block_id(tick.payload.id).value_or(core::kButtonIds[0]);
   game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
@@ -189,9 +187,9 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
       }
     }
   }
-  mark_chunk(game, at);
+  mark_chunk(game.ticks, at);
   if (!to_dirt) return TickOutcome::Consumed;
-  const IVec3 relative = *relative_of(game, at);
+  const IVec3 relative = *relative_of(game.world, at);
   push_entities_out_of_blocks(game, relative);
   BlockRules& rules = *game.services.blocks;
   if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.dirt, true, false))
@@ -202,7 +200,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
 TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
-  const IVec3 relative = *relative_of(game, at);
+  const IVec3 relative = *relative_of(game.world, at);
   const BlockStateId id = block_at(game, at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   std::uint8_t power = 0;
@@ -210,7 +208,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
     power = game.services.blocks->lamp_has_power(game, relative);
     if (power > 1) return TickOutcome::Deferred;
   }
-  mark_chunk(game, at);
+  mark_chunk(game.ticks, at);
   if (!lit || power == 1) return TickOutcome::Consumed;
   const BlockState* state = game.world.world->state(id);
   if (!state) fatal("lamp state exists");
@@ -228,7 +226,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(game, at);
   if (!state || state->name != tick.payload.id) {
-    mark_chunk(game, at);
+    mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
@@ -243,15 +241,15 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
     if (distance == 1) break;
   }
   if (distance == info->distance) {
-    mark_chunk(game, at);
+    mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
   const BlockStateId target = intern_block_state(game, changed);
-  const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative_of(game, at), target);
+  const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative_of(game.world, at), target);
   if (!set || !*set) return TickOutcome::Deferred;
-  mark_chunk(game, at);
+  mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;
 }
 

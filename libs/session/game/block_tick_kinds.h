@@ -7,6 +7,8 @@
 
 #include "core/position.h"
 #include "gamedata/block_tags.h"
+#include "session/game/tick.h"
+#include "session/residency/game_world.h"
 #include "session/residency/tick_queues.h"
 #include "world/block_state.h"
 
@@ -57,10 +59,10 @@ BlockTickKind kind_of(TickKind kind);
 // Whether simulation may touch the absolute position now: the trip through local coordinates does not
 // overflow and its chunk is resident with status "voxelmoor:full".
 bool runnable(const LoadedGame& game, const IVec3& absolute);
-std::optional<IVec3> relative_of(const LoadedGame& game, const IVec3& absolute);
-std::optional<IVec3> absolute_of(const LoadedGame& game, const IVec3& relative);
+std::optional<IVec3> relative_of(const GameWorld& world, const IVec3& absolute);
+std::optional<IVec3> absolute_of(const GameWorld& world, const IVec3& relative);
 // The chunk of the position joins the chunks with scheduled ticks.
-void mark_chunk(LoadedGame& game, const IVec3& absolute);
+void mark_chunk(TickState& ticks, const IVec3& absolute);
 // The state there, air outside the world bounds; none when the id is not in the registry.
 const BlockState* state_at(const LoadedGame& game, const IVec3& absolute);
 // The traits of the state `state_at` reads; no block's where it reads none.

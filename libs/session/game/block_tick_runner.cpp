@@ -176,7 +176,7 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
     });
   }
 
-  const TickClock now = scheduled_ticks::tick_clock(game);
+  const TickClock now = scheduled_ticks::tick_clock(game.driver);
   std::vector<DueTick> due;
   std::optional<TickOrdering> ordering = std::exchange(game.scheduled.block_ordering, std::nullopt);
   bool merge = !ordering;

@@ -23,12 +23,12 @@ void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& 
   const std::int64_t sequence = queues.next_sub_tick++;
   Payload payload = make_payload(absolute);
   const bool already = !family.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), name, absolute, delay,
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), name, absolute, delay,
                                        sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  family.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game) + delay, 0, sequence, order},
+  family.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, sequence, order},
                                 std::move(payload));
 }
 
@@ -60,8 +60,8 @@ void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position) {
                   [](const IVec3& p) { return p; });
 }
 
-void file_ended_falling_block(LoadedGame& game, EndedFallingBlock record) {
-  block_ticks::file_ended_falling_block(game.changes, std::move(record));
+void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock record) {
+  block_ticks::file_ended_falling_block(changes, std::move(record));
 }
 
 }  // namespace loam

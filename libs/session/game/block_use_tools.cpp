@@ -194,8 +194,9 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   if (game.player.game_mode != 1 && outcome->durability_cost != 0)
     game.services.blocks->wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
   if (plan) commit_block_change(game, position, next, true, std::move(*plan));
-  use_chain::swing_hand(game, used.kind);
-  if (use_chain::hand_stack(*game.inventory, used.kind, used.index)) use_chain::reset_equip_progress(game, used.kind);
+  use_chain::swing_hand(game.player, used.kind);
+  if (use_chain::hand_stack(*game.inventory, used.kind, used.index))
+    use_chain::reset_equip_progress(game.player, used.kind);
   return true;
 }
 

@@ -16,13 +16,13 @@ const ItemStack* ptr(const std::optional<ItemStack>& stack) { return stack ? &*s
 // A spear is a piercing weapon unless its patch removes the component again.
 bool is_piercing(const ItemStack* stack) { return ItemStack::piercing_weapon(stack); }
 
-void swing(LoadedGame& game, const ItemStack* held) {
-  game.player.hands.start_attack_swing(kSwingMainHand, held, game.player.effects, game.player.breathing);
+void swing(PlayerState& player, const ItemStack* held) {
+  player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
 }
 
-void reset_attack_timer(LoadedGame& game) {
-  game.player.actions.attack_cooldown.ticks_since_attack = 0;
-  game.player.actions.attack_cooldown.charge_ticks = 0;
+void reset_attack_timer(PlayerState& player) {
+  player.actions.attack_cooldown.ticks_since_attack = 0;
+  player.actions.attack_cooldown.charge_ticks = 0;
 }
 
 void finish(LoadedGame& game, const BreakStep& step) {
@@ -52,9 +52,9 @@ bool attack(LoadedGame& game) {
     if (is_piercing(ptr(held))) {
       a.attack_cooldown.ticks_since_attack = 0;
     } else if (!game.services.blocks->mining_progress(game)) {
-      reset_attack_timer(game);
+      reset_attack_timer(game.player);
     }
-    swing(game, ptr(held));
+    swing(game.player, ptr(held));
     return true;
   }
   if (screen) return true;
@@ -63,7 +63,7 @@ bool attack(LoadedGame& game) {
     a.attack_held = 1;
     return false;
   }
-  swing(game, ptr(held));
+  swing(game.player, ptr(held));
   if (piercing) {
     a.attack_cooldown.ticks_since_attack = 0;
     a.attack_held = 1;
@@ -75,9 +75,9 @@ bool attack(LoadedGame& game) {
       game.services.blocks->light_redstone_ore_on_use(game, *local, 1);
     }
   } else {
-    reset_attack_timer(game);
+    reset_attack_timer(game.player);
   }
-  const MiningParams params = mining_context(game);
+  const MiningParams params = mining_context(game.player);
   a.attack_held = 1;
   const BreakStep step =
       game.services.inventory->continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
@@ -86,10 +86,10 @@ bool attack(LoadedGame& game) {
   return true;
 }
 
-void release(LoadedGame& game) {
-  game.player.actions.attack_held = 0;
-  game.player.actions.attack_result = 0;
-  game.player.mining.reset();
+void release(PlayerState& player) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
 }
 
 void continue_breaking(LoadedGame& game) {
@@ -97,8 +97,8 @@ void continue_breaking(LoadedGame& game) {
   const std::optional<ItemStack> held = held_stack(game);
   if (is_piercing(ptr(held))) return;
   const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
-  if (target) swing(game, ptr(held));
-  const MiningParams params = mining_context(game);
+  if (target) swing(game.player, ptr(held));
+  const MiningParams params = mining_context(game.player);
   finish(game, game.services.inventory->tick_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params));
 }
 

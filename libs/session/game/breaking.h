@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/entities/player_state.h"
+
 namespace loam {
 
 struct LoadedGame;
@@ -12,7 +14,7 @@ namespace breaking {
 // steps that follow every other input.
 bool attack(LoadedGame& game);
 // Kind 25.
-void release(LoadedGame& game);
+void release(PlayerState& player);
 // Once per tick after the inputs, while the button is held.
 void continue_breaking(LoadedGame& game);
 

@@ -26,7 +26,7 @@ PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose) {
 
 namespace {
 
-bool creative_or_spectator(const LoadedGame& game) { return game.player.game_mode == 1 || game.player.game_mode == 3; }
+bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
 
 // Whether the box covers at least one block cell.
 bool box_has_cells(const PlayerBox& box) {
@@ -46,7 +46,7 @@ void burn(LoadedGame& game) {
     if (p.fire_ticks % 20 == 0 && !in_lava)
       bubble_push::damage_player(game, 1.0f, "voxelmoor:on_fire", DeathCause::Burning);
     --p.fire_ticks;
-    if (creative_or_spectator(game)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
+    if (creative_or_spectator(game.player)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
   }
   game.player_phases.on_fire = p.fire_ticks > 0 ? 1 : 0;
 }
@@ -113,7 +113,7 @@ void breathe(LoadedGame& game, bool eyes_in_water) {
   const bool water_breathing = b.slot(EffectSlotId::WaterBreathing).occupied();
   const bool conduit = b.slot(EffectSlotId::ConduitPower).occupied();
   const bool nautilus = b.slot(EffectSlotId::BreathOfTheNautilus).occupied();
-  if (!water_breathing && !conduit && !nautilus && !creative_or_spectator(game)) {
+  if (!water_breathing && !conduit && !nautilus && !creative_or_spectator(game.player)) {
     bool drops = true;
     if (oxygen_bonus > 0.0) drops = game.randoms.player_random.next_double() < 1.0 / (oxygen_bonus + 1.0);
     if (drops) {

@@ -20,8 +20,8 @@ namespace {
 
 enum class Acceptance : std::uint8_t { Resident, RespawnOnly, Refused };
 
-Acceptance accept(const LoadedGame& game, ChunkPos chunk) {
-  const ResidencyState& r = game.residency;
+Acceptance accept(const ResidencyState& residency, ChunkPos chunk) {
+  const ResidencyState& r = residency;
   if (!r.resident_window || r.resident_window->holds(chunk)) return Acceptance::Resident;
   if (window_holds(r.respawn_window, chunk)) return Acceptance::RespawnOnly;
   return Acceptance::Refused;
@@ -35,8 +35,8 @@ Result<void> check_heightmaps(const LoadedGame& game, const SpawnHeightmaps& hei
   return {};
 }
 
-void unpark_orderings(LoadedGame& game, ChunkPos chunk) {
-  for (std::optional<TickOrdering>* ordering : {&game.scheduled.fluid_ordering, &game.scheduled.block_ordering}) {
+void unpark_orderings(ScheduledTicks& scheduled, ChunkPos chunk) {
+  for (std::optional<TickOrdering>* ordering : {&scheduled.fluid_ordering, &scheduled.block_ordering}) {
     if (*ordering && !(*ordering)->unpark_chunk(chunk.x, chunk.z)) ordering->reset();
   }
 }
@@ -92,7 +92,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
 
   if (resident) {
     if (!game.residency.indexed_chunks.insert(c).second) {
-      unpark_orderings(game, c);
+      unpark_orderings(game.scheduled, c);
     } else {
       scheduled_ticks::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
     }
@@ -124,7 +124,7 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
 
     // Problems are only collected while the world handle is locked, and written out after its release.
     std::vector<IntakeProblem> problems;
-    const Acceptance acceptance = accept(game, c);
+    const Acceptance acceptance = accept(game.residency, c);
     if (acceptance != Acceptance::Refused) {
       const bool known = chunk_known(game, c.x, c.z);
       if (delivery.block_chunk && !known) {

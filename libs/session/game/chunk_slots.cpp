@@ -85,11 +85,12 @@ bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t 
   return residency::chunk_known_or_queued(game.residency, *game.world.world, {x, z});
 }
 
-void queue_chunk_delivery(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
-                          std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
-                          std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) {
-  game.residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
-                                                    std::move(poi), ChunkPos{x, z}, std::move(ticket)});
+void queue_chunk_delivery(ResidencyState& residency, std::int32_t x, std::int32_t z,
+                          std::optional<LoadedWorld> block_chunk, std::optional<EntitySlot> entities,
+                          std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps,
+                          std::optional<ReadTicket> ticket) {
+  residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
+                                               std::move(poi), ChunkPos{x, z}, std::move(ticket)});
 }
 
 std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game) {
@@ -127,8 +128,10 @@ Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, s
   return residency::store_poi_chunk(game.residency, {x, z}, std::move(field));
 }
 
-std::set<ChunkPos> take_stream_notices(LoadedGame& game) { return std::exchange(game.residency.stream_notices, {}); }
+std::set<ChunkPos> take_stream_notices(ResidencyState& residency) {
+  return std::exchange(residency.stream_notices, {});
+}
 
-std::vector<std::string> take_diagnostics(LoadedGame& game) { return std::exchange(game.messages.diagnostics, {}); }
+std::vector<std::string> take_diagnostics(GameMessages& messages) { return std::exchange(messages.diagnostics, {}); }
 
 }  // namespace loam

@@ -11,7 +11,9 @@
 #include "persistence/entity_chunk.h"
 #include "persistence/poi_chunk.h"
 #include "persistence/world.h"
+#include "session/game/game_messages.h"
 #include "session/residency/chunk_slots.h"
+#include "session/residency/residency_state.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
 
@@ -24,12 +26,13 @@ std::optional<ChunkPos> player_chunk(const LoadedGame& game);
 std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game);
 bool chunk_known(const LoadedGame& game, std::int32_t x, std::int32_t z);
 bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t z);
-void queue_chunk_delivery(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
-                          std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
-                          std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket);
+void queue_chunk_delivery(ResidencyState& residency, std::int32_t x, std::int32_t z,
+                          std::optional<LoadedWorld> block_chunk, std::optional<EntitySlot> entities,
+                          std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps,
+                          std::optional<ReadTicket> ticket);
 std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game);
-std::set<ChunkPos> take_stream_notices(LoadedGame& game);
-std::vector<std::string> take_diagnostics(LoadedGame& game);
+std::set<ChunkPos> take_stream_notices(ResidencyState& residency);
+std::vector<std::string> take_diagnostics(GameMessages& messages);
 // Chunk-level queries of the residency update.
 bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z);
 bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z);

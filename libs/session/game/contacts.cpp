@@ -27,7 +27,7 @@ void sort_contacts(std::vector<OrderedContact>& contacts) {
 
 namespace {
 
-bool alive(const LoadedGame& game) { return game.survival.death.state == kDeathStateAlive; }
+bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
 
 std::array<double, 3> absolute(const LoadedGame& game) {
   const PlayerState& p = game.player;
@@ -95,7 +95,7 @@ void run(LoadedGame& game) {
           break;
         case kFireContactCampfire:
           game.ticks.fire_inexact = 1;
-          if (alive(game))
+          if (alive(game.survival))
             bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:campfire", DeathCause::Campfire);
           break;
         case kFireContactHoney: honey_slide(game, c.block); break;
@@ -130,7 +130,7 @@ void run(LoadedGame& game) {
   sort_contacts(ordered);
   const OrderedContact* last_fire = nullptr;
   for (const OrderedContact& c : ordered) {
-    if (c.kind == kContactEnd || !alive(game)) break;
+    if (c.kind == kContactEnd || !alive(game.survival)) break;
     if (c.kind == kContactWater) {
       p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 0);
     } else if (c.kind == kContactLava) {

@@ -37,7 +37,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
   const std::optional<std::string> shape = game.services.blocks->stair_shape_name(game, *facing_half, relative);
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
-  clear_deferred_stairs(game, *absolute);
+  clear_deferred_stairs(game.deferred, *absolute);
 
   if (shape) {
     if (const auto it = read->properties.find("shape"); it != read->properties.end() && it->second == *shape)
@@ -64,8 +64,8 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
   return true;
 }
 
-void clear_deferred_stairs(LoadedGame& game, const IVec3& absolute) {
-  if (game.deferred.stairs.empty()) return;
+void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute) {
+  if (deferred.stairs.empty()) return;
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   std::vector<ChunkPos> chunks{chunk_of(absolute)};
@@ -74,10 +74,10 @@ void clear_deferred_stairs(LoadedGame& game, const IVec3& absolute) {
   if (absolute.z != kMin) chunks.push_back({absolute.x >> 4, (absolute.z - 1) >> 4});
   if (absolute.z != kMax) chunks.push_back({absolute.x >> 4, (absolute.z + 1) >> 4});
   for (const ChunkPos& chunk : chunks) {
-    const auto it = game.deferred.stairs.find(chunk);
-    if (it == game.deferred.stairs.end()) continue;
+    const auto it = deferred.stairs.find(chunk);
+    if (it == deferred.stairs.end()) continue;
     it->second.erase(absolute);
-    if (it->second.empty()) game.deferred.stairs.erase(it);
+    if (it->second.empty()) deferred.stairs.erase(it);
   }
 }
 

@@ -23,8 +23,8 @@ float box_height(std::uint8_t pose) {
   return 0.6f;
 }
 
-Shared<EnchantmentRegistry> registry_or_empty(const LoadedGame& game) {
-  return game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+Shared<EnchantmentRegistry> registry_or_empty(const WorldTables& installed) {
+  return installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make();
 }
 
 // Walks the equipment for the enchantments that have tick effects; at most one per stack, because
@@ -141,7 +141,7 @@ void refresh_armor(LoadedGame& game) {
   if (key == revision) return;
   // Keyed before computing: a failure waits for the next inventory change.
   key = revision;
-  const ActiveRegistries registries(registry_or_empty(game));
+  const ActiveRegistries registries(registry_or_empty(game.installed));
   const PlayerAttributes& a = game.player.attributes;
   Result<std::pair<double, double>> values =
       inventory::armor_and_toughness(a.armor, a.armor_toughness, *game.inventory, registries);

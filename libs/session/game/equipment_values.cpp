@@ -50,8 +50,8 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
              std::optional<double>& stored, bool location = false) {
   if (!take_key(game, key)) return;
   Result<double> value = [&]() -> Result<double> {
-    AttributeInstance collected = LOAM_TRY(
-        inventory::collect_attribute_modifiers(base, *game.inventory, active_registries(game), member.attribute));
+    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+        base, *game.inventory, active_registries(game.installed), member.attribute));
     if (location) {
       collected = LOAM_TRY(location_enchantments::insert_location_modifier(
           std::move(collected), game.location_effects.state, member.attribute));
@@ -68,9 +68,8 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
 
 }  // namespace
 
-ActiveRegistries active_registries(const LoadedGame& game) {
-  return ActiveRegistries(game.installed.enchantments ? *game.installed.enchantments
-                                                      : Shared<EnchantmentRegistry>::make());
+ActiveRegistries active_registries(const WorldTables& installed) {
+  return ActiveRegistries(installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make());
 }
 
 void refresh_movement_speed(LoadedGame& game) {
@@ -80,7 +79,7 @@ void refresh_movement_speed(LoadedGame& game) {
   if (p.movement_speed_cache && p.movement_speed_key == key) return;
   Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
     AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
-        p.attributes.movement_speed, *game.inventory, active_registries(game), "movement_speed"));
+        p.attributes.movement_speed, *game.inventory, active_registries(game.installed), "movement_speed"));
     collected = LOAM_TRY(location_enchantments::insert_location_modifier(
         std::move(collected), game.location_effects.state, "movement_speed"));
     const float walking =
@@ -95,8 +94,8 @@ void refresh_movement_speed(LoadedGame& game) {
   p.movement_speed_key = key;
 }
 
-void movement_effects(LoadedGame& game, bool speed_changed, bool slowness_changed) {
-  PlayerState& p = game.player;
+void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed) {
+  PlayerState& p = player;
   const auto update = [&](EffectSlotId id, std::string_view path, float per_level) {
     const ResourceId modifier{std::string(kDefaultNamespace), std::string(path)};
     p.attributes.movement_speed.remove_modifier(modifier);
@@ -125,8 +124,9 @@ void refresh_before_breathing(LoadedGame& game) {
           v.water_movement_efficiency);
   refresh_movement_efficiency(game);
   if (take_key(game, keys.mining)) {
-    Result<std::array<double, 3>> mining = inventory::mining_attributes(
-        a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed, *game.inventory, active_registries(game));
+    Result<std::array<double, 3>> mining =
+        inventory::mining_attributes(a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed,
+                                     *game.inventory, active_registries(game.installed));
     if (mining) {
       p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
     } else {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "session/entities/player_state.h"
+#include "session/residency/world_tables.h"
+
 namespace loam {
 
 struct ActiveRegistries;
@@ -17,9 +20,9 @@ void refresh_before_breathing(LoadedGame& game);
 void refresh_movement_speed(LoadedGame& game);
 // Puts the speed and slowness modifiers of the active effects on the movement speed attribute, for
 // each effect whose changed flag is set.
-void movement_effects(LoadedGame& game, bool speed_changed, bool slowness_changed);
+void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed);
 // The enchantments the equipment reads, or an empty registry while none is installed.
-ActiveRegistries active_registries(const LoadedGame& game);
+ActiveRegistries active_registries(const WorldTables& installed);
 // Read by knockback; refreshed after the status effects.
 void refresh_knockback_resistance(LoadedGame& game);
 // location

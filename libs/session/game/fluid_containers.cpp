@@ -34,21 +34,22 @@ bool level_zero(const BlockState& state) {
   return level && *level == "0";
 }
 
-double use_reach(const LoadedGame& game) { return game.player.game_mode == 1 ? 5.0 : 4.5; }
+double use_reach(const PlayerState& player) { return player.game_mode == 1 ? 5.0 : 4.5; }
 
 }  // namespace
 
-void queue_fluid_cue(LoadedGame& game, std::uint8_t cue, const DVec3& position, float volume, float pitch) {
-  game.queues.item_use_sounds.push(
-      ItemUseSound{position[0], position[1], position[2], game.queues.next_serial(), volume, pitch, cue});
+void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch) {
+  queues.item_use_sounds.push(
+      ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch, cue});
 }
 
 bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:bucket" || !use_chain::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit = game.services.items->target_block_for_use(game, player_actions::eye_position(game),
-                                                               player_actions::view_direction(game), use_reach(game));
+  const RayHit hit =
+      game.services.items->target_block_for_use(game, player_actions::eye_position(game.player),
+                                                player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = full_chunk_block_at(game, hit.block);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
@@ -89,8 +90,9 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit = game.services.inventory->target_block(game, player_actions::eye_position(game),
-                                                           player_actions::view_direction(game), use_reach(game));
+  const RayHit hit =
+      game.services.inventory->target_block(game, player_actions::eye_position(game.player),
+                                            player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [clicked_loaded, clicked_id] = full_chunk_block_at(game, hit.block);
   const BlockState* clicked = clicked_loaded ? game.world.world->state(clicked_id) : nullptr;
@@ -157,7 +159,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!loot) return false;
     game.services.loot_services->drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(game, target, game.blocks.air, true, std::move(removal));
-    queue_fluid_cue(game, use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
+    queue_fluid_cue(game.queues, use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
         WashedPlantEvent{next_tick_stamp(game.driver.ticks_completed), *world_target, *plant});
   }
@@ -180,8 +182,9 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !use_chain::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit = game.services.items->target_block_for_use(game, player_actions::eye_position(game),
-                                                               player_actions::view_direction(game), use_reach(game));
+  const RayHit hit =
+      game.services.items->target_block_for_use(game, player_actions::eye_position(game.player),
+                                                player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = full_chunk_block_at(game, hit.block);
   if (!loaded || id >= game.states.fluids.size() || game.states.fluids[id].fluid != FluidState::Fluid::Water)

@@ -45,16 +45,16 @@ void offer_to_listener(LoadedGame& game, const IVec3& sensor_at, VibrationListen
 
 namespace game_events {
 
-EventSource player_source(const LoadedGame& game) {
-  return EventSource{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
-                     static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
+EventSource player_source(const PlayerState& player) {
+  return EventSource{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
+                     static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
 }
 
-EventSourceEntity player_entity(const LoadedGame& game) {
+EventSourceEntity player_entity(const PlayerState& player) {
   EventSourceEntity entity;
-  if (game.player.identity) {
+  if (player.identity) {
     VibrationEntityId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*player.identity)[i]);
     entity.source = id;
   }
   return entity;
@@ -161,7 +161,7 @@ void game_events::sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sen
   const std::optional<float> distance = game_events::vibration_distance(at, centre);
   if (!distance) return;
   // 5.
-  Vibration vibration{std::string(kStep), at, game_events::player_entity(game).source, std::nullopt, *distance};
+  Vibration vibration{std::string(kStep), at, game_events::player_entity(game.player).source, std::nullopt, *distance};
   offer_to_listener(game, sensor_at, it->second.listener, std::move(vibration), false);
 }
 

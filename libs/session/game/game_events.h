@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/blocks/game_events.h"
+#include "session/entities/player_state.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -14,8 +15,8 @@ struct LoadedGame;
 namespace game_events {
 
 // In single play the one entity that raises game events is the player.
-EventSource player_source(const LoadedGame& game);
-EventSourceEntity player_entity(const LoadedGame& game);
+EventSource player_source(const PlayerState& player);
+EventSourceEntity player_entity(const PlayerState& player);
 
 // Game events and chests.
 // Offers the event at `position` (world coordinates) to the sculk sensors that can hear it;

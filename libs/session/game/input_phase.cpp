@@ -18,19 +18,19 @@ namespace {
 
 float movement_axis(float value) { return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f; }
 
-void end_active_use(LoadedGame& game) { game.player.active_use = ActiveItemUse{}; }
+void end_active_use(PlayerState& player) { player.active_use = ActiveItemUse{}; }
 
-void release_attack(LoadedGame& game) {
-  game.player.actions.attack_held = 0;
-  game.player.actions.attack_result = 0;
-  game.player.mining.reset();
+void release_attack(PlayerState& player) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
 }
 
 void throw_all(LoadedGame& game, std::vector<ItemStack> stacks, bool no_thrower) {
   for (ItemStack& stack : stacks) game.services.inventory->throw_item_from_player(game, std::move(stack), no_thrower);
 }
 
-bool spectator(const LoadedGame& game) { return game.player.game_mode == 3; }
+bool spectator(const PlayerState& player) { return player.game_mode == 3; }
 
 const ArmorChangeRule& armor_rule() {
   static const ArmorChangeRule rule = enchantment_armor_change_rule();
@@ -38,7 +38,7 @@ const ArmorChangeRule& armor_rule() {
 }
 
 void inventory_input(LoadedGame& game, const PlayerInput& input) {
-  if (spectator(game)) return;
+  if (spectator(game.player)) return;
   const InventoryContext context{*game.services.inventory, game.installed.recipes, game.player.game_mode == 1,
                                  armor_rule()};
   if (const auto* c = input.get<input::ClickSlot>()) {
@@ -65,7 +65,7 @@ void inventory_input(LoadedGame& game, const PlayerInput& input) {
 }
 
 void drop_selected(LoadedGame& game, bool whole_stack) {
-  if (spectator(game) || has_screen(game.inventory->screen)) return;
+  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
   const PlayerInventory& current = *game.inventory;
   if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
@@ -74,12 +74,12 @@ void drop_selected(LoadedGame& game, bool whole_stack) {
       PlayerInventory::drop_carried(inventory.main[inventory.selected_slot], whole_stack);
   if (!dropped) return;
   ++inventory.revision;
-  release_attack(game);
+  release_attack(game.player);
   game.services.inventory->throw_item_from_player(game, std::move(*dropped), false);
 }
 
 void drop_carried(LoadedGame& game, std::uint8_t button) {
-  if (spectator(game) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
+  if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   std::vector<ItemStack> dropped = game.services.inventory->drop_carried(inventory, (button ^ 1) != 0);
   if (dropped.empty()) return;
@@ -99,7 +99,7 @@ void recipe_book_settings(LoadedGame& game, const input::RecipeBookSettings& set
 }
 
 void swap_offhand(LoadedGame& game) {
-  if (spectator(game) || has_screen(game.inventory->screen)) return;
+  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
   const PlayerInventory& current = *game.inventory;
   if (current.selected_slot >= kMainSlots || (!current.main[current.selected_slot] && !current.offhand)) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
@@ -161,14 +161,14 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       break;
     }
     case InputKind::FlyingSpeed:
-      if (spectator(game)) {
+      if (spectator(game.player)) {
         const float steps = static_cast<float>(input.get<input::FlyingSpeed>()->steps);
         p.flight_speed = std::min(0.2f, std::max(0.0f, p.flight_speed + steps * 0.005f));
       }
       break;
     case InputKind::ToggleInventory:
-      release_attack(game);
-      end_active_use(game);
+      release_attack(game.player);
+      end_active_use(game.player);
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen()) {
         throw_all(game, std::move(*returned), true);
       }
@@ -180,7 +180,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
     case InputKind::RecipeBookSettings: recipe_book_settings(game, *input.get<input::RecipeBookSettings>()); break;
     case InputKind::PlaceRecipe: {
       const auto* r = input.get<input::PlaceRecipe>();
-      if (spectator(game) || !game.installed.recipes) break;
+      if (spectator(game.player) || !game.installed.recipes) break;
       const RecipeSet& recipes = **game.installed.recipes;
       if (r->recipe_index >= recipes.recipes.size()) break;
       game.services.inventory->place_recipe(PlayerInventory::make_mut(game.inventory), recipes.recipes[r->recipe_index],
@@ -189,7 +189,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
     }
     case InputKind::SwapOffhand: swap_offhand(game); break;
     case InputKind::NumberKeySwap: {
-      if (spectator(game)) break;
+      if (spectator(game.player)) break;
       const auto* s = input.get<input::NumberKeySwap>();
       const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
       std::vector<ItemStack> returned =
@@ -202,16 +202,16 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
     case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->one_item); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
-    case InputKind::StopBreaking: breaking::release(game); break;
+    case InputKind::StopBreaking: breaking::release(game.player); break;
     case InputKind::StopUsing:
       a.use_held = 0;
-      end_active_use(game);
+      end_active_use(game.player);
       break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       a.use_held = held;
       p.active_use.started = held;
-      if (held == 0) end_active_use(game);
+      if (held == 0) end_active_use(game.player);
       break;
     }
     case InputKind::Use: use_chain::use(game); break;

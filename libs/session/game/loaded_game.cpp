@@ -121,7 +121,8 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   game.randoms.world_random = world_random ? *world_random : Lcg48Random(new_random_seed());
   game.randoms.seed32 = static_cast<std::uint32_t>(new_random_seed());
 
-  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game)};
+  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
+                                 scheduled_ticks::tick_clock(game.driver)};
   for (const SavedChunkTicks& chunk : fluid_ticks)
     scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {
@@ -135,7 +136,7 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
 
 void restore_redstone_lamp_ticks(LoadedGame& game, std::span<const TickRecord> e) {
   scheduled_ticks::restore_redstone_lamp_ticks(
-      TickRestore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game)}, e);
+      TickRestore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game.driver)}, e);
 }
 
 void install_fall_attributes(LoadedGame& game, AttributeInstance safe_fall_distance,
@@ -181,9 +182,9 @@ void play_sound_at_player(LoadedGame& game, std::string_view static_sound) {
       0.75f);
 }
 
-std::optional<ClockState> world_clock_state(const LoadedGame& game, const ResourceId& clock) {
-  if (!game.restores.world_clocks) return std::nullopt;
-  const ClockState* state = environment::find_clock(*game.restores.world_clocks, clock);
+std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock) {
+  if (!restores.world_clocks) return std::nullopt;
+  const ClockState* state = environment::find_clock(*restores.world_clocks, clock);
   if (!state) return std::nullopt;
   return *state;
 }
@@ -247,8 +248,8 @@ std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<doub
   return 0;
 }
 
-std::uint8_t set_sprint_window(LoadedGame& game, std::uint8_t ticks) {
-  game.player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
+std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks) {
+  player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
   return ticks;
 }
 
@@ -268,25 +269,25 @@ Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::
   return game.services.blocks->banner_pick_stack(game, std::move(item_id), position);
 }
 
-MiningParams mining_context(const LoadedGame& game) {
+MiningParams mining_context(const PlayerState& player) {
   const auto presence = [](const EffectSlot& slot) -> std::pair<std::uint8_t, std::uint8_t> {
     if (!slot.effect) return {0, 0};
     return {1, slot.effect->amplifier};
   };
-  const auto [haste, haste_amp] = presence(game.player.effects.slot(EffectSlotId::Haste));
-  const auto [conduit, conduit_amp] = presence(game.player.breathing.slot(EffectSlotId::ConduitPower));
-  const auto [fatigue, fatigue_amp] = presence(game.player.effects.slot(EffectSlotId::MiningFatigue));
-  return {game.player.mining_values.efficiency,
-          game.player.mining_values.break_speed,
-          game.player.mining_values.submerged_speed,
+  const auto [haste, haste_amp] = presence(player.effects.slot(EffectSlotId::Haste));
+  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectSlotId::ConduitPower));
+  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectSlotId::MiningFatigue));
+  return {player.mining_values.efficiency,
+          player.mining_values.break_speed,
+          player.mining_values.submerged_speed,
           haste,
           haste_amp,
           conduit,
           conduit_amp,
           fatigue,
           fatigue_amp,
-          game.player.on_ground != 0,
-          game.player.eyes_in_water != 0};
+          player.on_ground != 0,
+          player.eyes_in_water != 0};
 }
 
 bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block) {

@@ -133,15 +133,15 @@ void install_fall_attributes(LoadedGame& game, AttributeInstance safe_fall_dista
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments);
 void play_sound_at_player(LoadedGame& game, std::string_view static_sound);
-std::optional<ClockState> world_clock_state(const LoadedGame& game, const ResourceId& clock);
+std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
 // 0 none, 1 water, 2 lava, 3 powder snow.
 std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
                                    const std::array<std::array<double, 3>, 5>& offsets);
 bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera);
-std::uint8_t set_sprint_window(LoadedGame& game, std::uint8_t ticks);
+std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
 bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx);
 Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position);
-MiningParams mining_context(const LoadedGame& game);
+MiningParams mining_context(const PlayerState& player);
 bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block);
 // The slot kind of the used stack, or `kNotHandled` when this link of the place chain does not act.
 std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name);

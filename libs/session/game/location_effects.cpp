@@ -242,15 +242,15 @@ Result<void> check_location_attribute_modifiers(const LoadedGame& game, const Lo
                                                 const PlayerInventory& inventory) {
   const PlayerAttributes& a = game.player.attributes;
   return inventory::check_location_modifier_ids(outcome.touched_modifiers, *game.inventory, inventory,
-                                                equipment_values::active_registries(game), a.movement_speed,
+                                                equipment_values::active_registries(game.installed), a.movement_speed,
                                                 a.movement_efficiency);
 }
 
 Result<void> check_movement_modifiers(const LoadedGame& game) {
   const PlayerAttributes& a = game.player.attributes;
   return location_enchantments::check_movement_modifier_ids(game.location_effects.state, *game.inventory,
-                                                            equipment_values::active_registries(game), a.movement_speed,
-                                                            a.movement_efficiency);
+                                                            equipment_values::active_registries(game.installed),
+                                                            a.movement_speed, a.movement_efficiency);
 }
 
 void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {

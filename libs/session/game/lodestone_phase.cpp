@@ -47,10 +47,10 @@ std::optional<std::uint8_t> from_staged_changes(const LoadedGame& game, const IV
 
 // The answer of the loaded sections, or none to go on to the blocks; `found` keeps the type of a
 // record found in a section that is not valid.
-std::optional<std::uint8_t> from_poi_sections(const LoadedGame& game, const IVec3& at,
+std::optional<std::uint8_t> from_poi_sections(const ResidencyState& residency, const IVec3& at,
                                               std::optional<std::string>& found) {
-  const auto entry = game.residency.poi_slots.find(ChunkPos{at.x >> 4, at.z >> 4});
-  if (entry == game.residency.poi_slots.end() || entry->second.is_wanted()) return kUndetermined;
+  const auto entry = residency.poi_slots.find(ChunkPos{at.x >> 4, at.z >> 4});
+  if (entry == residency.poi_slots.end() || entry->second.is_wanted()) return kUndetermined;
   if (!entry->second.is_present()) return std::nullopt;
   const PoiChunk& chunk = **entry->second.document;
   const auto section = chunk.sections.find(at.y >> 4);
@@ -108,7 +108,7 @@ std::uint8_t poi_type_for_block(std::string_view type) {
 std::uint8_t lodestone_at(const LoadedGame& game, const IVec3& position) {
   if (const std::optional<std::uint8_t> staged = from_staged_changes(game, position)) return *staged;
   std::optional<std::string> found;
-  if (const std::optional<std::uint8_t> sections = from_poi_sections(game, position, found)) return *sections;
+  if (const std::optional<std::uint8_t> sections = from_poi_sections(game.residency, position, found)) return *sections;
   return from_blocks(game, position, found);
 }
 

@@ -64,7 +64,7 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
     if (const BlockState* state = game.world.world->state(here->state)) block = state->name;
   }
   game_events::emit_game_event(game, kind == kMovementStepEvent ? "voxelmoor:step" : "voxelmoor:swim", position,
-                               game_events::player_entity(game), game_events::player_source(game), block);
+                               game_events::player_entity(game.player), game_events::player_source(game.player), block);
 }
 
 }  // namespace loam

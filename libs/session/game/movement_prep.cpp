@@ -54,7 +54,7 @@ std::optional<IVec3> block_under(const LoadedGame& game) {
   return floored({p.position[0], p.position[1] - 0.5, p.position[2]});
 }
 
-bool creative_or_spectator(const LoadedGame& game) { return game.player.game_mode == 1 || game.player.game_mode == 3; }
+bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
 
 bool running(const EffectSlot& slot) { return slot.effect.has_value(); }
 
@@ -166,15 +166,16 @@ void run(LoadedGame& game) {
   }
 
   const HealthAndFood& h = game.survival.health_and_food;
-  s.sprint_conditions = SprintConditions{s.shift_key_down,
-                                         static_cast<std::uint8_t>(moving_slowly),
-                                         static_cast<std::uint8_t>(s.in_water),
-                                         static_cast<std::uint8_t>(s.eyes_were_under_water),
-                                         s.swimming,
-                                         p.on_ground,
-                                         p.actions.sneaking,
-                                         static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game)),
-                                         static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
+  s.sprint_conditions =
+      SprintConditions{s.shift_key_down,
+                       static_cast<std::uint8_t>(moving_slowly),
+                       static_cast<std::uint8_t>(s.in_water),
+                       static_cast<std::uint8_t>(s.eyes_were_under_water),
+                       s.swimming,
+                       p.on_ground,
+                       p.actions.sneaking,
+                       static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
+                       static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
 
   PlayerView& v = p.view;
   v.previous_walk = v.current_walk;
@@ -243,7 +244,8 @@ void run(LoadedGame& game) {
   peaceful_regeneration(game);
 
   const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
-  if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) && !creative_or_spectator(game)) {
+  if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) &&
+      !creative_or_spectator(game.player)) {
     HealthAndFood& hm = game.survival.health_and_food;
     hm.exhaustion = std::min(40.0f, hm.exhaustion + (p.sprinting != 0 ? 0.2f : 0.05f));
   }

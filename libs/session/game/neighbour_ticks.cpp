@@ -23,8 +23,8 @@ std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& 
   return id;
 }
 
-FluidState fluid_of(const LoadedGame& game, BlockStateId id) {
-  return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};
+FluidState fluid_of(const StateCaches& states, BlockStateId id) {
+  return id < states.fluids.size() ? states.fluids[id] : FluidState{};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool schedule_water_tick_at(LoadedGame& game, const IVec3& relative) {
   if (!at) return false;
   const std::optional<BlockStateId> id = runnable_block(game, *at);
   if (!id) return false;
-  const FluidState fluid = fluid_of(game, *id);
+  const FluidState fluid = fluid_of(game.states, *id);
   if (!game.world.world->traits(*id).has(BlockFlag::FluidBlock) || fluid.fluid != FluidState::Fluid::Water)
     return false;
   fluid_ticks::schedule_fluid_tick(game, relative, fluid, 5);
@@ -52,7 +52,7 @@ void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_
     const std::string& name = game.world.world->state(*id)->name;
     if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
       game.services.blocks->schedule_block_tick_of_kind(game, *neighbour, *kind);
-    const FluidState fluid = fluid_of(game, *id);
+    const FluidState fluid = fluid_of(game.states, *id);
     if (game.world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
         (admit_flowing || fluid.source))
       fluid_ticks::schedule_fluid_tick(game, *neighbour, fluid, 5);

@@ -24,10 +24,9 @@ constexpr double kOverlapEpsilon = 1e-7;
 
 }  // namespace
 
-PlacerBox player_box_of(const LoadedGame& game) {
-  const auto& p = game.player.position;
-  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])},
-                       game.player.pose);
+PlacerBox player_box_of(const PlayerState& player) {
+  const auto& p = player.position;
+  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])}, player.pose);
 }
 
 namespace placement {
@@ -44,7 +43,7 @@ bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const Block
   const std::optional<CollisionShape> shape = collision::collision_shape(state);
   if (!shape) return false;
   if (!placement_unobstructed(game, game.falling.blocks, target, *shape)) return false;
-  return !player_box_intersects_shape(player_box_of(game), *shape, target);
+  return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
 }
 
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
@@ -107,7 +106,7 @@ void placement::emit_player_block_event(LoadedGame& game, std::string_view event
   const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
                            static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
   game_events::emit_game_event(game, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
-                               game_events::player_entity(game), source, std::string_view(state->name));
+                               game_events::player_entity(game.player), source, std::string_view(state->name));
 }
 
 }  // namespace loam

@@ -10,6 +10,7 @@
 #include "session/blocks/block_uses.h"
 #include "session/blocks/placement.h"
 #include "session/entities/falling_block.h"
+#include "session/entities/player_state.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -17,7 +18,7 @@ namespace loam {
 struct LoadedGame;
 
 // The player's box where the placement obstruction tests see it.
-PlacerBox player_box_of(const LoadedGame& game);
+PlacerBox player_box_of(const PlayerState& player);
 
 namespace placement {
 

@@ -24,8 +24,8 @@ std::optional<IVec3> combine(const IVec3& a, const IVec3& b, std::int64_t sign) 
 
 }  // namespace
 
-std::optional<IVec3> world_from_local(const LoadedGame& game, const IVec3& local) {
-  return combine(local, game.world.origin, 1);
+std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local) {
+  return combine(local, world.origin, 1);
 }
 
 std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world) {
@@ -45,14 +45,14 @@ std::uint32_t held_block_kind(const PlayerInventory& inventory) {
   return kind ? kind->value : kNoHeldBlockKind;
 }
 
-std::array<double, 3> eye_position(const LoadedGame& game) {
-  const std::array<float, 3>& v = game.player.view_position;
-  return {static_cast<double>(v[0]), static_cast<double>(v[1] + eye_height_of_pose(game.player.pose)),
+std::array<double, 3> eye_position(const PlayerState& player) {
+  const std::array<float, 3>& v = player.view_position;
+  return {static_cast<double>(v[0]), static_cast<double>(v[1] + eye_height_of_pose(player.pose)),
           static_cast<double>(v[2])};
 }
 
-std::array<float, 3> view_direction(const LoadedGame& game) {
-  const float yaw = game.player.yaw, pitch = game.player.pitch;
+std::array<float, 3> view_direction(const PlayerState& player) {
+  const float yaw = player.yaw, pitch = player.pitch;
   return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
 }
 

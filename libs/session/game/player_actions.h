@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "core/position.h"
+#include "session/entities/player_state.h"
+#include "session/residency/game_world.h"
 
 namespace loam {
 
@@ -18,7 +20,7 @@ inline constexpr float kPitchLimit = 1.5707964f;
 namespace player_actions {
 
 // World = local + origin; none when a sum leaves the 32-bit range.
-std::optional<IVec3> world_from_local(const LoadedGame& game, const IVec3& local);
+std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local);
 std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world);
 
 // The `BlockKind` value of the selected stack when it is a known block item with a count, else 2.
@@ -28,8 +30,8 @@ const ItemStack* main_hand_stack(const PlayerInventory& inventory);
 
 // The eye in the local frame (the view position raised by the pose's eye height) and the view
 // direction from the angles.
-std::array<double, 3> eye_position(const LoadedGame& game);
-std::array<float, 3> view_direction(const LoadedGame& game);
+std::array<double, 3> eye_position(const PlayerState& player);
+std::array<float, 3> view_direction(const PlayerState& player);
 
 }  // namespace player_actions
 }  // namespace loam

@@ -25,9 +25,9 @@ void push_player_sound(LoadedGame& game, std::string_view sound) {
 
 }  // namespace
 
-ItemDamageRules item_damage_rules(const LoadedGame& game, const ActiveRegistries& enchantments) {
-  return ItemDamageRules{&enchantments, game.installed.item_registry ? &**game.installed.item_registry : nullptr,
-                         game.installed.enchantments ? &**game.installed.enchantments : nullptr};
+ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments) {
+  return ItemDamageRules{&enchantments, installed.item_registry ? &**installed.item_registry : nullptr,
+                         installed.enchantments ? &**installed.enchantments : nullptr};
 }
 
 PlayerDamageContext damage_context(LoadedGame& game) {
@@ -67,7 +67,7 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   ArmorCache armor = armor_cache(game);
   HurtCooldown cooldown = hurt_cooldown(game);
   const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = item_damage_rules(game, enchantments);
+  const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
   const HurtResult result =
       LOAM_TRY(hurt(damage_context(game), amount, damage_type, inventory, armor, game.survival.health_and_food,
                     game.player.game_mode, cooldown, game.survival.equipment_random, &rules, *game.services.items));
@@ -130,7 +130,7 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
   ArmorCache armor = damage::armor_cache(game);
   HurtCooldown cooldown = damage::hurt_cooldown(game);
   const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = damage::item_damage_rules(game, enchantments);
+  const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
   const FallDamageResult result =
       LOAM_TRY(apply_fall_damage(damage::damage_context(game), fall_distance, landing, game.inventory, armor,
                                  game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule,

@@ -12,6 +12,7 @@
 #include "session/game/tick.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/residency/world_tables.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -21,7 +22,7 @@ struct LoadedGame;
 namespace damage {
 
 // The saved game's side. The context over the game's own records.
-ItemDamageRules item_damage_rules(const LoadedGame& game, const ActiveRegistries& enchantments);
+ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments);
 PlayerDamageContext damage_context(LoadedGame& game);
 
 // The armour cache over the game's armour key and values; `store_armor_cache` writes it back.

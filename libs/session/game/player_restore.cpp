@@ -186,19 +186,19 @@ Result<void> restore::restore_breathing_state(LoadedGame& game, BreathingEffects
   return {};
 }
 
-Result<void> restore::restore_bounciness(LoadedGame& game, AttributeInstance attribute) {
+Result<void> restore::restore_bounciness(PlayerState& player, AttributeInstance attribute) {
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  game.player.values.bounciness = value;
-  game.player.attributes.bounciness = std::move(attribute);
-  ++game.player.derived_cache_drops;
+  player.values.bounciness = value;
+  player.attributes.bounciness = std::move(attribute);
+  ++player.derived_cache_drops;
   return {};
 }
 
-Result<void> restore::restore_jump_strength(LoadedGame& game, AttributeInstance attribute) {
+Result<void> restore::restore_jump_strength(PlayerState& player, AttributeInstance attribute) {
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 32.0));
-  game.player.values.jump_strength = value;
-  game.player.attributes.jump_strength = std::move(attribute);
-  ++game.player.derived_cache_drops;
+  player.values.jump_strength = value;
+  player.attributes.jump_strength = std::move(attribute);
+  ++player.derived_cache_drops;
   return {};
 }
 

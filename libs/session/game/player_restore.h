@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
+#include "session/entities/player_state.h"
 #include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
@@ -25,8 +26,8 @@ Result<std::array<std::uint32_t, 4>> init_player_identity(LoadedGame& game);
 void restore_experience(LoadedGame& game, float progress, std::int32_t level, std::int32_t total);
 Result<void> restore_player_data(LoadedGame& game, const NbtRoot& player_compound);
 Result<void> restore_breathing_state(LoadedGame& game, BreathingEffects effects, const AttributeInstance& oxygen_bonus);
-Result<void> restore_bounciness(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_jump_strength(LoadedGame& game, AttributeInstance attribute);
+Result<void> restore_bounciness(PlayerState& player, AttributeInstance attribute);
+Result<void> restore_jump_strength(PlayerState& player, AttributeInstance attribute);
 Result<void> restore_gravity(LoadedGame& game, AttributeInstance attribute, bool no_gravity);
 Result<void> restore_water_movement_efficiency(LoadedGame& game, AttributeInstance attribute);
 Result<void> restore_movement_efficiency(LoadedGame& game, AttributeInstance attribute);

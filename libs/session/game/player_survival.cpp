@@ -24,7 +24,7 @@ bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect =
 // The speed and slowness modifiers of the movement speed follow the effects, and the walking and
 // sprinting speeds are worked out again from them.
 void refresh_movement_speed(LoadedGame& game, bool speed_changed, bool slowness_changed) {
-  equipment_values::movement_effects(game, speed_changed, slowness_changed);
+  equipment_values::movement_effects(game.player, speed_changed, slowness_changed);
   equipment_values::refresh_movement_speed(game);
 }
 

@@ -51,7 +51,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
     context.no_item_damage = p.game_mode == 1 || p.game_mode == 3;
     const LocationEffectResult result = LOAM_TRY(location_enchantments::run_location_effects(
         effects, inventory, **game.installed.enchantments, context, random));
-    const ActiveRegistries registries = equipment_values::active_registries(game);
+    const ActiveRegistries registries = equipment_values::active_registries(game.installed);
     const PlayerAttributes& a = p.attributes;
     if (result.attributes_changed || result.equipment_changed) {
       LOAM_TRY(inventory::check_location_modifier_ids(result.touched_modifiers, *game.inventory, inventory, registries,

@@ -18,8 +18,8 @@ namespace {
 
 Result<void> fail(std::string_view message) { return std::unexpected(Error::msg(std::string(message))); }
 
-bool respawn_blocked(const LoadedGame& game) {
-  return game.survival.death.drops_failed != 0 || game.survival.health_and_food.hardcore != 0;
+bool respawn_blocked(const SurvivalState& survival) {
+  return survival.death.drops_failed != 0 || survival.health_and_food.hardcore != 0;
 }
 
 // The respawn values that come from an attribute's base alone once its modifiers are dropped.
@@ -140,9 +140,9 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
 
 }  // namespace
 
-bool drain_inputs(LoadedGame& game) {
+bool drain_inputs(DriverState& driver) {
   bool requested = false;
-  while (std::optional<PlayerInput> input = game.driver.input_ring.pop_front()) {
+  while (std::optional<PlayerInput> input = driver.input_ring.pop_front()) {
     if (input->kind() == InputKind::Respawn) requested = true;
   }
   return requested;
@@ -150,7 +150,7 @@ bool drain_inputs(LoadedGame& game) {
 
 void trigger(LoadedGame& game, bool requested) {
   RespawnState& r = game.survival.respawn;
-  if (r.death_drops_done == 0 || respawn_blocked(game) || r.pending != 0) return;
+  if (r.death_drops_done == 0 || respawn_blocked(game.survival) || r.pending != 0) return;
   const bool complete =
       game.setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && game.setup.world_respawn.has_value());
   const bool by_rule = game.restores.immediate_respawn != 0 && complete;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "session/game/frame_driver.h"
 
 namespace loam {
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view kCannotRespawn = "cannot respawn: ";
 namespace respawn {
 
 // Empties the input ring; true when a respawn request (kind 4) was among the records.
-bool drain_inputs(LoadedGame& game);
+bool drain_inputs(DriverState& driver);
 
 // Requests a respawn when the death drops are done, nothing blocks it and either the immediate-respawn
 // rule or the player's request (with a usable respawn) asks for one.

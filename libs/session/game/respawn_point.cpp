@@ -102,7 +102,7 @@ SpawnResult<Found> first_dismount(const RespawnContext& c, const std::vector<IVe
 
 std::uint64_t border_stamp(const LoadedGame& game) {
   if (!game.setup.saved_respawn) return 0;
-  return border_time_stamp(game.spawn_respawn.respawn_border, spawn_game_time(game));
+  return border_time_stamp(game.spawn_respawn.respawn_border, spawn_game_time(game.driver));
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
     const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }
-  const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game)));
+  const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game.driver)));
   if (!ordered_and_finite(bounds)) return spawn_fail("world border is invalid");
   const RespawnContext context{game, **st.respawn_registry, bounds, rules, sky_dark};
   return respawn_at_block(context, p, point.yaw, point.pitch, support.forced, true);
@@ -316,7 +316,7 @@ void update_respawn_availability(LoadedGame& game) {
     r.pending = 0;
     r.available = 0;
   } else {
-    const std::uint64_t now = spawn_game_time(game);
+    const std::uint64_t now = spawn_game_time(game.driver);
     if (!st.death_time_taken) {
       st.death_time = now;
       st.death_time_taken = true;

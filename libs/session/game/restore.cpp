@@ -153,11 +153,11 @@ Result<void> restore::capture_weather_source(LoadedGame& game, std::optional<Nbt
   return {};
 }
 
-void restore::set_precipitation_environment(LoadedGame& game, Shared<PrecipitationBiomes> environment,
+void restore::set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment,
                                             std::int32_t first, std::int32_t second) {
-  game.setup.precipitation_environment = std::move(environment);
-  game.setup.precipitation_first = first;
-  game.setup.precipitation_second = second;
+  setup.precipitation_environment = std::move(environment);
+  setup.precipitation_first = first;
+  setup.precipitation_second = second;
 }
 
 Result<void> restore::set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute,
@@ -172,9 +172,9 @@ Result<void> restore::set_fast_lava_environment(LoadedGame& game, Shared<Boolean
   return {};
 }
 
-void restore::set_water_evaporation_environment(LoadedGame& game, Shared<BooleanAttribute> attribute) {
-  game.setup.water_evaporation = std::move(attribute);
-  ++game.setup.water_evaporation_cache;
+void restore::set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute) {
+  setup.water_evaporation = std::move(attribute);
+  ++setup.water_evaporation_cache;
 }
 
 namespace {
@@ -247,17 +247,17 @@ void restore::set_commands_allowed(LoadedGame& game, bool allowed) {
   ++game.setup.game_mode_change_drops;
 }
 
-std::uint64_t restore::count_fallback_outline_states(const LoadedGame& game) {
+std::uint64_t restore::count_fallback_outline_states(const StateCaches& states) {
   std::uint64_t count = 0;
-  for (const std::optional<CollisionShape>& shape : game.states.outline_shapes) {
+  for (const std::optional<CollisionShape>& shape : states.outline_shapes) {
     if (!shape) ++count;
   }
   return count;
 }
 
-void restore::set_fov_effect_scale(LoadedGame& game, float scale) {
+void restore::set_fov_effect_scale(SetupState& setup, float scale) {
   if (!std::isfinite(scale)) return;
-  game.setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
+  setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
 }
 
 // ---- Set-up calls ----

@@ -28,6 +28,7 @@
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/player_data.h"
+#include "session/residency/state_caches.h"
 
 namespace loam {
 
@@ -158,10 +159,10 @@ Result<void> set_game_time(LoadedGame& game, std::int64_t time);
 Result<void> set_level_data(LoadedGame& game, Shared<NbtRoot> level);
 Result<void> set_weather_tick_order(LoadedGame& game, std::span<const std::uint8_t> order);
 Result<void> capture_weather_source(LoadedGame& game, std::optional<NbtRoot> document);
-void set_precipitation_environment(LoadedGame& game, Shared<PrecipitationBiomes> environment, std::int32_t first,
+void set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment, std::int32_t first,
                                    std::int32_t second);
 Result<void> set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute, double parameter);
-void set_water_evaporation_environment(LoadedGame& game, Shared<BooleanAttribute> attribute);
+void set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute);
 Result<void> clear_saved_respawn(LoadedGame& game);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
 Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
@@ -169,8 +170,8 @@ Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
 bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
 Result<void> publish_initial_weather_terrain(LoadedGame& game);
 void set_commands_allowed(LoadedGame& game, bool allowed);
-std::uint64_t count_fallback_outline_states(const LoadedGame& game);
-void set_fov_effect_scale(LoadedGame& game, float scale);
+std::uint64_t count_fallback_outline_states(const StateCaches& states);
+void set_fov_effect_scale(SetupState& setup, float scale);
 // Set-up calls that restore world and player state.
 void set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
                        bool advance_weather);

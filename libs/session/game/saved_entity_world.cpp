@@ -26,10 +26,10 @@ std::optional<IVec3> found(const SupportingBlock& support) {
   return support.pos;
 }
 
-std::optional<SavedUuid> player_uuid(const LoadedGame& game) {
-  if (!game.player.identity) return std::nullopt;
+std::optional<SavedUuid> player_uuid(const PlayerState& player) {
+  if (!player.identity) return std::nullopt;
   SavedUuid out{};
-  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>((*game.player.identity)[i]);
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::int32_t>((*player.identity)[i]);
   return out;
 }
 
@@ -596,7 +596,7 @@ namespace entity_ticks {
 namespace {
 
 void install_player(LoadedGame& game) {
-  game.items.player_uuid = player_uuid(game);
+  game.items.player_uuid = player_uuid(game.player);
   if (game.installed.enchantments) {
     game.items.damage_context = *game.installed.enchantments;
     game.orbs.damage_context = *game.installed.enchantments;

@@ -130,8 +130,8 @@ Result<const std::vector<ScheduledTick>*> checked_container(const TickStore& sto
 
 }  // namespace
 
-TickClock scheduled_ticks::tick_clock(const LoadedGame& game) {
-  return static_cast<TickClock>(game.driver.ticks_completed) + static_cast<TickClock>(game.driver.in_tick);
+TickClock scheduled_ticks::tick_clock(const DriverState& driver) {
+  return static_cast<TickClock>(driver.ticks_completed) + static_cast<TickClock>(driver.in_tick);
 }
 
 void scheduled_ticks::index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
@@ -139,11 +139,12 @@ void scheduled_ticks::index_resident_chunk(LoadedGame& game, std::int32_t chunk_
                                            std::span<const TickRecord> block_ticks) {
   std::optional<TickOrdering> block = std::exchange(game.scheduled.block_ordering, std::nullopt);
   std::optional<TickOrdering> fluid = std::exchange(game.scheduled.fluid_ordering, std::nullopt);
-  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game)};
+  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
+                                 scheduled_ticks::tick_clock(game.driver)};
   scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, ChunkPos{chunk_x, chunk_z},
                                              fluid_ticks);
   scheduled_ticks::restore_every_block_kind(tick_restore, block_ticks);
-  const TickClock clock = scheduled_ticks::tick_clock(game);
+  const TickClock clock = scheduled_ticks::tick_clock(game.driver);
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))
     fluid.reset();
   if (block && (!every_block_id_tracked(block_ticks) || !block->load_chunk(chunk_x, chunk_z, clock, block_ticks)))
@@ -245,12 +246,12 @@ void scheduled_ticks::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& r
   TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool already = !q.frosted_ice.payloads.insert(position).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), "voxelmoor:frosted_ice",
-                                       position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver),
+                                       "voxelmoor:frosted_ice", position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.frosted_ice.queue.insert_or_assign(
-      TickKey{scheduled_ticks::tick_clock(game) + delay, 0, order, q.insertion_counter++}, position);
+      TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
 }
 
 }  // namespace loam

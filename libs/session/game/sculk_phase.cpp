@@ -33,13 +33,13 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   static constexpr std::array<NamedBlock, 2> kSensors = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
   if (tick.payload.variant >= kSensors.size() ||
       !block_tick_kinds::traits_at(game, at).is(kSensors[tick.payload.variant])) {
-    block_tick_kinds::mark_chunk(game, at);
+    block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*state);
   if (!sensor) return TickOutcome::Deferred;
   if (sensor->phase == 0) {
-    block_tick_kinds::mark_chunk(game, at);
+    block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   const bool cooling = sensor->phase == 1;
@@ -49,13 +49,14 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   const std::optional<BlockState> built = sculk_sensor_block_state(next);
   if (!built) fatal("validated sensor state");
   const BlockStateId id = intern_block_state(game, *built);
-  const IVec3 relative = *block_tick_kinds::relative_of(game, at);
+  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
   if (!game.services.blocks->plan_block_change(game, relative, id, false, false)) return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {
     scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                                scheduled_ticks::tick_clock(game), at, sensor->variant, kCooldownTicks);
+                                                scheduled_ticks::tick_clock(game.driver), at, sensor->variant,
+                                                kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);
   } else if (!sensor->waterlogged) {
@@ -63,7 +64,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
     game.queues.sound_events.push(SoundRecord{SoundText::fixed(kClickingStop), 1.0f, 0.8f + 0.2f * f,
                                               kSoundCategorySculkClick, at.x + 0.5, at.y + 0.5, at.z + 0.5});
   }
-  block_tick_kinds::mark_chunk(game, at);
+  block_tick_kinds::mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;
 }
 

@@ -115,8 +115,8 @@ void BlockRules::emit_game_event(LoadedGame& game, std::string_view event, const
     game_events::emit_game_event(game, event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
     return;
   }
-  game_events::emit_game_event(game, event, position, game_events::player_entity(game),
-                               game_events::player_source(game), std::nullopt);
+  game_events::emit_game_event(game, event, position, game_events::player_entity(game.player),
+                               game_events::player_source(game.player), std::nullopt);
 }
 std::uint8_t BlockRules::interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -225,7 +225,7 @@ void BlockRules::update_redstone_lamp(LoadedGame& game, const IVec3& position) {
 void BlockRules::schedule_sculk_sensor_tick(LoadedGame& game, const IVec3& absolute, std::uint8_t variant,
                                             std::int32_t delay) {
   scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                              scheduled_ticks::tick_clock(game), absolute, variant, delay);
+                                              scheduled_ticks::tick_clock(game.driver), absolute, variant, delay);
 }
 std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
   return game_events::vibration_frequency(event);
@@ -268,8 +268,8 @@ void BlockRules::step_on_sculk_sensor(LoadedGame& game, const IVec3& sensor) {
 
 void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
   if (const std::optional<DVec3> centre = block_centre(game, position))
-    game_events::emit_game_event(game, event, *centre, game_events::player_entity(game),
-                                 game_events::player_source(game), std::nullopt);
+    game_events::emit_game_event(game, event, *centre, game_events::player_entity(game.player),
+                                 game_events::player_source(game.player), std::nullopt);
 }
 
 void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
@@ -296,15 +296,15 @@ BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& f
 
 namespace {
 
-const BlockLootTables* loot_tables(const LoadedGame& game) {
-  return game.installed.block_loot_tables ? &**game.installed.block_loot_tables : nullptr;
+const BlockLootTables* loot_tables(const WorldTables& installed) {
+  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
 }
 
 }  // namespace
 
 Result<void> LootServices::check_block_loot(const LoadedGame& game, std::string_view block_name,
                                             const NbtTag& components) {
-  return items::check_block_loot(block_name, components, loot_tables(game));
+  return items::check_block_loot(block_name, components, loot_tables(game.installed));
 }
 void LootServices::drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
                                    std::vector<ItemStack> stacks) {
@@ -330,7 +330,7 @@ void LootServices::drop_block_loot(LoadedGame& game, const IVec3& position, std:
 }
 void LootServices::drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) {
   items::drop_block_loot_for_change(game.items, position, block_name, game.opening_rules.block_drops,
-                                    loot_tables(game));
+                                    loot_tables(game.installed));
 }
 Result<std::vector<ItemStack>> LootServices::roll_block_loot_with_tool(
     const LoadedGame& game, std::string_view block_name, BlockStateId state, const std::optional<ItemStack>& tool,
@@ -378,16 +378,16 @@ Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& ch
   return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
-std::uint8_t entity_rain_state(const LoadedGame& game) {
-  if (game.restores.weather_participation == 0) return 0;
-  if (game.restores.weather_participation != 2 && game.restores.weather_levels)
-    return game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+std::uint8_t entity_rain_state(const RestoreSlots& restores) {
+  if (restores.weather_participation == 0) return 0;
+  if (restores.weather_participation != 2 && restores.weather_levels)
+    return restores.weather_levels->rain > 0.2f ? 1 : 0;
   return 2;
 }
 
 // The dropped items after the player moved; the upkeep ticks the orbs after them, once.
 void EntityRules::tick_item_entities(LoadedGame& game) {
-  entity_ticks::tick_items(game, true, entity_rain_state(game));
+  entity_ticks::tick_items(game, true, entity_rain_state(game.restores));
 }
 // A missing chunk is answered with its position, so that the opening loads it and asks again.
 Result<SpawnAnswer> EntityRules::search_world_spawn(LoadedGame& game) {
@@ -447,7 +447,7 @@ std::optional<RespawnStreamState> EntityRules::respawn_stream_state(const Loaded
 }
 std::optional<IVec3> EntityRules::spawn_within_border(const LoadedGame& game, const IVec3& spawn) {
   const WorldBorder& border = game.spawn_respawn.world_border;
-  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(game));
+  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(game.driver));
   if (!bounds) return std::nullopt;
   const Result<BorderColumn> column = spawn_column_within_border(spawn, *bounds, border.center_x, border.center_z);
   if (!column) return std::nullopt;
@@ -718,17 +718,17 @@ void InventoryRules::apply_consume_effects(LoadedGame& game) { survival::apply_c
 
 namespace {
 
-ThrowLook player_look(const LoadedGame& game) { return {game.player.yaw, game.player.pitch, game.player.pose}; }
+ThrowLook player_look(const PlayerState& player) { return {player.yaw, player.pitch, player.pose}; }
 
 }  // namespace
 
 void InventoryRules::throw_item_from_player(LoadedGame& game, ItemStack stack, bool no_thrower) {
   inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
-                                    player_look(game), no_thrower);
+                                    player_look(game.player), no_thrower);
 }
 void InventoryRules::drop_item_scattered(LoadedGame& game, ItemStack stack) {
   inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, game.player.position,
-                                 player_look(game));
+                                 player_look(game.player));
 }
 
 Result<DrainedInventory> InventoryRules::drain_for_death(PlayerInventory& inventory, bool keep) {
@@ -848,7 +848,7 @@ void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& bloc
     record.first_flag = block.start->first_flag ? 1 : 0;
     record.second_flag = block.start->second_flag ? 1 : 0;
   }
-  loam::file_ended_falling_block(game, std::move(record));
+  loam::file_ended_falling_block(game.changes, std::move(record));
 }
 void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                          const std::optional<EntityUuid>& source, std::uint32_t) {
@@ -866,7 +866,8 @@ FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& 
 void LootEffects::drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position) {
   const BlockState* s = game.world.world->state(state);
   if (!s) return;
-  items::drop_block_loot_for_change(game.items, position, s->name, game.opening_rules.block_drops, loot_tables(game));
+  items::drop_block_loot_for_change(game.items, position, s->name, game.opening_rules.block_drops,
+                                    loot_tables(game.installed));
 }
 
 // Player phases.
@@ -999,7 +1000,7 @@ Result<float> EntityRules::hurt(const LoadedGame& game, HealthAndFood& health, f
   HurtCooldown cooldown = damage::hurt_cooldown(game);
   Lcg48Random random = game.survival.equipment_random;
   const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = damage::item_damage_rules(game, enchantments);
+  const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
   const HurtResult hit = LOAM_TRY(damage::hurt(context, amount, damage_type, inventory, armor, health,
                                                game.player.game_mode, cooldown, random, &rules, *game.services.items));
   return hit ? hit->amount : 0.0f;
@@ -1053,7 +1054,7 @@ void BlockRules::emit_hit_ground(LoadedGame& game, const DVec3& position, const 
                                  bool sneaking) {
   const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
                            0};
-  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game), source,
+  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game.player), source,
                                block.name);
 }
 
@@ -1093,17 +1094,17 @@ void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game
 // cannot be told; without an enchantment registry the location run answers its own error.
 namespace {
 
-const ClockStates& clocks_of(const LoadedGame& game) {
+const ClockStates& clocks_of(const RestoreSlots& restores) {
   static const ClockStates kNoClocks;
-  return game.restores.world_clocks ? *game.restores.world_clocks : kNoClocks;
+  return restores.world_clocks ? *restores.world_clocks : kNoClocks;
 }
 
 }  // namespace
 
 Result<RespawnRuleValues> LootServices::respawn_rules_at(const LoadedGame& game, std::string_view biome) {
   if (!game.setup.dimension_environment) return std::unexpected(Error::msg("respawn rules are unavailable"));
-  const RespawnRulesAt rules =
-      LOAM_TRY(location_predicates::respawn_rules_at(**game.setup.dimension_environment, biome, clocks_of(game)));
+  const RespawnRulesAt rules = LOAM_TRY(
+      location_predicates::respawn_rules_at(**game.setup.dimension_environment, biome, clocks_of(game.restores)));
   return RespawnRuleValues{static_cast<std::uint8_t>(rules.bed_rule.can_set_spawn),
                            static_cast<std::uint8_t>(rules.straw_bed_rule.can_set_spawn), rules.respawn_anchor_works};
 }
@@ -1113,7 +1114,7 @@ std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame& game) {
   if (const std::optional<WeatherLevels>& levels = game.restores.weather_levels)
     weather = std::pair{levels->rain, levels->rain * levels->thunder};
   const Result<bool> dark =
-      location_predicates::environment(**game.setup.dimension_environment, clocks_of(game), weather);
+      location_predicates::environment(**game.setup.dimension_environment, clocks_of(game.restores), weather);
   if (!dark) return std::nullopt;
   return *dark;
 }
@@ -1208,7 +1209,8 @@ void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& posit
                                             const std::optional<ItemStack>& held,
                                             const std::optional<ToolEvaluation>& evaluation) {
   items::roll_and_drop_block_loot(game.items, position, block_name, held ? &*held : nullptr, game.player.game_mode,
-                                  game.opening_rules.block_drops, loot_tables(game), std::nullopt, evaluation);
+                                  game.opening_rules.block_drops, loot_tables(game.installed), std::nullopt,
+                                  evaluation);
 }
 Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
                                                      const ToolContext& tool) {

@@ -305,7 +305,7 @@ class FluidRules {
 
 // Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
 // gives it.
-std::uint8_t entity_rain_state(const LoadedGame& game);
+std::uint8_t entity_rain_state(const RestoreSlots& restores);
 
 class EntityRules {
  public:

@@ -27,12 +27,12 @@ std::optional<std::int32_t> floor_i32(double v) {
 }
 
 // The verdict of a chunk whose saved entities are loaded, against the entity collision registry.
-std::optional<std::string> collision_verdict(const LoadedGame& game, const EntitySlot& slot) {
-  if (!game.installed.entity_collision_registry) return std::string("entity collision registry is unavailable");
+std::optional<std::string> collision_verdict(const WorldTables& installed, const EntitySlot& slot) {
+  if (!installed.entity_collision_registry) return std::string("entity collision registry is unavailable");
   Result<std::span<const NbtTag>> entities = saved_entities::read_entities_tag(**slot.document);
   if (!entities) return entities.error().to_string();
   Result<void> valid =
-      saved_entities::validate_collision_types(*entities, (*game.installed.entity_collision_registry)->types());
+      saved_entities::validate_collision_types(*entities, (*installed.entity_collision_registry)->types());
   if (!valid) return valid.error().to_string();
   return std::nullopt;
 }
@@ -56,7 +56,7 @@ SpawnResult<void> spawn_entities_clear(LoadedGame& game, std::int32_t x, std::in
       const auto entry = game.residency.entity_collision_cache.find(chunk);
       if (entry == game.residency.entity_collision_cache.end())
         return spawn_fail("entity collision cache is unavailable");
-      if (!entry->second) entry->second = collision_verdict(game, slot->second);
+      if (!entry->second) entry->second = collision_verdict(game.installed, slot->second);
       if (*entry->second) return spawn_fail(**entry->second);
     }
   }
@@ -67,9 +67,9 @@ namespace replace_disk {
 namespace {
 
 // The chunk's verdict as the disk first sees it: clear, or the message naming the obstruction.
-std::optional<std::string> disk_verdict(const LoadedGame& game, ChunkPos chunk) {
-  const auto slot = game.residency.entity_slots.find(chunk);
-  if (slot != game.residency.entity_slots.end()) {
+std::optional<std::string> disk_verdict(const ResidencyState& residency, ChunkPos chunk) {
+  const auto slot = residency.entity_slots.find(chunk);
+  if (slot != residency.entity_slots.end()) {
     if (slot->second.state == EntitySlot::State::Absent) return std::nullopt;
     if (slot->second.state == EntitySlot::State::Present && slot->second.document) {
       Result<void> clear = saved_entities::find_obstructing(**slot->second.document);
@@ -112,7 +112,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
     for (std::int32_t chunk_x = x0 >> 4; chunk_x <= x1 >> 4; ++chunk_x) {
       const ChunkPos chunk{chunk_x, chunk_z};
       auto it = disk.verdicts.find(chunk);
-      if (it == disk.verdicts.end()) it = disk.verdicts.emplace(chunk, disk_verdict(game, chunk)).first;
+      if (it == disk.verdicts.end()) it = disk.verdicts.emplace(chunk, disk_verdict(game.residency, chunk)).first;
       if (it->second) return fail(*it->second);
     }
   }

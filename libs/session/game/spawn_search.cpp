@@ -100,7 +100,7 @@ SpawnResult<SpawnSearch> set_up_search(LoadedGame& game, const WorldRespawn& spa
 
 }  // namespace
 
-std::uint64_t spawn_game_time(const LoadedGame& game) { return game.driver.ticks_completed; }
+std::uint64_t spawn_game_time(const DriverState& driver) { return driver.ticks_completed; }
 
 SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& s, LoadedGame& game, std::int32_t budget) {
   for (std::int32_t step = 0; step < budget; ++step) {
@@ -154,7 +154,7 @@ SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
     st.spawn_search_cache = SpawnSearchCache{};
     st.search_resets_seen = game.setup.spawn_search_resets;
   }
-  const std::uint64_t time = st.death_time.value_or(spawn_game_time(game));
+  const std::uint64_t time = st.death_time.value_or(spawn_game_time(game.driver));
   const std::uint64_t a = game.world.change_epoch, b = game.world.resident_change_epoch;
   SpawnSearchCache& cache = st.spawn_search_cache;
   using Form = SpawnSearchCache::Form;

@@ -11,6 +11,7 @@
 #include "core/position.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/frame_driver.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 
@@ -33,6 +34,6 @@ SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& posit
 // The loaded chunk of block column (x, z), resident or parked, and complete.
 SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
 // The game time the border is read at: ticks run since the world was opened.
-std::uint64_t spawn_game_time(const LoadedGame& game);
+std::uint64_t spawn_game_time(const DriverState& driver);
 
 }  // namespace loam

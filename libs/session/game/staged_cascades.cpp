@@ -46,7 +46,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = block_tick_kinds::state_at(game, at);
   if (!state || !block_tick_kinds::traits_at(game, at).is(NamedBlock::FrostedIce)) {
-    block_tick_kinds::mark_chunk(game, at);
+    block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   const std::optional<std::uint8_t> age = frosted_ice_age(*state);
@@ -54,7 +54,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
 
   // The cascade draws from a copy, so that a cascade put back before any commit retries with the
   // same numbers.
-  const IVec3 relative = *block_tick_kinds::relative_of(game, at);
+  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
   Lcg48Random random = game.randoms.world_random;
   std::vector<FrostedIceEntry> cascade;
   BlockRules& rules = *game.services.blocks;
@@ -71,7 +71,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
 
   const Lcg48Random before = game.randoms.world_random;
   game.randoms.world_random = random;
-  block_tick_kinds::mark_chunk(game, at);
+  block_tick_kinds::mark_chunk(game.ticks, at);
   game.phases.ice_cascade = 1;
   // The cascade carries its own ice ticks and their draws; a commit must not schedule another.
   game.changes.frosted_ice_batch = 1;
@@ -118,13 +118,13 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   }
   const bool column = tick.payload.variant == 1;
   if (!block_tick_kinds::traits_at(game, at).is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
-    block_tick_kinds::mark_chunk(game, at);
+    block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
   game.phases.fluid_changed = 1;
   if (!game.installed.bubble_column_tags) return TickOutcome::Deferred;
   const Shared<BubbleColumnTags> tags = *game.installed.bubble_column_tags;
-  const IVec3 relative = *block_tick_kinds::relative_of(game, at);
+  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
   BubbleStaging staging{game, *tags, {}, {}};
   const BlockState current = *state;
   Result<void> staged;
@@ -147,7 +147,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     if (!rules.plan_block_change(game, change.position, id, false, false)) return TickOutcome::Deferred;
     ids[i] = id;
   }
-  block_tick_kinds::mark_chunk(game, at);
+  block_tick_kinds::mark_chunk(game.ticks, at);
   for (std::size_t i = 0; i < staging.changes.size(); ++i) {
     const BubbleChange& change = staging.changes[i];
     switch (change.kind) {

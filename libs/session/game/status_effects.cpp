@@ -144,7 +144,7 @@ void run(LoadedGame& game) {
   if (jump_ends) sync_jump_boost(game);
   const auto after = amplifiers();
   if (before != after)
-    equipment_values::movement_effects(game, before.first != after.first, before.second != after.second);
+    equipment_values::movement_effects(game.player, before.first != after.first, before.second != after.second);
 
   game.services.loot->apply_location_effects(game, true);
 }

@@ -34,12 +34,12 @@ class GameStreamHooks final : public StreamHooks {
   void queue_chunk_delivery(std::int32_t x, std::int32_t z, std::optional<LoadedWorld> block_chunk,
                             std::optional<EntitySlot> entities, std::optional<PoiSlot> poi,
                             std::optional<SpawnHeightmaps> heightmaps, std::optional<ReadTicket> ticket) override {
-    loam::queue_chunk_delivery(game_, x, z, std::move(block_chunk), std::move(entities), std::move(poi),
+    loam::queue_chunk_delivery(game_.residency, x, z, std::move(block_chunk), std::move(entities), std::move(poi),
                                std::move(heightmaps), std::move(ticket));
   }
   std::set<ChunkPos> queued_delivery_chunks() const override { return loam::queued_delivery_chunks(game_); }
-  std::set<ChunkPos> take_stream_notices() override { return loam::take_stream_notices(game_); }
-  std::vector<std::string> take_diagnostics() override { return loam::take_diagnostics(game_); }
+  std::set<ChunkPos> take_stream_notices() override { return loam::take_stream_notices(game_.residency); }
+  std::vector<std::string> take_diagnostics() override { return loam::take_diagnostics(game_.messages); }
   void set_stream_centre(ChunkWindow window) override { game_.residency.pending_resident_window = window; }
   void set_secondary_stream_area(std::optional<ChunkWindow> window) override {
     game_.residency.pending_respawn_window = window ? PendingRespawnWindow{PendingRespawnWindow::Kind::Set, *window}

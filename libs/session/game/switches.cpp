@@ -18,8 +18,8 @@ namespace {
 
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
 
-void swing_main_hand(LoadedGame& game) {
-  game.player.hands.start_swing_for_hand(kSwingMainHand, game.player.effects, game.player.breathing);
+void swing_main_hand(PlayerState& player) {
+  player.hands.start_swing_for_hand(kSwingMainHand, player.effects, player.breathing);
 }
 
 // The release tick of a pressed button, queued once per position and name.
@@ -29,12 +29,12 @@ void schedule_release(LoadedGame& game, const IVec3& absolute, std::string_view 
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), name, absolute, delay,
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), name, absolute, delay,
                                        sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game) + delay, 0, sequence, order},
+  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, sequence, order},
                                        std::move(payload));
 }
 
@@ -97,7 +97,7 @@ bool switches::press_button(LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(game, *absolute, *name);
-  swing_main_hand(game);
+  swing_main_hand(game.player);
   game.queues.button_sounds.push(
       ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
   game.services.blocks->emit_game_event(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
@@ -115,7 +115,7 @@ bool switches::toggle_lever(LoadedGame& game, const IVec3& relative) {
   BlockChange change = plan_block_change(game, relative, id, true, false);
   if (change.empty()) return true;
   commit_block_change(game, relative, id, true, std::move(change));
-  swing_main_hand(game);
+  swing_main_hand(game.player);
   if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
     game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
                                              static_cast<std::uint8_t>(value ? 1 : 0)});

@@ -282,7 +282,7 @@ bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std:
 }
 
 Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
-  return game.services.entities->tick_experience_orbs(game, alive, entity_rain_state(game));
+  return game.services.entities->tick_experience_orbs(game, alive, entity_rain_state(game.restores));
 }
 
 }  // namespace loam

@@ -16,7 +16,7 @@ std::array<double, 3> absolute_of(const LoadedGame& game) {
           p.position[2] + game.world.origin.z};
 }
 
-bool creative_or_spectator(const LoadedGame& game) { return game.player.game_mode == 1 || game.player.game_mode == 3; }
+bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void run(LoadedGame& game) {
   const float dz = static_cast<float>(p.position[2] - before[2]);
   p.view.current_walk += 0.6f * std::sqrt(dx * dx + dz * dz);
 
-  if (!creative_or_spectator(game)) {
+  if (!creative_or_spectator(game.player)) {
     const float cost = movement_exhaustion(s.travel_result.movement, p.eyes_in_water != 0, s.swimming != 0, s.in_water,
                                            p.sprinting != 0, p.on_ground != 0);
     if (cost > 0.0f) {

@@ -21,7 +21,7 @@
 namespace loam::upkeep {
 namespace {
 
-bool creative(const LoadedGame& game) { return game.player.game_mode == 1; }
+bool creative(const PlayerState& player) { return player.game_mode == 1; }
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
 const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
@@ -35,7 +35,7 @@ const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, Blo
 
 bool in_reach(const LoadedGame& game, const IVec3& world) {
   const std::optional<IVec3> local = relative_position(game, world);
-  return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game));
+  return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game.player));
 }
 
 std::string_view property(const BlockState& state, std::string_view key) {

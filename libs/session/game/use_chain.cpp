@@ -96,7 +96,7 @@ bool pass_through_item(const ItemStack& stack) {
 std::optional<IVec3> placement_position(Use& u) {
   LoadedGame& game = u.game;
   const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
-    const std::optional<IVec3> world = player_actions::world_from_local(game, local);
+    const std::optional<IVec3> world = player_actions::world_from_local(game.world, local);
     if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
     return game.services.blocks->placement_interaction_kind(game, block_at(game, *world));
   };
@@ -111,8 +111,8 @@ std::optional<IVec3> placement_position(Use& u) {
 
 bool low_block(BlockKind kind) { return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland; }
 
-bool player_box_intersects(const LoadedGame& game, const IVec3& cell, double top) {
-  const PlayerState& p = game.player;
+bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
+  const PlayerState& p = player;
   const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
                                   static_cast<double>(cell.z)};
   const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
@@ -135,8 +135,8 @@ bool generic_placement(Use& u) {
   kind = game.services.blocks->placed_block_kind(game, *target, *kind);
   if (!kind) return false;
   const double top = low_block(*kind) ? 0.9375 : 1.0;
-  if (player_box_intersects(game, *target, top)) return false;
-  const std::optional<IVec3> world = player_actions::world_from_local(game, *target);
+  if (player_box_intersects(game.player, *target, top)) return false;
+  const std::optional<IVec3> world = player_actions::world_from_local(game.world, *target);
   if (!world || !game.services.blocks->placement_unobstructed(game, *world, top)) return false;
   if (kind->kind_class() == BlockKind::kWoodClass) {
     const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
@@ -165,7 +165,7 @@ bool place_chain(Use& u) {
   for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
     if (answer.placed()) break;
     const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
-    const std::optional<IVec3> world = player_actions::world_from_local(game, u.hit.block);
+    const std::optional<IVec3> world = player_actions::world_from_local(game.world, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
     const std::uint8_t kind = place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
@@ -188,8 +188,8 @@ void without_block(Use& u) {
   if (inventory.begin_item_use(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
-      return inventory.target_block(game, player_actions::eye_position(game), player_actions::view_direction(game),
-                                    kReach);
+      return inventory.target_block(game, player_actions::eye_position(game.player),
+                                    player_actions::view_direction(game.player), kReach);
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
@@ -215,7 +215,7 @@ bool on_block(Use& u) {
   const bool secondary = game.player.actions.sneaking != 0 && u.holding;
   const bool compass = main && main->id == "voxelmoor:compass";
   bool crafting_table = false, chest = false, ore = false;
-  const std::optional<IVec3> hit_world = player_actions::world_from_local(game, u.hit.block);
+  const std::optional<IVec3> hit_world = player_actions::world_from_local(game.world, u.hit.block);
   if (hit_world && chunk_full_at(game, hit_world->x, hit_world->z)) {
     const BlockStateId id = block_at(game, *hit_world);
     const BlockTraits traits = game.world.world->traits(id);
@@ -227,7 +227,7 @@ bool on_block(Use& u) {
   if (main && pass_through_item(*main)) {
     const IVec3& b = u.hit.block;
     const IVec3& f = u.hit.face;
-    const std::optional<IVec3> n = player_actions::world_from_local(game, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
+    const std::optional<IVec3> n = player_actions::world_from_local(game.world, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
     pass_through = n && u.tests_replaceable(*n);
   }
 
@@ -280,8 +280,8 @@ void use(LoadedGame& game) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,
-          game.services.inventory->target_block(game, player_actions::eye_position(game),
-                                                player_actions::view_direction(game), kReach),
+          game.services.inventory->target_block(game, player_actions::eye_position(game.player),
+                                                player_actions::view_direction(game.player), kReach),
           game.inventory->selected_slot,
           p.game_mode == 3,
           p.game_mode == 0 || p.game_mode == 1,
@@ -293,13 +293,14 @@ void use(LoadedGame& game) {
 
 void pick_block(LoadedGame& game) {
   if (game.player.game_mode == 3 || has_screen(game.inventory->screen)) return;
-  const std::array<double, 3> eye = player_actions::eye_position(game);
-  const RayHit hit = game.services.inventory->target_block(game, eye, player_actions::view_direction(game), kReach);
+  const std::array<double, 3> eye = player_actions::eye_position(game.player);
+  const RayHit hit =
+      game.services.inventory->target_block(game, eye, player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return;
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
   const bool creative = game.player.game_mode == 1;
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
-  const std::optional<IVec3> world = player_actions::world_from_local(game, hit.block);
+  const std::optional<IVec3> world = player_actions::world_from_local(game.world, hit.block);
   if (!world || !chunk_full_at(game, world->x, world->z)) return;
   const BlockState* state = game.world.world->state(block_at(game, *world));
   if (!state) return;
@@ -315,13 +316,13 @@ void pick_block(LoadedGame& game) {
   game.services.inventory->pick_matching_stack(PlayerInventory::make_mut(game.inventory), std::move(*stack), creative);
 }
 
-void swing_hand(LoadedGame& game, ItemSlotKind kind) {
-  PlayerState& p = game.player;
+void swing_hand(PlayerState& player, ItemSlotKind kind) {
+  PlayerState& p = player;
   p.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, p.effects, p.breathing);
 }
 
-void reset_equip_progress(LoadedGame& game, ItemSlotKind kind) {
-  HandAnimation& hands = game.player.hands;
+void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
+  HandAnimation& hands = player.hands;
   (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
 }
 
@@ -332,10 +333,10 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory = std::move(changed);
   if (inventory.revision == before) ++inventory.revision;
-  for (const Cue& cue : cues) queue_fluid_cue(game, cue.cue, cue.position, cue.volume, cue.pitch);
+  for (const Cue& cue : cues) queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
   if (leftover) game.services.inventory->throw_item_from_player(game, std::move(*leftover), false);
-  swing_hand(game, kind);
-  reset_equip_progress(game, kind);
+  swing_hand(game.player, kind);
+  reset_equip_progress(game.player, kind);
 }
 
 DVec3 player_world_position(const LoadedGame& game) {

@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/blocks/use_chain.h"
+#include "session/entities/player_state.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 
@@ -26,8 +27,8 @@ void pick_block(LoadedGame& game);
 // swings the used hand with its equip progress reset.
 void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
                       std::optional<ItemStack> leftover);
-void swing_hand(LoadedGame& game, ItemSlotKind kind);
-void reset_equip_progress(LoadedGame& game, ItemSlotKind kind);
+void swing_hand(PlayerState& player, ItemSlotKind kind);
+void reset_equip_progress(PlayerState& player, ItemSlotKind kind);
 
 // The player's feet in world coordinates.
 DVec3 player_world_position(const LoadedGame& game);

@@ -18,13 +18,13 @@ Result<void> restore::configure_sky_light(LoadedGame& game, bool has_skylight) {
   return {};
 }
 
-void restore::restore_singleplayer_uuid(LoadedGame& game, std::optional<std::array<std::int32_t, 4>> uuid) {
+void restore::restore_singleplayer_uuid(OpeningRules& opening_rules, std::optional<std::array<std::int32_t, 4>> uuid) {
   // Kept apart from the player's own identity, which a new player is given once by its own call.
-  game.opening_rules.singleplayer_uuid = uuid;
+  opening_rules.singleplayer_uuid = uuid;
 }
 
-void restore::set_world_seed(LoadedGame& game, bool known, std::int64_t seed) {
-  game.restores.world_seed = known ? std::optional<std::int64_t>(seed) : std::nullopt;
+void restore::set_world_seed(RestoreSlots& restores, bool known, std::int64_t seed) {
+  restores.world_seed = known ? std::optional<std::int64_t>(seed) : std::nullopt;
 }
 
 void restore::apply_rule_values(LoadedGame& game, bool natural_health_regeneration, std::uint8_t difficulty,

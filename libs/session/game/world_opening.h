@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "session/game/restore.h"
 
 namespace loam {
 
@@ -14,8 +15,8 @@ namespace restore {
 
 // World opening: values that only the opening of a saved world writes, in the restore window.
 Result<void> configure_sky_light(LoadedGame& game, bool has_skylight);
-void restore_singleplayer_uuid(LoadedGame& game, std::optional<std::array<std::int32_t, 4>> uuid);
-void set_world_seed(LoadedGame& game, bool known, std::int64_t seed);
+void restore_singleplayer_uuid(OpeningRules& opening_rules, std::optional<std::array<std::int32_t, 4>> uuid);
+void set_world_seed(RestoreSlots& restores, bool known, std::int64_t seed);
 void apply_rule_values(LoadedGame& game, bool natural_health_regeneration, std::uint8_t difficulty,
                        std::int32_t random_tick_speed);
 void apply_drop_rules(LoadedGame& game, bool block_drops, bool entity_drops, bool water_source_conversion,

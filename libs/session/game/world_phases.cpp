@@ -18,24 +18,24 @@ void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::u
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game), kNames[variant & 1], position,
-                                       delay, order, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), kNames[variant & 1],
+                                       position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.water_column.queue.insert_or_assign(
-      TickKey{scheduled_ticks::tick_clock(game) + delay, 0, order, q.insertion_counter++}, payload);
+      TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
 }
 
 void mark_for_relight(LoadedGame& game, const IVec3& relative) {
-  set_relight_mark(game, relative, RelightMark{0, game.phases.relight_epoch});
+  set_relight_mark(game.phases, relative, RelightMark{0, game.phases.relight_epoch});
 }
 
-void set_relight_mark(LoadedGame& game, const IVec3& relative, RelightMark mark) {
-  game.phases.relight_marks.insert_or_assign(relative, mark);
-  if (mark.state == 1 && mark.epoch == game.phases.relight_epoch) {
-    game.phases.relight_waiting.erase(relative);
+void set_relight_mark(WorldPhaseState& phases, const IVec3& relative, RelightMark mark) {
+  phases.relight_marks.insert_or_assign(relative, mark);
+  if (mark.state == 1 && mark.epoch == phases.relight_epoch) {
+    phases.relight_waiting.erase(relative);
   } else {
-    game.phases.relight_waiting.insert(relative);
+    phases.relight_waiting.insert(relative);
   }
 }
 

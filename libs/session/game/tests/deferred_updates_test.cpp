@@ -136,7 +136,7 @@ TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) 
   const IVec3 edge{kMax, 0, 0};
   s.game.deferred.stairs[chunk_of(edge)].insert(edge);
   s.game.deferred.stairs[{0, 0}].insert({1, 2, 3});
-  clear_deferred_stairs(s.game, edge);
+  clear_deferred_stairs(s.game.deferred, edge);
   EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{0, 0}, {{1, 2, 3}}}}));
 }
 

@@ -269,13 +269,13 @@ TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChange
 
   // Speed II through the effect's own modifier; its end takes the modifier off again.
   p.effects.slot(EffectSlotId::Speed).effect = StatusEffect{20, 1, {}, {}};
-  equipment_values::movement_effects(game, true, false);
+  equipment_values::movement_effects(game.player, true, false);
   ASSERT_EQ(p.attributes.movement_speed.modifiers.size(), 1u);
   EXPECT_EQ(p.attributes.movement_speed.modifiers.begin()->second.amount, static_cast<double>(0.2f) * 2.0);
   equipment_values::refresh_movement_speed(game);
   EXPECT_GT((*p.movement_speed_cache)[0], walking);
   p.effects.slot(EffectSlotId::Speed).effect.reset();
-  equipment_values::movement_effects(game, true, false);
+  equipment_values::movement_effects(game.player, true, false);
   EXPECT_TRUE(p.attributes.movement_speed.modifiers.empty());
   equipment_values::refresh_movement_speed(game);
   EXPECT_EQ((*p.movement_speed_cache)[0], walking);

@@ -119,7 +119,7 @@ void rain_on(Field& f, std::int32_t top = kFarmland.y, bool biome_rains = true) 
   g.heightmaps_mut()[ChunkPos{0, 0}] = Shared<Heightmaps>::make(column);
   PrecipitationBiomes biomes;
   biomes["voxelmoor:plains"] = BiomeClimate{0.8f, biome_rains, BiomeClimate::TemperatureModifier::None};
-  restore::set_precipitation_environment(g, Shared<PrecipitationBiomes>::make(std::move(biomes)), 1, 63);
+  restore::set_precipitation_environment(g.setup, Shared<PrecipitationBiomes>::make(std::move(biomes)), 1, 63);
 }
 
 TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {

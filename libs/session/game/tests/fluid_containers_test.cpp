@@ -283,7 +283,7 @@ TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
 
 TEST(FluidCueRing, DropsItsOldestRecordWhenFull) {
   UseFixture fx;
-  for (int i = 0; i <= 4096; ++i) queue_fluid_cue(fx.game(), 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
+  for (int i = 0; i <= 4096; ++i) queue_fluid_cue(fx.game().queues, 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
   const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 4096u);
   EXPECT_EQ(cues.front().x, 1.0);

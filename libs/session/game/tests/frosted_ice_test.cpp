@@ -65,7 +65,8 @@ struct IceWorld {
              if (column_tags) t.bubble_column_tags = Shared<BubbleColumnTags>::make(frosted_ice_standard_tags());
            })) {
     EXPECT_TRUE(restore::configure_sky_light(game(), false));
-    restore::set_water_evaporation_environment(game(), Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
+    restore::set_water_evaporation_environment(game().setup,
+                                               Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }
   LoadedGame& game() { return fx.game(); }
 
@@ -137,7 +138,7 @@ TEST(FrostedIceTick, OldIceMeltsIntoWaterOrEvaporatesIntoAir) {
           f.set_block_light(kP, 8);
         },
         !evaporates);
-    restore::set_water_evaporation_environment(w.game(),
+    restore::set_water_evaporation_environment(w.game().setup,
                                                Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
     const std::vector<std::string> expected =
         evaporates

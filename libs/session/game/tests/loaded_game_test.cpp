@@ -263,9 +263,9 @@ TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
   WorldFixture fixture(chunks_around_origin(1));
   fixture.set_status({1, 1}, std::string("voxelmoor:features"));
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(set_sprint_window(game, 200), 200);
+  EXPECT_EQ(set_sprint_window(game.player, 200), 200);
   EXPECT_EQ(game.player.sprint_window, 10);
-  EXPECT_EQ(set_sprint_window(game, 4), 4);
+  EXPECT_EQ(set_sprint_window(game.player, 4), 4);
   EXPECT_EQ(game.player.sprint_window, 4);
 
   EXPECT_FALSE(chunk_column_incomplete(0, 0, game, -1));
@@ -399,17 +399,18 @@ TEST(LoadedGameClient, SmallSharedOperations) {
 
   game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;
-  const MiningParams context = mining_context(game);
+  const MiningParams context = mining_context(game.player);
   EXPECT_EQ(context.haste, 1);
   EXPECT_EQ(context.haste_amplifier, 2);
   EXPECT_EQ(context.mining_fatigue, 0);
   EXPECT_EQ(context.submerged_mining_speed, 0.2);
   EXPECT_TRUE(context.on_ground);
 
-  EXPECT_FALSE(world_clock_state(game, ResourceId{"voxelmoor", "overworld"}).has_value());
+  EXPECT_FALSE(world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}).has_value());
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{1234, 0.5f, 1.0f, true}}};
-  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "overworld"}), (ClockState{1234, 0.5f, 1.0f, true}));
-  EXPECT_FALSE(world_clock_state(game, ResourceId{"voxelmoor", "day"}).has_value());
+  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}),
+            (ClockState{1234, 0.5f, 1.0f, true}));
+  EXPECT_FALSE(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"}).has_value());
 }
 
 }  // namespace

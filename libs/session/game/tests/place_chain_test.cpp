@@ -225,7 +225,7 @@ TEST(Switches, PressingAndReleasingAButton) {
   EXPECT_TRUE(switches::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
   ASSERT_EQ(g.scheduled.queues.button.queue.size(), 1u);
-  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(g) + 30);
+  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(g.driver) + 30);
   const std::vector<ButtonSound> sounds = g.queues.button_sounds.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].pressed, 1);
@@ -247,7 +247,8 @@ TEST(Switches, StoneButtonsReleaseSooner) {
           block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
   ASSERT_TRUE(switches::press_button(fx.game(), kPlaceChainAbove));
-  EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(fx.game()) + 20);
+  EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due,
+            scheduled_ticks::tick_clock(fx.game().driver) + 20);
 }
 
 TEST(Switches, TogglingALeverTwice) {

@@ -174,9 +174,11 @@ TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
   };
   const auto nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
-      {"bounciness", [](LoadedGame& g, AttributeInstance a) { return restore::restore_bounciness(g, std::move(a)); },
+      {"bounciness",
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_bounciness(g.player, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.bounciness; }, 3.0, 1.0},
-      {"jump", [](LoadedGame& g, AttributeInstance a) { return restore::restore_jump_strength(g, std::move(a)); },
+      {"jump",
+       [](LoadedGame& g, AttributeInstance a) { return restore::restore_jump_strength(g.player, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.jump_strength; }, 40.0, 32.0},
       {"gravity", [](LoadedGame& g, AttributeInstance a) { return restore::restore_gravity(g, std::move(a), true); },
        [](const LoadedGame& g) { return g.player.values.gravity; }, -3.0, -1.0},
@@ -235,7 +237,7 @@ TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
   EXPECT_EQ(game.player.mining_values.efficiency, 5.0);
   EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
   EXPECT_EQ(game.player.mining_values.submerged_speed, 20.0);
-  EXPECT_EQ(mining_context(game).mining_efficiency, 5.0);
+  EXPECT_EQ(mining_context(game.player).mining_efficiency, 5.0);
 }
 
 TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {

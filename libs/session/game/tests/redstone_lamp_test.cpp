@@ -109,7 +109,7 @@ TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, scheduled_ticks::tick_clock(game) + 4);
+  EXPECT_EQ(queue.begin()->first.due, scheduled_ticks::tick_clock(game.driver) + 4);
   EXPECT_EQ(queue.begin()->second, kLamp);
 }
 

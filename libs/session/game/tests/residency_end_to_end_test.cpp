@@ -71,7 +71,7 @@ struct ScriptedStreamer {
   std::size_t reads = 0;
 
   void update(LoadedGame& game, bool stale = false) {
-    for (const ChunkPos& c : take_stream_notices(game)) notices.insert(c);
+    for (const ChunkPos& c : take_stream_notices(game.residency)) notices.insert(c);
     const std::optional<ChunkPos> player = player_chunk(game);
     ASSERT_TRUE(player);
     if (centre != player) {
@@ -93,8 +93,8 @@ struct ScriptedStreamer {
           (*saved.handle->lock)->mark_write_started();
           (*saved.handle->lock)->mark_write_finished();
         }
-        queue_chunk_delivery(game, x, z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
-                             std::move(*ticket));
+        queue_chunk_delivery(game.residency, x, z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(),
+                             std::nullopt, std::move(*ticket));
       }
     }
   }
@@ -267,8 +267,8 @@ TEST(SpawnAreaIntake, TakenOnOneOrEightThreadsOrStreamedTheAreaIsTheSameWorld) {
     batch.documents.emplace(c, Shared<ChunkDocument>::make(std::move(**document)));
     Result<LoadedWorld> chunk = chunk_nbt::decode_chunk(batch, *area.handle, {}, 1);
     ASSERT_TRUE(chunk) << chunk.error().to_string();
-    queue_chunk_delivery(*streamed, c.x, c.z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(), std::nullopt,
-                         std::nullopt);
+    queue_chunk_delivery(streamed->residency, c.x, c.z, std::move(*chunk), EntitySlot::absent(), PoiSlot::absent(),
+                         std::nullopt, std::nullopt);
   }
   update_chunk_residency(*streamed);
   EXPECT_EQ(streamed->world.world->chunks.size(), area.held.size());

@@ -43,8 +43,8 @@ EntitySlot entity_document(std::int32_t x, std::int32_t z, std::vector<NbtTag> e
 }
 
 void deliver(LoadedGame& game, ChunkPos pos, std::optional<EntitySlot> entities = EntitySlot::absent()) {
-  queue_chunk_delivery(game, pos.x, pos.z, delivered_chunk(pos), std::move(entities), PoiSlot::absent(), std::nullopt,
-                       std::nullopt);
+  queue_chunk_delivery(game.residency, pos.x, pos.z, delivered_chunk(pos), std::move(entities), PoiSlot::absent(),
+                       std::nullopt, std::nullopt);
 }
 
 TEST(ChunkWindowHolds, EdgesOfTheSquare) {
@@ -162,7 +162,8 @@ TEST(ChunkIntake, WindowsDecideWhatEntersAndHow) {
   game.residency.pending_respawn_window = {PendingRespawnWindow::Kind::Set, ChunkWindow{{10, 10}, 1}};
   LoadedWorld respawn_chunk = delivered_chunk({11, 9});
   respawn_chunk.block_ticks[{11, 9}] = {TickRecord{"voxelmoor:sand", 176, 5, 144, 2, 0}};
-  queue_chunk_delivery(game, 11, 9, std::move(respawn_chunk), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  queue_chunk_delivery(game.residency, 11, 9, std::move(respawn_chunk), std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt);
   deliver(game, {5, 5});
   update_chunk_residency(game);
   EXPECT_TRUE(game.residency.parked_chunks.contains({11, 9}));
@@ -172,8 +173,8 @@ TEST(ChunkIntake, WindowsDecideWhatEntersAndHow) {
   EXPECT_FALSE(chunk_known(game, 40, 40));
 
   // An empty delivery marks a missing chunk absent; the same for a resident chunk changes nothing.
-  queue_chunk_delivery(game, 1, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  queue_chunk_delivery(game, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  queue_chunk_delivery(game.residency, 1, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  queue_chunk_delivery(game.residency, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   EXPECT_TRUE(queued_delivery_chunks(game).empty());
   EXPECT_FALSE(chunk_known_or_queued(game, 1, 1));
   update_chunk_residency(game);
@@ -188,26 +189,27 @@ TEST(ChunkIntake, SideDocumentsOfKnownChunksAndTheirMessages) {
 
   // A new chunk without an entity chunk wants one; one naming another chunk is refused.
   deliver(game, {1, 0}, std::nullopt);
-  queue_chunk_delivery(game, 1, 3, delivered_chunk({1, 3}), entity_document(1, 2), std::nullopt, std::nullopt,
+  queue_chunk_delivery(game.residency, 1, 3, delivered_chunk({1, 3}), entity_document(1, 2), std::nullopt, std::nullopt,
                        std::nullopt);
   SpawnHeightmaps other_height;
   for (auto& column : other_height.columns) column.emplace();
   other_height.min_y = -64;
   other_height.max_y = game.world.top;
-  queue_chunk_delivery(game, 2, 0, delivered_chunk({2, 0}), EntitySlot::absent(), std::nullopt, other_height,
+  queue_chunk_delivery(game.residency, 2, 0, delivered_chunk({2, 0}), EntitySlot::absent(), std::nullopt, other_height,
                        std::nullopt);
   update_chunk_residency(game);
   EXPECT_TRUE(game.residency.entity_slots.at({1, 0}).is_wanted());
   EXPECT_TRUE(game.residency.entity_slots.at({1, 3}).is_wanted());
   EXPECT_TRUE(chunk_known(game, 2, 0));
   EXPECT_FALSE(game.world.heightmaps->contains({2, 0}));
-  EXPECT_EQ(take_diagnostics(game), (std::vector<std::string>{"entity chunk 1, 3: entity chunk position mismatch",
-                                                              "heightmap chunk 2, 0: heightmap tags are unavailable"}));
+  EXPECT_EQ(take_diagnostics(game.messages),
+            (std::vector<std::string>{"entity chunk 1, 3: entity chunk position mismatch",
+                                      "heightmap chunk 2, 0: heightmap tags are unavailable"}));
   EXPECT_TRUE(game.messages.diagnostics.empty());
 
   // Block data for a resident chunk is ignored; its entity chunk settles the wanted slot.
   const Shared<Chunk> before = game.world.world->chunks.at({1, 0});
-  queue_chunk_delivery(game, 1, 0, delivered_chunk({1, 0}), entity_document(1, 0), std::nullopt, std::nullopt,
+  queue_chunk_delivery(game.residency, 1, 0, delivered_chunk({1, 0}), entity_document(1, 0), std::nullopt, std::nullopt,
                        std::nullopt);
   update_chunk_residency(game);
   EXPECT_TRUE(Shared<Chunk>::same(before, game.world.world->chunks.at({1, 0})));
@@ -223,7 +225,8 @@ TEST(ChunkIntake, NewStatesExtendEveryPerStateTable) {
   EXPECT_EQ(game.states.size(), before);
 
   queue_chunk_delivery(
-      game, 2, 0, delivered_chunk({2, 0}, {testing::block("voxelmoor:gravel"), testing::block("voxelmoor:oak_planks")}),
+      game.residency, 2, 0,
+      delivered_chunk({2, 0}, {testing::block("voxelmoor:gravel"), testing::block("voxelmoor:oak_planks")}),
       EntitySlot::absent(), std::nullopt, std::nullopt, std::nullopt);
   update_chunk_residency(game);
   EXPECT_EQ(game.states.size(), before + 2);

@@ -306,13 +306,13 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
 TEST(WorldRestores, SmallSettersAndQueries) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_fov_effect_scale(game, 0.25f);
+  restore::set_fov_effect_scale(game.setup, 0.25f);
   EXPECT_EQ(game.setup.fov_effect_scale, 0.25f);
-  restore::set_fov_effect_scale(game, 2.0f);
+  restore::set_fov_effect_scale(game.setup, 2.0f);
   EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  restore::set_fov_effect_scale(game, std::numeric_limits<float>::quiet_NaN());
+  restore::set_fov_effect_scale(game.setup, std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  restore::set_fov_effect_scale(game, -3.0f);
+  restore::set_fov_effect_scale(game.setup, -3.0f);
   EXPECT_EQ(game.setup.fov_effect_scale, 0.0f);
 
   EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
@@ -322,7 +322,7 @@ TEST(WorldRestores, SmallSettersAndQueries) {
 
   std::uint64_t fallback = 0;
   for (const auto& shape : game.states.outline_shapes) fallback += shape ? 0 : 1;
-  EXPECT_EQ(restore::count_fallback_outline_states(game), fallback);
+  EXPECT_EQ(restore::count_fallback_outline_states(game.states), fallback);
 }
 
 TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
@@ -361,7 +361,7 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
 TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_precipitation_environment(game, Shared<PrecipitationBiomes>::make(), 3, -4);
+  restore::set_precipitation_environment(game.setup, Shared<PrecipitationBiomes>::make(), 3, -4);
   game.setup.sky_light_capability = 1;
   ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
   const auto& record = game.published_view()->precipitation;

@@ -237,7 +237,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     const auto& ticks = game.scheduled.queues.sculk_sensor.queue;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks.begin()->second.position, (IVec3{1, 5, 1}));
-    EXPECT_EQ(ticks.begin()->first.due, scheduled_ticks::tick_clock(game) + 30);
+    EXPECT_EQ(ticks.begin()->first.due, scheduled_ticks::tick_clock(game.driver) + 30);
     const BlockState* lamp = game.world.world->block_state_ref_at(1, 6, 1);
     ASSERT_TRUE(lamp);
     EXPECT_EQ(lamp->properties.at("lit"), "true") << "the sensor's neighbours are updated";

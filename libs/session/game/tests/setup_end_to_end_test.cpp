@@ -73,8 +73,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
   ASSERT_TRUE(restore::apply_armor_equipment(game, armor, toughness));
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
-  ASSERT_TRUE(restore::restore_bounciness(game, *player_data::read_bounciness(player)));
-  ASSERT_TRUE(restore::restore_jump_strength(game, *player_data::read_jump_strength(player)));
+  ASSERT_TRUE(restore::restore_bounciness(game.player, *player_data::read_bounciness(player)));
+  ASSERT_TRUE(restore::restore_jump_strength(game.player, *player_data::read_jump_strength(player)));
   ASSERT_TRUE(restore::restore_gravity(game, *player_data::read_gravity(player), player_data::read_no_gravity(player)));
   ASSERT_TRUE(restore::restore_water_movement_efficiency(game, *player_data::read_water_movement_efficiency(player)));
   ASSERT_TRUE(restore::restore_movement_efficiency(game, *player_data::read_movement_efficiency(player)));
@@ -129,7 +129,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   ASSERT_TRUE(game.setup.weather);
   EXPECT_TRUE(game.setup.weather->raining);
   EXPECT_EQ(game.setup.weather->rain_time, 6000);
-  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
+  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
   EXPECT_EQ(game.player.position, (std::array<double, 3>{4.5, 65.0, 12.75}));
   ASSERT_TRUE(game.inventory->main[0] && game.inventory->main[5]);
   EXPECT_EQ(game.inventory->main[0]->count, 12);
@@ -152,7 +152,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   for (int i = 0; i < 20; ++i) game.advance_frame(setup_end_to_end_ms(50));
   EXPECT_EQ(game.driver.ticks_completed, 20u);
   EXPECT_EQ(game.driver.game_time, 120);
-  EXPECT_EQ(world_clock_state(game, ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
+  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
   EXPECT_EQ(game.published_view()->weather_levels->rain, 1.0f);
   EXPECT_EQ(game.published_view()->game_time, 120);
   // The view taken before play never changed.

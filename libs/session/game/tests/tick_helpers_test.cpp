@@ -261,7 +261,7 @@ TEST(TickExperienceOrbs, RainByteFromTheWeather) {
         Case{2, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 2}}) {
     game.restores.weather_participation = c.participation;
     game.restores.weather_levels = c.levels;
-    EXPECT_EQ(entity_rain_state(game), c.rain) << int(c.participation);
+    EXPECT_EQ(entity_rain_state(game.restores), c.rain) << int(c.participation);
     ASSERT_TRUE(tick_experience_orbs(game, true));
   }
   ASSERT_EQ(game.orbs.orbs.size(), 1u);

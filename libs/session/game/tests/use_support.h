@@ -88,7 +88,7 @@ class UseFixture {
 
   void mode(std::uint8_t m) { game().player.game_mode = m; }
   void evaporation(bool evaporates) {
-    restore::set_water_evaporation_environment(game(),
+    restore::set_water_evaporation_environment(game().setup,
                                                Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));
   }
 

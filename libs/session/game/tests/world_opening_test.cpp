@@ -33,9 +33,9 @@ TEST(WorldOpening, SkyLightIsConfiguredOnlyBeforeSimulationAndCountsSkylitDimens
 TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_world_seed(game, true, -42);
+  restore::set_world_seed(game.restores, true, -42);
   EXPECT_EQ(game.restores.world_seed, std::optional<std::int64_t>(-42));
-  restore::set_world_seed(game, false, 7);
+  restore::set_world_seed(game.restores, false, 7);
   EXPECT_FALSE(game.restores.world_seed);
 
   restore::apply_rule_values(game, false, 3, 0);
@@ -49,7 +49,7 @@ TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   EXPECT_EQ(game.scheduled.water_source_conversion, 0);
   EXPECT_EQ(game.scheduled.lava_source_conversion, 1);
 
-  restore::restore_singleplayer_uuid(game, std::array<std::int32_t, 4>{1, -2, 3, -4});
+  restore::restore_singleplayer_uuid(game.opening_rules, std::array<std::int32_t, 4>{1, -2, 3, -4});
   EXPECT_EQ(game.opening_rules.singleplayer_uuid, (std::array<std::int32_t, 4>{1, -2, 3, -4}));
   // A new player is still given its own identity afterwards.
   EXPECT_TRUE(restore::init_player_identity(game));

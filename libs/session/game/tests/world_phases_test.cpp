@@ -90,8 +90,8 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
   mark_for_relight(w.game, {2, 10, 0});
   mark_for_relight(w.game, {1, 19, 9});
   mark_for_relight(w.game, {1, 12, 5});
-  set_relight_mark(w.game, relit, RelightMark{1, 4});       // relit already
-  set_relight_mark(w.game, {3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
+  set_relight_mark(w.game.phases, relit, RelightMark{1, 4});       // relit already
+  set_relight_mark(w.game.phases, {3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
   sky_light_phase::run(w.game);
   EXPECT_EQ(w.game.changes.pending_block_light.size(), 1u);
   EXPECT_TRUE(w.game.changes.pending_block_light.contains(relit));
@@ -172,7 +172,7 @@ TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
         },
         testing::small_world(1), snow_loot());
     if (c.marks == 1) mark_for_relight(w.game, {0, 0, 0});
-    if (c.marks == 2) set_relight_mark(w.game, {0, 0, 0}, RelightMark{1, 0});
+    if (c.marks == 2) set_relight_mark(w.game.phases, {0, 0, 0}, RelightMark{1, 0});
     random_ticks::run(w.game);
     int air = 0;
     for (int x = 0; x < 16; ++x)
