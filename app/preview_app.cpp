@@ -18,7 +18,6 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
-#include "session/game/loaded_game.h"
 #include "session/game/restore.h"
 #include "session/game/streamed_frame.h"
 

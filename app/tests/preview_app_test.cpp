@@ -21,7 +21,6 @@
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
 #include "session/game/chunk_slots.h"
-#include "session/game/loaded_game.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"

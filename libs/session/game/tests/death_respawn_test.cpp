@@ -3,7 +3,6 @@
 #include "session/entities/respawn.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/death.h"
-#include "session/game/loaded_game.h"
 #include "session/game/respawn.h"
 #include "session/game/respawn_point.h"
 #include "session/game/restore.h"
