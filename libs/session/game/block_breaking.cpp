@@ -78,10 +78,6 @@ std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game
   return target;
 }
 
-bool block_breaking::edge_chunks_full(const LoadedGame& game, const IVec3& position) {
-  return loam::edge_chunks_full(game, position);
-}
-
 void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
   PlayerInventory& owned = PlayerInventory::make_mut(game.inventory);
   const ItemStack* before = owned.slot(kind, index);
@@ -105,7 +101,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     destroy_banner(game, *relative, id, true);
     return;
   }
-  if (!is_air_or_fluid(game.world.world->traits(id)) && !block_breaking::edge_chunks_full(game, *relative)) return;
+  if (!is_air_or_fluid(game.world.world->traits(id)) && !edge_chunks_full(game, *relative)) return;
   if (game.world.world->traits(id).has(BlockFlag::Chest)) {
     destroy_chest(game, *relative, id);
     return;

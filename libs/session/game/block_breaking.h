@@ -28,7 +28,6 @@ std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const Worl
 
 // The block under the crosshair and how the held stack fares against it; none without a target.
 std::optional<MiningTarget> mining_target(const LoadedGame& game);
-bool edge_chunks_full(const LoadedGame& game, const IVec3& position);
 // Breaks the block at a world position as the player does, with its wear, loot and experience.
 void player_break_block(LoadedGame& game, const IVec3& world_position);
 void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);

@@ -126,10 +126,6 @@ std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id)
   return BlockReads(game).ticking_fluid(id);
 }
 
-std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
-  return replaceable::falling_block_can_enter(game, relative);
-}
-
 FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
   return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
 }
@@ -150,10 +146,6 @@ BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const
 
 SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
   return redstone_signal::signal_at(signal_reads(game), position, d);
-}
-
-std::optional<std::uint8_t> leaves_distance_value(const LoadedGame& game, BlockStateId id) {
-  return leaves::distance_value(game, id);
 }
 
 std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position) {

@@ -85,8 +85,6 @@ void record_block_light(LoadedGame& game, const IVec3& absolute, std::uint8_t ki
 void relight_captured_range(LoadedGame& game, const IVec3& absolute);
 // The tick's step: relights the waiting clusters that may succeed now.
 void relight_pending_block_light(LoadedGame& game);
-// None while the distance a state gives its leaves neighbours is unknown.
-std::optional<std::uint8_t> leaves_distance_value(const LoadedGame& game, BlockStateId id);
 // The leaves tick at `position`: recomputes the distance; true when it changed the block.
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
 // Positions below are relative to the world origin; `d` points from the receiver to the emitter.
@@ -99,9 +97,6 @@ void update_redstone_lamp(LoadedGame& game, const IVec3& position);
 // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
 // that cannot be read.
 FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative);
-// Block placement. Positions are relative to the world origin.
-// 1 a falling block may enter the block, 0 not, 2 undecided.
-std::uint8_t falling_block_can_enter(const LoadedGame& game, const IVec3& relative);
 FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position);
 // Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
 bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,

@@ -60,8 +60,4 @@ void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position) {
                   [](const IVec3& p) { return p; });
 }
 
-void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock record) {
-  block_ticks::file_ended_falling_block(changes, std::move(record));
-}
-
 }  // namespace loam

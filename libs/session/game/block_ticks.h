@@ -15,6 +15,5 @@ void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_v
 // `kind` 0 dirt path, 1 farmland.
 void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind);
 void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position);
-void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock record);
 
 }  // namespace loam

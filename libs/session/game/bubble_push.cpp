@@ -105,12 +105,6 @@ std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) 
 
 namespace loam {
 
-void bubble_push::bubble_column_push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
-  bubble_push::push(game, drag_down, at_top, column);
-}
-
-EffectJournal& bubble_push::effect_journal(LoadedGame& game) { return bubble_push::journal(game); }
-
 bool bubble_push::damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
   Result<float> taken = game.services.entities->damage_player(game, amount, damage_type, cause);
   if (!taken) {

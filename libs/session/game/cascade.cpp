@@ -192,7 +192,7 @@ class Cascade {
         break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && snow_layer_can_survive(game_, *n) == 0) {
+    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && cascade::snow_layer_can_survive(game_, *n) == 0) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
@@ -230,7 +230,7 @@ class Cascade {
       if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
       if (info.distance != 1) {
         schedule_leaves_tick(game_, *n, *leaves);
-      } else if (const std::optional<std::uint8_t> value = leaves_distance_value(game_, *p_id); value && *value != 0) {
+      } else if (const std::optional<std::uint8_t> value = leaves::distance_value(game_, *p_id); value && *value != 0) {
         schedule_leaves_tick(game_, *n, *leaves);
       }
       return;
@@ -311,10 +311,6 @@ void drain_block_changes(LoadedGame& game) {
 
 std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position) {
   return cascade::crop_can_survive(game, position, light_level_at_least(game, position, 8));
-}
-
-std::uint8_t snow_layer_can_survive(const LoadedGame& game, const IVec3& position) {
-  return cascade::snow_layer_can_survive(game, position);
 }
 
 }  // namespace loam

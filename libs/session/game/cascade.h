@@ -17,6 +17,5 @@ void drain_block_changes(LoadedGame& game);
 
 // 0 no, 1 yes, 2 cannot tell.
 std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position);
-std::uint8_t snow_layer_can_survive(const LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

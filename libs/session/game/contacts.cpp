@@ -106,7 +106,7 @@ void run(LoadedGame& game) {
           if (answer <= 1) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
-              bubble_push::bubble_column_push(game, c.amount != 0, answer == 1, *column);
+              bubble_push::push(game, c.amount != 0, answer == 1, *column);
               break;
             }
           }

@@ -12,10 +12,6 @@
 #include "session/items/durability.h"
 
 namespace loam {
-std::optional<float> crop_growth_speed(const LoadedGame& game, const IVec3& relative, std::string_view crop_name) {
-  return crop::growth_speed(game, relative, crop_name);
-}
-
 bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
   const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
   const ItemStack* stack = game.inventory->slot(kind, slot);

@@ -6,6 +6,7 @@
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/cascade.h"
 #include "session/blocks/place_handlers.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/block_rule_calls.h"
@@ -93,7 +94,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
-  if (snow_layer_can_survive(game, *target) != 1) return previous;
+  if (cascade::snow_layer_can_survive(game, *target) != 1) return previous;
   BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
   if (!placement::shape_unobstructed(game, *target, state)) return previous;
   return placement::place_with_event(game, *target, std::move(state), held->hand);

@@ -59,7 +59,7 @@ class ConsumeParticles final : public ConsumeParticleSink {
 };
 
 void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
-  EffectJournal& journal = bubble_push::effect_journal(game);
+  EffectJournal& journal = bubble_push::journal(game);
   journal.changes.push_back(
       EffectChange{journal.counter,
                    effect,

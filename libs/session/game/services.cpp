@@ -14,6 +14,7 @@
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/block_ticks.h"
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/bubble_columns.h"
@@ -773,7 +774,7 @@ GameServices GameServices::standard() {
 namespace loam {
 
 std::uint8_t BlockRules::falling_block_can_enter(const LoadedGame& game, const IVec3& relative) {
-  return loam::falling_block_can_enter(game, relative);
+  return replaceable::falling_block_can_enter(game, relative);
 }
 
 bool BlockRules::set_powered(LoadedGame& game, const IVec3& relative, std::string_view button, bool powered) {
@@ -848,7 +849,7 @@ void BlockRules::retire_falling_block(LoadedGame& game, const FallingBlock& bloc
     record.first_flag = block.start->first_flag ? 1 : 0;
     record.second_flag = block.start->second_flag ? 1 : 0;
   }
-  loam::file_ended_falling_block(game.changes, std::move(record));
+  block_ticks::file_ended_falling_block(game.changes, std::move(record));
 }
 void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view event, const DVec3& position,
                                          const std::optional<EntityUuid>& source, std::uint32_t) {

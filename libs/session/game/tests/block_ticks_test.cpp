@@ -102,7 +102,7 @@ TEST(EndedFallingBlocks, FilingTest) {
   };
   for (const Case& c : cases) {
     BlockGameFixture fx;
-    file_ended_falling_block(fx.game().changes, c.record);
+    block_ticks::file_ended_falling_block(fx.game().changes, c.record);
     EXPECT_EQ(fx.game().changes.ended_falling_blocks.size(), c.kept ? 1u : 0u) << c.what;
   }
 }

@@ -298,17 +298,17 @@ TEST(SnowLayerSurvival, ReadsTheBlockBelow) {
     w.set({4, 39, 0}, "voxelmoor:poppy");
   };
   BlockGameFixture bare(ground);
-  EXPECT_EQ(snow_layer_can_survive(bare.game(), {0, 40, 0}), 2) << "no snow tags";
+  EXPECT_EQ(cascade::snow_layer_can_survive(bare.game(), {0, 40, 0}), 2) << "no snow tags";
   SnowTags tags;
   tags.cannot_support = {"voxelmoor:poppy"};
   BlockGameFixture fx(
       ground, BlockGameData::with_tables([&](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(tags); }));
   LoadedGame& game = fx.game();
-  EXPECT_EQ(snow_layer_can_survive(game, {0, 40, 0}), 1);
-  EXPECT_EQ(snow_layer_can_survive(game, {1, 40, 0}), 0);
-  EXPECT_EQ(snow_layer_can_survive(game, {2, 40, 0}), 1);
-  EXPECT_EQ(snow_layer_can_survive(game, {3, 40, 0}), 0);
-  EXPECT_EQ(snow_layer_can_survive(game, {4, 40, 0}), 0);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {0, 40, 0}), 1);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {1, 40, 0}), 0);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {2, 40, 0}), 1);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {3, 40, 0}), 0);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {4, 40, 0}), 0);
 }
 
 }  // namespace

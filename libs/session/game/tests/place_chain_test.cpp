@@ -367,13 +367,13 @@ TEST(Crops, GrowthSpeedFromTheSoilAround) {
     soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
     PlaceFixture fx(field(moisture), testing::placement_data(
                                          [&](WorldTables& t) { t.crop_soil_tag = Shared<BlockTagSet>::make(soil); }));
-    EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed);
+    EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed);
     // Another wheat on the diagonal halves it; one only west does not.
     fx.blocks().set({1, 32, 1}, block("voxelmoor:wheat", {{"age", "0"}}));
-    EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
+    EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
   }
   PlaceFixture fx(field("0"));
-  EXPECT_EQ(crop_growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
+  EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
 }
 
 TEST(Crops, GrowthRollNeedsLightAndSkipsBeetroots) {
