@@ -8,6 +8,7 @@
 namespace loam {
 
 struct LoadedGame;
+
 namespace restore {
 
 // Whether a clock is where a world without saved clocks starts it.
@@ -16,13 +17,11 @@ bool is_default_clock(const ClockState& clock);
 // with equal values (floats as numbers, so NaN never agrees), every other clock at its default.
 bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
 
-// World clocks.
+// The game's clocks, set once before the first tick: a world without saved clocks has every clock at
+// its default, and a saved world's clocks must agree with its document.
 Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
-Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks, bool advance_time);
-
-// World clocks.
-Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
-Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks, bool advance_time);
+Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks,
+                                  bool advance_time);
 
 }  // namespace restore
 }  // namespace loam
