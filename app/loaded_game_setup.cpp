@@ -68,7 +68,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   const std::pair<bool, bool> ordering = LOAM_TRY(scheduled_ticks::install_tick_ordering(game, in.initial_chunks));
   if (!ordering.first || !ordering.second) platform::write_stderr_line(kTickOrderingLine);
 
-  if (Result<void> level = restore::set_level_data(game, world.level); !level)
+  if (Result<void> level = restore::set_level_data(game.driver, game.setup, world.level); !level)
     print_warning("Level data is not eligible for a save draft: ", level.error());
 
   for (const std::string& line : in.table_lines) platform::write_stderr_line(line);
@@ -100,7 +100,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   if (decision.use_topology)
     LOAM_TRY(restore::set_weather_tick_order(game, play_session::weather_tick_order(*topology, world.dimension)));
   // An unreadable document is not captured at all: a later save must not take it for an absent one.
-  if (document) LOAM_TRY(restore::capture_weather_source(game, std::move(*document)));
+  if (document) LOAM_TRY(restore::capture_weather_source(game.driver, game.setup, std::move(*document)));
   return decision.mode;
 }
 
@@ -170,9 +170,9 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
   LOAM_TRY(report_tables(s.read, TableStep::TimeTables));
 
   if (s.in.environment.fast_lava) {
-    warn_on_failure(
-        restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
-        session_loaders::kFastLavaWarning);
+    warn_on_failure(restore::set_fast_lava_environment(
+                        game.restores, game.setup, Shared<BooleanAttribute>::make(*s.in.environment.fast_lava), 0.0),
+                    session_loaders::kFastLavaWarning);
   }
   if (s.in.environment.water_evaporation)
     restore::set_water_evaporation_environment(game.setup,
@@ -318,18 +318,18 @@ Result<void> restore_rules_and_tags(Series& s) {
   if ((mode == 1 || mode == 3) && player != nullptr) {
     const float flight =
         LOAM_TRY(with_context(player_data::read_flight_speed(*player), "cannot read saved player flight speed"));
-    LOAM_TRY(restore::restore_flight_speed(game, flight));
-    LOAM_TRY(restore::restore_walking_speed(game, LOAM_TRY(player_data::read_walk_speed(*player))));
-    LOAM_TRY(restore::restore_flight_state(game, player_data::read_flying(*player)));
+    LOAM_TRY(restore::restore_flight_speed(game.player, game.driver, flight));
+    LOAM_TRY(restore::restore_walking_speed(game.player, game.driver, LOAM_TRY(player_data::read_walk_speed(*player))));
+    LOAM_TRY(restore::restore_flight_state(game.player, game.driver, player_data::read_flying(*player)));
   }
 
-  restore::set_commands_allowed(game, LOAM_TRY(level_dat::read_allow_commands(world)));
+  restore::set_commands_allowed(game.restores, game.setup, LOAM_TRY(level_dat::read_allow_commands(world)));
   restore::set_world_seed(game.restores, s.in.world_seed.has_value(), s.in.world_seed.value_or(0));
 
   LOAM_TRY(report_tables(s.read, TableStep::BlockTags));
 
-  restore::apply_rule_values(game, rules.natural_health_regeneration, s.in.difficulty.difficulty,
-                             rules.random_tick_speed);
+  restore::apply_rule_values(game.phases, game.opening_rules, rules.natural_health_regeneration,
+                             s.in.difficulty.difficulty, rules.random_tick_speed);
   game.survival.fall_damage_rule = rules.fall_damage;
   restore::set_death_rules(game, static_cast<std::uint32_t>(rules.keep_inventory) |
                                      (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
@@ -374,19 +374,20 @@ Result<void> restore_saved_player(Series& s) {
   LOAM_TRY(
       with_context(restore::restore_jump_strength(game.player, std::move(jump)), "cannot restore saved jump strength"));
   AttributeInstance gravity = LOAM_TRY(with_context(player_data::read_gravity(player), "cannot read saved gravity"));
-  LOAM_TRY(with_context(restore::restore_gravity(game, std::move(gravity), player_data::read_no_gravity(player)),
-                        "cannot restore saved gravity"));
+  LOAM_TRY(with_context(
+      restore::restore_gravity(game.player, game.driver, std::move(gravity), player_data::read_no_gravity(player)),
+      "cannot restore saved gravity"));
   AttributeInstance water = LOAM_TRY(
       with_context(player_data::read_water_movement_efficiency(player), "cannot read saved water movement efficiency"));
-  LOAM_TRY(with_context(restore::restore_water_movement_efficiency(game, std::move(water)),
+  LOAM_TRY(with_context(restore::restore_water_movement_efficiency(game.player, game.driver, std::move(water)),
                         "cannot restore saved water movement efficiency"));
   AttributeInstance movement =
       LOAM_TRY(with_context(player_data::read_movement_efficiency(player), "cannot read saved movement efficiency"));
-  LOAM_TRY(with_context(restore::restore_movement_efficiency(game, std::move(movement)),
+  LOAM_TRY(with_context(restore::restore_movement_efficiency(game.player, game.driver, std::move(movement)),
                         "cannot restore saved movement efficiency"));
   player_data::MiningAttributes mining =
       LOAM_TRY(with_context(player_data::read_mining_attributes(player), "cannot read saved mining attributes"));
-  LOAM_TRY(with_context(restore::restore_mining_attributes(game, std::move(mining)),
+  LOAM_TRY(with_context(restore::restore_mining_attributes(game.player, game.driver, std::move(mining)),
                         "cannot restore saved mining attributes"));
   ActiveEffects fall_effects =
       LOAM_TRY(with_context(player_data::read_active_effects(player), "cannot read saved fall effects"));
@@ -398,15 +399,17 @@ Result<void> restore_saved_player(Series& s) {
   if (!luck) {
     print_warning("Luck-dependent chest loot is unavailable: ", luck.error());
   } else {
-    LOAM_TRY(with_context(restore::restore_luck(game, std::move(*luck)), "cannot restore saved luck"));
+    LOAM_TRY(
+        with_context(restore::restore_luck(game.player, game.driver, std::move(*luck)), "cannot restore saved luck"));
   }
   AttributeInstance speed =
       LOAM_TRY(with_context(player_data::read_movement_speed(player), "cannot read saved movement speed"));
-  LOAM_TRY(
-      with_context(restore::restore_movement_speed(game, std::move(speed)), "cannot restore saved movement speed"));
+  LOAM_TRY(with_context(restore::restore_movement_speed(game.player, game.driver, std::move(speed)),
+                        "cannot restore saved movement speed"));
   AttributeInstance attack =
       LOAM_TRY(with_context(player_data::read_attack_speed(player), "cannot read saved attack speed"));
-  LOAM_TRY(with_context(restore::restore_attack_speed(game, std::move(attack)), "cannot restore saved attack speed"));
+  LOAM_TRY(with_context(restore::restore_attack_speed(game.player, game.driver, std::move(attack)),
+                        "cannot restore saved attack speed"));
 
   std::optional<std::string> snapshot_type;
   if (game.installed.dimension_id && **game.installed.dimension_id != session_loaders::kUnregisteredDimension)

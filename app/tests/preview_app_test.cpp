@@ -89,7 +89,7 @@ struct ViewerRig {
   // a stream that never delivers into a failure instead of a hang.
   bool ground_ready(const WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     const LoadedGame& game = viewer.loaded_game();
-    if (const std::optional<ChunkPos> chunk = player_chunk(game)) {
+    if (const std::optional<ChunkPos> chunk = player_chunk(game.world, game.player)) {
       bool loaded = true;
       for (std::int32_t dx = -1; dx <= 1; ++dx)
         loaded = loaded && !chunk_column_incomplete(chunk->x, chunk->z, game, dx);

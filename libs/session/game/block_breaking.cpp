@@ -137,7 +137,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
     }
-    restore_staged_random(game, std::move(preflight->staged));
+    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
   }
 
   BlockStateId replacement = game.blocks.air;

@@ -102,12 +102,12 @@ Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view 
   });
 }
 
-void restore_staged_random(LoadedGame& game, StagedRandom staged) {
+void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom staged) {
   if (Lcg48Random* before = std::get_if<Lcg48Random>(&staged)) {
-    game.randoms.world_random = *before;
+    randoms.world_random = *before;
     return;
   }
-  auto& captured = game.setup.random_sequences;
+  auto& captured = setup.random_sequences;
   if (!captured || !*captured) fatal("staged random sequence has a source");
   (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
 }
@@ -160,7 +160,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     components = std::move(*k);
     Result<BlockLootRoll> preflight = roll_block_entity_loot(game, name, id, held, by_player, components);
     if (!preflight) return;
-    restore_staged_random(game, std::move(preflight->staged));
+    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
     if (!by_player) {
       // Nothing has moved the random state since the preflight: the same roll must succeed.
       Result<BlockLootRoll> roll = roll_block_entity_loot(game, name, id, std::nullopt, false, components);
@@ -171,7 +171,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
 
   BlockChange plan = plan_block_change(game, relative, game.blocks.air, true, true);
   if (plan.empty()) {
-    if (final_roll) restore_staged_random(game, std::move(final_roll->staged));
+    if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
     return;
   }
   if (by_player) game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
@@ -244,7 +244,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     components = std::move(*k);
     Result<BlockLootRoll> preflight = roll_block_entity_loot(game, state.name, id, held, true, components);
     if (!preflight) return;
-    restore_staged_random(game, std::move(preflight->staged));
+    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
   }
 
   const auto waterlogged = state.properties.find("waterlogged");

@@ -9,6 +9,8 @@
 #include "persistence/nbt_tag.h"
 #include "persistence/random_sequences.h"
 #include "session/blocks/rule_records.h"
+#include "session/game/restore.h"
+#include "session/game/tick.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
 
@@ -23,7 +25,7 @@ Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, cons
 Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
                                              const std::optional<ItemStack>& tool, bool player,
                                              const NbtTag& components);
-void restore_staged_random(LoadedGame& game, StagedRandom staged);
+void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom staged);
 // Positions relative to the world origin.
 void destroy_banner(LoadedGame& game, const IVec3& position, BlockStateId id, bool by_player);
 void destroy_chest(LoadedGame& game, const IVec3& position, BlockStateId id);

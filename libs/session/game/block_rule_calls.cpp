@@ -130,15 +130,18 @@ FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
   return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
 }
 
-void record_block_light(LoadedGame& game, const IVec3& absolute, std::uint8_t kind, std::uint8_t level) {
-  relight::record_block_light(game.world, game.changes, absolute, kind, level);
+void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
+                        std::uint8_t level) {
+  relight::record_block_light(world, changes, absolute, kind, level);
 }
 
-void relight_captured_range(LoadedGame& game, const IVec3& absolute) {
-  relight::relight_captured_range(game.world, game.changes, absolute);
+void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute) {
+  relight::relight_captured_range(world, changes, absolute);
 }
 
-void relight_pending_block_light(LoadedGame& game) { relight::relight_pending_block_light(game.world, game.changes); }
+void relight_pending_block_light(GameWorld& world, BlockChangeState& changes) {
+  relight::relight_pending_block_light(world, changes);
+}
 
 BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
   return redstone_signal::block_signal_at(signal_reads(game), position, d);

@@ -13,6 +13,7 @@
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/state_caches.h"
+#include "session/residency/game_world.h"
 #include "world/block_state.h"
 #include "world/fluid_cell.h"
 #include "world/loaded.h"
@@ -81,10 +82,11 @@ bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateI
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
 // `kind` 1 when the change darkens; `level` bounds the region it reaches.
-void record_block_light(LoadedGame& game, const IVec3& absolute, std::uint8_t kind, std::uint8_t level);
-void relight_captured_range(LoadedGame& game, const IVec3& absolute);
+void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
+                        std::uint8_t level);
+void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute);
 // The tick's step: relights the waiting clusters that may succeed now.
-void relight_pending_block_light(LoadedGame& game);
+void relight_pending_block_light(GameWorld& world, BlockChangeState& changes);
 // The leaves tick at `position`: recomputes the distance; true when it changed the block.
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
 // Positions below are relative to the world origin; `d` points from the receiver to the emitter.

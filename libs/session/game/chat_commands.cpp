@@ -17,15 +17,14 @@ namespace {
 constexpr ChatKind kCommandsOff = ChatKind::CommandsNotAvailable;
 constexpr ChatKind kInvalid = ChatKind::UnrecognisedCommand;
 
-void answer(LoadedGame& game, ChatEntry entry) {
-  append_command_feedback(game.messages.command_feedback, std::move(entry),
-                          next_tick_stamp(game.driver.ticks_completed));
+void answer(DriverState& driver, GameMessages& messages, ChatEntry entry) {
+  append_command_feedback(messages.command_feedback, std::move(entry), next_tick_stamp(driver.ticks_completed));
 }
 
 void answer(LoadedGame& game, ChatKind kind) {
   ChatEntry entry;
   entry.kind = kind;
-  answer(game, std::move(entry));
+  answer(game.driver, game.messages, std::move(entry));
 }
 
 Shared<std::string> text(std::string value) { return Shared<std::string>::make(std::move(value)); }
@@ -83,7 +82,7 @@ void game_mode(LoadedGame& game, std::uint8_t mode) {
   ChatEntry entry;
   entry.kind = ChatKind::GameModeSet;
   entry.byte = mode;
-  answer(game, std::move(entry));
+  answer(game.driver, game.messages, std::move(entry));
 }
 
 void weather(LoadedGame& game, const input::Weather& command) {
@@ -115,7 +114,7 @@ void weather(LoadedGame& game, const input::Weather& command) {
   ChatEntry entry;
   entry.kind = ChatKind::WeatherSet;
   entry.byte = command.weather;
-  answer(game, std::move(entry));
+  answer(game.driver, game.messages, std::move(entry));
 }
 
 void seed(LoadedGame& game) {
@@ -126,7 +125,7 @@ void seed(LoadedGame& game) {
   ChatEntry entry;
   entry.kind = ChatKind::Seed;
   entry.number = *game.restores.world_seed;
-  answer(game, std::move(entry));
+  answer(game.driver, game.messages, std::move(entry));
 }
 
 void time(LoadedGame& game, const TimeCommand& command) {
@@ -139,7 +138,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     ChatEntry entry;
     entry.kind = ChatKind::GameTimeQuery;
     entry.number = game.driver.game_time;
-    answer(game, std::move(entry));
+    answer(game.driver, game.messages, std::move(entry));
     return;
   }
 
@@ -154,7 +153,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
       ChatEntry entry;
       entry.kind = ChatKind::ClockNotFound;
       entry.text_a = text(command.clock->to_string());
-      answer(game, std::move(entry));
+      answer(game.driver, game.messages, std::move(entry));
       return;
     }
     clock = *command.clock;
@@ -168,7 +167,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     ChatEntry entry;
     entry.kind = ChatKind::NoDefaultClock;
     entry.text_a = *game.installed.dimension_id;
-    answer(game, std::move(entry));
+    answer(game.driver, game.messages, std::move(entry));
     return;
   }
   if (declared && !(*declared)->contains(clock)) {
@@ -188,7 +187,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
       ChatEntry entry;
       entry.kind = ChatKind::TimelineNotFound;
       entry.text_a = text(query->marker.to_string());
-      answer(game, std::move(entry));
+      answer(game.driver, game.messages, std::move(entry));
       return;
     }
     if (found->second.period_ticks && *found->second.period_ticks < 1) {
@@ -200,7 +199,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
       entry.kind = ChatKind::TimelineDoesNotUseClock;
       entry.text_a = clock_name;
       entry.text_b = text(query->marker.to_string());
-      answer(game, std::move(entry));
+      answer(game.driver, game.messages, std::move(entry));
       return;
     }
     timeline = &found->second;
@@ -219,7 +218,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
       entry.flag_b = true;
       entry.text_a = clock_name;
       entry.text_b = text(set->marker.to_string());
-      answer(game, std::move(entry));
+      answer(game.driver, game.messages, std::move(entry));
       return;
     }
     marker = &found->second;
@@ -243,7 +242,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     entry.kind = ChatKind::ClockSet;
     entry.number = total;
     entry.text_a = clock_name;
-    answer(game, std::move(entry));
+    answer(game.driver, game.messages, std::move(entry));
   };
 
   std::visit(
@@ -254,7 +253,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.kind = ChatKind::ClockQuery;
           entry.number = state.total_ticks;
           entry.text_a = clock_name;
-          answer(game, std::move(entry));
+          answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeQueryMarker>) {
           if (!timeline) fatal("timeline was resolved");
           const bool periodic = timeline->period_ticks.has_value();
@@ -264,7 +263,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.number = time_command::split_ticks(state.total_ticks, periodic, timeline->period_ticks.value_or(0),
                                                    action.repetition);
           entry.text_a = text(action.marker.to_string());
-          answer(game, std::move(entry));
+          answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeSetTicks>) {
           if (action.ticks < 0) return answer(game, kInvalid);
           if (action.ticks == state.total_ticks) {
@@ -272,7 +271,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
             entry.kind = ChatKind::ClockAlreadyAtTime;
             entry.number = action.ticks;
             entry.text_a = clock_name;
-            return answer(game, std::move(entry));
+            return answer(game.driver, game.messages, std::move(entry));
           }
           if (refused) return refuse();
           state.total_ticks = action.ticks;
@@ -308,7 +307,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.flag_b = false;
           entry.text_a = clock_name;
           entry.text_b = text(action.marker.to_string());
-          answer(game, std::move(entry));
+          answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeAddTicks>) {
           std::int64_t total = state.total_ticks;
           const std::int64_t added = action.ticks;
@@ -331,7 +330,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.flag_a = paused;
           entry.flag_b = unchanged;
           entry.text_a = clock_name;
-          answer(game, std::move(entry));
+          answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeRate>) {
           if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game, kInvalid);
           const bool unchanged = action.rate == state.rate;
@@ -342,7 +341,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.flag_a = unchanged;
           entry.rate = action.rate;
           entry.text_a = clock_name;
-          answer(game, std::move(entry));
+          answer(game.driver, game.messages, std::move(entry));
         }
       },
       command.action);

@@ -21,9 +21,8 @@ namespace {
 enum class Acceptance : std::uint8_t { Resident, RespawnOnly, Refused };
 
 Acceptance accept(const ResidencyState& residency, ChunkPos chunk) {
-  const ResidencyState& r = residency;
-  if (!r.resident_window || r.resident_window->holds(chunk)) return Acceptance::Resident;
-  if (window_holds(r.respawn_window, chunk)) return Acceptance::RespawnOnly;
+  if (!residency.resident_window || residency.resident_window->holds(chunk)) return Acceptance::Resident;
+  if (window_holds(residency.respawn_window, chunk)) return Acceptance::RespawnOnly;
   return Acceptance::Refused;
 }
 

@@ -45,9 +45,9 @@ std::optional<std::int32_t> player_chunk_axis(double local, std::int32_t origin)
 
 }  // namespace
 
-std::optional<ChunkPos> player_chunk(const LoadedGame& game) {
-  const std::optional<std::int32_t> x = player_chunk_axis(game.player.position[0], game.world.origin.x);
-  const std::optional<std::int32_t> z = player_chunk_axis(game.player.position[2], game.world.origin.z);
+std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player) {
+  const std::optional<std::int32_t> x = player_chunk_axis(player.position[0], world.origin.x);
+  const std::optional<std::int32_t> z = player_chunk_axis(player.position[2], world.origin.z);
   if (!x || !z) return std::nullopt;
   return ChunkPos{*x, *z};
 }

@@ -11,8 +11,10 @@
 #include "persistence/entity_chunk.h"
 #include "persistence/poi_chunk.h"
 #include "persistence/world.h"
+#include "session/entities/player_state.h"
 #include "session/game/game_messages.h"
 #include "session/residency/chunk_slots.h"
+#include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
@@ -22,7 +24,7 @@ namespace loam {
 struct LoadedGame;
 
 // Chunk-stream hooks.
-std::optional<ChunkPos> player_chunk(const LoadedGame& game);
+std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player);
 std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game);
 bool chunk_known(const LoadedGame& game, std::int32_t x, std::int32_t z);
 bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t z);

@@ -10,11 +10,11 @@
 
 namespace loam::contacts {
 
-std::uint8_t raining_value(const LoadedGame& game) {
-  const std::uint8_t driver = game.restores.weather_participation;
+std::uint8_t raining_value(const RestoreSlots& restores, const SetupState& setup) {
+  const std::uint8_t driver = restores.weather_participation;
   if (driver != 1) return driver;
-  if (!game.setup.weather || !game.restores.weather_levels) return 2;
-  return game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+  if (!setup.weather || !restores.weather_levels) return 2;
+  return restores.weather_levels->rain > 0.2f ? 1 : 0;
 }
 
 void sort_contacts(std::vector<OrderedContact>& contacts) {
@@ -29,16 +29,15 @@ namespace {
 
 bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
 
-std::array<double, 3> absolute(const LoadedGame& game) {
-  const PlayerState& p = game.player;
-  return {p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
-          p.position[2] + game.world.origin.z};
+std::array<double, 3> absolute(const GameWorld& world, const PlayerState& player) {
+  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
+          player.position[2] + world.origin.z};
 }
 
 void honey_slide(LoadedGame& game, const IVec3& block) {
   PlayerState& p = game.player;
   const double s = p.motion[1] / 0.98 + 0.08;
-  const std::array<double, 3> at = absolute(game);
+  const std::array<double, 3> at = absolute(game.world, game.player);
   const double bx = static_cast<double>(block.x) + game.world.origin.x;
   const double by = static_cast<double>(block.y) + game.world.origin.y;
   const double bz = static_cast<double>(block.z) + game.world.origin.z;
@@ -139,8 +138,8 @@ void run(LoadedGame& game) {
       const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
       if (hurt && p.silent == 0) {
         const float draw = game.randoms.player_random.next_float();
-        bounded_sound_queue::push_static(game.queues.sound_events, absolute(game), "entity.generic.burn", 0.4f,
-                                         2.0f + 0.4f * draw);
+        bounded_sound_queue::push_static(game.queues.sound_events, absolute(game.world, game.player),
+                                         "entity.generic.burn", 0.4f, 2.0f + 0.4f * draw);
       }
     } else if (c.kind == kContactFire) {
       game.ticks.fire_inexact = 1;
@@ -151,8 +150,8 @@ void run(LoadedGame& game) {
   }
 
   if (p.fire_ticks >= 1 && p.game_mode != 3) {
-    const std::uint8_t rain =
-        game.services.blocks->rain_at_player(game, p.position, breathing::pose_height(p.pose), raining_value(game));
+    const std::uint8_t rain = game.services.blocks->rain_at_player(game, p.position, breathing::pose_height(p.pose),
+                                                                   raining_value(game.restores, game.setup));
     if (rain == 1) p.fire_ticks = 0;
     if (rain == 2) game.ticks.fire_inexact = 1;
   }
@@ -160,8 +159,8 @@ void run(LoadedGame& game) {
   if (fire_before > 0 && p.fire_ticks <= 0) {
     const float f1 = game.randoms.player_random.next_float();
     const float f2 = game.randoms.player_random.next_float();
-    bounded_sound_queue::push_static(game.queues.sound_events, absolute(game), "entity.generic.extinguish_fire", 0.7f,
-                                     1.6f + 0.4f * (f1 - f2));
+    bounded_sound_queue::push_static(game.queues.sound_events, absolute(game.world, game.player),
+                                     "entity.generic.extinguish_fire", 0.7f, 1.6f + 0.4f * (f1 - f2));
   }
 
   if (p.game_mode != 3 && p.fire_ticks <= 0 && p.fire_ticks <= fire_before) p.fire_ticks = -20;

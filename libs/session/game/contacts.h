@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "session/entities/player_phase_state.h"
+#include "session/game/restore.h"
 
 namespace loam {
 
@@ -12,7 +13,7 @@ struct LoadedGame;
 namespace contacts {
 
 // 0 dry, 1 raining, 2 cannot tell, from the weather the game runs.
-std::uint8_t raining_value(const LoadedGame& game);
+std::uint8_t raining_value(const RestoreSlots& restores, const SetupState& setup);
 
 // Fire, lava and water contacts in the order the moving box meets them; equal entries keep their order.
 void sort_contacts(std::vector<OrderedContact>& contacts);

@@ -95,16 +95,15 @@ void refresh_movement_speed(LoadedGame& game) {
 }
 
 void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed) {
-  PlayerState& p = player;
   const auto update = [&](EffectSlotId id, std::string_view path, float per_level) {
     const ResourceId modifier{std::string(kDefaultNamespace), std::string(path)};
-    p.attributes.movement_speed.remove_modifier(modifier);
-    if (const std::optional<std::uint8_t> amplifier = amplifier_of(p, id)) {
+    player.attributes.movement_speed.remove_modifier(modifier);
+    if (const std::optional<std::uint8_t> amplifier = amplifier_of(player, id)) {
       const double amount = static_cast<double>(per_level) * (static_cast<double>(*amplifier) + 1.0);
-      p.attributes.movement_speed.insert_modifier(
+      player.attributes.movement_speed.insert_modifier(
           AttributeModifier{modifier, amount, AttributeOperation::AddMultipliedTotal});
     }
-    p.movement_speed_cache.reset();
+    player.movement_speed_cache.reset();
   };
   if (speed_changed) update(EffectSlotId::Speed, "effect.speed", 0.2f);
   if (slowness_changed) update(EffectSlotId::Slowness, "effect.slowness", -0.15f);

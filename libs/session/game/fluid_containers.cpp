@@ -79,7 +79,7 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     return false;
   const BlockStateId new_id = drained ? intern_block_state(game, std::move(*drained)) : game.blocks.air;
   if (!set_block_with_updates(game, hit.block, new_id)) return false;
-  const std::array cues{use_chain::Cue{cue, use_chain::player_world_position(game), 1.0f, 1.0f}};
+  const std::array cues{use_chain::Cue{cue, use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};
   use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
@@ -194,8 +194,8 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   if (!use_chain::exchange_accepted(game.services.items->fill_glass_bottle_in_hand(copy, kind, index, creative),
                                     leftover))
     return false;
-  const std::array cues{
-      use_chain::Cue{use_chain::fluid_cue::kFillBottle, use_chain::player_world_position(game), 1.0f, 1.0f}};
+  const std::array cues{use_chain::Cue{use_chain::fluid_cue::kFillBottle,
+                                       use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};
   use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }

@@ -491,7 +491,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
     std::optional<std::optional<LavaExtinguishEvent>> pushed;
-    if (absolute) pushed = lava_mixing::push_lava_extinguish(game, *absolute);
+    if (absolute) pushed = lava_mixing::push_lava_extinguish(game.driver, game.queues, *absolute);
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) {
       if (pushed) game.queues.lava_mix.take_back(std::move(*pushed));
@@ -505,7 +505,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   }
 
   if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
-    lava_mixing::push_lava_extinguish(game, *absolute);
+    lava_mixing::push_lava_extinguish(game.driver, game.queues, *absolute);
   if (is_waterlog(write.kind)) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay

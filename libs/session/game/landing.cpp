@@ -16,10 +16,9 @@
 namespace loam::landing {
 namespace {
 
-std::array<double, 3> absolute_of(const LoadedGame& game) {
-  const PlayerState& p = game.player;
-  return {p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
-          p.position[2] + game.world.origin.z};
+std::array<double, 3> absolute_of(const GameWorld& world, const PlayerState& player) {
+  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
+          player.position[2] + world.origin.z};
 }
 
 const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
@@ -35,7 +34,8 @@ bool fence_like(const BlockTraits& traits) {
 }
 
 void push_sound(LoadedGame& game, std::string_view sound, float volume, float pitch) {
-  bounded_sound_queue::push_static(game.queues.sound_events, absolute_of(game), sound, volume, pitch);
+  bounded_sound_queue::push_static(game.queues.sound_events, absolute_of(game.world, game.player), sound, volume,
+                                   pitch);
 }
 
 // The fall distance after the travel: water and flight clear it, a drop adds to it.
@@ -62,10 +62,10 @@ void account_fall(LoadedGame& game) {
   }
 }
 
-MovementEventInput movement_input(const LoadedGame& game, const std::optional<IVec3>& on_block) {
-  const PlayerPhaseState& s = game.player_phases;
-  return MovementEventInput{s.travel_result.movement, game.player.flying != 0, s.in_water, s.supporting_block,
-                            on_block};
+MovementEventInput movement_input(const PlayerState& player, const PlayerPhaseState& player_phases,
+                                  const std::optional<IVec3>& on_block) {
+  return MovementEventInput{player_phases.travel_result.movement, player.flying != 0, player_phases.in_water,
+                            player_phases.supporting_block, on_block};
 }
 
 // The fall damage with its sounds; the hurt reaction with its knockback is the fall damage's own.
@@ -88,7 +88,8 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
       if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
         if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
-          bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game), std::move(*sound), 0.5f, 0.75f);
+          bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game.world, game.player),
+                                          std::move(*sound), 0.5f, 0.75f);
         }
       }
       if (honey_landing) push_sound(game, "block.honey_block.fall", 0.5f, 0.75f);
@@ -128,7 +129,8 @@ void run(LoadedGame& game) {
 
   if (p.on_ground == 0) {
     s.supporting_block.reset();
-    game.services.entities->movement_game_events(game, movement_input(game, on_block_pos(game)));
+    game.services.entities->movement_game_events(game,
+                                                 movement_input(game.player, game.player_phases, on_block_pos(game)));
     s.unsupported = 0;
     return;
   }
@@ -159,7 +161,7 @@ void run(LoadedGame& game) {
   bool honey_landing = false;
   if (p.fall_distance > 0.0 && on != nullptr && !spectator && on_traits().is(NamedBlock::HoneyBlock) &&
       on->properties.empty()) {
-    const std::array<double, 3> at = absolute_of(game);
+    const std::array<double, 3> at = absolute_of(game.world, game.player);
     push_sound(game, "block.honey_block.slide", 1.0f, 1.0f);
     game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
     honey_landing = true;
@@ -179,13 +181,13 @@ void run(LoadedGame& game) {
   if (p.fall_distance > 0.0) {
     const std::optional<IVec3> landed = s.supporting_block ? relative_position(game, *s.supporting_block) : on_at;
     if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
-      const std::array<double, 3> at = absolute_of(game);
+      const std::array<double, 3> at = absolute_of(game.world, game.player);
       game.services.blocks->emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator,
                                             p.actions.sneaking != 0);
     }
   }
 
-  game.services.entities->movement_game_events(game, movement_input(game, on_at));
+  game.services.entities->movement_game_events(game, movement_input(game.player, game.player_phases, on_at));
 
   if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
 

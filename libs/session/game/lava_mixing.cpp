@@ -22,10 +22,11 @@ BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
 
 }  // namespace lava_mixing
 
-std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(LoadedGame& game, const IVec3& absolute) {
-  const std::uint64_t ticks = game.driver.ticks_completed;
+std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(DriverState& driver, EventQueues& queues,
+                                                                     const IVec3& absolute) {
+  const std::uint64_t ticks = driver.ticks_completed;
   const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
-  return game.queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
+  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
 }
 
 bool lava_mixing::mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
@@ -35,7 +36,7 @@ bool lava_mixing::mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   if (!result) return false;
   GameChangeHooks hooks(game);
   if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
-  lava_mixing::push_lava_extinguish(game, *absolute);
+  lava_mixing::push_lava_extinguish(game.driver, game.queues, *absolute);
   return true;
 }
 

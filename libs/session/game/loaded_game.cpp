@@ -139,13 +139,13 @@ void restore_redstone_lamp_ticks(LoadedGame& game, std::span<const TickRecord> e
       TickRestore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game.driver)}, e);
 }
 
-void install_fall_attributes(LoadedGame& game, AttributeInstance safe_fall_distance,
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments) {
-  game.survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
-  game.survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
-  game.survival.fall_damage.enchantments = std::move(enchantments);
-  game.player.effects = std::move(effects);
+  survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
+  survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
+  survival.fall_damage.enchantments = std::move(enchantments);
+  player.effects = std::move(effects);
 }
 
 void record_death(LoadedGame& game, DeathCause cause) {

@@ -129,7 +129,7 @@ void restore_redstone_lamp_ticks(LoadedGame& game, std::span<const TickRecord> e
 // Records a death when none is recorded yet and the health is at or below 0.
 void record_death(LoadedGame& game, DeathCause cause);
 void record_player_location(LoadedGame& game);
-void install_fall_attributes(LoadedGame& game, AttributeInstance safe_fall_distance,
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments);
 void play_sound_at_player(LoadedGame& game, std::string_view static_sound);

@@ -215,14 +215,15 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   return {};
 }
 
-Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input) {
-  if (!game.installed.enchantments) return fail("location enchantment registry is unavailable");
+Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
+                                       LocationEffectInput& input) {
+  if (!installed.enchantments) return fail("location enchantment registry is unavailable");
   location_enchantments::LocationContext context;
   context.supporting_block = input.supporting_block.name;
-  context.is_flying = game.player.flying != 0;
-  context.is_on_ground = game.player.on_ground != 0;
+  context.is_flying = player.flying != 0;
+  context.is_on_ground = player.on_ground != 0;
   context.no_item_damage = input.creative_or_spectator;
-  const EnchantmentRegistry& registry = **game.installed.enchantments;
+  const EnchantmentRegistry& registry = **installed.enchantments;
   Result<LocationEffectResult> run =
       mode == 0
           ? location_enchantments::run_location_effects(input.state, input.inventory, registry, context, input.random)

@@ -8,6 +8,8 @@
 #include "core/position.h"
 #include "gamedata/disk_predicate.h"
 #include "session/blocks/location_effects.h"
+#include "session/entities/player_state.h"
+#include "session/residency/world_tables.h"
 
 namespace loam {
 
@@ -43,7 +45,8 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
 // location
 // The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
 // runs every slot, mode 1 only the slots whose equipment changed.
-Result<LocationEffectOutcome> evaluate(const LoadedGame& game, std::uint8_t mode, LocationEffectInput& input);
+Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
+                                       LocationEffectInput& input);
 // Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
 // new inventory; changes nothing.
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,

@@ -81,34 +81,33 @@ void swim_and_currents(LoadedGame& game) {
   push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
 }
 
-void flight(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  const MovementInput& input = p.actions.movement_input;
-  if (p.game_mode == 1) {
-    if (input.jump != 0 && s.jump_key_previous == 0) {
-      if (s.jump_tap_ticks == 0) {
-        s.jump_tap_ticks = 7;
-      } else if (s.swimming == 0) {
-        p.flying = p.flying != 0 ? 0 : 1;
-        s.jump_key_previous = 1;
-        s.jump_tap_ticks = 0;
-        if (p.on_ground != 0 && p.flying != 0 && s.travel.jump_velocity > 0.00001f) {
-          p.motion[1] = std::max(p.motion[1], static_cast<double>(s.travel.jump_velocity));
-          if (p.sprinting != 0) {
-            const double yaw = static_cast<double>(s.travel.input.yaw_degrees) * static_cast<double>(0.017453292f);
-            p.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
-            p.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
+void flight(PlayerState& player, PlayerPhaseState& player_phases) {
+  const MovementInput& input = player.actions.movement_input;
+  if (player.game_mode == 1) {
+    if (input.jump != 0 && player_phases.jump_key_previous == 0) {
+      if (player_phases.jump_tap_ticks == 0) {
+        player_phases.jump_tap_ticks = 7;
+      } else if (player_phases.swimming == 0) {
+        player.flying = player.flying != 0 ? 0 : 1;
+        player_phases.jump_key_previous = 1;
+        player_phases.jump_tap_ticks = 0;
+        if (player.on_ground != 0 && player.flying != 0 && player_phases.travel.jump_velocity > 0.00001f) {
+          player.motion[1] = std::max(player.motion[1], static_cast<double>(player_phases.travel.jump_velocity));
+          if (player.sprinting != 0) {
+            const double yaw =
+                static_cast<double>(player_phases.travel.input.yaw_degrees) * static_cast<double>(0.017453292f);
+            player.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
+            player.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
           }
         }
         return;
       }
     }
   } else {
-    p.flying = p.game_mode == 3 ? 1 : 0;
+    player.flying = player.game_mode == 3 ? 1 : 0;
   }
-  s.jump_key_previous = input.jump;
-  if (s.jump_tap_ticks > 0) --s.jump_tap_ticks;
+  player_phases.jump_key_previous = input.jump;
+  if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
 }
 
 void peaceful_regeneration(LoadedGame& game) {
@@ -233,7 +232,7 @@ void run(LoadedGame& game) {
   t.levitation = levitation.effect ? std::optional<std::uint8_t>(levitation.effect->amplifier) : std::nullopt;
   if (t.slow_falling != 0 || t.levitation) p.fall_distance = 0.0;
 
-  flight(game);
+  flight(game.player, game.player_phases);
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {

@@ -11,16 +11,16 @@ namespace loam {
 namespace damage {
 namespace {
 
-std::array<double, 3> player_world_position(const LoadedGame& game) {
-  const IVec3& o = game.world.origin;
-  return {game.player.position[0] + o.x, game.player.position[1] + o.y, game.player.position[2] + o.z};
+std::array<double, 3> player_world_position(const GameWorld& world, const PlayerState& player) {
+  const IVec3& o = world.origin;
+  return {player.position[0] + o.x, player.position[1] + o.y, player.position[2] + o.z};
 }
 
 void push_player_sound(LoadedGame& game, std::string_view sound) {
   const float f1 = game.randoms.player_random.next_float();
   const float f2 = game.randoms.player_random.next_float();
-  bounded_sound_queue::push_static(game.queues.sound_events, player_world_position(game), sound, 1.0f,
-                                   (f1 - f2) * 0.2f + 1.0f);
+  bounded_sound_queue::push_static(game.queues.sound_events, player_world_position(game.world, game.player), sound,
+                                   1.0f, (f1 - f2) * 0.2f + 1.0f);
 }
 
 }  // namespace
@@ -47,32 +47,32 @@ ArmorCache armor_cache(const LoadedGame& game) {
   return cache;
 }
 
-void store_armor_cache(LoadedGame& game, const ArmorCache& cache) {
-  game.player_phases.armor_key = cache.cached_revision;
-  game.survival.armor_values = cache.cached_values;
+void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache) {
+  player_phases.armor_key = cache.cached_revision;
+  survival.armor_values = cache.cached_values;
 }
 
-HurtCooldown hurt_cooldown(const LoadedGame& game) {
-  return HurtCooldown{game.player.actions.hurt_cooldown, game.survival.hurt_last_amount};
+HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival) {
+  return HurtCooldown{player.actions.hurt_cooldown, survival.hurt_last_amount};
 }
 
-void store_hurt_cooldown(LoadedGame& game, const HurtCooldown& cooldown) {
-  game.player.actions.hurt_cooldown = cooldown.timer;
-  game.survival.hurt_last_amount = cooldown.last_amount;
+void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown) {
+  player.actions.hurt_cooldown = cooldown.timer;
+  survival.hurt_last_amount = cooldown.last_amount;
 }
 
 Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
   const Shared<PlayerInventory> before = game.inventory;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   ArmorCache armor = armor_cache(game);
-  HurtCooldown cooldown = hurt_cooldown(game);
+  HurtCooldown cooldown = hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
   const HurtResult result =
       LOAM_TRY(hurt(damage_context(game), amount, damage_type, inventory, armor, game.survival.health_and_food,
                     game.player.game_mode, cooldown, game.survival.equipment_random, &rules, *game.services.items));
-  store_armor_cache(game, armor);
-  store_hurt_cooldown(game, cooldown);
+  store_armor_cache(game.survival, game.player_phases, armor);
+  store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result) {
     play_armor_break_effects(game, *before);
     react_to_player_damage(game, damage_type, result);
@@ -128,15 +128,15 @@ namespace fall {
 Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing) {
   const Shared<PlayerInventory> before = game.inventory;
   ArmorCache armor = damage::armor_cache(game);
-  HurtCooldown cooldown = damage::hurt_cooldown(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
   const FallDamageResult result =
       LOAM_TRY(apply_fall_damage(damage::damage_context(game), fall_distance, landing, game.inventory, armor,
                                  game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule,
                                  cooldown, game.survival.equipment_random, &rules, *game.services.items));
-  damage::store_armor_cache(game, armor);
-  damage::store_hurt_cooldown(game, cooldown);
+  damage::store_armor_cache(game.survival, game.player_phases, armor);
+  damage::store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result.hit && result.damage_type) {
     damage::play_armor_break_effects(game, *before);
     damage::react_to_player_damage(game, *result.damage_type, result.hit);

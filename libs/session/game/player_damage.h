@@ -9,6 +9,8 @@
 #include "core/error.h"
 #include "session/entities/damage.h"
 #include "session/entities/fall.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
 #include "session/game/tick.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
@@ -27,9 +29,9 @@ PlayerDamageContext damage_context(LoadedGame& game);
 
 // The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
 ArmorCache armor_cache(const LoadedGame& game);
-void store_armor_cache(LoadedGame& game, const ArmorCache& cache);
-HurtCooldown hurt_cooldown(const LoadedGame& game);
-void store_hurt_cooldown(LoadedGame& game, const HurtCooldown& cooldown);
+void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache);
+HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival);
+void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown);
 
 // Hurts the player with the game's records, plays the break effects of armour the hit broke and the
 // reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.

@@ -202,96 +202,100 @@ Result<void> restore::restore_jump_strength(PlayerState& player, AttributeInstan
   return {};
 }
 
-Result<void> restore::restore_gravity(LoadedGame& game, AttributeInstance attribute, bool no_gravity) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "gravity must be restored before the first tick"));
+Result<void> restore::restore_gravity(PlayerState& player, DriverState& driver, AttributeInstance attribute,
+                                      bool no_gravity) {
+  LOAM_TRY(restore::before_first_tick(driver, "gravity must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, -1.0, 1.0));
-  game.player.values.gravity = value;
-  game.player.attributes.gravity = std::move(attribute);
-  game.player.no_gravity = no_gravity ? 1 : 0;
-  ++game.player.derived_cache_drops;
+  player.values.gravity = value;
+  player.attributes.gravity = std::move(attribute);
+  player.no_gravity = no_gravity ? 1 : 0;
+  ++player.derived_cache_drops;
   return {};
 }
 
-Result<void> restore::restore_water_movement_efficiency(LoadedGame& game, AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "water movement efficiency must be restored before the first tick"));
+Result<void> restore::restore_water_movement_efficiency(PlayerState& player, DriverState& driver,
+                                                        AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(driver, "water movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  game.player.values.water_movement_efficiency = value;
-  game.player.attributes.water_movement_efficiency = std::move(attribute);
-  ++game.player.derived_cache_drops;
+  player.values.water_movement_efficiency = value;
+  player.attributes.water_movement_efficiency = std::move(attribute);
+  ++player.derived_cache_drops;
   return {};
 }
 
-Result<void> restore::restore_movement_efficiency(LoadedGame& game, AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "movement efficiency must be restored before the first tick"));
+Result<void> restore::restore_movement_efficiency(PlayerState& player, DriverState& driver,
+                                                  AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(driver, "movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
-  game.player.values.movement_efficiency = value;
-  game.player.attributes.movement_efficiency = std::move(attribute);
-  ++game.player.derived_cache_drops;
+  player.values.movement_efficiency = value;
+  player.attributes.movement_efficiency = std::move(attribute);
+  ++player.derived_cache_drops;
   return {};
 }
 
-Result<void> restore::restore_mining_attributes(LoadedGame& game, player_data::MiningAttributes attributes) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "mining attributes must be restored before the first tick"));
+Result<void> restore::restore_mining_attributes(PlayerState& player, DriverState& driver,
+                                                player_data::MiningAttributes attributes) {
+  LOAM_TRY(restore::before_first_tick(driver, "mining attributes must be restored before the first tick"));
   const double efficiency = LOAM_TRY(evaluate(attributes.mining_efficiency, 0.0, 1024.0));
   const double break_speed = LOAM_TRY(evaluate(attributes.block_break_speed, 0.0, 1024.0));
   const double submerged = LOAM_TRY(evaluate(attributes.submerged_mining_speed, 0.0, 20.0));
-  game.player.mining_values = MiningValues{efficiency, break_speed, submerged};
-  game.player.attributes.mining_efficiency = std::move(attributes.mining_efficiency);
-  game.player.attributes.block_break_speed = std::move(attributes.block_break_speed);
-  game.player.attributes.submerged_mining_speed = std::move(attributes.submerged_mining_speed);
-  ++game.player.derived_cache_drops;
+  player.mining_values = MiningValues{efficiency, break_speed, submerged};
+  player.attributes.mining_efficiency = std::move(attributes.mining_efficiency);
+  player.attributes.block_break_speed = std::move(attributes.block_break_speed);
+  player.attributes.submerged_mining_speed = std::move(attributes.submerged_mining_speed);
+  ++player.derived_cache_drops;
   return {};
 }
 
-Result<void> restore::restore_luck(LoadedGame& game, AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "luck must be restored before the first tick"));
+Result<void> restore::restore_luck(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(driver, "luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
-  game.player.attributes.luck = std::move(attribute);
-  game.player.saved_luck_present = true;
+  player.attributes.luck = std::move(attribute);
+  player.saved_luck_present = true;
   return {};
 }
 
-Result<void> restore::restore_movement_speed(LoadedGame& game, AttributeInstance attribute) {
+Result<void> restore::restore_movement_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
   LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
-  if (game.driver.ticks_completed != 0) game.player.attributes_changed_during_play = 1;
-  game.player.attributes.movement_speed = std::move(attribute);
-  game.player.movement_speed_cache.reset();
+  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
+  player.attributes.movement_speed = std::move(attribute);
+  player.movement_speed_cache.reset();
   return {};
 }
 
-Result<void> restore::restore_attack_speed(LoadedGame& game, AttributeInstance attribute) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "attack speed must be restored before the first tick"));
+Result<void> restore::restore_attack_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
+  LOAM_TRY(restore::before_first_tick(driver, "attack speed must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
   // The attack charge keeps the saved attribute; the status effects add their modifiers to its copy.
-  AttackCooldown& cooldown = game.player.actions.attack_cooldown;
+  AttackCooldown& cooldown = player.actions.attack_cooldown;
   cooldown.saved_attack_speed = attribute;
   cooldown.attack_speed = attribute;
   cooldown.value = value;
-  game.player.attributes.attack_speed = std::move(attribute);
-  game.player.values.attack_speed = value;
+  player.attributes.attack_speed = std::move(attribute);
+  player.values.attack_speed = value;
   return {};
 }
 
-Result<void> restore::restore_flight_speed(LoadedGame& game, float speed) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "saved flight speed must be restored before the first tick"));
+Result<void> restore::restore_flight_speed(PlayerState& player, DriverState& driver, float speed) {
+  LOAM_TRY(restore::before_first_tick(driver, "saved flight speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved flight speed"));
-  game.player.flight_speed = speed;
+  player.flight_speed = speed;
   return {};
 }
 
-Result<void> restore::restore_walking_speed(LoadedGame& game, float speed) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "saved walking speed must be restored before the first tick"));
+Result<void> restore::restore_walking_speed(PlayerState& player, DriverState& driver, float speed) {
+  LOAM_TRY(restore::before_first_tick(driver, "saved walking speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved walking speed"));
-  game.player.walking_speed = speed;
+  player.walking_speed = speed;
   return {};
 }
 
-Result<void> restore::restore_flight_state(LoadedGame& game, bool flying) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "saved flight state must be restored before the first tick"));
-  if (game.player.game_mode == 3) {
-    game.player.flying = 1;
-  } else if (game.player.game_mode == 1) {
-    game.player.flying = flying ? 1 : 0;
+Result<void> restore::restore_flight_state(PlayerState& player, DriverState& driver, bool flying) {
+  LOAM_TRY(restore::before_first_tick(driver, "saved flight state must be restored before the first tick"));
+  if (player.game_mode == 3) {
+    player.flying = 1;
+  } else if (player.game_mode == 1) {
+    player.flying = flying ? 1 : 0;
   }
   return {};
 }

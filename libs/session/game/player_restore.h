@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
 #include "session/entities/player_state.h"
+#include "session/game/frame_driver.h"
 #include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
@@ -28,16 +29,17 @@ Result<void> restore_player_data(LoadedGame& game, const NbtRoot& player_compoun
 Result<void> restore_breathing_state(LoadedGame& game, BreathingEffects effects, const AttributeInstance& oxygen_bonus);
 Result<void> restore_bounciness(PlayerState& player, AttributeInstance attribute);
 Result<void> restore_jump_strength(PlayerState& player, AttributeInstance attribute);
-Result<void> restore_gravity(LoadedGame& game, AttributeInstance attribute, bool no_gravity);
-Result<void> restore_water_movement_efficiency(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_movement_efficiency(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_mining_attributes(LoadedGame& game, player_data::MiningAttributes attributes);
-Result<void> restore_luck(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_movement_speed(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_attack_speed(LoadedGame& game, AttributeInstance attribute);
-Result<void> restore_flight_speed(LoadedGame& game, float speed);
-Result<void> restore_walking_speed(LoadedGame& game, float speed);
-Result<void> restore_flight_state(LoadedGame& game, bool flying);
+Result<void> restore_gravity(PlayerState& player, DriverState& driver, AttributeInstance attribute, bool no_gravity);
+Result<void> restore_water_movement_efficiency(PlayerState& player, DriverState& driver, AttributeInstance attribute);
+Result<void> restore_movement_efficiency(PlayerState& player, DriverState& driver, AttributeInstance attribute);
+Result<void> restore_mining_attributes(PlayerState& player, DriverState& driver,
+                                       player_data::MiningAttributes attributes);
+Result<void> restore_luck(PlayerState& player, DriverState& driver, AttributeInstance attribute);
+Result<void> restore_movement_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute);
+Result<void> restore_attack_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute);
+Result<void> restore_flight_speed(PlayerState& player, DriverState& driver, float speed);
+Result<void> restore_walking_speed(PlayerState& player, DriverState& driver, float speed);
+Result<void> restore_flight_state(PlayerState& player, DriverState& driver, bool flying);
 
 }  // namespace restore
 }  // namespace loam

@@ -110,13 +110,13 @@ Result<void> restore::set_game_time(LoadedGame& game, std::int64_t time) {
   return {};
 }
 
-Result<void> restore::set_level_data(LoadedGame& game, Shared<NbtRoot> level) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "level source must be captured before simulation begins"));
-  if (!game.setup.game_time_restored || game.setup.level_source)
+Result<void> restore::set_level_data(DriverState& driver, SetupState& setup, Shared<NbtRoot> level) {
+  LOAM_TRY(restore::before_first_tick(driver, "level source must be captured before simulation begins"));
+  if (!setup.game_time_restored || setup.level_source)
     return fail(std::string("initial level time is not ready or source was already captured"));
   const std::int64_t saved = LOAM_TRY(level_dat::read_time(*level));
-  if (saved != game.driver.game_time) return fail(std::string("level source differs from the initialized time"));
-  game.setup.level_source = std::optional{std::move(level)};
+  if (saved != driver.game_time) return fail(std::string("level source differs from the initialized time"));
+  setup.level_source = std::optional{std::move(level)};
   return {};
 }
 
@@ -139,17 +139,17 @@ Result<void> restore::set_weather_tick_order(LoadedGame& game, std::span<const s
   return {};
 }
 
-Result<void> restore::capture_weather_source(LoadedGame& game, std::optional<NbtRoot> document) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "weather source must be captured before simulation begins"));
-  if (game.setup.weather_source) return fail(std::string("weather source was already captured"));
+Result<void> restore::capture_weather_source(DriverState& driver, SetupState& setup, std::optional<NbtRoot> document) {
+  LOAM_TRY(restore::before_first_tick(driver, "weather source must be captured before simulation begins"));
+  if (setup.weather_source) return fail(std::string("weather source was already captured"));
   if (document) {
     const WeatherState saved = LOAM_TRY(weather::decode(*document));
-    if (!game.setup.weather || *game.setup.weather != saved)
+    if (!setup.weather || *setup.weather != saved)
       return fail(std::string("weather source differs from the initialized state"));
-  } else if (game.setup.weather && *game.setup.weather != WeatherState{}) {
+  } else if (setup.weather && *setup.weather != WeatherState{}) {
     return fail(std::string("weather source differs from the initialized state"));
   }
-  game.setup.weather_source = std::move(document);
+  setup.weather_source = std::move(document);
   return {};
 }
 
@@ -160,15 +160,15 @@ void restore::set_precipitation_environment(SetupState& setup, Shared<Precipitat
   setup.precipitation_second = second;
 }
 
-Result<void> restore::set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute,
-                                                double parameter) {
-  const std::optional<bool> value = game.restores.world_clocks
-                                        ? environment::bool_attribute_at(*attribute, *game.restores.world_clocks)
+Result<void> restore::set_fast_lava_environment(RestoreSlots& restores, SetupState& setup,
+                                                Shared<BooleanAttribute> attribute, double parameter) {
+  const std::optional<bool> value = restores.world_clocks
+                                        ? environment::bool_attribute_at(*attribute, *restores.world_clocks)
                                         : environment::bool_attribute_at(*attribute, ClockStates{});
   if (!value) return fail(std::string("timeline clock is unavailable"));
-  game.setup.fast_lava = *value ? 1 : 0;
-  game.setup.fast_lava_attribute = std::move(attribute);
-  game.setup.fast_lava_parameter = parameter;
+  setup.fast_lava = *value ? 1 : 0;
+  setup.fast_lava_attribute = std::move(attribute);
+  setup.fast_lava_parameter = parameter;
   return {};
 }
 
@@ -242,9 +242,9 @@ Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {
   return {};
 }
 
-void restore::set_commands_allowed(LoadedGame& game, bool allowed) {
-  game.restores.commands_allowed = allowed ? 1 : 0;
-  ++game.setup.game_mode_change_drops;
+void restore::set_commands_allowed(RestoreSlots& restores, SetupState& setup, bool allowed) {
+  restores.commands_allowed = allowed ? 1 : 0;
+  ++setup.game_mode_change_drops;
 }
 
 std::uint64_t restore::count_fallback_outline_states(const StateCaches& states) {
@@ -357,8 +357,8 @@ Result<void> restore::configure_fall_damage(LoadedGame& game, AttributeInstance 
                                             AttributeInstance fall_damage_multiplier, ActiveEffects effects) {
   if (!game.installed.enchantments) return fail(std::string("active enchantment registry is unavailable"));
   if (game.driver.ticks_completed != 0) game.ticks.state_inexact = 1;
-  install_fall_attributes(game, std::move(safe_fall_distance), std::move(fall_damage_multiplier), std::move(effects),
-                          *game.installed.enchantments);
+  install_fall_attributes(game.player, game.survival, std::move(safe_fall_distance), std::move(fall_damage_multiplier),
+                          std::move(effects), *game.installed.enchantments);
   if (game.driver.ticks_completed == 0) {
     game.player.values.attack_speed = LOAM_TRY(game.player.attributes.attack_speed.value(0.0, 1024.0));
   }

@@ -156,12 +156,13 @@ void refresh_respawn_validity(LoadedGame& game);
 
 Result<void> set_random_sequences(LoadedGame& game, std::uint64_t world_seed, RandomSequences sequences);
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
-Result<void> set_level_data(LoadedGame& game, Shared<NbtRoot> level);
+Result<void> set_level_data(DriverState& driver, SetupState& setup, Shared<NbtRoot> level);
 Result<void> set_weather_tick_order(LoadedGame& game, std::span<const std::uint8_t> order);
-Result<void> capture_weather_source(LoadedGame& game, std::optional<NbtRoot> document);
+Result<void> capture_weather_source(DriverState& driver, SetupState& setup, std::optional<NbtRoot> document);
 void set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment, std::int32_t first,
                                    std::int32_t second);
-Result<void> set_fast_lava_environment(LoadedGame& game, Shared<BooleanAttribute> attribute, double parameter);
+Result<void> set_fast_lava_environment(RestoreSlots& restores, SetupState& setup, Shared<BooleanAttribute> attribute,
+                                       double parameter);
 void set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute);
 Result<void> clear_saved_respawn(LoadedGame& game);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
@@ -169,7 +170,7 @@ Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
 Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
 bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
 Result<void> publish_initial_weather_terrain(LoadedGame& game);
-void set_commands_allowed(LoadedGame& game, bool allowed);
+void set_commands_allowed(RestoreSlots& restores, SetupState& setup, bool allowed);
 std::uint64_t count_fallback_outline_states(const StateCaches& states);
 void set_fov_effect_scale(SetupState& setup, float scale);
 // Set-up calls that restore world and player state.

@@ -998,7 +998,7 @@ Result<float> EntityRules::hurt(const LoadedGame& game, HealthAndFood& health, f
                                     game.installed.enchantments ? &**game.installed.enchantments : nullptr, effects};
   PlayerInventory inventory = game.inventory->clone();
   ArmorCache armor = damage::armor_cache(game);
-  HurtCooldown cooldown = damage::hurt_cooldown(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   Lcg48Random random = game.survival.equipment_random;
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
@@ -1124,7 +1124,7 @@ bool LootServices::location_equipment_changed(const LoadedGame& game, const Loca
 }
 Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
                                                                       LocationEffectInput& input) {
-  return location_effects::evaluate(game, mode, input);
+  return location_effects::evaluate(game.player, game.installed, mode, input);
 }
 Result<bool> LootServices::eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
                                                const IVec3& position) {

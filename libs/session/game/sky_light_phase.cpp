@@ -49,7 +49,8 @@ void run(LoadedGame& game) {
   while (!phases.relight_waiting.empty()) {
     const IVec3 position = *phases.relight_waiting.begin();
     phases.relight_waiting.erase(phases.relight_waiting.begin());
-    if (const std::optional<IVec3> at = reads.absolute_position(position)) relight_captured_range(game, *at);
+    if (const std::optional<IVec3> at = reads.absolute_position(position))
+      relight_captured_range(game.world, game.changes, *at);
     phases.relight_marks.insert_or_assign(position, RelightMark{1, phases.relight_epoch});
   }
 }

@@ -39,7 +39,8 @@ std::optional<std::string> collision_verdict(const WorldTables& installed, const
 
 }  // namespace
 
-SpawnResult<void> spawn_entities_clear(LoadedGame& game, std::int32_t x, std::int32_t z) {
+SpawnResult<void> spawn_entities_clear(const WorldTables& installed, ResidencyState& residency, std::int32_t x,
+                                       std::int32_t z) {
   const double cx = x + 0.5, cz = z + 0.5;
   const double reach = kSpawnBoxHalfWidth + kSpawnEntityReach;
   const std::optional<std::int32_t> x0 = floor_i32(cx - reach), x1 = floor_i32(cx + reach);
@@ -48,15 +49,14 @@ SpawnResult<void> spawn_entities_clear(LoadedGame& game, std::int32_t x, std::in
   for (std::int32_t chunk_z = *z0 >> 4; chunk_z <= *z1 >> 4; ++chunk_z) {
     for (std::int32_t chunk_x = *x0 >> 4; chunk_x <= *x1 >> 4; ++chunk_x) {
       const ChunkPos chunk{chunk_x, chunk_z};
-      const auto slot = game.residency.entity_slots.find(chunk);
-      if (slot == game.residency.entity_slots.end()) return std::unexpected(SpawnError::missing_chunk(chunk));
+      const auto slot = residency.entity_slots.find(chunk);
+      if (slot == residency.entity_slots.end()) return std::unexpected(SpawnError::missing_chunk(chunk));
       if (slot->second.state == EntitySlot::State::Absent) continue;
       if (slot->second.state != EntitySlot::State::Present || !slot->second.document)
         return spawn_fail(fmt::format("entity chunk {}, {} is unavailable", chunk_x, chunk_z));
-      const auto entry = game.residency.entity_collision_cache.find(chunk);
-      if (entry == game.residency.entity_collision_cache.end())
-        return spawn_fail("entity collision cache is unavailable");
-      if (!entry->second) entry->second = collision_verdict(game.installed, slot->second);
+      const auto entry = residency.entity_collision_cache.find(chunk);
+      if (entry == residency.entity_collision_cache.end()) return spawn_fail("entity collision cache is unavailable");
+      if (!entry->second) entry->second = collision_verdict(installed, slot->second);
       if (*entry->second) return spawn_fail(**entry->second);
     }
   }

@@ -10,6 +10,8 @@
 #include "core/position.h"
 #include "session/blocks/location_effects.h"
 #include "session/entities/entity_obstruction.h"
+#include "session/residency/residency_state.h"
+#include "session/residency/world_tables.h"
 
 namespace loam {
 
@@ -17,7 +19,8 @@ struct LoadedGame;
 
 // Whether no saved entity of the chunks round column (x, z) may stand in the player's way; computes
 // (and keeps) the collision verdict of each chunk on first use.
-SpawnResult<void> spawn_entities_clear(LoadedGame& game, std::int32_t x, std::int32_t z);
+SpawnResult<void> spawn_entities_clear(const WorldTables& installed, ResidencyState& residency, std::int32_t x,
+                                       std::int32_t z);
 
 namespace replace_disk {
 

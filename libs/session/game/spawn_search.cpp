@@ -223,7 +223,7 @@ SpawnResult<bool> spawn_position_free(LoadedGame& game, const IVec3& p) {
   const std::array<double, 6> box{cx - kSpawnBoxHalfWidth, static_cast<double>(p.y), cz - kSpawnBoxHalfWidth,
                                   cx + kSpawnBoxHalfWidth, p.y + kStandingHeight,    cz + kSpawnBoxHalfWidth};
   if (!LOAM_TRY(spawn_blocks_free(game, box))) return false;
-  LOAM_TRY(spawn_entities_clear(game, p.x, p.z));
+  LOAM_TRY(spawn_entities_clear(game.installed, game.residency, p.x, p.z));
   return true;
 }
 

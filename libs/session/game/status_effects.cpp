@@ -25,12 +25,12 @@ bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std:
 
 namespace {
 
-std::optional<IVec3> floored_block(const LoadedGame& game) {
+std::optional<IVec3> floored_block(const GameWorld& world, const PlayerState& player) {
   IVec3 out;
   std::array<std::int32_t*, 3> axes{&out.x, &out.y, &out.z};
-  const std::array<std::int32_t, 3> origin{game.world.origin.x, game.world.origin.y, game.world.origin.z};
+  const std::array<std::int32_t, 3> origin{world.origin.x, world.origin.y, world.origin.z};
   for (int i = 0; i < 3; ++i) {
-    const double v = std::floor(game.player.position[i]) + origin[i];
+    const double v = std::floor(player.position[i]) + origin[i];
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return std::nullopt;
     *axes[i] = static_cast<std::int32_t>(v) - origin[i];
   }
@@ -39,7 +39,7 @@ std::optional<IVec3> floored_block(const LoadedGame& game) {
 
 void location_effects(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
-  const std::optional<IVec3> now = floored_block(game);
+  const std::optional<IVec3> now = floored_block(game.world, game.player);
   if (s.last_block_pos_known && s.last_block_pos && now && *s.last_block_pos == *now) return;
   if (!(s.last_block_pos_known && s.last_block_pos) && !now) return;
   s.last_block_pos = now;
@@ -97,11 +97,11 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
   if (copy_failed || real_failed || copy_taken != real_taken || !(copy == h)) game.ticks.state_inexact = 1;
 }
 
-void sync_jump_boost(LoadedGame& game) {
-  AttributeInstance& safe = game.survival.fall_damage.safe_fall_distance;
+void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
+  AttributeInstance& safe = survival.fall_damage.safe_fall_distance;
   const ResourceId key{"voxelmoor", "effect.jump_boost"};
   safe.remove_modifier(key);
-  if (const EffectSlot& jump = game.player.effects.slot(EffectSlotId::JumpBoost); jump.effect) {
+  if (const EffectSlot& jump = player.effects.slot(EffectSlotId::JumpBoost); jump.effect) {
     safe.insert_modifier(
         AttributeModifier{key, static_cast<double>(jump.effect->amplifier + 1), AttributeOperation::AddValue});
   }
@@ -141,7 +141,7 @@ void run(LoadedGame& game) {
   };
   const auto before = amplifiers();
   p.effects.tick();
-  if (jump_ends) sync_jump_boost(game);
+  if (jump_ends) sync_jump_boost(game.player, game.survival);
   const auto after = amplifiers();
   if (before != after)
     equipment_values::movement_effects(game.player, before.first != after.first, before.second != after.second);

@@ -16,7 +16,7 @@ class GameStreamHooks final : public StreamHooks {
  public:
   explicit GameStreamHooks(LoadedGame& game) : game_(game) {}
 
-  std::optional<ChunkPos> player_chunk() const override { return loam::player_chunk(game_); }
+  std::optional<ChunkPos> player_chunk() const override { return loam::player_chunk(game_.world, game_.player); }
   std::optional<ChunkWindow> respawn_stream_chunk() const override { return loam::respawn_stream_chunk(game_); }
   bool chunk_known(std::int32_t x, std::int32_t z) const override { return loam::chunk_known(game_, x, z); }
   bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const override {

@@ -59,7 +59,7 @@ namespace tick {
 // Then the block light the commits left waiting, overlapping changes together.
 void sky_light_and_relights(LoadedGame& game) {
   sky_light_phase::run(game);
-  relight_pending_block_light(game);
+  relight_pending_block_light(game.world, game.changes);
 }
 void scheduled_block_ticks(LoadedGame& game) { block_tick_runner::run_block_ticks(game); }
 void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }

@@ -10,10 +10,9 @@
 namespace loam {
 namespace {
 
-std::array<double, 3> absolute_of(const LoadedGame& game) {
-  const PlayerState& p = game.player;
-  return {p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
-          p.position[2] + game.world.origin.z};
+std::array<double, 3> absolute_of(const GameWorld& world, const PlayerState& player) {
+  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
+          player.position[2] + world.origin.z};
 }
 
 bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
@@ -67,7 +66,7 @@ void run(LoadedGame& game) {
   if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
   s.travel_result = game.services.entities->travel(game, s.travel);
 
-  report_movement(s, absolute_of(game));
+  report_movement(s, absolute_of(game.world, game.player));
 
   if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game.ticks.movement_inexact = 1;
 

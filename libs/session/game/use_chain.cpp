@@ -112,12 +112,11 @@ std::optional<IVec3> placement_position(Use& u) {
 bool low_block(BlockKind kind) { return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland; }
 
 bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
-  const PlayerState& p = player;
   const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
                                   static_cast<double>(cell.z)};
   const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
   for (std::size_t i = 0; i < 3; ++i) {
-    if (!(p.box_min[i] < high[i] && p.box_max[i] > low[i])) return false;
+    if (!(player.box_min[i] < high[i] && player.box_max[i] > low[i])) return false;
   }
   return true;
 }
@@ -317,8 +316,8 @@ void pick_block(LoadedGame& game) {
 }
 
 void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  PlayerState& p = player;
-  p.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, p.effects, p.breathing);
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
 }
 
 void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
@@ -339,9 +338,9 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   reset_equip_progress(game.player, kind);
 }
 
-DVec3 player_world_position(const LoadedGame& game) {
-  const IVec3& o = game.world.origin;
-  const std::array<double, 3>& p = game.player.position;
+DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
+  const IVec3& o = world.origin;
+  const std::array<double, 3>& p = player.position;
   return DVec3{o.x + p[0], o.y + p[1], o.z + p[2]};
 }
 

@@ -8,6 +8,7 @@
 #include "session/entities/player_state.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/residency/game_world.h"
 
 namespace loam {
 
@@ -31,7 +32,7 @@ void swing_hand(PlayerState& player, ItemSlotKind kind);
 void reset_equip_progress(PlayerState& player, ItemSlotKind kind);
 
 // The player's feet in world coordinates.
-DVec3 player_world_position(const LoadedGame& game);
+DVec3 player_world_position(const GameWorld& world, const PlayerState& player);
 
 }  // namespace use_chain
 }  // namespace loam

@@ -27,11 +27,11 @@ void restore::set_world_seed(RestoreSlots& restores, bool known, std::int64_t se
   restores.world_seed = known ? std::optional<std::int64_t>(seed) : std::nullopt;
 }
 
-void restore::apply_rule_values(LoadedGame& game, bool natural_health_regeneration, std::uint8_t difficulty,
-                                std::int32_t random_tick_speed) {
-  game.opening_rules.natural_health_regeneration = natural_health_regeneration;
-  game.opening_rules.difficulty = difficulty;
-  game.phases.random_tick_speed = random_tick_speed;
+void restore::apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_rules, bool natural_health_regeneration,
+                                std::uint8_t difficulty, std::int32_t random_tick_speed) {
+  opening_rules.natural_health_regeneration = natural_health_regeneration;
+  opening_rules.difficulty = difficulty;
+  phases.random_tick_speed = random_tick_speed;
 }
 
 void restore::apply_drop_rules(LoadedGame& game, bool block_drops, bool entity_drops, bool water_source_conversion,

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "session/game/restore.h"
+#include "session/game/world_phase_state.h"
 
 namespace loam {
 
@@ -17,8 +18,8 @@ namespace restore {
 Result<void> configure_sky_light(LoadedGame& game, bool has_skylight);
 void restore_singleplayer_uuid(OpeningRules& opening_rules, std::optional<std::array<std::int32_t, 4>> uuid);
 void set_world_seed(RestoreSlots& restores, bool known, std::int64_t seed);
-void apply_rule_values(LoadedGame& game, bool natural_health_regeneration, std::uint8_t difficulty,
-                       std::int32_t random_tick_speed);
+void apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_rules, bool natural_health_regeneration,
+                       std::uint8_t difficulty, std::int32_t random_tick_speed);
 void apply_drop_rules(LoadedGame& game, bool block_drops, bool entity_drops, bool water_source_conversion,
                       bool lava_source_conversion);
 

@@ -26,8 +26,8 @@ void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::u
       TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
 }
 
-void mark_for_relight(LoadedGame& game, const IVec3& relative) {
-  set_relight_mark(game.phases, relative, RelightMark{0, game.phases.relight_epoch});
+void mark_for_relight(WorldPhaseState& phases, const IVec3& relative) {
+  set_relight_mark(phases, relative, RelightMark{0, phases.relight_epoch});
 }
 
 void set_relight_mark(WorldPhaseState& phases, const IVec3& relative, RelightMark mark) {

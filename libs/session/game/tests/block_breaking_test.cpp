@@ -219,7 +219,7 @@ TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, c.block); });
     fx.mode(c.mode);
-    restore::set_commands_allowed(fx.game(), c.commands);
+    restore::set_commands_allowed(fx.game().restores, fx.game().setup, c.commands);
     fx.aim(kBlock, IVec3{0, 1, 0});
     const std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
     EXPECT_EQ(target.has_value(), c.target) << c.block << " " << int(c.mode);

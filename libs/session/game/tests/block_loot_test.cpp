@@ -40,7 +40,7 @@ TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   const std::uint64_t after = game.randoms.world_random.state();
   EXPECT_NE(after, before);
 
-  restore_staged_random(game, std::move(roll->staged));
+  restore_staged_random(game.setup, game.randoms, std::move(roll->staged));
   EXPECT_EQ(game.randoms.world_random.state(), before);
   // A second roll from the restored state is the same roll.
   Result<BlockLootRoll> again = roll_block_loot(game, fixture.id("voxelmoor:stone"), std::nullopt, false);
@@ -92,13 +92,14 @@ TEST(RollBlockLoot, ASequenceRollStoresAtOnceAndRestoringRemovesTheNewEntry) {
   EXPECT_EQ(sequences.overlay.size(), 1u);
   EXPECT_EQ(game.randoms.world_random.state(), world_before);
 
-  restore_staged_random(game, std::move(roll->staged));
+  restore_staged_random(game.setup, game.randoms, std::move(roll->staged));
   EXPECT_TRUE((*game.setup.random_sequences)->first.overlay.empty());
 }
 
 TEST(RollBlockLootDeathTest, RestoringASequenceWithoutSequencesIsABrokenInvariant) {
   BlockGameFixture fixture;
-  EXPECT_DEATH(restore_staged_random(fixture.game(), SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt}),
+  EXPECT_DEATH(restore_staged_random(fixture.game().setup, fixture.game().randoms,
+                                     SequenceChange{DimensionId{"voxelmoor", "x"}, std::nullopt}),
                "staged random sequence has a source");
 }
 

@@ -27,7 +27,7 @@ ActionGame clock_game(std::int64_t total, bool saved = true, const std::function
   tables.dimension_id = Shared<std::string>::make("voxelmoor:overworld");
   if (change) change(tables);
   ActionGame t = ActionGame::make({}, std::move(tables));
-  restore::set_commands_allowed(t.game, true);
+  restore::set_commands_allowed(t.game.restores, t.game.setup, true);
   t.game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{total, 0.5f, 1.0f}}};
   t.game.setup.clock_source =
       saved ? std::optional{std::vector<std::uint8_t>{1}} : std::optional<std::vector<std::uint8_t>>{};
@@ -63,7 +63,7 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
 
 TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   ActionGame t = ActionGame::make();
-  restore::set_commands_allowed(t.game, true);
+  restore::set_commands_allowed(t.game.restores, t.game.setup, true);
   chat_commands::game_mode(t.game, 0);  // the current mode: no answer
   EXPECT_TRUE(t.game.messages.command_feedback->empty());
 
@@ -95,7 +95,7 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
 
 TEST(ChatCommands, WeatherNeedsItsSavedStateAndARealDuration) {
   ActionGame t = ActionGame::make();
-  restore::set_commands_allowed(t.game, true);
+  restore::set_commands_allowed(t.game.restores, t.game.setup, true);
   chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
   EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherDataUnavailable);
 

@@ -68,7 +68,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
     std::function<void(WorldTables&)> tables = {};
   };
   const auto restored_luck = [](ChestGame& g) {
-    ASSERT_TRUE(restore::restore_luck(g.game(), AttributeInstance{0.0, {}}));
+    ASSERT_TRUE(restore::restore_luck(g.game().player, g.game().driver, AttributeInstance{0.0, {}}));
   };
   const auto after_first_tick = [&](ChestGame& g) {
     restored_luck(g);
@@ -88,7 +88,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
        [](ChestGame& g) {
          AttributeInstance luck{0.0, {}};
          luck.insert_modifier(AttributeModifier{id("effect.unluck"), 1.0, AttributeOperation::AddValue});
-         ASSERT_TRUE(restore::restore_luck(g.game(), std::move(luck)));
+         ASSERT_TRUE(restore::restore_luck(g.game().player, g.game().driver, std::move(luck)));
        }},
       {"equipment attributes have not been refreshed", "voxelmoor:chests/lucky", after_first_tick},
       {"equipment changes have not reached the player tick", "voxelmoor:chests/lucky",
@@ -161,7 +161,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
       if (c.ticked) t.enchantments = Shared<EnchantmentRegistry>::make();
     });
     LoadedGame& game = g.game();
-    ASSERT_TRUE(restore::restore_luck(game, AttributeInstance{c.base, {}}));
+    ASSERT_TRUE(restore::restore_luck(game.player, game.driver, AttributeInstance{c.base, {}}));
     if (c.luck) give_effect(game, EffectSlotId::Luck, *c.luck);
     if (c.unluck) give_effect(game, EffectSlotId::Unluck, *c.unluck);
     if (c.ticked) {

@@ -40,33 +40,36 @@ TEST(SpawnEntitiesClear, ChunkStatesInTheirOrder) {
   };
 
   reset();
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 15, 0)), "clear");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 15, 0)), "clear");
   EXPECT_TRUE(game.residency.entity_collision_cache.empty());
 
   reset();
   slots.erase(ChunkPos{1, -1});
-  SpawnResult<void> missing = spawn_entities_clear(game, 15, 0);
+  SpawnResult<void> missing = spawn_entities_clear(game.installed, game.residency, 15, 0);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().missing, (ChunkPos{1, -1}));
   EXPECT_EQ(missing.error().error.to_string(), "respawn chunk at 1, -1 is not loaded");
   // Column 12 stays inside chunk 0.
   slots.erase(ChunkPos{1, 0});
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 12, 0)), "clear");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 12, 0)), "clear");
 
   reset();
   slots.insert_or_assign(ChunkPos{1, 0}, EntitySlot::wanted());
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 15, 0)), "entity chunk 1, 0 is unavailable");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 15, 0)),
+            "entity chunk 1, 0 is unavailable");
 
   reset();
   slots.insert_or_assign(ChunkPos{0, 0}, entities_of(0, 0, {}));
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 15, 0)), "entity collision cache is unavailable");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 15, 0)),
+            "entity collision cache is unavailable");
   game.residency.entity_collision_cache.emplace(ChunkPos{0, 0}, std::nullopt);
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 15, 0)), "entity collision registry is unavailable");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 15, 0)),
+            "entity collision registry is unavailable");
   // The verdict is kept once computed.
   EXPECT_EQ(game.residency.entity_collision_cache.at(ChunkPos{0, 0}),
             std::optional<std::optional<std::string>>(std::string("entity collision registry is unavailable")));
   game.residency.entity_collision_cache.insert_or_assign(ChunkPos{0, 0}, std::optional<std::string>{});
-  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game, 15, 0)), "clear");
+  EXPECT_EQ(entity_obstruction_error_of(spawn_entities_clear(game.installed, game.residency, 15, 0)), "clear");
 }
 
 TEST(PlacementClearOfEntities, ThePlayerSimulatedEntitiesAndSavedOnes) {

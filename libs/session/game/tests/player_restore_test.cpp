@@ -180,19 +180,30 @@ TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
       {"jump",
        [](LoadedGame& g, AttributeInstance a) { return restore::restore_jump_strength(g.player, std::move(a)); },
        [](const LoadedGame& g) { return g.player.values.jump_strength; }, 40.0, 32.0},
-      {"gravity", [](LoadedGame& g, AttributeInstance a) { return restore::restore_gravity(g, std::move(a), true); },
+      {"gravity",
+       [](LoadedGame& g, AttributeInstance a) {
+         return restore::restore_gravity(g.player, g.driver, std::move(a), true);
+       },
        [](const LoadedGame& g) { return g.player.values.gravity; }, -3.0, -1.0},
       {"gravity NaN",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_gravity(g, std::move(a), true); },
+       [](LoadedGame& g, AttributeInstance a) {
+         return restore::restore_gravity(g.player, g.driver, std::move(a), true);
+       },
        [](const LoadedGame& g) { return g.player.values.gravity; }, nan, std::nullopt},
       {"water movement",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_water_movement_efficiency(g, std::move(a)); },
+       [](LoadedGame& g, AttributeInstance a) {
+         return restore::restore_water_movement_efficiency(g.player, g.driver, std::move(a));
+       },
        [](const LoadedGame& g) { return g.player.values.water_movement_efficiency; }, 0.5, 0.5},
       {"movement efficiency",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_movement_efficiency(g, std::move(a)); },
+       [](LoadedGame& g, AttributeInstance a) {
+         return restore::restore_movement_efficiency(g.player, g.driver, std::move(a));
+       },
        [](const LoadedGame& g) { return g.player.values.movement_efficiency; }, -1.0, 0.0},
       {"attack speed",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_attack_speed(g, std::move(a)); },
+       [](LoadedGame& g, AttributeInstance a) {
+         return restore::restore_attack_speed(g.player, g.driver, std::move(a));
+       },
        [](const LoadedGame& g) { return g.player.values.attack_speed; }, 2000.0, 1024.0},
   };
   for (const Case& c : cases) {
@@ -218,7 +229,7 @@ TEST(PlayerRestores, TheAttackChargeRunsOnTheSavedAttackSpeed) {
   // Before any restore the charge starts from the default attack speed, as the attribute does.
   EXPECT_EQ(game.player.actions.attack_cooldown.attack_speed.base, 4.0);
   EXPECT_EQ(game.player.actions.attack_cooldown.saved_attack_speed.base, 4.0);
-  ASSERT_TRUE(restore::restore_attack_speed(game, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::restore_attack_speed(game.player, game.driver, AttributeInstance{2.0, {}}));
   const AttackCooldown& cooldown = game.player.actions.attack_cooldown;
   EXPECT_EQ(cooldown.saved_attack_speed.base, 2.0);
   EXPECT_EQ(cooldown.attack_speed.base, 2.0);
@@ -230,10 +241,10 @@ TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
   LoadedGame game = game_over(fixture);
   player_data::MiningAttributes mining{AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}},
                                        AttributeInstance{std::nan(""), {}}};
-  EXPECT_FALSE(restore::restore_mining_attributes(game, mining));
+  EXPECT_FALSE(restore::restore_mining_attributes(game.player, game.driver, mining));
   EXPECT_EQ(game.player.mining_values.efficiency, 0.0);
   mining.submerged_mining_speed.base = 30.0;
-  ASSERT_TRUE(restore::restore_mining_attributes(game, mining));
+  ASSERT_TRUE(restore::restore_mining_attributes(game.player, game.driver, mining));
   EXPECT_EQ(game.player.mining_values.efficiency, 5.0);
   EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
   EXPECT_EQ(game.player.mining_values.submerged_speed, 20.0);
@@ -246,10 +257,10 @@ TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame game = game_over(fixture, std::move(tables));
   game.tick();
-  ASSERT_TRUE(restore::restore_movement_speed(game, AttributeInstance{0.2, {}}));
+  ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, AttributeInstance{0.2, {}}));
   EXPECT_EQ(game.player.attributes_changed_during_play, 1);
   EXPECT_FALSE(game.player.movement_speed_cache);
-  EXPECT_FALSE(restore::restore_movement_speed(game, AttributeInstance{std::nan(""), {}}));
+  EXPECT_FALSE(restore::restore_movement_speed(game.player, game.driver, AttributeInstance{std::nan(""), {}}));
   EXPECT_EQ(game.player.attributes.movement_speed.base, 0.2);
 
   BreathingEffects breathing;
@@ -270,16 +281,17 @@ TEST(PlayerRestores, FlightRestores) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     restore::set_game_mode(game, c.mode);
-    ASSERT_TRUE(restore::restore_flight_state(game, c.saved));
+    ASSERT_TRUE(restore::restore_flight_state(game.player, game.driver, c.saved));
     EXPECT_EQ(game.player.flying, c.flying) << int(c.mode) << c.saved;
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(player_restore_error_of(restore::restore_flight_speed(game, std::numeric_limits<float>::infinity())),
+  EXPECT_EQ(player_restore_error_of(
+                restore::restore_flight_speed(game.player, game.driver, std::numeric_limits<float>::infinity())),
             "invalid saved flight speed");
-  EXPECT_EQ(player_restore_error_of(restore::restore_walking_speed(game, std::nanf(""))),
+  EXPECT_EQ(player_restore_error_of(restore::restore_walking_speed(game.player, game.driver, std::nanf(""))),
             "invalid saved walking speed");
-  ASSERT_TRUE(restore::restore_flight_speed(game, 0.1f));
+  ASSERT_TRUE(restore::restore_flight_speed(game.player, game.driver, 0.1f));
   EXPECT_EQ(game.player.flight_speed, 0.1f);
 }
 

@@ -72,7 +72,7 @@ struct ScriptedStreamer {
 
   void update(LoadedGame& game, bool stale = false) {
     for (const ChunkPos& c : take_stream_notices(game.residency)) notices.insert(c);
-    const std::optional<ChunkPos> player = player_chunk(game);
+    const std::optional<ChunkPos> player = player_chunk(game.world, game.player);
     ASSERT_TRUE(player);
     if (centre != player) {
       centre = player;

@@ -239,12 +239,12 @@ TEST(ChunkHooks, PlayerChunkFloorsAndRefusesOverflow) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   game.player.position = {-0.5, 64.0, 17.0};
-  EXPECT_EQ(player_chunk(game), (ChunkPos{-1, 1}));
+  EXPECT_EQ(player_chunk(game.world, game.player), (ChunkPos{-1, 1}));
   game.world.origin = {std::numeric_limits<std::int32_t>::max() - 15, 0, 0};
   game.player.position = {16.0, 64.0, 0.0};
-  EXPECT_EQ(player_chunk(game), std::nullopt);
+  EXPECT_EQ(player_chunk(game.world, game.player), std::nullopt);
   game.player.position = {std::numeric_limits<double>::quiet_NaN(), 64.0, 0.0};
-  EXPECT_EQ(player_chunk(game), (ChunkPos{(std::numeric_limits<std::int32_t>::max() - 15) >> 4, 0}));
+  EXPECT_EQ(player_chunk(game.world, game.player), (ChunkPos{(std::numeric_limits<std::int32_t>::max() - 15) >> 4, 0}));
 }
 
 TEST(ChunkHooks, PinsTrackedEntitiesAndUnparking) {

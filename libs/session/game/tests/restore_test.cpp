@@ -73,12 +73,14 @@ std::vector<BftCase> bft_cases() {
        [](LoadedGame& g) { return restore_error_of(restore::set_game_time(g, 5)); }},
       {"level source must be captured before simulation begins",
        [](LoadedGame& g) {
-         return restore_error_of(restore::set_level_data(g, Shared<NbtRoot>::make(level_with_time(0))));
+         return restore_error_of(restore::set_level_data(g.driver, g.setup, Shared<NbtRoot>::make(level_with_time(0))));
        }},
       {"weather tick order must be set before simulation begins",
        [](LoadedGame& g) { return restore_error_of(restore::set_weather_tick_order(g, {})); }},
       {"weather source must be captured before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(restore::capture_weather_source(g, std::nullopt)); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::capture_weather_source(g.driver, g.setup, std::nullopt));
+       }},
       {"initial player spawn must be resolved before the first tick",
        [](LoadedGame& g) { return restore_error_of(restore::set_initial_player_spawn(g)); }},
       {"initial weather terrain must be published before simulation begins",
@@ -95,28 +97,30 @@ std::vector<BftCase> bft_cases() {
        [](LoadedGame& g) { return restore_error_of(restore::init_player_identity(g)); }},
       {"gravity must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(restore::restore_gravity(g, AttributeInstance{0.08, {}}, false));
+         return restore_error_of(restore::restore_gravity(g.player, g.driver, AttributeInstance{0.08, {}}, false));
        }},
       {"water movement efficiency must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(restore::restore_water_movement_efficiency(g, AttributeInstance{}));
+         return restore_error_of(restore::restore_water_movement_efficiency(g.player, g.driver, AttributeInstance{}));
        }},
       {"movement efficiency must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_movement_efficiency(g, AttributeInstance{})); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::restore_movement_efficiency(g.player, g.driver, AttributeInstance{}));
+       }},
       {"mining attributes must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_mining_attributes(g, {})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_mining_attributes(g.player, g.driver, {})); }},
       {"luck must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_luck(g, AttributeInstance{})); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_luck(g.player, g.driver, AttributeInstance{})); }},
       {"attack speed must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(restore::restore_attack_speed(g, AttributeInstance{4.0, {}}));
+         return restore_error_of(restore::restore_attack_speed(g.player, g.driver, AttributeInstance{4.0, {}}));
        }},
       {"saved flight speed must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_speed(g, 0.05f)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_speed(g.player, g.driver, 0.05f)); }},
       {"saved walking speed must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_walking_speed(g, 0.1f)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_walking_speed(g.player, g.driver, 0.1f)); }},
       {"saved flight state must be restored before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_state(g, true)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::restore_flight_state(g.player, g.driver, true)); }},
       {"world clocks must be restored once before the first tick",
        [](LoadedGame& g) { return restore_error_of(restore::default_world_clocks(g, {}, true)); }},
   };
@@ -182,20 +186,21 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const auto level = Shared<NbtRoot>::make(level_with_time(100));
-  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)),
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
             "initial level time is not ready or source was already captured");
   ASSERT_TRUE(restore::set_game_time(game, 99));
-  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)), "level source differs from the initialized time");
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
+            "level source differs from the initialized time");
   EXPECT_FALSE(game.setup.level_source);
   ASSERT_TRUE(restore::set_game_time(game, 100));
   EXPECT_EQ(game.published_view()->game_time, 100);
-  ASSERT_TRUE(restore::set_level_data(game, level));
-  EXPECT_EQ(restore_error_of(restore::set_level_data(game, level)),
+  ASSERT_TRUE(restore::set_level_data(game.driver, game.setup, level));
+  EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
             "initial level time is not ready or source was already captured");
   // Restoring the time again releases the captured source.
   ASSERT_TRUE(restore::set_game_time(game, 100));
   EXPECT_FALSE(game.setup.level_source);
-  EXPECT_TRUE(restore::set_level_data(game, level));
+  EXPECT_TRUE(restore::set_level_data(game.driver, game.setup, level));
 }
 
 TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
@@ -224,19 +229,20 @@ TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   restore::set_weather_state(game, 1, rain, true);
-  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, std::nullopt)),
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup, std::nullopt)),
             "weather source differs from the initialized state");
-  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, weather_document({0, 1200, 301, true, false}))),
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup,
+                                                             weather_document({0, 1200, 301, true, false}))),
             "weather source differs from the initialized state");
-  ASSERT_TRUE(restore::capture_weather_source(game, weather_document(rain)));
-  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, weather_document(rain))),
+  ASSERT_TRUE(restore::capture_weather_source(game.driver, game.setup, weather_document(rain)));
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup, weather_document(rain))),
             "weather source was already captured");
   // A new weather state releases the source, so it can be captured again.
   restore::set_weather_state(game, 1, WeatherState{}, true);
   EXPECT_FALSE(game.setup.weather_source);
-  ASSERT_TRUE(restore::capture_weather_source(game, std::nullopt));
+  ASSERT_TRUE(restore::capture_weather_source(game.driver, game.setup, std::nullopt));
   EXPECT_EQ(game.setup.weather_source, std::optional<std::optional<NbtRoot>>(std::optional<NbtRoot>{}));
-  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game, std::nullopt)),
+  EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup, std::nullopt)),
             "weather source was already captured");
 }
 
@@ -289,7 +295,8 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
   LoadedGame game = game_over(fixture);
   BooleanAttribute plain;
   plain.base = true;
-  ASSERT_TRUE(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(plain), 0.0));
+  ASSERT_TRUE(
+      restore::set_fast_lava_environment(game.restores, game.setup, Shared<BooleanAttribute>::make(plain), 0.0));
   EXPECT_EQ(game.setup.fast_lava, 1);
   EXPECT_TRUE(game.setup.fast_lava_attribute);
 
@@ -298,7 +305,8 @@ TEST(WorldRestores, FastLavaNeedsItsClocks) {
   track.clock = restore_id("missing_clock");
   track.keyframes.push_back({0, true});
   clocked.tracks.push_back(track);
-  EXPECT_EQ(restore_error_of(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(clocked), 0.0)),
+  EXPECT_EQ(restore_error_of(restore::set_fast_lava_environment(game.restores, game.setup,
+                                                                Shared<BooleanAttribute>::make(clocked), 0.0)),
             "timeline clock is unavailable");
   EXPECT_EQ(game.setup.fast_lava, 1);
 }
@@ -317,7 +325,7 @@ TEST(WorldRestores, SmallSettersAndQueries) {
 
   EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
   EXPECT_FALSE(restore::has_loaded_chunk(game, 1, 0));
-  restore::set_commands_allowed(game, true);
+  restore::set_commands_allowed(game.restores, game.setup, true);
   EXPECT_EQ(game.restores.commands_allowed, 1);
 
   std::uint64_t fallback = 0;

@@ -38,12 +38,12 @@ WorldTables opening_tables() {
 void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const NbtRoot& level = *world.level;
   ASSERT_TRUE(restore::set_game_time(game, *level_dat::read_time(level)));
-  ASSERT_TRUE(restore::set_level_data(game, world.level));
+  ASSERT_TRUE(restore::set_level_data(game.driver, game.setup, world.level));
 
   const std::optional<NbtRoot> weather_doc = *weather::read_document(world);
   ASSERT_TRUE(weather_doc);
   restore::set_weather_state(game, 1, *weather::decode(*weather_doc), true);
-  ASSERT_TRUE(restore::capture_weather_source(game, weather_doc));
+  ASSERT_TRUE(restore::capture_weather_source(game.driver, game.setup, weather_doc));
 
   const std::optional<NbtRoot> clocks_doc = *world_clocks::read_document(world);
   ASSERT_TRUE(clocks_doc);
@@ -60,7 +60,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
                                              *player_data::read_motion(player)));
   ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
   restore::set_game_mode(game, player_data::read_game_type(player).value_or(0));
-  restore::set_commands_allowed(game, *level_dat::read_allow_commands(level));
+  restore::set_commands_allowed(game.restores, game.setup, *level_dat::read_allow_commands(level));
   restore::set_death_rules(game, 0);
 
   const PlayerExperience xp = player_data::read_experience(player);
@@ -75,15 +75,19 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
   ASSERT_TRUE(restore::restore_bounciness(game.player, *player_data::read_bounciness(player)));
   ASSERT_TRUE(restore::restore_jump_strength(game.player, *player_data::read_jump_strength(player)));
-  ASSERT_TRUE(restore::restore_gravity(game, *player_data::read_gravity(player), player_data::read_no_gravity(player)));
-  ASSERT_TRUE(restore::restore_water_movement_efficiency(game, *player_data::read_water_movement_efficiency(player)));
-  ASSERT_TRUE(restore::restore_movement_efficiency(game, *player_data::read_movement_efficiency(player)));
-  ASSERT_TRUE(restore::restore_mining_attributes(game, *player_data::read_mining_attributes(player)));
+  ASSERT_TRUE(restore::restore_gravity(game.player, game.driver, *player_data::read_gravity(player),
+                                       player_data::read_no_gravity(player)));
+  ASSERT_TRUE(restore::restore_water_movement_efficiency(game.player, game.driver,
+                                                         *player_data::read_water_movement_efficiency(player)));
+  ASSERT_TRUE(
+      restore::restore_movement_efficiency(game.player, game.driver, *player_data::read_movement_efficiency(player)));
+  ASSERT_TRUE(
+      restore::restore_mining_attributes(game.player, game.driver, *player_data::read_mining_attributes(player)));
   ASSERT_TRUE(restore::configure_fall_damage(game, std::move(safe_fall), std::move(fall_multiplier),
                                              *player_data::read_active_effects(player)));
-  ASSERT_TRUE(restore::restore_luck(game, *player_data::read_luck(player)));
-  ASSERT_TRUE(restore::restore_movement_speed(game, *player_data::read_movement_speed(player)));
-  ASSERT_TRUE(restore::restore_attack_speed(game, *player_data::read_attack_speed(player)));
+  ASSERT_TRUE(restore::restore_luck(game.player, game.driver, *player_data::read_luck(player)));
+  ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, *player_data::read_movement_speed(player)));
+  ASSERT_TRUE(restore::restore_attack_speed(game.player, game.driver, *player_data::read_attack_speed(player)));
   ASSERT_TRUE(restore::clear_saved_respawn(game));
 }
 

@@ -142,7 +142,8 @@ TEST(TickOpening, FastLavaKeepsItsFlagWithoutAValue) {
   LoadedGame game = game_over(fixture);
   BooleanAttribute attribute;
   attribute.base = true;
-  ASSERT_TRUE(restore::set_fast_lava_environment(game, Shared<BooleanAttribute>::make(attribute), 0.0));
+  ASSERT_TRUE(
+      restore::set_fast_lava_environment(game.restores, game.setup, Shared<BooleanAttribute>::make(attribute), 0.0));
   game.setup.fast_lava = 0;
   game.tick();
   EXPECT_EQ(game.setup.fast_lava, 1);

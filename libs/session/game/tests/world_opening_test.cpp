@@ -38,7 +38,7 @@ TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   restore::set_world_seed(game.restores, false, 7);
   EXPECT_FALSE(game.restores.world_seed);
 
-  restore::apply_rule_values(game, false, 3, 0);
+  restore::apply_rule_values(game.phases, game.opening_rules, false, 3, 0);
   EXPECT_FALSE(game.opening_rules.natural_health_regeneration);
   EXPECT_EQ(game.opening_rules.difficulty, 3);
   EXPECT_EQ(game.phases.random_tick_speed, 0);

@@ -87,9 +87,9 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
   w.game.phases.waiting_epoch = 4;
   for (const IVec3& p : waiting) wait_at(p);
   wait_at(relit);
-  mark_for_relight(w.game, {2, 10, 0});
-  mark_for_relight(w.game, {1, 19, 9});
-  mark_for_relight(w.game, {1, 12, 5});
+  mark_for_relight(w.game.phases, {2, 10, 0});
+  mark_for_relight(w.game.phases, {1, 19, 9});
+  mark_for_relight(w.game.phases, {1, 12, 5});
   set_relight_mark(w.game.phases, relit, RelightMark{1, 4});       // relit already
   set_relight_mark(w.game.phases, {3, 10, 0}, RelightMark{1, 3});  // relit at an older epoch
   sky_light_phase::run(w.game);
@@ -171,7 +171,7 @@ TEST(RandomTicks, SnowMeltsUnderBlockLightTwelveOnlyWhileNoRelightWaits) {
               for (int z = 0; z < 16; ++z) f.set_block_light({x, y, z}, c.light);
         },
         testing::small_world(1), snow_loot());
-    if (c.marks == 1) mark_for_relight(w.game, {0, 0, 0});
+    if (c.marks == 1) mark_for_relight(w.game.phases, {0, 0, 0});
     if (c.marks == 2) set_relight_mark(w.game.phases, {0, 0, 0}, RelightMark{1, 0});
     random_ticks::run(w.game);
     int air = 0;
