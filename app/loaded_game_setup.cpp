@@ -58,7 +58,8 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
     if (!sequences) {
       print_warning("World random sequences are unavailable: ", sequences.error());
     } else {
-      LOAM_TRY(restore::set_random_sequences(game, static_cast<std::uint64_t>(*in.world_seed), std::move(*sequences)));
+      LOAM_TRY(restore::set_random_sequences(game.driver, game.restores, game.setup,
+                                             static_cast<std::uint64_t>(*in.world_seed), std::move(*sequences)));
     }
   }
 
@@ -98,7 +99,8 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   }
   restore::set_weather_state(game, decision.mode, values, rules.advance_weather);
   if (decision.use_topology)
-    LOAM_TRY(restore::set_weather_tick_order(game, play_session::weather_tick_order(*topology, world.dimension)));
+    LOAM_TRY(restore::set_weather_tick_order(game.driver, game.restores, game.setup,
+                                             play_session::weather_tick_order(*topology, world.dimension)));
   // An unreadable document is not captured at all: a later save must not take it for an absent one.
   if (document) LOAM_TRY(restore::capture_weather_source(game.driver, game.setup, std::move(*document)));
   return decision.mode;
@@ -275,7 +277,7 @@ Result<void> place_player(Series& s) {
   const bool exact = game_type == 2;
   if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
   LOAM_TRY(restore::set_world_respawn(game, WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
-  LOAM_TRY(restore::clear_saved_respawn(game));
+  LOAM_TRY(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   game.spawn_respawn.world_border = start.border;
   // An exact spawn keeps the world spawn's column; the search then only finds free space in it.
   game.spawn_respawn.walk_disabled = exact;
@@ -419,7 +421,7 @@ Result<void> restore_saved_player(Series& s) {
   if (!saved) {
     print_warning("Saved respawn is unavailable: ", saved.error());
   } else if (std::holds_alternative<std::monostate>(*saved)) {
-    LOAM_TRY(restore::clear_saved_respawn(game));
+    LOAM_TRY(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   } else if (auto* record = std::get_if<session_loaders::SavedRespawnRecord>(&*saved)) {
     LOAM_TRY(restore::restore_saved_respawn(game, std::move(record->respawn)));
     game.spawn_respawn.respawn_border = record->border;
@@ -456,8 +458,8 @@ Result<void> restore_tables(Series& s) {
   LoadedGame& game = s.game;
   LOAM_TRY(report_tables(s.read, TableStep::LootAndRecipes));
   const GameRules& rules = s.in.rules;
-  restore::apply_drop_rules(game, rules.block_drops, rules.entity_drops, rules.water_source_conversion,
-                            rules.lava_source_conversion);
+  restore::apply_drop_rules(game.restores, game.scheduled, game.opening_rules, rules.block_drops, rules.entity_drops,
+                            rules.water_source_conversion, rules.lava_source_conversion);
   return {};
 }
 

@@ -26,20 +26,20 @@ void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
                                 column);
 }
 
-EffectJournal& journal(LoadedGame& game) {
-  std::optional<EffectJournal>& slot = game.player_phases.effect_journal;
+EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases) {
+  std::optional<EffectJournal>& slot = player_phases.effect_journal;
   if (slot) return *slot;
   EffectJournal opened;
-  opened.breathing = game.player.breathing;
-  opened.effects = game.player.effects;
-  const PlayerAttributes& a = game.player.attributes;
+  opened.breathing = player.breathing;
+  opened.effects = player.effects;
+  const PlayerAttributes& a = player.attributes;
   opened.attributes = {a.max_health,
                        a.movement_speed,
                        a.attack_speed,
                        a.armor,
                        a.armor_toughness,
                        a.knockback_resistance,
-                       game.survival.fall_damage.safe_fall_distance,
+                       survival.fall_damage.safe_fall_distance,
                        a.luck};
   slot = std::move(opened);
   return *slot;

@@ -8,6 +8,7 @@
 
 #include "core/position.h"
 #include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
 #include "session/game/tick.h"
 
 namespace loam {
@@ -21,7 +22,7 @@ namespace bubble_push {
 void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
 
 // The journal of this tick's effect changes, opened with copies of the effects on first use.
-EffectJournal& journal(LoadedGame& game);
+EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases);
 
 // 0 a step event, 1 a swim event, 2 none; updates the accumulator.
 std::uint8_t movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);

@@ -21,17 +21,17 @@ void answer(DriverState& driver, GameMessages& messages, ChatEntry entry) {
   append_command_feedback(messages.command_feedback, std::move(entry), next_tick_stamp(driver.ticks_completed));
 }
 
-void answer(LoadedGame& game, ChatKind kind) {
+void answer(DriverState& driver, GameMessages& messages, ChatKind kind) {
   ChatEntry entry;
   entry.kind = kind;
-  answer(game.driver, game.messages, std::move(entry));
+  answer(driver, messages, std::move(entry));
 }
 
 Shared<std::string> text(std::string value) { return Shared<std::string>::make(std::move(value)); }
 
 bool commands_off(LoadedGame& game) {
   if (game.restores.commands_allowed != 0) return false;
-  answer(game, kCommandsOff);
+  answer(game.driver, game.messages, kCommandsOff);
   return true;
 }
 
@@ -88,14 +88,14 @@ void game_mode(LoadedGame& game, std::uint8_t mode) {
 void weather(LoadedGame& game, const input::Weather& command) {
   if (commands_off(game)) return;
   if (!game.setup.weather_source || !game.setup.weather) {
-    answer(game, ChatKind::WeatherDataUnavailable);
+    answer(game.driver, game.messages, ChatKind::WeatherDataUnavailable);
     return;
   }
   std::int32_t duration = 0;
   if (command.has_duration == 1) {
     // A duration of zero or less is no weather time at all.
     if (command.duration < 1) {
-      answer(game, kInvalid);
+      answer(game.driver, game.messages, kInvalid);
       return;
     }
     duration = command.duration;
@@ -119,7 +119,7 @@ void weather(LoadedGame& game, const input::Weather& command) {
 
 void seed(LoadedGame& game) {
   if (!game.restores.world_seed) {
-    answer(game, kInvalid);
+    answer(game.driver, game.messages, kInvalid);
     return;
   }
   ChatEntry entry;
@@ -132,7 +132,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
   if (commands_off(game)) return;
   if (std::holds_alternative<TimeQueryGameTime>(command.action)) {
     if (command.clock) {
-      answer(game, kInvalid);
+      answer(game.driver, game.messages, kInvalid);
       return;
     }
     ChatEntry entry;
@@ -146,7 +146,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
   ResourceId clock;
   if (command.clock) {
     if (!declared) {
-      answer(game, kInvalid);
+      answer(game.driver, game.messages, kInvalid);
       return;
     }
     if (!(*declared)->contains(*command.clock)) {
@@ -161,7 +161,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     clock = *game.installed.default_clock;
   } else {
     if (!game.installed.dimension_id) {
-      answer(game, kInvalid);
+      answer(game.driver, game.messages, kInvalid);
       return;
     }
     ChatEntry entry;
@@ -171,7 +171,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     return;
   }
   if (declared && !(*declared)->contains(clock)) {
-    answer(game, kInvalid);
+    answer(game.driver, game.messages, kInvalid);
     return;
   }
   const Shared<std::string> clock_name = text(clock.to_string());
@@ -179,7 +179,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
   const TimelineClock* timeline = nullptr;
   if (const auto* query = std::get_if<TimeQueryMarker>(&command.action)) {
     if (!game.installed.timelines) {
-      answer(game, ChatKind::TimelinesUnverified);
+      answer(game.driver, game.messages, ChatKind::TimelinesUnverified);
       return;
     }
     const auto found = (*game.installed.timelines)->find(query->marker);
@@ -191,7 +191,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
       return;
     }
     if (found->second.period_ticks && *found->second.period_ticks < 1) {
-      answer(game, ChatKind::TimelinesUnverified);
+      answer(game.driver, game.messages, ChatKind::TimelinesUnverified);
       return;
     }
     if (found->second.clock != clock) {
@@ -207,7 +207,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
   const TimeMarker* marker = nullptr;
   if (const auto* set = std::get_if<TimeSetMarker>(&command.action)) {
     if (!game.installed.time_markers) {
-      answer(game, ChatKind::TimeMarkersUnverified);
+      answer(game.driver, game.messages, ChatKind::TimeMarkersUnverified);
       return;
     }
     const auto found = (*game.installed.time_markers)->find(std::pair{clock, set->marker});
@@ -225,18 +225,18 @@ void time(LoadedGame& game, const TimeCommand& command) {
   }
 
   if (!game.restores.world_clocks) {
-    answer(game, kInvalid);
+    answer(game.driver, game.messages, kInvalid);
     return;
   }
   const auto found = game.restores.world_clocks->find(DimensionId{clock.ns, clock.path});
   if (found == game.restores.world_clocks->end()) {
-    answer(game, kInvalid);
+    answer(game.driver, game.messages, kInvalid);
     return;
   }
   ClockState& state = found->second;
   // Only clocks that came from a saved document may change; defaulted ones would not be kept.
   const bool refused = !(game.setup.clock_source && game.setup.clock_source->has_value());
-  const auto refuse = [&] { answer(game, ChatKind::ClockDataUnavailable); };
+  const auto refuse = [&] { answer(game.driver, game.messages, ChatKind::ClockDataUnavailable); };
   const auto clock_set = [&](std::int64_t total) {
     ChatEntry entry;
     entry.kind = ChatKind::ClockSet;
@@ -265,7 +265,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.text_a = text(action.marker.to_string());
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeSetTicks>) {
-          if (action.ticks < 0) return answer(game, kInvalid);
+          if (action.ticks < 0) return answer(game.driver, game.messages, kInvalid);
           if (action.ticks == state.total_ticks) {
             ChatEntry entry;
             entry.kind = ChatKind::ClockAlreadyAtTime;
@@ -332,7 +332,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.text_a = clock_name;
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeRate>) {
-          if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game, kInvalid);
+          if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game.driver, game.messages, kInvalid);
           const bool unchanged = action.rate == state.rate;
           if (!unchanged && refused) return refuse();
           state.rate = action.rate;

@@ -116,13 +116,13 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   update_round(below);
 }
 
-void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner,
-                           std::optional<NbtTag> title) {
-  const std::uint64_t sequence = game.queues.next_serial();
+void chest_locked_feedback(DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+                           const std::optional<IVec3>& partner, std::optional<NbtTag> title) {
+  const std::uint64_t sequence = queues.next_serial();
   const DVec3 centre = chest_centre(position, partner);
-  game.chests.locked_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
-      std::move(title), game.driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
-  game.queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
+  chests.locked_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
+      std::move(title), driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
+  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
 }
 
 }  // namespace chest_access
@@ -173,7 +173,8 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
     partner_opens = *opens;
   }
   if (!*used_opens || !partner_opens) {
-    chest_access::chest_locked_feedback(game, *at, partner ? std::optional<IVec3>(partner->first) : std::nullopt,
+    chest_access::chest_locked_feedback(game.driver, game.queues, game.chests, *at,
+                                        partner ? std::optional<IVec3>(partner->first) : std::nullopt,
                                         chest_access::chest_title(*first.block_entity, second));
     return false;
   }

@@ -5,6 +5,9 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "session/blocks/chest_access.h"
+#include "session/blocks/chest_state.h"
+#include "session/game/frame_driver.h"
+#include "session/items/event_queues.h"
 #include "session/items/saved_chest.h"
 
 namespace loam {
@@ -21,8 +24,8 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
 // The locked chest's notice for the client and its sound, at world positions.
-void chest_locked_feedback(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner,
-                           std::optional<NbtTag> title);
+void chest_locked_feedback(DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+                           const std::optional<IVec3>& partner, std::optional<NbtTag> title);
 
 // The chest's record at a world position; none where no chest (or no saved chest) stands.
 Result<std::optional<SavedChest>> load_chest_record(const LoadedGame& game, const IVec3& position,

@@ -62,9 +62,8 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
   return true;
 }
 
-void push_surface_bubbles(LoadedGame& game, const IVec3& block) {
-  bubble_column_surface_effects(game.queues.bubble_surfaces, game.randoms.world_random, game.driver.ticks_completed,
-                                block);
+void push_surface_bubbles(DriverState& driver, EventQueues& queues, GameRandoms& randoms, const IVec3& block) {
+  bubble_column_surface_effects(queues.bubble_surfaces, randoms.world_random, driver.ticks_completed, block);
 }
 
 bool replaceable(const LoadedGame& game, BlockStateId id) {
@@ -133,7 +132,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
   if (block.fall_time < std::numeric_limits<std::int32_t>::max()) ++block.fall_time;
   const FallingTravel travel = game.services.entities->travel_falling_block(game, block);
   for (const auto& [position, flagged] : travel.effect_positions) {
-    if (flagged) push_surface_bubbles(game, position);
+    if (flagged) push_surface_bubbles(game.driver, game.queues, game.randoms, position);
   }
   if (block.block_contact) {
     const Aabb box{{block.position[0] - kHalfWidth, block.position[1], block.position[2] - kHalfWidth},

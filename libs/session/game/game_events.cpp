@@ -27,18 +27,18 @@ SignalReading calibrated_input(const LoadedGame& game, const IVec3& sensor_at, c
 
 // Offers a vibration to the listener of the sensor at `sensor_at`; a listener it changed is saved
 // with its chunk and ticked.
-void offer_to_listener(LoadedGame& game, const IVec3& sensor_at, VibrationListener& listener, Vibration vibration,
-                       bool only_idle) {
+void offer_to_listener(DriverState& driver, ResidencyState& residency, BlockChangeState& changes,
+                       const IVec3& sensor_at, VibrationListener& listener, Vibration vibration, bool only_idle) {
   const VibrationListener before = listener.clone();
   if (only_idle) {
-    listener.offer_if_idle(std::move(vibration), game.driver.game_time);
+    listener.offer_if_idle(std::move(vibration), driver.game_time);
   } else {
-    listener.offer(std::move(vibration), game.driver.game_time);
+    listener.offer(std::move(vibration), driver.game_time);
   }
   if (before.eq(listener)) return;
-  game.changes.changed_sensor_positions.insert(sensor_at);
-  game.residency.changed_chunks.insert(chunk_of(sensor_at));
-  game.residency.sculk.pending.insert(sensor_at);
+  changes.changed_sensor_positions.insert(sensor_at);
+  residency.changed_chunks.insert(chunk_of(sensor_at));
+  residency.sculk.pending.insert(sensor_at);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
     if (!distance) continue;
     // 6.8
     Vibration vibration{id, position, entity.source, entity.projectile_owner, *distance};
-    offer_to_listener(game, s, it->second.listener, std::move(vibration), true);
+    offer_to_listener(game.driver, game.residency, game.changes, s, it->second.listener, std::move(vibration), true);
   }
 }
 
@@ -162,7 +162,8 @@ void game_events::sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sen
   if (!distance) return;
   // 5.
   Vibration vibration{std::string(kStep), at, game_events::player_entity(game.player).source, std::nullopt, *distance};
-  offer_to_listener(game, sensor_at, it->second.listener, std::move(vibration), false);
+  offer_to_listener(game.driver, game.residency, game.changes, sensor_at, it->second.listener, std::move(vibration),
+                    false);
 }
 
 }  // namespace loam

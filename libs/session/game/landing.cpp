@@ -33,9 +33,9 @@ bool fence_like(const BlockTraits& traits) {
   return traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Wall) || traits.has(BlockFlag::FenceGate);
 }
 
-void push_sound(LoadedGame& game, std::string_view sound, float volume, float pitch) {
-  bounded_sound_queue::push_static(game.queues.sound_events, absolute_of(game.world, game.player), sound, volume,
-                                   pitch);
+void push_sound(GameWorld& world, PlayerState& player, EventQueues& queues, std::string_view sound, float volume,
+                float pitch) {
+  bounded_sound_queue::push_static(queues.sound_events, absolute_of(world, player), sound, volume, pitch);
 }
 
 // The fall distance after the travel: water and flight clear it, a drop adds to it.
@@ -79,7 +79,8 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
     return;
   }
   if (outcome->damage >= 1) {
-    push_sound(game, outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
+    push_sound(game.world, game.player, game.queues,
+               outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
     if (p.silent == 0) {
       const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
       const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
@@ -92,7 +93,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
                                           std::move(*sound), 0.5f, 0.75f);
         }
       }
-      if (honey_landing) push_sound(game, "block.honey_block.fall", 0.5f, 0.75f);
+      if (honey_landing) push_sound(game.world, game.player, game.queues, "block.honey_block.fall", 0.5f, 0.75f);
     }
   }
 }
@@ -162,7 +163,7 @@ void run(LoadedGame& game) {
   if (p.fall_distance > 0.0 && on != nullptr && !spectator && on_traits().is(NamedBlock::HoneyBlock) &&
       on->properties.empty()) {
     const std::array<double, 3> at = absolute_of(game.world, game.player);
-    push_sound(game, "block.honey_block.slide", 1.0f, 1.0f);
+    push_sound(game.world, game.player, game.queues, "block.honey_block.slide", 1.0f, 1.0f);
     game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
     honey_landing = true;
   }

@@ -134,9 +134,10 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   return game;
 }
 
-void restore_redstone_lamp_ticks(LoadedGame& game, std::span<const TickRecord> e) {
+void restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                                 std::span<const TickRecord> e) {
   scheduled_ticks::restore_redstone_lamp_ticks(
-      TickRestore{game.scheduled, game.ticks.restored_tick_chunks, scheduled_ticks::tick_clock(game.driver)}, e);
+      TickRestore{scheduled, ticks.restored_tick_chunks, scheduled_ticks::tick_clock(driver)}, e);
 }
 
 void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
@@ -174,12 +175,11 @@ void record_player_location(LoadedGame& game) {
   game.published_view_mut().last_death = std::move(location);
 }
 
-void play_sound_at_player(LoadedGame& game, std::string_view static_sound) {
-  const IVec3& o = game.world.origin;
-  bounded_sound_queue::push_static(
-      game.queues.sound_events,
-      {o.x + game.player.position[0], o.y + game.player.position[1], o.z + game.player.position[2]}, static_sound, 0.5f,
-      0.75f);
+void play_sound_at_player(GameWorld& world, PlayerState& player, EventQueues& queues, std::string_view static_sound) {
+  const IVec3& o = world.origin;
+  bounded_sound_queue::push_static(queues.sound_events,
+                                   {o.x + player.position[0], o.y + player.position[1], o.z + player.position[2]},
+                                   static_sound, 0.5f, 0.75f);
 }
 
 std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock) {

@@ -125,14 +125,15 @@ struct LoadedGame {
 };
 
 // A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
-void restore_redstone_lamp_ticks(LoadedGame& game, std::span<const TickRecord> entries);
+void restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                                 std::span<const TickRecord> entries);
 // Records a death when none is recorded yet and the health is at or below 0.
 void record_death(LoadedGame& game, DeathCause cause);
 void record_player_location(LoadedGame& game);
 void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments);
-void play_sound_at_player(LoadedGame& game, std::string_view static_sound);
+void play_sound_at_player(GameWorld& world, PlayerState& player, EventQueues& queues, std::string_view static_sound);
 std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
 // 0 none, 1 water, 2 lava, 3 powder snow.
 std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,

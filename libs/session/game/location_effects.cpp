@@ -37,10 +37,11 @@ bool state_active(const LocationEffectState& state) {
 
 // The block the player stands on, in world coordinates: the supporting block the movement found,
 // else the block just under the feet.
-std::optional<IVec3> supporting_position(const LoadedGame& game) {
-  if (game.player_phases.supporting_block) return game.player_phases.supporting_block;
-  const IVec3& o = game.world.origin;
-  const std::array<double, 3>& p = game.player.position;
+std::optional<IVec3> supporting_position(const GameWorld& world, const PlayerState& player,
+                                         const PlayerPhaseState& player_phases) {
+  if (player_phases.supporting_block) return player_phases.supporting_block;
+  const IVec3& o = world.origin;
+  const std::array<double, 3>& p = player.position;
   const std::array<double, 3> at{o.x + p[0], o.y + p[1] - 0.2000000029802322, o.z + p[2]};
   IVec3 out;
   std::int32_t* axes[3] = {&out.x, &out.y, &out.z};
@@ -265,7 +266,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
     }
   }
   if (!game.installed.enchantments) return;
-  const std::optional<IVec3> support = supporting_position(game);
+  const std::optional<IVec3> support = supporting_position(game.world, game.player, game.player_phases);
   if (!support) return;
   const std::optional<BlockState> block = supporting_state(game, *support);
   if (!block) return;

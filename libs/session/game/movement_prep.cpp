@@ -110,11 +110,11 @@ void flight(PlayerState& player, PlayerPhaseState& player_phases) {
   if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
 }
 
-void peaceful_regeneration(LoadedGame& game) {
-  if (game.survival.death.state != kDeathStateAlive) return;
-  if (!game.opening_rules.natural_health_regeneration || game.opening_rules.difficulty != 0) return;
-  HealthAndFood& h = game.survival.health_and_food;
-  const std::uint64_t n = game.driver.ticks_completed + 1;
+void peaceful_regeneration(SurvivalState& survival, DriverState& driver, OpeningRules& opening_rules) {
+  if (survival.death.state != kDeathStateAlive) return;
+  if (!opening_rules.natural_health_regeneration || opening_rules.difficulty != 0) return;
+  HealthAndFood& h = survival.health_and_food;
+  const std::uint64_t n = driver.ticks_completed + 1;
   if (n % 20 == 0) {
     if (h.health > 0.0f && h.health < h.max_health) h.health = std::min(h.max_health, h.health + 1.0f);
     if (h.saturation < 20.0f) h.saturation += 1.0f;
@@ -240,7 +240,7 @@ void run(LoadedGame& game) {
     }
   }
 
-  peaceful_regeneration(game);
+  peaceful_regeneration(game.survival, game.driver, game.opening_rules);
 
   const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
   if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) &&

@@ -30,10 +30,10 @@ ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegi
                          installed.enchantments ? &**installed.enchantments : nullptr};
 }
 
-PlayerDamageContext damage_context(LoadedGame& game) {
-  const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-  return PlayerDamageContext{game.survival.fall_damage.safe_fall_distance,
-                             game.survival.fall_damage.fall_damage_multiplier, data, game.player.effects};
+PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed) {
+  const EnchantmentRegistry* data = installed.enchantments ? &**installed.enchantments : nullptr;
+  return PlayerDamageContext{survival.fall_damage.safe_fall_distance, survival.fall_damage.fall_damage_multiplier, data,
+                             player.effects};
 }
 
 ArmorCache armor_cache(const LoadedGame& game) {
@@ -69,8 +69,9 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
   const HurtResult result =
-      LOAM_TRY(hurt(damage_context(game), amount, damage_type, inventory, armor, game.survival.health_and_food,
-                    game.player.game_mode, cooldown, game.survival.equipment_random, &rules, *game.services.items));
+      LOAM_TRY(hurt(damage_context(game.player, game.survival, game.installed), amount, damage_type, inventory, armor,
+                    game.survival.health_and_food, game.player.game_mode, cooldown, game.survival.equipment_random,
+                    &rules, *game.services.items));
   store_armor_cache(game.survival, game.player_phases, armor);
   store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result) {
@@ -102,7 +103,8 @@ void react_to_player_damage(LoadedGame& game, std::string_view damage_type, cons
   if (!result) return;
   if (result->new_hit) knock_back_player(game, damage_type);
   if (result->amount > 0.0f || result->new_hit) {
-    Result<DamageTypeDefinition> definition = damage_type_lookup(damage_context(game), damage_type);
+    Result<DamageTypeDefinition> definition =
+        damage_type_lookup(damage_context(game.player, game.survival, game.installed), damage_type);
     if (!definition) {
       game.messages.status.push_back("player damage type: " + definition.error().to_string());
     } else {
@@ -131,10 +133,10 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
   HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
-  const FallDamageResult result =
-      LOAM_TRY(apply_fall_damage(damage::damage_context(game), fall_distance, landing, game.inventory, armor,
-                                 game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule,
-                                 cooldown, game.survival.equipment_random, &rules, *game.services.items));
+  const FallDamageResult result = LOAM_TRY(apply_fall_damage(
+      damage::damage_context(game.player, game.survival, game.installed), fall_distance, landing, game.inventory, armor,
+      game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule, cooldown,
+      game.survival.equipment_random, &rules, *game.services.items));
   damage::store_armor_cache(game.survival, game.player_phases, armor);
   damage::store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result.hit && result.damage_type) {

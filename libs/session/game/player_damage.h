@@ -25,7 +25,7 @@ namespace damage {
 
 // The saved game's side. The context over the game's own records.
 ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments);
-PlayerDamageContext damage_context(LoadedGame& game);
+PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed);
 
 // The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
 ArmorCache armor_cache(const LoadedGame& game);

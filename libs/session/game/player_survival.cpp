@@ -59,7 +59,7 @@ class ConsumeParticles final : public ConsumeParticleSink {
 };
 
 void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
-  EffectJournal& journal = bubble_push::journal(game);
+  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
   journal.changes.push_back(
       EffectChange{journal.counter,
                    effect,
@@ -118,7 +118,7 @@ std::array<double, 3> player_world_position(const GameWorld& world, const Player
 void apply_consume_results(LoadedGame& game) {
   std::vector<ItemUseEvent> events = std::exchange(game.item_use.events, {});
   if (!events.empty()) {
-    const PlayerDamageContext context = damage::damage_context(game);
+    const PlayerDamageContext context = damage::damage_context(game.player, game.survival, game.installed);
     ConsumeParticles particles(game);
     for (const ItemUseEvent& event : events) {
       const std::array<double, 3> at = player_world_position(game.world, game.player);

@@ -34,26 +34,25 @@ void drop_side_data_for_eviction(LoadedGame& game, ChunkPos chunk) {
 }
 
 // Moves the origin to the window's centre chunk, shifting every origin-relative player position.
-void follow_origin(LoadedGame& game, const ChunkWindow& window, ResidencyFlags& flags) {
+void follow_origin(GameWorld& world, PlayerState& player, GameMessages& messages, const ChunkWindow& window,
+                   ResidencyFlags& flags) {
   const ChunkPos centre = window.centre;
   if (centre.x < kMinOriginChunk || centre.x > kMaxOriginChunk || centre.z < kMinOriginChunk ||
       centre.z > kMaxOriginChunk) {
-    game.messages.diagnostics.push_back(
-        fmt::format("chunk {}, {} cannot be used as a block origin", centre.x, centre.z));
+    messages.diagnostics.push_back(fmt::format("chunk {}, {} cannot be used as a block origin", centre.x, centre.z));
     return;
   }
   const std::int32_t new_x = centre.x * 16, new_z = centre.z * 16;
-  IVec3& origin = game.world.origin;
+  IVec3& origin = world.origin;
   if (new_x == origin.x && new_z == origin.z) return;
   const double dx = static_cast<double>(std::int64_t{origin.x} - new_x);
   const double dz = static_cast<double>(std::int64_t{origin.z} - new_z);
-  PlayerState& p = game.player;
-  for (std::array<double, 3>* v : {&p.position, &p.box_min, &p.box_max, &p.previous_position, &p.view.previous_position,
-                                   &p.view.current_position}) {
+  for (std::array<double, 3>* v : {&player.position, &player.box_min, &player.box_max, &player.previous_position,
+                                   &player.view.previous_position, &player.view.current_position}) {
     (*v)[0] += dx;
     (*v)[2] += dz;
   }
-  for (std::size_t i = 0; i < 3; ++i) p.view_position[i] = static_cast<float>(p.position[i]);
+  for (std::size_t i = 0; i < 3; ++i) player.view_position[i] = static_cast<float>(player.position[i]);
   origin.x = new_x;
   origin.z = new_z;
   flags.resident_changed = true;
@@ -178,7 +177,7 @@ void update_chunk_residency(LoadedGame& game) {
 
   if (std::optional<ChunkWindow> window = std::exchange(game.residency.pending_resident_window, std::nullopt)) {
     game.residency.resident_window = *window;
-    follow_origin(game, *window, flags);
+    follow_origin(game.world, game.player, game.messages, *window, flags);
     park_and_unpark(game, *window, flags);
   }
 

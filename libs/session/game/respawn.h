@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "session/entities/player_state.h"
 #include "session/game/frame_driver.h"
+#include "session/game/restore.h"
 
 namespace loam {
 
@@ -27,7 +29,7 @@ void trigger(LoadedGame& game, bool requested);
 Result<void> step(LoadedGame& game, bool& respawned);
 
 // The first five steps of the reduced tick: released buttons, camera, eye height and field of view.
-void settle_dead_player(LoadedGame& game);
+void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& opening);
 
 // The reduced tick's item step: dropped items and orbs with the raining state.
 void tick_items(LoadedGame& game);

@@ -100,9 +100,9 @@ SpawnResult<Found> first_dismount(const RespawnContext& c, const std::vector<IVe
   return Found{};
 }
 
-std::uint64_t border_stamp(const LoadedGame& game) {
-  if (!game.setup.saved_respawn) return 0;
-  return border_time_stamp(game.spawn_respawn.respawn_border, spawn_game_time(game.driver));
+std::uint64_t border_stamp(const DriverState& driver, const SetupState& setup, const SpawnRespawnState& spawn_respawn) {
+  if (!setup.saved_respawn) return 0;
+  return border_time_stamp(spawn_respawn.respawn_border, spawn_game_time(driver));
 }
 
 }  // namespace
@@ -326,7 +326,8 @@ void update_respawn_availability(LoadedGame& game) {
       }
     }
     RespawnDecision stamps{RespawnDecision::Kind::None, game.world.change_epoch, game.world.resident_change_epoch,
-                           border_stamp(game), game.services.loot_services->respawn_sky_dark(game)};
+                           border_stamp(game.driver, game.setup, game.spawn_respawn),
+                           game.services.loot_services->respawn_sky_dark(game)};
     const RespawnDecision& d = st.respawn_decision;
     const bool current = d.kind != RespawnDecision::Kind::None && d.revision == stamps.revision &&
                          d.epoch == stamps.epoch && d.border_stamp == stamps.border_stamp &&

@@ -85,13 +85,14 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
   }
 }
 
-Result<void> restore::set_random_sequences(LoadedGame& game, std::uint64_t world_seed, RandomSequences sequences) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "random sequences must be loaded before the first tick"));
+Result<void> restore::set_random_sequences(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                           std::uint64_t world_seed, RandomSequences sequences) {
+  LOAM_TRY(restore::before_first_tick(driver, "random sequences must be loaded before the first tick"));
   // Advanced states in the overlay would no longer be the document's: such a source is dirty.
-  if (game.setup.random_sequences || !sequences.overlay.empty())
+  if (setup.random_sequences || !sequences.overlay.empty())
     return fail(std::string("random sequence source is already set or dirty"));
-  game.setup.random_sequences = std::optional{std::pair{std::move(sequences), world_seed}};
-  game.restores.world_seed = static_cast<std::int64_t>(world_seed);
+  setup.random_sequences = std::optional{std::pair{std::move(sequences), world_seed}};
+  restores.world_seed = static_cast<std::int64_t>(world_seed);
   return {};
 }
 
@@ -120,11 +121,12 @@ Result<void> restore::set_level_data(DriverState& driver, SetupState& setup, Sha
   return {};
 }
 
-Result<void> restore::set_weather_tick_order(LoadedGame& game, std::span<const std::uint8_t> order) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "weather tick order must be set before simulation begins"));
+Result<void> restore::set_weather_tick_order(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                             std::span<const std::uint8_t> order) {
+  LOAM_TRY(restore::before_first_tick(driver, "weather tick order must be set before simulation begins"));
   std::uint64_t sum = 0;
   for (std::uint8_t byte : order) sum += byte;
-  const std::uint64_t expected = game.restores.weather_participation == 2 ? 0 : game.restores.weather_participation;
+  const std::uint64_t expected = restores.weather_participation == 2 ? 0 : restores.weather_participation;
   if (sum != expected) return fail(std::string("weather tick order does not match the current dimension"));
   std::vector<std::optional<Lcg48Random>> drivers;
   drivers.reserve(order.size());
@@ -135,7 +137,7 @@ Result<void> restore::set_weather_tick_order(LoadedGame& game, std::span<const s
       drivers.emplace_back(std::nullopt);
     }
   }
-  game.setup.weather_drivers = std::move(drivers);
+  setup.weather_drivers = std::move(drivers);
   return {};
 }
 
@@ -183,11 +185,11 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 
 }  // namespace
 
-Result<void> restore::clear_saved_respawn(LoadedGame& game) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, kRespawnRestoreTooLate));
-  game.setup.saved_respawn.reset();
-  game.survival.respawn.no_saved_respawn = 1;
-  reset_respawn_caches(game.setup);
+Result<void> restore::clear_saved_respawn(SurvivalState& survival, DriverState& driver, SetupState& setup) {
+  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
+  setup.saved_respawn.reset();
+  survival.respawn.no_saved_respawn = 1;
+  reset_respawn_caches(setup);
   return {};
 }
 

@@ -113,7 +113,7 @@ void run(LoadedGame& game) {
   PlayerState& p = game.player;
   location_effects(game);
 
-  EffectJournal& journal = bubble_push::journal(game);
+  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
   if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
 
   for (EffectSlot& slot : p.breathing.slots) slot.tick();

@@ -23,18 +23,19 @@ void swing_main_hand(PlayerState& player) {
 }
 
 // The release tick of a pressed button, queued once per position and name.
-void schedule_release(LoadedGame& game, const IVec3& absolute, std::string_view name) {
-  TickQueues& queues = game.scheduled.queues;
+void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks, const IVec3& absolute,
+                      std::string_view name) {
+  TickQueues& queues = scheduled.queues;
   const std::int32_t delay = button_release_delay(name);
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), name, absolute, delay,
-                                       sequence, already);
+  scheduled_ticks::schedule_block_tick(scheduled, scheduled_ticks::tick_clock(driver), name, absolute, delay, sequence,
+                                       already);
   if (already) return;
-  game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
+  ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, sequence, order},
+  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(driver) + delay, 0, sequence, order},
                                        std::move(payload));
 }
 
@@ -96,7 +97,7 @@ bool switches::press_button(LoadedGame& game, const IVec3& relative) {
   if (!game.services.blocks->set_powered(game, relative, *name, true)) return true;
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
-  schedule_release(game, *absolute, *name);
+  schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
   swing_main_hand(game.player);
   game.queues.button_sounds.push(
       ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});

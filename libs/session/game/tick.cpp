@@ -87,7 +87,7 @@ void respawn_step(LoadedGame& game) {
 }
 
 void dead_player_tick(LoadedGame& game) {
-  respawn::settle_dead_player(game);
+  respawn::settle_dead_player(game.player, game.setup, game.opening);
   respawn::tick_items(game);
 }
 

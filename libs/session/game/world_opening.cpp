@@ -34,12 +34,13 @@ void restore::apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_r
   phases.random_tick_speed = random_tick_speed;
 }
 
-void restore::apply_drop_rules(LoadedGame& game, bool block_drops, bool entity_drops, bool water_source_conversion,
+void restore::apply_drop_rules(RestoreSlots& restores, ScheduledTicks& scheduled, OpeningRules& opening_rules,
+                               bool block_drops, bool entity_drops, bool water_source_conversion,
                                bool lava_source_conversion) {
-  game.opening_rules.block_drops = block_drops;
-  game.restores.entity_drops = entity_drops ? 1 : 0;
-  game.scheduled.water_source_conversion = water_source_conversion ? 1 : 0;
-  game.scheduled.lava_source_conversion = lava_source_conversion ? 1 : 0;
+  opening_rules.block_drops = block_drops;
+  restores.entity_drops = entity_drops ? 1 : 0;
+  scheduled.water_source_conversion = water_source_conversion ? 1 : 0;
+  scheduled.lava_source_conversion = lava_source_conversion ? 1 : 0;
 }
 
 }  // namespace loam

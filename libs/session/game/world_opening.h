@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "session/game/restore.h"
 #include "session/game/world_phase_state.h"
+#include "session/residency/scheduled_ticks.h"
 
 namespace loam {
 
@@ -20,8 +21,8 @@ void restore_singleplayer_uuid(OpeningRules& opening_rules, std::optional<std::a
 void set_world_seed(RestoreSlots& restores, bool known, std::int64_t seed);
 void apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_rules, bool natural_health_regeneration,
                        std::uint8_t difficulty, std::int32_t random_tick_speed);
-void apply_drop_rules(LoadedGame& game, bool block_drops, bool entity_drops, bool water_source_conversion,
-                      bool lava_source_conversion);
+void apply_drop_rules(RestoreSlots& restores, ScheduledTicks& scheduled, OpeningRules& opening_rules, bool block_drops,
+                      bool entity_drops, bool water_source_conversion, bool lava_source_conversion);
 
 }  // namespace restore
 }  // namespace loam

@@ -83,7 +83,7 @@ TEST(RollBlockLoot, ASequenceRollStoresAtOnceAndRestoringRemovesTheNewEntry) {
   BlockGameFixture fixture(BlockGameData::with_loot(
       {{"blocks/gravel", counted_table("voxelmoor:flint", ResourceId{"voxelmoor", "gravel"})}}));
   LoadedGame& game = fixture.game();
-  ASSERT_TRUE(restore::set_random_sequences(game, 42, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 42, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
 
   Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id("voxelmoor:gravel"), std::nullopt, false);

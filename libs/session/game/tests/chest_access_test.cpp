@@ -253,7 +253,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   LoadedGame& game = g.game();
   g.put(kRight, chest("right"), with_loot(saved_entity(kRight), "voxelmoor:chests/east"));
   g.put(kLeft, chest("left"), with_loot(saved_entity(kLeft), "voxelmoor:chests/west"));
-  ASSERT_TRUE(restore::set_random_sequences(game, 42, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 42, RandomSequences{}));
   RandomSequences& sequences = (*game.setup.random_sequences)->first;
   const ChestLootTables& tables = **game.installed.chest_loot_tables;
   const ItemRegistry& registry = **game.installed.item_registry;

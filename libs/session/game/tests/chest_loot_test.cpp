@@ -180,7 +180,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
 TEST(GenerateChestLoot, TheThreeRandomSources) {
   ChestGame g(chest_loot_tables());
   LoadedGame& game = g.game();
-  ASSERT_TRUE(restore::set_random_sequences(game, 7, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, RandomSequences{}));
   StagedSequences staged;
 
   // A saved seed: reproducible, and the world random does not move.

@@ -196,7 +196,7 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({4, 37, 6}, light_test_leaves("false", "7"));
   LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
-  ASSERT_TRUE(restore::set_random_sequences(game, 5, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 5, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_TRUE(probe_leaf_decay(game, 0, 0, 2, cells));

@@ -279,7 +279,7 @@ TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
 TEST(LoadedGameClient, SoundAtThePlayerIsInWorldCoordinates) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture, placement_at(1.5f, 64.0f, -2.25f), {16, 0, -32});
-  play_sound_at_player(game, "block.note_block.hat");
+  play_sound_at_player(game.world, game.player, game.queues, "block.note_block.hat");
   const std::vector<SoundRecord> sounds = game.queues.sound_events.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].sound.view(), "block.note_block.hat");

@@ -82,12 +82,12 @@ TEST(EffectJournal, OpenedOnceWithCopiesOfThatMoment) {
   StatusEffect hidden{40, 0, {}, {}};
   StatusEffect poison{100, 1, {}, HiddenEffect(hidden)};
   g.game.player.effects.slot(EffectSlotId::Poison).effect = poison;
-  EffectJournal& journal = bubble_push::journal(g.game);
+  EffectJournal& journal = bubble_push::journal(g.game.player, g.game.survival, g.game.player_phases);
   EXPECT_EQ(journal.counter, 0u);
   g.game.player.effects.slot(EffectSlotId::Poison).effect->hidden->duration = 1;
   g.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{5, 0, {}, {}};
   g.game.player.attributes.max_health.base = 40.0;
-  EffectJournal& again = bubble_push::journal(g.game);
+  EffectJournal& again = bubble_push::journal(g.game.player, g.game.survival, g.game.player_phases);
   EXPECT_EQ(&again, &journal);
   EXPECT_EQ(again.effects.slot(EffectSlotId::Poison).effect->hidden->duration, 40);
   EXPECT_FALSE(again.effects.slot(EffectSlotId::Speed).occupied());
@@ -395,7 +395,7 @@ TEST(StatusEffects, PoisonRegenerationHungerAndJumpBoost) {
     EXPECT_EQ(g.game.survival.health_and_food.exhaustion, 40.0f);
     EXPECT_FALSE(g.game.player.effects.slot(EffectSlotId::JumpBoost).occupied());
     EXPECT_TRUE(g.game.survival.fall_damage.safe_fall_distance.modifiers.empty());
-    EXPECT_EQ(bubble_push::journal(g.game).counter, 1u);
+    EXPECT_EQ(bubble_push::journal(g.game.player, g.game.survival, g.game.player_phases).counter, 1u);
   }
 }
 

@@ -68,7 +68,9 @@ struct BftCase {
 std::vector<BftCase> bft_cases() {
   return {
       {"random sequences must be loaded before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::set_random_sequences(g, 1, RandomSequences{})); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::set_random_sequences(g.driver, g.restores, g.setup, 1, RandomSequences{}));
+       }},
       {"game time must be restored before simulation begins",
        [](LoadedGame& g) { return restore_error_of(restore::set_game_time(g, 5)); }},
       {"level source must be captured before simulation begins",
@@ -76,7 +78,9 @@ std::vector<BftCase> bft_cases() {
          return restore_error_of(restore::set_level_data(g.driver, g.setup, Shared<NbtRoot>::make(level_with_time(0))));
        }},
       {"weather tick order must be set before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(restore::set_weather_tick_order(g, {})); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::set_weather_tick_order(g.driver, g.restores, g.setup, {}));
+       }},
       {"weather source must be captured before simulation begins",
        [](LoadedGame& g) {
          return restore_error_of(restore::capture_weather_source(g.driver, g.setup, std::nullopt));
@@ -156,7 +160,7 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   LoadedGame game = game_over(fixture);
   game.advance_frame(restore_ms(10));
   ASSERT_EQ(game.driver.ticks_completed, 0u);
-  EXPECT_TRUE(restore::clear_saved_respawn(game));
+  EXPECT_TRUE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   WorldRespawn respawn;
   respawn.point = overworld_point();
   EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), "");
@@ -164,7 +168,8 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   // A 50 ms frame runs a tick, after which they refuse too.
   game.advance_frame(restore_ms(50));
   ASSERT_EQ(game.driver.ticks_completed, 1u);
-  EXPECT_EQ(restore_error_of(restore::clear_saved_respawn(game)), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(restore::clear_saved_respawn(game.survival, game.driver, game.setup)),
+            kRespawnRestoreTooLate);
   EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), kRespawnRestoreTooLate);
 }
 
@@ -173,13 +178,14 @@ TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
   LoadedGame game = game_over(fixture);
   RandomSequences dirty;
   dirty.overlay[DimensionId{"voxelmoor", "chests"}] = SequenceState{1, 2};
-  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game, 7, dirty)),
+  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, dirty)),
             "random sequence source is already set or dirty");
   EXPECT_FALSE(game.setup.random_sequences);
-  ASSERT_TRUE(restore::set_random_sequences(game, 7, RandomSequences{}));
+  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, RandomSequences{}));
   EXPECT_EQ(game.setup.random_sequences->value().second, 7u);
-  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game, 7, RandomSequences{})),
-            "random sequence source is already set or dirty");
+  EXPECT_EQ(
+      restore_error_of(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, RandomSequences{})),
+      "random sequence source is already set or dirty");
 }
 
 TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
@@ -208,11 +214,11 @@ TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   LoadedGame game = game_over(fixture);
   restore::set_weather_state(game, 1, WeatherState{}, true);
   const std::vector<std::uint8_t> zeros{0, 0, 0};
-  EXPECT_EQ(restore_error_of(restore::set_weather_tick_order(game, zeros)),
+  EXPECT_EQ(restore_error_of(restore::set_weather_tick_order(game.driver, game.restores, game.setup, zeros)),
             "weather tick order does not match the current dimension");
   ASSERT_EQ(game.setup.weather_drivers.size(), 1u);
   const std::vector<std::uint8_t> mixed{0, 1, 0};
-  ASSERT_TRUE(restore::set_weather_tick_order(game, mixed));
+  ASSERT_TRUE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, mixed));
   ASSERT_EQ(game.setup.weather_drivers.size(), 3u);
   EXPECT_TRUE(game.setup.weather_drivers[0].has_value());
   EXPECT_FALSE(game.setup.weather_drivers[1].has_value());
@@ -220,8 +226,8 @@ TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
 
   // Without weather (participation 2) only an all-zero list fits.
   restore::set_weather_state(game, 2, std::nullopt, true);
-  EXPECT_TRUE(restore::set_weather_tick_order(game, zeros));
-  EXPECT_FALSE(restore::set_weather_tick_order(game, mixed));
+  EXPECT_TRUE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, zeros));
+  EXPECT_FALSE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, mixed));
 }
 
 TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
@@ -286,7 +292,7 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
   saved.max_health = 20.0f;
   ASSERT_TRUE(restore::restore_saved_respawn(game, saved));
   EXPECT_TRUE(game.setup.saved_respawn);
-  ASSERT_TRUE(restore::clear_saved_respawn(game));
+  ASSERT_TRUE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   EXPECT_FALSE(game.setup.saved_respawn);
 }
 

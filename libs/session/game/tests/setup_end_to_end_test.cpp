@@ -88,7 +88,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   ASSERT_TRUE(restore::restore_luck(game.player, game.driver, *player_data::read_luck(player)));
   ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, *player_data::read_movement_speed(player)));
   ASSERT_TRUE(restore::restore_attack_speed(game.player, game.driver, *player_data::read_attack_speed(player)));
-  ASSERT_TRUE(restore::clear_saved_respawn(game));
+  ASSERT_TRUE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
 }
 
 TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {

@@ -105,7 +105,7 @@ class SurvivalGame : public ::testing::Test {
   SurvivalGame() : fixture_(testing::chunks_around_origin(0)), game_(testing::game_over(fixture_)) {
     game_.player.position = {0.5, 40.0, 0.5};
   }
-  PlayerDamageContext context() { return damage::damage_context(game_); }
+  PlayerDamageContext context() { return damage::damage_context(game_.player, game_.survival, game_.installed); }
   void consume(ItemUseEvent event) { game_.item_use.events.push_back(std::move(event)); }
   std::vector<EffectChange> changes() {
     return game_.player_phases.effect_journal ? game_.player_phases.effect_journal->changes

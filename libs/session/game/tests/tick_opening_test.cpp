@@ -112,7 +112,7 @@ TEST(TickOpening, WeatherDriversStepTheCycle) {
   const WeatherState start{0, 1, 0, false, false};
   restore::set_weather_state(game, 1, start, true);
   const std::vector<std::uint8_t> order{0, 1};
-  ASSERT_TRUE(restore::set_weather_tick_order(game, order));
+  ASSERT_TRUE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, order));
   // The dimension's own driver steps with its generator, then the world random's.
   ASSERT_EQ(game.setup.weather_drivers.size(), 2u);
   Lcg48Random own = *game.setup.weather_drivers[0];
@@ -198,7 +198,7 @@ TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
   game.tick();
   EXPECT_EQ(game.setup.respawn_valid, false);
   EXPECT_TRUE(game.setup.respawn_choice_stale);
-  EXPECT_FALSE(restore::clear_saved_respawn(game));  // a tick has run
+  EXPECT_FALSE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));  // a tick has run
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   EXPECT_EQ(game.opening_rules.difficulty, 3);
   EXPECT_EQ(game.phases.random_tick_speed, 0);
 
-  restore::apply_drop_rules(game, false, false, false, true);
+  restore::apply_drop_rules(game.restores, game.scheduled, game.opening_rules, false, false, false, true);
   EXPECT_FALSE(game.opening_rules.block_drops);
   EXPECT_EQ(game.restores.entity_drops, 0);
   EXPECT_EQ(game.scheduled.water_source_conversion, 0);
