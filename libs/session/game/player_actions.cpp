@@ -1,35 +1,18 @@
 #include "session/game/player_actions.h"
 
 #include <cmath>
-#include <limits>
 
+#include "core/checked_position.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::player_actions {
-namespace {
-
-std::optional<std::int32_t> fit(std::int64_t v) {
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(v);
-}
-
-std::optional<IVec3> combine(const IVec3& a, const IVec3& b, std::int64_t sign) {
-  const auto x = fit(std::int64_t{a.x} + sign * b.x), y = fit(std::int64_t{a.y} + sign * b.y),
-             z = fit(std::int64_t{a.z} + sign * b.z);
-  if (!x || !y || !z) return std::nullopt;
-  return IVec3{*x, *y, *z};
-}
-
-}  // namespace
 
 std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local) {
-  return combine(local, world.origin, 1);
+  return checked_add(local, world.origin);
 }
 
 std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world) {
-  return combine(world, game.world.origin, -1);
+  return checked_sub(world, game.world.origin);
 }
 
 const ItemStack* main_hand_stack(const PlayerInventory& inventory) {
