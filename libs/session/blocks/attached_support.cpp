@@ -174,7 +174,7 @@ bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, Blo
   const GameWorld& world = plan.reads.world;
   const BlockChangeState& changes = plan.changes;
   const WorldTables& installed = plan.reads.installed;
-  const std::optional<IVec3> absolute = checked_add(world.origin, position);
+  const std::optional<IVec3> absolute = world_from_local(world, position);
   const BlockState* banner = world.world->state(id);
   if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
   std::optional<NbtTag> entity;

@@ -19,7 +19,7 @@ BlockState column(bool drag) { return BlockState{std::string(kBubbleColumn), {{"
 
 Result<BlockState> BubbleStaging::state_at(const IVec3& relative) const {
   if (const auto it = staged.find(relative); it != staged.end()) return it->second;
-  const std::optional<IVec3> absolute = checked_add(relative, game.world.origin);
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return fail("bubble neighbor is unavailable");
   const BlockState* state = game.world.world->state(game.block_at(*absolute));
   if (!state) return fail("bubble block state is unavailable");

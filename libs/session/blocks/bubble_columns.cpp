@@ -77,7 +77,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   }
 
   const BlockReads& game = staging.game;
-  const std::optional<IVec3> world_position = checked_add(game.world.origin, position);
+  const std::optional<IVec3> world_position = world_from_local(game.world, position);
   if (!world_position) return fail("bubble block position overflow");
   if (world_position->y < game.world.min_y || world_position->y >= game.world.top)
     return fail("bubble update outside build height");
@@ -148,7 +148,7 @@ bool source_water_needs_tick(const BlockReads& game, const IVec3& position, Bloc
 
   if (position.y == std::numeric_limits<std::int32_t>::min()) return false;
   const IVec3 below{position.x, position.y - 1, position.z};
-  const std::optional<IVec3> at = checked_add(world.origin, below);
+  const std::optional<IVec3> at = world_from_local(world, below);
   if (!at || !game.chunk_full_at(at->x, at->z)) return false;
   const BlockState* support = world.world->state(game.block_at(*at));
   if (support == nullptr) return false;

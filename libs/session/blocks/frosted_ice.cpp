@@ -36,7 +36,7 @@ Result<IVec3> neighbour_of(const IVec3& position, const IVec3& step) {
 
 // The world's block at a local position, never the overlay's.
 Result<const BlockState*> world_state(const BlockReads& game, const IVec3& position) {
-  if (!checked_add(game.world.origin, position)) return fail("ice neighbor is unavailable");
+  if (!world_from_local(game.world, position)) return fail("ice neighbor is unavailable");
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (!loaded) return fail("ice neighbor is unavailable");
   const BlockState* state = game.world.world->state(id);
@@ -198,7 +198,7 @@ Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& pos
   const IceReads& game = staging.game;
   if (!game.changes.pending_block_light.empty() || game.changes.sky_light_pending())
     return fail("ice lighting updates are incomplete");
-  const std::optional<IVec3> at = checked_add(game.world.origin, position);
+  const std::optional<IVec3> at = world_from_local(game.world, position);
   if (!at) return fail("ice light position overflow");
   const LoadedWorld& world = *game.world.world;
   const std::optional<std::uint8_t> block = world.light_at(at->x, at->y, at->z, 0);

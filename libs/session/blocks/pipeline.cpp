@@ -57,7 +57,7 @@ BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId
                  bool replace_banner) {
   const GameWorld& world = plan.reads.world;
   const DefaultBlocks& blocks = plan.reads.blocks;
-  const std::optional<IVec3> absolute = checked_add(world.origin, position);
+  const std::optional<IVec3> absolute = world_from_local(world, position);
   if (!absolute || absolute->y < world.min_y || absolute->y >= world.top) return {};
   const LoadedWorld& w = *world.world;
   const ChunkPos chunk_pos = chunk_of(*absolute);

@@ -63,17 +63,8 @@ BlockTickKind kind_of(TickKind kind) {
   return BlockTickKind::Air;
 }
 
-std::optional<IVec3> relative_of(const GameWorld& world, const IVec3& absolute) {
-  return checked_sub(absolute, world.origin);
-}
-
-std::optional<IVec3> absolute_of(const GameWorld& world, const IVec3& relative) {
-  return checked_add(relative, world.origin);
-}
-
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
-  const std::optional<IVec3> relative = relative_of(game.world, absolute);
-  if (!relative || !absolute_of(game.world, *relative)) return false;
+  if (!local_from_world(game.world, absolute)) return false;
   return chunk_full_at(game, absolute.x, absolute.z);
 }
 
@@ -113,7 +104,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   mark_chunk(game.ticks, at);
   if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
-  const IVec3 relative = *relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
   const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
@@ -136,9 +127,9 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
-  const IVec3 relative = *relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   if (!game.services.blocks->set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
-  const std::optional<IVec3> absolute = absolute_of(game.world, relative);
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = core::button_block_id(tick.payload.id).value_or(core::kButtonIds[0]);
   game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
@@ -189,7 +180,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   }
   mark_chunk(game.ticks, at);
   if (!to_dirt) return TickOutcome::Consumed;
-  const IVec3 relative = *relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   push_entities_out_of_blocks(game, relative);
   BlockRules& rules = *game.services.blocks;
   if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.dirt, true, false))
@@ -200,7 +191,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
 TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
-  const IVec3 relative = *relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   const BlockStateId id = block_at(game, at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   std::uint8_t power = 0;
@@ -247,7 +238,8 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
   const BlockStateId target = intern_block_state(game, changed);
-  const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative_of(game.world, at), target);
+  const Result<bool> set =
+      game.services.blocks->set_block_with_updates(game, *local_from_world(game.world, at), target);
   if (!set || !*set) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;

@@ -59,8 +59,6 @@ BlockTickKind kind_of(TickKind kind);
 // Whether simulation may touch the absolute position now: the trip through local coordinates does not
 // overflow and its chunk is resident with status "voxelmoor:full".
 bool runnable(const LoadedGame& game, const IVec3& absolute);
-std::optional<IVec3> relative_of(const GameWorld& world, const IVec3& absolute);
-std::optional<IVec3> absolute_of(const GameWorld& world, const IVec3& relative);
 // The chunk of the position joins the chunks with scheduled ticks.
 void mark_chunk(TickState& ticks, const IVec3& absolute);
 // The state there, air outside the world bounds; none when the id is not in the registry.

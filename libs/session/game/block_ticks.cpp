@@ -16,7 +16,7 @@ namespace {
 template <typename Payload, typename MakePayload>
 void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& relative, std::string_view name,
                      std::int32_t delay, MakePayload make_payload) {
-  const std::optional<IVec3> checked = checked_add(game.world.origin, relative);
+  const std::optional<IVec3> checked = world_from_local(game.world, relative);
   if (!checked) return;
   const IVec3 absolute = *checked;
   TickQueues& queues = game.scheduled.queues;

@@ -27,7 +27,7 @@ void reset_attack_timer(PlayerState& player) {
 
 void finish(LoadedGame& game, const BreakStep& step) {
   if (step.kind != 1) return;
-  if (const std::optional<IVec3> local = player_actions::local_from_world(game, step.position)) {
+  if (const std::optional<IVec3> local = local_from_world(game.world, step.position)) {
     game.services.blocks->player_break_block(game, *local);
   }
 }
@@ -71,7 +71,7 @@ bool attack(LoadedGame& game) {
   }
   const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
   if (target) {
-    if (const std::optional<IVec3> local = player_actions::local_from_world(game, target->position)) {
+    if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
       game.services.blocks->light_redstone_ore_on_use(game, *local, 1);
     }
   } else {

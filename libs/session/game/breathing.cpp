@@ -72,8 +72,7 @@ void refill(std::int32_t& air) {
 void drown(LoadedGame& game) {
   PlayerState& p = game.player;
   const std::uint64_t stamp = next_tick_stamp(game.driver.ticks_completed);
-  const std::array<double, 3> at{p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
-                                 p.position[2] + game.world.origin.z};
+  const std::array<double, 3> at = world_point(game.world, p.position);
   Lcg48Random& random = game.randoms.effects_random;
   for (int i = 0; i < 8; ++i) {
     std::array<double, 3> bubble{};

@@ -96,7 +96,7 @@ class Cascade {
     return id;
   }
   const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
-  std::optional<IVec3> absolute(const IVec3& relative) const { return checked_add(game_.world.origin, relative); }
+  std::optional<IVec3> absolute(const IVec3& relative) const { return world_from_local(game_.world, relative); }
 
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 

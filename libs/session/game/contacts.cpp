@@ -29,15 +29,10 @@ namespace {
 
 bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
 
-std::array<double, 3> absolute(const GameWorld& world, const PlayerState& player) {
-  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-          player.position[2] + world.origin.z};
-}
-
 void honey_slide(LoadedGame& game, const IVec3& block) {
   PlayerState& p = game.player;
   const double s = p.motion[1] / 0.98 + 0.08;
-  const std::array<double, 3> at = absolute(game.world, game.player);
+  const std::array<double, 3> at = world_point(game.world, game.player.position);
   const double bx = static_cast<double>(block.x) + game.world.origin.x;
   const double by = static_cast<double>(block.y) + game.world.origin.y;
   const double bz = static_cast<double>(block.z) + game.world.origin.z;
@@ -138,7 +133,7 @@ void run(LoadedGame& game) {
       const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
       if (hurt && p.silent == 0) {
         const float draw = game.randoms.player_random.next_float();
-        bounded_sound_queue::push_static(game.queues.sound_events, absolute(game.world, game.player),
+        bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
                                          "entity.generic.burn", 0.4f, 2.0f + 0.4f * draw);
       }
     } else if (c.kind == kContactFire) {
@@ -159,7 +154,7 @@ void run(LoadedGame& game) {
   if (fire_before > 0 && p.fire_ticks <= 0) {
     const float f1 = game.randoms.player_random.next_float();
     const float f2 = game.randoms.player_random.next_float();
-    bounded_sound_queue::push_static(game.queues.sound_events, absolute(game.world, game.player),
+    bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
                                      "entity.generic.extinguish_fire", 0.7f, 1.6f + 0.4f * (f1 - f2));
   }
 

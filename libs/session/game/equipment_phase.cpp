@@ -177,8 +177,7 @@ void tick_effects(LoadedGame& game) {
   game.randoms.world_random = evaluated->world_random;
   game.randoms.player_random = evaluated->player_random;
   const PlayerState& p = game.player;
-  const std::array<double, 3> at{p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
-                                 p.position[2] + game.world.origin.z};
+  const std::array<double, 3> at = world_point(game.world, p.position);
   const std::uint64_t stamp = next_tick_stamp(game.driver.ticks_completed);
   for (const TickEvent& e : evaluated->events) {
     if (const auto* sound = std::get_if<TickSoundEvent>(&e)) {

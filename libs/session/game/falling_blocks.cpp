@@ -162,7 +162,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
       case FallingLanding::Drop: drop_and_retire(game, block); return false;
       case FallingLanding::Place: break;
     }
-    const std::optional<IVec3> relative = block_tick_kinds::relative_of(game.world, cell);
+    const std::optional<IVec3> relative = local_from_world(game.world, cell);
     const BlockStateId id =
         intern_block_state(game, BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
     const Result<bool> set =

@@ -95,7 +95,7 @@ bool drag_readable(const BlockState& state) {
 }
 
 bool origin_relative(const BlockReads& reads, const IVec3& at, IVec3& relative) {
-  const std::optional<IVec3> r = checked_sub(at, reads.world.origin);
+  const std::optional<IVec3> r = local_from_world(reads.world, at);
   if (r) relative = *r;
   return r.has_value();
 }
@@ -302,7 +302,7 @@ void scheduled_fluid_ticks(LoadedGame& game) { fluid_ticks::run_fluid_ticks(game
 
 void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
                                       std::int32_t delay) {
-  const std::optional<IVec3> at = neighbour_ticks::checked_sum(game.world.origin, relative);
+  const std::optional<IVec3> at = world_from_local(game.world, relative);
   if (!at) return;
   TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
@@ -480,7 +480,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     }
   }
 
-  const std::optional<IVec3> absolute = checked_add(game.world.origin, y);
+  const std::optional<IVec3> absolute = world_from_local(game.world, y);
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;

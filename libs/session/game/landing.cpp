@@ -16,11 +16,6 @@
 namespace loam::landing {
 namespace {
 
-std::array<double, 3> absolute_of(const GameWorld& world, const PlayerState& player) {
-  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-          player.position[2] + world.origin.z};
-}
-
 const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
   const auto [loaded, id] = full_chunk_block_at(game, at);
   if (id_out != nullptr) *id_out = id;
@@ -35,7 +30,7 @@ bool fence_like(const BlockTraits& traits) {
 
 void push_sound(GameWorld& world, PlayerState& player, EventQueues& queues, std::string_view sound, float volume,
                 float pitch) {
-  bounded_sound_queue::push_static(queues.sound_events, absolute_of(world, player), sound, volume, pitch);
+  bounded_sound_queue::push_static(queues.sound_events, world_point(world, player.position), sound, volume, pitch);
 }
 
 // The fall distance after the travel: water and flight clear it, a drop adds to it.
@@ -89,7 +84,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
       if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
         if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
-          bounded_sound_queue::push_owned(game.queues.sound_events, absolute_of(game.world, game.player),
+          bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, game.player.position),
                                           std::move(*sound), 0.5f, 0.75f);
         }
       }
@@ -162,7 +157,7 @@ void run(LoadedGame& game) {
   bool honey_landing = false;
   if (p.fall_distance > 0.0 && on != nullptr && !spectator && on_traits().is(NamedBlock::HoneyBlock) &&
       on->properties.empty()) {
-    const std::array<double, 3> at = absolute_of(game.world, game.player);
+    const std::array<double, 3> at = world_point(game.world, game.player.position);
     push_sound(game.world, game.player, game.queues, "block.honey_block.slide", 1.0f, 1.0f);
     game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
     honey_landing = true;
@@ -182,7 +177,7 @@ void run(LoadedGame& game) {
   if (p.fall_distance > 0.0) {
     const std::optional<IVec3> landed = s.supporting_block ? relative_position(game, *s.supporting_block) : on_at;
     if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
-      const std::array<double, 3> at = absolute_of(game.world, game.player);
+      const std::array<double, 3> at = world_point(game.world, game.player.position);
       game.services.blocks->emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator,
                                             p.actions.sneaking != 0);
     }

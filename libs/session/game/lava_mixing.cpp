@@ -30,7 +30,7 @@ std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(DriverState
 }
 
 bool lava_mixing::mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
-  const std::optional<IVec3> absolute = checked_add(game.world.origin, relative);
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return false;
   const std::optional<std::uint8_t> result = lava_mixing::mixing_result(game, relative);
   if (!result) return false;

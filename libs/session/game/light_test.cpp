@@ -30,7 +30,7 @@ LightAnswer light_level_at_least(const LoadedGame& game, const IVec3& relative, 
   // A change waits in the pipeline's pending block light only when it alters the light.
   if (game.changes.sky_light_pending() || !game.changes.pending_block_light.empty()) return {};
   const LoadedWorld& w = *game.world.world;
-  const std::optional<IVec3> at = checked_add(relative, game.world.origin);
+  const std::optional<IVec3> at = world_from_local(game.world, relative);
   if (!at) return {};
   const auto chunk = w.chunks.find(chunk_of(*at));
   if (chunk == w.chunks.end() || !chunk->second->light_on) return {};
@@ -58,7 +58,7 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     if (!y) continue;
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const std::optional<IVec3> relative = checked_sub(absolute, game.world.origin);
+    const std::optional<IVec3> relative = local_from_world(game.world, absolute);
     if (!relative) continue;
 
     const std::optional<BlockStateId> id = game.world.world->block_state_at(absolute.x, absolute.y, absolute.z);

@@ -209,7 +209,7 @@ bool covers_lower_face(const LoadedGame& game, const IVec3& cell) {
 
 bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera) {
   const IVec3 local = floored_cell(camera);
-  const std::optional<IVec3> cell = checked_add(local, game.world.origin);
+  const std::optional<IVec3> cell = world_from_local(game.world, local);
   if (!cell) return false;
   const FluidState fluid = fluid_at(game, *cell);
   if (fluid.fluid != FluidState::Fluid::Water) return false;
@@ -232,7 +232,7 @@ std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<doub
   if (camera_in_water(game, camera)) return 1;
   for (const auto& offset : offsets) {
     const std::array<double, 3> sample{camera[0] + offset[0], camera[1] + offset[1], camera[2] + offset[2]};
-    const std::optional<IVec3> cell = checked_add(floored_cell(sample), game.world.origin);
+    const std::optional<IVec3> cell = world_from_local(game.world, floored_cell(sample));
     if (!cell) continue;
     const FluidState fluid = fluid_at(game, *cell);
     if (fluid.fluid == FluidState::Fluid::Lava) {
@@ -313,7 +313,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   }
   if (!target) return kNotHandled;
   if (game.services.blocks->interaction_kind(game, block_at(game, *target)) != 1) return kNotHandled;
-  const std::optional<IVec3> local = checked_sub(*target, game.world.origin);
+  const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return kNotHandled;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
                                   static_cast<double>(local->z)};

@@ -30,7 +30,7 @@ FluidState fluid_of(const StateCaches& states, BlockStateId id) {
 }  // namespace
 
 bool schedule_water_tick_at(LoadedGame& game, const IVec3& relative) {
-  const std::optional<IVec3> at = checked_add(game.world.origin, relative);
+  const std::optional<IVec3> at = world_from_local(game.world, relative);
   if (!at) return false;
   const std::optional<BlockStateId> id = runnable_block(game, *at);
   if (!id) return false;
@@ -45,7 +45,7 @@ void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_
   for (const IVec3& step : kNeighbourOffsets) {
     const std::optional<IVec3> neighbour = checked_add(relative, step);
     if (!neighbour) continue;
-    const std::optional<IVec3> at = checked_add(game.world.origin, *neighbour);
+    const std::optional<IVec3> at = world_from_local(game.world, *neighbour);
     if (!at) continue;
     const std::optional<BlockStateId> id = runnable_block(game, *at);
     if (!id) continue;

@@ -7,14 +7,6 @@
 
 namespace loam::player_actions {
 
-std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local) {
-  return checked_add(local, world.origin);
-}
-
-std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world) {
-  return checked_sub(world, game.world.origin);
-}
-
 const ItemStack* main_hand_stack(const PlayerInventory& inventory) {
   if (inventory.selected_slot >= kMainSlots) return nullptr;
   const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];

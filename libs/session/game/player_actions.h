@@ -19,10 +19,6 @@ inline constexpr float kPitchLimit = 1.5707964f;
 // Small helpers the input, breaking, use and respawn steps share.
 namespace player_actions {
 
-// World = local + origin; none when a sum leaves the 32-bit range.
-std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local);
-std::optional<IVec3> local_from_world(const LoadedGame& game, const IVec3& world);
-
 // The `BlockKind` value of the selected stack when it is a known block item with a count, else 2.
 std::uint32_t held_block_kind(const PlayerInventory& inventory);
 // The selected main-hand stack, or null.

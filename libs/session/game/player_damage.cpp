@@ -11,16 +11,11 @@ namespace loam {
 namespace damage {
 namespace {
 
-std::array<double, 3> player_world_position(const GameWorld& world, const PlayerState& player) {
-  const IVec3& o = world.origin;
-  return {player.position[0] + o.x, player.position[1] + o.y, player.position[2] + o.z};
-}
-
 void push_player_sound(LoadedGame& game, std::string_view sound) {
   const float f1 = game.randoms.player_random.next_float();
   const float f2 = game.randoms.player_random.next_float();
-  bounded_sound_queue::push_static(game.queues.sound_events, player_world_position(game.world, game.player), sound,
-                                   1.0f, (f1 - f2) * 0.2f + 1.0f);
+  bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position), sound, 1.0f,
+                                   (f1 - f2) * 0.2f + 1.0f);
 }
 
 }  // namespace
@@ -151,9 +146,7 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
 // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
 void damage::item_break_effects_at_player(LoadedGame& game, const ItemStack& broken) {
   const Shared<ItemStack> stack = Shared<ItemStack>::make(broken);
-  const std::array<double, 3> feet{game.player.position[0] + game.world.origin.x,
-                                   game.player.position[1] + game.world.origin.y,
-                                   game.player.position[2] + game.world.origin.z};
+  const std::array<double, 3> feet = world_point(game.world, game.player.position);
   const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
   const std::array<double, 3> eye{feet[0], feet[1] + eye_height, feet[2]};
   const float yaw = game.player.yaw * 57.29578f - 180.0f;

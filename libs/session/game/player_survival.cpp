@@ -108,11 +108,6 @@ void clear_all(LoadedGame& game, const PlayerDamageContext& context) {
   refresh_movement_speed(game, speed, slowness);
 }
 
-std::array<double, 3> player_world_position(const GameWorld& world, const PlayerState& player) {
-  const IVec3& o = world.origin;
-  return {player.position[0] + o.x, player.position[1] + o.y, player.position[2] + o.z};
-}
-
 }  // namespace
 
 void apply_consume_results(LoadedGame& game) {
@@ -121,7 +116,7 @@ void apply_consume_results(LoadedGame& game) {
     const PlayerDamageContext context = damage::damage_context(game.player, game.survival, game.installed);
     ConsumeParticles particles(game);
     for (const ItemUseEvent& event : events) {
-      const std::array<double, 3> at = player_world_position(game.world, game.player);
+      const std::array<double, 3> at = world_point(game.world, game.player.position);
       const ConsumeEventOutcome outcome =
           game.services.items->consume_effect_outcome(event, game.randoms.effects_random, &particles);
       for (const std::optional<ConsumeSound>& sound : outcome.sounds) {

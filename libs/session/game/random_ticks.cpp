@@ -171,7 +171,7 @@ void tick_section(LoadedGame& game, SectionWork& work, std::int32_t speed) {
     lcg = step(lcg);
     const IVec3 cell = drawn_cell(lcg);
     const IVec3 absolute{base.x + cell.x, base.y + cell.y, base.z + cell.z};
-    const std::optional<IVec3> relative = block_tick_kinds::relative_of(game.world, absolute);
+    const std::optional<IVec3> relative = local_from_world(game.world, absolute);
     if (!relative) continue;
     if (!react(game, work, flags, absolute, *relative, exact)) continue;
     flags.snow = snow_melts_somewhere(game, work);

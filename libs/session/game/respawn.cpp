@@ -230,7 +230,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
 
   if (anchor) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
-    const std::optional<IVec3> at = player_actions::local_from_world(game, IVec3{point.x, point.y, point.z});
+    const std::optional<IVec3> at = local_from_world(game.world, IVec3{point.x, point.y, point.z});
     if (!at) return fail("respawn anchor is out of range");
     if (!game.services.blocks->set_block_with_updates(game, *at, *anchor, 1)) {
       return fail("cannot update respawn anchor charge");

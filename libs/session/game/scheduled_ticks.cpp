@@ -240,7 +240,7 @@ Result<void> scheduled_ticks::restore_fluid_ticks(ScheduledTicks& scheduled, con
 }
 
 void scheduled_ticks::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay) {
-  const std::optional<IVec3> absolute = checked_add(game.world.origin, relative);
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return;
   const IVec3 position = *absolute;
   TickQueues& q = game.scheduled.queues;

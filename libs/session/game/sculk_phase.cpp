@@ -49,7 +49,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   const std::optional<BlockState> built = sculk_sensor_block_state(next);
   if (!built) fatal("validated sensor state");
   const BlockStateId id = intern_block_state(game, *built);
-  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   if (!game.services.blocks->plan_block_change(game, relative, id, false, false)) return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 

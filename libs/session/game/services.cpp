@@ -131,7 +131,7 @@ bool BlockRules::cell_free_of_entities(const LoadedGame& game, const IVec3& posi
   return placement_unobstructed(game, position, 1.0);
 }
 bool BlockRules::place_block(LoadedGame& game, const IVec3& position, BlockState state) {
-  const std::optional<IVec3> relative = checked_sub(position, game.world.origin);
+  const std::optional<IVec3> relative = local_from_world(game.world, position);
   if (!relative) return false;
   return loam::place_block_with_event(game, *relative, loam::intern_block_state(game, std::move(state)));
 }

@@ -54,7 +54,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
 
   // The cascade draws from a copy, so that a cascade put back before any commit retries with the
   // same numbers.
-  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   Lcg48Random random = game.randoms.world_random;
   std::vector<FrostedIceEntry> cascade;
   BlockRules& rules = *game.services.blocks;
@@ -124,7 +124,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   game.phases.fluid_changed = 1;
   if (!game.installed.bubble_column_tags) return TickOutcome::Deferred;
   const Shared<BubbleColumnTags> tags = *game.installed.bubble_column_tags;
-  const IVec3 relative = *block_tick_kinds::relative_of(game.world, at);
+  const IVec3 relative = *local_from_world(game.world, at);
   BubbleStaging staging{game, *tags, {}, {}};
   const BlockState current = *state;
   Result<void> staged;

@@ -181,7 +181,7 @@ void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
       game.player.view.current_position = p;
     }
   }
-  const std::optional<IVec3> block = neighbour_ticks::checked_sum(game.world.origin, relative);
+  const std::optional<IVec3> block = world_from_local(game.world, relative);
   if (!block) return;
   game.services.loot_services->push_small_entities_up(game, *block);
   game.services.entities->push_orbs_up(game, *block);
@@ -247,7 +247,7 @@ bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std:
       continue;
     }
     if (crop->age >= 7) continue;
-    const std::optional<IVec3> local = checked_sub(absolute, game.world.origin);
+    const std::optional<IVec3> local = local_from_world(game.world, absolute);
     if (!local) return true;
     const LightAnswer light = light_level_at_least(game, *local, 9);
     if (!light.level || *light.level >= 9) return true;

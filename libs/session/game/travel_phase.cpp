@@ -10,11 +10,6 @@
 namespace loam {
 namespace {
 
-std::array<double, 3> absolute_of(const GameWorld& world, const PlayerState& player) {
-  return {player.position[0] + world.origin.x, player.position[1] + world.origin.y,
-          player.position[2] + world.origin.z};
-}
-
 bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
 
 }  // namespace
@@ -66,7 +61,7 @@ void run(LoadedGame& game) {
   if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
   s.travel_result = game.services.entities->travel(game, s.travel);
 
-  report_movement(s, absolute_of(game.world, game.player));
+  report_movement(s, world_point(game.world, game.player.position));
 
   if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game.ticks.movement_inexact = 1;
 

@@ -96,7 +96,7 @@ bool pass_through_item(const ItemStack& stack) {
 std::optional<IVec3> placement_position(Use& u) {
   LoadedGame& game = u.game;
   const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
-    const std::optional<IVec3> world = player_actions::world_from_local(game.world, local);
+    const std::optional<IVec3> world = world_from_local(game.world, local);
     if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
     return game.services.blocks->placement_interaction_kind(game, block_at(game, *world));
   };
@@ -135,7 +135,7 @@ bool generic_placement(Use& u) {
   if (!kind) return false;
   const double top = low_block(*kind) ? 0.9375 : 1.0;
   if (player_box_intersects(game.player, *target, top)) return false;
-  const std::optional<IVec3> world = player_actions::world_from_local(game.world, *target);
+  const std::optional<IVec3> world = world_from_local(game.world, *target);
   if (!world || !game.services.blocks->placement_unobstructed(game, *world, top)) return false;
   if (kind->kind_class() == BlockKind::kWoodClass) {
     const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
@@ -164,7 +164,7 @@ bool place_chain(Use& u) {
   for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
     if (answer.placed()) break;
     const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
-    const std::optional<IVec3> world = player_actions::world_from_local(game.world, u.hit.block);
+    const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
     const std::uint8_t kind = place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
@@ -214,7 +214,7 @@ bool on_block(Use& u) {
   const bool secondary = game.player.actions.sneaking != 0 && u.holding;
   const bool compass = main && main->id == "voxelmoor:compass";
   bool crafting_table = false, chest = false, ore = false;
-  const std::optional<IVec3> hit_world = player_actions::world_from_local(game.world, u.hit.block);
+  const std::optional<IVec3> hit_world = world_from_local(game.world, u.hit.block);
   if (hit_world && chunk_full_at(game, hit_world->x, hit_world->z)) {
     const BlockStateId id = block_at(game, *hit_world);
     const BlockTraits traits = game.world.world->traits(id);
@@ -226,7 +226,7 @@ bool on_block(Use& u) {
   if (main && pass_through_item(*main)) {
     const IVec3& b = u.hit.block;
     const IVec3& f = u.hit.face;
-    const std::optional<IVec3> n = player_actions::world_from_local(game.world, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
+    const std::optional<IVec3> n = world_from_local(game.world, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
     pass_through = n && u.tests_replaceable(*n);
   }
 
@@ -299,7 +299,7 @@ void pick_block(LoadedGame& game) {
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
   const bool creative = game.player.game_mode == 1;
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
-  const std::optional<IVec3> world = player_actions::world_from_local(game.world, hit.block);
+  const std::optional<IVec3> world = world_from_local(game.world, hit.block);
   if (!world || !chunk_full_at(game, world->x, world->z)) return;
   const BlockState* state = game.world.world->state(block_at(game, *world));
   if (!state) return;
@@ -339,9 +339,8 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
 }
 
 DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
-  const IVec3& o = world.origin;
-  const std::array<double, 3>& p = player.position;
-  return DVec3{o.x + p[0], o.y + p[1], o.z + p[2]};
+  const std::array<double, 3> p = world_point(world, player.position);
+  return DVec3{p[0], p[1], p[2]};
 }
 
 }  // namespace loam::use_chain

@@ -11,7 +11,7 @@ namespace loam {
 
 void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
-  const std::optional<IVec3> absolute = checked_add(game.world.origin, relative);
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return;
   const IVec3 position = *absolute;
   TickQueues& q = game.scheduled.queues;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
+#include "core/checked_position.h"
 #include "core/position.h"
 #include "core/shared.h"
 #include "session/residency/spawn_heightmaps.h"
@@ -21,6 +24,18 @@ struct GameWorld {
   std::uint64_t change_epoch = 0;
   std::uint64_t resident_change_epoch = 0;
 };
+
+// A block position beyond the 32-bit range in the other frame has no counterpart there.
+inline std::optional<IVec3> world_from_local(const GameWorld& world, const IVec3& local) {
+  return checked_add(local, world.origin);
+}
+inline std::optional<IVec3> local_from_world(const GameWorld& world, const IVec3& absolute) {
+  return checked_sub(absolute, world.origin);
+}
+// Points are doubles, and every local point has a world counterpart.
+inline std::array<double, 3> world_point(const GameWorld& world, const std::array<double, 3>& local) {
+  return {local[0] + world.origin.x, local[1] + world.origin.y, local[2] + world.origin.z};
+}
 
 // The states every game interns first, in this order.
 struct DefaultBlocks {

@@ -5,8 +5,6 @@
 
 namespace loam::neighbour_ticks {
 
-std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b) { return checked_add(a, b); }
-
 std::optional<std::uint8_t> falling_kind(std::string_view name) {
   switch (block_traits::saved_named_block(name)) {
     case NamedBlock::Sand: return 0;

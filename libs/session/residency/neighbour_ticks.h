@@ -14,9 +14,6 @@ inline constexpr std::array<IVec3, 6> kNeighbourOffsets = {
 };
 
 namespace neighbour_ticks {
-
-// `checked_add` under the name the game folder's callers use.
-std::optional<IVec3> checked_sum(const IVec3& a, const IVec3& b);
 // The falling block kind of "sand", "red_sand" and "gravel", with or without the namespace.
 std::optional<std::uint8_t> falling_kind(std::string_view name);
 
