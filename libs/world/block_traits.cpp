@@ -796,11 +796,12 @@ constexpr std::array<FamilyName<DyedFamily>, 10> kDyedFamilies = {{
     {"wool", DyedFamily::Wool},
 }};
 
-constexpr std::array<FamilyName<WoodenFamily>, 4> kWoodenFamilies = {{
+constexpr std::array<FamilyName<WoodenFamily>, 5> kWoodenFamilies = {{
     {"trapdoor", WoodenFamily::Trapdoor},
     {"door", WoodenFamily::Door},
     {"fence", WoodenFamily::Fence},
     {"fence_gate", WoodenFamily::FenceGate},
+    {"planks", WoodenFamily::Planks},
 }};
 
 // Splits "<prefix>_<family>" where the prefix is exactly one of `prefixes`. Sets `index` and returns
@@ -862,9 +863,8 @@ bool wood_table_axis(std::string_view name, const BlockTraits& traits) {
 // hold full names, so only a "voxelmoor:" name reaches here; the planks only end in "_planks" and the
 // ores in "_ore", so the other names skip those tables.
 FallSound fall_sound(std::string_view name, std::string_view path, const BlockTraits& traits, FallSound listed_sound) {
-  if (const std::optional<std::uint8_t> planks =
-          traits.has(BlockFlag::Planks) ? wood::wood_type_from_planks(name) : std::nullopt) {
-    switch (*planks) {
+  if (traits.is(WoodenFamily::Planks)) {
+    switch (traits.wood) {
       case kCherryWood: return FallSound::CherryWood;
       case kBambooWood: return FallSound::BambooWood;
       case kCrimsonWood:
@@ -900,10 +900,16 @@ ExperienceOre experience_ore(std::string_view path) {
 
 namespace {
 
+// Rules walk the traits table by state id in their inner loops; a wider record costs them.
+static_assert(sizeof(BlockTraits) <= 24);
+
 BlockTraits classify_fresh(std::string_view name) {
   BlockTraits traits;
   for (const Suffix& suffix : kSuffixes) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
+  }
+  if (const std::optional<std::string_view> button = core::button_block_id(name)) {
+    traits.button = static_cast<std::uint8_t>(std::ranges::find(core::kButtonIds, *button) - core::kButtonIds.begin());
   }
   if (!name.starts_with(kNamespace)) return traits;
   traits.game_namespace = true;

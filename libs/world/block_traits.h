@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "core/button.h"
 
 namespace loam {
 
@@ -270,7 +273,7 @@ enum class DyedFamily : std::uint8_t {
 
 // The wooden families: a "voxelmoor:" name that is exactly "<wood>_<family>" ("oak_fence"), with the
 // wood beside it. Iron, copper and nether-brick forms of the same shapes are none.
-enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate };
+enum class WoodenFamily : std::uint8_t { None, Trapdoor, Door, Fence, FenceGate, Planks };
 
 // The rules' own lists of plain "voxelmoor:" names that no family or named block describes: the
 // blocks a placed block never replaces by name, and the operator blocks that only a creative
@@ -361,6 +364,8 @@ struct ListedMining {
 
 // What rules need to know about a block state beyond its properties; computed from the name once
 // when a state is interned and looked up by id afterwards.
+inline constexpr std::uint8_t kNoButton = 0xff;
+
 struct BlockTraits {
   NamedBlock kind = NamedBlock::Other;
   LightRow light_row = LightRow::None;
@@ -373,17 +378,21 @@ struct BlockTraits {
   std::uint32_t flags = 0;
   RuleList list = RuleList::None;
   Conduction conduction = Conduction::Unlisted;
-  bool game_namespace = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
   FallSound fall_sound = FallSound::None;
   ExperienceOre experience_ore = ExperienceOre::None;
   PoiBlock poi = PoiBlock::None;
   ListedMining mining{};
+  // The flags share one byte so that the traits table stays at 24 bytes a state: rules walk it by id
+  // in their inner loops.
+  bool game_namespace : 1 = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
   // A "voxelmoor:" slab or stairs of one of the light rule's bases (a wood, a stone, a dyed concrete
   // or wool; some bases as slabs only).
-  bool known_slab_or_stairs = false;
+  bool known_slab_or_stairs : 1 = false;
   // A log, wood, stem or hyphae of the wood table, or a bamboo block: blocks whose only property is
   // their axis.
-  bool wood_table_axis = false;
+  bool wood_table_axis : 1 = false;
+  // The index in the button table of a button named with or without the "voxelmoor:" namespace.
+  std::uint8_t button = kNoButton;
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
@@ -391,6 +400,12 @@ struct BlockTraits {
   constexpr bool is(WoodenFamily family) const { return wooden == family; }
   constexpr bool is(RuleList rule_list) const { return list == rule_list; }
   constexpr bool is(Conduction c) const { return conduction == c; }
+  constexpr bool is_button() const { return button != kNoButton; }
+  // The button's canonical "voxelmoor:" identifier.
+  constexpr std::optional<std::string_view> button_id() const {
+    if (!is_button()) return std::nullopt;
+    return core::kButtonIds[button];
+  }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;
 };

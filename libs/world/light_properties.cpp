@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/button.h"
 #include "core/dye.h"
 #include "core/wood.h"
 #include "world/block_properties.h"
@@ -190,7 +189,8 @@ Verdict named_with_properties(const BlockState& s, Row row) {
 }
 
 Verdict buttons_and_lever(const BlockState& s) {
-  if (!block_traits::classify(s).is(NamedBlock::Lever) && !core::button_block_id(s.name)) return kContinue;
+  const BlockTraits traits = block_traits::classify(s);
+  if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return kContinue;
   // The shape is computed only to validate the state.
   return collision::outline_shape(s) ? light_of(0, 0) : kNoLight;
 }
@@ -334,7 +334,7 @@ Verdict solid_and_named(const BlockState& s, NamedRow named) {
 }
 
 Verdict wood(const BlockState& s) {
-  if (s.properties.empty()) return wood::wood_type_from_planks(s.name) ? light_of(15, 0) : kNoLight;
+  if (s.properties.empty()) return block_traits::classify(s).is(WoodenFamily::Planks) ? light_of(15, 0) : kNoLight;
   if (s.properties.size() == 1 && has_axis(s) && wood::wood_block_from_name(s.name)) return light_of(15, 0);
   return kNoLight;
 }

@@ -1,6 +1,5 @@
 #include "session/blocks/cascade.h"
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
@@ -26,8 +25,8 @@ bool tag_holds(const BlockTagSet& set, std::string_view name) {
 std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id) {
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  if (block_traits::named_block(state->name) != NamedBlock::Lever && !core::button_block_id(state->name))
-    return std::nullopt;
+  const BlockTraits traits = game.world.world->traits(id);
+  if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return std::nullopt;
   if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
   const auto face = state->properties.find("face");
   if (face == state->properties.end()) return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/button.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/items/item_defaults.h"
@@ -43,7 +42,7 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s) {
     if (!name) return std::nullopt;
     return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
   }
-  if (block_traits::named_block(n) == NamedBlock::Lever || core::button_block_id(n)) {
+  if (const BlockTraits traits = block_traits::classify(s); traits.is(NamedBlock::Lever) || traits.is_button()) {
     if (!collision::outline_shape(s)) return std::nullopt;
     return named_stack(n);
   }

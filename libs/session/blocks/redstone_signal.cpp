@@ -6,8 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/button.h"
-#include "core/wood.h"
 #include "session/blocks/sculk_sensor.h"
 #include "session/items/saved_chest.h"
 #include "session/residency/deferred_updates.h"
@@ -90,7 +88,7 @@ BlockSignal block_signal(const BlockState& state, const IVec3& d) {
   const NamedBlock block = traits.kind;
   if (block == NamedBlock::Chest) return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
   if (block == NamedBlock::Lever) return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
-  if (core::button_block_id(name) == name)
+  if (traits.is_button() && traits.game_namespace)
     return collision::outline_shape(state) ? switch_signal(state, d) : kUnknownSignal;
   if (block == NamedBlock::SculkSensor || block == NamedBlock::CalibratedSculkSensor) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
@@ -102,7 +100,7 @@ BlockSignal block_signal(const BlockState& state, const IVec3& d) {
   if (block == NamedBlock::RedstoneBlock) {
     return state.properties.empty() ? BlockSignal{kMaxSignal, 0, 0} : kUnknownSignal;
   }
-  if (traits.is(Conduction::PlainConductor) || (traits.has(BlockFlag::Planks) && wood::wood_type_from_planks(name))) {
+  if (traits.is(Conduction::PlainConductor) || traits.is(WoodenFamily::Planks)) {
     return state.properties.empty() ? kConducts : kUnknownSignal;
   }
   if (traits.has(BlockFlag::SnowyGround))

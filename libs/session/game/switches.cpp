@@ -92,7 +92,7 @@ bool switches::set_powered(LoadedGame& game, const IVec3& relative, std::string_
 bool switches::press_button(LoadedGame& game, const IVec3& relative) {
   const std::optional<placement::ReadBlock> block = read_switch(game, relative);
   if (!block) return false;
-  const std::optional<std::string_view> name = core::button_block_id(block->state->name);
+  const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
   if (!name) return false;
   if (!game.services.blocks->set_powered(game, relative, *name, true)) return true;
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -90,6 +91,22 @@ TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
       {"red_bed", false},        {"voxelmoorx:stone", false}, {"Voxelmoor:stone", false}, {"", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(classify(name).game_namespace, expected) << name;
+}
+
+TEST(BlockTraits, ButtonsAreTheButtonTableWithOrWithoutTheGameNamespace) {
+  const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+      {"voxelmoor:stone_button", "voxelmoor:stone_button"},
+      {"oak_button", "voxelmoor:oak_button"},
+      {"voxelmoor:poplar_button", "voxelmoor:poplar_button"},
+      {"voxelmoor:gold_button", std::nullopt},
+      {"mod:oak_button", std::nullopt},
+      {"voxelmoor:lever", std::nullopt},
+      {"_button", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(classify(name).button_id(), expected) << name;
+    EXPECT_EQ(classify(name).is_button(), expected.has_value()) << name;
+  }
 }
 
 TEST(BlockTraits, RuleListsHoldExactGameNames) {
@@ -356,6 +373,9 @@ TEST(BlockTraits, DyedAndWoodenFamiliesAreExactlyColourOrWoodThenFamily) {
       {"voxelmoor:dark_oak_door", D::None, "", W::Door, "dark_oak"},
       {"voxelmoor:pale_oak_fence_gate", D::None, "", W::FenceGate, "pale_oak"},
       {"voxelmoor:crimson_fence", D::None, "", W::Fence, "crimson"},
+      {"voxelmoor:oak_planks", D::None, "", W::Planks, "oak"},
+      {"voxelmoor:poplar_planks", D::None, "", W::Planks, "poplar"},
+      {"voxelmoor:gold_planks", D::None, "", W::None, ""},
       // Names that only end like a family, or carry a family's words in another place or namespace.
       {"voxelmoor:straw_bed", D::None, "", W::None, ""},
       {"voxelmoor:red_nether_brick_wall", D::None, "", W::None, ""},
