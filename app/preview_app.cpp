@@ -18,6 +18,7 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
+#include "session/game/player_control.h"
 #include "session/game/restore.h"
 #include "session/game/streamed_frame.h"
 

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "session/game/loaded_game.h"
+#include "session/game/world_clocks.h"
 
 namespace loam::shared_ops {
 
 SessionIdEntry lookup_session_id_entry(const LoadedGame& game, ResourceIdView clock) {
   const std::optional<ClockState> state =
-      world_clock_state(game.restores, ResourceId{std::string(clock.ns), std::string(clock.path)});
+      restore::world_clock_state(game.restores, ResourceId{std::string(clock.ns), std::string(clock.path)});
   if (!state) return {};
   return SessionIdEntry{true, state->total_ticks};
 }

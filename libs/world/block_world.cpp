@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/checked_position.h"
 #include "core/error.h"
 #include "core/ore.h"
 #include "core/wood.h"
@@ -107,14 +108,10 @@ std::optional<PickResult> BlockWorld::pick_block(const std::array<float, 3>& ori
   PickResult result;
   result.block = hit->block;
   if (hit->kind == SegmentHit::Kind::CrossesFace) {
-    std::int32_t ax = 0, ay = 0, az = 0;
-    if (__builtin_add_overflow(hit->block.x, hit->face.x, &ax) ||
-        __builtin_add_overflow(hit->block.y, hit->face.y, &ay) ||
-        __builtin_add_overflow(hit->block.z, hit->face.z, &az)) {
-      return std::nullopt;
-    }
+    const std::optional<IVec3> adjacent = checked_add(hit->block, hit->face);
+    if (!adjacent) return std::nullopt;
     result.has_adjacent = true;
-    result.adjacent = {ax, ay, az};
+    result.adjacent = *adjacent;
   }
   const double dx = hit->point[0] - static_cast<double>(origin[0]);
   const double dy = hit->point[1] - static_cast<double>(origin[1]);

@@ -17,6 +17,7 @@ bool attack(LoadedGame& game);
 void release(PlayerState& player);
 // Once per tick after the inputs, while the button is held.
 void continue_breaking(LoadedGame& game);
+MiningParams mining_context(const PlayerState& player);
 
 }  // namespace breaking
 }  // namespace loam

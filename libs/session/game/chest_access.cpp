@@ -312,4 +312,8 @@ void chest_access::close_chest(LoadedGame& game) {
   }
 }
 
+bool chest_access::is_chest_block_name(std::string_view name) {
+  return block_traits::classify(name).has(BlockFlag::Chest);
+}
+
 }  // namespace loam

@@ -134,4 +134,15 @@ std::set<ChunkPos> take_stream_notices(ResidencyState& residency) {
 
 std::vector<std::string> take_diagnostics(GameMessages& messages) { return std::exchange(messages.diagnostics, {}); }
 
+bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx) {
+  for (std::int32_t dz = -1; dz <= 1; ++dz) {
+    // Chunk coordinates, checked as the x and z of a position.
+    const std::optional<IVec3> column = checked_add(IVec3{chunk_x, 0, chunk_z}, IVec3{dx, 0, dz});
+    if (!column) return true;
+    const auto it = game.world.world->chunks.find(ChunkPos{column->x, column->z});
+    if (it == game.world.world->chunks.end() || !it->second->is_full()) return true;
+  }
+  return false;
+}
+
 }  // namespace loam

@@ -39,5 +39,6 @@ std::vector<std::string> take_diagnostics(GameMessages& messages);
 bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z);
 bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z);
 Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
+bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx);
 
 }  // namespace loam

@@ -1,5 +1,6 @@
 #include "session/game/client_queries.h"
 
+#include "session/game/camera_fluid.h"
 #include "session/game/loaded_game.h"
 
 namespace loam::client_queries {

@@ -1,8 +1,10 @@
 #include "session/game/death.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
+#include "core/saturating.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 
@@ -66,6 +68,31 @@ void drops(LoadedGame& game) {
   }
   game.services.blocks->finish_closed_container(game);
   game.services.entities->select_respawn(game);
+}
+
+void record_death(LoadedGame& game, DeathCause cause) {
+  if (game.survival.death.state != kDeathStateAlive || !(game.survival.health_and_food.health <= 0.0f)) return;
+  game.survival.death = DeathRecord{next_tick_stamp(game.driver.ticks_completed),
+                                    game.survival.score,
+                                    static_cast<std::uint8_t>(cause),
+                                    game.survival.death_rule_c,
+                                    0,
+                                    0,
+                                    kDeathStateDead};
+  record_player_location(game);
+}
+
+void record_player_location(LoadedGame& game) {
+  game.survival.location_recorded = 1;
+  std::optional<DeathLocation> location;
+  if (Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension)) {
+    const std::array<double, 3> at = world_point(game.world, game.player.position);
+    location = DeathLocation{dimension->ns,
+                             dimension->path,
+                             {saturating_floor<std::int32_t>(at[0]), saturating_floor<std::int32_t>(at[1]),
+                              saturating_floor<std::int32_t>(at[2])}};
+  }
+  game.published_view_mut().last_death = std::move(location);
 }
 
 }  // namespace loam::death

@@ -6,6 +6,7 @@
 namespace loam {
 
 struct LoadedGame;
+enum class DeathCause : std::uint8_t;
 
 inline constexpr std::string_view kDeathInventoryPreserved = "player death inventory preserved: ";
 inline constexpr std::int32_t kMaxDeathExperience = 100;
@@ -19,6 +20,9 @@ namespace death {
 std::int32_t dropped_experience(std::int32_t level);
 
 void drops(LoadedGame& game);
+// Records a death when none is recorded yet and the health is at or below 0.
+void record_death(LoadedGame& game, DeathCause cause);
+void record_player_location(LoadedGame& game);
 
 }  // namespace death
 }  // namespace loam

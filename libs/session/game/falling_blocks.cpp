@@ -198,4 +198,14 @@ void run(LoadedGame& game) {
   game.falling.blocks = std::move(kept);
 }
 
+bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block) {
+  if (game.restores.entity_drops != 1 || block.drop_item == 0) return false;
+  static constexpr std::array<std::string_view, 3> kItems = {"voxelmoor:sand", "voxelmoor:red_sand",
+                                                             "voxelmoor:gravel"};
+  std::optional<ItemStack> stack =
+      ItemStack::make(std::string(kItems[static_cast<std::size_t>(block.kind)]), 1, 64, NbtCompound{});
+  if (!stack) return false;
+  return game.services.entities->drop_item(game, std::move(*stack), block.position);
+}
+
 }  // namespace loam::falling_blocks

@@ -5,6 +5,7 @@
 namespace loam {
 
 struct LoadedGame;
+struct FallingBlock;
 
 namespace falling_blocks {
 
@@ -17,6 +18,7 @@ inline constexpr std::int32_t kMaxFallTicksOutside = 100;
 
 // Moves every falling block once, lands, drops or removes those whose fall has ended.
 void run(LoadedGame& game);
+bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block);
 
 }  // namespace falling_blocks
 }  // namespace loam

@@ -8,6 +8,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
+#include "session/game/death.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
 #include "session/game/tick_helpers.h"
@@ -171,7 +172,7 @@ void run(LoadedGame& game) {
     const DeathCause cause = dripstone               ? DeathCause::PointedDripstone
                              : p.fall_distance > 5.0 ? DeathCause::LongFall
                                                      : DeathCause::Fall;
-    record_death(game, cause);
+    death::record_death(game, cause);
   }
 
   if (p.fall_distance > 0.0) {

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "persistence/world_clocks.h"
 #include "session/blocks/chest_state.h"
 #include "session/blocks/location_effects.h"
 #include "session/blocks/pipeline.h"
@@ -43,11 +37,6 @@
 #include "world/loaded.h"
 
 namespace loam {
-
-inline constexpr std::string_view kInvalidBoundsMessage = "invalid world bounds or player position";
-inline constexpr std::string_view kNetherDimension = "voxelmoor:the_nether";
-
-bool is_chest_block_name(std::string_view name);
 
 // The running state of one opened saved world.
 struct LoadedGame {
@@ -123,28 +112,5 @@ struct LoadedGame {
   HeightmapMap& heightmaps_mut() { return world.heightmaps.make_mut(); }
   PublishedView& published_view_mut() { return driver.published_view.make_mut(); }
 };
-
-// A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
-void restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
-                                 std::span<const TickRecord> entries);
-// Records a death when none is recorded yet and the health is at or below 0.
-void record_death(LoadedGame& game, DeathCause cause);
-void record_player_location(LoadedGame& game);
-void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
-                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
-                             Shared<EnchantmentRegistry> enchantments);
-void play_sound_at_player(GameWorld& world, PlayerState& player, EventQueues& queues, std::string_view static_sound);
-std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
-// 0 none, 1 water, 2 lava, 3 powder snow.
-std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
-                                   const std::array<std::array<double, 3>, 5>& offsets);
-bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera);
-std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
-bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx);
-Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position);
-MiningParams mining_context(const PlayerState& player);
-bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block);
-// The slot kind of the used stack, or `kNotHandled` when this link of the place chain does not act.
-std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name);
 
 }  // namespace loam

@@ -302,4 +302,9 @@ void first_matching_position(std::optional<IVec3>& first, const IVec3& position,
   if (!first && fluid_plan_step_eq(step, no_change)) first = position;
 }
 
+std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks) {
+  player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
+  return ticks;
+}
+
 }  // namespace loam

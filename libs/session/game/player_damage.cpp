@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/entities/item_break_effects.h"
+#include "session/game/death.h"
 #include "session/game/loaded_game.h"
 #include "session/game/services.h"
 
@@ -72,7 +73,7 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   if (result) {
     play_armor_break_effects(game, *before);
     react_to_player_damage(game, damage_type, result);
-    record_death(game, cause);
+    death::record_death(game, cause);
   }
   return result;
 }

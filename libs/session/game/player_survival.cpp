@@ -161,4 +161,9 @@ void ignite_player(LoadedGame& game, std::int32_t ticks) {
   fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));
 }
 
+void play_sound_at_player(const GameWorld& world, const PlayerState& player, EventQueues& queues,
+                          std::string_view static_sound) {
+  bounded_sound_queue::push_static(queues.sound_events, world_point(world, player.position), static_sound, 0.5f, 0.75f);
+}
+
 }  // namespace loam::survival

@@ -4,12 +4,16 @@
 // reaching the status effects, and catching fire.
 
 #include <cstdint>
+#include <string_view>
 
 #include "session/entities/survival.h"
 
 namespace loam {
 
 struct LoadedGame;
+struct GameWorld;
+struct PlayerState;
+struct EventQueues;
 
 namespace survival {
 
@@ -20,6 +24,8 @@ void apply_consume_results(LoadedGame& game);
 
 // Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.
 void ignite_player(LoadedGame& game, std::int32_t ticks);
+void play_sound_at_player(const GameWorld& world, const PlayerState& player, EventQueues& queues,
+                          std::string_view static_sound);
 
 }  // namespace survival
 }  // namespace loam

@@ -377,4 +377,13 @@ Result<void> restore::configure_fall_damage(LoadedGame& game, AttributeInstance 
   return {};
 }
 
+void restore::install_fall_attributes(PlayerState& player, SurvivalState& survival,
+                                      AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
+                                      ActiveEffects effects, Shared<EnchantmentRegistry> enchantments) {
+  survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
+  survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
+  survival.fall_damage.enchantments = std::move(enchantments);
+  player.effects = std::move(effects);
+}
+
 }  // namespace loam

@@ -187,6 +187,9 @@ Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& ar
                                    const AttributeInstance& toughness);
 Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
                                    AttributeInstance fall_damage_multiplier, ActiveEffects effects);
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
+                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
+                             Shared<EnchantmentRegistry> enchantments);
 
 }  // namespace restore
 }  // namespace loam

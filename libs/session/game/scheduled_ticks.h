@@ -15,6 +15,7 @@
 namespace loam {
 
 struct LoadedGame;
+struct TickState;
 namespace scheduled_ticks {
 
 // Installs a generated block or fluid ordering after checking that it belongs to this session and
@@ -31,6 +32,9 @@ void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t c
 // Whether the block and the fluid ordering were installed.
 Result<std::pair<bool, bool>> install_tick_ordering(LoadedGame& game, std::span<const ChunkPos> chunks);
 void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay);
+// A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
+void restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                                 std::span<const TickRecord> entries);
 
 }  // namespace scheduled_ticks
 }  // namespace loam

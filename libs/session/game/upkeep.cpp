@@ -10,6 +10,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
+#include "session/game/death.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
@@ -137,7 +138,8 @@ void food(LoadedGame& game) {
   } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
     h.health = std::min(h.max_health, std::max(0.0f, h.health + answer.amount));
   }
-  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f)) record_death(game, DeathCause::Starvation);
+  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f))
+    death::record_death(game, DeathCause::Starvation);
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ bool place_chain(Use& u) {
     const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
     const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
-    const std::uint8_t kind = place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
+    const std::uint8_t kind =
+        place_handlers::place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
   }
   for (const PlaceLink link : kLinksAfterNamedBlocks) answer = link(game, answer, u.hit);
@@ -341,6 +342,11 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
 DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
   const std::array<double, 3> p = world_point(world, player.position);
   return DVec3{p[0], p[1], p[2]};
+}
+
+Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position) {
+  if (!game.world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
+  return game.services.blocks->banner_pick_stack(game, std::move(item_id), position);
 }
 
 }  // namespace loam::use_chain

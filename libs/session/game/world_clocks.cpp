@@ -66,4 +66,11 @@ Result<void> restore::restore_world_clocks(LoadedGame& game, const NbtRoot& docu
   return {};
 }
 
+std::optional<ClockState> restore::world_clock_state(const RestoreSlots& restores, const ResourceId& clock) {
+  if (!restores.world_clocks) return std::nullopt;
+  const ClockState* state = environment::find_clock(*restores.world_clocks, clock);
+  if (!state) return std::nullopt;
+  return *state;
+}
+
 }  // namespace loam

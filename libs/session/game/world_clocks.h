@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/error.h"
 #include "persistence/dimension_id.h"
 #include "persistence/nbt_tag.h"
@@ -8,6 +10,8 @@
 namespace loam {
 
 struct LoadedGame;
+struct RestoreSlots;
+struct ResourceId;
 
 namespace restore {
 
@@ -22,6 +26,7 @@ bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
 Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
 Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks,
                                   bool advance_time);
+std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
 
 }  // namespace restore
 }  // namespace loam

@@ -6,7 +6,18 @@
 #include <limits>
 
 #include "session/game/block_rule_calls.h"
+#include "session/game/breaking.h"
+#include "session/game/camera_fluid.h"
+#include "session/game/chest_access.h"
+#include "session/game/chunk_slots.h"
+#include "session/game/death.h"
+#include "session/game/falling_blocks.h"
+#include "session/game/place_handlers.h"
+#include "session/game/player_control.h"
+#include "session/game/player_survival.h"
 #include "session/game/tests/game_test_support.h"
+#include "session/game/use_chain.h"
+#include "session/game/world_clocks.h"
 #include "session/items/tests/inventory_test_support.h"
 #include "session/residency/saved_chunk_ticks.h"
 #include "testing/nbt_builder.h"
@@ -279,7 +290,7 @@ TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
 TEST(LoadedGameClient, SoundAtThePlayerIsInWorldCoordinates) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture, placement_at(1.5f, 64.0f, -2.25f), {16, 0, -32});
-  play_sound_at_player(game.world, game.player, game.queues, "block.note_block.hat");
+  survival::play_sound_at_player(game.world, game.player, game.queues, "block.note_block.hat");
   const std::vector<SoundRecord> sounds = game.queues.sound_events.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].sound.view(), "block.note_block.hat");
@@ -303,19 +314,19 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   const auto name_at = [&](const IVec3& p) { return game.world.world->state(block_at(game, p))->name; };
 
   const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:lodestone"), kNotHandled);  // another item
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:lodestone"), kNotHandled);  // another item
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:air");
-  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
   EXPECT_EQ(game.world.world->state(block_at(game, {2, 10, 2}))->properties.size(), 0u);
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:snow_block");
 
   const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
   EXPECT_EQ(name_at({8, 10, 8}), "voxelmoor:air");
   const BlockHit off_world{ItemSlotKind::Main, 0, {40, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, off_world, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, off_world, "voxelmoor:snow_block"), kNotHandled);
   const BlockHit unclassified{ItemSlotKind::Main, 0, {4, 9, 4}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, unclassified, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, unclassified, "voxelmoor:snow_block"), kNotHandled);
   EXPECT_EQ(name_at({4, 10, 4}), "voxelmoor:air");
 }
 
@@ -332,10 +343,10 @@ TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
 
   const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
   EXPECT_EQ(game.world.world->state(block_at(game, {kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
   const BlockHit under_player{ItemSlotKind::Main, 0, {kWest + 8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
 }
 
 TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
@@ -343,21 +354,21 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   fixture.world().dimension = "voxelmoor:overworld";
   LoadedGame game = game_over(fixture, placement_at(-0.5f, 64.9f, 3.0f), {16, 0, -32});
   game.survival.score = 12;
-  record_death(game, DeathCause::Drowning);
+  death::record_death(game, DeathCause::Drowning);
   EXPECT_EQ(game.survival.death.state, kDeathStateAlive);  // health is still above 0
 
   game.survival.health_and_food.health = 0.0f;
   game.driver.ticks_completed = 7;
   const Shared<PublishedView> before = game.published_view();
-  record_death(game, DeathCause::Drowning);
+  death::record_death(game, DeathCause::Drowning);
   EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, kDeathStateDead}));
   EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
   EXPECT_FALSE(before->last_death.has_value());
-  record_death(game, DeathCause::Lava);
+  death::record_death(game, DeathCause::Lava);
   EXPECT_EQ(game.survival.death.cause, 4);
 
   game.world_mut().dimension = "Not A Dimension";
-  record_player_location(game);
+  death::record_player_location(game);
   EXPECT_FALSE(game.published_view()->last_death.has_value());
   EXPECT_EQ(game.survival.location_recorded, 1);
 }
@@ -367,23 +378,23 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   LoadedGame game = game_over(fixture);
 
   FallingBlock gravel{FallingBlock::Kind::Gravel, {1.5, 70.0, 2.5}, 1};
-  EXPECT_TRUE(drop_falling_block_item(game, gravel));
+  EXPECT_TRUE(falling_blocks::drop_falling_block_item(game, gravel));
   ASSERT_EQ(game.items.items.size(), 1u);
   EXPECT_EQ(game.items.items[0].stack.id, "voxelmoor:gravel");
   EXPECT_EQ(game.items.items[0].stack.max_stack_size, 64u);
   EXPECT_EQ(game.items.items[0].position, (DVec3{1.5, 70.0, 2.5}));
   gravel.drop_item = 0;
-  EXPECT_FALSE(drop_falling_block_item(game, gravel));
+  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game, gravel));
   gravel.drop_item = 1;
   game.restores.entity_drops = 0;
-  EXPECT_FALSE(drop_falling_block_item(game, gravel));
+  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game, gravel));
   EXPECT_EQ(game.items.items.size(), 1u);
 
-  EXPECT_TRUE(is_chest_block_name("voxelmoor:trapped_chest"));
-  EXPECT_FALSE(is_chest_block_name("voxelmoor:ender_chest"));
+  EXPECT_TRUE(chest_access::is_chest_block_name("voxelmoor:trapped_chest"));
+  EXPECT_FALSE(chest_access::is_chest_block_name("voxelmoor:ender_chest"));
 
   // No resident chunk there; in a resident one the banner's block entity gives the stack.
-  EXPECT_EQ(banner_pick_stack(game, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
+  EXPECT_EQ(use_chain::banner_pick_stack(game, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
   const NbtTag banner = testing::Compound{{"id", testing::str("voxelmoor:banner")},
                                           {"x", NbtTag{3}},
                                           {"y", NbtTag{64}},
@@ -392,25 +403,26 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
                                         testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
-  const Result<std::optional<ItemStack>> picked = banner_pick_stack(game, "voxelmoor:white_banner", {3, 64, 4});
+  const Result<std::optional<ItemStack>> picked =
+      use_chain::banner_pick_stack(game, "voxelmoor:white_banner", {3, 64, 4});
   ASSERT_TRUE(picked && *picked);
   EXPECT_EQ((*picked)->id, "voxelmoor:white_banner");
   EXPECT_NE((*picked)->components.compound_get("voxelmoor:custom_name"), nullptr);
 
   game.player.effects.slot(EffectSlotId::Haste).effect = StatusEffect{100, 2, {}, {}};
   game.player.on_ground = 1;
-  const MiningParams context = mining_context(game.player);
+  const MiningParams context = breaking::mining_context(game.player);
   EXPECT_EQ(context.haste, 1);
   EXPECT_EQ(context.haste_amplifier, 2);
   EXPECT_EQ(context.mining_fatigue, 0);
   EXPECT_EQ(context.submerged_mining_speed, 0.2);
   EXPECT_TRUE(context.on_ground);
 
-  EXPECT_FALSE(world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}).has_value());
+  EXPECT_FALSE(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}).has_value());
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{1234, 0.5f, 1.0f, true}}};
-  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}),
+  EXPECT_EQ(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "overworld"}),
             (ClockState{1234, 0.5f, 1.0f, true}));
-  EXPECT_FALSE(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"}).has_value());
+  EXPECT_FALSE(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "day"}).has_value());
 }
 
 }  // namespace

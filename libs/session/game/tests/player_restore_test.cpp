@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persistence/nbt.h"
+#include "session/game/breaking.h"
 #include "session/game/loaded_game.h"
 #include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
@@ -248,7 +249,7 @@ TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
   EXPECT_EQ(game.player.mining_values.efficiency, 5.0);
   EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
   EXPECT_EQ(game.player.mining_values.submerged_speed, 20.0);
-  EXPECT_EQ(mining_context(game.player).mining_efficiency, 5.0);
+  EXPECT_EQ(breaking::mining_context(game.player).mining_efficiency, 5.0);
 }
 
 TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {

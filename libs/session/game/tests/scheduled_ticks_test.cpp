@@ -82,7 +82,7 @@ TEST(TickQueues, RestoresDuringATickCountFromTheNextTick) {
   game.driver.ticks_completed = 10;
   game.driver.in_tick = 1;
   const std::vector<TickRecord> list{saved("voxelmoor:redstone_lamp", 1, 1, 4)};
-  restore_redstone_lamp_ticks(game.driver, game.scheduled, game.ticks, list);
+  scheduled_ticks::restore_redstone_lamp_ticks(game.driver, game.scheduled, game.ticks, list);
   EXPECT_EQ(game.scheduled.queues.redstone_lamp.queue.begin()->first.due, 15);
 }
 

@@ -133,7 +133,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   ASSERT_TRUE(game.setup.weather);
   EXPECT_TRUE(game.setup.weather->raining);
   EXPECT_EQ(game.setup.weather->rain_time, 6000);
-  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
+  EXPECT_EQ(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1200);
   EXPECT_EQ(game.player.position, (std::array<double, 3>{4.5, 65.0, 12.75}));
   ASSERT_TRUE(game.inventory->main[0] && game.inventory->main[5]);
   EXPECT_EQ(game.inventory->main[0]->count, 12);
@@ -156,7 +156,7 @@ TEST(SetupEndToEnd, ASavedWorldOpensAndPlays) {
   for (int i = 0; i < 20; ++i) game.advance_frame(setup_end_to_end_ms(50));
   EXPECT_EQ(game.driver.ticks_completed, 20u);
   EXPECT_EQ(game.driver.game_time, 120);
-  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
+  EXPECT_EQ(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 1220);
   EXPECT_EQ(game.published_view()->weather_levels->rain, 1.0f);
   EXPECT_EQ(game.published_view()->game_time, 120);
   // The view taken before play never changed.

@@ -80,7 +80,7 @@ TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
   ASSERT_TRUE(restore::default_world_clocks(game, clocks, true));
   for (int i = 0; i < 3; ++i) game.tick();
   EXPECT_EQ(game.driver.game_time, 103);
-  EXPECT_EQ(world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 3);
+  EXPECT_EQ(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 3);
 }
 
 TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
