@@ -204,7 +204,6 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   view.command_feedback = game.messages.command_feedback;
   view.world = game.world.world;
   view.player_view = game.player.view;
-  view.open_container = game.open_container;
   view.game_time = game.driver.game_time;
   view.tick_counter = game.driver.ticks_completed;
   view.change_epoch = game.world.change_epoch;

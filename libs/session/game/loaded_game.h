@@ -72,7 +72,6 @@ struct LoadedGame {
   ItemStore items;
   OrbStore orbs;
   FallingBlockStore falling;
-  std::optional<Shared<OpenContainerView>> open_container;
   GameMessages messages;
   ItemUseOutputs item_use;
   WorldPhaseState phases;
