@@ -17,6 +17,8 @@ bool attack(LoadedGame& game);
 void release(PlayerState& player);
 // Once per tick after the inputs, while the button is held.
 void continue_breaking(LoadedGame& game);
+// What the break speed reads of the player: its mining values and its haste, conduit power and
+// mining fatigue effects.
 MiningParams mining_context(const PlayerState& player);
 
 }  // namespace breaking

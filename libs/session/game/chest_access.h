@@ -36,6 +36,7 @@ void close_chest(LoadedGame& game);
 // Opens the chest at an origin-relative position in the container screen; nothing changes when it
 // does not open, apart from the feedback of a locked chest.
 bool open_chest(LoadedGame& game, const IVec3& position);
+// A chest or a trapped chest of the game's namespace.
 bool is_chest_block_name(std::string_view name);
 
 }  // namespace chest_access

@@ -39,6 +39,7 @@ std::vector<std::string> take_diagnostics(GameMessages& messages);
 bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z);
 bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z);
 Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
+// Whether a chunk of the column at chunk_x + dx, from chunk_z - 1 to chunk_z + 1, is missing or not full.
 bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx);
 
 }  // namespace loam

@@ -22,6 +22,7 @@ std::int32_t dropped_experience(std::int32_t level);
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.
 void record_death(LoadedGame& game, DeathCause cause);
+// Writes the player's dimension and block position into the view as the last death location.
 void record_player_location(LoadedGame& game);
 
 }  // namespace death

@@ -18,6 +18,7 @@ inline constexpr std::int32_t kMaxFallTicksOutside = 100;
 
 // Moves every falling block once, lands, drops or removes those whose fall has ended.
 void run(LoadedGame& game);
+// Drops a falling block's item at its position, when entities drop items and the block drops one.
 bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block);
 
 }  // namespace falling_blocks

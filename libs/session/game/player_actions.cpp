@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "core/checked_position.h"
-#include "session/game/loaded_game.h"
+#include "session/entities/player_view.h"
+#include "session/game/published_view.h"
+#include "session/items/inventory.h"
+#include "world/block_world.h"
 
 namespace loam::player_actions {
 

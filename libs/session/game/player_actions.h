@@ -2,15 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
-#include "core/position.h"
 #include "session/entities/player_state.h"
-#include "session/residency/game_world.h"
 
 namespace loam {
 
-struct LoadedGame;
 struct PlayerInventory;
 struct ItemStack;
 

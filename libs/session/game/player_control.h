@@ -106,6 +106,7 @@ bool fluid_plan_step_eq(const FluidPlanStep& a, const FluidPlanStep& b);
 // Records `position` once, the first time the replacement test there gives the no-change step.
 void first_matching_position(std::optional<IVec3>& first, const IVec3& position, const FluidPlanStep& step,
                              const FluidPlanStep& no_change);
+// Opens the sprint window for `ticks`, kept at its maximum, and answers `ticks`.
 std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
 
 }  // namespace loam

@@ -187,6 +187,7 @@ Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& ar
                                    const AttributeInstance& toughness);
 Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
                                    AttributeInstance fall_damage_multiplier, ActiveEffects effects);
+// Installs what a fall reads: the two fall attributes, the effects and the enchantments.
 void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments);

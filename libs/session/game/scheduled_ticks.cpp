@@ -255,9 +255,9 @@ void scheduled_ticks::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& r
 }
 
 void scheduled_ticks::restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
-                                                  std::span<const TickRecord> e) {
+                                                  std::span<const TickRecord> entries) {
   scheduled_ticks::restore_redstone_lamp_ticks(
-      TickRestore{scheduled, ticks.restored_tick_chunks, scheduled_ticks::tick_clock(driver)}, e);
+      TickRestore{scheduled, ticks.restored_tick_chunks, scheduled_ticks::tick_clock(driver)}, entries);
 }
 
 }  // namespace loam

@@ -33,6 +33,7 @@ void reset_equip_progress(PlayerState& player, ItemSlotKind kind);
 
 // The player's feet in world coordinates.
 DVec3 player_world_position(const GameWorld& world, const PlayerState& player);
+// The picked stack of the banner at a world position; none while its chunk is not resident.
 Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position);
 
 }  // namespace use_chain

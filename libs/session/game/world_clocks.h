@@ -26,6 +26,7 @@ bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
 Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
 Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks,
                                   bool advance_time);
+// A world clock's current state; none without world clocks or for a clock they do not hold.
 std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
 
 }  // namespace restore
