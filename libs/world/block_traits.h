@@ -362,10 +362,11 @@ struct ListedMining {
   friend bool operator==(const ListedMining&, const ListedMining&) = default;
 };
 
-// What rules need to know about a block state beyond its properties; computed from the name once
-// when a state is interned and looked up by id afterwards.
+// The button trait of every block that is no button.
 inline constexpr std::uint8_t kNoButton = 0xff;
 
+// What rules need to know about a block state beyond its properties; computed from the name once
+// when a state is interned and looked up by id afterwards.
 struct BlockTraits {
   NamedBlock kind = NamedBlock::Other;
   LightRow light_row = LightRow::None;

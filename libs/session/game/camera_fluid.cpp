@@ -7,7 +7,6 @@
 #include "core/saturating.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
-#include "session/game/tick_helpers.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 

@@ -14,6 +14,7 @@ inline constexpr std::array<IVec3, 6> kNeighbourOffsets = {
 };
 
 namespace neighbour_ticks {
+
 // The falling block kind of "sand", "red_sand" and "gravel", with or without the namespace.
 std::optional<std::uint8_t> falling_kind(std::string_view name);
 
