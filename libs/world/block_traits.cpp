@@ -36,6 +36,32 @@ constexpr std::array<std::string_view, 5> kWaterPlants = {
     "voxelmoor:tall_seagrass", "voxelmoor:bubble_column",
 };
 
+// Plain blocks that never react to a neighbour's change.
+constexpr std::array<std::string_view, 22> kInertBlocks = {
+    "voxelmoor:air",
+    "voxelmoor:cave_air",
+    "voxelmoor:void_air",
+    "voxelmoor:stone",
+    "voxelmoor:glass",
+    "voxelmoor:dirt",
+    "voxelmoor:sand",
+    "voxelmoor:red_sand",
+    "voxelmoor:gravel",
+    "voxelmoor:clay",
+    "voxelmoor:tuff",
+    "voxelmoor:granite",
+    "voxelmoor:diorite",
+    "voxelmoor:andesite",
+    "voxelmoor:calcite",
+    "voxelmoor:sandstone",
+    "voxelmoor:red_sandstone",
+    "voxelmoor:cobblestone",
+    "voxelmoor:mossy_cobblestone",
+    "voxelmoor:stone_bricks",
+    "voxelmoor:soul_sand",
+    "voxelmoor:magma_block",
+};
+
 constexpr std::array<std::string_view, 30> kEmptyBlocks = {
     "air",         "cave_air",   "void_air",    "water",         "lava",        "bubble_column",
     "fire",        "soul_fire",  "torch",       "soul_torch",    "wall_torch",  "soul_wall_torch",
@@ -917,6 +943,7 @@ BlockTraits classify_fresh(std::string_view name) {
   if (path.starts_with("potted_")) traits.flags |= bit(BlockFlag::Potted);
   if (is_copper_grate(name)) traits.flags |= bit(BlockFlag::CopperGrate);
   if (is_water_plant(name)) traits.flags |= bit(BlockFlag::WaterPlant);
+  traits.inert = listed(kInertBlocks, name);
   traits.dyed = prefixed_family(path, dye::kDyeColours, kDyedFamilies, traits.dye);
   traits.wooden = prefixed_family(path, wood::kWoodNames, kWoodenFamilies, traits.wood);
   const Entry* const entry = names().find(path);

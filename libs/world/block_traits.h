@@ -392,6 +392,8 @@ struct BlockTraits {
   // A log, wood, stem or hyphae of the wood table, or a bamboo block: blocks whose only property is
   // their axis.
   bool wood_table_axis : 1 = false;
+  // One of the plain blocks (air, stone, dirt, sand, ...) that never react to a neighbour's change.
+  bool inert : 1 = false;
   // The index in the button table of a button named with or without the "voxelmoor:" namespace.
   std::uint8_t button = kNoButton;
 

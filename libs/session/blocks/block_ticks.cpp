@@ -5,17 +5,7 @@
 #include "session/blocks/pipeline.h"
 #include "session/residency/nbt_uuid.h"
 
-namespace loam {
-
-std::optional<std::uint8_t> falling_block_kind(std::string_view name) {
-  if (name.starts_with("voxelmoor:")) name.remove_prefix(std::string_view("voxelmoor:").size());
-  for (std::uint8_t kind = 0; kind < kFallingBlockNames.size(); ++kind) {
-    if (kFallingBlockNames[kind].substr(std::string_view("voxelmoor:").size()) == name) return kind;
-  }
-  return std::nullopt;
-}
-
-namespace block_ticks {
+namespace loam::block_ticks {
 
 void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock record) {
   bool keep = false;
@@ -29,6 +19,4 @@ void file_ended_falling_block(BlockChangeState& changes, EndedFallingBlock recor
   if (keep) changes.ended_falling_blocks.push_back(std::move(record));
 }
 
-}  // namespace block_ticks
-
-}  // namespace loam
+}  // namespace loam::block_ticks

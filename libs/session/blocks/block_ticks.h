@@ -16,9 +16,6 @@ inline constexpr std::int32_t kRedstoneLampDelay = 4;
 inline constexpr std::array<std::string_view, 3> kFallingBlockNames = {"voxelmoor:sand", "voxelmoor:red_sand",
                                                                        "voxelmoor:gravel"};
 
-// 0 sand, 1 red sand, 2 gravel, given with or without the "voxelmoor:" namespace.
-std::optional<std::uint8_t> falling_block_kind(std::string_view name);
-
 struct BlockChangeState;
 struct EndedFallingBlock;
 

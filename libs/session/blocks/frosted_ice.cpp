@@ -164,35 +164,7 @@ Result<void> IceStaging::set_frosted_ice_age(const IVec3& position, std::uint8_t
 
 namespace frosted_ice {
 
-bool is_inert_block(const BlockState& state) {
-  static constexpr std::array<std::string_view, 22> kInert = {"voxelmoor:air",
-                                                              "voxelmoor:cave_air",
-                                                              "voxelmoor:void_air",
-                                                              "voxelmoor:stone",
-                                                              "voxelmoor:glass",
-                                                              "voxelmoor:dirt",
-                                                              "voxelmoor:sand",
-                                                              "voxelmoor:red_sand",
-                                                              "voxelmoor:gravel",
-                                                              "voxelmoor:clay",
-                                                              "voxelmoor:tuff",
-                                                              "voxelmoor:granite",
-                                                              "voxelmoor:diorite",
-                                                              "voxelmoor:andesite",
-                                                              "voxelmoor:calcite",
-                                                              "voxelmoor:sandstone",
-                                                              "voxelmoor:red_sandstone",
-                                                              "voxelmoor:cobblestone",
-                                                              "voxelmoor:mossy_cobblestone",
-                                                              "voxelmoor:stone_bricks",
-                                                              "voxelmoor:soul_sand",
-                                                              "voxelmoor:magma_block"};
-  if (!state.properties.empty()) return false;
-  for (const std::string_view name : kInert) {
-    if (state.name == name) return true;
-  }
-  return false;
-}
+bool is_inert_block(const BlockState& state) { return state.properties.empty() && block_traits::classify(state).inert; }
 
 Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& position) {
   const IceReads& game = staging.game;

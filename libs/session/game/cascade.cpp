@@ -16,6 +16,7 @@
 #include "session/game/deferred_updates.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -60,7 +61,7 @@ class Cascade {
     if (new_state == nullptr) return;
     const std::string new_name = new_state->name;
     const bool same_name = old_state != nullptr && old_state->name == new_name;
-    const std::optional<std::uint8_t> falling = falling_block_kind(new_name);
+    const std::optional<std::uint8_t> falling = neighbour_ticks::falling_kind(new_name);
     const std::optional<IVec3> support_a = attached_switch_support(game_, old_id_);
     const std::optional<IVec3> support_b = attached_switch_support(game_, new_id_);
 
@@ -222,7 +223,7 @@ class Cascade {
         return;
       }
     }
-    if (const std::optional<std::uint8_t> kind = falling_block_kind(s->name))
+    if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(s->name))
       schedule_block_tick_of_kind(game_, *n, *kind);
     if (const std::optional<std::string> leaves = leaves_kind(s->name)) {
       const LeavesInfo info = leaves_state_info(*s);

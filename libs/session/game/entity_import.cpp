@@ -10,6 +10,7 @@
 #include "session/entities/saved_entities.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/entity_import.h"
+#include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -44,12 +45,9 @@ bool saved_boolean(const NbtTag* tag) {
 }
 
 std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
-  switch (block_traits::saved_named_block(name)) {
-    case NamedBlock::Sand: return FallingBlock::Kind::Sand;
-    case NamedBlock::RedSand: return FallingBlock::Kind::RedSand;
-    case NamedBlock::Gravel: return FallingBlock::Kind::Gravel;
-    default: return std::nullopt;
-  }
+  const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name);
+  if (!kind) return std::nullopt;
+  return static_cast<FallingBlock::Kind>(*kind);
 }
 
 std::int32_t floor_saturated(double v) {

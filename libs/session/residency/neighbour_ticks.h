@@ -15,7 +15,7 @@ inline constexpr std::array<IVec3, 6> kNeighbourOffsets = {
 
 namespace neighbour_ticks {
 
-// The falling block kind of "sand", "red_sand" and "gravel", with or without the namespace.
+// The falling block kind of "sand", "red_sand" and "gravel" (0, 1 and 2), with or without the namespace.
 std::optional<std::uint8_t> falling_kind(std::string_view name);
 
 }  // namespace neighbour_ticks

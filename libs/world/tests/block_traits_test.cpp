@@ -93,6 +93,19 @@ TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(classify(name).game_namespace, expected) << name;
 }
 
+TEST(BlockTraits, InertBlocksAreExactlyThePlainList) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"voxelmoor:void_air", true},
+      {"voxelmoor:magma_block", true},
+      {"voxelmoor:mossy_cobblestone", true},
+      {"voxelmoor:frosted_ice", false},
+      {"voxelmoor:water", false},
+      {"stone", false},
+      {"mod:stone", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(classify(name).inert, expected) << name;
+}
+
 TEST(BlockTraits, ButtonsAreTheButtonTableWithOrWithoutTheGameNamespace) {
   const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
       {"voxelmoor:stone_button", "voxelmoor:stone_button"},
