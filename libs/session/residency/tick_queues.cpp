@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/button.h"
+#include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -31,7 +32,6 @@ std::optional<std::uint8_t> name_index(std::string_view id, const std::array<Nam
   return std::nullopt;
 }
 
-constexpr std::array<NamedBlock, 3> kFallingNames = {NamedBlock::Sand, NamedBlock::RedSand, NamedBlock::Gravel};
 constexpr std::array<NamedBlock, 2> kSculkNames = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
 
 std::optional<FluidTickPayload> fluid_payload(std::string_view id, const IVec3& position) {
@@ -109,7 +109,8 @@ std::optional<std::string> leaves_kind(std::string_view id) {
 }
 
 std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
-  if (const auto falling = name_index(id, kFallingNames)) return TickKindMatch{TickKind::FallingBlock, *falling, {}};
+  if (const auto falling = neighbour_ticks::falling_kind(id))
+    return TickKindMatch{TickKind::FallingBlock, *falling, {}};
   if (const auto button = core::button_block_id(id)) return TickKindMatch{TickKind::Button, 0, std::string(*button)};
   if (auto leaves = leaves_kind(id)) return TickKindMatch{TickKind::Leaves, 0, std::move(*leaves)};
   if (const auto air = air_kind(id)) return TickKindMatch{TickKind::Air, *air, {}};
@@ -151,7 +152,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
       restore_into<VariantTickPayload>(
           queues.falling_block, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
-            if (const auto v = name_index(t.id, kFallingNames)) return VariantTickPayload{position_of(t), *v};
+            if (const auto v = neighbour_ticks::falling_kind(t.id)) return VariantTickPayload{position_of(t), *v};
             return std::nullopt;
           },
           false);
