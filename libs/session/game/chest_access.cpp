@@ -116,7 +116,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   update_round(below);
 }
 
-void chest_locked_feedback(DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
                            const std::optional<IVec3>& partner, std::optional<NbtTag> title) {
   const std::uint64_t sequence = queues.next_serial();
   const DVec3 centre = chest_centre(position, partner);

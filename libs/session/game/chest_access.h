@@ -24,7 +24,7 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
 // The locked chest's notice for the client and its sound, at world positions.
-void chest_locked_feedback(DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
                            const std::optional<IVec3>& partner, std::optional<NbtTag> title);
 
 // The chest's record at a world position; none where no chest (or no saved chest) stands.

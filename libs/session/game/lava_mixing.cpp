@@ -22,7 +22,7 @@ BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
 
 }  // namespace lava_mixing
 
-std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(DriverState& driver, EventQueues& queues,
+std::optional<LavaExtinguishEvent> lava_mixing::push_lava_extinguish(const DriverState& driver, EventQueues& queues,
                                                                      const IVec3& absolute) {
   const std::uint64_t ticks = driver.ticks_completed;
   const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;

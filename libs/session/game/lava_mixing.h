@@ -24,7 +24,7 @@ BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result);
 // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative);
 // Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
-std::optional<LavaExtinguishEvent> push_lava_extinguish(DriverState& driver, EventQueues& queues,
+std::optional<LavaExtinguishEvent> push_lava_extinguish(const DriverState& driver, EventQueues& queues,
                                                         const IVec3& absolute);
 
 }  // namespace lava_mixing

@@ -202,7 +202,7 @@ Result<void> restore::restore_jump_strength(PlayerState& player, AttributeInstan
   return {};
 }
 
-Result<void> restore::restore_gravity(PlayerState& player, DriverState& driver, AttributeInstance attribute,
+Result<void> restore::restore_gravity(PlayerState& player, const DriverState& driver, AttributeInstance attribute,
                                       bool no_gravity) {
   LOAM_TRY(restore::before_first_tick(driver, "gravity must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, -1.0, 1.0));
@@ -213,7 +213,7 @@ Result<void> restore::restore_gravity(PlayerState& player, DriverState& driver, 
   return {};
 }
 
-Result<void> restore::restore_water_movement_efficiency(PlayerState& player, DriverState& driver,
+Result<void> restore::restore_water_movement_efficiency(PlayerState& player, const DriverState& driver,
                                                         AttributeInstance attribute) {
   LOAM_TRY(restore::before_first_tick(driver, "water movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
@@ -223,7 +223,7 @@ Result<void> restore::restore_water_movement_efficiency(PlayerState& player, Dri
   return {};
 }
 
-Result<void> restore::restore_movement_efficiency(PlayerState& player, DriverState& driver,
+Result<void> restore::restore_movement_efficiency(PlayerState& player, const DriverState& driver,
                                                   AttributeInstance attribute) {
   LOAM_TRY(restore::before_first_tick(driver, "movement efficiency must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1.0));
@@ -233,7 +233,7 @@ Result<void> restore::restore_movement_efficiency(PlayerState& player, DriverSta
   return {};
 }
 
-Result<void> restore::restore_mining_attributes(PlayerState& player, DriverState& driver,
+Result<void> restore::restore_mining_attributes(PlayerState& player, const DriverState& driver,
                                                 player_data::MiningAttributes attributes) {
   LOAM_TRY(restore::before_first_tick(driver, "mining attributes must be restored before the first tick"));
   const double efficiency = LOAM_TRY(evaluate(attributes.mining_efficiency, 0.0, 1024.0));
@@ -247,7 +247,7 @@ Result<void> restore::restore_mining_attributes(PlayerState& player, DriverState
   return {};
 }
 
-Result<void> restore::restore_luck(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
+Result<void> restore::restore_luck(PlayerState& player, const DriverState& driver, AttributeInstance attribute) {
   LOAM_TRY(restore::before_first_tick(driver, "luck must be restored before the first tick"));
   LOAM_TRY(evaluate(attribute, -1024.0, 1024.0));
   player.attributes.luck = std::move(attribute);
@@ -255,7 +255,8 @@ Result<void> restore::restore_luck(PlayerState& player, DriverState& driver, Att
   return {};
 }
 
-Result<void> restore::restore_movement_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
+Result<void> restore::restore_movement_speed(PlayerState& player, const DriverState& driver,
+                                             AttributeInstance attribute) {
   LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
   if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
   player.attributes.movement_speed = std::move(attribute);
@@ -263,7 +264,8 @@ Result<void> restore::restore_movement_speed(PlayerState& player, DriverState& d
   return {};
 }
 
-Result<void> restore::restore_attack_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute) {
+Result<void> restore::restore_attack_speed(PlayerState& player, const DriverState& driver,
+                                           AttributeInstance attribute) {
   LOAM_TRY(restore::before_first_tick(driver, "attack speed must be restored before the first tick"));
   const double value = LOAM_TRY(evaluate(attribute, 0.0, 1024.0));
   // The attack charge keeps the saved attribute; the status effects add their modifiers to its copy.
@@ -276,21 +278,21 @@ Result<void> restore::restore_attack_speed(PlayerState& player, DriverState& dri
   return {};
 }
 
-Result<void> restore::restore_flight_speed(PlayerState& player, DriverState& driver, float speed) {
+Result<void> restore::restore_flight_speed(PlayerState& player, const DriverState& driver, float speed) {
   LOAM_TRY(restore::before_first_tick(driver, "saved flight speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved flight speed"));
   player.flight_speed = speed;
   return {};
 }
 
-Result<void> restore::restore_walking_speed(PlayerState& player, DriverState& driver, float speed) {
+Result<void> restore::restore_walking_speed(PlayerState& player, const DriverState& driver, float speed) {
   LOAM_TRY(restore::before_first_tick(driver, "saved walking speed must be restored before the first tick"));
   if (!std::isfinite(speed)) return fail(std::string("invalid saved walking speed"));
   player.walking_speed = speed;
   return {};
 }
 
-Result<void> restore::restore_flight_state(PlayerState& player, DriverState& driver, bool flying) {
+Result<void> restore::restore_flight_state(PlayerState& player, const DriverState& driver, bool flying) {
   LOAM_TRY(restore::before_first_tick(driver, "saved flight state must be restored before the first tick"));
   if (player.game_mode == 3) {
     player.flying = 1;

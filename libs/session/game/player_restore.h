@@ -29,17 +29,19 @@ Result<void> restore_player_data(LoadedGame& game, const NbtRoot& player_compoun
 Result<void> restore_breathing_state(LoadedGame& game, BreathingEffects effects, const AttributeInstance& oxygen_bonus);
 Result<void> restore_bounciness(PlayerState& player, AttributeInstance attribute);
 Result<void> restore_jump_strength(PlayerState& player, AttributeInstance attribute);
-Result<void> restore_gravity(PlayerState& player, DriverState& driver, AttributeInstance attribute, bool no_gravity);
-Result<void> restore_water_movement_efficiency(PlayerState& player, DriverState& driver, AttributeInstance attribute);
-Result<void> restore_movement_efficiency(PlayerState& player, DriverState& driver, AttributeInstance attribute);
-Result<void> restore_mining_attributes(PlayerState& player, DriverState& driver,
+Result<void> restore_gravity(PlayerState& player, const DriverState& driver, AttributeInstance attribute,
+                             bool no_gravity);
+Result<void> restore_water_movement_efficiency(PlayerState& player, const DriverState& driver,
+                                               AttributeInstance attribute);
+Result<void> restore_movement_efficiency(PlayerState& player, const DriverState& driver, AttributeInstance attribute);
+Result<void> restore_mining_attributes(PlayerState& player, const DriverState& driver,
                                        player_data::MiningAttributes attributes);
-Result<void> restore_luck(PlayerState& player, DriverState& driver, AttributeInstance attribute);
-Result<void> restore_movement_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute);
-Result<void> restore_attack_speed(PlayerState& player, DriverState& driver, AttributeInstance attribute);
-Result<void> restore_flight_speed(PlayerState& player, DriverState& driver, float speed);
-Result<void> restore_walking_speed(PlayerState& player, DriverState& driver, float speed);
-Result<void> restore_flight_state(PlayerState& player, DriverState& driver, bool flying);
+Result<void> restore_luck(PlayerState& player, const DriverState& driver, AttributeInstance attribute);
+Result<void> restore_movement_speed(PlayerState& player, const DriverState& driver, AttributeInstance attribute);
+Result<void> restore_attack_speed(PlayerState& player, const DriverState& driver, AttributeInstance attribute);
+Result<void> restore_flight_speed(PlayerState& player, const DriverState& driver, float speed);
+Result<void> restore_walking_speed(PlayerState& player, const DriverState& driver, float speed);
+Result<void> restore_flight_state(PlayerState& player, const DriverState& driver, bool flying);
 
 }  // namespace restore
 }  // namespace loam

@@ -85,7 +85,7 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
   }
 }
 
-Result<void> restore::set_random_sequences(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+Result<void> restore::set_random_sequences(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
                                            std::uint64_t world_seed, RandomSequences sequences) {
   LOAM_TRY(restore::before_first_tick(driver, "random sequences must be loaded before the first tick"));
   // Advanced states in the overlay would no longer be the document's: such a source is dirty.
@@ -111,7 +111,7 @@ Result<void> restore::set_game_time(LoadedGame& game, std::int64_t time) {
   return {};
 }
 
-Result<void> restore::set_level_data(DriverState& driver, SetupState& setup, Shared<NbtRoot> level) {
+Result<void> restore::set_level_data(const DriverState& driver, SetupState& setup, Shared<NbtRoot> level) {
   LOAM_TRY(restore::before_first_tick(driver, "level source must be captured before simulation begins"));
   if (!setup.game_time_restored || setup.level_source)
     return fail(std::string("initial level time is not ready or source was already captured"));
@@ -121,7 +121,7 @@ Result<void> restore::set_level_data(DriverState& driver, SetupState& setup, Sha
   return {};
 }
 
-Result<void> restore::set_weather_tick_order(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+Result<void> restore::set_weather_tick_order(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
                                              std::span<const std::uint8_t> order) {
   LOAM_TRY(restore::before_first_tick(driver, "weather tick order must be set before simulation begins"));
   std::uint64_t sum = 0;
@@ -141,7 +141,8 @@ Result<void> restore::set_weather_tick_order(DriverState& driver, RestoreSlots& 
   return {};
 }
 
-Result<void> restore::capture_weather_source(DriverState& driver, SetupState& setup, std::optional<NbtRoot> document) {
+Result<void> restore::capture_weather_source(const DriverState& driver, SetupState& setup,
+                                             std::optional<NbtRoot> document) {
   LOAM_TRY(restore::before_first_tick(driver, "weather source must be captured before simulation begins"));
   if (setup.weather_source) return fail(std::string("weather source was already captured"));
   if (document) {
@@ -185,7 +186,7 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 
 }  // namespace
 
-Result<void> restore::clear_saved_respawn(SurvivalState& survival, DriverState& driver, SetupState& setup) {
+Result<void> restore::clear_saved_respawn(SurvivalState& survival, const DriverState& driver, SetupState& setup) {
   LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
   setup.saved_respawn.reset();
   survival.respawn.no_saved_respawn = 1;

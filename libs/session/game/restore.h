@@ -154,19 +154,19 @@ Result<void> no_tick_yet(const DriverState& driver, std::string_view message);
 // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
 void refresh_respawn_validity(LoadedGame& game);
 
-Result<void> set_random_sequences(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+Result<void> set_random_sequences(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
                                   std::uint64_t world_seed, RandomSequences sequences);
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
-Result<void> set_level_data(DriverState& driver, SetupState& setup, Shared<NbtRoot> level);
-Result<void> set_weather_tick_order(DriverState& driver, RestoreSlots& restores, SetupState& setup,
+Result<void> set_level_data(const DriverState& driver, SetupState& setup, Shared<NbtRoot> level);
+Result<void> set_weather_tick_order(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
                                     std::span<const std::uint8_t> order);
-Result<void> capture_weather_source(DriverState& driver, SetupState& setup, std::optional<NbtRoot> document);
+Result<void> capture_weather_source(const DriverState& driver, SetupState& setup, std::optional<NbtRoot> document);
 void set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment, std::int32_t first,
                                    std::int32_t second);
 Result<void> set_fast_lava_environment(RestoreSlots& restores, SetupState& setup, Shared<BooleanAttribute> attribute,
                                        double parameter);
 void set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute);
-Result<void> clear_saved_respawn(SurvivalState& survival, DriverState& driver, SetupState& setup);
+Result<void> clear_saved_respawn(SurvivalState& survival, const DriverState& driver, SetupState& setup);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
 Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
 Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);

@@ -254,8 +254,8 @@ void scheduled_ticks::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& r
       TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
 }
 
-void scheduled_ticks::restore_redstone_lamp_ticks(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
-                                                  std::span<const TickRecord> entries) {
+void scheduled_ticks::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,
+                                                  TickState& ticks, std::span<const TickRecord> entries) {
   scheduled_ticks::restore_redstone_lamp_ticks(
       TickRestore{scheduled, ticks.restored_tick_chunks, scheduled_ticks::tick_clock(driver)}, entries);
 }
