@@ -1,7 +1,10 @@
 #include "gui/text_drawing.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace loam {
 
@@ -284,13 +287,92 @@ std::string widget_label(const GuiAssets* assets, std::string_view text, std::in
 
 namespace menu {
 
+namespace {
+
+constexpr std::string_view kEllipsis = "...";
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Where a path lies in a message: from the start of the word holding its first separator to the
+// next ": " (the joint of an error's context chain) or the end, since folder names may hold spaces.
+struct PathSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+std::vector<PathSpan> path_spans(std::string_view text) {
+  std::vector<PathSpan> spans;
+  std::size_t segment = 0;
+  while (segment < text.size()) {
+    std::size_t segment_end = text.find(": ", segment);
+    if (segment_end == std::string_view::npos) segment_end = text.size();
+    const std::string_view part = text.substr(segment, segment_end - segment);
+    const std::size_t separator = part.find_first_of("/\\");
+    if (separator != std::string_view::npos) {
+      const std::size_t word = part.rfind(' ', separator);
+      spans.push_back({segment + (word == std::string_view::npos ? 0 : word + 1), segment_end});
+    }
+    segment = segment_end + 2;
+  }
+  return spans;
+}
+
+// The shorter forms of a path, least shortened first: its first folder, "...", and ever fewer of
+// its last parts; then "..." and its last part alone. None when it has no middle to drop.
+std::vector<std::string> shortened_paths(std::string_view path) {
+  std::vector<std::size_t> separators;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (is_separator(path[i])) separators.push_back(i);
+  }
+  // The head runs to the separator after its first named part: "/home/", "saves/", a drive.
+  std::size_t head = 0;
+  while (head < separators.size() && separators[head] == (head == 0 ? 0 : separators[head - 1] + 1)) ++head;
+  std::vector<std::string> forms;
+  if (head >= separators.size()) return forms;
+  const std::string_view kept_head = path.substr(0, separators[head] + 1);
+  for (std::size_t tail = head + 1; tail < separators.size(); ++tail) {
+    forms.push_back(fmt::format("{}{}{}", kept_head, kEllipsis, path.substr(separators[tail])));
+  }
+  forms.push_back(fmt::format("{}{}", kEllipsis, path.substr(separators.back())));
+  return forms;
+}
+
+}  // namespace
+
 std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
-  static constexpr std::string_view kEllipsis = "...";
   if (menu_draw::text_width(assets, text) <= max_width) return std::string(text);
   const std::int32_t room = saturating_add(max_width, -std::int64_t{menu_draw::text_width(assets, kEllipsis)});
   std::string fitted(text.substr(0, menu_draw::fit_text(assets, text, room)));
   fitted += kEllipsis;
   return fitted;
+}
+
+std::string fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
+  std::string line(text);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') line.erase(i, 1);
+    if (line[i] == '\n' || line[i] == '\r' || line[i] == '\t') line[i] = ' ';
+  }
+  if (menu_draw::text_width(assets, line) <= max_width) return line;
+  std::vector<PathSpan> spans = path_spans(line);
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const PathSpan& a, const PathSpan& b) { return a.end - a.begin > b.end - b.begin; });
+  // Shortening one path moves the ones after it: each is found again in the text as it now stands.
+  std::vector<std::string> paths;
+  for (const PathSpan& span : spans) paths.push_back(line.substr(span.begin, span.end - span.begin));
+  for (const std::string& path : paths) {
+    const std::size_t at = line.find(path);
+    if (at == std::string::npos) continue;
+    std::string shortest;
+    for (const std::string& form : shortened_paths(path)) {
+      std::string candidate = line;
+      candidate.replace(at, path.size(), form);
+      if (menu_draw::text_width(assets, candidate) <= max_width) return candidate;
+      shortest = std::move(candidate);
+    }
+    if (!shortest.empty()) line = std::move(shortest);
+  }
+  return fit_label(assets, line, max_width);
 }
 
 }  // namespace menu

@@ -36,4 +36,10 @@ namespace loam::menu {
 // goes through it, so a long translation never spills out of its button.
 std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
 
+// A message for a one-line band `max_width` pixels wide, such as the menu's status line: its line
+// breaks become spaces, and when it does not fit, the paths in it lose their middle folders first
+// ("/home/.../saves/World/level.dat"), the longest path first, so that the file's name and the reason
+// after it stay in view; only then is its end cut with "...".
+std::string fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
+
 }  // namespace loam::menu

@@ -19,6 +19,7 @@ constexpr std::uint32_t kPlainBackground = 0xFF202020;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kStatusBand = 0xD2000000;
 constexpr std::uint32_t kStatusText = 0x8282FF;
+constexpr std::int32_t kStatusBandHeight = 12;
 constexpr std::uint32_t kGreyText = 0xB4B4B4;
 constexpr std::uint32_t kSecondLine = 0xA0A0A0;
 constexpr std::uint32_t kNoticeText = 0x8CDCFF;
@@ -274,9 +275,12 @@ Canvas MenuApp::draw_overlay() const {
   if (model.asset_load && model.screen != MenuScreen::LoadingResources)
     canvas.draw_centered_text(a, cx, 4, "Loading resources...", kWhite);
   if (model.status_message) {
-    const std::string fitted = menu::fit_label(a, *model.status_message, gw - 12);
-    canvas.fill_rect({0, gh - 12, gw, 12}, kStatusBand);
-    canvas.draw_centered_text(a, cx, gh - 10, fitted, kStatusText);
+    // The title screen's version text holds the foot line; the status goes just above it.
+    const bool version_shown = model.screen == MenuScreen::Title && a != nullptr;
+    const std::int32_t band = version_shown ? gh - 2 * kStatusBandHeight : gh - kStatusBandHeight;
+    const std::string fitted = menu::fit_message(a, *model.status_message, gw - 12);
+    canvas.fill_rect({0, band, gw, kStatusBandHeight}, kStatusBand);
+    canvas.draw_centered_text(a, cx, band + 2, fitted, kStatusText);
   }
   return canvas;
 }

@@ -146,8 +146,9 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 // at the foot left out.
 void expect_same_title(const GuiImage& want_frame, const GuiImage& got_frame) {
   // Whether a fallback notice in the bottom band is still shown depends on whether the failure
-  // came before the assets had loaded (loading them clears it), so the band's rows are not compared.
-  constexpr std::uint32_t kStatusBandTop = 720 - 12 * 3;
+  // came before the assets had loaded (loading them clears it), so the band's rows are not compared:
+  // on the title the status line sits above the version text's line, two lines up from the foot.
+  constexpr std::uint32_t kStatusBandTop = 720 - 24 * 3;
   std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
   // Where the wrong pixels lie, for the failure messages: a band, a shift and scattered noise each
   // point at a different cause.

@@ -129,6 +129,36 @@ TEST(MenuFitLabel, KeepsFittingTextAndShortensTheRestWithAnEllipsis) {
   EXPECT_EQ(menu::fit_label(nullptr, "abc", -5), "...");
 }
 
+TEST(MenuFitMessage, PathsLoseTheirMiddleBeforeTheReasonIsCut) {
+  struct Case {
+    std::string_view what;
+    std::string_view text;
+    std::int32_t width;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"fits", "cannot open level.dat", 1000, "cannot open level.dat"},
+      {"line breaks", "could not initialize a graphics backend:\nDirectX 12: no Direct3D\nVulkan: no driver", 1000,
+       "could not initialize a graphics backend: DirectX 12: no Direct3D Vulkan: no driver"},
+      // The least shortening that fits: the first folder and the last ones stay.
+      {"middle folders", "invalid /tmp/loam-1234/saves/Bad LevelDat/level.dat: cannot decode NBT: truncated compound",
+       460, "invalid /tmp/.../Bad LevelDat/level.dat: cannot decode NBT: truncated compound"},
+      // With the path at its shortest, the end goes; the reason's start is still there.
+      {"then the end", "invalid /tmp/loam-1234/saves/Bad LevelDat/level.dat: cannot decode NBT: truncated compound",
+       300, "invalid .../level.dat: cannot decode NBT: trunca..."},
+      {"a Windows path",
+       "C:\\Users\\Player\\AppData\\Roaming\\.voxelmoor\\saves\\World\\level.dat: cannot open: access denied", 300,
+       "C:\\...\\World\\level.dat: cannot open: access denied"},
+      {"no path", "world has no saved player position and cannot yet be opened", 200,
+       "world has no saved player positi..."},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = menu::fit_message(nullptr, c.text, c.width);
+    EXPECT_EQ(shown, c.shown) << c.what;
+    EXPECT_LE(menu_draw::text_width(nullptr, shown), c.width) << c.what;
+  }
+}
+
 TEST(MenuFont, GlyphPaintingUsesOnlyAlphaAndTheTextColour) {
   const GuiAssets assets = font_assets();
   Canvas canvas(10, 8);

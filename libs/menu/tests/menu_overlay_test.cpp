@@ -191,5 +191,33 @@ TEST(MenuOverlay, TheSeedFieldShowsItsPlaceholderAndFocusedFieldsTheirBorder) {
   EXPECT_EQ(o.app.draw_overlay().pixel(x, y), menu_draw::store_colour(0xFFFFFFFF));
 }
 
+// The title's version text holds the foot line at 427 by 240; the status line goes just above it.
+TEST(MenuOverlay, TheStatusLineLeavesTheTitlesVersionTextUncovered) {
+  // The rows that the status line changes at the right edge, where no text reaches.
+  const auto band_rows = [](MenuScreen screen, bool with_assets) {
+    Overlay o(screen, with_assets);
+    const Canvas plain = o.app.draw_overlay();
+    o.model.status_message = "could not initialize a graphics backend";
+    const Canvas shown = o.app.draw_overlay();
+    std::vector<std::int32_t> rows;
+    for (std::int32_t y = 0; y < shown.height; ++y) {
+      if (shown.pixel(426, y) != plain.pixel(426, y)) rows.push_back(y);
+    }
+    // Below the band nothing changes, anywhere.
+    for (std::int32_t y = rows.empty() ? 0 : rows.back() + 1; y < shown.height; ++y)
+      for (std::int32_t x = 0; x < shown.width; ++x) EXPECT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << x << ", " << y;
+    return rows;
+  };
+  const auto rows_from = [](std::int32_t top) {
+    std::vector<std::int32_t> rows;
+    for (std::int32_t y = top; y < top + 12; ++y) rows.push_back(y);
+    return rows;
+  };
+  EXPECT_EQ(band_rows(MenuScreen::Title, true), rows_from(240 - 24));
+  // Elsewhere, and on a title without its version text (no assets yet), it keeps the foot.
+  EXPECT_EQ(band_rows(MenuScreen::Title, false), rows_from(240 - 12));
+  EXPECT_EQ(band_rows(MenuScreen::Options, true), rows_from(240 - 12));
+}
+
 }  // namespace
 }  // namespace loam
