@@ -135,10 +135,8 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
     switch (control) {
       case kNotLive: ow::draw_row_button(list, assets, rect, assets.button_disabled, false, label); break;
       case 0: {
-        const std::string_view templ = video.view_bobbing ? translate(&assets, "options.on.composed", "%s: ON")
-                                                          : translate(&assets, "options.off.composed", "%s: OFF");
         ow::draw_row_button(list, assets, rect, highlighted ? assets.button_highlighted : assets.button, true,
-                            text_component::format_args(templ, {label}));
+                            ow::on_off_value(&assets, label, video.view_bobbing, rect.width));
         break;
       }
       case kMenuBlurControl: {
@@ -150,7 +148,7 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
       default: {
         const double value = *unit_setting(video, control);
         ow::draw_slider(list, assets, rect, ow::handle_offset(value), {highlighted, highlighted},
-                        slider_label(&assets, control, value));
+                        slider_label(&assets, control, value, rect.width));
         break;
       }
     }
@@ -170,13 +168,15 @@ void draw(const AccessibilityListState& state, Canvas& canvas, const GuiAssets& 
   }
 }
 
-std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value) {
+std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value, std::int32_t width) {
   const std::size_t row = control == 1 ? 6 : control == 4 ? 10 : 8;
   const Cell& cell = control == 2 || control == 4 ? kRows[row].left : *kRows[row].right;
   const std::string_view label = translate(assets, cell.key, cell.fallback);
   // Panorama Scroll Speed reads 0% where the others read OFF.
-  if (control != 4 && value == 0.0) return ow::generic_value(assets, label, translate(assets, "options.off", "OFF"));
-  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(value * 100.0));
+  if (control != 4 && value == 0.0) {
+    return ow::generic_value(assets, label, translate(assets, "options.off", "OFF"), width);
+  }
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(value * 100.0), width);
 }
 
 void scroll_to_control(AccessibilityListState& state, std::int32_t h, std::uint8_t control) {

@@ -9,6 +9,7 @@
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
+#include "gui/option_widgets.h"
 #include "gui/settings.h"
 
 namespace loam {
@@ -41,7 +42,8 @@ std::pair<bool, bool> drag_slider(AccessibilityListState& state, std::int32_t w,
                                   std::int32_t pointer_y, VideoSettings& video);
 bool step_control(AccessibilityListState& state, std::uint8_t control, bool increase, VideoSettings& video);
 // The text of one of the four 0..1 sliders (controls 1 to 4) at a value.
-std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value);
+std::string slider_label(const GuiAssets* assets, std::uint8_t control, double value,
+                         std::int32_t width = option_widgets::kWholeText);
 
 }  // namespace accessibility_ui
 }  // namespace loam

@@ -54,12 +54,14 @@ bool apply(double position, VideoSettings& video) {
 
 }  // namespace
 
-std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video) {
+std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video,
+                              std::int32_t width) {
   const Action& action = kActions[std::min<std::size_t>(row, std::size(kActions) - 1)];
   const bool toggle = video.*action.field;
   return ow::generic_value(
       assets, translate(assets, action.key, action.fallback),
-      toggle ? translate(assets, "options.key.toggle", "Toggle") : translate(assets, "options.key.hold", "Hold"));
+      toggle ? translate(assets, "options.key.toggle", "Toggle") : translate(assets, "options.key.hold", "Hold"),
+      width);
 }
 
 void draw_rows(Canvas& canvas, const GuiAssets& assets) {
@@ -83,11 +85,11 @@ std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::in
   return {true, apply(ow::pointer_position(pointer_x, sprint_x(gui_width)), video)};
 }
 
-std::string sprint_window_label(const GuiAssets* assets, std::uint8_t v) {
+std::string sprint_window_label(const GuiAssets* assets, std::uint8_t v, std::int32_t width) {
   const std::string value =
       v == 0 ? std::string(translate(assets, "options.off", "OFF"))
              : text_component::format_args(translate(assets, "options.value", "%s"), {fmt::format("{}", v)});
-  return ow::generic_value(assets, translate(assets, "options.sprintWindow", "Sprint Window"), value);
+  return ow::generic_value(assets, translate(assets, "options.sprintWindow", "Sprint Window"), value, width);
 }
 
 void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const GuiAssets& assets,
@@ -98,7 +100,7 @@ void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const
                               : v >= kMaxSprintWindow
                                   ? ow::kHandleTravel
                                   : saturating_cast<std::int32_t>((v + 0.5) / 11.0 * ow::kHandleTravel);
-  const std::string text = sprint_window_label(&assets, v);
+  const std::string text = sprint_window_label(&assets, v, rect.width);
   ow::draw_slider(canvas, assets, rect, handle,
                   {focused && !state.selected, ow::inside(rect, pointer_x, pointer_y) || (focused && state.selected)},
                   text);

@@ -8,6 +8,7 @@
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
+#include "gui/option_widgets.h"
 #include "gui/settings.h"
 
 namespace loam {
@@ -22,14 +23,16 @@ namespace controls_ui {
 inline constexpr std::uint8_t kMaxSprintWindow = 10;
 
 // Row 0 sneak, 1 sprint, 2 attack, 3 use.
-std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video);
+std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video,
+                              std::int32_t width = option_widgets::kWholeText);
 void draw_rows(Canvas& canvas, const GuiAssets& assets);
 bool begin_sprint_drag(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                        VideoSettings& video);
 // (consumed, changed)
 std::pair<bool, bool> drag_sprint_slider(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                                          VideoSettings& video);
-std::string sprint_window_label(const GuiAssets* assets, std::uint8_t sprint_window);
+std::string sprint_window_label(const GuiAssets* assets, std::uint8_t sprint_window,
+                                std::int32_t width = option_widgets::kWholeText);
 void draw_sprint_row(const SprintWindowSliderState& state, Canvas& canvas, const GuiAssets& assets,
                      const VideoSettings& video, std::int32_t pointer_x, std::int32_t pointer_y, bool focused);
 

@@ -91,17 +91,19 @@ bool step_slider(std::uint8_t kind, bool up, VideoSettings& video) {
   return apply(kind, std::max(wheel_position(video.mouse_wheel_sensitivity) + d, 0.0), video);
 }
 
-std::string sensitivity_label(const GuiAssets* assets, double s) {
+std::string sensitivity_label(const GuiAssets* assets, double s, std::int32_t width) {
   const std::string_view label = translate(assets, "options.sensitivity", "Sensitivity");
-  if (s == 0.0) return ow::generic_value(assets, label, translate(assets, "options.sensitivity.min", "*yawn*"));
-  if (s == 1.0) return ow::generic_value(assets, label, translate(assets, "options.sensitivity.max", "HYPERSPEED!!!"));
-  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(s * 200.0));
+  if (s == 0.0) return ow::generic_value(assets, label, translate(assets, "options.sensitivity.min", "*yawn*"), width);
+  if (s == 1.0) {
+    return ow::generic_value(assets, label, translate(assets, "options.sensitivity.max", "HYPERSPEED!!!"), width);
+  }
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(s * 200.0), width);
 }
 
-std::string wheel_label(const GuiAssets* assets, std::int16_t v) {
+std::string wheel_label(const GuiAssets* assets, std::int16_t v, std::int32_t width) {
   const double factor = power_of_ten(static_cast<double>(v) / 100.0) * 100.0;
   return ow::percent_value(assets, translate(assets, "options.mouseWheelSensitivity", "Mouse Wheel Sensitivity"),
-                           saturating_cast<std::int64_t>(std::round(factor)));
+                           saturating_cast<std::int64_t>(std::round(factor)), width);
 }
 
 std::int32_t wheel_handle(std::int16_t v) {
@@ -118,8 +120,8 @@ void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& a
     const bool is_focused = focused == kind;
     const bool hovered = ow::inside(rect, pointer_x, pointer_y);
     const bool sensitivity = kind == kSensitivity;
-    const std::string text = sensitivity ? sensitivity_label(&assets, video.mouse_sensitivity)
-                                         : wheel_label(&assets, video.mouse_wheel_sensitivity);
+    const std::string text = sensitivity ? sensitivity_label(&assets, video.mouse_sensitivity, rect.width)
+                                         : wheel_label(&assets, video.mouse_wheel_sensitivity, rect.width);
     const std::int32_t handle =
         sensitivity ? ow::handle_offset(video.mouse_sensitivity) : wheel_handle(video.mouse_wheel_sensitivity);
     ow::draw_slider(canvas, assets, rect, handle,
@@ -131,7 +133,8 @@ void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& a
     const bool highlighted = ow::inside(rect, pointer_x, pointer_y) || focused == i + 2;
     const std::string text = ow::generic_value(
         &assets, translate(&assets, toggle.key, toggle.fallback),
-        video.*toggle.field ? translate(&assets, "options.on", "ON") : translate(&assets, "options.off", "OFF"));
+        video.*toggle.field ? translate(&assets, "options.on", "ON") : translate(&assets, "options.off", "OFF"),
+        rect.width);
     canvas.draw_button(&assets, rect, true, highlighted, text);
   }
   static_assert(std::size(kToggles) + 1 == kLastToggle);

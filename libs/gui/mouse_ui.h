@@ -8,6 +8,7 @@
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
+#include "gui/option_widgets.h"
 #include "gui/settings.h"
 
 namespace loam {
@@ -31,8 +32,9 @@ bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int
 std::pair<bool, bool> drag_slider(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                                   VideoSettings& video);
 bool step_slider(std::uint8_t kind, bool up, VideoSettings& video);
-std::string sensitivity_label(const GuiAssets* assets, double sensitivity);
-std::string wheel_label(const GuiAssets* assets, std::int16_t wheel);
+std::string sensitivity_label(const GuiAssets* assets, double sensitivity,
+                              std::int32_t width = option_widgets::kWholeText);
+std::string wheel_label(const GuiAssets* assets, std::int16_t wheel, std::int32_t width = option_widgets::kWholeText);
 // The wheel slider's handle offset on its 142-pixel travel.
 std::int32_t wheel_handle(std::int16_t wheel);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/saturating.h"
 #include "gui/text_component.h"
@@ -96,15 +97,48 @@ void drag_scrollbar(double& scroll, std::int32_t& last_y, std::int32_t pointer_y
   last_y = pointer_y;
 }
 
-std::string generic_value(const GuiAssets* assets, std::string_view label, std::string_view value) {
-  return text_component::format_args(text_component::translate(assets, "options.generic_value", "%s: %s"),
-                                     {label, value});
+std::string fill_fitted(const GuiAssets* assets, std::string_view templ, std::string_view label,
+                        std::span<const std::string_view> values, std::int32_t width) {
+  constexpr std::int32_t kInset = 2;
+  std::vector<std::string_view> args{label};
+  args.insert(args.end(), values.begin(), values.end());
+  std::string whole = text_component::format_args(templ, args);
+  if (width == kWholeText) return whole;
+  const std::int32_t room = std::max(0, saturating_add(width, -2 * kInset));
+  if (menu_draw::text_width(assets, whole) <= room || label.empty()) return whole;
+  // What the template and the values take is the same whatever the label; the label gets the rest.
+  args.front() = {};
+  const std::string bare = text_component::format_args(templ, args);
+  if (bare == whole) return whole;  // a template that shows no label
+  std::string shortened =
+      menu::fit_label(assets, label, saturating_add(room, -std::int64_t{menu_draw::text_width(assets, bare)}));
+  // "Weather Effect..." rather than "Weather Effect ...".
+  if (shortened.ends_with("...")) {
+    std::size_t cut = shortened.size() - 3;
+    while (cut > 0 && shortened[cut - 1] == ' ') --cut;
+    shortened.erase(cut, shortened.size() - 3 - cut);
+  }
+  args.front() = shortened;
+  return text_component::format_args(templ, args);
 }
 
-std::string percent_value(const GuiAssets* assets, std::string_view label, std::int64_t percent) {
+std::string generic_value(const GuiAssets* assets, std::string_view label, std::string_view value, std::int32_t width) {
+  const std::string_view values[] = {value};
+  return fill_fitted(assets, text_component::translate(assets, "options.generic_value", "%s: %s"), label, values,
+                     width);
+}
+
+std::string percent_value(const GuiAssets* assets, std::string_view label, std::int64_t percent, std::int32_t width) {
   const std::string digits = fmt::format("{}", percent);
-  return text_component::format_args(text_component::translate(assets, "options.percent_value", "%s: %s%%"),
-                                     {label, digits});
+  const std::string_view values[] = {digits};
+  return fill_fitted(assets, text_component::translate(assets, "options.percent_value", "%s: %s%%"), label, values,
+                     width);
+}
+
+std::string on_off_value(const GuiAssets* assets, std::string_view label, bool on, std::int32_t width) {
+  const std::string_view templ = on ? text_component::translate(assets, "options.on.composed", "%s: ON")
+                                    : text_component::translate(assets, "options.off.composed", "%s: OFF");
+  return fill_fitted(assets, templ, label, {}, width);
 }
 
 }  // namespace loam::option_widgets

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -71,8 +72,21 @@ double max_scroll(std::int32_t h, std::int32_t content);
 // that the thumb's travel covers the whole list.
 void drag_scrollbar(double& scroll, std::int32_t& last_y, std::int32_t pointer_y, std::int32_t h, std::int32_t content);
 
-// translate(key, fallback) with "%s" arguments filled in.
-std::string generic_value(const GuiAssets* assets, std::string_view label, std::string_view value);
-std::string percent_value(const GuiAssets* assets, std::string_view label, std::int64_t percent);
+// The width of no control: the text is given whole.
+inline constexpr std::int32_t kWholeText = INT32_MAX;
+
+// `templ` filled with the label and then the values, for a control `width` wide (two pixels spare on
+// either side, as every widget label). When it does not fit, the label is shortened with "..." and
+// the values stay whole: they are what the player reads the control for.
+std::string fill_fitted(const GuiAssets* assets, std::string_view templ, std::string_view label,
+                        std::span<const std::string_view> values, std::int32_t width);
+
+// translate(key, fallback) with "%s" arguments filled in, fitted to a control `width` wide.
+std::string generic_value(const GuiAssets* assets, std::string_view label, std::string_view value,
+                          std::int32_t width = kWholeText);
+std::string percent_value(const GuiAssets* assets, std::string_view label, std::int64_t percent,
+                          std::int32_t width = kWholeText);
+// "options.on.composed" "%s: ON" or "options.off.composed" "%s: OFF" with the label.
+std::string on_off_value(const GuiAssets* assets, std::string_view label, bool on, std::int32_t width = kWholeText);
 
 }  // namespace loam::option_widgets

@@ -36,22 +36,22 @@ bool store_fov(FovSliderState& state, double position, VideoSettings& video) {
 void draw_menu_blur_row(Canvas& canvas, const GuiAssets& assets, PixelRect rect, std::uint8_t level, double position,
                         bool highlighted) {
   ow::draw_slider(canvas, assets, rect, ow::handle_offset(position, rect.width - ow::kHandleWidth),
-                  {highlighted, highlighted}, menu_blur_label(&assets, level));
+                  {highlighted, highlighted}, menu_blur_label(&assets, level, rect.width));
 }
 
-std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level) {
+std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level, std::int32_t width) {
   const std::string value =
       level != 0 ? fmt::format("{}", level) : std::string(translate(assets, "options.off", "OFF"));
   return ow::generic_value(
       assets, translate(assets, "options.accessibility.menu_background_blurriness", "Menu Background Blurriness"),
-      value);
+      value, width);
 }
 
-std::string fov_label(const GuiAssets& assets, std::uint16_t fov) {
+std::string fov_label(const GuiAssets& assets, std::uint16_t fov, std::int32_t width) {
   const std::string value = fov == kNormalFov ? std::string(translate(&assets, "options.fov.min", "Normal"))
                             : fov == kMaxFov  ? std::string(translate(&assets, "options.fov.max", "Widest"))
                                               : fmt::format("{}", fov);
-  return ow::generic_value(&assets, translate(&assets, "options.fov", "FOV"), value);
+  return ow::generic_value(&assets, translate(&assets, "options.fov", "FOV"), value, width);
 }
 
 double fov_position(std::uint16_t fov) {
@@ -91,7 +91,8 @@ void draw_fov_row(const FovSliderState& state, Canvas& canvas, const GuiAssets* 
     return;
   }
   ow::draw_slider(canvas, *assets, rect, ow::handle_offset(state.position),
-                  {focused && !state.selected, hovered || (focused && state.selected)}, fov_label(*assets, fov));
+                  {focused && !state.selected, hovered || (focused && state.selected)},
+                  fov_label(*assets, fov, rect.width));
 }
 
 }  // namespace loam::options_ui

@@ -9,6 +9,7 @@
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
+#include "gui/option_widgets.h"
 #include "gui/settings.h"
 
 namespace loam {
@@ -28,8 +29,9 @@ inline constexpr std::uint16_t kNormalFov = 70;
 void draw_menu_blur_row(Canvas& canvas, const GuiAssets& assets, PixelRect rect, std::uint8_t level, double position,
                         bool highlighted);
 
-std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level);
-std::string fov_label(const GuiAssets& assets, std::uint16_t fov);
+std::string menu_blur_label(const GuiAssets* assets, std::uint8_t level,
+                            std::int32_t width = option_widgets::kWholeText);
+std::string fov_label(const GuiAssets& assets, std::uint16_t fov, std::int32_t width = option_widgets::kWholeText);
 
 // The handle position of a field of view: the middle of its step, 0 and 1 at the ends.
 double fov_position(std::uint16_t fov);

@@ -142,12 +142,12 @@ std::pair<bool, bool> drag_slider(SoundListState& state, std::int32_t w, std::in
   return {false, false};
 }
 
-std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume) {
+std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume, std::int32_t width) {
   const std::string name(
       sound_category_name(static_cast<SoundCategory>(std::min<std::uint8_t>(slider, kSliderCount - 1))));
   const std::string_view label = translate(assets, "soundCategory." + name, name);
-  if (volume == 0.0) return text_component::format_args(translate(assets, "options.off.composed", "%s: OFF"), {label});
-  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(volume * 100.0));
+  if (volume == 0.0) return ow::on_off_value(assets, label, false, width);
+  return ow::percent_value(assets, label, saturating_cast<std::int64_t>(volume * 100.0), width);
 }
 
 bool step_slider(std::uint8_t slider, bool increase, Volumes& volumes) {

@@ -10,6 +10,7 @@
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
+#include "gui/option_widgets.h"
 #include "gui/settings.h"
 
 namespace loam {
@@ -40,7 +41,8 @@ std::pair<bool, bool> drag_slider(SoundListState& state, std::int32_t w, std::in
                                   std::int32_t pointer_y, Volumes& volumes);
 bool step_slider(std::uint8_t slider, bool increase, Volumes& volumes);
 // "master: OFF" at exactly 0, else the label and the truncated percentage.
-std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume);
+std::string slider_label(const GuiAssets* assets, std::uint8_t slider, double volume,
+                         std::int32_t width = option_widgets::kWholeText);
 
 }  // namespace sound_ui
 }  // namespace loam

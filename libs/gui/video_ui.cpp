@@ -167,16 +167,14 @@ void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScree
     case VideoControl::Vsync:
     case VideoControl::Fullscreen: {
       const bool on = kind == VideoControl::Vsync ? video.vsync : video.fullscreen;
-      const std::string_view templ = on ? translate(&assets, "options.on.composed", "%s: ON")
-                                        : translate(&assets, "options.off.composed", "%s: OFF");
-      list.draw_button(&assets, rect, true, highlighted, text_component::format_args(templ, {label}));
+      list.draw_button(&assets, rect, true, highlighted, ow::on_off_value(&assets, label, on, rect.width));
       return;
     }
     case VideoControl::GuiScale:
     case VideoControl::InactivityFpsLimit:
     case VideoControl::AttackIndicator:
       list.draw_button(&assets, rect, true, highlighted,
-                       option_widgets::generic_value(&assets, label, value_text(&assets, state, video, kind)));
+                       ow::generic_value(&assets, label, value_text(&assets, state, video, kind), rect.width));
       return;
     case VideoControl::MenuBlur: {
       const double position = state.dragging == static_cast<std::uint8_t>(VideoControl::MenuBlur)
@@ -187,7 +185,7 @@ void draw_control(Canvas& list, const GuiAssets& assets, const VideoOptionsScree
     }
     default:
       ow::draw_slider(list, assets, rect, ow::handle_offset(*slider_position(state, kind)), {highlighted, highlighted},
-                      ow::generic_value(&assets, label, value_text(&assets, state, video, kind)));
+                      ow::generic_value(&assets, label, value_text(&assets, state, video, kind), rect.width));
       return;
   }
 }

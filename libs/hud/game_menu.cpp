@@ -92,9 +92,9 @@ void language_page(const Page& p) {
 void font_page(const Page& p) {
   p.title("options.font.title", "Font Settings", 15);
   p.button({p.cx - 155, 35, 150, 20},
-           font_ui::row_label(p.assets, font_ui::kForceUnicodeRow, p.gui.video.force_unicode_font), kForceUnicode);
+           font_ui::row_label(p.assets, font_ui::kForceUnicodeRow, p.gui.video.force_unicode_font, 150), kForceUnicode);
   p.button({p.cx + 5, 35, 150, 20},
-           font_ui::row_label(p.assets, font_ui::kJapaneseGlyphsRow, p.gui.video.japanese_glyph_variants),
+           font_ui::row_label(p.assets, font_ui::kJapaneseGlyphsRow, p.gui.video.japanese_glyph_variants, 150),
            kJapaneseGlyphs);
   p.done();
 }
@@ -105,10 +105,10 @@ void controls_page(const Page& p) {
   if (p.assets != nullptr) controls_ui::draw_rows(p.canvas, *p.assets);
   const std::int32_t l = p.cx - 155;
   const std::int32_t r = p.cx + 5;
-  p.button({l, 59, 150, 20}, controls_ui::toggle_hold_label(0, p.assets, gui.video), 21);
-  p.button({r, 59, 150, 20}, controls_ui::toggle_hold_label(1, p.assets, gui.video), 22);
-  p.button({l, 83, 150, 20}, controls_ui::toggle_hold_label(2, p.assets, gui.video), 23);
-  p.button({r, 83, 150, 20}, controls_ui::toggle_hold_label(3, p.assets, gui.video), 24);
+  p.button({l, 59, 150, 20}, controls_ui::toggle_hold_label(0, p.assets, gui.video, 150), 21);
+  p.button({r, 59, 150, 20}, controls_ui::toggle_hold_label(1, p.assets, gui.video, 150), 22);
+  p.button({l, 83, 150, 20}, controls_ui::toggle_hold_label(2, p.assets, gui.video, 150), 23);
+  p.button({r, 83, 150, 20}, controls_ui::toggle_hold_label(3, p.assets, gui.video, 150), 24);
   if (p.assets != nullptr) {
     controls_ui::draw_sprint_row(gui.controls_page, p.canvas, *p.assets, gui.video, gui.gui_cursor_x, gui.gui_cursor_y,
                                  p.focused(kSprintWindow));

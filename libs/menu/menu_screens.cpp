@@ -10,6 +10,7 @@
 #include "gui/canvas.h"
 #include "gui/controls_ui.h"
 #include "gui/font_ui.h"
+#include "gui/option_widgets.h"
 #include "gui/text_component.h"
 #include "gui/text_drawing.h"
 
@@ -201,21 +202,26 @@ std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry
       l.add(18, label(a, "options.font", "Font Settings..."), cx - 154, gh - 27, 150);
       l.add(w::kDone, done(), cx + 4, gh - 27, 150);
       break;
-    case MenuScreen::Font:
-      l.add(19, font_ui::row_label(a, font_ui::kForceUnicodeRow, model.video.force_unicode_font), cx - 155, 35, 150);
-      l.add(20, font_ui::row_label(a, font_ui::kJapaneseGlyphsRow, model.video.japanese_glyph_variants), cx + 5, 35,
-            150);
+    case MenuScreen::Font: {
+      constexpr std::int32_t kRow = option_widgets::kControlWidth;
+      l.add(19, font_ui::row_label(a, font_ui::kForceUnicodeRow, model.video.force_unicode_font, kRow), cx - 155, 35,
+            kRow);
+      l.add(20, font_ui::row_label(a, font_ui::kJapaneseGlyphsRow, model.video.japanese_glyph_variants, kRow), cx + 5,
+            35, kRow);
       l.add(w::kDone, done(), cx - 100, gh - 27, 200);
       break;
-    case MenuScreen::Controls:
-      l.add(22, label(a, "options.mouse_settings", "Mouse Settings..."), cx - 155, 35, 150);
-      l.add(w::kSprintWindow, "", cx + 5, 107, 150);
-      l.add(24, controls_ui::toggle_hold_label(0, a, model.video), cx - 155, 59, 150);
-      l.add(25, controls_ui::toggle_hold_label(1, a, model.video), cx + 5, 59, 150);
-      l.add(26, controls_ui::toggle_hold_label(2, a, model.video), cx - 155, 83, 150);
-      l.add(27, controls_ui::toggle_hold_label(3, a, model.video), cx + 5, 83, 150);
+    }
+    case MenuScreen::Controls: {
+      constexpr std::int32_t kRow = option_widgets::kControlWidth;
+      l.add(22, label(a, "options.mouse_settings", "Mouse Settings..."), cx - 155, 35, kRow);
+      l.add(w::kSprintWindow, "", cx + 5, 107, kRow);
+      l.add(24, controls_ui::toggle_hold_label(0, a, model.video, kRow), cx - 155, 59, kRow);
+      l.add(25, controls_ui::toggle_hold_label(1, a, model.video, kRow), cx + 5, 59, kRow);
+      l.add(26, controls_ui::toggle_hold_label(2, a, model.video, kRow), cx - 155, 83, kRow);
+      l.add(27, controls_ui::toggle_hold_label(3, a, model.video, kRow), cx + 5, 83, kRow);
       l.add(w::kDone, done(), cx - 100, gh - 27, 200);
       break;
+    }
     case MenuScreen::Mouse:
       l.add(28, "", cx - 155, 35, 150);
       l.add(29, "", cx + 5, 35, 150);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "gui/controls_ui.h"
 #include "gui/menu_assets.h"
 #include "gui/mouse_ui.h"
@@ -127,7 +130,58 @@ GuiAssets assets_with_game_metrics(const testing::TempDir& dir) {
   return assets ? std::move(*assets) : GuiAssets{};
 }
 
-TEST(OptionRows, LabelsLongerThanTheirControlAreFittedInsideIt) {
+// Pixels of the canvas outside the rectangle that hold anything.
+std::int32_t inked_outside(const Canvas& canvas, PixelRect rect) {
+  std::int32_t inked = 0;
+  for (std::int32_t y = 0; y < canvas.height; ++y) {
+    for (std::int32_t x = 0; x < canvas.width; ++x) {
+      const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+      if (!inside && (canvas.pixel(x, y) >> 24) != 0) ++inked;
+    }
+  }
+  return inked;
+}
+
+// With the game's metrics (6 a glyph, 4 a space) a 150-wide control has 146 pixels for its text.
+TEST(OptionRows, ALongLabelGivesWayToItsValueInsideTheControl) {
+  testing::TempDir dir;
+  const GuiAssets assets = assets_with_game_metrics(dir);
+  constexpr PixelRect kRect{125, 10, option_widgets::kControlWidth, option_widgets::kControlHeight};
+  const std::int32_t w = kRect.width;
+  struct Case {
+    std::string_view what;
+    std::string shown;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"a slider", option_widgets::generic_value(&assets, "Weather Effect Radius", "10 Blocks", w),
+       "Weather Eff...: 10 Blocks"},
+      {"a cycling button", option_widgets::generic_value(&assets, "Attack Indicator", "Crosshair", w),
+       "Attack Indi...: Crosshair"},
+      {"the menu blur slider", options_ui::menu_blur_label(&assets, 5, w), "Menu Background Blu...: 5"},
+      {"a percentage", mouse_ui::wheel_label(&assets, 0, w), "Mouse Wheel Sens...: 100%"},
+      {"an on/off toggle", option_widgets::on_off_value(&assets, "Japanese Glyph Variants Here", false, w),
+       "Japanese Glyph Va...: OFF"},
+      {"a label that fits", option_widgets::generic_value(&assets, "Max Framerate", "120 fps", w),
+       "Max Framerate: 120 fps"},
+      // A translation's own template: only the label gives way, whatever surrounds it.
+      {"a template",
+       option_widgets::fill_fitted(&assets, "[%2$s] %1$s", "Weather Effect Radius",
+                                   std::array<std::string_view, 1>{"10 Blocks"}, w),
+       "[10 Blocks] Weather Ef..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.shown, c.want) << c.what;
+    EXPECT_LE(menu_draw::text_width(&assets, c.shown), w - 4) << c.what;
+  }
+  // Unfitted, the texts are whole.
+  EXPECT_EQ(option_widgets::generic_value(&assets, "Weather Effect Radius", "10 Blocks"),
+            "Weather Effect Radius: 10 Blocks");
+  EXPECT_EQ(options_ui::menu_blur_label(&assets, 5), "Menu Background Blurriness: 5");
+}
+
+// The controls draw what the fitting gives and stay inside their rectangles.
+TEST(OptionRows, TheVideoRowsAndTheMenuBlurRowDrawTheirFittedTexts) {
   testing::TempDir dir;
   const GuiAssets assets = assets_with_game_metrics(dir);
   VideoSettings video;
@@ -135,46 +189,45 @@ TEST(OptionRows, LabelsLongerThanTheirControlAreFittedInsideIt) {
   video.attack_indicator = AttackIndicator::Crosshair;
   video.menu_blur = 5;
   const VideoOptionsScreen state = VideoOptionsScreen::from_settings(video);
-  const std::string weather = option_widgets::generic_value(
-      &assets, "Weather Effect Radius", video_ui::value_text(&assets, state, video, VideoControl::WeatherRadius));
-  const std::string attack = option_widgets::generic_value(
-      &assets, "Attack Indicator", video_ui::value_text(&assets, state, video, VideoControl::AttackIndicator));
-  ASSERT_EQ(weather, "Weather Effect Radius: 10 Blocks");
-  ASSERT_EQ(attack, "Attack Indicator: Crosshair");
-
-  constexpr PixelRect kRect{125, 10, option_widgets::kControlWidth, option_widgets::kControlHeight};
+  // Tall enough for the whole list: nothing scrolls, each control sits at its own top.
+  Canvas rows(kGuiWidth, 519 + 66);
+  video_ui::draw_rows(state, rows, assets, video, -1, -1, VideoOptionsScreen::kNone);
   struct Case {
     std::string_view what;
-    std::string label;
-    std::function<void(Canvas&)> draw;
+    PixelRect rect;
+    std::function<void(Canvas&, PixelRect)> draw;
   };
   const Case cases[] = {
-      {"the menu blur slider", "Menu Background Blurriness: 5",
-       [&](Canvas& canvas) { options_ui::draw_menu_blur_row(canvas, assets, kRect, 5, 0.5, false); }},
-      {"a value slider", weather,
-       [&](Canvas& canvas) {
-         option_widgets::draw_slider(canvas, assets, kRect, 71, {false, false}, weather);
+      {"Weather Effect Radius",
+       {45, 441, 150, 20},
+       [&](Canvas& list, PixelRect rect) {
+         option_widgets::draw_slider(list, assets, rect, option_widgets::kHandleTravel, {false, false},
+                                     "Weather Eff...: 10 Blocks");
        }},
-      {"a cycling button", attack, [&](Canvas& canvas) { canvas.draw_button(&assets, kRect, true, false, attack); }},
-      {"a row button", attack,
-       [&](Canvas& canvas) { option_widgets::draw_row_button(canvas, assets, kRect, assets.button, true, attack); }},
+      {"Attack Indicator",
+       {45, 527, 150, 20},
+       [&](Canvas& list, PixelRect rect) {
+         list.draw_button(&assets, rect, true, false, "Attack Indi...: Crosshair");
+       }},
+      {"Menu Background Blurriness",
+       {45, 366, 150, 20},
+       [&](Canvas& list, PixelRect rect) {
+         option_widgets::draw_slider(list, assets, rect, option_widgets::handle_offset(5.5 / 11, 142), {false, false},
+                                     "Menu Background Blu...: 5");
+       }},
   };
   for (const Case& c : cases) {
-    // Unfitted, the label would reach past both ends of the control.
-    EXPECT_GT(menu_draw::text_width(&assets, c.label), kRect.width) << c.what;
-    Canvas canvas(400, 40);
-    c.draw(canvas);
-    std::int32_t inked_outside = 0;
-    for (std::int32_t y = 0; y < canvas.height; ++y) {
-      for (std::int32_t x = 0; x < canvas.width; ++x) {
-        const bool inside = x >= kRect.x && x < kRect.x + kRect.width && y >= kRect.y && y < kRect.y + kRect.height;
-        if (!inside && (canvas.pixel(x, y) >> 24) != 0) ++inked_outside;
-      }
-    }
-    EXPECT_EQ(inked_outside, 0) << c.what;
-    const std::string fitted = menu::fit_label(&assets, c.label, kRect.width - 4);
-    EXPECT_TRUE(fitted.ends_with("...")) << fitted;
-    EXPECT_LE(menu_draw::text_width(&assets, fitted), kRect.width - 4);
+    // The same control alone, drawn the way the list draws it: into a list canvas laid on the screen.
+    Canvas list(kGuiWidth, 519);
+    c.draw(list, {c.rect.x, c.rect.y - 33, c.rect.width, c.rect.height});
+    EXPECT_EQ(inked_outside(list, {c.rect.x, c.rect.y - 33, c.rect.width, c.rect.height}), 0) << c.what;
+    Canvas alone(kGuiWidth, 519 + 66);
+    alone.draw_canvas(list, 0, 33);
+    std::int32_t differing = 0;
+    for (std::int32_t y = c.rect.y; y < c.rect.y + c.rect.height; ++y)
+      for (std::int32_t x = c.rect.x; x < c.rect.x + c.rect.width; ++x)
+        differing += rows.pixel(x, y) != alone.pixel(x, y);
+    EXPECT_EQ(differing, 0) << c.what;
   }
 }
 
