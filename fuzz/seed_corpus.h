@@ -54,5 +54,11 @@ void content_seeds(const Corpus& c);
 // The seeds of the readers of a chunk's block entities and entities, banners and text components
 // (saved_object_seeds.cpp).
 void saved_object_seeds(const Corpus& c);
+// The seeds of the readers of the command line, shader includes, interrupted saves, heightmaps, entity and
+// POI regions, a world's data packs and saved dimension types, and saved item stacks (reader_seeds.cpp).
+void reader_seeds(const Corpus& c);
+// The seeds of the readers of resource packs, the settings and options files, sounds.json layers, a pack's
+// GUI assets, and the predicates, tracks, effects and transformations of documents (asset_reader_seeds.cpp).
+void asset_reader_seeds(const Corpus& c);
 
 }  // namespace loam::fuzz

@@ -421,5 +421,7 @@ int main(int argc, char** argv) {
   gui_seeds(corpus);
   content_seeds(corpus);
   saved_object_seeds(corpus);
+  reader_seeds(corpus);
+  asset_reader_seeds(corpus);
   return 0;
 }
