@@ -90,8 +90,10 @@ void for_each_cue(std::span<const ButtonSound> d, std::span<const LeverSound> b,
     // A strict comparison in merge order lets the earlier queue win a tie.
     std::size_t best = 0;
     for (std::size_t k = 1; k < kCueQueues; ++k) {
-      const bool before = (heads[k] < heads[best]) | ((heads[k] == heads[best]) & (spent[k] < spent[best]));
-      best = before ? k : best;
+      // Bitwise over 0 and 1, not logical: no branch on the comparisons.
+      const unsigned before = unsigned{heads[k] < heads[best]} |
+                              (unsigned{heads[k] == heads[best]} & unsigned{spent[k] < spent[best]});
+      best = before != 0 ? k : best;
     }
     const std::size_t i = next[best]++;
     switch (best) {
