@@ -107,7 +107,7 @@ Result<void> RendererGuiTarget::prepare_item_passes(const ItemPassInput& input) 
                        static_cast<std::uint32_t>(std::max(item.age, 0)), item.bob_offset});
     }
     LOAM_TRY(renderer_.ground_items->prepare(renderer_.device, renderer_.queue, items, input.item_models, input.blocks,
-                                             input.block_models, input.camera_block, input.partial_tick));
+                                             input.block_models, input.origin, input.partial_tick));
   }
   if (renderer_.dropped_items) {
     std::vector<mesh::DroppedItemBlock> blocks;
@@ -116,7 +116,7 @@ Result<void> RendererGuiTarget::prepare_item_passes(const ItemPassInput& input) 
       blocks.push_back({item.stack.id, item.position, static_cast<std::uint32_t>(std::max(item.age, 0))});
     }
     LOAM_TRY(item_render::prepare_dropped_items(*renderer_.dropped_items, renderer_.device, renderer_.queue, blocks,
-                                                input.camera_block, input.item_models));
+                                                input.origin, input.item_models));
   }
   renderer_.gui_prepared_items = true;
   return {};

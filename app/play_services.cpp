@@ -183,6 +183,7 @@ FrameView frame_view_of(const PublishedView& view, float partial_tick) {
     frame.camera_fraction[axis] = static_cast<float>(absolute - floor);
   }
   frame.camera_block = IVec3{block[0], block[1], block[2]};
+  frame.render_origin = view.origin;
   frame.yaw = view.placement.yaw;
   frame.pitch = view.placement.pitch;
   if (view.inventory) frame.inventory = view.inventory;

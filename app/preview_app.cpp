@@ -139,10 +139,12 @@ class ViewerGuiPort final : public GameGuiPort {
  public:
   explicit ViewerGuiPort(WorldViewer& viewer) : viewer_(viewer) {}
 
-  Result<void> build_game_gui(Renderer&, std::uint32_t width, std::uint32_t height, const GameView& view, IVec3,
-                              float partial, const Shared<BiomeColorMap>&) override {
+  Result<void> build_game_gui(Renderer&, std::uint32_t width, std::uint32_t height, const GameView& view,
+                              IVec3 mesh_origin, float partial, const Shared<BiomeColorMap>&) override {
     if (!viewer_.gui_target) return {};
-    const FrameView frame = play_services::frame_view_of(view.view(), partial);
+    FrameView frame = play_services::frame_view_of(view.view(), partial);
+    // The terrain is drawn relative to the mesh in use; what lies in the world goes with it.
+    frame.render_origin = mesh_origin;
     return loam::build_game_gui(gui(), *viewer_.gui_target, width, height, frame);
   }
   void post_screenshot_message(const Result<std::filesystem::path>& outcome, std::uint64_t tick,

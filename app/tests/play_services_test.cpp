@@ -105,6 +105,8 @@ TEST(PlayServices, TheFrameViewPutsTheEyeInBlocksAndFractions) {
   view.world = DemoWorldView{};
   const FrameView frame = play_services::frame_view_of(view, 0.5f);
   EXPECT_EQ(frame.camera_block, (IVec3{-100, 3, 63}));
+  // The demo window draws its world relative to the view's origin, not to the camera.
+  EXPECT_EQ(frame.render_origin, (IVec3{-100, 0, 64}));
   EXPECT_EQ(frame.camera_fraction[0], 0.5f);
   EXPECT_NEAR(frame.camera_fraction[1], 0.62f, 1e-6);
   EXPECT_EQ(frame.camera_fraction[2], 0.5f);

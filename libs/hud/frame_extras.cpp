@@ -249,7 +249,7 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
 Result<void> prepare(GameGui& gui, GuiRenderTarget& renderer, const FrameView& frame) {
   if (gui.particles) {
     poll_loaders(*gui.particles);
-    renderer.set_particle_billboards(billboards(gui, *gui.particles, frame), frame.camera_block, frame.partial_tick);
+    renderer.set_particle_billboards(billboards(gui, *gui.particles, frame), frame.render_origin, frame.partial_tick);
   }
 
   const std::vector<DroppedItemView>& items = *frame.item_entities;
@@ -265,7 +265,7 @@ Result<void> prepare(GameGui& gui, GuiRenderTarget& renderer, const FrameView& f
     }
   }
   LOAM_TRY(renderer.prepare_item_passes(
-      ItemPassInput{items, item_models, blocks, block_models, frame.camera_block, frame.partial_tick}));
+      ItemPassInput{items, item_models, blocks, block_models, frame.render_origin, frame.partial_tick}));
 
   // The held stacks' models are asked for so that the per-stack cache keeps them warm.
   if (gui.items) {

@@ -58,6 +58,10 @@ struct FrameView {
   std::optional<DeathLocation> last_death;
   IVec3 camera_block;
   std::array<float, 3> camera_fraction{};
+  // The block the renderer's world frame is relative to: the view's origin in the demo window, the
+  // current mesh's in the saved-world viewer. What the frame places in the world is taken relative
+  // to it, never to the camera's block, or it lands away from the terrain.
+  IVec3 render_origin;
   float yaw = 0.0f;  // radians
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   Shared<std::vector<ChatEntry>> chat = Shared<std::vector<ChatEntry>>::make();
@@ -204,7 +208,7 @@ struct ItemPassInput {
   std::span<const std::optional<Shared<ItemModel>>> item_models;
   std::span<const FallingBlockView> blocks;
   std::span<const std::optional<Shared<ItemModel>>> block_models;
-  IVec3 camera_block;
+  IVec3 origin;  // the renderer's frame, which the positions are taken relative to
   float partial_tick = 0.0f;
 };
 

@@ -1,8 +1,8 @@
 // The real program playing a saved world on a virtual X display of its own with the software Vulkan
 // driver, driven as a player drives it (pointer, buttons, keys) and watched through window captures.
-// One run plays two copies of the play world: one outdoors (mouse look, walking, breaking a block,
-// picking up its drop), one in the roofed room facing the chest (opening it, taking a stack); each
-// check below reads the captures that run left.
+// One run plays two copies of the play world: one outdoors (mouse look, walking, throwing a stack,
+// breaking a block, picking up what lies there), one in the roofed room facing the chest (opening
+// it, taking a stack); each check below reads the captures that run left.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -125,6 +125,16 @@ turn -100 0
 turn 0 66
 sleep 1
 shot looking_down
+# The last hotbar slot holds two sand: one is thrown onto the grass ahead, where it lies until its
+# pickup delay (two seconds) has passed; the walk into the hole below takes it back at the latest.
+xdotool key 9
+sleep 1
+shot sand_held
+xdotool key q
+sleep 1
+shot sand_thrown
+xdotool key 1
+sleep 0.5
 xdotool mousedown 1; sleep 2.5; xdotool mouseup 1
 sleep 1
 shot broken
@@ -230,9 +240,9 @@ CellRect chest_cell(ItemSlotKind kind, std::uint8_t index) {
   return {x, y, x + 16 * kGuiScale, y + 16 * kGuiScale};
 }
 
-// The first slot of the hotbar: the bar is 182 wide, centred, 22 above the bottom; slots start 3 in.
-CellRect hotbar_cell() {
-  const std::int32_t x = (static_cast<std::int32_t>(kGuiWidth) / 2 - 91 + 3) * kGuiScale;
+// A slot of the hotbar: the bar is 182 wide, centred, 22 above the bottom; slots start 3 in, 20 apart.
+CellRect hotbar_cell(std::int32_t index = 0) {
+  const std::int32_t x = (static_cast<std::int32_t>(kGuiWidth) / 2 - 91 + 3 + 20 * index) * kGuiScale;
   const std::int32_t y = (static_cast<std::int32_t>(kGuiHeight) - 22 + 3) * kGuiScale;
   return {x, y, x + 16 * kGuiScale, y + 16 * kGuiScale};
 }
@@ -256,6 +266,7 @@ struct PlayRun {
 void set_up(const fs::path& root, const fs::path& game, const fs::path& pack) {
   testing::rich_play_installation().write(game);
   testing::PlayWorldOptions outdoors;
+  outdoors.inventory = {{8, "voxelmoor:sand", 2}};
   testing::write_play_world(game / "saves" / "Outdoors", outdoors);
   write_bytes(game / "saves" / "Outdoors" / "icon.png", testing::solid_png(64, 64, {0, 255, 0, 255}));
   testing::PlayWorldOptions room;
@@ -358,6 +369,7 @@ class ProgramPlay : public ::testing::Test {
   static void MouseLookTurnsTheViewAndWWalksTheWayItShows();
   static void ABrokenBlockLeavesAHoleThatIsNotBlack();
   static void TheDropOfABrokenBlockIsPickedUpIntoTheHotbar();
+  static void AThrownStackIsDrawnWhereItLiesAndPickedUpAgain();
   static void TheChestOpensAndTakesAClickOnItsSlot();
   static void QuitGameEndsTheProgramWithExitCodeZero();
 
@@ -435,6 +447,24 @@ void ProgramPlay::TheDropOfABrokenBlockIsPickedUpIntoTheHotbar() {
   EXPECT_GT(after, 16 * 16) << run_->describe();
 }
 
+void ProgramPlay::AThrownStackIsDrawnWhereItLiesAndPickedUpAgain() {
+  if (!shots({"sand_held", "sand_thrown", "picked_up"})) return;
+  // The world left of the hand and above the hotbar: the view over the grass, which holds no sand
+  // until the stack lands on it, drawn as the item's model, a sand block.
+  const auto sand_in_world = [](const Capture& capture) { return capture.count(0, 0, kBesideHotbar, 640, sand_pale); };
+  const std::int64_t held = sand_in_world(shot("sand_held"));
+  const std::int64_t thrown = sand_in_world(shot("sand_thrown"));
+  EXPECT_GT(thrown, held + 3000) << held << " then " << thrown << "\n" << run_->describe();
+  // The slot's count reads 2, is gone with one sand left, and is back once the thrown one was picked up.
+  const CellRect cell = hotbar_cell(8);
+  const auto count_shown = [&](const Capture& capture) {
+    return capture.count(cell.x0, cell.y0, cell.x1 + 3, cell.y1 + 3, text_shadow) > 0;
+  };
+  EXPECT_TRUE(count_shown(shot("sand_held")));
+  EXPECT_FALSE(count_shown(shot("sand_thrown")));
+  EXPECT_TRUE(count_shown(shot("picked_up"))) << run_->describe();
+}
+
 void ProgramPlay::TheChestOpensAndTakesAClickOnItsSlot() {
   if (!shots({"facing_chest", "chest_open", "slot_taken"})) return;
   const CellRect apple = chest_cell(ItemSlotKind::Container, 0);
@@ -471,6 +501,7 @@ TEST_F(ProgramPlay, APlayerPlaysBothSavedWorldsAsTheGameIsPlayed) {
       {"MouseLookTurnsTheViewAndWWalksTheWayItShows", &MouseLookTurnsTheViewAndWWalksTheWayItShows},
       {"ABrokenBlockLeavesAHoleThatIsNotBlack", &ABrokenBlockLeavesAHoleThatIsNotBlack},
       {"TheDropOfABrokenBlockIsPickedUpIntoTheHotbar", &TheDropOfABrokenBlockIsPickedUpIntoTheHotbar},
+      {"AThrownStackIsDrawnWhereItLiesAndPickedUpAgain", &AThrownStackIsDrawnWhereItLiesAndPickedUpAgain},
       {"TheChestOpensAndTakesAClickOnItsSlot", &TheChestOpensAndTakesAClickOnItsSlot},
       {"QuitGameEndsTheProgramWithExitCodeZero", &QuitGameEndsTheProgramWithExitCodeZero},
   };

@@ -274,6 +274,27 @@ TEST(FrameExtras, ItemPassesHandsAndGlint) {
   EXPECT_EQ(failed.error().message(), "pass broke");
 }
 
+// The renderer draws the terrain relative to its own origin, which the camera's block is not: a
+// dropped stack or a particle taken relative to the camera would land under the ground behind it.
+TEST(FrameExtras, TheWorldExtrasAreTakenRelativeToTheRenderersFrame) {
+  ExtrasRig rig;
+  rig.particles->plants = std::map<std::uint8_t, PlantSprite>{{2, {texture(), 0}}};
+  rig.particles->plant_list = {plant(2, {40, 64, -12})};
+  rig.frame.demo = true;
+  rig.frame.camera_block = {41, 65, -11};
+  rig.frame.render_origin = {32, 0, -16};
+  DroppedItemView dropped;
+  dropped.stack = ItemStack{"voxelmoor:dirt", NbtCompound{}, 64, 1};
+  dropped.position = dropped.previous_position = {40.5, 64.0, -11.5};
+  rig.frame.item_entities = Shared<std::vector<DroppedItemView>>::make(std::vector<DroppedItemView>{dropped});
+  testing::RecordingRenderTarget target;
+  ASSERT_TRUE(frame_extras::prepare(rig.gui, target, rig.frame));
+  EXPECT_EQ(target.billboard_origin, (IVec3{32, 0, -16}));
+  EXPECT_EQ(target.item_pass_origin, (IVec3{32, 0, -16}));
+  ASSERT_EQ(target.item_pass_items.size(), 1u);
+  EXPECT_EQ(target.item_pass_items[0].position, dropped.position);
+}
+
 TEST(SoulParticleStep, WaitsForSpritesUnlessTheLoaderFailed) {
   struct Case {
     const char* name;

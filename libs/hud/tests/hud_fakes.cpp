@@ -42,6 +42,8 @@ void RecordingRenderTarget::set_particle_billboards(std::vector<ParticleBillboar
 Result<void> RecordingRenderTarget::prepare_item_passes(const ItemPassInput& input) {
   ++item_pass_calls;
   if (fail_item_passes) return std::unexpected(Error::msg(*std::exchange(fail_item_passes, std::nullopt)));
+  item_pass_items.assign(input.items.begin(), input.items.end());
+  item_pass_origin = input.origin;
   item_models.assign(input.item_models.begin(), input.item_models.end());
   block_models.assign(input.block_models.begin(), input.block_models.end());
   return {};

@@ -51,6 +51,8 @@ class RecordingRenderTarget final : public GuiRenderTarget {
   std::vector<ParticleBillboard> billboards;
   IVec3 billboard_origin;
   std::uint32_t item_pass_calls = 0;
+  std::vector<DroppedItemView> item_pass_items;
+  IVec3 item_pass_origin;
   std::vector<std::optional<Shared<ItemModel>>> item_models;
   std::vector<std::optional<Shared<ItemModel>>> block_models;
   std::optional<std::string> fail_item_passes;

@@ -59,9 +59,9 @@ Result<void> upload_snapshot_mesh(Renderer& renderer, const GameView& view, floa
   }
   renderer.gui_prepared_items = false;
   if (renderer.orbs) {
-    LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue, *view.orbs,
-                                                 published.origin, direction, camera_up(direction, renderer.yaw),
-                                                 partial));
+    LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue,
+                                                 *published.experience_orbs, published.origin, direction,
+                                                 camera_up(direction, renderer.yaw), partial));
   }
 
   const std::array<double, 3> eye = player.eye_position(partial);

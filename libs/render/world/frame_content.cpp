@@ -134,8 +134,9 @@ Result<void> run(WorldViewerState& viewer, const GameView* view, const SkyFrameV
     renderer.fov_multiplier = published.player_view.fov_modifier(partial);
     renderer.view_bob_matrix.m = published.player_view.bob_transform(partial);
     if (renderer.orbs) {
-      LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue, *view->orbs, origin,
-                                                   direction, orb_up_hint(direction, viewer.yaw), partial));
+      LOAM_TRY(orb_render::prepare_experience_orbs(*renderer.orbs, renderer.device, renderer.queue,
+                                                   *published.experience_orbs, origin, direction,
+                                                   orb_up_hint(direction, viewer.yaw), partial));
     }
   }
   const Vec3 eye = state.mesh_eye;

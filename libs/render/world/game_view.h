@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "render/world/orb_render.h"
 #include "render/world/sky_frame_view.h"
 #include "session/game/published_view.h"
 
@@ -28,9 +27,6 @@ struct PlaySessionConstants {
 struct GameView {
   Shared<PublishedView> published;
   Shared<PlaySessionConstants> constants;
-  // The orbs as the renderer draws them, with their previous positions, ages and size classes.
-  Shared<std::vector<OrbSprite>> orbs = Shared<std::vector<OrbSprite>>::make();
-  // world viewer frame
   // The game's per-chunk heightmaps, which the weather columns read; none in the demo window.
   Shared<HeightmapMap> heightmaps;
 

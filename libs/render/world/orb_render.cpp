@@ -10,6 +10,7 @@
 #include "render/chunks/fluid_mesh.h"
 #include "render/world/pass_support.h"
 #include "render/world/terrain_pipelines.h"
+#include "session/entities/orbs.h"
 
 namespace loam::orb_render {
 namespace {
@@ -54,8 +55,8 @@ std::array<float, 3> orb_tint(std::uint32_t age, float partial_tick) {
   return {static_cast<float>(red) / 255.0f, 1.0f, static_cast<float>(blue) / 255.0f};
 }
 
-std::vector<ChunkVertex> orb_vertices(std::span<const OrbSprite> snapshot, const IVec3& origin, Vec3 forward, Vec3 up,
-                                      float partial_tick) {
+std::vector<ChunkVertex> orb_vertices(std::span<const ExperienceOrbView> snapshot, const IVec3& origin, Vec3 forward,
+                                      Vec3 up, float partial_tick) {
   const Vec3 f = unit_or_zero(forward);
   const Vec3 right = unit_or_zero(cross(f, up));
   const Vec3 u = unit_or_zero(cross(right, f));
@@ -63,15 +64,16 @@ std::vector<ChunkVertex> orb_vertices(std::span<const OrbSprite> snapshot, const
   std::vector<ChunkVertex> vertices;
   vertices.reserve(snapshot.size() * kVerticesPerOrb);
   const double pt = partial_tick;
-  for (const OrbSprite& orb : snapshot) {
+  for (const ExperienceOrbView& orb : snapshot) {
     std::array<float, 3> centre{};
     const std::array<std::int32_t, 3> o{origin.x, origin.y, origin.z};
     for (std::size_t a = 0; a < 3; ++a) {
-      centre[a] = static_cast<float>(orb.previous[a] * (1.0 - pt) + orb.current[a] * pt - o[a]);
+      centre[a] = static_cast<float>(orb.previous_position[a] * (1.0 - pt) + orb.position[a] * pt - o[a]);
     }
     centre[1] += 0.1f;
-    const std::array<float, 3> tint = orb_tint(orb.age, partial_tick);
-    const std::uint8_t size_class = std::min<std::uint8_t>(orb.size_class, 10);
+    // The orb's age is the ticks it has lived, which its tick count holds.
+    const std::array<float, 3> tint = orb_tint(static_cast<std::uint32_t>(orb.tick_count), partial_tick);
+    const std::uint8_t size_class = orb_size_class(orb);
     const float left = static_cast<float>(size_class % 4) * 0.25f, top = static_cast<float>(size_class / 4) * 0.25f;
     struct Corner {
       float along_right, along_up, u, v;
@@ -96,8 +98,8 @@ std::vector<ChunkVertex> orb_vertices(std::span<const OrbSprite> snapshot, const
 }
 
 Result<void> prepare_experience_orbs(OrbRenderer& orbs, const gpu::Device& device, const gpu::Queue& queue,
-                                     std::span<const OrbSprite> snapshot, const IVec3& origin, Vec3 forward, Vec3 up,
-                                     float partial_tick) {
+                                     std::span<const ExperienceOrbView> snapshot, const IVec3& origin, Vec3 forward,
+                                     Vec3 up, float partial_tick) {
   const std::vector<ChunkVertex> vertices = orb_vertices(snapshot, origin, forward, up, partial_tick);
   if (vertices.size() > std::numeric_limits<std::uint32_t>::max()) {
     return fail("experience orb vertex count is out of range");

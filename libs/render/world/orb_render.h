@@ -14,6 +14,7 @@
 #include "gpu/gpu.h"
 #include "render/chunks/fluid_mesh.h"
 #include "resources/png.h"
+#include "session/entities/item_store.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -26,15 +27,6 @@ struct OrbRenderer {
   gpu::Buffer vertex_buffer;  // "experience orb vertices"; none until a frame has an orb
   std::uint64_t capacity = 0;
   std::uint32_t vertex_count = 0;
-};
-
-// What the renderer reads of one orb of the game's snapshot; the size class (0..10) is the orb's
-// icon class by value, which the game's orb store computes.
-struct OrbSprite {
-  DVec3 current{};
-  DVec3 previous{};
-  std::uint32_t age = 0;
-  std::uint8_t size_class = 0;
 };
 
 namespace orb_render {
@@ -60,14 +52,15 @@ Result<std::optional<OrbRenderer>> create_orb_pipeline(const std::optional<RgbaI
 // The orbs' tint at an age and partial tick: red and blue cycle out of phase, green stays full.
 std::array<float, 3> orb_tint(std::uint32_t age, float partial_tick);
 
-// Six vertices per orb, relative to `origin`, the quad facing the camera.
-std::vector<ChunkVertex> orb_vertices(std::span<const OrbSprite> snapshot, const IVec3& origin, Vec3 forward, Vec3 up,
-                                      float partial_tick);
+// Six vertices per orb of the game's published snapshot, relative to `origin`, the quad facing the
+// camera; the sprite cell is the orb's size class by its value.
+std::vector<ChunkVertex> orb_vertices(std::span<const ExperienceOrbView> snapshot, const IVec3& origin, Vec3 forward,
+                                      Vec3 up, float partial_tick);
 
 // Rebuilds this frame's orb vertices, relative to `origin`, facing the camera.
 Result<void> prepare_experience_orbs(OrbRenderer& orbs, const gpu::Device& device, const gpu::Queue& queue,
-                                     std::span<const OrbSprite> snapshot, const IVec3& origin, Vec3 forward, Vec3 up,
-                                     float partial_tick);
+                                     std::span<const ExperienceOrbView> snapshot, const IVec3& origin, Vec3 forward,
+                                     Vec3 up, float partial_tick);
 
 void draw_experience_orbs(const OrbRenderer& orbs, const gpu::RenderPass& pass);
 

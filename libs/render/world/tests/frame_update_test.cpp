@@ -49,6 +49,7 @@ class FrameUpdateTest : public ::testing::Test {
   void SetUp() override {
     RendererInputs inputs = machine.inputs({64, 64});
     inputs.dropped_item_textures = std::vector<RgbaImage>(item_render::kItemTextureCount, RgbaImage::blank(16, 16));
+    inputs.orb_image = RgbaImage::blank(64, 64);
     auto created = machine.renderer(inputs);
     ASSERT_TRUE(created) << created.error().to_string();
     viewer.renderer.emplace(std::move(*created));
@@ -401,6 +402,17 @@ TEST_F(FrameUpdateTest, DroppedItemsArePreparedOnceAndTheFlagCleared) {
   EXPECT_THAT(gui->calls, ::testing::Contains("build_game_gui 64x64"));
   EXPECT_THAT(lines_starting(prepared.trace, {"write_buffer \"dropped item vertices\""}), IsEmpty());
   EXPECT_FALSE(viewer.renderer->gui_prepared_items);
+}
+
+// The orbs come from the game's published view, like the dropped items: six vertices an orb.
+TEST_F(FrameUpdateTest, TheOrbsOfThePublishedViewArePreparedForTheFrame) {
+  builder.orb({0.5, 1, 0.5}, 7).orb({1.5, 1, 0.5}, 3);
+  set_view(1);
+  const Frame f = frame();
+  ASSERT_TRUE(f.result) << f.result.error().to_string();
+  EXPECT_THAT(lines_starting(f.trace, {"write_buffer \"experience orb vertices\""}),
+              ElementsAre(HasSubstr("size=480")));
+  EXPECT_EQ(viewer.renderer->orbs->vertex_count, 12u);
 }
 
 TEST_F(FrameUpdateTest, AGuiFailureEndsTheFrameBeforeItIsDrawn) {

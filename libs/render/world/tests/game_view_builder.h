@@ -9,13 +9,13 @@
 
 #include "render/world/game_view.h"
 #include "world/block_world.h"
+#include "world/collision.h"
 
 namespace loam::render_testing {
 
 struct GameViewBuilder {
   PublishedView published;
   PlaySessionConstants constants;
-  std::vector<OrbSprite> orbs;
   Shared<HeightmapMap> heightmaps;
 
   GameViewBuilder& demo_world(const BlockWorld& world) {
@@ -40,8 +40,10 @@ struct GameViewBuilder {
     return *this;
   }
 
-  GameViewBuilder& orb(const DVec3& at, std::uint32_t age = 0, std::uint8_t size_class = 0) {
-    orbs.push_back({at, at, age, size_class});
+  GameViewBuilder& orb(const DVec3& at, std::int32_t value = 1, std::int32_t age = 0) {
+    std::vector<ExperienceOrbView> orbs = *published.experience_orbs;
+    orbs.push_back({at, at, value, age});
+    published.experience_orbs = Shared<std::vector<ExperienceOrbView>>::make(std::move(orbs));
     return *this;
   }
 
@@ -56,8 +58,7 @@ struct GameViewBuilder {
   }
 
   GameView build() const {
-    return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants),
-                    Shared<std::vector<OrbSprite>>::make(orbs), heightmaps};
+    return GameView{Shared<PublishedView>::make(published), Shared<PlaySessionConstants>::make(constants), heightmaps};
   }
 };
 

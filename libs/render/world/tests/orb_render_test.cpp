@@ -52,7 +52,7 @@ struct OrbFrameTest : ::testing::Test {
   }
   void TearDown() override { EXPECT_THAT(machine.errors, IsEmpty()); }
 
-  std::vector<std::string> prepare(const std::vector<OrbSprite>& orbs, Vec3 forward = {0, 0, -1}) {
+  std::vector<std::string> prepare(const std::vector<ExperienceOrbView>& orbs, Vec3 forward = {0, 0, -1}) {
     const Result<void> done = orb_render::prepare_experience_orbs(*renderer->orbs, renderer->device, renderer->queue,
                                                                   orbs, IVec3{}, forward, {0, 1, 0}, 0.0f);
     EXPECT_TRUE(done) << done.error().to_string();
@@ -64,7 +64,7 @@ struct OrbFrameTest : ::testing::Test {
 };
 
 TEST_F(OrbFrameTest, BufferGrowsToPowersOfTwoAndIsKept) {
-  const OrbSprite one{{0, 0, 0}, {0, 0, 0}, 0, 0};
+  const ExperienceOrbView one{{0, 0, 0}, {0, 0, 0}, 1, 0};
   auto trace = prepare({one});
   EXPECT_THAT(lines_starting(trace, {"create_buffer \"experience orb vertices\""}), ElementsAre(HasSubstr("size=256")));
   trace = prepare({one, one});
@@ -78,14 +78,14 @@ TEST_F(OrbFrameTest, BufferGrowsToPowersOfTwoAndIsKept) {
   EXPECT_EQ(renderer->orbs->vertex_count, 0u);
 }
 
-TEST_F(OrbFrameTest, QuadFacesTheCameraWithTheCellOfItsClass) {
+TEST_F(OrbFrameTest, QuadFacesTheCameraWithTheCellOfItsValuesClass) {
   // Looking along -z: the quad spans x and y, 0.3 wide, its lower edge 0.075 below the centre.
   struct Case {
-    std::uint8_t size_class;
+    std::int32_t value;
     float left, top;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{1, 0.25f, 0}, Case{10, 0.5f, 0.5f}}) {
-    const OrbSprite orb{{2, 3, 4}, {2, 3, 4}, 0, c.size_class};
+  for (const Case& c : {Case{2, 0, 0}, Case{3, 0.25f, 0}, Case{2477, 0.5f, 0.5f}, Case{30000, 0.5f, 0.5f}}) {
+    const ExperienceOrbView orb{{2, 3, 4}, {2, 3, 4}, c.value, 0};
     const auto v = orb_render::orb_vertices({&orb, 1}, IVec3{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, 0.0f);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_NEAR(v[0].position[0], 1 - 0.15f, 1e-6f);  // corner 0: left, low
@@ -93,8 +93,8 @@ TEST_F(OrbFrameTest, QuadFacesTheCameraWithTheCellOfItsClass) {
     EXPECT_NEAR(v[2].position[0], 1 + 0.15f, 1e-6f);  // corner 2: right, high
     EXPECT_NEAR(v[2].position[1], 3.1f + 0.225f, 1e-6f);
     for (const ChunkVertex& x : v) EXPECT_FLOAT_EQ(x.position[2], 4.0f);
-    EXPECT_EQ(v[0].uv, (std::array<float, 2>{c.left, c.top + 0.25f})) << int{c.size_class};
-    EXPECT_EQ(v[2].uv, (std::array<float, 2>{c.left + 0.25f, c.top})) << int{c.size_class};
+    EXPECT_EQ(v[0].uv, (std::array<float, 2>{c.left, c.top + 0.25f})) << c.value;
+    EXPECT_EQ(v[2].uv, (std::array<float, 2>{c.left + 0.25f, c.top})) << c.value;
   }
   // Draws happen in the terrain pass of a demo frame, after the terrain.
   const GameView view = GameViewBuilder{}.demo_world(BlockWorld::flat_start_world()).orb({0, 3, -5}).build();

@@ -10,6 +10,7 @@
 #include "gpu/vk_backend.h"
 #include "render/world/demo_renderer.h"
 #include "render/world/graphics_backend.h"
+#include "render/world/item_render.h"
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "testing/fake_window.h"
@@ -35,6 +36,12 @@ RgbaImage demo_atlas() {
     }
   }
   return atlas;
+}
+
+RgbaImage solid_image(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+  RgbaImage image = RgbaImage::blank(width, height);
+  for (std::size_t at = 0; at < image.pixels.size(); at += 4) std::copy(rgba.begin(), rgba.end(), &image.pixels[at]);
+  return image;
 }
 
 std::array<std::uint8_t, 4> pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
@@ -112,6 +119,68 @@ TEST_P(DemoRendererGpuTest, FlatWorldFrameAndItsScreenshot) {
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, DemoRendererGpuTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "CopySource" : "ScreenshotFrame"; });
+
+// The window pixel where a point of the world lies in the frame drawn from `eye` along `direction`.
+std::array<std::uint32_t, 2> on_screen(const Renderer& renderer, Vec3 eye, Vec3 direction, Vec3 point) {
+  const Mat4 camera = renderer.world_view_projection(eye, direction).value();
+  const Vec4 clip = camera * Vec4{point.x, point.y, point.z, 1.0f};
+  const float width = static_cast<float>(renderer.surface_config.width);
+  const float height = static_cast<float>(renderer.surface_config.height);
+  return {static_cast<std::uint32_t>((clip.x / clip.w + 1.0f) * 0.5f * width),
+          static_cast<std::uint32_t>((1.0f - clip.y / clip.w) * 0.5f * height)};
+}
+
+// The stack and the orb the game published lie on the grass ahead; the frame shows them there, and
+// the same frame without them shows the grass.
+TEST(DemoRendererEntitiesGpuTest, TheDroppedStackAndTheOrbOfThePublishedViewAreDrawnWhereTheyLie) {
+  testing::ValidationLog log;
+  testing::FakeEventLoop loop;
+  loop.initial_size = {320, 180};
+  loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
+  RendererInputs inputs;
+  inputs.window = loop.create_window({}).value();
+  inputs.block_atlas = demo_atlas();
+  // Blue items and a white orb: neither is anywhere in the grass or the sky.
+  inputs.dropped_item_textures =
+      std::vector<RgbaImage>(item_render::kItemTextureCount, solid_image(16, 16, {0, 0, 255, 255}));
+  inputs.orb_image = solid_image(64, 64, {255, 255, 255, 255});
+  ::testing::internal::CaptureStderr();
+  Result<Renderer> created = init_graphics_backend(inputs, testing::lavapipe_factory(log));
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(created) << created.error().to_string();
+  Renderer renderer = std::move(*created);
+
+  const Vec3 direction = normalized(Vec3{0.0f, -0.5f, -1.0f});
+  const DVec3 stack_at{-0.5, 3.0, -2.5};
+  const DVec3 orb_at{1.5, 3.0, -2.5};
+  render_testing::GameViewBuilder builder;
+  builder.demo_world(BlockWorld::flat_start_world()).player_at(0.5, 3.0, 0.5);
+  const auto draw = [&](const GameView& view) {
+    const Result<void> drawn = upload_snapshot_mesh(renderer, view, 0.0f, direction);
+    EXPECT_TRUE(drawn) << drawn.error().to_string();
+    return renderer.surface.read_presented().value();
+  };
+  const RgbaImage bare = draw(builder.build());
+  builder.dropped_item("voxelmoor:dirt", stack_at).orb(orb_at, 7);
+  const RgbaImage with_entities = draw(builder.build());
+
+  const Vec3 eye{0.5f, 3.0f + 1.62f, 0.5f};
+  // Between the lowest and the highest point of its bob, the block is always there.
+  const auto stack = on_screen(renderer, eye, direction, Vec3{-0.5f, 3.225f, -2.5f});
+  const auto orb = on_screen(renderer, eye, direction, Vec3{1.5f, 3.1f, -2.5f});
+  expect_near(pixel(bare, stack[0], stack[1]), {kGrassTop[0], kGrassTop[1], kGrassTop[2]}, 3, "grass under the stack");
+  const auto block = pixel(with_entities, stack[0], stack[1]);
+  EXPECT_GT(block[2], 100) << "the stack's block";
+  EXPECT_LT(std::max(block[0], block[1]), 40) << "the stack's block";
+  // The orb is laid over the grass half transparent, tinted from red to green.
+  const auto grass = pixel(bare, orb[0], orb[1]);
+  const auto tinted = pixel(with_entities, orb[0], orb[1]);
+  EXPECT_GT(tinted[0], grass[0] + 40) << "the orb's red over the grass";
+
+  renderer = {};
+  inputs = {};
+  EXPECT_THAT(log.take(), IsEmpty());
+}
 
 }  // namespace
 }  // namespace loam
