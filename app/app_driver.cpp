@@ -11,6 +11,7 @@
 #include "app/preview_app.h"
 #include "app/settings_store.h"
 #include "app/world_tasks.h"
+#include "menu/menu_app.h"
 #include "platform/fs.h"
 #include "platform/thread.h"
 #include "resources/client_archive.h"
@@ -83,10 +84,13 @@ bool return_from_play(MenuModelHandle& menu, ViewerOutcome outcome, const Launch
       menu.set_screen(kMenuScreenTitle);
       return true;
     }
-    case ViewerOutcome::Code::MenuWithError:
+    case ViewerOutcome::Code::MenuWithError: {
+      const Error error = outcome.error ? std::move(*outcome.error) : Error::msg("the play window ended with an error");
       menu.set_screen(launch.return_screen);
-      menu.set_status_line(outcome.error ? outcome.error->to_string() : std::string());
+      menu::report_failure(error);
+      menu.set_status_line(error.to_string());
       return true;
+    }
     case ViewerOutcome::Code::EndProgram: return false;
   }
   return false;

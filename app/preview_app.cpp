@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <variant>
 
 #include "app/play_gui_target.h"
@@ -119,6 +120,10 @@ class SavedGame final : public PlayGame {
     sounds.ring_g = queues.sound_events.take();
     sounds.positioned = queues.position_sounds.take();
     sounds.extinguish = queues.extinguish_sounds.take();
+    // What the rules could not do (a damage type missing, an equipment value that failed) has no
+    // place on the screen; each line goes to standard error once, as the warnings do.
+    for (const std::string& line : std::exchange(g.messages.status, {})) platform::write_stderr_line(line);
+    for (const std::string& line : std::exchange(g.messages.warnings, {})) platform::write_stderr_line(line);
     if (gui != nullptr) {
       const PublishedView& view = *g.published_view();
       ParticleWorld world{static_cast<const LoadedWorld*>(nullptr)};

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -510,6 +511,80 @@ TEST(WorldViewer, AMeshWorkerThatCannotStartEndsTheRunBeforeTheWindow) {
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->to_string(), "cannot start the world mesh worker");
   EXPECT_TRUE(rig.loop.windows().empty());
+}
+
+// The play window's graphics device cannot start: the driver shows the menu again on the screen the
+// world was started from, the error in its status line and, whole, on standard error once.
+TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
+  ViewerRig rig;
+  gpu::RecordingBackend refusing(gpu::RecordingOptions{.device_failure = "no device on this machine"});
+  rig.machine.factory.set(gpu::Backend::Vulkan, [&refusing](const gpu::InstanceDescriptor& descriptor) {
+    return refusing.create_instance(descriptor);
+  });
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  ASSERT_TRUE(session);
+  LaunchSlot slot{LaunchSlot::kPresent, 7, LaunchKind::SavedWorld};
+  slot.request =
+      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_session(std::move(session))}});
+  std::optional<LaunchSlot> launch(std::move(slot));
+  ScriptedMenuLog log;
+  DriverParts parts;
+  parts.create_event_loop = [&rig]() -> Result<std::unique_ptr<platform::EventLoop>> {
+    return std::make_unique<PreviewAppBorrowedLoop>(rig.loop);
+  };
+  parts.create_menu = [&log, &launch](MenuModelStart start) {
+    log.video = start.video;
+    return std::make_unique<LaunchingMenu>(log, std::move(launch));
+  };
+  parts.run_play = [&rig](platform::EventLoop& loop, LaunchSlot& played, MenuModelHandle& menu) {
+    SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(played.request->kind);
+    return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
+                                 menu.hud_hidden(), menu.screenshot_writer(), rig.services());
+  };
+  ::testing::internal::CaptureStderr();
+  const Result<void> ran = run_application(LaunchOptions{rig.game, std::nullopt}, parts);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ran) << ran.error().to_string();
+
+  EXPECT_EQ(log.runs, 2);
+  EXPECT_EQ(log.screens, std::vector<std::uint8_t>{7});
+  ASSERT_EQ(log.status_lines.size(), 1u);
+  ASSERT_TRUE(log.status_lines[0]);
+  const std::string& status = *log.status_lines[0];
+  EXPECT_TRUE(status.starts_with("could not initialize a graphics backend:")) << status;
+  EXPECT_THAT(status, HasSubstr("no device on this machine"));
+  std::size_t reports = 0;
+  for (std::size_t at = errors.find("Voxelmoor Loam: " + status); at != std::string::npos;
+       at = errors.find("Voxelmoor Loam: " + status, at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << errors;
+}
+
+// What the game's rules could not do reaches standard error once a frame takes it, each line once.
+TEST(WorldViewer, TheGamesStatusLinesAndWarningsGoToStandardErrorOnce) {
+  ViewerRig rig;
+  bool emptied = false;
+  bool pushed = false;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    GameMessages& messages = viewer.loaded_game().messages;
+    if (!pushed) {
+      pushed = true;
+      messages.status.push_back("player damage type: unknown damage type voxelmoor:drown");
+      messages.warnings.push_back("block loot for voxelmoor:stone: block loot table unavailable");
+    }
+    if (rig.idle_batches == 4) {
+      emptied = messages.status.empty() && messages.warnings.empty();
+      loop.exit();
+    }
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  EXPECT_NE(outcome.code, ViewerOutcome::Code::MenuWithError) << outcome_text(outcome);
+  EXPECT_TRUE(emptied);
+  const std::vector<std::string> lines = testing::lines_of(rig.err);
+  for (const std::string_view line : {"player damage type: unknown damage type voxelmoor:drown",
+                                      "block loot for voxelmoor:stone: block loot table unavailable"}) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << rig.err;
+  }
 }
 
 TEST(WorldViewer, AMinimisedWindowStillSimulatesButAsksNoRedraw) {

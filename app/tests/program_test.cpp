@@ -49,9 +49,14 @@ TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
   // The menu waits for the player; the time limit ends it after it has had time to draw.
   const Finished finished = program_run_program(dir, {}, std::chrono::seconds(3));
   EXPECT_TRUE(finished.exit.timed_out) << "the program ended by itself: " << finished.err;
-  // The GPU renderer starts; its surface on the dummy driver fails, and the menu says so on screen
-  // and draws in software, with nothing on standard error.
-  EXPECT_EQ(finished.err, "");
+  // The GPU renderer starts; its surface on the dummy driver fails, and the menu draws in software.
+  // It says so on the status line (where the failed load of the missing installation may follow it),
+  // or on standard error when that failure holds the line already; nothing else is written.
+  const std::string notice = "Graphics device unavailable; using software rendering: cannot initialize the menu GPU:\n";
+  if (!finished.err.empty()) {
+    EXPECT_TRUE(finished.err.starts_with(notice)) << finished.err;
+    EXPECT_EQ(finished.err.find("Graphics device unavailable", 1), std::string::npos) << finished.err;
+  }
 }
 
 TEST(Program, AMissingOptionValueIsFatal) {

@@ -179,7 +179,9 @@ void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
   const bool alt = (modifiers & platform::kModAlt) != 0;
   WorldCreation& creation = model.world_creation;
   const auto world_start = [&](Result<void> started) {
-    if (!started) model.status_message = started.error().to_string();
+    if (started) return;
+    menu::report_failure(started.error());
+    model.status_message = started.error().to_string();
   };
 
   if (id < kSoundCategoryCount) {

@@ -193,10 +193,14 @@ void MenuApp::gpu_failed(platform::ActiveEventLoop& loop, const Error& cause) {
   if (Result<void> switched = menu::switch_to_software(*this); !switched) {
     return fail(loop, std::move(switched.error()).context(fmt::format("Menu GPU failed: {}", cause.to_string())));
   }
-  // The renderer fails whenever it finds out, often after the start-up load has reported its packs;
-  // the menu goes on drawing either way, so the pack failure keeps the status line.
-  if (!shows_pack_failure(model.status_message)) {
-    model.status_message = fmt::format("Graphics device unavailable; using software rendering: {}", cause.to_string());
+  // The renderer fails whenever it finds out, often after the start-up load has reported its packs or
+  // after a play run came back with its error; the menu goes on drawing either way, so whatever the
+  // status line holds for the player stays there, and the notice goes to standard error instead.
+  std::string notice = fmt::format("Graphics device unavailable; using software rendering: {}", cause.to_string());
+  if (model.status_message) {
+    platform::write_stderr_line(notice);
+  } else {
+    model.status_message = std::move(notice);
   }
   invalidate_overlay();
 }
@@ -254,6 +258,10 @@ void save_settings(MenuModel& model) {
 std::string world_locked_message(const MenuModel& model, const Error& error) {
   if (error.is(ErrorKind::WorldInUse)) return label(model.assets(), "selectWorld.locked", "World is already in use.");
   return error.to_string();
+}
+
+void report_failure(const Error& error) {
+  platform::write_stderr_line(fmt::format("Voxelmoor Loam: {}", error.to_string()));
 }
 
 }  // namespace menu

@@ -273,6 +273,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
           focused = menu_widget::kDone;
         } else {
           model.screen = pending.previous_screen;
+          menu::report_failure(*failure);
           model.status_message = menu::world_locked_message(model, *failure);
         }
         invalidate_overlay();
@@ -303,6 +304,7 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
       } else {
         // The world still awaits recovery: Restore tries again.
         model.screen = MenuScreen::RecoveryPrompt;
+        menu::report_failure(outcome.error());
         model.status_message = menu::world_locked_message(model, outcome.error());
         focused = menu_widget::kDone;
       }

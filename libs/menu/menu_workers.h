@@ -176,11 +176,4 @@ inline constexpr std::string_view kSavedPacksFailed = "Could not load the saved 
 inline constexpr std::string_view kCommandLinePacksFailed =
     "Could not load the resource packs given with --resource-pack: ";
 
-// Whether the status line says that the start-up packs could not be loaded: the packs the player
-// asked for are not in use until they mend them, so no later notice that asks nothing of them takes
-// its place.
-inline bool shows_pack_failure(const std::optional<std::string>& status) {
-  return status && (status->starts_with(kSavedPacksFailed) || status->starts_with(kCommandLinePacksFailed));
-}
-
 }  // namespace loam

@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <SDL_thread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -52,6 +54,10 @@ std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> 
         body(std::move(stop));
         // What the body captured goes before the thread counts as finished.
         body = nullptr;
+        // An SDL call that failed on this thread (the Vulkan loader refused where no driver is
+        // installed) left its error text in SDL's storage for the thread, which SDL frees only for
+        // threads of its own.
+        SDL_TLSCleanup();
         WorkerToken done = std::move(token);
       });
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -136,6 +137,48 @@ constexpr std::array<Glyph, 42> kGlyphs = {{
     {'-', {"...", "...", "###", "...", "..."}}, {'/', {"..#", "..#", ".#.", "#..", "#.."}},
     {'(', {".#.", "#..", "#..", "#..", ".#."}}, {')', {".#.", "..#", "..#", "..#", ".#."}},
 }};
+
+}  // namespace
+
+std::string read_play_text(const std::function<bool(std::int32_t, std::int32_t)>& inked, std::int32_t left,
+                           std::int32_t top, std::int32_t width) {
+  // A glyph's advance is its inked width and one more, as the font's reader measures it; a space is 4.
+  const auto glyph_width = [](const Glyph& glyph) {
+    std::int32_t columns = 0;
+    for (std::string_view row : glyph.rows) columns = std::max(columns, static_cast<std::int32_t>(row.rfind('#') + 1));
+    return columns;
+  };
+  std::string text;
+  for (std::int32_t x = left; x + 3 <= left + width;) {
+    bool blank = true;
+    for (std::int32_t row = 0; row < 5; ++row)
+      for (std::int32_t column = 0; column < 3; ++column) blank = blank && !inked(x + column, top + row);
+    if (blank) {
+      text += ' ';
+      x += 4;
+      continue;
+    }
+    // The widest glyph whose columns match: a narrow one's cell reaches into the next character.
+    const Glyph* read = nullptr;
+    for (const Glyph& glyph : kGlyphs) {
+      const std::int32_t columns = glyph_width(glyph);
+      bool same = true;
+      for (std::int32_t row = 0; row < 5; ++row) {
+        for (std::int32_t column = 0; column < columns; ++column) {
+          const bool ink = glyph.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] == '#';
+          same = same && ink == inked(x + column, top + row);
+        }
+      }
+      if (same && (read == nullptr || columns > glyph_width(*read))) read = &glyph;
+    }
+    text += read != nullptr ? read->code : '?';
+    x += (read != nullptr ? glyph_width(*read) : 3) + 1;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+namespace {
 
 // The ASCII sheet: 16 by 16 cells of 8 pixels, a letter's glyph for both of its cases, an outlined box
 // for every other printable character, so that drawn text can be read and measured.

@@ -33,6 +33,14 @@ GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& le
 // break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
 GameFolderBuilder rich_play_installation();
 
+// Reads one line of text drawn in `rich_play_installation`'s font (every character 4 GUI pixels
+// apart, its glyph 3 by 5): `inked(x, y)` tells whether a GUI pixel holds the text's colour; the
+// first glyph's top left is (`left`, `top`), and the line is `width` pixels long. Letters read as
+// capitals, blank cells as spaces (trailing ones dropped), glyphs of no known character as '?'; the
+// box the font draws for a character without a glyph reads as '0', its twin.
+std::string read_play_text(const std::function<bool(std::int32_t, std::int32_t)>& inked, std::int32_t left,
+                           std::int32_t top, std::int32_t width);
+
 // The places of the play world, in world block coordinates. The ground is grass at y 12 (dirt below,
 // stone from y 0 to 9), so a player stands at y 13; hills rise in the north-west corner.
 namespace play_world {

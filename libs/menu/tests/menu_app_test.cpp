@@ -230,8 +230,8 @@ Sender<Error> show_with_renderer_stand_in(MenuApp& app, FakeEventLoop& loop) {
 }
 
 // The renderer fails when it finds out, before or after the start-up load has reported its packs;
-// the pack failure is on the status line either way. Any other status line gives way to the notice.
-TEST_F(MenuAppTest, ARendererFailureLeavesTheStartUpPackFailureOnTheStatusLine) {
+// the pack failure is on the status line either way. The notice takes an empty status line only.
+TEST_F(MenuAppTest, ARendererFailureLeavesWhatTheStatusLineHolds) {
   model.asset_loader = load_only_without_packs;
   const std::string pack_failure = "Could not load the saved resource packs: invalid resource pack ZIP p.zip";
   const std::string notice = "Graphics device unavailable; using software rendering: device lost";
@@ -265,11 +265,15 @@ TEST_F(MenuAppTest, ARendererFailureLeavesTheStartUpPackFailureOnTheStatusLine) 
   FakeEventLoop run_loop;
   MenuApp app(model, run_loop.waker());
   Sender<Error> renderer_errors = show_with_renderer_stand_in(app, run_loop);
-  model.status_message = "Could not read the world list.";
+  // A play run's error, which the menu comes back with.
+  model.status_message = "could not initialize a graphics backend: Vulkan: no driver";
   renderer_errors = {};
+  ::testing::internal::CaptureStderr();
   app.poll_workers(run_loop);
-  EXPECT_EQ(model.status_message,
-            "Graphics device unavailable; using software rendering: menu renderer stopped unexpectedly");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Graphics device unavailable; using software rendering: menu renderer stopped unexpectedly\n");
+  EXPECT_TRUE(app.software_renderer);
+  EXPECT_EQ(model.status_message, "could not initialize a graphics backend: Vulkan: no driver");
   app.close();
 }
 
@@ -323,6 +327,7 @@ TEST_F(MenuAppTest, WorldPreparationResults) {
     app.poll_workers(loop);
   };
 
+  ::testing::internal::CaptureStderr();
   pending(Error::of_kind(ErrorKind::InterruptedWorldSave, "interrupted save").context("cannot open world"), dir / "w");
   EXPECT_EQ(model.screen, MenuScreen::RecoveryPrompt);
   EXPECT_EQ(app.pending_recovery, dir / "w");
@@ -341,6 +346,12 @@ TEST_F(MenuAppTest, WorldPreparationResults) {
 
   pending(std::nullopt, dir / "w");
   EXPECT_EQ(model.status_message, "World loading stopped unexpectedly.");
+  // Every failure once, whole, where the status line shows only its start or a plain notice; the
+  // interrupted save that the recovery prompt takes up is no failure.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Voxelmoor Loam: interrupted save\n"
+            "Voxelmoor Loam: cannot open world: session.lock is locked\n"
+            "Voxelmoor Loam: World loading stopped unexpectedly.\n");
 
   pending(PreparationResult(DemoLaunch{}), std::nullopt);
   ASSERT_TRUE(app.launch_request);
