@@ -6,6 +6,7 @@
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::reached_reader();
   const auto& world_folder = loam::fuzz::scratch_world();
   loam::testing::RegionWriter()
       .chunk(0, 0, loam::fuzz::bytes(data, size), 3)

@@ -2,6 +2,7 @@
 #include "persistence/region.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::reached_reader();
   const auto path = loam::fuzz::scratch() / "r.0.0.tda";
   loam::fuzz::write_file(path, loam::fuzz::bytes(data, size));
   auto region = loam::RegionFile::open(path, 0, 0);

@@ -12,6 +12,7 @@
 // A small but complete registry archive with one class replaced by the input (its first byte picks
 // which), read by the three registries as play start reads them.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::reached_reader();
   static constexpr std::array<std::string_view, 6> kClasses = {
       "net/voxelmoor/world/item/Items.class",         "net/voxelmoor/world/level/block/Blocks.class",
       "net/voxelmoor/world/entity/EntityTypes.class", "net/voxelmoor/references/ItemIds.class",

@@ -7,6 +7,7 @@
 // The settings file, read and, when it reads, written back the way a save merges into it. What is
 // written must read back as the settings it was written from.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::reached_reader();
   auto settings = loam::Settings::from_json(loam::fuzz::bytes(data, size));
   if (!settings) return 0;
   if (auto first = settings->to_json()) {

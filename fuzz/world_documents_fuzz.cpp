@@ -10,6 +10,7 @@
 // The input stands as every data document of one world at once, and each is read through the opened
 // world the way play start reads it, the world generation settings included.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::reached_reader();
   const auto& folder = loam::fuzz::scratch_world();
   const auto overworld = loam::DimensionId::parse("voxelmoor:overworld").value();
   auto world = loam::WorldHandle::open(folder, overworld, false);
