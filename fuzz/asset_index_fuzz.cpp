@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(version.data()), version.size()));
   auto loaded = loam::AssetIndex::load(folder);
   if (!loaded) return 0;
+  loam::fuzz::reached_reader();
   for (const auto& [name, entry] : loaded->objects()) (void)loaded->read_object(folder, name);
   return 0;
 }

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             loam::Shared<std::vector<std::uint8_t>>::make(parts[0].begin(), parts[0].end())};
   auto banners = loam::banner_block_entities::read(world, 0, 0);
   if (!banners) return 0;
+  loam::fuzz::reached_reader();
   const auto& resources = scratch.resources();
   for (const auto& [at, banner] : *banners) {
     for (const loam::BannerPatternLayer& layer : banner.patterns) {

@@ -8,6 +8,7 @@
 // whose grid fits it reach the glyph scan; the rest is the provider document.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
+  loam::fuzz::reached_reader();
   const std::uint32_t width = 8 * (1 + data[0] % 32), height = 8 * (1 + data[1] % 32);
   loam::GuiImage sheet = loam::GuiImage::blank(width, height);
   for (std::size_t i = 0; i < sheet.pixels.size(); i += 4) sheet.pixels[i + 3] = (i / 4) % 3 == 0 ? 255 : 0;

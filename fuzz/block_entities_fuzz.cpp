@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      loam::Shared<std::vector<std::uint8_t>>::make(input.begin(), input.end())};
   const loam::ItemTags tags = loam::ItemTags::of(world.recipes);
   const loam::ResourceId table{"voxelmoor", "chests/fuzz"};
-  for (const loam::IVec3& at : listed_positions(input)) {
+  const std::vector<loam::IVec3> positions = listed_positions(input);
+  if (!positions.empty()) loam::fuzz::reached_reader();
+  for (const loam::IVec3& at : positions) {
     const std::int32_t cx = at.x >> 4, cz = at.z >> 4;
     (void)loam::chunk_block_entity_list(record, cx, cz);
     (void)loam::sculk_sensor_block_entity_load(record, cx, cz, game_events);

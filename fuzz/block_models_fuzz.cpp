@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const loam::ModelReader reader = loam::resolved_model::asset_reader(scratch.resources());
   auto model = loam::resolved_model::resolve_model(reader, "voxelmoor:block/a");
   if (!model) return 0;
+  loam::fuzz::reached_reader();
   (void)loam::ModelDisplay::read(*model);
   (void)loam::BlockModel::parse(model->document);
   for (const std::uint16_t turn : {std::uint16_t{90}, std::uint16_t{270}}) {

@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       client_sha1, loam::to_hex(loam::sha1(blocks)));
   loam::fuzz::write_file(report / "metadata.json",
                          loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(metadata.data()), metadata.size()));
-  (void)loam::block_report::load(game, report);
+  if (loam::block_report::load(game, report)) loam::fuzz::reached_reader();
   return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
   (void)loam::block_transformer::parse(loam::fuzz::text(parts[0].data(), parts[0].size()));
   const loam::BlockTagFiles files(scratch.resources());
-  (void)loam::block_transformers::load(files, loam::BlockTransformerKind::Axe);
+  if (loam::block_transformers::load(files, loam::BlockTransformerKind::Axe)) loam::fuzz::reached_reader();
   (void)loam::block_transformers::load(files, loam::BlockTransformerKind::Hoe);
   return 0;
 }

@@ -1,4 +1,5 @@
 #include <array>
+#include <utility>
 
 #include "fuzz/scratch_resources.h"
 #include "gamedata/blockstates.h"
@@ -16,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const loam::ModelReader reader = loam::resolved_model::asset_reader(scratch.resources());
   const std::array<loam::StateProperties, 3> states = {
       loam::StateProperties{}, loam::StateProperties{{"facing", "east"}, {"half", "top"}},
-      loam::StateProperties{{"facing", "north"}, {"waterlogged", "true"}, {"axis", "y"}}};
+      loam::StateProperties{{"facing", "north"}, {"half", "bottom"}, {"waterlogged", "true"}, {"axis", "y"}}};
+  bool read = false;
   for (const auto& properties : states) {
     (void)loam::blockstates::parse_for_items(scratch.resources(), "stone", properties);
     auto selection = loam::blockstates::parse_for_meshing(reader, "stone", properties);
     if (!selection) continue;
+    if (!std::exchange(read, true)) loam::fuzz::reached_reader();
     std::vector<std::size_t> chosen;
     for (const std::int64_t seed : {std::int64_t{0}, std::int64_t{-1}, INT64_MAX}) {
       (void)selection->models.pick_weighted(seed, chosen);

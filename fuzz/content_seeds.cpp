@@ -15,6 +15,7 @@
 
 #include "fuzz/scratch_resources.h"
 #include "fuzz/seed_corpus.h"
+#include "gpu/wgsl/includes.h"
 #include "testing/nbt_builder.h"
 #include "testing/ogg_vorbis.h"
 #include "testing/png.h"
@@ -37,6 +38,14 @@ void tag_seeds(const Corpus& c) {
           {parts({R"({"values":["stone","#voxelmoor:b",{"id":"dirt","required":false}]})",
                   R"({"replace":true,"values":["voxelmoor:oak_log","#c"]})", R"({"values":[]})",
                   R"({"values":[{"id":"#voxelmoor:a","required":false}]})"}),
+           parts({R"({"values":["voxelmoor:stone","dirt"]})", R"({"values":["#a","oak_log"]})"}),
+           parts({R"({"values":[{"id":"voxelmoor:missing","required":false},"stone"]})",
+                  R"({"replace":false,"values":["#voxelmoor:a",{"id":"#voxelmoor:absent","required":false}]})",
+                  R"({"values":["#b","#a"]})"}),
+           parts({R"({"replace":true,"values":[]})", R"({"values":["oak_log"]})", R"({"values":["#a","#b"]})",
+                  R"({"values":["#c","dirt","#a"]})"}),
+           parts({R"({"values":["stone"]})", R"({"values":["dirt"]})", R"({"values":["oak_log"]})",
+                  R"({"values":["#a","#b","#c"]})"}),
            parts({R"({"values":["#voxelmoor:a"]})"}),
            parts({R"({"values":["#b"]})", R"({"values":["#c"]})", R"({"values":["#d"]})", R"({"values":["#a"]})"}),
            parts({R"({"values":["Stone"]})", R"({"values":[1]})", R"({"replace":"yes"})", "{"}),
@@ -44,36 +53,65 @@ void tag_seeds(const Corpus& c) {
 }
 
 void loot_seeds(const Corpus& c) {
+  // Block tables: conditions of every kind (one each, the lists as "all_of"/"any_of"), the modifiers,
+  // alternatives, and a predicate file named by id.
   constexpr std::string_view kStone =
       R"({"type":"voxelmoor:block","random_sequence":"voxelmoor:blocks/stone","pools":[{"rolls":1,"bonus_rolls":0,)"
       R"("entries":[{"type":"voxelmoor:alternatives","children":[{"type":"voxelmoor:item","name":"stone",)"
-      R"("conditions":[{"condition":"voxelmoor:match_tool","predicate":{"predicates":{"voxelmoor:enchantments":)"
-      R"([{"enchantments":"silk_touch","levels":{"min":1}}]}}}]},{"type":"voxelmoor:item","name":"cobblestone",)"
-      R"("functions":[{"function":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"},)"
-      R"({"function":"voxelmoor:explosion_decay"}]}]}],"conditions":[{"condition":"voxelmoor:survives_explosion"}]}]})";
+      R"("condition":{"type":"voxelmoor:match_tool","predicate":{"items":["diamond_pickaxe","stick"],)"
+      R"("count":{"min":1,"max":64},"predicates":{"voxelmoor:enchantments":[{"enchantments":"silk_touch",)"
+      R"("levels":{"min":1}},{"enchantments":["fortune","voxelmoor:unbreaking"],"levels":3}]}}}},)"
+      R"({"type":"voxelmoor:item","name":"cobblestone","weight":3,"quality":1,"modifier":[)"
+      R"({"type":"voxelmoor:apply_bonus","enchantment":"fortune","formula":"voxelmoor:ore_drops"},)"
+      R"({"type":"voxelmoor:explosion_decay"}]}]}],"condition":{"type":"voxelmoor:survives_explosion"}}]})";
   constexpr std::string_view kSeeds =
-      R"({"type":"voxelmoor:block","pools":[{"rolls":{"type":"voxelmoor:uniform","min":1,"max":3},"entries":[)"
-      R"({"type":"voxelmoor:item","name":"wheat_seeds","weight":3,"functions":[{"function":"voxelmoor:apply_bonus",)"
+      R"({"type":"voxelmoor:block","pools":[{"rolls":2,"entries":[)"
+      R"({"type":"voxelmoor:item","name":"wheat_seeds","weight":3,"modifier":[{"type":"voxelmoor:apply_bonus",)"
       R"("enchantment":"fortune","formula":"voxelmoor:binomial_with_bonus_count","parameters":{"extra":3,)"
-      R"("probability":0.5714286}},{"function":"voxelmoor:set_count","count":{"type":"voxelmoor:binomial","n":2,"p":0.5}}]},)"
-      R"({"type":"voxelmoor:empty","weight":7}]}]})";
+      R"("probability":0.5714286}},{"type":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform","min":1,"max":3},)"
+      R"("add":true,"condition":{"type":"voxelmoor:random_chance","chance":0.25}}]},)"
+      R"({"type":"voxelmoor:item","name":"wheat","condition":{"type":"voxelmoor:all_of","terms":[)"
+      R"({"type":"voxelmoor:match_block","blocks":["stone","voxelmoor:wheat"],"state":{"age":"7"}},)"
+      R"({"type":"voxelmoor:inverted","term":{"type":"voxelmoor:table_bonus","enchantment":"fortune",)"
+      R"("chances":[0.1,0.2,0.5]}}]},"modifier":{"type":"voxelmoor:apply_bonus","enchantment":"fortune",)"
+      R"("formula":"voxelmoor:uniform_bonus_count","parameters":{"bonusMultiplier":2}}},)"
+      R"({"type":"voxelmoor:empty","weight":7,"condition":{"type":"voxelmoor:any_of","terms":[)"
+      R"({"type":"voxelmoor:entity_properties","entity":"this","predicate":{}},"voxelmoor:fuzz"]}}]}],)"
+      R"("modifier":{"type":"voxelmoor:copy_components","source":"block_entity","include":["voxelmoor:custom_name",)"
+      R"("voxelmoor:lore"],"exclude":["voxelmoor:damage"]}})";
+  // Chest tables, in the chest reader's own forms: number providers, float providers and modifiers.
   constexpr std::string_view kChest =
-      R"({"type":"voxelmoor:chest","pools":[{"rolls":{"min":2,"max":4},"bonus_rolls":0.5,"entries":[)"
-      R"({"type":"voxelmoor:item","name":"diamond","weight":5,"quality":-2,"functions":[)"
-      R"({"function":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform","min":1,"max":3}}]},)"
-      R"({"type":"voxelmoor:item","name":"book","functions":[{"function":"voxelmoor:enchant_randomly","options":"#voxelmoor:fuzz"}]},)"
-      R"({"type":"voxelmoor:item","name":"golden_sword","functions":[{"function":"voxelmoor:set_damage","damage":{"min":0.1,"max":0.9}}]},)"
-      R"({"type":"voxelmoor:item","name":"potion","functions":[{"function":"voxelmoor:set_potion","id":"swiftness"}]},)"
-      R"({"type":"voxelmoor:empty"}]}]})";
+      R"({"type":"voxelmoor:chest","random_sequence":"voxelmoor:chests/fuzz","pools":[{"rolls":{"type":)"
+      R"("voxelmoor:uniform","min":2,"max":4},"bonus_rolls":0.5,"entries":[)"
+      R"({"type":"voxelmoor:item","name":"diamond","weight":5,"quality":-2,"modifier":[)"
+      R"({"type":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform","min":1,"max":3}}]},)"
+      R"({"type":"voxelmoor:item","name":"golden_sword","modifier":[{"type":"voxelmoor:set_damage",)"
+      R"("damage":{"type":"voxelmoor:uniform","min":0.1,"max":{"type":"voxelmoor:constant","value":0.9}},"add":false}]},)"
+      R"({"type":"voxelmoor:item","name":"potion","modifier":{"type":"voxelmoor:set_potion","id":"swiftness"}},)"
+      R"({"type":"voxelmoor:empty","weight":2}],"modifier":[{"type":"voxelmoor:set_count","count":)"
+      R"({"type":"voxelmoor:constant","value":1}}]}]})";
+  constexpr std::string_view kEnchantedChest =
+      R"({"type":"voxelmoor:chest","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"book",)"
+      R"("modifier":[{"type":"voxelmoor:enchant_randomly","only_compatible":false,)"
+      R"("include_additional_cost_component":true}]}]}]})";
   constexpr std::string_view kInteraction =
-      R"({"pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"honeycomb","functions":[)"
-      R"({"function":"voxelmoor:set_count","count":3}]}]}]})";
+      R"({"type":"voxelmoor:block_interact","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item",)"
+      R"("name":"honeycomb","modifier":[{"type":"voxelmoor:set_count","count":3}]}]}]})";
+  constexpr std::string_view kPredicate = R"({"type":"voxelmoor:match_tool","predicate":{"items":"shears"}})";
   add_all(
       c, "loot_tables",
-      {parts({kStone, kChest, kInteraction}), parts({kSeeds}),
-       parts({R"({"pools":[{"rolls":2.5,"entries":[]}]})", R"({"pools":[{"rolls":-1}]})", "[]"}),
-       parts({R"({"pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"#voxelmoor:logs"}]}]})", "{"}),
-       parts({R"({"type":"voxelmoor:block","pools":[{"rolls":{"type":"voxelmoor:uniform","min":-2147483648,"max":0},)"
+      {parts({kStone, kChest, kInteraction, kPredicate}), parts({kSeeds, kEnchantedChest, kInteraction, kPredicate}),
+       parts({kSeeds, R"({"type":"voxelmoor:chest","pools":[]})", "{}",
+              R"({"type":"voxelmoor:inverted",)"
+              R"("term":"voxelmoor:fuzz"})"}),
+       parts(
+           {R"({"pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"#voxelmoor:logs"}]}]})", kChest, "{"}),
+       parts(
+           {R"({"pools":[{"rolls":2.5,"entries":[]}]})", R"({"type":"voxelmoor:chest","pools":[{"rolls":-1}]})", "[]"}),
+       parts({R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:item","name":"stick",)"
+              R"("modifier":{"type":"voxelmoor:set_count","count":{"type":"voxelmoor:uniform",)"
+              R"("min":-2147483648,"max":0}}}]}]})",
+              R"({"type":"voxelmoor:chest","pools":[{"rolls":{"type":"voxelmoor:uniform","min":-2147483648,"max":0},)"
               R"("entries":[{"type":"voxelmoor:item","name":"stick"}]}]})"})});
 }
 
@@ -131,6 +169,11 @@ void block_model_seeds(const Corpus& c) {
            {R"({"multipart":[{"apply":{"model":"block/a"}},{"when":{"facing":"east|west"},"apply":[{"model":"block/b"}]},)"
             R"({"when":{"OR":[{"half":"top"},{"AND":[{"axis":"y"},{"waterlogged":"true"}]}]},"apply":{"model":"block/a","y":90}}]})",
             kModel, kModel}),
+       parts({R"({"variants":{"half=bottom":{"model":"block/b","y":180},"":{"model":"block/a","x":270}}})", kModel,
+              kModel}),
+       parts({R"({"multipart":[{"when":{"facing":"north|east"},"apply":{"model":"block/b","x":180,"uvlock":true}},)"
+              R"({"apply":[{"model":"block/a","weight":2},{"model":"block/b"}]}]})",
+              kModel, kModel}),
        parts({R"({"variants":{"":{"model":"block/a","weight":0}}})", kModel}),
        parts({R"({"variants":{"":{"model":"block/a","x":45}}})", "{"}), parts({R"({"variants":{},"multipart":[]})"})});
 }
@@ -148,6 +191,12 @@ void sprite_seeds(const Corpus& c) {
               R"({"sources":[{"type":"paletted_permutations","textures":["block/a"],"palette_key":"palettes/key",)"
               R"("permutations":{"red":"palettes/red"}}]})",
               R"({"textures":[]})"}),
+       parts({R"({"animation":{"frametime":3,"frames":[2,1,0]}})",
+              R"({"sources":[{"type":"single","resource":"block/a","sprite":"block/a2"},)"
+              R"({"type":"directory","source":"block","prefix":"block/"}]})",
+              R"({"textures":["voxelmoor:a"]})", png}),
+       parts({R"({"animation":{"interpolate":false}})",
+              R"({"sources":[{"type":"directory","source":"block","prefix":"block/"}]})"}),
        parts({R"({"animation":{"frames":[9,-1]}})", R"({"sources":[{"type":"unknown"}]})", "{", "not a png"}),
        parts({R"({"animation":{}, "gui":{"scaling":{"type":"nine_slice","width":4,"height":4,"border":1}}})"})});
 }
@@ -165,11 +214,13 @@ void item_model_seeds(const Corpus& c) {
             R"("model":{"type":"model","model":"block/cube"}}],"fallback":{"type":"condition",)"
             R"("property":"has_component","component":"lodestone_tracker","on_true":{"type":"model","model":"item/fuzz"},)"
             R"("on_false":{"type":"range_dispatch","property":"compass","target":"spawn","scale":2,)"
-            R"("entries":[{"threshold":0.5,"model":{"type":"model","model":"item/fuzz"}}]}}}})",
+            R"("entries":[{"threshold":0.5,"model":{"type":"model","model":"item/fuzz"}}],)"
+            R"("fallback":{"type":"model","model":"block/cube"}}}}})",
             R"({"parent":"block/cube","display":{"gui":{"rotation":[30,225,0]}}})", png}),
        parts({R"({"model":{"type":"special","base":"item/fuzz","model":{"type":"banner","color":"red"}}})",
               R"({"textures":{"particle":"block/stone"}})"}),
-       parts({R"({"model":{"type":"composite","models":[{"type":"model","model":"item/fuzz"},{"type":"empty"}]}})",
+       parts({R"({"model":{"type":"composite","models":[{"type":"model","model":"item/fuzz"},)"
+              R"({"type":"model","model":"block/cube","tints":[{"type":"constant","value":255}]}]}})",
               R"({"parent":"item/fuzz"})"}),
        parts({R"({"model":{"type":"model"}})", "{", "not a png", "[]"})});
 }
@@ -232,13 +283,20 @@ void dimension_seeds(const Corpus& c) {
           {parts({kType, kBiome, kDimension, kNoise, kPreset, kClock, kTimeline}),
            parts({R"({"min_y":-2048,"height":4096,"has_skylight":false,"timelines":[]})", R"({"temperature":"hot"})",
                   R"({"type":{"min_y":0,"height":16},"generator":{"type":"voxelmoor:debug"}})", "{"}),
+           parts({R"({"ultrawarm":true,"natural":false,"coordinate_scale":8.0,"has_skylight":false,"has_ceiling":true,)"
+                  R"("ambient_light":0.1,"has_fixed_time":true,"min_y":0,"height":256,"logical_height":128,)"
+                  R"("infiniburn":"#voxelmoor:infiniburn_nether","timelines":[],"attributes":{)"
+                  R"("gameplay/water_evaporates":true,"gameplay/respawn_anchor_works":true}})",
+                  R"({"has_precipitation":false,"temperature":2.0,"downfall":0.0,"effects":{"fog_color":3344392,)"
+                  R"("water_color":4159204},"attributes":{"gameplay/water_evaporates":true}})",
+                  kDimension, kNoise, kPreset, kClock, kTimeline}),
            parts({R"({"min_y":7,"height":15})", "[]", "[]", "[]", "[]", "[]", "[]"}),
            parts({"{", "{", "{", "{", "{", "{", "{"})});
 }
 
 void environment_seeds(const Corpus& c) {
   constexpr std::string_view kType =
-      R"({"has_skylight":true,"min_y":-64,"height":384,"ambient_light":0.1,"timelines":["day","#voxelmoor:fuzz"],)"
+      R"({"has_skylight":true,"min_y":-64,"height":384,"ambient_light":0.1,"timelines":"#voxelmoor:fuzz",)"
       R"("attributes":{"visual/sky_color":"#78A7FF","visual/fog_color":"#C0D8FF","visual/cloud_height":192,)"
       R"("visual/fog_start_distance":0,"visual/fog_end_distance":{"modifier":"multiply","argument":2},)"
       R"("gameplay/respawn_anchor_works":false,"gameplay/bed_rule":{"can_sleep":"when_dark","can_set_spawn":"always"}}})";
@@ -246,18 +304,33 @@ void environment_seeds(const Corpus& c) {
       R"({"clock":"voxelmoor:overworld","period_ticks":24000,"tracks":{)"
       R"("visual/sun_angle":{"keyframes":[{"ticks":0,"value":0},{"ticks":24000,"value":360}]},)"
       R"("visual/moon_phase":{"keyframes":[{"ticks":0,"value":"full_moon"}]},)"
-      R"("visual/sky_color":{"ease":{"cubic_bezier":[0.1,0.2,0.3,0.4]},"keyframes":[{"ticks":0,"value":"#FF0000"},)"
-      R"({"ticks":6000,"value":{"modifier":"multiply","argument":"#808080"}}]},)"
+      R"("visual/sky_color":{"modifier":"multiply","ease":{"cubic_bezier":[0.1,0.2,0.3,0.4]},"keyframes":[)"
+      R"({"ticks":0,"value":"#FF0000"},{"ticks":6000,"value":"#808080"},{"ticks":6000,"value":8421504}]},)"
       R"("visual/star_brightness":{"modifier":"maximum","keyframes":[{"ticks":13000,"value":0.5}]}}})";
+  // A biome of the input's own, beside the plain one the harness keeps: attributes that modify the
+  // dimension's tracks.
+  constexpr std::string_view kBiome =
+      R"({"has_precipitation":false,"temperature":2.0,"downfall":0.0,"effects":{"water_color":4159204},)"
+      R"("attributes":{"visual/sky_color":{"modifier":"multiply","argument":"#FFEEDD"},"visual/fog_color":"#AABBCC",)"
+      R"("visual/water_fog_color":"#050533","visual/sun_angle":{"modifier":"add","argument":15},)"
+      R"("visual/sunrise_sunset_color":"#FF8000","visual/moon_phase":"new_moon","visual/star_brightness":)"
+      R"({"modifier":"minimum","argument":0.2},"visual/fog_start_distance":{"modifier":"add","argument":-8}}})";
   add_all(
       c, "environment",
-      {parts({kType, kTimeline, R"({"values":["day"]})"}),
+      {parts({kType, kTimeline, R"({"values":["day"]})", kBiome}),
+       parts({kType, kTimeline, R"({"replace":false,"values":["voxelmoor:day",{"id":"night","required":false}]})"}),
+       parts({R"({"has_skylight":true,"min_y":0,"height":256,"timelines":["voxelmoor:day"]})", kTimeline, "", kBiome}),
+       parts({R"({"has_skylight":false,"min_y":0,"height":256,"skybox":"none","timelines":[]})", kTimeline, "{}",
+              kBiome}),
+       parts({R"({"has_skylight":true,"min_y":0,"height":256,"skybox":"end","ambient_light":0.25,)"
+              R"("timelines":"#voxelmoor:fuzz","attributes":{"visual/fog_color":"#181318"}})",
+              kTimeline, R"({"values":["day"]})"}),
        parts({R"({"has_skylight":false,"min_y":0,"height":256,"timelines":"#voxelmoor:fuzz"})", kTimeline,
               R"({"values":["#voxelmoor:fuzz"]})"}),
        parts(
            {R"({"min_y":0,"height":256,"timelines":["day"]})",
             R"({"clock":"x","period_ticks":0,"tracks":{"visual/sun_angle":{"keyframes":[{"ticks":-5,"value":"a"}]}}})"}),
-       parts({"{", "{", "{"})});
+       parts({"{", "{", "{", "{"})});
 }
 
 void sound_seeds(const Corpus& c) {
@@ -275,7 +348,8 @@ void sound_seeds(const Corpus& c) {
   c.add("ogg_vorbis", "not_ogg", "OggS but not really");
 }
 
-// The project's own shaders, as written, and the refused shapes of the translator's tests.
+// The project's own shaders, as the shader build reads them (each with the files it includes) and as
+// its include step resolves them, and the refused shapes of the translator's tests.
 void shader_seeds(const Corpus& c) {
   namespace fs = std::filesystem;
   const fs::path source = LOAM_SOURCE_DIR;
@@ -288,14 +362,39 @@ void shader_seeds(const Corpus& c) {
     }
   }
   std::sort(files.begin(), files.end());
+  const auto read_file = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
   std::size_t n = 0;
   for (const fs::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    c.add("wgsl", fmt::format("{}_{}", n++, file.stem().string()), text);
+    const std::string text = read_file(file);
+    // Every file the include step reads, named as the shader names it, in the order it reads them.
+    std::vector<std::string> included;
+    const wgsl::ReadInclude read = [&](std::string_view name) -> Result<std::string> {
+      included.emplace_back(name);
+      return read_file(source / "libs" / fs::path(name));
+    };
+    const auto resolved = wgsl::resolve_includes(file.string(), text, read);
+    std::string as_written = text;
+    for (const std::string& name : included) {
+      as_written += kPartSeparator;
+      as_written += name + "\n" + read_file(source / "libs" / fs::path(name));
+    }
+    const std::string stem = fmt::format("{}_{}", n++, file.stem().string());
+    c.add("wgsl", stem, as_written);
+    if (resolved && !included.empty()) c.add("wgsl", stem + "_resolved", resolved->text);
   }
   c.add("wgsl", "unterminated", "@fragment fn main() -> @location(0) vec4f { return vec4f(1.0");
-  c.add("wgsl", "deep", std::string(300, '(') + "1" + std::string(300, ')'));
+  // Nesting past the parser's bound, in an expression and in blocks, inside a function so that the
+  // parser meets it.
+  c.add("wgsl", "deep_expression",
+        "fn f() -> i32 { return " + std::string(300, '(') + "1" + std::string(300, ')') + "; }");
+  c.add("wgsl", "deep_blocks", "fn f() { " + std::string(300, '{') + std::string(300, '}') + " }");
+  c.add("wgsl", "include_cycle",
+        parts({"#include \"a.wgsl\"\n", "a.wgsl\n#include \"b.wgsl\"\n", "b.wgsl\n#include \"a.wgsl\"\n"}));
+  c.add("wgsl", "include_missing", parts({"#include \"gone.wgsl\"\n@fragment fn f() {}\n"}));
+  c.add("wgsl", "include_outside", parts({"  #include \"../a.wgsl\"\n", "../a.wgsl\nconst x = 1;\n"}));
 }
 
 void chat_seeds(const Corpus& c) {
@@ -441,6 +540,16 @@ void transformer_seeds(const Corpus& c) {
             R"("blocks":"#voxelmoor:fuzz","sound":"voxelmoor:item.axe.strip"}])",
             R"({"values":["oak_log","#voxelmoor:fuzz"]})"}),
        parts({R"([{"block_state_provider":{"id":"stone"}}])"}),
+       parts({R"([{"block_state_provider":{"id":"voxelmoor:stripped_birch_log","properties":{"axis":"z"}},)"
+              R"("disallowed_faces":["up","down"],"item_damage_per_use":1,"update_from_neighbors":true,)"
+              R"("consume_on_use":false,"transform_type":"single_block"},{"block_state_provider":{"type":)"
+              R"("voxelmoor:copy_properties","source":{"id":"voxelmoor:stripped_oak_wood"}},"loot":"voxelmoor:fuzz",)"
+              R"("drop_strategy":"clicked_face"}])"}),
+       parts({R"([{"block_state_provider":{"type":"voxelmoor:rule_based","rules":[{"if_true":{"type":)"
+              R"("voxelmoor:matching_blocks","blocks":["oak_log","voxelmoor:birch_log"],"offset":[0,1,0]},)"
+              R"("then":{"id":"dirt"}},{"if_true":{"type":"voxelmoor:matching_block_tag","tag":"fuzz"},)"
+              R"("then":{"id":"voxelmoor:coarse_dirt"}}]}}])",
+              R"({"values":["birch_log"]})"}),
        parts({R"([{"block_state_provider":{"type":"voxelmoor:rule_based"}}])", "{"}), parts({"{}"})});
 }
 

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loam::fuzz::write_file(file, loam::fuzz::bytes(data, size));
   auto root = loam::data_document::read(file);
   if (!root || !*root) return 0;
+  loam::fuzz::reached_reader();
   (void)loam::data_document::check_data_version(**root, file, "game rules");
   (void)loam::world_border::decode(**root, file);
   (void)loam::game_rules::decode(**root, file);

@@ -17,9 +17,14 @@
 // The input's parts (cut at the seed separator) stand as the overworld's dimension type, a biome, the
 // overworld's dimension, its noise settings, a world preset, a world clock and a timeline of the data
 // pack; every reader a world opening runs over them reads them through the packs, and the documents that
-// have a reader of their own bytes are read alone as well.
+// have a reader of their own bytes are read alone as well. The timeline tag a dimension type names,
+// "#voxelmoor:fuzz", holds that timeline throughout.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static loam::fuzz::ScratchResources scratch;
+  static loam::fuzz::ScratchResources scratch = [] {
+    loam::fuzz::ScratchResources made;
+    made.keep("data/voxelmoor/tags/timeline/fuzz.json", R"({"values":["voxelmoor:day"]})");
+    return made;
+  }();
   static constexpr std::array<std::string_view, 7> kPaths = {"data/voxelmoor/dimension_type/overworld.json",
                                                              "data/voxelmoor/worldgen/biome/plains.json",
                                                              "data/voxelmoor/dimension/overworld.json",
@@ -44,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)loam::dimension_type::dimension_type_for_id(resources, kType);
   (void)loam::biome_list::load(resources);
   (void)loam::biome_light::load_for_dimension(resources, kType);
-  (void)loam::dimension_timelines::load_for_dimension(resources, kType);
+  if (loam::dimension_timelines::load_for_dimension(resources, kType)) loam::fuzz::reached_reader();
   (void)loam::biome_water_evaporation::load(resources, kType);
   (void)loam::dimension_preset::load_overworld(resources, nullptr);
   (void)loam::dimension_preset::generator_settings(resources, kOverworld, nullptr);

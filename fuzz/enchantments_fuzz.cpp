@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parts.size() > 1) (void)loam::damage_types::parse_definition(parts[1]);
 
   const auto& resources = scratch.resources();
-  (void)loam::enchantment_json::load_all(resources);
+  if (loam::enchantment_json::load_all(resources)) loam::fuzz::reached_reader();
   (void)loam::enchantment_json::load_tooltip_order(resources);
   const auto items = loam::Shared<loam::ItemIdSet>::make(loam::ItemIdSet{
       loam::ResourceId::parse("voxelmoor:diamond_sword").value(), loam::ResourceId::parse("voxelmoor:book").value()});

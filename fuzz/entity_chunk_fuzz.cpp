@@ -5,6 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
+  loam::fuzz::reached_reader();
   auto chunk = loam::entity_chunk::decode(std::move(*root), 0, 0);
   if (!chunk) return 0;
   // The entity code reads each entity's fields through these two.

@@ -3,16 +3,25 @@
 #include "fuzz/scratch_resources.h"
 #include "render/sky/sky_background.h"
 
-// The input's parts (cut at the seed separator) stand as the overworld's dimension type, a timeline and
-// a timeline tag of the data pack; the environment a dimension is played in (its sky, fog, light and
-// celestial tracks and their attributes) is loaded from them as play start loads it.
+// The input's parts (cut at the seed separator) stand as the overworld's dimension type, a timeline, a
+// timeline tag and a biome of the data pack; the environment a dimension is played in (its sky, fog,
+// light and celestial tracks and their attributes) is loaded from them as play start loads it. A plain
+// biome stays beside the input's, so that an input without a biome of its own still meets the tracks.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static loam::fuzz::ScratchResources scratch;
-  static constexpr std::array<std::string_view, 3> kPaths = {"data/voxelmoor/dimension_type/overworld.json",
-                                                             "data/voxelmoor/timeline/day.json",
-                                                             "data/voxelmoor/tags/timeline/fuzz.json"};
-  const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
-  (void)loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", -64, 320);
+  static loam::fuzz::ScratchResources scratch = [] {
+    loam::fuzz::ScratchResources made;
+    made.keep("data/voxelmoor/worldgen/biome/plains.json",
+              R"({"has_precipitation":true,"temperature":0.8,"downfall":0.4,"effects":{"water_color":"#3F76E4"},)"
+              R"("attributes":{"visual/sky_color":"#78A7FF","visual/fog_color":"#C0D8FF"}})");
+    return made;
+  }();
+  static constexpr std::array<std::string_view, 4> kPaths = {
+      "data/voxelmoor/dimension_type/overworld.json", "data/voxelmoor/timeline/day.json",
+      "data/voxelmoor/tags/timeline/fuzz.json", "data/voxelmoor/worldgen/biome/fuzz.json"};
+  scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
+  if (loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", -64, 320)) {
+    loam::fuzz::reached_reader();
+  }
   (void)loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", INT32_MIN, INT32_MAX);
   return 0;
 }

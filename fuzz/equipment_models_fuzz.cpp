@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const loam::EquipmentRequest dressed{
       .asset = "voxelmoor:fuzz", .trim = trim, .dyed = true, .dye_color = 0x336699, .leggings = true};
   const loam::EquipmentRequest trimmed{.asset = "voxelmoor:fuzz", .trim = trim};
-  for (const auto& request : {plain, dressed, trimmed}) (void)loam::load_equipment_models(resources, request);
+  if (loam::load_equipment_models(resources, plain)) loam::fuzz::reached_reader();
+  for (const auto& request : {dressed, trimmed}) (void)loam::load_equipment_models(resources, request);
   (void)loam::read_equipment_texture(resources, kPaths[4]);
   return 0;
 }

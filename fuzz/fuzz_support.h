@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/os_text.h"
@@ -19,6 +20,16 @@
 // memory growth count.
 namespace loam::fuzz {
 
+// The inputs that got past the harness's set-up (an installation, a world, the documents the reader
+// needs beside the input) and were handed to the reader the harness exists for. The replay counts them:
+// a harness whose seeds stop before their reader fails its replay, where a run of hours would only
+// have shown nothing.
+inline std::size_t& inputs_reaching_reader() {
+  static std::size_t count = 0;
+  return count;
+}
+inline void reached_reader() { ++inputs_reaching_reader(); }
+
 inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t size) { return {data, size}; }
 
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
@@ -27,6 +38,26 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
 
 // Bytes as text, for the builders' files where a map of text contents is taken.
 inline std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Splits an input into parts at each occurrence of `separator`, so that one input can stand as several
+// files of a pack; the seeds are written the same way.
+inline std::vector<std::span<const std::uint8_t>> split(std::span<const std::uint8_t> input, std::string_view separator,
+                                                        std::size_t max_parts) {
+  std::vector<std::span<const std::uint8_t>> parts;
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  std::size_t start = 0;
+  while (parts.size() + 1 < max_parts) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) break;
+    parts.push_back(input.subspan(start, at - start));
+    start = at + separator.size();
+  }
+  parts.push_back(input.subspan(start));
+  return parts;
+}
+
+// What a seed writes between the parts of an input that `split` reads.
+inline constexpr std::string_view kPartSeparator = "\n--8<--\n";
 
 // One scratch folder per process, for the readers that take a path; kept for the whole run, so each
 // input overwrites the same few files instead of filling the disk, and removed when the process exits.

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
   auto sprite = loam::load_widget_sprite(scratch.resources(), "fuzz");
   if (!sprite) return 0;
+  loam::fuzz::reached_reader();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   static constexpr std::array<loam::PixelRect, 6> kRects = {{{0, 0, 64, 20},

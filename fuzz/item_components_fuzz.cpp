@@ -17,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
+  loam::fuzz::reached_reader();
   static constexpr std::array<std::string_view, 8> kItems = {
       "voxelmoor:diamond_sword", "voxelmoor:potion", "voxelmoor:chest",  "voxelmoor:compass",
       "voxelmoor:apple",         "voxelmoor:elytra", "voxelmoor:shield", "voxelmoor:leather_helmet"};

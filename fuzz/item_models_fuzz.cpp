@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"assets/voxelmoor/textures/block/stone.png",
        loam::fuzz::text_of(loam::testing::solid_png(16, 16, {100, 100, 100, 255}))},
       {"assets/voxelmoor/textures/item/stick.png",
-       loam::fuzz::text_of(loam::testing::solid_png(16, 16, {10, 200, 50, 255}))}});
+       loam::fuzz::text_of(loam::testing::solid_png(16, 16, {10, 200, 50, 255}))},
+      {"assets/voxelmoor/textures/entity/banner/banner_base.png",
+       loam::fuzz::text_of(loam::testing::solid_png(64, 64, {200, 200, 200, 255}))},
+      {"assets/voxelmoor/textures/entity/banner/base.png",
+       loam::fuzz::text_of(loam::testing::solid_png(64, 64, {255, 255, 255, 90}))}});
   static constexpr std::array<std::string_view, 4> kPaths = {
       "assets/voxelmoor/items/fuzz.json", "assets/voxelmoor/models/item/fuzz.json",
       "assets/voxelmoor/textures/item/fuzz.png", "assets/voxelmoor/atlases/items.json"};
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dressed.property = 0.75f;
   dressed.glint = true;
   dressed.lodestone = true;
-  (void)loam::load_item_models(loader, plain);
+  if (loam::load_item_models(loader, plain)) loam::fuzz::reached_reader();
   (void)loam::load_item_models(loader, dressed);
   return 0;
 }

@@ -7,6 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
+  loam::fuzz::reached_reader();
   namespace level_dat = loam::level_dat;
   (void)level_dat::read_singleplayer_uuid(*root);
   (void)level_dat::read_singleplayer_uuid_ints(*root);

@@ -1,4 +1,6 @@
 #include <array>
+#include <map>
+#include <string>
 
 #include "core/random.h"
 #include "fuzz/scratch_resources.h"
@@ -6,20 +8,39 @@
 #include "gamedata/interaction_loot.h"
 #include "gamedata/loot_json.h"
 #include "gamedata/loot_tables.h"
+#include "testing/registry_archive.h"
 
-// The input's parts (cut at the seed separator) stand as the stone block's loot table, a chest table and
-// an interaction table of the data pack; the world opening's loaders read them and the block's table is
-// rolled with and without a tool and listed.
+namespace {
+
+// The registry classes in the client archive, so that a chest table's random enchantments find the
+// items they need.
+std::map<std::string, std::string> registry_entries() {
+  std::map<std::string, std::string> entries;
+  for (const auto& [name, bytes] : loam::testing::RegistryArchive(loam::testing::RegistryTables::small()).classes) {
+    entries.emplace(name, loam::fuzz::text_of(bytes));
+  }
+  return entries;
+}
+
+}  // namespace
+
+// The input's parts (cut at the seed separator) stand as the stone block's loot table, a chest table, an
+// interaction table and a predicate file the tables may name, of the data pack; the world opening's
+// loaders read them and the block's table is rolled with and without a tool and listed.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static loam::fuzz::ScratchResources scratch;
+  static loam::fuzz::ScratchResources scratch(registry_entries());
   static const loam::ResourceId kInteraction = loam::ResourceId::parse("voxelmoor:fuzz").value();
-  static constexpr std::array<std::string_view, 3> kPaths = {"data/voxelmoor/loot_table/blocks/stone.json",
-                                                             "data/voxelmoor/loot_table/chests/fuzz.json",
-                                                             "data/voxelmoor/loot_table/fuzz.json"};
+  static const loam::ResourceId kStone = loam::ResourceId::parse("voxelmoor:blocks/stone").value();
+  static constexpr std::array<std::string_view, 4> kPaths = {
+      "data/voxelmoor/loot_table/blocks/stone.json", "data/voxelmoor/loot_table/chests/fuzz.json",
+      "data/voxelmoor/loot_table/fuzz.json", "data/voxelmoor/predicate/fuzz.json"};
   scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
 
-  (void)loam::loot_tables::load_for_session(scratch.resources());
+  const auto chests = loam::loot_tables::load_for_session(scratch.resources());
   auto tables = loam::loot_json::block_tables(scratch.resources());
+  if ((chests && !chests->tables.empty()) || (tables && tables->blocks && tables->blocks->contains(kStone))) {
+    loam::fuzz::reached_reader();
+  }
   if (!tables) return 0;
   (void)loam::loot_json::interaction_tables(*tables, scratch.resources(), {kInteraction});
   const loam::ToolContext tool{"voxelmoor:diamond_pickaxe",

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
+  loam::fuzz::reached_reader();
   const loam::NbtTag& player = root->tag;
   namespace pd = loam::player_data;
   (void)pd::read_position(player);

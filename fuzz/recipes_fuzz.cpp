@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
   auto set = loam::recipes::load_all(scratch.resources());
   if (!set) return 0;
+  loam::fuzz::reached_reader();
   set->index_items();
   const std::array<std::optional<std::string>, 9> grid = {"voxelmoor:oak_planks", std::nullopt, std::nullopt,
                                                           "voxelmoor:oak_planks", std::nullopt, std::nullopt,

@@ -1,6 +1,7 @@
 // A harness without libFuzzer: runs it once over every file under a folder, in path order. The test
 // build replays each seed corpus this way, with the same sanitizers as every other test and no
-// second compiler.
+// second compiler. The replay fails unless most inputs got past the harness's set-up to its reader:
+// seeds that stop before it would leave the reader unfuzzed however long the fuzzer runs.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -41,6 +44,13 @@ int main(int argc, char** argv) {
     const std::uint8_t empty = 0;
     LLVMFuzzerTestOneInput(bytes.empty() ? &empty : bytes.data(), bytes.size());
   }
-  std::printf("%zu inputs replayed\n", inputs.size());
+  const std::size_t reached = loam::fuzz::inputs_reaching_reader();
+  std::printf("%zu inputs replayed, %zu reached the reader\n", inputs.size(), reached);
+  if (reached * 2 <= inputs.size()) {
+    std::fprintf(stderr, "%s: only %zu of %zu inputs got past the harness's set-up to its reader\n", argv[1], reached,
+                 inputs.size());
+    if (reached == 0) std::fputs("(a harness calls loam::fuzz::reached_reader() where an input reaches it)\n", stderr);
+    return 1;
+  }
   return 0;
 }

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                  {"voxelmoor:boat", false}};
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
+  loam::fuzz::reached_reader();
   auto chunk = loam::entity_chunk::decode(std::move(*root), 0, 0);
   if (!chunk) return 0;
   namespace se = loam::saved_entities;

@@ -15,33 +15,16 @@
 #include "resources/datapacks.h"
 #include "resources/game_resources.h"
 #include "testing/game_folder.h"
+#include "testing/zip_builder.h"
 
 namespace loam::fuzz {
 
-// Splits an input into parts at each occurrence of `separator`, so that one input can stand as several
-// files of a pack; the seeds are written the same way.
-inline std::vector<std::span<const std::uint8_t>> split(std::span<const std::uint8_t> input, std::string_view separator,
-                                                        std::size_t max_parts) {
-  std::vector<std::span<const std::uint8_t>> parts;
-  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  std::size_t start = 0;
-  while (parts.size() + 1 < max_parts) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) break;
-    parts.push_back(input.subspan(start, at - start));
-    start = at + separator.size();
-  }
-  parts.push_back(input.subspan(start));
-  return parts;
-}
-
-// What a seed writes between the parts of an input that `split` reads.
-inline constexpr std::string_view kPartSeparator = "\n--8<--\n";
-
 // The game's content as a reader meets it: an installation whose client archive holds the entries a
-// harness gives, with one resource pack folder and one world data pack folder above it. The harness
-// writes its input into the packs as one or more of their files; the packs are read from disk on every
-// read, so each input is seen afresh, and the files of the input before are removed first.
+// harness gives, with one resource pack folder and one world data pack above it. The harness writes its
+// input into the packs as one or more of their files, and the files of the input before are removed
+// first. The resource pack is read from disk on every read. The data pack is one ZIP archive, written
+// afresh for each input: a world opening's loaders ask for hundreds of files a pack does not have, and in
+// an archive each is a lookup in its directory rather than a walk of folders on disk.
 class ScratchResources {
  public:
   explicit ScratchResources(const std::map<std::string, std::string>& client_entries = {})
@@ -50,24 +33,27 @@ class ScratchResources {
     for (const auto& [entry, contents] : client_entries) game.client_entry(entry, contents);
     game.write(root_ / "game");
     std::filesystem::create_directories(root_ / "pack");
-    std::filesystem::create_directories(root_ / "datapack");
     resources_.emplace(open_fresh());
   }
 
   // Another view of the same installation and packs, for a reader that takes the resources as its own.
-  GameResources open_fresh() const {
+  GameResources open_fresh() {
     auto opened = GameResources::open(GameFolder{root_ / "game"});
     if (!opened) fatal("scratch resources: " + opened.error().to_string());
     if (!opened->open_pack(root_ / "pack")) fatal("scratch resources: cannot open the resource pack");
-    auto data_pack = PackFileSystem::open(root_ / "datapack");
-    if (!data_pack) fatal("scratch resources: " + data_pack.error().to_string());
-    DataPackLayers layers;
-    layers.packs.emplace_back("vanilla", DataPack{});
-    DataPack pack;
-    pack.layer = DataPackLayer::on_disk(std::move(*data_pack));
-    layers.packs.emplace_back("file/fuzz", std::move(pack));
-    opened->set_data_pack_layers(std::move(layers));
+    opened->set_data_pack_layers(data_pack_layers());
     return std::move(*opened);
+  }
+
+  // A file of the packs that stays for the whole run: what a reader needs beside the input, written once.
+  void keep(std::string_view entry, std::string_view contents) {
+    if (entry.starts_with("data/")) {
+      kept_data_.insert_or_assign(std::string(entry), std::string(contents));
+      data_changed_ = true;
+    } else {
+      write_file(root_ / "pack" / std::string(entry),
+                 {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
+    }
   }
 
   // Removes every file the last input wrote.
@@ -77,12 +63,19 @@ class ScratchResources {
       std::filesystem::remove(path, ignored);
     }
     written_.clear();
+    if (!input_data_.empty()) data_changed_ = true;
+    input_data_.clear();
   }
 
   // One file of the packs: an "assets/..." entry goes into the resource pack, a "data/..." one into the
   // data pack.
   void put(std::string_view entry, std::span<const std::uint8_t> contents) {
-    auto path = root_ / (entry.starts_with("data/") ? "datapack" : "pack") / std::string(entry);
+    if (entry.starts_with("data/")) {
+      input_data_.insert_or_assign(std::string(entry), text_of(contents));
+      data_changed_ = true;
+      return;
+    }
+    auto path = root_ / "pack" / std::string(entry);
     write_file(path, contents);
     written_.push_back(std::move(path));
   }
@@ -100,12 +93,46 @@ class ScratchResources {
     return parts;
   }
 
-  const GameResources& resources() const { return *resources_; }
+  // The resources with the packs as they stand: a data pack changed since the last call is written out
+  // and opened again first.
+  const GameResources& resources() {
+    if (data_changed_) resources_->set_data_pack_layers(data_pack_layers());
+    return *resources_;
+  }
 
  private:
+  // The data pack as it stands, its archive written out first when it has changed. A new archive takes
+  // the old one's name by a rename, so that resources still holding the old one read it unchanged.
+  DataPackLayers data_pack_layers() {
+    const auto path = root_ / "datapack.zip";
+    if (data_changed_ || !std::filesystem::exists(path)) {
+      std::map<std::string, std::string> files = kept_data_;
+      for (const auto& [entry, contents] : input_data_) files.insert_or_assign(entry, contents);
+      testing::ZipBuilder zip;
+      for (const auto& [entry, contents] : files) zip.add(entry, contents, testing::ZipMethod::Stored);
+      const auto written = root_ / "datapack.zip.new";
+      write_file(written, zip.bytes());
+      std::error_code error;
+      std::filesystem::rename(written, path, error);
+      if (error) scratch_write_failed(path);
+      data_changed_ = false;
+    }
+    auto data_pack = PackFileSystem::open(path);
+    if (!data_pack) fatal("scratch resources: " + data_pack.error().to_string());
+    DataPackLayers layers;
+    layers.packs.emplace_back("vanilla", DataPack{});
+    DataPack pack;
+    pack.layer = DataPackLayer::on_disk(std::move(*data_pack));
+    layers.packs.emplace_back("file/fuzz", std::move(pack));
+    return layers;
+  }
+
   std::filesystem::path root_;
   std::optional<GameResources> resources_;
-  std::vector<std::filesystem::path> written_;
+  std::vector<std::filesystem::path> written_;  // the resource pack's files of the last input
+  std::map<std::string, std::string> kept_data_;
+  std::map<std::string, std::string> input_data_;
+  bool data_changed_ = false;
 };
 
 }  // namespace loam::fuzz

@@ -138,7 +138,15 @@ void payload_and_region_seeds(const Corpus& c) {
             .raw_payload(2, 0, be32(0), 1)
             .raw_payload(3, 0, {0, 0, 0, 2, 0x82, 0}, 1)
             .bytes());
-  c.add("region", "short_header", Bytes(100, 0));
+  // An external chunk: the region holds only its marker, the file beside it the payload.
+  Bytes external = RegionWriter().external_chunk(0, 0, document, 2).chunk(1, 0, small, 3).bytes();
+  const Bytes payload = compress(2, document);
+  const std::string_view separator = loam::fuzz::kPartSeparator;
+  external.insert(external.end(), separator.begin(), separator.end());
+  external.insert(external.end(), payload.begin(), payload.end());
+  c.add("region", "external_chunk", external);
+  Bytes missing_external = RegionWriter().external_chunk(0, 0, document, 1).bytes();
+  c.add("region", "missing_external_chunk", missing_external);
 
   c.add("chunk", "sectioned", document);
   c.add("chunk", "stone", nbt_bytes(WorldBuilder::stone_chunk(0, 0)));
@@ -225,9 +233,10 @@ void level_and_document_seeds(const Corpus& c) {
   c.add("data_documents", "old_version", nbt_bytes(WorldBuilder::document_root(Compound{}, 1)));
 
   // One world's documents at once: each seed is read as every document, so the shapes of all of them
-  // meet every reader.
+  // meet every reader. Plain: the gzip layer is the data documents' harness's to fuzz, and inputs that
+  // stay plain spend their time in the readers rather than in failed decompressions.
   for (const auto& [name, document] : documents) {
-    c.add("world_documents", name, gzip(nbt_bytes(WorldBuilder::document_root(document))));
+    c.add("world_documents", name, nbt_bytes(WorldBuilder::document_root(document)));
   }
   const NbtTag generator = Compound{{"type", str("voxelmoor:noise")}};
   const NbtTag world_gen = WorldBuilder::document_root(Compound{
@@ -236,8 +245,7 @@ void level_and_document_seeds(const Corpus& c) {
        Compound{{"voxelmoor:overworld", Compound{{"type", str("voxelmoor:overworld")}, {"generator", generator}}},
                 {"custom:deep",
                  Compound{{"type", Compound{{"height", NbtTag(std::int32_t{256})}}}, {"generator", generator}}}}}});
-  c.add("world_documents", "world_gen_settings", gzip(nbt_bytes(world_gen)));
-  c.add("world_documents", "plain_world_gen_settings", nbt_bytes(world_gen));
+  c.add("world_documents", "world_gen_settings", nbt_bytes(world_gen));
   c.add("data_documents", "gzip_of_garbage", gzip(bytes_of("not nbt")));
 }
 
@@ -353,6 +361,13 @@ void class_seeds(const Corpus& c) {
   c.add("block_report", "twice",
         R"({"stone":{"states":[{"default":true}]},"voxelmoor:stone":{"states":[{"default":true}]}})");
   c.add("block_report", "no_default", R"({"voxelmoor:stone":{"states":[{}]}})");
+  c.add("block_report", "many_states",
+        R"({"voxelmoor:oak_stairs":{"properties":{"facing":["north","south","west","east"],"half":["top","bottom"]},)"
+        R"("states":[{"id":5,"default":true,"properties":{"facing":"north","half":"bottom"}},)"
+        R"({"id":6,"properties":{"facing":"south","half":"top"}}]}})");
+  c.add(
+      "block_report", "plain_blocks",
+      R"({"voxelmoor:air":{"states":[{"id":0,"default":true}]},"voxelmoor:dirt":{"states":[{"id":10,"default":true}]}})");
 }
 
 void gui_seeds(const Corpus& c) {

@@ -1,25 +1,43 @@
 #include <cstdlib>
+#include <string>
 
 #include "app/settings_store.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/settings.h"
 
-// The settings file, read and, when it reads, written back the way a save merges into it. What is
-// written must read back as the settings it was written from.
+namespace {
+
+loam::Result<loam::Settings> read_text(const std::string& text) {
+  return loam::Settings::from_json(loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The settings written as a save writes them, merged into the document they were read from, must read
+// back as the same settings, as must the settings alone.
+void check_written(const loam::Settings& settings, const nlohmann::json& document) {
+  auto json = settings.to_json();
+  // Only a path JSON cannot hold stops the write, and the save then says so.
+  if (!json) return;
+  auto alone = read_text(loam::write_settings_json(*json));
+  if (!alone || !(*alone == settings)) std::abort();
+  nlohmann::json merged = document;
+  if (!loam::merge_settings_json(merged, *json)) std::abort();
+  auto back = read_text(loam::write_settings_json(merged));
+  if (!back || !(*back == settings)) std::abort();
+}
+
+}  // namespace
+
+// The settings file, read and, when it reads, written back the way a save merges into it: as read, and
+// with its values out of range reset.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto settings = loam::Settings::from_json(loam::fuzz::bytes(data, size));
+  loam::fuzz::reached_reader();
+  const auto input = loam::fuzz::bytes(data, size);
+  auto settings = loam::Settings::from_json(input);
   if (!settings) return 0;
-  if (auto first = settings->to_json()) {
-    const std::string text = loam::write_settings_json(*first);
-    auto back =
-        loam::Settings::from_json(loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    if (!back || !(*back == *settings)) std::abort();
-  }
+  const auto document = loam::read_settings_document(input);
+  if (!document) std::abort();
+  check_written(*settings, *document);
   settings->reset_out_of_range();
-  auto json = settings->to_json();
-  if (!json) return 0;
-  (void)loam::write_settings_json(*json);
-  nlohmann::json existing = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (!existing.is_discarded()) (void)loam::merge_settings_json(existing, *json);
+  check_written(*settings, *document);
   return 0;
 }

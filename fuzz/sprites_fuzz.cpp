@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
   const auto& resources = scratch.resources();
   if (auto atlas = loam::sprites::build_atlas_for_environment(kTexture, resources, 4096)) {
+    loam::fuzz::reached_reader();
     for (const std::uint64_t tick : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{1} << 40, UINT64_MAX}) {
       (void)atlas->frame_states(tick);
     }

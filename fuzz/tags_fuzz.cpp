@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const loam::BlockTagFiles files(scratch.resources());
   if (auto set = loam::block_tags::check_registry_ids(files, kBlocks, roots)) {
+    loam::fuzz::reached_reader();
     for (const auto& tag : roots) (void)loam::block_tags::contains(*set, tag, "voxelmoor:stone");
   }
   (void)loam::single_tag::resolve(files, kBlocks, "voxelmoor:a", "fuzz");

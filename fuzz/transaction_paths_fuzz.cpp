@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories(folder / "region");
     return std::filesystem::canonical(folder);
   }();
+  loam::fuzz::reached_reader();
   (void)recovery::split_transaction_path(path);
   auto normalized = recovery::normalize_transaction_path(path);
   if (!normalized) return 0;

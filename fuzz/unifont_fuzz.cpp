@@ -8,6 +8,7 @@
 // "unifont.json". Text and archives are read with one override in force.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  loam::fuzz::reached_reader();
   const std::vector<loam::SizeOverride> overrides = {{0x3040, 0x309F, 1, 14}};
   const auto rest = loam::fuzz::bytes(data + 1, size - 1);
   switch (data[0] % 3) {

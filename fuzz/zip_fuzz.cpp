@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loam::fuzz::write_file(path, loam::fuzz::bytes(data, size));
   auto archive = loam::ZipArchive::open(path);
   if (!archive) return 0;
+  loam::fuzz::reached_reader();
   const auto& names = archive->entry_names();
   for (std::uint64_t i = 0; i < names.size(); ++i) {
     (void)archive->declared_size(i);

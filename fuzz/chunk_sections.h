@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "core/shared_array.h"
+#include "persistence/chunk_nbt.h"
+#include "persistence/palette.h"
+#include "persistence/region.h"
+
+namespace loam::fuzz {
+
+inline bool same_indices(const palette::PackedIndices& a, const palette::PackedIndices& b) {
+  return a.size() == b.size() && a.palette_length() == b.palette_length() && a.unpacked() == b.unpacked();
+}
+
+inline bool same_light(const SharedArray<std::uint8_t, kLightArrayBytes>& a,
+                       const SharedArray<std::uint8_t, kLightArrayBytes>& b) {
+  return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+inline bool same_section(const RawSection& a, const RawSection& b) {
+  return a.y == b.y && a.block_palette == b.block_palette && same_indices(a.block_indices, b.block_indices) &&
+         a.biome_palette == b.biome_palette && same_indices(a.biome_indices, b.biome_indices) &&
+         same_light(a.block_light, b.block_light) && same_light(a.sky_light, b.sky_light);
+}
+
+// Whether a chunk compound passes the header checks a chunk read makes before it reads the sections.
+inline bool header_passes(const NbtTag& root, std::int32_t x, std::int32_t z) {
+  const auto int_of = [&](std::string_view key) -> std::optional<std::int32_t> {
+    const NbtTag* tag = root.compound_get(key);
+    const auto* value = tag ? tag->get_if<std::int32_t>() : nullptr;
+    return value ? std::optional(*value) : std::nullopt;
+  };
+  const NbtTag* status = root.compound_get("Status");
+  return int_of("xPos") == x && int_of("zPos") == z && int_of("DataVersion") == kSupportedDataVersion &&
+         (status == nullptr || status->string() != nullptr);
+}
+
+// Play reads a chunk's sections from the payload's bytes, with no tree of its own; on the same bytes it
+// must give the sections the tree reader gives, and refuse, with the same message, what that refuses.
+inline void check_sections_match_tree(const StoredChunk& stored) {
+  const auto production = chunk_nbt::decode_stored(stored);
+  const auto tree = read_stored_nbt(stored);
+  if (!tree) {
+    if (production) std::abort();
+    return;
+  }
+  const auto sections = chunk_nbt::read_sections(tree->tag);
+  if (production) {
+    if (!sections || sections->size() != production->sections.size()) std::abort();
+    for (std::size_t i = 0; i < sections->size(); ++i) {
+      if (!same_section((*sections)[i], production->sections[i])) std::abort();
+    }
+    return;
+  }
+  // Refused with a header that passes: the sections were what failed, in both readers alike.
+  if (!header_passes(tree->tag, stored.x, stored.z)) return;
+  if (sections || sections.error().to_string() != production.error().to_string()) std::abort();
+}
+
+}  // namespace loam::fuzz
