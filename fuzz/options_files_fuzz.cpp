@@ -14,6 +14,28 @@
 
 namespace {
 
+// A value as the settings file writes it: a number JSON text cannot hold (from a literal beyond the
+// range of a double) is written as null.
+bool written_as(const nlohmann::json& value, const nlohmann::json& written) {
+  if (value.is_number_float() && !std::isfinite(value.get<double>())) return written.is_null();
+  if (value.is_array() && written.is_array()) {
+    if (value.size() != written.size()) return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!written_as(value[i], written[i])) return false;
+    }
+    return true;
+  }
+  if (value.is_object() && written.is_object()) {
+    if (value.size() != written.size()) return false;
+    for (const auto& [key, member] : value.items()) {
+      const auto found = written.find(key);
+      if (found == written.end() || !written_as(member, *found)) return false;
+    }
+    return true;
+  }
+  return value == written;
+}
+
 // What the saved file holds where the update had nothing to say: the value it held before. A value the
 // update gives replaces it, and an object both give is merged the same way one level down.
 bool kept(const nlohmann::json& before, const nlohmann::json& update, const nlohmann::json& saved) {
@@ -23,9 +45,7 @@ bool kept(const nlohmann::json& before, const nlohmann::json& update, const nloh
     if (now == saved.end()) return false;
     const auto given = update.find(key);
     if (given == update.end()) {
-      // A number JSON text cannot hold is written as null.
-      const bool unwritable = value.is_number_float() && !std::isfinite(value.get<double>());
-      if (unwritable ? !now->is_null() : *now != value) return false;
+      if (!written_as(value, *now)) return false;
     } else if (value.is_object() && given->is_object()) {
       if (!kept(value, *given, *now)) return false;
     }

@@ -425,6 +425,33 @@ void saved_stack_seeds(const Corpus& c) {
                        {"voxelmoor:max_stack_size", NbtTag(std::int32_t{16})},
                        {"voxelmoor:custom_data", Compound{{"f", NbtTag(std::numeric_limits<float>::quiet_NaN())}}},
                        {"!voxelmoor:equippable", Compound{}}}));
+  c.add("saved_stacks", "spear",
+        stack("voxelmoor:iron_spear", 1,
+              Compound{{"voxelmoor:minimum_attack_charge", NbtTag(0.9f)},
+                       {"voxelmoor:piercing_weapon", Compound{{"deals_knockback", NbtTag(std::int8_t{0})}}},
+                       {"voxelmoor:attack_range", Compound{{"min_reach", NbtTag(2.0f)}, {"max_reach", NbtTag(4.5f)}}},
+                       {"voxelmoor:attribute_modifiers",
+                        list(TagId::Compound, {Compound{{"type", str("voxelmoor:attack_damage")},
+                                                        {"id", str("voxelmoor:base_attack_damage")},
+                                                        {"amount", NbtTag(5.0)},
+                                                        {"operation", str("add_value")},
+                                                        {"slot", str("mainhand")}}})},
+                       {"voxelmoor:enchantment_glint_override", NbtTag(std::int8_t{1})}}));
+  c.add("saved_stacks", "stored_enchantments",
+        stack("voxelmoor:enchanted_book", 1,
+              Compound{{"voxelmoor:stored_enchantments", Compound{{"voxelmoor:silk_touch", NbtTag(std::int32_t{1})}}},
+                       {"voxelmoor:repair_cost", NbtTag(std::int32_t{1})}}));
+  c.add("saved_stacks", "stew", stack("voxelmoor:mushroom_stew", 1, Compound{}));
+  c.add("saved_stacks", "tipped_arrows",
+        stack("voxelmoor:tipped_arrow", 12,
+              Compound{{"voxelmoor:potion_contents", Compound{{"potion", str("voxelmoor:long_swiftness")},
+                                                              {"custom_color", NbtTag(std::int32_t{-1})}}},
+                       {"voxelmoor:potion_duration_scale", NbtTag(0.125f)}}));
+  c.add("saved_stacks", "player_head",
+        stack("voxelmoor:player_head", 1,
+              Compound{{"voxelmoor:profile", Compound{{"name", str("Rowan")}}},
+                       {"voxelmoor:item_name", str("Head")},
+                       {"voxelmoor:lore", list(TagId::String, {str("one"), str("two")})}}));
   c.add("saved_stacks", "unknown_item", stack("voxelmoor:unknown_thing", 99, Compound{{"voxelmoor:damage", str("x")}}));
 }
 
