@@ -48,7 +48,7 @@ loam::fuzz::ScratchResources make_scratch() {
 // position, item-damage requirement and easing. What reads is then applied as a worn enchantment applies
 // it, at a few levels and in a few slots.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const loam::fuzz::ScratchResources scratch = make_scratch();
+  static loam::fuzz::ScratchResources scratch = make_scratch();
   auto reach = loam::fuzz::Reach::input();
   const auto value = nlohmann::json::parse(data, data + size, nullptr, false);
   if (value.is_discarded()) return 0;

@@ -33,7 +33,7 @@ loam::fuzz::ScratchResources make_scratch() {
 // moon phase. Evaluating a requirement twice from the same random state gives the same answer and draws
 // the same; a moon phase read back from its own name is the same phase.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const loam::fuzz::ScratchResources scratch = make_scratch();
+  static loam::fuzz::ScratchResources scratch = make_scratch();
   auto reach = loam::fuzz::Reach::input();
   const auto value = nlohmann::json::parse(data, data + size, nullptr, false);
   if (value.is_discarded()) return 0;

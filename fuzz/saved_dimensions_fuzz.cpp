@@ -19,7 +19,7 @@
 // them. An inline type's document is compact JSON with its keys in order: read and written again, it is
 // the same text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const loam::fuzz::ScratchResources scratch;
+  static loam::fuzz::ScratchResources scratch;
   static const loam::WorldHandle world = [] {
     auto opened = loam::WorldHandle::open(loam::fuzz::scratch_world(),
                                           loam::DimensionId::parse("voxelmoor:overworld").value(), false);

@@ -15,7 +15,7 @@
 // as a world opening does, for two selections of its level data, and the tag is read through the
 // selected layers. Each pack is selected at most once.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const loam::fuzz::ScratchResources scratch({
+  static loam::fuzz::ScratchResources scratch({
       {"data/voxelmoor/datapacks/bundle/pack.tdmeta",
        R"({"pack":{"description":"","pack_format":81},"features":{"enabled":["voxelmoor:trade_rebalance"]}})"},
       {"data/voxelmoor/datapacks/bundle/data/voxelmoor/tags/block/fuzz.json", R"({"values":["voxelmoor:dirt"]})"},
