@@ -101,23 +101,27 @@ class ScratchResources {
   }
 
  private:
-  // The data pack as it stands, its archive written out first when it has changed. A new archive takes
-  // the old one's name by a rename, so that resources still holding the old one read it unchanged.
+  // The data pack as it stands, its archive written out first when it has changed. Each archive takes a
+  // name of its own: resources still holding the one before read it unchanged, and where an open file
+  // cannot be replaced or removed (Windows) nothing has to be. An archive left behind is removed once
+  // nothing holds it any more.
   DataPackLayers data_pack_layers() {
-    const auto path = root_ / "datapack.zip";
-    if (data_changed_ || !std::filesystem::exists(path)) {
+    if (data_changed_ || archive_.empty()) {
       std::map<std::string, std::string> files = kept_data_;
       for (const auto& [entry, contents] : input_data_) files.insert_or_assign(entry, contents);
       testing::ZipBuilder zip;
       for (const auto& [entry, contents] : files) zip.add(entry, contents, testing::ZipMethod::Stored);
-      const auto written = root_ / "datapack.zip.new";
-      write_file(written, zip.bytes());
-      std::error_code error;
-      std::filesystem::rename(written, path, error);
-      if (error) scratch_write_failed(path);
+      if (!archive_.empty()) stale_.push_back(archive_);
+      archive_ = root_ / ("datapack-" + std::to_string(++archives_) + ".zip");
+      write_file(archive_, zip.bytes());
       data_changed_ = false;
     }
-    auto data_pack = PackFileSystem::open(path);
+    std::erase_if(stale_, [](const std::filesystem::path& stale) {
+      std::error_code error;
+      std::filesystem::remove(stale, error);
+      return !error;
+    });
+    auto data_pack = PackFileSystem::open(archive_);
     if (!data_pack) fatal("scratch resources: " + data_pack.error().to_string());
     DataPackLayers layers;
     layers.packs.emplace_back("vanilla", DataPack{});
@@ -133,6 +137,9 @@ class ScratchResources {
   std::map<std::string, std::string> kept_data_;
   std::map<std::string, std::string> input_data_;
   bool data_changed_ = false;
+  std::filesystem::path archive_;             // the data pack as it stands
+  std::vector<std::filesystem::path> stale_;  // archives before it, removed once nothing holds them
+  unsigned archives_ = 0;
 };
 
 }  // namespace loam::fuzz
