@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ascii.h"
 #include "fuzz/reach.h"
 #include "fuzz/scratch_resources.h"
 #include "persistence/pending_marker.h"
@@ -57,24 +58,8 @@ class StoppingOperations final : public FileOperations {
   std::size_t steps_ = 0;
 };
 
-// A name of the input that stays inside the world folder on every system: plain characters, no empty,
-// "." or ".." part.
-bool plain_relative(std::string_view name) {
-  if (name.empty() || name.size() > 200 || name.front() == '/') return false;
-  for (const char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.' || c == '/';
-    if (!plain) return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
+// A name of the input that stays inside the world folder on every system.
+bool plain_relative(std::string_view name) { return name.size() <= 200 && loam::is_plain_relative_path(name); }
 
 struct WorldFile {
   std::string name;

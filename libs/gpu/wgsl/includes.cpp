@@ -6,27 +6,12 @@
 #include <charconv>
 #include <optional>
 
+#include "core/ascii.h"
+
 namespace loam::wgsl {
 namespace {
 
 constexpr std::string_view kDirective = "#include";
-
-bool valid_name(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
-  for (const char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.' || c == '/';
-    if (!plain) return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 struct Resolver {
   const ReadInclude& read;
@@ -73,7 +58,7 @@ struct Resolver {
       return fault("an include names a file in double quotes: #include \"folder/part.wgsl\"");
     }
     const std::string_view name = rest.substr(0, close);
-    if (!valid_name(name)) {
+    if (!is_plain_relative_path(name)) {
       return fault(fmt::format("`{}` is not a path inside the include root", name));
     }
     if (std::find(open.begin(), open.end(), name) != open.end()) {
