@@ -42,11 +42,22 @@ TEST(ProgramWindows, WithStandardErrorInAFileTheLineStaysThereAndTheBoxShows) {
 // A GUI program gets no console of its own; started from a command prompt it writes into the prompt's.
 TEST(ProgramWindows, StartedFromAConsoleTheLineShowsOnThatConsoleAndTheBoxShows) {
   testing::TempDir dir;
-  const testing::ConsoleProgramExit run = testing::run_program_on_console(bogus_run(dir));
-  expect_the_fatal_box(run.exit);
-  EXPECT_NE(run.console_text.find("Voxelmoor Loam: Unknown launch option: --bogus\n"), std::string::npos)
-      << run.console_text;
-  EXPECT_FALSE(std::filesystem::exists(dir / "stderr"));
+  testing::ProgramRun run = bogus_run(dir);
+  run.standard_error.clear();
+  const testing::ConsoleProgramExit exit = testing::run_program_on_console(run);
+  expect_the_fatal_box(exit.exit);
+  EXPECT_NE(exit.console_text.find("Voxelmoor Loam: Unknown launch option: --bogus\n"), std::string::npos)
+      << exit.console_text;
+}
+
+// Started from a console with standard error redirected, the line goes to the file, not the console.
+TEST(ProgramWindows, StartedFromAConsoleWithStandardErrorRedirectedTheLineStaysInTheFile) {
+  testing::TempDir dir;
+  const testing::ProgramRun run = bogus_run(dir);
+  const testing::ConsoleProgramExit exit = testing::run_program_on_console(run);
+  expect_the_fatal_box(exit.exit);
+  EXPECT_EQ(testing::read_text(run.standard_error), "Voxelmoor Loam: Unknown launch option: --bogus\n");
+  EXPECT_EQ(exit.console_text.find("Unknown launch option"), std::string::npos) << exit.console_text;
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ struct ProgramExit {
 ProgramExit run_program(const ProgramRun& run);
 
 // Windows only: starts the program as it starts from a command prompt, on a console of this process's
-// own (made for the run and closed after it), with no standard stream handed over; the run's output
-// files are not used. The text the console shows afterwards, one line per row, comes back with the exit.
+// own (made for the run and closed after it). Standard error goes to the run's file when it names one,
+// as 2>file sends it; no other stream is handed over and the output file is not used. The text the
+// console shows afterwards, one line per row, comes back with the exit.
 struct ConsoleProgramExit {
   ProgramExit exit;
   std::string console_text;

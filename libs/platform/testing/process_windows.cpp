@@ -198,10 +198,21 @@ ConsoleProgramExit run_program_on_console(const ProgramRun& run) {
     std::wstring environment = environment_block(run);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // A command prompt hands a GUI program no handle but the file of a redirection such as 2>file.
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (!run.standard_error.empty()) {
+      error = inheritable_file(run.standard_error, GENERIC_WRITE, CREATE_ALWAYS);
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdError = error;
+    }
     PROCESS_INFORMATION info{};
-    // Nothing is inherited: a command prompt hands a GUI program no handles either.
-    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &info)) {
+    // Windows gives a GUI program no console, Wine would give it the starter's: detached, it has none,
+    // as on Windows.
+    const bool started =
+        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, error != INVALID_HANDLE_VALUE,
+                       CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(), nullptr, &startup, &info);
+    if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
+    if (started) {
       result.exit = finish(info, run.time_limit);
       result.console_text = console_rows();
     }
