@@ -9,24 +9,30 @@
 find_program(LOAM_GLSLC glslc)
 set(LOAM_SHADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/build_shader.cmake)
 
-# The translator runs on the build machine. A cross build makes it in a host build of its own first,
-# with the build machine's compiler and libraries.
+# The translator and the icon drawer run on the build machine. A cross build makes them in a host build
+# of its own first, with the build machine's compiler and libraries; scripts/test-windows runs the
+# package check made there too.
 if(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(LOAM_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
-  ExternalProject_Add(host_wgslc
+  ExternalProject_Add(host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${LOAM_HOST_TOOLS_DIR}
     CMAKE_ARGS -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOAM_TESTS=OFF -DLOAM_BENCH=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${LOAM_HOST_TOOLS_DIR} --target wgslc
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${LOAM_HOST_TOOLS_DIR} --target wgslc make_icon windows_package_check
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc)
+    BUILD_BYPRODUCTS ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc ${LOAM_HOST_TOOLS_DIR}/tools/make_icon/make_icon
+                     ${LOAM_HOST_TOOLS_DIR}/tools/windows_package_check/windows_package_check)
   set(LOAM_WGSLC ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc)
-  set(LOAM_WGSLC_TARGET host_wgslc)
+  set(LOAM_WGSLC_TARGET host_tools)
+  set(LOAM_MAKE_ICON ${LOAM_HOST_TOOLS_DIR}/tools/make_icon/make_icon)
+  set(LOAM_MAKE_ICON_TARGET host_tools)
 else()
   set(LOAM_WGSLC $<TARGET_FILE:wgslc>)
   set(LOAM_WGSLC_TARGET wgslc)
+  set(LOAM_MAKE_ICON $<TARGET_FILE:make_icon>)
+  set(LOAM_MAKE_ICON_TARGET make_icon)
 endif()
 
 function(loam_shaders target)

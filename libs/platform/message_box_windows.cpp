@@ -1,4 +1,3 @@
-
 #include <windows.h>
 // windows.h comes before every other Windows header.
 
@@ -7,15 +6,9 @@
 
 namespace loam::platform {
 
+// The box shows whoever started the program and wherever its standard error goes: a player who
+// started it from a shortcut whose output is captured still has to see why it ended.
 void show_message_box(const std::string& title, const std::string& text) {
-  // Standard error going to a file or a pipe has a reader, a script or a log, that sees the message
-  // there; a box nobody is there to dismiss would hold the program open. Started from the desktop or
-  // a console, the box shows.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-    const DWORD type = GetFileType(error);
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
-  }
   MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 

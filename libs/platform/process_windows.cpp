@@ -1,6 +1,7 @@
 #include <windows.h>
 // windows.h comes before every other Windows header.
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -60,13 +61,21 @@ std::int32_t run_with_one_argument(const char* program, const std::filesystem::p
 }
 
 std::int32_t open_with_default_program(const std::filesystem::path& file) {
+  // The file's handler may be a shell extension reached through COM (an image viewer of the system
+  // is), which needs COM started on the calling thread.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(com) && com != RPC_E_CHANGED_MODE) return static_cast<std::int32_t>(com);
   SHELLEXECUTEINFOW execute{};
   execute.cbSize = sizeof execute;
   execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  execute.lpVerb = L"open";
+  // No verb: the file's default action, which is not "open" for every kind of file or every handler.
+  execute.lpVerb = nullptr;
   execute.lpFile = file.c_str();
   execute.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&execute)) return static_cast<std::int32_t>(GetLastError());
+  const bool started = ShellExecuteExW(&execute) != 0;
+  const DWORD error = GetLastError();
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (!started) return static_cast<std::int32_t>(error);
   // An opener handed to a program that was already running has no process of its own to wait for.
   if (execute.hProcess == nullptr) return 0;
   return wait_for(execute.hProcess);

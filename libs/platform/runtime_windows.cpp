@@ -112,7 +112,48 @@ extern "C" int __wrap_pthread_detach(pthread_t thread) {
   return 0;
 }
 
+// The program is a GUI program, so that started from the desktop it opens no console window beside its
+// own. Started from a console, it writes there as a console program would: it joins the console of the
+// process that started it, and each standard stream that the starter did not send to a file, a pipe or
+// a device goes to that console. Without a console to join (the desktop) nothing changes.
+namespace {
+
+bool is_gui_program() {
+  const auto* image = reinterpret_cast<const std::byte*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
+// A handle the starter gave: a file, a pipe, a device such as NUL, or the console itself.
+bool given_by_starter(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
+// The C runtime keeps its own handle of each stream, taken when it started: without one that works it
+// is opened on the console, and the system's handle, which the platform's writers use, follows it.
+void stream_to_console(DWORD which, std::FILE* stream, const wchar_t* device, const wchar_t* mode) {
+  const bool system_given = given_by_starter(GetStdHandle(which));
+  const int fd = _fileno(stream);
+  const bool runtime_given = fd >= 0 && given_by_starter(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  if (system_given && runtime_given) return;
+  if (!runtime_given && _wfreopen(device, mode, stream) == nullptr) return;
+  if (!system_given) SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+void join_starting_console() {
+  if (!is_gui_program() || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  stream_to_console(STD_INPUT_HANDLE, stdin, L"CONIN$", L"r");
+  stream_to_console(STD_OUTPUT_HANDLE, stdout, L"CONOUT$", L"w");
+  stream_to_console(STD_ERROR_HANDLE, stderr, L"CONOUT$", L"w");
+}
+
+}  // namespace
+
 extern "C" __attribute__((constructor(101))) void loam_windows_runtime_start() {
+  join_starting_console();
   pthread_key_create(&g_thread_exits, run_thread_exits);
   // The main thread's objects go when the program exits.
   std::atexit([] {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "gui/canvas.h"
 #include "gui/tests/canvas_png.h"
@@ -62,13 +64,60 @@ TEST(MenuFont, BuiltInMetricsAndGlyphs) {
   EXPECT_EQ(lower.pixels, upper.pixels);
   EXPECT_EQ(inked_columns(upper, 0), "#...#.");
 
-  Canvas percent(6, 7);
   Canvas question(6, 7);
-  percent.draw_text(nullptr, 0, 0, "%", 0xFFFFFF, 255);
   question.draw_text(nullptr, 0, 0, "?", 0xFFFFFF, 255);
-  EXPECT_EQ(percent.pixels, question.pixels);
   EXPECT_EQ(inked_columns(question, 5), "......");
   EXPECT_EQ(inked_columns(question, 6), "..#...");
+  for (const char* unknown : {"\xC3\xA9", "\t", "\x7F"}) {
+    Canvas canvas(6, 7);
+    canvas.draw_text(nullptr, 0, 0, unknown, 0xFFFFFF, 255);
+    EXPECT_EQ(canvas.pixels, question.pixels) << unknown;
+  }
+}
+
+// The inked pixels of one built-in glyph, row by row.
+std::string built_in_glyph(std::string_view text) {
+  Canvas canvas(5, 7);
+  canvas.draw_text(nullptr, 0, 0, text, 0xFFFFFF, 255);
+  std::string rows;
+  for (std::int32_t y = 0; y < 7; ++y) rows += inked_columns(canvas, y) + "\n";
+  return rows;
+}
+
+// Every printable ASCII character a path or an error can hold has a glyph of its own, not the
+// question mark's.
+TEST(MenuFont, BuiltInFontDrawsEveryPrintableAsciiCharacter) {
+  std::map<std::string, char> seen;
+  for (char c = '!'; c <= '~'; ++c) {
+    if (c >= 'a' && c <= 'z') continue;
+    const std::string glyph = built_in_glyph(std::string(1, c));
+    const auto [at, fresh] = seen.emplace(glyph, c);
+    EXPECT_TRUE(fresh) << "'" << c << "' draws as '" << at->second << "'";
+  }
+  EXPECT_EQ(built_in_glyph("\\"), ("#....\n"
+                                   ".#...\n"
+                                   ".#...\n"
+                                   "..#..\n"
+                                   "...#.\n"
+                                   "...#.\n"
+                                   "....#\n"));
+}
+
+TEST(MenuFont, AWindowsPathInTheBuiltInFontHasNoQuestionMark) {
+  const std::string path = R"(C:\Users\Root\AppData\Roaming\.voxelmoor\versions\26.3 (copy)\26.3.json)";
+  const std::string question = built_in_glyph("?");
+  Canvas canvas(menu_draw::text_width(nullptr, path), 7);
+  canvas.draw_text(nullptr, 0, 0, path, 0xFFFFFF, 255);
+  std::int32_t pen = 0;
+  for (const char c : path) {
+    if (c != ' ') {
+      std::string glyph;
+      for (std::int32_t y = 0; y < 7; ++y) glyph += inked_columns(canvas, y).substr(pen, 5) + "\n";
+      EXPECT_NE(glyph, question) << "'" << c << "' at " << pen;
+      EXPECT_EQ(glyph, built_in_glyph(std::string(1, c))) << "'" << c << "' at " << pen;
+    }
+    pen += menu_draw::glyph_advance(nullptr, static_cast<char32_t>(c));
+  }
 }
 
 // A glyph whose pixels run past the top of the coordinate range draws what lies on the canvas and
