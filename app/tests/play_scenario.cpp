@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/opening_services.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/streamed_frame.h"
@@ -12,9 +14,9 @@ namespace loam::testing {
 
 namespace {
 
-bool all_chunks_resident(const LoadedGame& game) {
-  for (std::int32_t cx = play_world::kFirstChunk; cx <= play_world::kLastChunk; ++cx) {
-    for (std::int32_t cz = play_world::kFirstChunk; cz <= play_world::kLastChunk; ++cz) {
+bool all_chunks_resident(const LoadedGame& game, const PlayWorldOptions& options) {
+  for (std::int32_t cx = options.first_chunk; cx <= options.last_chunk; ++cx) {
+    for (std::int32_t cz = options.first_chunk; cz <= options.last_chunk; ++cz) {
       if (!chunk_full_at(game, cx * 16, cz * 16)) return false;
     }
   }
@@ -24,10 +26,11 @@ bool all_chunks_resident(const LoadedGame& game) {
 }  // namespace
 
 PlayScenario::PlayScenario(const PlayWorldOptions& options) {
-  const std::filesystem::path game_folder = rich_play_installation().write(dir_ / "game");
+  const std::filesystem::path game_folder = rich_play_installation(options.build_height).write(dir_ / "game");
   const std::filesystem::path world = write_play_world(dir_ / "world", options);
   PlaySessionRequest request;
-  request.preload_radius = 2;
+  // Every chunk of the world round the spawn chunk.
+  request.preload_radius = std::max({2, -options.first_chunk, options.last_chunk});
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   Result<std::unique_ptr<PreparedPlaySession>> session =
@@ -57,13 +60,13 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
       return true;
     }
     game().tick();
-    return all_chunks_resident(game());
+    return all_chunks_resident(game(), options);
   });
   if (failed) {
     ADD_FAILURE() << failed->to_string();
     return;
   }
-  if (!all_chunks_resident(game())) {
+  if (!all_chunks_resident(game(), options)) {
     ADD_FAILURE() << "the play world's chunks never arrived";
     return;
   }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <thread>
+#include <variant>
 
 #include "platform/thread.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/frame_driver.h"
 #include "session/game/tick_helpers.h"
 #include "testing/wait.h"
 
@@ -118,6 +122,102 @@ TEST(PlayScenario, BreakingTheRoofLetsSkyLightIntoTheRoom) {
   EXPECT_EQ(play.sky_light(below), 15);
   EXPECT_EQ(play.sky_light(world::kRoomCentre), 15);
   EXPECT_EQ(play.sky_light({world::kRoomCentre.x + 1, world::kRoomCentre.y, world::kRoomCentre.z}), 14);
+}
+
+namespace meadow = testing::meadow;
+
+// The downward angle, in degrees, at which a player standing at `stand` (eyes 1.62 up) facing south
+// sees `point`.
+float pitch_towards(const std::array<double, 3>& stand, const std::array<double, 3>& point) {
+  const double drop = stand[1] + 1.62 - point[1];
+  return static_cast<float>(std::atan2(drop, point[2] - stand[2]) * 180.0 / std::numbers::pi);
+}
+
+// Sky-light jobs run on the test's thread as they start: as in play, where a job takes less than the
+// gap between ticks, the tick after the one that started it installs its light.
+void run_light_jobs_between_ticks(PlayScenario& play, int* starts = nullptr) {
+  play.game().changes.sky_light.starter = [starts](SkyLightJob job) {
+    if (starts != nullptr) ++*starts;
+    sky_light_thread_main(std::move(job));
+    return std::optional<std::jthread>(std::jthread());
+  };
+}
+
+// The meadow is shaped like a world played in for a while: every section of its build height, its
+// light as a game saved it, no light source. What the player breaks there leaves faces that only sky
+// light reaches: the tick after the break starts its job, the next one holds its light, and the view
+// the renderer is handed moves with it.
+TEST(PlayScenario, InTheMeadowABrokenBlockIsLitByTheSkyInTheTickThatFollows) {
+  PlayWorldOptions options = testing::meadow_world();
+  options.game_mode = 1;
+  options.pitch = pitch_towards(meadow::kSpawn, {meadow::kLawn.x + 0.5, meadow::kLawn.y + 1.0, meadow::kLawn.z + 0.5});
+  PlayScenario play(options);
+  run_light_jobs_between_ticks(play);
+  LoadedGame& game = play.game();
+  const float wall_pitch =
+      pitch_towards(meadow::kSpawn, {meadow::kWallFoot.x + 0.5, meadow::kWallFoot.y + 0.5, meadow::kWallFoot.z});
+
+  struct Case {
+    const char* what;
+    IVec3 at;
+    float pitch;  // degrees
+    std::uint8_t lit;
+  };
+  // The lawn's hole opens to the sky; under the wall's upper block the light comes in from the sides.
+  const Case cases[] = {{"the lawn", meadow::kLawn, options.pitch, 15},
+                        {"the wall's foot", meadow::kWallFoot, wall_pitch, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The game's view turns the other way from the saved one: a negative pitch looks down.
+    play.input(testing::look_at(game, game.player.yaw, -c.pitch * std::numbers::pi_v<float> / 180.0f));
+    play.ticks(1);
+    ASSERT_EQ(play.sky_light(c.at), 0) << "stored as the inside of a solid block";
+    play.input(PlayerInput(InputKind::Attack));
+    play.ticks(1);
+    ASSERT_EQ(play.block_name(c.at), "voxelmoor:air");
+    const std::uint64_t broken_epoch = game.world.change_epoch;
+    play.input(PlayerInput(InputKind::StopBreaking));
+    play.ticks(2);
+    EXPECT_EQ(play.sky_light(c.at), c.lit);
+    // The renderer meshes the world again when the published change counter moves.
+    EXPECT_GT(game.world.change_epoch, broken_epoch);
+    frame_driver::rebuild_published_view(game);
+    const auto* published = std::get_if<Shared<LoadedWorld>>(&game.published_view()->world);
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ((*published)->light_at(c.at.x, c.at.y, c.at.z, 1), std::optional<std::uint8_t>(c.lit));
+    EXPECT_EQ(game.published_view()->change_epoch, game.world.change_epoch);
+  }
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
+}
+
+// A furnace is a block the light engine does not know: no light run that reaches it can be made.
+// Once a retry has failed too, the game says why, once, however often it tries again.
+TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceWithItsReason) {
+  PlayScenario play(testing::meadow_world());
+  int starts = 0;
+  run_light_jobs_between_ticks(play, &starts);
+  LoadedGame& game = play.game();
+  const IVec3 origin = game.world.origin;
+  const auto dig = [&](IVec3 at) {
+    ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
+  };
+  const IVec3 beside{meadow::kFurnace.x + 2, meadow::kGroundTop, meadow::kFurnace.z};
+  dig(beside);
+  play.ticks(2);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(play.sky_light(beside), 0);
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
+  // Another change there lets the job try again once its cooldown has run out; it fails alike.
+  const std::vector<std::string> once = {
+      "sky light cannot be recomputed: the column -20, -20 cannot be measured: "
+      "voxelmoor:furnace[facing=south,lit=false] at -20, 65, -20 has no light properties"};
+  for (std::int32_t more = 1; more <= 2; ++more) {
+    dig({beside.x + more, beside.y, beside.z});
+    play.ticks(2 * SkyLightTracker::kFailureCooldown);
+    EXPECT_EQ(starts, 1 + more);
+    EXPECT_EQ(game.messages.warnings, once);
+  }
+  EXPECT_EQ(play.sky_light(beside), 0);
 }
 
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {

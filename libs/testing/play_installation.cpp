@@ -221,7 +221,7 @@ struct PlayBlock {
 };
 
 // The blocks of the play world drawn as plain cubes, each with its own colour.
-constexpr std::array<PlayBlock, 12> kCubeBlocks = {{
+constexpr std::array<PlayBlock, 14> kCubeBlocks = {{
     {"stone", {125, 125, 125, 255}},
     {"dirt", {134, 96, 67, 255}},
     {"grass_block", {95, 159, 53, 255}},
@@ -234,6 +234,8 @@ constexpr std::array<PlayBlock, 12> kCubeBlocks = {{
     {"wool", {233, 236, 236, 255}},
     {"farmland", {81, 52, 30, 255}},
     {"snow", {249, 254, 254, 255}},
+    {"oak_leaves", {60, 120, 40, 255}},
+    {"stone_slab", {160, 160, 160, 255}},
 }};
 
 constexpr std::string_view kCubeAll =
@@ -306,7 +308,8 @@ RegistryTables rich_tables() {
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.items.push_back({.field = field, .name = std::string(name)});
   }
-  for (std::string_view name : {"sand", "water", "lava", "oak_planks", "diamond_ore", "torch", "snow", "farmland"}) {
+  for (std::string_view name :
+       {"sand", "water", "lava", "oak_planks", "diamond_ore", "torch", "snow", "farmland", "oak_leaves"}) {
     std::string field(name);
     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     tables.blocks.push_back({.field = field, .name = std::string(name), .form = BlockForm::Plain});
@@ -316,7 +319,7 @@ RegistryTables rich_tables() {
 
 }  // namespace
 
-GameFolderBuilder rich_play_installation() {
+GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
   std::map<std::string, std::vector<std::uint8_t>> client;
   const GuiAssetFixture gui;
   for (const auto& [name, bytes] : gui.client_entries()) client[name] = bytes;
@@ -351,7 +354,8 @@ GameFolderBuilder rich_play_installation() {
   client["assets/voxelmoor/textures/block/lava_flow.png"] = solid_png(32, 32, lava);
 
   text("data/voxelmoor/dimension_type/overworld.json",
-       R"({"has_skylight":true,"has_ceiling":false,"min_y":0,"height":64})");
+       fmt::format(R"({{"has_skylight":true,"has_ceiling":false,"min_y":{},"height":{}}})", build_height.min_y,
+                   build_height.height));
   text(data_tag_path("block", "mineable/pickaxe"), tag_document(R"(["stone","furnace","diamond_ore"])"));
   text(data_tag_path("block", "mineable/shovel"), tag_document(R"(["dirt","grass_block","sand","snow","farmland"])"));
   text(data_tag_path("block", "mineable/axe"), tag_document(R"(["oak_log","oak_planks","chest"])"));

@@ -25,13 +25,19 @@ std::string data_tag_path(std::string_view registry, std::string_view path);
 // archive entry out (and may add their own in its place).
 GameFolderBuilder play_installation(const std::set<std::string, std::less<>>& left_out = {});
 
-// `play_installation` made playable and drawable: an overworld of y 0 to 64 with sky light; the GUI
-// assets with an ASCII font sheet whose letters and digits read as text; cube models and textures of
-// every block of the play world, a torch, water and lava with their still and flowing textures; a
-// block loot table for every built-in name (each block drops itself; grass drops dirt, diamond ore a diamond,
-// snow a snowball); the pickaxe, shovel and axe tags of its blocks; and a few sounds (click, stone
-// break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
-GameFolderBuilder rich_play_installation();
+// The overworld's build height: y from `min_y`, `height` blocks up (both multiples of 16).
+struct PlayBuildHeight {
+  std::int32_t min_y = 0;
+  std::int32_t height = 64;
+};
+
+// `play_installation` made playable and drawable: an overworld of the build height given, with sky
+// light; the GUI assets with an ASCII font sheet whose letters and digits read as text; cube models
+// and textures of every block of the play and meadow worlds, a torch, water and lava with their still
+// and flowing textures; a block loot table for every built-in name (each block drops itself; grass
+// drops dirt, diamond ore a diamond, snow a snowball); the pickaxe, shovel and axe tags of its blocks;
+// and a few sounds (click, stone break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
+GameFolderBuilder rich_play_installation(PlayBuildHeight build_height = {});
 
 // Reads one line of text drawn in `rich_play_installation`'s font (every character 4 GUI pixels
 // apart, its glyph 3 by 5): `inked(x, y)` tells whether a GUI pixel holds the text's colour; the
@@ -80,6 +86,43 @@ inline constexpr std::int32_t kLastChunk = 1;
 
 }  // namespace play_world
 
+// The meadow: a world shaped like one a player has lived in, without a light source, so that every
+// face is lit by the sky alone. Grass at y 64 (dirt below, stone down to the bottom of the world),
+// stone hills in the west, gentle grass hills in the south.
+namespace meadow {
+
+inline constexpr std::int32_t kGroundTop = 64;
+inline constexpr std::int32_t kStandY = kGroundTop + 1;
+// Where the saved player stands by default, facing south (+z).
+inline constexpr std::array<double, 3> kSpawn{3.5, kStandY, 0.5};
+// The grass two blocks ahead of the spawn.
+inline constexpr IVec3 kLawn{3, kGroundTop, 2};
+// A stone wall two blocks high along x 0..7 at z 4, in chunk (0, 0); its lower block ahead of the spawn.
+inline constexpr IVec3 kWallMin{0, kStandY, 4};
+inline constexpr IVec3 kWallMax{7, kStandY + 1, 4};
+inline constexpr IVec3 kWallFoot{3, kStandY, 4};
+// A pond of still water four deep, x 8..12 and z -8..-5.
+inline constexpr IVec3 kPondMin{8, kGroundTop - 3, -8};
+inline constexpr IVec3 kPondMax{12, kGroundTop, -5};
+// An oak with persistent leaves: its log from y 65 to 68, leaves round its top.
+inline constexpr IVec3 kTreeFoot{-4, kStandY, 6};
+inline constexpr std::int32_t kTrunkHeight = 4;
+// A chest and a bottom stone slab on the grass near the spawn, and a furnace far from it.
+inline constexpr IVec3 kChest{-4, kStandY, -3};
+inline constexpr IVec3 kSlab{-2, kStandY, 2};
+inline constexpr IVec3 kFurnace{-20, kStandY, -20};
+// The chunks written: x and z from -3 to 2, with every section of the build height.
+inline constexpr std::int32_t kFirstChunk = -3;
+inline constexpr std::int32_t kLastChunk = 2;
+inline constexpr PlayBuildHeight kBuildHeight{-64, 384};
+
+}  // namespace meadow
+
+enum class PlayLayout : std::uint8_t {
+  Places,  // the places of `play_world`, with their torches
+  Meadow,  // the places of `meadow`
+};
+
 // One saved stack of the player's inventory or the chest.
 struct PlayItem {
   std::int8_t slot = 0;
@@ -89,6 +132,9 @@ struct PlayItem {
 
 // The saved world and its single player.
 struct PlayWorldOptions {
+  PlayLayout layout = PlayLayout::Places;
+  // Must be the installation's: every section of it is written.
+  PlayBuildHeight build_height;
   std::string difficulty = "normal";  // peaceful, easy, normal or hard
   bool natural_regeneration = true;
   std::int32_t game_mode = 0;
@@ -107,9 +153,14 @@ struct PlayWorldOptions {
   std::int32_t last_chunk = play_world::kLastChunk;
 };
 
+// The meadow of `meadow` with its player at the spawn, its chunks and build height.
+PlayWorldOptions meadow_world();
+
 // Writes the play world into `folder`: level.dat with the options' difficulty, the game rules, the
-// player's file and the chunks of terrain (16 unless the options widen them), with block entities and the sky and block
-// light of their blocks. Returns `folder`.
+// player's file and the chunks of terrain (16 unless the options widen them), with block entities and
+// the sky and block light of their blocks, as a game that had lit them would have saved them: sky
+// light 15 above the ground, less by one a block through water and leaves, 0 inside solid blocks.
+// Returns `folder`.
 std::filesystem::path write_play_world(const std::filesystem::path& folder, const PlayWorldOptions& options = {});
 
 }  // namespace loam::testing

@@ -21,7 +21,6 @@ namespace {
 
 using namespace play_world;
 
-constexpr std::int32_t kSections = 4;  // y 0 to 63
 constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
 
 struct Cell {
@@ -46,7 +45,7 @@ std::int32_t ground_top(std::int32_t x, std::int32_t z) {
   return kGroundTop + std::min(8, ((-20 - x) + (-20 - z)) / 3);
 }
 
-Cell cell_at(const IVec3& p) {
+Cell places_cell_at(const IVec3& p) {
   if (inside(p, kPondMin, kPondMax)) return {"voxelmoor:water", {{"level", "0"}}};
   if (inside(p, kLavaMin, kLavaMax)) return {"voxelmoor:lava", {{"level", "0"}}};
   if (inside(p, kStonePadMin, kStonePadMax)) return {"voxelmoor:stone", {}};
@@ -71,15 +70,59 @@ Cell cell_at(const IVec3& p) {
   return {"voxelmoor:stone", {}};
 }
 
-// What sky and block light pass through: air, the torches and the snow layer fully, water losing one
-// level a block; everything else stops them.
-enum class Passage : std::uint8_t { Open, Water, Closed };
+// The meadow's ground: flat round the spawn, stone hills rising in the west and grass hills in the
+// south; `stony` where the hill is bare stone.
+std::int32_t meadow_top(std::int32_t x, std::int32_t z, bool& stony) {
+  stony = x < -24;
+  if (stony) return meadow::kGroundTop + std::min(12, (-24 - x) / 2 + 1);
+  if (z > 20) return meadow::kGroundTop + std::min(6, (z - 20) / 3);
+  return meadow::kGroundTop;
+}
 
-Passage passage_of(const Cell& cell) {
+Cell meadow_cell_at(const IVec3& p) {
+  namespace m = meadow;
+  if (inside(p, m::kPondMin, m::kPondMax)) return {"voxelmoor:water", {{"level", "0"}}};
+  if (inside(p, m::kWallMin, m::kWallMax)) return {"voxelmoor:stone", {}};
+  if (p == m::kChest) return {"voxelmoor:chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}}};
+  if (p == m::kSlab) return {"voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}};
+  if (p == m::kFurnace) return {"voxelmoor:furnace", {{"facing", "south"}, {"lit", "false"}}};
+  const IVec3 trunk = m::kTreeFoot;
+  const std::int32_t crown = trunk.y + m::kTrunkHeight - 1;  // the log's top block
+  const std::int32_t dx = std::abs(p.x - trunk.x), dz = std::abs(p.z - trunk.z);
+  if (dx == 0 && dz == 0 && p.y >= trunk.y && p.y <= crown) return {"voxelmoor:oak_log", {{"axis", "y"}}};
+  const bool leaf = (p.y >= crown - 1 && p.y <= crown && dx <= 2 && dz <= 2) ||
+                    (p.y == crown + 1 && dx <= 1 && dz <= 1) || (p.y == crown + 2 && dx + dz <= 1);
+  if (leaf) {
+    const std::int32_t distance = std::clamp(dx + dz + std::max(0, p.y - crown), 1, 7);
+    return {"voxelmoor:oak_leaves",
+            {{"distance", std::to_string(distance)}, {"persistent", "true"}, {"waterlogged", "false"}}};
+  }
+  bool stony = false;
+  const std::int32_t top = meadow_top(p.x, p.z, stony);
+  if (p.y > top) return {"voxelmoor:air", {}};
+  if (stony) return {"voxelmoor:stone", {}};
+  if (p.y == top) return {"voxelmoor:grass_block", {{"snowy", "false"}}};
+  if (p.y >= top - 2) return {"voxelmoor:dirt", {}};
+  return {"voxelmoor:stone", {}};
+}
+
+Cell cell_at(PlayLayout layout, const IVec3& p) {
+  return layout == PlayLayout::Meadow ? meadow_cell_at(p) : places_cell_at(p);
+}
+
+// What sky and block light pass through: air, the torches and the snow layer fully, water and leaves
+// losing one level a block, a bottom slab closing what lies below it; everything else stops them. The
+// meadow's chest lets light through as the light rules do; the places' one stands in the dark room.
+enum class Passage : std::uint8_t { Open, Dimming, Floor, Closed };
+
+Passage passage_of(PlayLayout layout, const Cell& cell) {
   if (block_traits::is_named(cell.name, NamedBlock::Air) || block_traits::is_named(cell.name, NamedBlock::Torch) ||
       block_traits::is_named(cell.name, NamedBlock::Snow))
     return Passage::Open;
-  if (block_traits::is_named(cell.name, NamedBlock::Water)) return Passage::Water;
+  if (block_traits::is_named(cell.name, NamedBlock::Water) || cell.name == "voxelmoor:oak_leaves")
+    return Passage::Dimming;
+  if (cell.name == "voxelmoor:stone_slab") return Passage::Floor;
+  if (layout == PlayLayout::Meadow && cell.name == "voxelmoor:chest") return Passage::Open;
   return Passage::Closed;
 }
 
@@ -90,9 +133,10 @@ void set_nibble(std::vector<std::int8_t>& array, std::size_t index, std::uint8_t
   array[index / 2] = static_cast<std::int8_t>(byte);
 }
 
-// A torch's light falls off by one a block, through open cells, without looking round corners.
-std::uint8_t block_light_at(const IVec3& p, const Cell& cell) {
-  if (passage_of(cell) == Passage::Closed) return 0;
+// A torch's light falls off by one a block, through open cells, without looking round corners. The
+// meadow has no torch.
+std::uint8_t block_light_at(PlayLayout layout, const IVec3& p, const Cell& cell) {
+  if (layout == PlayLayout::Meadow || passage_of(layout, cell) == Passage::Closed) return 0;
   std::int32_t level = 0;
   for (const IVec3& torch : {kRoomTorch, kSnowTorch}) {
     const std::int32_t distance = std::abs(p.x - torch.x) + std::abs(p.y - torch.y) + std::abs(p.z - torch.z);
@@ -101,43 +145,47 @@ std::uint8_t block_light_at(const IVec3& p, const Cell& cell) {
   return static_cast<std::uint8_t>(level);
 }
 
-NbtTag chest_entity(const std::vector<PlayItem>& items) {
+NbtTag chest_entity(const IVec3& at, const std::vector<PlayItem>& items) {
   std::vector<NbtTag> list_items;
   for (const PlayItem& item : items) {
     list_items.push_back(Compound{{"Slot", NbtTag(item.slot)}, {"id", str(item.id)}, {"count", NbtTag(item.count)}});
   }
   return Compound{{"id", str("voxelmoor:chest")},
-                  {"x", NbtTag(kChest.x)},
-                  {"y", NbtTag(kChest.y)},
-                  {"z", NbtTag(kChest.z)},
+                  {"x", NbtTag(at.x)},
+                  {"y", NbtTag(at.y)},
+                  {"z", NbtTag(at.z)},
                   {"Items", list(TagId::Compound, std::move(list_items))}};
 }
 
 NbtTag chunk_at(std::int32_t cx, std::int32_t cz, const PlayWorldOptions& options) {
-  std::array<std::array<std::array<std::uint8_t, 16>, 16>, kSections * 16> sky{};
-  std::vector<Cell> cells(static_cast<std::size_t>(kSections) * 4096);
+  const PlayLayout layout = options.layout;
+  const std::int32_t min_y = options.build_height.min_y;
+  const std::int32_t height = options.build_height.height;
+  // Levels and cells by y above the bottom of the world, then z, then x.
+  std::vector<std::uint8_t> sky(static_cast<std::size_t>(height) * 256);
+  std::vector<Cell> cells(static_cast<std::size_t>(height) * 256);
   const auto index = [](std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(z) * 16 + static_cast<std::size_t>(x);
   };
   for (std::int32_t z = 0; z < 16; ++z) {
     for (std::int32_t x = 0; x < 16; ++x) {
       std::int32_t level = 15;
-      for (std::int32_t y = kSections * 16 - 1; y >= 0; --y) {
-        Cell cell = cell_at(IVec3{cx * 16 + x, y, cz * 16 + z});
-        const Passage passage = passage_of(cell);
+      for (std::int32_t y = height - 1; y >= 0; --y) {
+        Cell cell = cell_at(layout, IVec3{cx * 16 + x, min_y + y, cz * 16 + z});
+        const Passage passage = passage_of(layout, cell);
         if (passage == Passage::Closed) level = 0;
-        if (passage == Passage::Water) level = std::max(0, level - 1);
-        sky[static_cast<std::size_t>(y)][static_cast<std::size_t>(z)][static_cast<std::size_t>(x)] =
-            static_cast<std::uint8_t>(level);
+        if (passage == Passage::Dimming) level = std::max(0, level - 1);
+        sky[index(x, y, z)] = static_cast<std::uint8_t>(level);
+        if (passage == Passage::Floor) level = 0;
         cells[index(x, y, z)] = std::move(cell);
       }
     }
   }
 
   std::vector<NbtTag> sections;
-  for (std::int32_t sy = 0; sy < kSections; ++sy) {
+  for (std::int32_t s = 0; s < height / 16; ++s) {
     SectionSpec spec;
-    spec.y = static_cast<std::int8_t>(sy);
+    spec.y = static_cast<std::int8_t>((min_y >> 4) + s);
     spec.biome_palette = {"voxelmoor:plains"};
     spec.block_indices.assign(4096, 0);
     spec.sky_light = std::vector<std::int8_t>(2048, 0);
@@ -146,15 +194,15 @@ NbtTag chunk_at(std::int32_t cx, std::int32_t cz, const PlayWorldOptions& option
     for (std::int32_t y = 0; y < 16; ++y) {
       for (std::int32_t z = 0; z < 16; ++z) {
         for (std::int32_t x = 0; x < 16; ++x) {
-          const Cell& cell = cells[index(x, sy * 16 + y, z)];
+          const std::size_t at = index(x, s * 16 + y, z);
+          const Cell& cell = cells[at];
           auto found = std::find(palette.begin(), palette.end(), cell);
           if (found == palette.end()) found = palette.insert(palette.end(), cell);
           const std::size_t local = index(x, y, z);
           spec.block_indices[local] = static_cast<std::uint32_t>(found - palette.begin());
-          set_nibble(
-              *spec.sky_light, local,
-              sky[static_cast<std::size_t>(sy * 16 + y)][static_cast<std::size_t>(z)][static_cast<std::size_t>(x)]);
-          set_nibble(*spec.block_light, local, block_light_at(IVec3{cx * 16 + x, sy * 16 + y, cz * 16 + z}, cell));
+          set_nibble(*spec.sky_light, local, sky[at]);
+          const IVec3 p{cx * 16 + x, min_y + s * 16 + y, cz * 16 + z};
+          set_nibble(*spec.block_light, local, block_light_at(layout, p, cell));
         }
       }
     }
@@ -166,7 +214,8 @@ NbtTag chunk_at(std::int32_t cx, std::int32_t cz, const PlayWorldOptions& option
   // The light written above is complete, as the game marks a chunk whose light it has computed.
   chunk.put("isLightOn", NbtTag(std::int8_t{1}));
   std::vector<NbtTag> entities;
-  if (cx == kChest.x >> 4 && cz == kChest.z >> 4) entities.push_back(chest_entity(options.chest));
+  const IVec3 chest = layout == PlayLayout::Meadow ? meadow::kChest : kChest;
+  if (cx == chest.x >> 4 && cz == chest.z >> 4) entities.push_back(chest_entity(chest, options.chest));
   const TagId entity_type = entities.empty() ? TagId::End : TagId::Compound;
   chunk.put("block_entities", list(entity_type, std::move(entities)));
   return chunk;
@@ -203,6 +252,16 @@ std::string uuid_text() {
 }
 
 }  // namespace
+
+PlayWorldOptions meadow_world() {
+  PlayWorldOptions options;
+  options.layout = PlayLayout::Meadow;
+  options.build_height = meadow::kBuildHeight;
+  options.position = meadow::kSpawn;
+  options.first_chunk = meadow::kFirstChunk;
+  options.last_chunk = meadow::kLastChunk;
+  return options;
+}
 
 std::filesystem::path write_play_world(const std::filesystem::path& folder, const PlayWorldOptions& options) {
   WorldBuilder builder(folder);

@@ -1,5 +1,7 @@
 #include "world/light_block.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -55,6 +57,45 @@ std::uint32_t LightPropertiesTable::add(const LoadedWorld& world, BlockStateId i
   if (by_id_.size() <= id) by_id_.resize(static_cast<std::size_t>(id) + 1, 0);
   by_id_[id] = index + 1;
   return index;
+}
+
+std::string describe_state(const BlockState& state) {
+  std::string text = state.name;
+  if (state.properties.empty()) return text;
+  char separator = '[';
+  for (const auto& [key, value] : state.properties) {
+    text += separator;
+    text += key;
+    text += '=';
+    text += value;
+    separator = ',';
+  }
+  return text + ']';
+}
+
+std::string unreadable_block(const LoadedWorld& world, IVec3 p, bool needs_block, LightArray light) {
+  const ChunkPos pos = chunk_of(p);
+  const auto chunk = world.chunks.find(pos);
+  if (chunk == world.chunks.end() || !chunk->second) return fmt::format("chunk {}, {} is not loaded", pos.x, pos.z);
+  if (!chunk->second->is_full()) return fmt::format("chunk {}, {} is not full", pos.x, pos.z);
+  if (light != LightArray::None && !chunk->second->light_on)
+    return fmt::format("chunk {}, {} has no saved light", pos.x, pos.z);
+  const std::int32_t sy = p.y >> 4;
+  const auto section =
+      fits_section(p.y) ? chunk->second->sections.find(static_cast<std::int8_t>(sy)) : chunk->second->sections.end();
+  if (section == chunk->second->sections.end() || !section->second)
+    return fmt::format("section {} of chunk {}, {} is missing", sy, pos.x, pos.z);
+  if (needs_block) {
+    if (!section->second->states) return fmt::format("section {} of chunk {}, {} holds no blocks", sy, pos.x, pos.z);
+    const BlockStateId id = (*section->second->states)[Section::block_index(p.x, p.y, p.z)];
+    const BlockState* state = world.state(id);
+    if (state == nullptr) return fmt::format("the state of block {}, {}, {} is not registered", p.x, p.y, p.z);
+    if (!light::light_properties(*state))
+      return fmt::format("{} at {}, {}, {} has no light properties", describe_state(*state), p.x, p.y, p.z);
+  }
+  if (light == LightArray::Sky && !section->second->sky_light)
+    return fmt::format("section {} of chunk {}, {} has no sky light", sy, pos.x, pos.z);
+  return {};
 }
 
 std::optional<IVec3> light_offset(IVec3 pos, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
@@ -163,6 +204,25 @@ class Writer {
   ChunkSet changed_;
 };
 
+// Says why a run cannot read the block at p, when the caller asks.
+std::nullopt_t cannot_read(const LoadedWorld& world, IVec3 p, const Range& range, std::string* why) {
+  if (why == nullptr) return std::nullopt;
+  if (outside_outer(range, p.y)) {
+    *why = fmt::format("the block {}, {}, {} lies outside the light range", p.x, p.y, p.z);
+  } else {
+    *why = unreadable_block(world, p, !(range && range->in_margin(p.y)), LightArray::Block);
+    if (why->empty()) *why = fmt::format("the block {}, {}, {} cannot be read", p.x, p.y, p.z);
+  }
+  return std::nullopt;
+}
+
+std::nullopt_t beyond_limits(IVec3 centre, std::string* why) {
+  if (why != nullptr) {
+    *why = fmt::format("the region of {}, {}, {} leaves the 32-bit range", centre.x, centre.y, centre.z);
+  }
+  return std::nullopt;
+}
+
 bool request_outside_build(const Range& range, std::int32_t y) {
   return range && (y < range->min_y || y >= range->max_y);
 }
@@ -235,7 +295,7 @@ class PositionIndex {
 
 // The several-request form: the union of the requests' diamonds in a work set.
 std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const BlockLightRequest> requests,
-                                       const Range& range) {
+                                       const Range& range, std::string* why) {
   Reader reader(world, range);
   // Touching requests share most of their diamonds: room for two diamonds avoids most regrowing.
   constexpr std::size_t kDiamondCells = 4089;
@@ -250,10 +310,10 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
         for (int dz = -r; dz <= r; ++dz) {
           if (manhattan(dx, dy, dz) > r) continue;
           const auto p = light_offset(centre, dx, dy, dz);
-          if (!p) return std::nullopt;
+          if (!p) return beyond_limits(centre, why);
           if (where.contains(*p)) continue;
           const auto read = reader.read(*p);
-          if (!read) return std::nullopt;
+          if (!read) return cannot_read(world, *p, range, why);
           where.insert(*p, static_cast<std::uint32_t>(cells.size()));
           cells.push_back({*p, read->properties, read->level, reader.table()[read->properties].emission});
         }
@@ -266,10 +326,10 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
     Record& cell = cells[i];
     for (std::size_t d = 0; d < kLightDirections; ++d) {
       const auto n = light_step(cell.pos, d);
-      if (!n) return std::nullopt;
+      if (!n) return beyond_limits(cell.pos, why);
       if (where.contains(*n)) continue;
       const auto read = reader.read(*n);
-      if (!read) return std::nullopt;
+      if (!read) return cannot_read(world, *n, range, why);
       take_border_level(table, cell, read->properties, read->level, d);
     }
     if (cell.new_level > 0) queue.push(cell.new_level, i);
@@ -337,8 +397,13 @@ bool light_nearby(const LoadedWorld& world, IVec3 pos, const Range& range) {
   return false;
 }
 
-std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std::uint8_t radius, const Range& range) {
-  if (radius > kMaxLightRadius || request_outside_build(range, pos.y)) return std::nullopt;
+std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std::uint8_t radius, const Range& range,
+                                   std::string* why) {
+  if (radius > kMaxLightRadius || request_outside_build(range, pos.y)) {
+    if (why != nullptr)
+      *why = fmt::format("the request at {}, {}, {} lies outside the build height", pos.x, pos.y, pos.z);
+    return std::nullopt;
+  }
   if (dark && !light_nearby(world, pos, range) && !at_i32_limit(pos.x) && !at_i32_limit(pos.y) &&
       !at_i32_limit(pos.z)) {
     return ChunkSet{};
@@ -360,9 +425,9 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
       for (int dz = -r; dz <= r; ++dz) {
         if (manhattan(dx, dy, dz) > r) continue;
         const auto p = light_offset(pos, dx, dy, dz);
-        if (!p) return std::nullopt;
+        if (!p) return beyond_limits(pos, why);
         const auto read = reader.read(*p);
-        if (!read) return std::nullopt;
+        if (!read) return cannot_read(world, *p, range, why);
         cube[cube_index(dx, dy, dz)] = {read->properties, read->level, reader.table()[read->properties].emission};
       }
     }
@@ -378,9 +443,9 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
           const auto& step = kLightSteps[d];
           if (manhattan(dx + step[0], dy + step[1], dz + step[2]) <= r) continue;
           const auto n = light_offset(pos, dx + step[0], dy + step[1], dz + step[2]);
-          if (!n) return std::nullopt;
+          if (!n) return beyond_limits(pos, why);
           const auto read = reader.read(*n);
-          if (!read) return std::nullopt;
+          if (!read) return cannot_read(world, *n, range, why);
           take_border_level(table, cell, read->properties, read->level, d);
         }
         if (cell.new_level > 0) queue.push(cell.new_level, cube_index(dx, dy, dz));
@@ -414,25 +479,31 @@ std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std
   return writer.take();
 }
 
-std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests, const Range& range) {
+std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests, const Range& range,
+                                  std::string* why) {
   if (requests.empty()) return ChunkSet{};
   for (const BlockLightRequest& request : requests) {
-    if (request_outside_build(range, request.y) || request.radius > kMaxLightRadius) return std::nullopt;
+    if (request_outside_build(range, request.y) || request.radius > kMaxLightRadius) {
+      if (why != nullptr) {
+        *why = fmt::format("the request at {}, {}, {} lies outside the build height", request.x, request.y, request.z);
+      }
+      return std::nullopt;
+    }
   }
   if (requests.size() == 1) {
     const BlockLightRequest& only = requests.front();
-    return flood_fill(world, IVec3{only.x, only.y, only.z}, only.dark, only.radius, range);
+    return flood_fill(world, IVec3{only.x, only.y, only.z}, only.dark, only.radius, range, why);
   }
-  return propagate_many(world, requests, range);
+  return propagate_many(world, requests, range, why);
 }
 
-std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests) {
-  return propagate(world, requests, std::nullopt);
+std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests, std::string* why) {
+  return propagate(world, requests, std::nullopt, why);
 }
 
 std::optional<ChunkSet> relight_in_range(LoadedWorld& world, std::span<const BlockLightRequest> requests,
-                                         const LightHeightRange& range) {
-  return propagate(world, requests, range);
+                                         const LightHeightRange& range, std::string* why) {
+  return propagate(world, requests, range, why);
 }
 
 }  // namespace block_light

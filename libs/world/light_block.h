@@ -7,6 +7,7 @@
 #include <queue>
 #include <set>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,19 @@ void take_border_level(const LightPropertiesTable& table, Cell& cell, std::uint3
   cell.new_level = std::max(cell.new_level, pass_level(level, table[cell.properties].opacity));
 }
 
+// The light a run reads beside the blocks: none (column heights), sky light (the chunk's saved light
+// and the section's sky-light array), block light (the chunk's saved light; a section without the
+// array is dark).
+enum class LightArray : std::uint8_t { None, Sky, Block };
+
+// Why a light run cannot read the block at `p`, in words for the game's diagnostics: its chunk is not
+// loaded, not full or without saved light; its section, the section's blocks or its light array are
+// missing; or its state is not registered or is one the light engine does not know. `needs_block` is
+// false in the margin band, where no block is read. Empty when nothing keeps the block from a run.
+std::string unreadable_block(const LoadedWorld& world, IVec3 p, bool needs_block, LightArray light);
+// A state as the diagnostics name it: "voxelmoor:furnace[facing=south,lit=false]".
+std::string describe_state(const BlockState& state);
+
 // `pos` moved by direction d, or none when a coordinate would leave the 32-bit range.
 std::optional<IVec3> light_step(IVec3 pos, std::size_t d);
 std::optional<IVec3> light_offset(IVec3 pos, std::int32_t dx, std::int32_t dy, std::int32_t dz);
@@ -200,16 +214,18 @@ using ChunkSet = std::set<ChunkPos>;
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state);
 BlockLightChange merge_request(BlockLightChange a, BlockLightChange b);
 
-// Recomputes block light around the requests and writes what changed. None: the run failed and the
-// world is as it was (the caller keeps the requests and retries); else the chunks whose light changed.
-std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests);
+// Recomputes block light around the requests and writes what changed. None: the run failed (`why`,
+// when given, says why) and the world is as it was (the caller keeps the requests and retries); else
+// the chunks whose light changed.
+std::optional<ChunkSet> relight(LoadedWorld& world, std::span<const BlockLightRequest> requests,
+                                std::string* why = nullptr);
 std::optional<ChunkSet> relight_in_range(LoadedWorld& world, std::span<const BlockLightRequest> requests,
-                                         const LightHeightRange& range);
+                                         const LightHeightRange& range, std::string* why = nullptr);
 std::optional<ChunkSet> propagate(LoadedWorld& world, std::span<const BlockLightRequest> requests,
-                                  const std::optional<LightHeightRange>& range);
+                                  const std::optional<LightHeightRange>& range, std::string* why = nullptr);
 // The one-request form over a dense cube.
 std::optional<ChunkSet> flood_fill(LoadedWorld& world, IVec3 pos, bool dark, std::uint8_t radius,
-                                   const std::optional<LightHeightRange>& range);
+                                   const std::optional<LightHeightRange>& range, std::string* why = nullptr);
 
 // False only when the position and its six neighbours all read block light 0 in usable chunks.
 bool light_nearby(const LoadedWorld& world, IVec3 pos, const std::optional<LightHeightRange>& range);

@@ -1,5 +1,7 @@
 #include "world/light_sky_column.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -66,6 +68,31 @@ std::uint8_t scan_class(const LoadedWorld& world, const Section* section) {
   }
 }
 
+// Why a section cannot be scanned: missing, without blocks, or holding an unregistered state or an
+// air state with properties.
+std::string unscannable(const LoadedWorld& world, const Section* section, ChunkPos chunk, std::int32_t sy) {
+  if (section == nullptr) return fmt::format("section {} of chunk {}, {} is missing", sy, chunk.x, chunk.z);
+  if (!section->states) return fmt::format("section {} of chunk {}, {} holds no blocks", sy, chunk.x, chunk.z);
+  for (const BlockStateId id : *section->states) {
+    if (scan_entry(world, id) != ScanEntry::Unscannable) continue;
+    const BlockState* state = world.state(id);
+    return state == nullptr
+               ? fmt::format("section {} of chunk {}, {} holds an unregistered state", sy, chunk.x, chunk.z)
+               : fmt::format("section {} of chunk {}, {} holds {}", sy, chunk.x, chunk.z, describe_state(*state));
+  }
+  return fmt::format("section {} of chunk {}, {} cannot be scanned", sy, chunk.x, chunk.z);
+}
+
+// The first block from y down to the bottom of the column's range that a run cannot read.
+std::string first_unreadable_below(const LoadedWorld& world, const SkyColumn& column, std::int64_t y) {
+  for (y = std::min<std::int64_t>(y, std::int64_t{column.range.max_y} - 1); y >= column.range.min_y; --y) {
+    std::string why =
+        unreadable_block(world, IVec3{column.x, static_cast<std::int32_t>(y), column.z}, true, LightArray::None);
+    if (!why.empty()) return why;
+  }
+  return fmt::format("the column {}, {} cannot be read", column.x, column.z);
+}
+
 }  // namespace
 
 bool ColumnProbe::can_probe(const LoadedWorld& world, std::int32_t x, std::int32_t z, bool require_full) {
@@ -103,7 +130,12 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
     if (it == context.scan_classes.end()) {
       // The probe's condition, checked when the chunk is first met.
       const auto found = world.chunks.find(chunk_pos);
-      if (found == world.chunks.end() || !found->second || (context.require_full && !found->second->is_full())) {
+      if (found == world.chunks.end() || !found->second) {
+        context.failure = fmt::format("chunk {}, {} is not loaded", chunk_pos.x, chunk_pos.z);
+        return std::nullopt;
+      }
+      if (context.require_full && !found->second->is_full()) {
+        context.failure = fmt::format("chunk {}, {} is not full", chunk_pos.x, chunk_pos.z);
         return std::nullopt;
       }
       ColumnContext::ScanRow unscanned;
@@ -126,7 +158,10 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
   const std::int32_t top = (range.max_y >> 4) - 1;
   bool air_so_far = true;  // every section above s is all air
   for (std::int32_t s = std::min(top, row.air_from - 1); s >= (range.min_y >> 4); --s) {
-    if (!fits_i8(s)) return std::nullopt;
+    if (!fits_i8(s)) {
+      context.failure = fmt::format("section {} lies outside the sections a chunk can hold", s);
+      return std::nullopt;
+    }
     const auto slot = static_cast<std::size_t>(s + 128);
     std::uint8_t& k = row.classes[slot];
     if (k == ColumnContext::kUnscanned) {
@@ -141,16 +176,21 @@ std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int3
       continue;
     }
     air_so_far = false;
-    if (k == kCannotScan) return std::nullopt;
     // A scanned section holds its block array: the blocks are read from it directly.
     const Section* section = row.sections[slot];
-    if (section == nullptr || !section->states) return std::nullopt;
+    if (k == kCannotScan || section == nullptr || !section->states) {
+      context.failure = unscannable(world, section, chunk_pos, s);
+      return std::nullopt;
+    }
     const BlockStateId* ids = section->states->data() + Section::block_index(x, 0, z);
     for (std::int32_t y = s * 16 + 15; y >= s * 16; --y) {
       const BlockStateId id = ids[(y & 15) << 8];
       if (run_passes && id == upper_id) continue;
       const std::uint32_t lower = table.find(world, id);
-      if (lower == LightPropertiesTable::kMissing) return std::nullopt;
+      if (lower == LightPropertiesTable::kMissing) {
+        context.failure = unreadable_block(world, IVec3{x, y, z}, true, LightArray::None);
+        return std::nullopt;
+      }
       if (stops_downward(table[upper], table[lower])) {
         column.height = y + 1;
         return column;
@@ -185,22 +225,29 @@ ColumnRescan rescan_column_height(ColumnProbe& probe, std::int32_t t, std::int32
   return ColumnRescan{Kind::Moved, kNoSkyHeight};
 }
 
-ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, std::int32_t y) {
-  if (y < column.range.min_y || y >= column.range.max_y) return ColumnUpdate::Undecided;
+ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, std::int32_t y, std::string* why) {
+  const auto undecided = [&](std::int64_t from) {
+    if (why != nullptr) *why = first_unreadable_below(world, column, from);
+    return ColumnUpdate::Undecided;
+  };
+  if (y < column.range.min_y || y >= column.range.max_y) {
+    if (why != nullptr) *why = fmt::format("y {} lies outside the build height", y);
+    return ColumnUpdate::Undecided;
+  }
   std::int32_t h = column.height;
   if (h == kNoSkyHeight) {
-    if (column.range.min_y == kI32Min) return ColumnUpdate::Undecided;
+    if (column.range.min_y == kI32Min) return undecided(y);
     h = column.range.min_y - 1;
   }
   // Below the block that stops the light nothing can move the height.
   if (y + 1 < h) return ColumnUpdate::Unchanged;
   auto probe = ColumnProbe::make(world, column.range.min_y, column.range.max_y, column.x, column.z, true);
-  if (!probe) return ColumnUpdate::Undecided;
+  if (!probe) return undecided(y);
   const auto upper = probe->properties_at(y + 1);
   const auto current = probe->properties_at(y);
-  if (!upper || !current) return ColumnUpdate::Undecided;
+  if (!upper || !current) return undecided(std::int64_t{y} + 1);
   const auto apply = [&](const ColumnRescan& rescan) {
-    if (rescan.kind == ColumnRescan::Kind::Undecided) return std::optional(ColumnUpdate::Undecided);
+    if (rescan.kind == ColumnRescan::Kind::Undecided) return std::optional(undecided(y));
     if (rescan.kind == ColumnRescan::Kind::Moved) {
       column.height = rescan.height;
       return std::optional(ColumnUpdate::Updated);
@@ -208,9 +255,9 @@ ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, s
     return std::optional<ColumnUpdate>();
   };
   if (const auto decided = apply(rescan_column_height(*probe, y + 1, h, *upper, *current))) return *decided;
-  if (y == kI32Min) return ColumnUpdate::Undecided;
+  if (y == kI32Min) return undecided(y);
   const auto lower = probe->properties_at(y - 1);
-  if (!lower) return ColumnUpdate::Undecided;
+  if (!lower) return undecided(y);
   return apply(rescan_column_height(*probe, y, h, *current, *lower)).value_or(ColumnUpdate::Unchanged);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -92,6 +93,8 @@ struct ColumnContext {
   // The row of the chunk asked for last; map nodes never move, so the pointer stays valid.
   ChunkPos last_chunk;
   ScanRow* last_row = nullptr;
+  // Why the last column that could not be computed could not be.
+  std::string failure;
 
   // The cached class of a section; none while it was not scanned.
   std::optional<std::uint8_t> scan_class(SectionKey key) const {
@@ -119,9 +122,12 @@ namespace sky_light {
 // Sky light cannot pass from `upper` straight down into `lower`.
 bool stops_downward(const LightProperties& upper, const LightProperties& lower);
 
+// None when the column cannot be computed; the context's `failure` then says why.
 std::optional<SkyColumn> compute_column_height(ColumnContext& context, std::int32_t x, std::int32_t z);
-// Follows one block change at y in the column's record; only Updated writes it (its height).
-ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, std::int32_t y);
+// Follows one block change at y in the column's record; only Updated writes it (its height). `why`,
+// when given, says what left it Undecided.
+ColumnUpdate update_column_height(SkyColumn& column, const LoadedWorld& world, std::int32_t y,
+                                  std::string* why = nullptr);
 ColumnRescan rescan_column_height(ColumnProbe& probe, std::int32_t upper_y, std::int32_t old_height,
                                   std::uint32_t upper, std::uint32_t lower);
 SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& range, std::int32_t sx, std::int32_t sz,

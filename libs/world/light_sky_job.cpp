@@ -1,5 +1,7 @@
 #include "world/light_sky_job.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -187,49 +189,64 @@ class Seeder {
   std::map<SectionKey, SkyLightArray> seeded_;
 };
 
-// The job's work; none when it fails.
-std::optional<SkyLightResult::Finished> run_job(SkyLightJob& job) {
-  std::set<ColumnPos> tracked;
-  for (const auto& [pos, column] : job.columns) tracked.insert(pos);
-  for (const DirtyBlockChange& c : job.dirty) tracked.insert(ColumnPos{c.x, c.z});
+// The relit world and the chunks whose sky light it changed.
+struct Relit {
+  LoadedWorld world;
+  std::set<ChunkPos> changed;
+};
 
+// Relights the changes on `world`, following their columns in `columns`; none when it fails, with
+// `why` saying why (`columns` is then left half followed, for the caller to drop).
+std::optional<Relit> relight_changes(const LoadedWorld& world, std::span<const DirtyBlockChange> dirty,
+                                     const LightHeightRange& range, const ChunkSnapshots& snapshots,
+                                     SkyColumnMap& columns, std::string& why) {
+  const auto fail = [&why](std::string reason) {
+    why = std::move(reason);
+    return std::nullopt;
+  };
   // Undo the changes, newest first, to get the world as it was before them.
-  LoadedWorld after = *job.world;
-  for (auto it = job.dirty.rbegin(); it != job.dirty.rend(); ++it) {
-    if (!it->old_state || after.block_state_at(it->x, it->y, it->z) != it->new_state) return std::nullopt;
-    if (*it->old_state >= after.block_states.size()) return std::nullopt;
-    if (!after.set_block_state(it->x, it->y, it->z, *it->old_state)) return std::nullopt;
+  LoadedWorld after = world;
+  for (auto it = dirty.rbegin(); it != dirty.rend(); ++it) {
+    if (!it->old_state)
+      return fail(fmt::format("the state before the change at {}, {}, {} is not known", it->x, it->y, it->z));
+    if (after.block_state_at(it->x, it->y, it->z) != it->new_state)
+      return fail(fmt::format("the world no longer holds the change at {}, {}, {}", it->x, it->y, it->z));
+    if (*it->old_state >= after.block_states.size() || !after.set_block_state(it->x, it->y, it->z, *it->old_state))
+      return fail(fmt::format("the change at {}, {}, {} cannot be undone", it->x, it->y, it->z));
   }
   LoadedWorld before = after;
-  SkyColumnMap start_columns = job.columns;
+  SkyColumnMap start_columns = columns;
   LoadedWorld base = after;
-  for (const auto& [pos, snapshot] : job.chunk_snapshots) {
+  for (const auto& [pos, snapshot] : snapshots) {
     if (const auto it = base.chunks.find(pos); it != base.chunks.end()) it->second = snapshot;
   }
-  ColumnContext context{&base, job.range, true};
+  ColumnContext context{&base, range, true};
 
   // Redo them, oldest first, following each column's height.
   std::vector<SkyColumnChange> changes;
-  for (const DirtyBlockChange& c : job.dirty) {
-    if (after.block_state_at(c.x, c.y, c.z) != c.old_state) return std::nullopt;
+  for (const DirtyBlockChange& c : dirty) {
     const BlockState* new_state = after.state(c.new_state);
-    if (new_state == nullptr) return std::nullopt;
+    if (after.block_state_at(c.x, c.y, c.z) != c.old_state || new_state == nullptr ||
+        !after.set_block_state(c.x, c.y, c.z, c.new_state)) {
+      return fail(fmt::format("the change at {}, {}, {} cannot be redone", c.x, c.y, c.z));
+    }
     const bool differ = light::sky_light_properties_differ(after.state(*c.old_state), *new_state);
-    auto column = job.columns.find(ColumnPos{c.x, c.z});
-    if (column == job.columns.end()) {
+    auto column = columns.find(ColumnPos{c.x, c.z});
+    if (column == columns.end()) {
       const auto computed = sky_light::compute_column_height(context, c.x, c.z);
-      if (!computed) return std::nullopt;
-      column = job.columns.emplace(ColumnPos{c.x, c.z}, *computed).first;
+      if (!computed) return fail(fmt::format("the column {}, {} cannot be measured: {}", c.x, c.z, context.failure));
+      column = columns.emplace(ColumnPos{c.x, c.z}, *computed).first;
     }
     const std::int32_t h0 = column->second.height;
-    if (!after.set_block_state(c.x, c.y, c.z, c.new_state)) return std::nullopt;
-    if (sky_light::update_column_height(column->second, after, c.y) == ColumnUpdate::Undecided) return std::nullopt;
+    std::string undecided;
+    if (sky_light::update_column_height(column->second, after, c.y, &undecided) == ColumnUpdate::Undecided) {
+      return fail(fmt::format("the column {}, {} cannot follow the change at y {}: {}", c.x, c.z, c.y, undecided));
+    }
     const std::int32_t h1 = column->second.height;
     if (h0 != h1 || differ) changes.push_back(SkyColumnChange{c.x, c.y, c.z, h0, h1});
   }
 
-  std::set<ChunkPos> changed =
-      sky_light::seed_missing_sections(before, base, job.range, changes, start_columns, context);
+  std::set<ChunkPos> changed = sky_light::seed_missing_sections(before, base, range, changes, start_columns, context);
   // Seeded arrays move into the after copy where it has none.
   for (const ChunkPos& pos : changed) {
     const auto from = before.chunks.find(pos);
@@ -244,14 +261,29 @@ std::optional<SkyLightResult::Finished> run_job(SkyLightJob& job) {
     }
   }
 
+  std::string unmeasured;  // why the column the propagation asked for last could not be measured
   const ColumnHeightSource heights = [&](std::int32_t x, std::int32_t z) {
-    return sky_column_height_cached(job.columns, context, x, z);
+    auto height = sky_column_height_cached(columns, context, x, z);
+    if (!height) unmeasured = context.failure;
+    return height;
   };
-  const auto relit = sky_propagation::propagate(after, job.range, changes, heights);
-  if (!relit) return std::nullopt;
+  std::string unlit;
+  const auto relit = sky_propagation::propagate(after, range, changes, heights, &unlit);
+  if (!relit) return fail(unmeasured.empty() ? std::move(unlit) : fmt::format("{}: {}", unlit, unmeasured));
   changed.insert(relit->begin(), relit->end());
+  return Relit{std::move(after), std::move(changed)};
+}
+
+// The job's work; none when it fails, with `why` saying why. One change that cannot be relit fails
+// the whole job: its light and that of every change recorded with it wait for a job that can.
+std::optional<SkyLightResult::Finished> run_job(SkyLightJob& job, std::string& why) {
+  std::set<ColumnPos> tracked;
+  for (const auto& [pos, column] : job.columns) tracked.insert(pos);
+  for (const DirtyBlockChange& c : job.dirty) tracked.insert(ColumnPos{c.x, c.z});
+  std::optional<Relit> relit = relight_changes(*job.world, job.dirty, job.range, job.chunk_snapshots, job.columns, why);
+  if (!relit) return std::nullopt;
   std::erase_if(job.columns, [&](const auto& entry) { return !tracked.contains(entry.first); });
-  return SkyLightResult::Finished{std::move(after), std::move(changed), std::move(job.columns)};
+  return SkyLightResult::Finished{std::move(relit->world), std::move(relit->changed), std::move(job.columns)};
 }
 
 }  // namespace
@@ -272,7 +304,9 @@ std::optional<std::int32_t> sky_column_height_cached(SkyColumnMap& columns, Colu
 }
 
 void sky_light_thread_main(SkyLightJob job) {
-  SkyLightResult result{run_job(job), job.epoch};
+  std::string why;
+  std::optional<SkyLightResult::Finished> finished = run_job(job, why);
+  SkyLightResult result{std::move(finished), job.epoch, std::move(why)};
   // A receiver that is gone (the tracker dropped the job) makes this fail; the result goes with it.
   job.sender.send(std::move(result));
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/channel.h"
@@ -36,6 +37,7 @@ struct SkyLightResult {
   };
   std::optional<Finished> finished;  // none: the job failed
   std::uint64_t epoch = 0;
+  std::string failure;  // why it failed
 };
 
 // Everything a "sky-light" thread owns.

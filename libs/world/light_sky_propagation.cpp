@@ -1,5 +1,7 @@
 #include "world/light_sky_propagation.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -85,10 +87,16 @@ struct Cell {
   bool initialized = false;
 };
 
+// Records why a run failed, when the caller asks; always false, for `return fail(...)`.
+bool fail(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return false;
+}
+
 class Run {
  public:
-  Run(LoadedWorld& world, const LightHeightRange& range, const ColumnHeightSource& heights)
-      : world_(world), range_(range), heights_(heights), cursor_(world) {}
+  Run(LoadedWorld& world, const LightHeightRange& range, const ColumnHeightSource& heights, std::string* why)
+      : world_(world), range_(range), heights_(heights), why_(why), cursor_(world) {}
 
   // The region is the union of the spans' diamonds inside `box`. `chain` holds, per changed column,
   // the height the source must answer. `strict` checks that every region cell was gathered, which
@@ -103,10 +111,19 @@ class Run {
     if (!seed_border()) return std::nullopt;
     fill_queue();
     if (!spread()) return std::nullopt;
-    return write_back();
+    auto written = write_back();
+    if (!written) fail(why_, "the write-back met a section the run did not read");
+    return written;
   }
 
  private:
+  // The block at p could not be read: says why.
+  bool unreadable(IVec3 p) {
+    std::string reason = unreadable_block(world_, p, p.y >= range_.min_y && p.y < range_.max_y, LightArray::Sky);
+    if (reason.empty()) reason = fmt::format("the block {}, {}, {} cannot be read", p.x, p.y, p.z);
+    return fail(why_, std::move(reason));
+  }
+
   bool in_region(std::int64_t x, std::int64_t y, std::int64_t z) const {
     if (!box_.contains(x, y, z)) return false;
     if (!strict_) return cells_[box_.index(x, y, z)].initialized;
@@ -161,14 +178,20 @@ class Run {
         }
         const auto cx = static_cast<std::int32_t>(x), cz = static_cast<std::int32_t>(z);
         const auto height = heights_(cx, cz);
-        if (!height || !valid_height(*height, range_)) return false;
-        if (const auto link = chain.find(ColumnPos{cx, cz}); link != chain.end() && link->second != *height) {
-          return false;
+        if (!height) return fail(why_, fmt::format("the column {}, {} cannot be measured", cx, cz));
+        if (!valid_height(*height, range_)) {
+          return fail(why_, fmt::format("the column {}, {} is {} high, outside the build height", cx, cz, *height));
         }
-        if (!chunk_usable(cx, cz)) return false;
+        if (const auto link = chain.find(ColumnPos{cx, cz}); link != chain.end() && link->second != *height) {
+          return fail(why_, fmt::format("the column {}, {} is {} high where its last change left it {}", cx, cz,
+                                        *height, link->second));
+        }
+        if (!chunk_usable(cx, cz)) return unreadable(IVec3{cx, merged.front().bottom, cz});
         for (const Interval& in : merged) {
           for (std::int64_t y = in.bottom; y <= in.top; ++y) {
-            if (!read_cell(cx, static_cast<std::int32_t>(y), cz, *height)) return false;
+            if (!read_cell(cx, static_cast<std::int32_t>(y), cz, *height)) {
+              return unreadable(IVec3{cx, static_cast<std::int32_t>(y), cz});
+            }
           }
         }
       }
@@ -207,10 +230,10 @@ class Run {
         std::uint8_t level = kMaxLightLevel;  // open sky above the margin band
         if (ny < range_.outer_max_y) {
           const auto n = light_step(p, d);
-          if (!n) return false;
+          if (!n) return fail(why_, fmt::format("the border of {}, {}, {} leaves the world", p.x, p.y, p.z));
           const auto index = properties_index_at(*n);
           const auto stored = stored_sky_level(*n);
-          if (!index || !stored) return false;
+          if (!index || !stored) return unreadable(*n);
           properties = *index;
           level = *stored;
         }
@@ -241,7 +264,7 @@ class Run {
   bool spread() {
     while (const auto top = queue_.pop()) {
       const auto [level, i] = *top;
-      if (!cells_[i].initialized) return false;
+      if (!cells_[i].initialized) return fail(why_, "the run spread from a cell it did not gather");
       if (cells_[i].new_level != level) continue;
       const IVec3 p = box_.position(i);
       for (std::size_t d = 0; d < kLightDirections; ++d) {
@@ -285,6 +308,7 @@ class Run {
   LoadedWorld& world_;
   const LightHeightRange& range_;
   const ColumnHeightSource& heights_;
+  std::string* why_;
   ChunkCursor cursor_;
   LightPropertiesTable table_;
   Box box_;
@@ -295,19 +319,24 @@ class Run {
   LevelQueue queue_;
 };
 
+bool near_the_limits(const SkyColumnChange& c) {
+  return std::int64_t{c.x} - kReach < kI32Min || std::int64_t{c.x} + kReach > kI32Max ||
+         std::int64_t{c.z} - kReach < kI32Min || std::int64_t{c.z} + kReach > kI32Max;
+}
+
 std::optional<ChunkSet> propagate_single(LoadedWorld& world, const LightHeightRange& range,
-                                         const SkyColumnChange& change, const ColumnHeightSource& heights) {
+                                         const SkyColumnChange& change, const ColumnHeightSource& heights,
+                                         std::string* why) {
   const Span span = span_of(change, range);
   const Interval extent = interval_at(span, 0, range);
-  if (extent.bottom > extent.top) return std::nullopt;
-  if (std::int64_t{change.x} - kReach < kI32Min || std::int64_t{change.x} + kReach > kI32Max ||
-      std::int64_t{change.z} - kReach < kI32Min || std::int64_t{change.z} + kReach > kI32Max) {
+  if (extent.bottom > extent.top || near_the_limits(change)) {
+    fail(why, fmt::format("the change at {}, {}, {} has no room for its region", change.x, change.y, change.z));
     return std::nullopt;
   }
   const Box box{change.x - kReach, change.z - kReach, extent.bottom,
                 2 * kReach + 1,    2 * kReach + 1,    extent.top - extent.bottom + 1};
   const std::map<ColumnPos, std::int32_t> chain = {{ColumnPos{change.x, change.z}, change.new_height}};
-  return Run(world, range, heights).run(std::span(&span, 1), chain, box, true);
+  return Run(world, range, heights, why).run(std::span(&span, 1), chain, box, true);
 }
 
 std::vector<std::vector<std::size_t>> clusters_of(const std::vector<Span>& spans) {
@@ -339,20 +368,27 @@ std::vector<std::vector<std::size_t>> clusters_of(const std::vector<Span>& spans
 }  // namespace
 
 std::optional<ChunkSet> propagate(LoadedWorld& world, const LightHeightRange& range,
-                                  std::span<const SkyColumnChange> changes, const ColumnHeightSource& heights) {
+                                  std::span<const SkyColumnChange> changes, const ColumnHeightSource& heights,
+                                  std::string* why) {
   if (changes.empty()) return ChunkSet{};
   for (const SkyColumnChange& c : changes) {
-    if (c.y < range.min_y || c.y >= range.max_y) return std::nullopt;
-    if (!valid_height(c.old_height, range) || !valid_height(c.new_height, range)) return std::nullopt;
+    if (c.y < range.min_y || c.y >= range.max_y || !valid_height(c.old_height, range) ||
+        !valid_height(c.new_height, range)) {
+      fail(why, fmt::format("the change at {}, {}, {} lies outside the build height", c.x, c.y, c.z));
+      return std::nullopt;
+    }
   }
-  if (changes.size() == 1) return propagate_single(world, range, changes.front(), heights);
+  if (changes.size() == 1) return propagate_single(world, range, changes.front(), heights, why);
 
   // Several changes in one column must follow each other.
   std::map<ColumnPos, std::int32_t> chain;
   for (const SkyColumnChange& c : changes) {
     const auto [it, fresh] = chain.try_emplace(ColumnPos{c.x, c.z}, c.new_height);
     if (!fresh) {
-      if (it->second != c.old_height) return std::nullopt;
+      if (it->second != c.old_height) {
+        fail(why, fmt::format("the changes of column {}, {} do not follow each other", c.x, c.z));
+        return std::nullopt;
+      }
       it->second = c.new_height;
     }
   }
@@ -361,8 +397,8 @@ std::optional<ChunkSet> propagate(LoadedWorld& world, const LightHeightRange& ra
   std::int32_t y_low = std::numeric_limits<std::int32_t>::max(), y_high = std::numeric_limits<std::int32_t>::min();
   std::uint64_t estimate = 0;
   for (const SkyColumnChange& c : changes) {
-    if (std::int64_t{c.x} - kReach < kI32Min || std::int64_t{c.x} + kReach > kI32Max ||
-        std::int64_t{c.z} - kReach < kI32Min || std::int64_t{c.z} + kReach > kI32Max) {
+    if (near_the_limits(c)) {
+      fail(why, fmt::format("the change at {}, {}, {} has no room for its region", c.x, c.y, c.z));
       return std::nullopt;
     }
     const Span s = span_of(c, range);
@@ -391,10 +427,13 @@ std::optional<ChunkSet> propagate(LoadedWorld& world, const LightHeightRange& ra
   const bool dense_fits = !overflowed && cells <= kMaxBoxCells;
   const auto clusters = split ? clusters_of(spans) : std::vector<std::vector<std::size_t>>{};
   if (clusters.size() < 2) {
-    if (!dense_fits) return std::nullopt;
+    if (!dense_fits) {
+      fail(why, fmt::format("{} changes need a box of more than {} cells", changes.size(), kMaxBoxCells));
+      return std::nullopt;
+    }
     const Box box{static_cast<std::int32_t>(x_low), static_cast<std::int32_t>(z_low), y_low,
                   static_cast<std::int32_t>(sx),    static_cast<std::int32_t>(sz),    static_cast<std::int32_t>(sy)};
-    return Run(world, range, heights).run(spans, chain, box, false);
+    return Run(world, range, heights, why).run(spans, chain, box, false);
   }
   // Each cluster on a copy of the world that shares its chunks; the caller's world changes only
   // when every cluster succeeded.
@@ -403,7 +442,7 @@ std::optional<ChunkSet> propagate(LoadedWorld& world, const LightHeightRange& ra
   for (const std::vector<std::size_t>& cluster : clusters) {
     std::vector<SkyColumnChange> part;
     for (const std::size_t i : cluster) part.push_back(changes[i]);
-    const auto result = propagate(copy, range, part, heights);
+    const auto result = propagate(copy, range, part, heights, why);
     if (!result) return std::nullopt;
     changed.insert(result->begin(), result->end());
   }

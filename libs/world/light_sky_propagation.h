@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 
 #include "core/position.h"
 #include "world/light_block.h"
@@ -37,10 +38,11 @@ inline constexpr std::uint64_t kCellsPerSpanLevel = 841;  // 29 x 29 columns
 inline constexpr std::int64_t kClusterDistance = 30;
 
 // Recomputes sky light around the changes and writes every level that changed. None: the run failed
-// and the world's stored sky light is as it was; else the chunks whose sky light changed.
+// (`why`, when given, says why) and the world's stored sky light is as it was; else the chunks whose
+// sky light changed.
 std::optional<std::set<ChunkPos>> propagate(LoadedWorld& world, const LightHeightRange& range,
-                                            std::span<const SkyColumnChange> changes,
-                                            const ColumnHeightSource& heights);
+                                            std::span<const SkyColumnChange> changes, const ColumnHeightSource& heights,
+                                            std::string* why = nullptr);
 
 }  // namespace sky_propagation
 }  // namespace loam

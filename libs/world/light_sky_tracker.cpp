@@ -1,5 +1,7 @@
 #include "world/light_sky_tracker.h"
 
+#include <fmt/format.h>
+
 #include <system_error>
 #include <utility>
 
@@ -46,9 +48,22 @@ void SkyLightTracker::on_resident_chunks_rebuilt() {
   cooldown = 0;
 }
 
-void SkyLightTracker::fail_at(std::uint64_t at) {
+void SkyLightTracker::fail_at(std::uint64_t at, std::string reason) {
   failed_epoch = at;
   cooldown = kFailureCooldown;
+  if (reason == failure) {
+    ++failures_in_a_row;
+  } else {
+    failure = std::move(reason);
+    failures_in_a_row = 1;
+    failure_reported = false;
+  }
+}
+
+std::optional<std::string> SkyLightTracker::take_failure_report() {
+  if (failure_reported || failures_in_a_row < 2) return std::nullopt;
+  failure_reported = true;
+  return failure;
 }
 
 std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
@@ -60,7 +75,7 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
       job_receiver.reset();
       if (enabled && message->epoch == epoch) {
         if (!message->finished) {
-          fail_at(epoch);
+          fail_at(epoch, std::move(message->failure));
         } else if (auto applied = apply(world, *message->finished)) {
           changed = std::move(*applied);
         }
@@ -68,14 +83,19 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
     } else if (message.error() == TryRecvError::Disconnected) {
       // The thread ended without a word: a failure unless the job was stale anyway.
       job_receiver.reset();
-      if (job_epoch == epoch) fail_at(job_epoch);
+      if (job_epoch == epoch) fail_at(job_epoch, "the sky-light job ended without a result");
     }
   }
+  start_job(world, range);
+  return changed;
+}
+
+void SkyLightTracker::start_job(const Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
   const bool may_start = enabled && !dirty.empty() && !job_running() && failed_epoch != epoch && cooldown == 0;
-  if (!may_start) return changed;
+  if (!may_start) return;
   if (!range) {
-    fail_at(epoch);
-    return changed;
+    fail_at(epoch, "the build height of the world gives no light range");
+    return;
   }
   auto [sender, receiver] = bounded_channel<SkyLightResult>(kJobChannelCapacity);
   SkyLightJob job{std::move(sender), dirty, world, *range, chunk_snapshots, columns, epoch};
@@ -83,13 +103,12 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
   if (job_thread.joinable()) job_thread.join();
   std::optional<std::jthread> started = starter(std::move(job));
   if (!started) {
-    fail_at(epoch);
-    return changed;
+    fail_at(epoch, "no sky-light thread could be started");
+    return;
   }
   job_thread = std::move(*started);
   job_epoch = epoch;
   job_receiver = std::move(receiver);
-  return changed;
 }
 
 std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& world, SkyLightResult::Finished& result) {
@@ -101,15 +120,18 @@ std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& wo
   // Every check runs before the first write: a result is applied whole or not at all.
   std::vector<Change> writes;
   ChunkSnapshots before;
-  const auto reject = [&] {
-    fail_at(epoch);
+  const auto reject = [&](std::string reason) {
+    fail_at(epoch, std::move(reason));
     return std::nullopt;
   };
   for (const ChunkPos& pos : result.changed) {
     const auto live = world->chunks.find(pos);
     const auto relit = result.world.chunks.find(pos);
-    if (live == world->chunks.end() || !live->second || relit == result.world.chunks.end() || !relit->second) {
-      return reject();
+    if (live == world->chunks.end() || !live->second) {
+      return reject(fmt::format("the relit chunk {}, {} is no longer loaded", pos.x, pos.z));
+    }
+    if (relit == result.world.chunks.end() || !relit->second) {
+      return reject(fmt::format("the job did not hold the chunk {}, {} it relit", pos.x, pos.z));
     }
     before.insert_or_assign(pos, live->second);
     for (const auto& [sy, section] : relit->second->sections) {
@@ -117,7 +139,10 @@ std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& wo
       const auto live_section = live->second->sections.find(sy);
       if (live_section == live->second->sections.end() || !live_section->second) {
         // Only a section that holds light alone may be new to the live chunk.
-        if (section->states || section->biomes || section->block_light || !section->sky_light) return reject();
+        if (section->states || section->biomes || section->block_light || !section->sky_light) {
+          return reject(
+              fmt::format("the relit section {} of chunk {}, {} holds more than sky light", sy, pos.x, pos.z));
+        }
         writes.push_back({pos, sy, section->sky_light});
         continue;
       }
@@ -144,6 +169,9 @@ std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& wo
   columns = std::move(result.columns);
   failed_epoch.reset();
   cooldown = 0;
+  failure.clear();
+  failures_in_a_row = 0;
+  failure_reported = false;
   for (auto& [pos, chunk] : before) relit_chunks.insert_or_assign(pos, std::move(chunk));
   return changed;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct SkyLightTracker {
   bool has_sky_light = false;
   std::uint8_t cooldown = 0;
   SkyJobStarter starter = start_sky_light_thread;
+  // Why the jobs fail, while they do, and how many failed for it in a row. A reason is reported once
+  // a retry has failed for it too: a chunk that was not loaded yet, say, may have come in meanwhile.
+  std::string failure;
+  std::uint32_t failures_in_a_row = 0;
+  bool failure_reported = false;
   // The last job's thread. The tracker is not gone before it ends: a job reads the process's light
   // tables, which outlive every tracker but not the program.
   std::jthread job_thread;
@@ -55,11 +61,15 @@ struct SkyLightTracker {
   void on_block_changed(const LoadedWorld& world, IVec3 pos);
   // The chunks whose sky light changed in the live world during this call.
   std::set<ChunkPos> poll(Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range);
+  // The start step of `poll`: starts a job when one may start.
+  void start_job(const Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range);
+  // The reason jobs keep failing for, the first time it is asked for after a retry failed for it.
+  std::optional<std::string> take_failure_report();
   // The table of resident chunks was rebuilt.
   void on_resident_chunks_rebuilt();
 
  private:
-  void fail_at(std::uint64_t at);
+  void fail_at(std::uint64_t at, std::string reason);
   std::optional<std::set<ChunkPos>> apply(Shared<LoadedWorld>& world, SkyLightResult::Finished& result);
 };
 

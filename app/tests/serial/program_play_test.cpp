@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <optional>
 
 #include "gui/gui_image.h"
@@ -171,6 +172,41 @@ echo $? >"$DIR/exit_code"
 P=
 )SH";
 
+// The meadow in creative mode: the player faces the lawn two blocks ahead, with the stone wall beyond
+// it; the first click captures the cursor, each later one breaks the block the view points at. The
+// wait after each break leaves time for the mesh of the broken block and then the one with the light
+// its sky-light job brought. The helpers and the program's start are those of `kScript`.
+constexpr std::string_view kMeadowSteps = R"SH(
+open_world 'srgb(255,255,0)'
+wait_opened 1
+sleep 2
+xdotool click 1
+sleep 1
+shot lawn_before
+xdotool click 1
+sleep 4
+shot lawn_broken
+# 17 degrees up, onto the lower half of the wall's foot.
+turn 0 -19
+sleep 1
+shot wall_before
+xdotool click 1
+sleep 4
+shot wall_broken
+quit_to_title
+title
+xdotool mousemove 792 606 click 1
+wait $P
+echo $? >"$DIR/exit_code"
+P=
+)SH";
+
+// `kScript` up to its first world, then the meadow's steps.
+std::string meadow_script() {
+  const std::string_view script = kScript;
+  return std::string(script.substr(0, script.find("\n# Outdoors:") + 1)) + std::string(kMeadowSteps);
+}
+
 void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
@@ -295,7 +331,24 @@ void set_up(const fs::path& root, const fs::path& game, const fs::path& pack) {
   write_text(root / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
 }
 
-PlayRun play(const testing::TempDir& dir) {
+// The pack and settings of `set_up`, with the meadow alone in an installation of its build height, its
+// player in creative mode looking down at the lawn two blocks ahead.
+void set_up_meadow(const fs::path& root, const fs::path& game, const fs::path& pack) {
+  set_up(root, game, pack);
+  fs::remove_all(game / "saves");
+  testing::rich_play_installation(testing::meadow::kBuildHeight).write(game);
+  testing::PlayWorldOptions meadow = testing::meadow_world();
+  meadow.game_mode = 1;
+  const double drop = meadow.position[1] + 1.62 - (testing::meadow::kLawn.y + 1);
+  meadow.pitch = static_cast<float>(std::atan2(drop, testing::meadow::kLawn.z + 0.5 - meadow.position[2]) * 180.0 /
+                                    std::numbers::pi);
+  testing::write_play_world(game / "saves" / "Meadow", meadow);
+  write_bytes(game / "saves" / "Meadow" / "icon.png", testing::solid_png(64, 64, {255, 255, 0, 255}));
+}
+
+using SetUp = void (*)(const fs::path& root, const fs::path& game, const fs::path& pack);
+
+PlayRun play(const testing::TempDir& dir, SetUp prepare = set_up, std::string_view script = kScript) {
   PlayRun run;
   if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
                          "command -v Xvfb >/dev/null 2>&1") != 0) {
@@ -309,8 +362,8 @@ PlayRun play(const testing::TempDir& dir) {
   const fs::path root = dir.path();
   const fs::path game = root / "game";
   const fs::path pack = root / "pack";
-  set_up(root, game, pack);
-  write_text(root / "drive.sh", kScript);
+  prepare(root, game, pack);
+  write_text(root / "drive.sh", script);
   const CellRect apple = chest_cell(ItemSlotKind::Container, 0);
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
@@ -509,6 +562,76 @@ TEST_F(ProgramPlay, APlayerPlaysBothSavedWorldsAsTheGameIsPlayed) {
     SCOPED_TRACE(c.name);
     c.check();
   }
+}
+
+// Pixels of the rectangle that changed between two captures (as `changed` counts them) and, of
+// those, the ones left near black.
+struct Opened {
+  std::int64_t changed = 0;
+  std::int64_t dark = 0;
+};
+Opened opened(const Capture& before, const Capture& after, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+              std::int32_t y1) {
+  Opened o;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    for (std::int32_t x = x0; x < x1; ++x) {
+      const Rgb p = before.at(x, y), q = after.at(x, y);
+      if (std::abs(p.r - q.r) <= 24 && std::abs(p.g - q.g) <= 24 && std::abs(p.b - q.b) <= 24) continue;
+      ++o.changed;
+      o.dark += q.brightest() < 40 ? 1 : 0;
+    }
+  }
+  return o;
+}
+
+// The meadow, in a run of its own: its installation has the meadow's build height. Without the X
+// tools or the software driver the run cannot be made, and that is a failure.
+class ProgramMeadow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing::TempDir();
+    run_ = new PlayRun(play(*dir_, set_up_meadow, meadow_script()));
+    // A run that did not end as the script ends leaves the test skipped: its log is the whole story.
+    if (!run_->ran) ADD_FAILURE() << run_->describe();
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete dir_;
+  }
+  void SetUp() override { ASSERT_TRUE(run_->skipped.empty()) << run_->skipped; }
+
+  static testing::TempDir* dir_;
+  static PlayRun* run_;
+};
+
+testing::TempDir* ProgramMeadow::dir_ = nullptr;
+PlayRun* ProgramMeadow::run_ = nullptr;
+
+// Breaking the lawn block opens a hole to the sky: the side of the block beyond it and the dirt at its
+// foot are drawn in sky light, as bright as the lawn's own sides; breaking the wall's foot exposes the
+// grass under it and the sides of its neighbours, which light reaches from the open cells beside.
+// Before the light's mesh they were drawn with the light the removed block's cell was saved with: 0.
+TEST_F(ProgramMeadow, TheFacesABrokenBlockExposesAreDrawnInSkyLight) {
+  for (const char* name : {"lawn_before", "lawn_broken", "wall_before", "wall_broken"}) {
+    ASSERT_NE(run_->capture(name), nullptr) << "no capture " << name << "\n" << run_->describe();
+  }
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  for (const Case& c : {Case{"lawn_before", "lawn_broken"}, Case{"wall_before", "wall_broken"}}) {
+    SCOPED_TRACE(c.after);
+    const Opened o = opened(*run_->capture(c.before), *run_->capture(c.after), 440, 240, 840, 480);
+    EXPECT_GT(o.changed, 1500) << "the block did not break\n" << run_->describe();
+    EXPECT_LT(o.dark, o.changed / 20) << o.dark << " of " << o.changed << " opened pixels are black";
+  }
+  // Beside the crosshair the hole shows the side of the block beyond it; the lawn lies in front.
+  const Capture& lawn = *run_->capture("lawn_broken");
+  const Rgb hole = lawn.at(600, 365);
+  const Rgb grass = lawn.at(640, 620);
+  EXPECT_GE(hole.brightest(), grass.brightest() / 2) << "hole " << hole.r << "," << hole.g << "," << hole.b;
+  EXPECT_EQ(run_->err.find("cannot be recomputed"), std::string::npos) << run_->err;
+  EXPECT_EQ(run_->exit_code, 0) << run_->describe();
 }
 
 }  // namespace

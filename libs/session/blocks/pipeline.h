@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/position.h"
@@ -100,6 +101,8 @@ struct BlockChangeState {
   std::uint64_t block_light_revision = 0;
   std::uint64_t world_revision = 0;
   std::map<ChunkPos, Shared<Chunk>> relit_chunks;
+  // Why the last block-light relight that failed again failed, until the tick reports it.
+  std::optional<std::string> block_light_failure;
   std::uint8_t frosted_ice_batch = 0;
   std::map<IVec3, NbtTag> placed_banner_entities;
   std::map<IVec3, NbtTag> removed_banner_entities;

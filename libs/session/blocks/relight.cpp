@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/saturating.h"
@@ -85,9 +86,15 @@ void relight_captured_range(GameWorld& world, BlockChangeState& changes, const I
 
   const std::optional<LightHeightRange> range = LightHeightRange::make(world.min_y, world.top);
   LoadedWorld& target = world.world.make_mut();
+  std::string why;
   const std::optional<block_light::ChunkSet> changed =
-      range ? block_light::relight_in_range(target, requests, *range) : block_light::relight(target, requests);
+      range ? block_light::relight_in_range(target, requests, *range, &why)
+            : block_light::relight(target, requests, &why);
   if (!changed) {
+    // Reported once a retry has failed too: a chunk that was not usable yet may have become so.
+    bool again = false;
+    for (const IVec3& p : cluster) again = again || pending.at(p).failed != 0;
+    if (again) changes.block_light_failure = std::move(why);
     for (const IVec3& p : cluster) {
       PendingLight& light = pending.at(p);
       light.failed = 1;
@@ -105,6 +112,9 @@ void relight_captured_range(GameWorld& world, BlockChangeState& changes, const I
     changes.changed_chunks.insert(c);
   }
   ++changes.world_revision;
+  // The published view's change counter is what sends the world to the mesher: light that changed
+  // after the commit that asked for it is drawn only once the counter moves.
+  ++world.change_epoch;
 }
 
 // A failed cluster waits for something that may let it succeed: another block-light change, or a

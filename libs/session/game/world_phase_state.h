@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "core/position.h"
@@ -30,6 +31,8 @@ struct WorldPhaseState {
   std::set<IVec3> relight_waiting;
   std::uint64_t relight_epoch = 0;
   std::uint64_t waiting_epoch = 0;  // the `relight_epoch` that `relight_waiting` was built for
+  // The warnings written for light that cannot be recomputed: each is written once.
+  std::set<std::string> light_failures_reported;
   // Random ticks.
   std::int32_t random_tick_speed = 3;
   RandomTickCache random_ticks;

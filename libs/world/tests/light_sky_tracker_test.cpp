@@ -164,6 +164,49 @@ TEST(SkyLightTracker, AFailureWaitsForTheEpochAndTheCooldown) {
   EXPECT_EQ(game.starts, 4);
 }
 
+// A job that cannot relight says why; the reason is handed on once a retry has failed for it too,
+// and then not again, however often the retries fail for it.
+TEST(SkyLightTracker, AJobThatKeepsFailingSaysWhyOnce) {
+  struct Case {
+    const char* what;
+    IVec3 at;
+    bool known_old;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a change whose old state was not recorded",
+       {4, 20, 4},
+       false,
+       "the state before the change at 4, 20, 4 is not known"},
+      {"a region reaching a chunk the world does not hold",
+       {30, 10, 4},
+       true,
+       "the column 32, -8 cannot be measured: chunk 2, -1 is not loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldFixture f = flat_ground();
+    Game game(f);
+    game.run_inline();
+    const auto retry = [&](std::int32_t dy) {
+      game.set({c.at.x, c.at.y + dy, c.at.z}, kAir);
+      for (int i = 0; i <= SkyLightTracker::kFailureCooldown; ++i) game.poll();
+    };
+    game.set(c.at, kAir, c.known_old);
+    game.poll();
+    game.poll();
+    EXPECT_EQ(game.tracker.failure, c.why);
+    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt) << "it may not last";
+    retry(1);
+    EXPECT_EQ(game.starts, 2);
+    EXPECT_EQ(game.tracker.take_failure_report(), std::optional<std::string>(c.why));
+    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt);
+    retry(2);
+    EXPECT_EQ(game.starts, 3);
+    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt) << "the same reason again";
+  }
+}
+
 TEST(SkyLightTracker, AJobThatEndsWithoutAWord) {
   WorldFixture f = flat_ground();
   Game game(f);
@@ -229,7 +272,7 @@ struct Crafted {
   }
   void deliver(LoadedWorld relit, std::set<ChunkPos> changed) {
     SkyLightJob& job = game.held->front();
-    job.sender.send(SkyLightResult{SkyLightResult::Finished{std::move(relit), std::move(changed), {}}, job.epoch});
+    job.sender.send(SkyLightResult{SkyLightResult::Finished{std::move(relit), std::move(changed), {}}, job.epoch, {}});
   }
 };
 

@@ -65,10 +65,17 @@ TEST(Relight, FailedClusterWaitsForAnotherLightChange) {
   EXPECT_EQ(game.changes.pending_block_light.begin()->second, failed) << "no retry at the same revision";
   EXPECT_EQ(game.changes.world_revision, revision);
 
+  EXPECT_EQ(game.changes.block_light_failure, std::nullopt) << "one failure is not reported";
+
   ASSERT_TRUE(fx.set({-2, 40, -2}, "voxelmoor:soul_torch"));  // dim and far enough to be relit at once
   relight_pending_block_light(game.world, game.changes);
   ASSERT_EQ(game.changes.pending_block_light.size(), 1u);
   EXPECT_EQ(game.changes.pending_block_light.begin()->second.failed_at, 2u) << "retried and failed again";
+  // The tick reports a failure that lasts, once.
+  game.tick();
+  game.tick();
+  EXPECT_EQ(game.messages.warnings,
+            (std::vector<std::string>{"block light cannot be recomputed: chunk 1, 0 has no saved light"}));
 }
 
 // A light change beside a chunk that is not usable yet must light up once the chunk arrives, even
@@ -81,10 +88,13 @@ TEST(Relight, FailedClusterIsRetriedAfterTheResidentChunksChanged) {
 
   game.world_mut().chunks.at({1, 0}).make_mut().light_on = true;
   ++game.world.resident_change_epoch;
+  const std::uint64_t epoch = game.world.change_epoch;
   game.tick();
   EXPECT_TRUE(game.changes.pending_block_light.empty());
   EXPECT_EQ(block_light(game, {15, 40, 8}), 14);
   EXPECT_EQ(block_light(game, {17, 40, 8}), 12);
+  EXPECT_GT(game.world.change_epoch, epoch) << "the relit world goes to the mesher";
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{}) << "a failure that did not last";
 }
 
 TEST(Relight, MergeKeepsTheLargerLevelAndClearsTheFailure) {
