@@ -1,10 +1,8 @@
 #include "session/game/streamed_frame.h"
 
-#include <string>
 #include <utility>
 #include <variant>
 
-#include "platform/fs.h"
 #include "session/game/chunk_slots.h"
 #include "session/game/loaded_game.h"
 
@@ -66,8 +64,6 @@ Result<void> pull(LoadedGame& game, ChunkStream& stream) {
 Result<void> advance(LoadedGame& game, ChunkStream& stream, FrameDuration elapsed) {
   LOAM_TRY(pull(game, stream));
   game.advance_frame(elapsed);
-  // The game's warnings go to standard error once a frame, as the stream's own diagnostics do.
-  for (const std::string& text : std::exchange(game.messages.warnings, {})) platform::write_stderr_line(text);
   return pull(game, stream);
 }
 
