@@ -147,18 +147,25 @@ class Reader {
   // copy at a time: the units may not alias the input then, so the compiler widens them at once.
   static bool widen_ascii(const std::uint8_t* p, char16_t* units, std::size_t n) {
     std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const auto widen8 = [&](std::size_t i) {
       std::array<std::uint8_t, 8> bytes;
       std::memcpy(bytes.data(), p + i, bytes.size());
       std::uint64_t word;
       std::memcpy(&word, bytes.data(), sizeof(word));
       high |= word;
       for (std::size_t k = 0; k < bytes.size(); ++k) units[i + k] = bytes[k];
-    }
-    for (; i < n; ++i) {
-      units[i] = p[i];
-      high |= p[i];
+    };
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) {
+        units[i] = p[i];
+        high |= p[i];
+      }
+    } else {
+      std::size_t i = 0;
+      for (; i + 8 <= n; i += 8) widen8(i);
+      // The last bytes as one more group of eight that overlaps the ones before it: a name is mostly
+      // a few bytes longer than a multiple of eight, and this is one step where a byte loop was many.
+      if (i != n) widen8(n - 8);
     }
     return (high & 0x8080808080808080u) == 0;
   }
@@ -241,19 +248,24 @@ class Reader {
     NbtList& list = out.value.emplace<NbtList>();
     list.element_type = static_cast<TagId>(element);
     list.elements.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    // Every element is a value of the list's entry, for the hints of `read_compound`.
+    const std::size_t name = name_key_;
+    for (std::size_t i = 0; i < n; ++i) {
+      name_key_ = name;
       LOAM_TRY(read_payload(list.element_type, depth + 1, list.elements.emplace_back()));
+    }
     return {};
   }
 
-  // A compound's length is known only at its end tag. Compounds at one depth mostly have the same
-  // shape (palette entries, sections, ticks), so each is read straight into a vector sized like the
-  // last compound of its depth, never more than the input left could fill; one that differs is
-  // brought to exactly its length afterwards, as it would be if its length had been known.
+  // A compound's length is known only at its end tag. Compounds of one entry name at one depth mostly
+  // have the same shape (palette entries, sections, ticks), so each is read straight into a vector
+  // sized like the last such compound, never more than the input left could fill; one that differs is
+  // brought to exactly its length afterwards, as it would be if its length had been known. The name
+  // tells apart neighbours of different shapes (a section's block states and biomes).
   Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
-    if (depth >= size_hints_.size()) size_hints_.resize(depth + 1, 0);
+    std::size_t& hint = size_hints_[(name_key_ * 31 + depth) % size_hints_.size()];
     std::vector<NbtEntry>& entries = out.value.emplace<NbtCompound>().entries;
-    entries.reserve(std::min(size_hints_[depth], left() / kMinEntryBytes));
+    entries.reserve(std::min(hint, left() / kMinEntryBytes));
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
       if (id == 0) break;
@@ -273,9 +285,10 @@ class Reader {
         held_ = RawPayload{static_cast<TagId>(id), std::span<const std::uint8_t>(first, data_)};
         continue;
       }
+      name_key_ = key_of(entry.name);
       LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1, entry.value));
     }
-    size_hints_[depth] = entries.size();
+    hint = entries.size();
     if (entries.capacity() != entries.size()) entries.shrink_to_fit();
     return {};
   }
@@ -496,7 +509,14 @@ class Reader {
   const std::uint8_t* data_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
-  std::vector<std::size_t> size_hints_;  // the length of the last compound read at each depth
+  // A few units of an entry's name, enough to tell the names of one document apart.
+  static std::size_t key_of(const TarnString& name) {
+    return name.empty() ? 0 : name.size() * 1'000'003 + name.front() * 131 + name.back();
+  }
+
+  // The length of the last compound read for each depth and entry name, by a hash of the two.
+  std::array<std::size_t, 64> size_hints_{};
+  std::size_t name_key_ = 0;  // the key of the entry whose value is read next
 };
 
 class Writer {
