@@ -375,7 +375,12 @@ class Reader {
     if (left() - 2 < n) return false;
     const std::uint8_t* p = data_ + 2;
     data_ = p + n;
-    if (is_ascii(p, n)) return true;
+    return is_ascii(p, n) || decodes(p, n);
+  }
+
+  // Kept out of the walk, which it would otherwise make too large to inline: strings are nearly all
+  // ASCII.
+  [[gnu::noinline]] bool decodes(const std::uint8_t* p, std::size_t n) {
     bool valid = true;
     skipped_.resize_and_overwrite(n, [&](char16_t* units, std::size_t) { return decode_units(p, n, units, valid); });
     return valid;
