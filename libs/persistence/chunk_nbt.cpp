@@ -75,6 +75,30 @@ SharedArray<std::uint8_t, kLightArrayBytes> light_of(const std::uint8_t* data) {
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
+// The uniform light arrays met in one document: a chunk's sections hold a level or two throughout
+// (dark, fully lit) dozens of times, and each instance found here costs no lookup in the shared pool.
+class UniformLights {
+ public:
+  SharedArray<std::uint8_t, kLightArrayBytes> of(const std::uint8_t* data) {
+    if (std::memcmp(data, data + 1, kLightArrayBytes - 1) != 0)
+      return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
+          std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
+    for (std::size_t i = 0; i < used_; ++i)
+      if (levels_[i] == data[0]) return arrays_[i];
+    auto array = SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
+    if (used_ < arrays_.size()) {
+      levels_[used_] = data[0];
+      arrays_[used_++] = array;
+    }
+    return array;
+  }
+
+ private:
+  std::array<std::uint8_t, 4> levels_{};
+  std::array<SharedArray<std::uint8_t, kLightArrayBytes>, 4> arrays_;
+  std::size_t used_ = 0;
+};
+
 std::unexpected<Error> bad_light(std::int8_t y, std::string_view key) {
   return fail(fmt::format("section {} {} must be a 2048-byte array", y, key));
 }
@@ -222,18 +246,22 @@ const std::uint8_t* skip(TagId t, const std::uint8_t* p) {
 
 // An entry's name, as its bytes of modified UTF-8.
 struct Name {
+  Name(const std::uint8_t* name_bytes, std::size_t name_size)
+      : bytes(name_bytes), size(name_size), ascii(nbt::is_ascii(name_bytes, name_size)) {}
+
   const std::uint8_t* bytes;
   std::size_t size;
+  // Tested once, since a name is compared with several keys.
+  bool ascii;
 
   // Whether the name's units are the ASCII `key`'s. A name of the key's length matches only byte for
   // byte; a longer one only through overlong forms (which are valid), so it is decoded first.
   bool is(std::string_view key) const {
     if (size == key.size()) return std::memcmp(bytes, key.data(), size) == 0;
-    return size > key.size() && decodes_to(key);
+    return !ascii && size > key.size() && decodes_to(key);
   }
 
   [[gnu::noinline]] bool decodes_to(std::string_view key) const {
-    if (std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b < 0x80; })) return false;
     TarnString units(size, u'\0');
     units.resize(nbt::decode_checked_string(bytes, size, units.data()));
     return tarn::eq_str(units, key);
@@ -246,7 +274,7 @@ const std::uint8_t* each_entry(const std::uint8_t* p, Visit&& visit) {
   for (;;) {
     const auto id = static_cast<TagId>(*p++);
     if (id == TagId::End) return p;
-    const Name name{p + 2, be16(p)};
+    const Name name(p + 2, be16(p));
     const std::uint8_t* value = name.bytes + name.size;
     visit(id, name, value);
     p = skip(id, value);
@@ -364,13 +392,14 @@ Result<PaletteState> palette_state(Value e, std::int8_t section_y, PaletteTexts&
 
 // `read_section` on the compound at `p`; `end` is set to the compound's end. A storage compound is
 // walked once, for its palette and data, and that walk also finds where it ends.
-Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, const std::uint8_t*& end) {
+Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
+                           const std::uint8_t*& end) {
   std::optional<Value> y_tag, block_light, sky_light;
   std::optional<Storage> states, biomes;
   for (;;) {
     const auto id = static_cast<TagId>(*p++);
     if (id == TagId::End) break;
-    const Name name{p + 2, be16(p)};
+    const Name name(p + 2, be16(p));
     const std::uint8_t* value = name.bytes + name.size;
     p = nullptr;
     if (name.is("Y")) {
@@ -429,7 +458,7 @@ Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTex
                             std::string_view key) -> Result<SharedArray<std::uint8_t, kLightArrayBytes>> {
     if (!v) return SharedArray<std::uint8_t, kLightArrayBytes>();
     if (v->id != TagId::ByteArray || be32(v->at) != kLightArrayBytes) return bad_light(y, key);
-    return light_of(v->at + 4);
+    return lights.of(v->at + 4);
   };
   out.block_light = LOAM_TRY(light_at(block_light, "BlockLight"));
   out.sky_light = LOAM_TRY(light_at(sky_light, "SkyLight"));
@@ -447,8 +476,9 @@ Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& h
   out.reserve(list.count);
   SeenSections seen;
   PaletteTexts texts;
+  UniformLights lights;
   const std::uint8_t* p = list.first;
-  for (std::uint32_t i = 0; i < list.count; ++i) out.push_back(LOAM_TRY(section(p, seen, texts, p)));
+  for (std::uint32_t i = 0; i < list.count; ++i) out.push_back(LOAM_TRY(section(p, seen, texts, lights, p)));
   const auto shared = Shared<PaletteTexts>::make(std::move(texts));
   for (RawSection& s : out) s.texts = shared;
   return out;

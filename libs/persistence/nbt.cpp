@@ -147,18 +147,25 @@ class Reader {
   // copy at a time: the units may not alias the input then, so the compiler widens them at once.
   static bool widen_ascii(const std::uint8_t* p, char16_t* units, std::size_t n) {
     std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const auto widen8 = [&](std::size_t i) {
       std::array<std::uint8_t, 8> bytes;
       std::memcpy(bytes.data(), p + i, bytes.size());
       std::uint64_t word;
       std::memcpy(&word, bytes.data(), sizeof(word));
       high |= word;
       for (std::size_t k = 0; k < bytes.size(); ++k) units[i + k] = bytes[k];
-    }
-    for (; i < n; ++i) {
-      units[i] = p[i];
-      high |= p[i];
+    };
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) {
+        units[i] = p[i];
+        high |= p[i];
+      }
+    } else {
+      std::size_t i = 0;
+      for (; i + 8 <= n; i += 8) widen8(i);
+      // The last bytes as one more group of eight that overlaps the ones before it: a name is mostly
+      // a few bytes longer than a multiple of eight, and this is one step where a byte loop was many.
+      if (i != n) widen8(n - 8);
     }
     return (high & 0x8080808080808080u) == 0;
   }
@@ -241,19 +248,24 @@ class Reader {
     NbtList& list = out.value.emplace<NbtList>();
     list.element_type = static_cast<TagId>(element);
     list.elements.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    // Every element is a value of the list's entry, for the hints of `read_compound`.
+    const std::size_t name = name_key_;
+    for (std::size_t i = 0; i < n; ++i) {
+      name_key_ = name;
       LOAM_TRY(read_payload(list.element_type, depth + 1, list.elements.emplace_back()));
+    }
     return {};
   }
 
-  // A compound's length is known only at its end tag. Compounds at one depth mostly have the same
-  // shape (palette entries, sections, ticks), so each is read straight into a vector sized like the
-  // last compound of its depth, never more than the input left could fill; one that differs is
-  // brought to exactly its length afterwards, as it would be if its length had been known.
+  // A compound's length is known only at its end tag. Compounds of one entry name at one depth mostly
+  // have the same shape (palette entries, sections, ticks), so each is read straight into a vector
+  // sized like the last such compound, never more than the input left could fill; one that differs is
+  // brought to exactly its length afterwards, as it would be if its length had been known. The name
+  // tells apart neighbours of different shapes (a section's block states and biomes).
   Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
-    if (depth >= size_hints_.size()) size_hints_.resize(depth + 1, 0);
+    std::size_t& hint = size_hints_[(name_key_ * 31 + depth) % size_hints_.size()];
     std::vector<NbtEntry>& entries = out.value.emplace<NbtCompound>().entries;
-    entries.reserve(std::min(size_hints_[depth], left() / kMinEntryBytes));
+    entries.reserve(std::min(hint, left() / kMinEntryBytes));
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
       if (id == 0) break;
@@ -263,21 +275,131 @@ class Reader {
       if (depth == 0 && hold_out_ && tarn::eq_str(entry.name, *hold_out_)) {
         entries.pop_back();
         const std::uint8_t* first = data_;
-        LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
+        const std::uint32_t tags = tags_;
+        if (!passes(static_cast<TagId>(id), depth + 1)) {
+          // The walk that names the failure goes again from the same place.
+          data_ = first;
+          tags_ = tags;
+          LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
+        }
         held_ = RawPayload{static_cast<TagId>(id), std::span<const std::uint8_t>(first, data_)};
         continue;
       }
+      name_key_ = key_of(entry.name);
       LOAM_TRY(read_payload(static_cast<TagId>(id), depth + 1, entry.value));
     }
-    size_hints_[depth] = entries.size();
+    hint = entries.size();
     if (entries.capacity() != entries.size()) entries.shrink_to_fit();
     return {};
   }
 
+  // `skip_payload` with only a yes or no: true exactly when it would succeed, with the input and the
+  // count where it would leave them. A held-out payload is nearly always sound and holds most of a
+  // document's tags, and a walk that builds no result at each step costs a fraction of one that does.
+  bool passes(TagId t, std::uint32_t depth) {
+    if (depth > kMaxDepth || ++tags_ > kMaxTags) return false;
+    switch (t) {
+      case TagId::List: return list_passes(depth);
+      case TagId::Compound: return compound_passes(depth);
+      case TagId::End: return false;
+      default: return leaf_passes(t);
+    }
+  }
+
+  bool compound_passes(std::uint32_t depth) {
+    for (;;) {
+      if (data_ == end_) return false;
+      const std::uint8_t id = *data_++;
+      if (id == 0) return true;
+      if (id > kMaxTagId || !string_passes()) return false;
+      if (is_leaf(id)) {
+        if (depth + 1 > kMaxDepth || ++tags_ > kMaxTags || !leaf_passes(static_cast<TagId>(id))) return false;
+      } else if (!passes(static_cast<TagId>(id), depth + 1)) {
+        return false;
+      }
+    }
+  }
+
+  bool list_passes(std::uint32_t depth) {
+    if (left() < 5) return false;
+    const std::uint8_t element = data_[0];
+    const auto n = static_cast<std::int32_t>(load<std::uint32_t>(data_ + 1));
+    data_ += 5;
+    if (element > kMaxTagId || n < 0 || left() < static_cast<std::size_t>(n)) return false;
+    if (n == 0) return true;
+    if (element == 0 || kMaxTags - tags_ < static_cast<std::size_t>(n)) return false;
+    if (!is_leaf(element)) {
+      for (std::int32_t i = 0; i < n; ++i)
+        if (!passes(static_cast<TagId>(element), depth + 1)) return false;
+      return true;
+    }
+    if (depth + 1 > kMaxDepth) return false;
+    tags_ += static_cast<std::uint32_t>(n);
+    if (const std::size_t size = fixed_size(static_cast<TagId>(element)); size != 0) {
+      if (left() / size < static_cast<std::size_t>(n)) return false;
+      data_ += static_cast<std::size_t>(n) * size;
+      return true;
+    }
+    for (std::int32_t i = 0; i < n; ++i)
+      if (!leaf_passes(static_cast<TagId>(element))) return false;
+    return true;
+  }
+
+  bool leaf_passes(TagId t) {
+    if (const std::size_t size = fixed_size(t); size != 0) {
+      if (left() < size) return false;
+      data_ += size;
+      return true;
+    }
+    switch (t) {
+      case TagId::ByteArray: return array_passes(1);
+      case TagId::IntArray: return array_passes(4);
+      case TagId::LongArray: return array_passes(8);
+      case TagId::String: return string_passes();
+      default: return false;
+    }
+  }
+
+  bool array_passes(std::size_t element_size) {
+    if (left() < 4) return false;
+    const auto n = static_cast<std::int32_t>(load<std::uint32_t>(data_));
+    data_ += 4;
+    if (n < 0 || left() / element_size < static_cast<std::size_t>(n)) return false;
+    data_ += static_cast<std::size_t>(n) * element_size;
+    return true;
+  }
+
+  bool string_passes() {
+    if (left() < 2) return false;
+    const std::size_t n = (std::size_t(data_[0]) << 8) | data_[1];
+    if (left() - 2 < n) return false;
+    const std::uint8_t* p = data_ + 2;
+    data_ = p + n;
+    return is_ascii(p, n) || decodes(p, n);
+  }
+
+  // Kept out of the walk, which it would otherwise make too large to inline: strings are nearly all
+  // ASCII.
+  [[gnu::noinline]] bool decodes(const std::uint8_t* p, std::size_t n) {
+    bool valid = true;
+    skipped_.resize_and_overwrite(n, [&](char16_t* units, std::size_t) { return decode_units(p, n, units, valid); });
+    return valid;
+  }
+
   // `read_payload`'s checks and count, in the same order, with nothing built.
   Result<void> skip_payload(TagId t, std::uint32_t depth) {
-    if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
-    if (++tags_ > kMaxTags) return fail("NBT contains too many tags");
+    if (depth > kMaxDepth) return nesting_too_deep();
+    if (++tags_ > kMaxTags) return too_many_tags();
+    switch (t) {
+      case TagId::List: return skip_list(depth);
+      case TagId::Compound: return skip_compound(depth);
+      case TagId::End: return fail("NBT root cannot be an end tag");  // callers refuse End before reaching here
+      default: return skip_leaf(t);
+    }
+  }
+
+  // A payload of a tag that holds no other tags, its depth and count already taken.
+  Result<void> skip_leaf(TagId t) {
     switch (t) {
       case TagId::Byte: return skip(1);
       case TagId::Short: return skip(2);
@@ -289,27 +411,74 @@ class Reader {
       case TagId::IntArray: return skip_array(4);
       case TagId::LongArray: return skip_array(8);
       case TagId::String: return check_string();
-      case TagId::List: {
-        const std::uint8_t element = LOAM_TRY(u8());
-        if (element > kMaxTagId) return std::unexpected(unknown_tag(element));
-        const std::size_t n = LOAM_TRY(count(1));
-        if (n != 0 && element == 0) return fail("nonempty NBT list has end element type");
-        if (kMaxTags - tags_ < n) return fail("NBT list contains too many tags");
-        for (std::size_t i = 0; i < n; ++i) LOAM_TRY(skip_payload(static_cast<TagId>(element), depth + 1));
-        return {};
-      }
-      case TagId::Compound:
-        for (;;) {
-          const std::uint8_t id = LOAM_TRY(u8());
-          if (id == 0) return {};
-          if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
-          LOAM_TRY(check_string());
-          LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
-        }
-      case TagId::End: break;
+      default: break;
     }
-    return fail("NBT root cannot be an end tag");  // callers refuse End before reaching here
+    return fail("NBT root cannot be an end tag");  // only leaves reach here
   }
+
+  static bool is_leaf(std::uint8_t id) { return id != 0 && id != 9 && id != 10; }
+
+  // The entries' own checks come first for each entry, as `skip_payload` would make them: a leaf is
+  // skipped here rather than through a call, since most entries of a document are leaves.
+  Result<void> skip_compound(std::uint32_t depth) {
+    for (;;) {
+      const std::uint8_t id = LOAM_TRY(u8());
+      if (id == 0) return {};
+      if (id > kMaxTagId) return std::unexpected(unknown_tag(id));
+      LOAM_TRY(check_string());
+      if (is_leaf(id)) {
+        if (depth + 1 > kMaxDepth) return nesting_too_deep();
+        if (++tags_ > kMaxTags) return too_many_tags();
+        LOAM_TRY(skip_leaf(static_cast<TagId>(id)));
+      } else {
+        LOAM_TRY(skip_payload(static_cast<TagId>(id), depth + 1));
+      }
+    }
+  }
+
+  Result<void> skip_list(std::uint32_t depth) {
+    const std::uint8_t element = LOAM_TRY(u8());
+    if (element > kMaxTagId) return std::unexpected(unknown_tag(element));
+    const std::size_t n = LOAM_TRY(count(1));
+    if (n != 0 && element == 0) return fail("nonempty NBT list has end element type");
+    if (kMaxTags - tags_ < n) return fail("NBT list contains too many tags");
+    if (n == 0) return {};
+    if (!is_leaf(element)) {
+      for (std::size_t i = 0; i < n; ++i) LOAM_TRY(skip_payload(static_cast<TagId>(element), depth + 1));
+      return {};
+    }
+    // Every element fails the depth test if the first does, and the count has room for all of them.
+    if (depth + 1 > kMaxDepth) return nesting_too_deep();
+    const std::size_t size = fixed_size(static_cast<TagId>(element));
+    if (size != 0) {
+      // Elements of one size end where the input does exactly when one of them is cut short.
+      tags_ += static_cast<std::uint32_t>(n);
+      if (left() / size < n) return truncated();
+      data_ += n * size;
+      return {};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      ++tags_;
+      LOAM_TRY(skip_leaf(static_cast<TagId>(element)));
+    }
+    return {};
+  }
+
+  // The payload size of a number tag; 0 for every other.
+  static std::size_t fixed_size(TagId t) {
+    switch (t) {
+      case TagId::Byte: return 1;
+      case TagId::Short: return 2;
+      case TagId::Int:
+      case TagId::Float: return 4;
+      case TagId::Long:
+      case TagId::Double: return 8;
+      default: return 0;
+    }
+  }
+
+  static std::unexpected<Error> nesting_too_deep() { return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth)); }
+  static std::unexpected<Error> too_many_tags() { return fail("NBT contains too many tags"); }
 
   // `read_string`'s checks: a string of ASCII bytes is valid as it is, any other is decoded.
   Result<void> check_string() {
@@ -317,7 +486,7 @@ class Reader {
     const std::size_t n = (std::size_t(data_[0]) << 8) | data_[1];
     if (left() - 2 < n) return truncated();
     const std::uint8_t* p = data_ + 2;
-    if (std::all_of(p, p + n, [](std::uint8_t b) { return b < 0x80; })) {
+    if (is_ascii(p, n)) {
       data_ = p + n;
       return {};
     }
@@ -345,7 +514,14 @@ class Reader {
   const std::uint8_t* data_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
-  std::vector<std::size_t> size_hints_;  // the length of the last compound read at each depth
+  // A few units of an entry's name, enough to tell the names of one document apart.
+  static std::size_t key_of(const TarnString& name) {
+    return name.empty() ? 0 : name.size() * 1'000'003 + name.front() * 131 + name.back();
+  }
+
+  // The length of the last compound read for each depth and entry name, by a hash of the two.
+  std::array<std::size_t, 64> size_hints_{};
+  std::size_t name_key_ = 0;  // the key of the entry whose value is read next
 };
 
 class Writer {
@@ -480,6 +656,19 @@ Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, s
   reader.hold_out(key);
   NbtRoot root = LOAM_TRY(read_with(reader, input));
   return HeldOutRoot{std::move(root), reader.take_held_out()};
+}
+
+bool is_ascii(const std::uint8_t* bytes, std::size_t n) {
+  // A word at a time: the high bits of every byte are gathered and tested once at the end.
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof(word));
+    high |= word;
+  }
+  for (; i < n; ++i) high |= bytes[i];
+  return (high & 0x8080808080808080u) == 0;
 }
 
 std::size_t decode_checked_string(const std::uint8_t* bytes, std::size_t n, char16_t* out) {

@@ -39,6 +39,9 @@ struct HeldOutRoot {
 };
 Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, std::string_view key);
 
+// Whether all `n` bytes are below 0x80: such bytes are valid modified UTF-8, one unit each.
+bool is_ascii(const std::uint8_t* bytes, std::size_t n);
+
 // The units of a string's `n` bytes of modified UTF-8, which a read has already accepted, written to
 // `out` (room for `n` units); gives their number.
 std::size_t decode_checked_string(const std::uint8_t* bytes, std::size_t n, char16_t* out);

@@ -87,10 +87,19 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   const Half even = half(0, per_long);
   const Half odd = half(1, per_long);
   const std::uint64_t entries = low_bits(per_long * bits);
+  // The whole longs are folded into two words, with every mask a local the loop keeps in registers,
+  // so that it has no branch and several longs are tested at once.
+  const std::uint64_t even_mask = even.mask, even_add = even.add, even_carry = even.carry;
+  const std::uint64_t odd_mask = odd.mask, odd_add = odd.add, odd_carry = odd.carry;
+  std::uint64_t carries = 0;
+  std::uint64_t differs = 0;
   for (std::size_t w = 0; w < full; ++w) {
-    scan.out_of_bounds |= over(words[w], even, odd);
-    scan.uniform &= (words[w] & entries) == repeated;
+    const std::uint64_t word = words[w];
+    carries |= (((word & even_mask) + even_add) & even_carry) | ((((word >> bits) & odd_mask) + odd_add) & odd_carry);
+    differs |= (word & entries) ^ repeated;
   }
+  scan.out_of_bounds = carries != 0;
+  scan.uniform = differs == 0;
   if (const std::size_t rest = count - full * per_long; rest != 0) {
     const std::uint64_t used = low_bits(rest * bits);
     scan.out_of_bounds |= over(words[full] & used, half(0, rest), half(1, rest));
@@ -184,9 +193,12 @@ Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
   const std::span<const std::uint8_t> bytes = data->subspan(4);
   auto own = Shared<std::vector<std::uint64_t>>::make(bytes.size() / 8);
   std::vector<std::uint64_t>& words = own.make_mut();
-  std::memcpy(words.data(), bytes.data(), words.size() * 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    for (std::uint64_t& word : words) word = std::byteswap(word);
+  // Loaded and swapped in one pass over the bytes.
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + 8 * i, sizeof(word));
+    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+    words[i] = word;
   }
   PackedIndices result =
       LOAM_TRY(PackedIndices::checked(palette_length, words.data(), words.size(), count, minimum_bits));

@@ -281,6 +281,9 @@ TEST(BinaryNbt, AHeldOutEntryFailsAsTheWholeReadFails) {
       {"data", testing::long_array({1, 2, 3})},
       {"light", NbtTag(NbtByteArray(16, 3))},
       {"ints", NbtTag(NbtIntArray{1, 2})},
+      {"shorts", list(TagId::Short, {NbtTag(std::int16_t{1}), NbtTag(std::int16_t{-2})})},
+      {"doubles", list(TagId::Double, {NbtTag(0.5), NbtTag(-1.0)})},
+      {"arrays", list(TagId::IntArray, {NbtTag(NbtIntArray{7}), NbtTag(NbtIntArray{})})},
       {"numbers",
        Compound{
            {"s", NbtTag(std::int16_t{2})}, {"l", NbtTag(std::int64_t{3})}, {"f", NbtTag(1.5f)}, {"d", NbtTag(2.5)}}}};
@@ -304,6 +307,22 @@ TEST(BinaryNbt, AHeldOutEntryFailsAsTheWholeReadFails) {
     append_be32(deep, 1);
   }
   expect_held_out_read_as_whole(deep, "deep");
+  // Lists and compounds of leaves at the last depth allowed and past it, whole and cut short.
+  for (int lists = 508; lists <= 512; ++lists) {
+    for (const Bytes& leaves : {Bytes{3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}, Bytes{8, 0, 0, 0, 1, 0, 1, 'a'},
+                                Bytes{10, 0, 0, 0, 1, 3, 0, 1, 'i', 0, 0, 0, 1, 0}, Bytes{1, 0, 0, 0, 0}}) {
+      Bytes nested{10, 0, 0, 9, 0, 8, 's', 'e', 'c', 't', 'i', 'o', 'n', 's'};
+      for (int i = 0; i < lists; ++i) {
+        nested.push_back(9);
+        append_be32(nested, 1);
+      }
+      nested.insert(nested.end(), leaves.begin(), leaves.end());
+      nested.push_back(0);
+      const std::string why = "leaves after " + std::to_string(lists) + " lists";
+      expect_held_out_read_as_whole(nested, why);
+      expect_held_out_read_as_whole(Bytes(nested.begin(), nested.end() - 3), why + ", cut");
+    }
+  }
   Bytes compounds{10, 0, 0, 9, 0, 8, 's', 'e', 'c', 't', 'i', 'o', 'n', 's', 10};
   append_be32(compounds, 999'998);
   compounds.resize(compounds.size() + 999'998, 0);
