@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -39,9 +40,15 @@ struct ProgramWorkers {
   std::vector<ProgramWorker> workers;
 };
 
-// Leaked on purpose, as `running`: what is still in it at exit was never asked to end.
+void join_at_exit();
+
+// Leaked on purpose, as `running`: a worker that does not end at exit is left to the system.
 ProgramWorkers& program_workers() {
-  static ProgramWorkers* const instance = new ProgramWorkers;
+  static ProgramWorkers* const instance = [] {
+    auto* workers = new ProgramWorkers;
+    std::atexit(join_at_exit);
+    return workers;
+  }();
   return *instance;
 }
 
@@ -55,6 +62,29 @@ std::vector<ProgramWorker> take_ended(ProgramWorkers& all) {
   }
   all.workers = std::move(running);
   return ended;
+}
+
+// How long a process that ends without `join_program_workers` (a test, a tool) gives its workers.
+constexpr std::chrono::milliseconds kExitWait{2'000};
+
+// A process that ends without `join_program_workers` still asks its workers to stop and joins those
+// that end: a thread still on its way out as the process ends makes Wine's server end the whole
+// process with SIGKILL, a passed test with it. One that does not end in time is left to the system.
+void join_at_exit() {
+  ProgramWorkers& all = program_workers();
+  {
+    std::lock_guard lock(all.mutex);
+    if (all.workers.empty()) return;
+    for (ProgramWorker& worker : all.workers) worker.thread.request_stop();
+  }
+  const bool none_running = wait_for_worker_threads(kExitWait);
+  std::vector<ProgramWorker> ended;
+  {
+    std::lock_guard lock(all.mutex);
+    // With no worker running, every thread held has left its body, a thread given without an end flag too.
+    ended = none_running ? std::exchange(all.workers, {}) : take_ended(all);
+  }
+  for (ProgramWorker& worker : ended) worker.thread.join();
 }
 
 void hold(ProgramWorker worker) {

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +125,25 @@ TEST(ProgramWorkers, EndedWorkersAreJoinedAsLaterOnesStart) {
   EXPECT_EQ(program_workers_held(), 0u);
 }
 
+// A process that ends without the program's end (a test, a tool) still asks the workers it holds to
+// stop and joins them: under Wine a thread still on its way out as the process ends gets the whole
+// process killed. The worker here ends only on the stop request, and says so as it does.
+TEST(ProgramWorkersDeathTest, AnExitWithoutTheProgramsEndStopsAndJoinsTheWorkers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        spawn_program_worker("until-stopped", [](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any stopped;
+          std::unique_lock lock(mutex);
+          stopped.wait(lock, stop, [] { return false; });
+          std::fputs("the worker saw the stop\n", stderr);
+          std::fflush(stderr);
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "the worker saw the stop");
+}
 // Two threads hand a turn back and forth many times, each sleeping until the other's wake: a wake that
 // came between a waiter's look at the value and its sleep would leave both asleep.
 TEST(AtomicWait, NoWakeIsLostBetweenTheLookAndTheSleep) {
