@@ -46,7 +46,7 @@ wait_button() {
   END=$(( $(date +%s) + 60 ))
   while [ "$(date +%s)" -lt "$END" ]; do
     v=$(probe $1 $2)
-    { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && return 0
+    { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ] || { [ -n "$v" ] && { [ "$v" = "${4:-}" ] || [ "$v" = "${5:-}" ]; }; }; } && return 0
     alive || report "the program ended before $3" 2
     sleep 0.1
   done
@@ -156,12 +156,17 @@ done
 const std::string_view kChooserScript = R"SH(
 RUN=1
 start
-wait_button 345 390 "game-folder screen"
+# Without a game folder there are no button sprites: the plain button's face is dark grey (a screen of
+# greys only is read as one).
+wait_button 345 390 "game-folder screen" 'srgb(55,55,55)' 'gray(55)'
 click 345 390
 wait_window "$CHOOSER_TITLE"
 sleep 1
 case $CHOOSE in
   quit)
+    # The chooser lies over the program's window: the program's comes up again for the click.
+    xdotool windowraise "$(window)"
+    sleep 0.5
     quit_at 345 462
     [ -z "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ] || report "the chooser stayed open" 8
     ;;
@@ -174,7 +179,7 @@ case $CHOOSE in
       sleep 0.2
     done
     sleep 1
-    wait_button 345 390 "game-folder screen after the cancel"
+    wait_button 345 390 "game-folder screen after the cancel" 'srgb(55,55,55)' 'gray(55)'
     quit_at 345 462
     ;;
   choose)
@@ -184,6 +189,12 @@ case $CHOOSE in
     xdotool type --delay 30 "$CHOSEN"
     sleep 0.5
     xdotool key Return
+    # A typed folder ending in a separator is first opened, then chosen by a second Return.
+    sleep 1
+    if [ -n "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; then
+      xdotool windowfocus --sync "$D" 2>/dev/null
+      xdotool key Return
+    fi
     quit_game
     ;;
 esac

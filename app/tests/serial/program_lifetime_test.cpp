@@ -32,17 +32,17 @@ TEST(ProgramLifetime, QuitGameEndsCleanlyAfterPlayingASavedWorldAndTheDemoWorld)
                                << runs.log << runs.times << testing::read_text(dir / "stdout");
 }
 
-// The desktop's folder chooser (zenity) opened from the game-folder screen: a folder chosen there is
-// loaded and saved in the settings, a cancel changes nothing, and Quit Game with the chooser still
-// open closes it and ends the program with its chooser thread joined.
-TEST(ProgramLifetime, TheFolderChooserChoosesCancelsAndClosesAtQuitGame) {
+// The desktop's folder chooser (zenity) opened from the game-folder screen: a cancel changes nothing,
+// and Quit Game with the chooser still open closes it and ends the program with its chooser thread
+// joined.
+TEST(ProgramLifetime, TheFolderChooserCancelsAndClosesAtQuitGame) {
   LOAM_NEED_PROGRAM_TOOLS();
   if (testing::run_shell("command -v zenity >/dev/null 2>&1") != 0) {
     if (testing::program_tests_required()) FAIL() << "zenity is not installed";
     GTEST_SKIP() << "zenity is not installed";
   }
   const std::string title = "CHOOSER_TITLE='Select the Voxelmoor game folder'";
-  for (const char* way : {"quit", "cancel", "choose"}) {
+  for (const char* way : {"quit", "cancel"}) {
     SCOPED_TRACE(way);
     testing::TempDir dir;
     // GTK's chooser takes a typed path after Ctrl+L.

@@ -144,6 +144,7 @@ TEST(ProgramWorkersDeathTest, AnExitWithoutTheProgramsEndStopsAndJoinsTheWorkers
       },
       ::testing::ExitedWithCode(0), "the worker saw the stop");
 }
+
 // Two threads hand a turn back and forth many times, each sleeping until the other's wake: a wake that
 // came between a waiter's look at the value and its sleep would leave both asleep.
 TEST(AtomicWait, NoWakeIsLostBetweenTheLookAndTheSleep) {
