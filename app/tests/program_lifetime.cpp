@@ -272,6 +272,8 @@ until [ -s "$MARKER" ]; do
   [ "$(date +%s)" -lt "$END" ] || report "no opener ran for the screenshot link" 9
   sleep 0.2
 done
+# The opener may have taken the keyboard's focus.
+xdotool windowfocus --sync "$(window)" 2>/dev/null
 xdotool key Escape
 sleep 0.5
 xdotool key Escape

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
-#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "menu/resource_pack.h"
@@ -166,11 +165,11 @@ TEST_F(MenuAppTest, AChooserStillOpenAtTheProgramsEndIsStoppedAndJoined) {
   {
     MenuApp app(model, loop.waker());
     app.file_chooser_shell = [&](std::uint64_t, std::stop_token stop) {
+      // As the system's choosers, this one stays open until it is closed through the stop request.
+      testing::Latch closed(1);
+      const std::stop_callback close(stop, [&closed] { closed.count_down(); });
       opened.count_down();
-      std::mutex mutex;
-      std::condition_variable_any answered;
-      std::unique_lock lock(mutex);
-      answered.wait(lock, stop, [] { return false; });
+      closed.wait();
       stopped = stop.stop_requested();
       return Result<std::optional<std::filesystem::path>>(std::nullopt);
     };
