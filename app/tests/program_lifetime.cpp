@@ -272,11 +272,16 @@ until [ -s "$MARKER" ]; do
   [ "$(date +%s)" -lt "$END" ] || report "no opener ran for the screenshot link" 9
   sleep 0.2
 done
-# The opener may have taken the keyboard's focus.
+# The opener may have taken the keyboard's focus, and a window that loses it pauses into the game
+# menu: Escape closes the chat and then opens or closes the game menu, so it is pressed until the menu
+# is there.
 xdotool windowfocus --sync "$(window)" 2>/dev/null
-xdotool key Escape
-sleep 0.5
-xdotool key Escape
+for i in 1 2 3 4 5 6; do
+  xdotool key Escape
+  sleep 1
+  v=$(probe 350 530)
+  { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && break
+done
 wait_button 350 530 "game menu of the demo world"
 click 350 530
 quit_game
