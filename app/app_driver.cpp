@@ -188,12 +188,12 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
 }
 
 void join_worker_threads() {
-  if (platform::wait_for_worker_threads(kWorkerJoinLimit)) return;
-  // A worker that has not ended by now (a world still being prepared, a stalled read) would run on
-  // while the window system, the loader and the program's static objects go. Ending the process here
-  // drops nothing under it; there is nothing left to save.
+  if (platform::join_program_workers(kWorkerJoinLimit)) return;
+  // A fault: every worker is asked to stop, and one that has not ended by now (a world still being
+  // prepared, a stalled read) would run on while the window system, the loader and the program's
+  // static objects go. Ending the process here drops nothing under it; there is nothing left to save.
   platform::write_stderr_line(
-      fmt::format("Voxelmoor Loam: {} worker threads still running at exit", platform::running_worker_threads()));
+      fmt::format("Voxelmoor Loam: {} {}", platform::running_worker_threads(), kWorkersStillRunning));
   std::fflush(nullptr);
   std::_Exit(0);
 }

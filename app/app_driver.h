@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -182,9 +183,12 @@ struct DriverParts {
 
 // How long the program waits at its end for its worker threads before it ends without them.
 inline constexpr std::chrono::milliseconds kWorkerJoinLimit{10'000};
+// The end of the fault report of a program that gave up on its workers; whole-program tests fail on it.
+inline constexpr std::string_view kWorkersStillRunning = "worker threads still running at exit";
 
-// Waits for every worker thread (`platform::wait_for_worker_threads`); past the limit it ends the
-// process at once, so that nothing is dropped under a thread still running.
+// Asks every worker the program holds to stop and joins them all (`platform::join_program_workers`);
+// past the limit, a fault, it reports the workers still running and ends the process at once, so that
+// nothing is dropped under a thread still running.
 void join_worker_threads();
 
 // Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.

@@ -29,13 +29,13 @@ Receiver<PreparationResult> start_preparation(std::function<PreparationResult()>
   // The thread body must be copyable and must survive a failed start, so the task lives behind a handle.
   auto task = std::make_shared<PreparationTask>(PreparationTask{std::move(body), std::move(sender)});
   try {
-    platform::spawn_named(std::string(kPreparationThreadName), [task](std::stop_token) {
+    platform::spawn_program_worker(std::string(kPreparationThreadName), [task] {
       PreparationResult result = task->body();
       task->body = nullptr;
       // A receiver that has gone only drops the result.
       (void)task->sender.send(std::move(result));
       task->sender = {};
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     (void)task->sender.send(Error::msg(fmt::format("cannot start {} thread: {}", kPreparationThreadName, e.what())));
     task->sender = {};

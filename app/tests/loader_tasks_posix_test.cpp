@@ -55,7 +55,7 @@ TEST(LoaderTasks, TheFileChooserOfEachCodeWithItsTitleAndFilter) {
   for (const Case& c : cases) {
     FakeChooserProgram program;
     program.answer_with("/chosen/place");
-    const Result<std::optional<fs::path>> chosen = chooser(c.code);
+    const Result<std::optional<fs::path>> chosen = chooser(c.code, {});
     ASSERT_TRUE(chosen) << c.code << ": " << chosen.error().to_string();
     EXPECT_EQ(*chosen, fs::path("/chosen/place")) << c.code;
     EXPECT_EQ(program.arguments(), c.arguments) << c.code;
@@ -63,13 +63,13 @@ TEST(LoaderTasks, TheFileChooserOfEachCodeWithItsTitleAndFilter) {
 
   // Cancelling answers with no path; any other code opens no dialog at all.
   FakeChooserProgram program;
-  const Result<std::optional<fs::path>> cancelled = chooser(73);
+  const Result<std::optional<fs::path>> cancelled = chooser(73, {});
   ASSERT_TRUE(cancelled) << cancelled.error().to_string();
   EXPECT_EQ(*cancelled, std::nullopt);
   EXPECT_EQ(program.arguments().size(), 3u);
   FakeChooserProgram untouched;
   untouched.answer_with("/chosen/place");
-  const Result<std::optional<fs::path>> other = chooser(72);
+  const Result<std::optional<fs::path>> other = chooser(72, {});
   ASSERT_TRUE(other);
   EXPECT_EQ(*other, std::nullopt);
   EXPECT_TRUE(untouched.arguments().empty());

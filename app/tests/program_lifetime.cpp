@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_driver.h"
 #include "app/tests/program_frames.h"
 #include "app/tests/saved_player.h"
 #include "gui/settings.h"
@@ -45,25 +46,42 @@ wait_button() {
   END=$(( $(date +%s) + 60 ))
   while [ "$(date +%s)" -lt "$END" ]; do
     v=$(probe $1 $2)
-    { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && return 0
+    { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ] || { [ -n "$v" ] && { [ "$v" = "${4:-}" ] || [ "$v" = "${5:-}" ]; }; }; } && return 0
     alive || report "the program ended before $3" 2
     sleep 0.1
   done
   report "no $3"
 }
 click() { xdotool mousemove --window "$(window)" $1 $2 sleep 0.1 click 1; }
+# Starts the program with the arguments given.
 start() {
   # The last screen reported is this run's.
   rm -f "$DIR/shot.png"
   S0=$(date +%s%N)
-  "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
+  "$PROGRAM" "$@" >"$DIR/stdout" 2>"$DIR/stderr" &
   P=$!
 }
-# Quit Game, then the exit code: 0, soon, and nothing from the sanitizers. An ended child stays a
-# zombie until it is waited for, so its number cannot be taken by another process meanwhile.
+# The window named $1 (another program's too), once it is there.
+wait_window() {
+  END=$(( $(date +%s) + 60 ))
+  while [ "$(date +%s)" -lt "$END" ]; do
+    D=$(timeout 10 xdotool search --name "$1" 2>/dev/null | tail -n 1)
+    [ -n "$D" ] && return 0
+    alive || report "the program ended before the window $1 came" 2
+    sleep 0.2
+  done
+  report "no window $1"
+}
+# Quit Game, then the exit code: 0, soon, with every worker joined and nothing from the sanitizers. An
+# ended child stays a zombie until it is waited for, so its number cannot be taken by another process
+# meanwhile.
 quit_game() {
   wait_button 345 585 "title screen"
-  xdotool mousemove --window "$(window)" 792 600
+  quit_at 792 600
+}
+# The same by the Quit Game button under ($1, $2) of whatever screen is shown.
+quit_at() {
+  xdotool mousemove --window "$(window)" $1 $2
   sleep 0.1
   T0=$(date +%s%N)
   xdotool click 1
@@ -76,6 +94,7 @@ quit_game() {
   echo "run $RUN: title at $(( (T0 - S0) / 1000000 )) ms, exit $rc after $(( (T1 - T0) / 1000000 )) ms" >>"$DIR/times"
   [ $rc -eq 0 ] || report "exit code $rc" 5
   ! grep -q -e "Sanitizer" -e "runtime error" "$DIR/stderr" || report "a sanitizer report" 6
+  ! grep -qF "$STILL_RUNNING" "$DIR/stderr" || report "it gave up on its workers at exit" 7
 }
 trap '[ -n "$P" ] && kill -9 $P 2>/dev/null' EXIT
 )SH";
@@ -124,9 +143,61 @@ std::string texts_of_screenshot(const std::filesystem::path& path) {
 
 const std::string_view kQuitLoopScript = R"SH(
 for RUN in $(seq 1 $RUNS); do
-  start
+  start --voxelmoor-dir "$GAME"
   quit_game
 done
+)SH";
+
+// Without a game folder the program shows the game-folder screen: "Choose Voxelmoor Folder..." under
+// (345, 390), Quit Game under (345, 462). Once the chooser's window is up, $CHOOSE says what happens:
+// "quit" clicks the menu's Quit Game with the chooser still open, which must close it; "cancel" presses
+// Escape in the chooser; "choose" types $CHOSEN into it after the keys $CHOOSER_KEYS and presses
+// Return, and the chosen folder's title screen must come.
+const std::string_view kChooserScript = R"SH(
+RUN=1
+start
+# Without a game folder there are no button sprites: the plain button's face is dark grey (a screen of
+# greys only is read as one).
+wait_button 345 390 "game-folder screen" 'srgb(55,55,55)' 'gray(55)'
+click 345 390
+wait_window "$CHOOSER_TITLE"
+sleep 1
+case $CHOOSE in
+  quit)
+    # The chooser lies over the program's window: the program's comes up again for the click.
+    xdotool windowraise "$(window)"
+    sleep 0.5
+    quit_at 345 462
+    [ -z "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ] || report "the chooser stayed open" 8
+    ;;
+  cancel)
+    xdotool windowfocus --sync "$D" 2>/dev/null
+    xdotool key Escape
+    END=$(( $(date +%s) + 60 ))
+    while [ -n "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; do
+      [ "$(date +%s)" -lt "$END" ] || report "the chooser stayed open after Escape"
+      sleep 0.2
+    done
+    sleep 1
+    wait_button 345 390 "game-folder screen after the cancel" 'srgb(55,55,55)' 'gray(55)'
+    quit_at 345 462
+    ;;
+  choose)
+    xdotool windowfocus --sync "$D" 2>/dev/null
+    [ -z "$CHOOSER_KEYS" ] || xdotool key $CHOOSER_KEYS
+    sleep 0.5
+    xdotool type --delay 30 "$CHOSEN"
+    sleep 0.5
+    xdotool key Return
+    # A typed folder ending in a separator is first opened, then chosen by a second Return.
+    sleep 1
+    if [ -n "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; then
+      xdotool windowfocus --sync "$D" 2>/dev/null
+      xdotool key Return
+    fi
+    quit_game
+    ;;
+esac
 )SH";
 
 const std::string_view kQuitBaselineScript = R"SH(
@@ -147,7 +218,7 @@ done
 // few seconds and left through the game menu's Quit to Title.
 const std::string_view kPlayThenQuitScript = R"SH(
 RUN=1
-start
+start --voxelmoor-dir "$GAME"
 wait_button 345 585 "title screen"
 click 400 340
 wait_button 190 645 "world list"
@@ -169,6 +240,53 @@ click 350 530
 quit_game
 )SH";
 
+// The demo world played for $PLAY_SECONDS, a screenshot taken with F2, and the chat opened: the newest
+// line ends with the screenshot's name, a link (the chat's newest line has its text in window rows
+// 576 to 603). The line is clicked along until the opener has written $MARKER; then back to the title
+// and Quit Game, with the opener still open.
+const std::string_view kScreenshotLinkScript = R"SH(
+RUN=1
+start --voxelmoor-dir "$GAME"
+wait_button 345 585 "title screen"
+click 400 340
+wait_button 190 645 "world list"
+click 190 645
+sleep "$PLAY_SECONDS"
+alive || report "the program ended while playing the demo world" 2
+xdotool key F2
+END=$(( $(date +%s) + 60 ))
+until ls "$GAME"/screenshots/*.png >/dev/null 2>&1; do
+  [ "$(date +%s)" -lt "$END" ] || report "no screenshot"
+  sleep 0.2
+done
+sleep 1
+xdotool key t
+sleep 1
+for x in $(seq 15 9 1200); do
+  click $x 590
+  sleep 0.1
+  [ -s "$MARKER" ] && break
+done
+END=$(( $(date +%s) + 30 ))
+until [ -s "$MARKER" ]; do
+  [ "$(date +%s)" -lt "$END" ] || report "no opener ran for the screenshot link" 9
+  sleep 0.2
+done
+# The opener may have taken the keyboard's focus, and a window that loses it pauses into the game
+# menu: Escape closes the chat and then opens or closes the game menu, so it is pressed until the menu
+# is there.
+xdotool windowfocus --sync "$(window)" 2>/dev/null
+for i in 1 2 3 4 5 6; do
+  xdotool key Escape
+  sleep 1
+  v=$(probe 350 530)
+  { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && break
+done
+wait_button 350 530 "game menu of the demo world"
+click 350 530
+quit_game
+)SH";
+
 std::vector<std::int64_t> quit_milliseconds(std::string_view times) {
   std::vector<std::int64_t> out;
   for (std::size_t at = times.find(" after "); at != std::string_view::npos; at = times.find(" after ", at + 1))
@@ -178,10 +296,38 @@ std::vector<std::int64_t> quit_milliseconds(std::string_view times) {
 
 std::optional<std::string> missing_program_tools() {
   if (run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                "command -v xvfb-run >/dev/null 2>&1") != 0)
-    return "xdotool, ImageMagick or xvfb-run is not installed";
+                "command -v convert >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1 && "
+                "command -v Xvfb >/dev/null 2>&1") != 0)
+    return "xdotool, ImageMagick, Xvfb or xvfb-run is not installed";
   if (!std::filesystem::exists(kLavapipe)) return "the software Vulkan driver is not installed";
   return std::nullopt;
+}
+
+std::optional<std::string> exit_fault(std::string_view standard_error) {
+  const std::size_t at = standard_error.find(kWorkersStillRunning);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t line = standard_error.rfind('\n', at);
+  const std::size_t start = line == std::string_view::npos ? 0 : line + 1;
+  return std::string(standard_error.substr(start, at + kWorkersStillRunning.size() - start));
+}
+
+Result<std::filesystem::path> write_wine_launcher(const TempDir& dir) {
+  const char* windows_program = std::getenv("LOAM_WINDOWS_PROGRAM");
+  const char* wine = std::getenv("LOAM_WINE");
+  if (windows_program == nullptr || wine == nullptr)
+    return fail("LOAM_WINDOWS_PROGRAM and LOAM_WINE name no Windows build (the Windows build's tests set them)");
+  if (!std::filesystem::exists(windows_program)) return fail(fmt::format("no Windows program at {}", windows_program));
+  // Wine reads the Linux paths of the arguments through its drive Z:. It gives a program the APPDATA
+  // of its prefix's user, whatever the environment says, so a cmd sets the run's own (as a Z: path)
+  // and starts the program with it. Wine starts without address randomization, as the Windows build's
+  // tests do (cmake/mingw-w64.cmake says why).
+  const std::filesystem::path launcher = dir / "wine-program";
+  write_text(launcher, fmt::format(R"(#!/bin/sh
+exec setarch -R '{}' cmd /c "set APPDATA=Z:$(printf %s "$APPDATA" | tr / '\\')&& Z:$(printf %s '{}' | tr / '\\') $*"
+)",
+                                   wine, windows_program));
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+  return launcher;
 }
 
 bool program_tests_required() {
@@ -190,7 +336,7 @@ bool program_tests_required() {
 }
 
 ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std::string_view env, int limit_seconds,
-                               bool playable) {
+                               bool playable, const std::filesystem::path& program) {
   const std::filesystem::path game = write_game(dir.path(), playable);
   Settings settings;
   settings.video.panorama_speed = 0;
@@ -202,10 +348,11 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   // refuses at once lets the program go on without one, as it does on a desktop without D-Bus.
   const std::string command = fmt::format(
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' "
-      "APPDATA='{}' timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
-      env, (dir / "no-session-bus").string(), kLavapipe, LOAM_PROGRAM_PATH, game.string(), dir.path().string(),
-      (dir / "appdata").string(), limit_seconds, first_display_to_try(), (dir / "drive.sh").string(),
-      (dir / "driver.log").string());
+      "APPDATA='{}' STILL_RUNNING='{}' timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' "
+      "2>&1",
+      env, (dir / "no-session-bus").string(), kLavapipe, program.empty() ? LOAM_PROGRAM_PATH : program.string(),
+      game.string(), dir.path().string(), (dir / "appdata").string(), kWorkersStillRunning, limit_seconds,
+      first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
   ProgramRuns runs;
   runs.exit_code = run_shell(command);
   runs.log = read_text(dir / "driver.log");

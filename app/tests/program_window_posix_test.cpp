@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/tests/program_frames.h"
+#include "app/tests/program_lifetime.h"
 #include "platform/testing/process.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -58,10 +59,7 @@ wait_for 230 140 'srgb(0,255,0)'
 
 TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   // The pointer, the keys and the screen captures come from X tools that the set-up does not install.
-  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                         "command -v xvfb-run >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool, ImageMagick or xvfb-run is not installed";
-  }
+  LOAM_NEED_PROGRAM_TOOLS();
   testing::TempDir dir;
   testing::GuiAssetFixture fixture;
   fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));

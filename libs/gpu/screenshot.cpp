@@ -116,11 +116,10 @@ Result<ScreenshotWriter> start_screenshot_writer(ScreenshotWaker waker) {
   try {
     // The thread body must be copyable, the receiver is not.
     auto requests = std::make_shared<Receiver<ScreenshotRequest>>(std::move(request_receiver));
-    std::jthread thread = platform::spawn_named(
-        "screenshot-writer", [requests, replies = std::move(reply_sender), waker = std::move(waker)](std::stop_token) {
-          screenshot_writer_task(std::move(*requests), replies, waker);
-        });
-    thread.detach();
+    platform::spawn_program_worker("screenshot-writer",
+                                   [requests, replies = std::move(reply_sender), waker = std::move(waker)] {
+                                     screenshot_writer_task(std::move(*requests), replies, waker);
+                                   });
   } catch (const std::system_error& error) {
     return std::unexpected(Error::msg(error.what()).context("cannot start screenshot writer"));
   }

@@ -341,14 +341,14 @@ void run_reload(AssetLoadRequest request) {
 Result<void> start_reload(std::string_view thread_name, AssetLoadRequest request) {
   auto task = std::make_shared<AssetLoadRequest>(std::move(request));
   try {
-    platform::spawn_named(std::string(thread_name), [task](std::stop_token) {
+    platform::spawn_program_worker(std::string(thread_name), [task] {
       Result<GuiAssets> loaded = load_menu_assets(task->game_folder, task->resource_packs, task->language_code,
                                                   task->force_unicode_font, task->japanese_glyph_variants);
       // The result crosses to another thread as plain text, chain and all.
       if (!loaded) loaded = std::unexpected(Error::msg(loaded.error().to_string()));
       // A receiver that has gone (the reload was superseded) only drops the result.
       task->reply.send(std::move(loaded));
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     return fail(fmt::format("cannot start {} thread: {}", thread_name, e.what()));
   }

@@ -270,7 +270,8 @@ void SoftwareMenuRenderer::stop() {
     if (state.worker_finished.load(std::memory_order_acquire)) {
       thread_.join();
     } else {
-      thread_.detach();
+      // A frame in progress is not waited for here; the program's end joins the thread.
+      platform::leave_to_program_end(std::move(thread_));
     }
   }
 }

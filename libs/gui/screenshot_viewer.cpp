@@ -21,9 +21,10 @@ Result<void> open(const std::filesystem::path& path) {
   if (path.native().find('\0') != std::filesystem::path::string_type::npos)
     return fail("screenshot path contains a null character");
   try {
-    platform::spawn_named(std::string(kThreadName), [path](std::stop_token) {
-      run(path, platform::open_with_default_program);
-    }).detach();
+    // Joined at the program's end, which stops it waiting for a viewer still open.
+    platform::spawn_program_worker(std::string(kThreadName), [path](std::stop_token stop) {
+      run(path, [&stop](const std::filesystem::path& file) { return platform::open_with_default_program(file, stop); });
+    });
   } catch (const std::system_error& e) {
     return std::unexpected(Error::msg(e.what()).context("cannot start screenshot viewer task"));
   }

@@ -14,7 +14,8 @@ namespace loam::screenshot_viewer {
 
 inline constexpr std::string_view kThreadName = "open-screenshot";
 
-// Starts the viewer task for `path` and returns once its thread exists; nobody waits for it.
+// Starts the viewer task for `path` and returns once its thread exists; only the program's end waits
+// for it, and stops it waiting for the viewer.
 Result<void> open(const std::filesystem::path& path);
 
 // Opens a file and answers 0 or the failure's code (the platform's opener in `open`).

@@ -12,6 +12,7 @@
 #include "core/saturating.h"
 #include "platform/file_chooser.h"
 #include "platform/fs.h"
+#include "platform/thread.h"
 
 namespace loam {
 namespace {
@@ -233,11 +234,13 @@ void MenuApp::open_file_chooser(std::uint64_t kind) {
   if (file_chooser || !window) return;
   auto [sender, receiver] = unbounded_channel<FileChooserAnswer>();
   try {
-    std::thread([shell = file_chooser_shell, kind, sender = std::move(sender)]() mutable {
-      Result<std::optional<std::filesystem::path>> chosen = shell(kind);
-      // A chooser that cannot be shown sends nothing; the menu reports the closed channel.
-      if (chosen) (void)sender.send({kind, std::move(*chosen)});
-    }).detach();
+    // The program's end closes a chooser still open as if it was cancelled, and joins its thread.
+    platform::spawn_program_worker(
+        {}, [shell = file_chooser_shell, kind, sender = std::move(sender)](std::stop_token stop) mutable {
+          Result<std::optional<std::filesystem::path>> chosen = shell(kind, std::move(stop));
+          // A chooser that cannot be shown sends nothing; the menu reports the closed channel.
+          if (chosen) (void)sender.send({kind, std::move(*chosen)});
+        });
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }
@@ -270,12 +273,12 @@ void report_failure(const Error& error) {
 namespace loam {
 
 FileChooser default_file_chooser() {
-  return [](std::uint64_t kind) -> Result<std::optional<std::filesystem::path>> {
+  return [](std::uint64_t kind, std::stop_token stop) -> Result<std::optional<std::filesystem::path>> {
     switch (kind) {
-      case 11: return platform::choose_folder("Select the Voxelmoor game folder");
-      case 71: return platform::choose_folder("Select a copied Voxelmoor world folder");
-      case 73: return platform::choose_file("Select a resource pack", {"Resource pack", "zip"});
-      case 74: return platform::choose_folder("Select a resource pack folder");
+      case 11: return platform::choose_folder("Select the Voxelmoor game folder", stop);
+      case 71: return platform::choose_folder("Select a copied Voxelmoor world folder", stop);
+      case 73: return platform::choose_file("Select a resource pack", {"Resource pack", "zip"}, stop);
+      case 74: return platform::choose_folder("Select a resource pack folder", stop);
       default: return std::nullopt;
     }
   };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -71,9 +72,11 @@ struct FileChooserAnswer {
 };
 
 // Shows the system chooser of `kind` and returns the chosen path, none when cancelled, or an error
-// when no chooser can be shown. Runs on the chooser thread, which holds no window handle: the last
-// handle of a window must be released on the main thread.
-using FileChooser = std::function<Result<std::optional<std::filesystem::path>>(std::uint64_t kind)>;
+// when no chooser can be shown; `stop` closes a chooser still open as if it was cancelled. Runs on the
+// chooser thread, which holds no window handle: the last handle of a window must be released on the
+// main thread.
+using FileChooser =
+    std::function<Result<std::optional<std::filesystem::path>>(std::uint64_t kind, std::stop_token stop)>;
 FileChooser default_file_chooser();
 
 // Written by the renderer's worker, read by the main thread.

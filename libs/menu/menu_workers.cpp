@@ -13,17 +13,12 @@ namespace loam {
 
 namespace {
 
-// The unnamed workers: a thread the system refuses to create stops the program.
+// The unnamed workers, joined at the program's end: a thread the system refuses to create stops the
+// program.
 template <typename F>
 void spawn_unnamed(F&& body) {
   try {
-    // Counted like the named workers, so the program's end waits for it.
-    std::thread([body = std::optional<std::decay_t<F>>(std::forward<F>(body)),
-                 token = platform::WorkerToken()]() mutable {
-      (*body)();
-      body.reset();
-      platform::WorkerToken done = std::move(token);
-    }).detach();
+    platform::spawn_program_worker({}, std::forward<F>(body));
   } catch (const std::system_error&) {
     fatal("failed to spawn thread");
   }
@@ -390,13 +385,12 @@ namespace loam::menu {
 
 namespace {
 
-// The named workers: a thread that cannot start is the caller's error, not the end of the program.
-// The thread start takes a copyable body; the job owns move-only channel ends, so it is shared.
+// The named workers, joined at the program's end: a thread that cannot start is the caller's error,
+// not the end of the program.
 template <typename F>
-Result<void> spawn_detached(std::string_view name, F body) {
-  auto job = std::make_shared<F>(std::move(body));
+Result<void> spawn_worker(std::string_view name, F body) {
   try {
-    platform::spawn_named(std::string(name), [job](std::stop_token) { (*job)(); }).detach();
+    platform::spawn_program_worker(std::string(name), std::move(body));
   } catch (const std::system_error& e) {
     return fail(fmt::format("cannot start {} thread: {}", name, e.what()));
   }
@@ -409,8 +403,8 @@ Result<AudioHandle> start_audio_thread(Sender<std::monostate> on_end) {
   auto [sender, receiver] = bounded_channel<AudioRequest>(audio::kRequestCapacity);
   AudioHandle handle;
   handle.requests = std::move(sender);
-  LOAM_TRY(spawn_detached(kAudioThreadName, [receiver = std::move(receiver), cells = handle.cells,
-                                             listener = handle.listener, on_end = std::move(on_end)]() mutable {
+  LOAM_TRY(spawn_worker(kAudioThreadName, [receiver = std::move(receiver), cells = handle.cells,
+                                           listener = handle.listener, on_end = std::move(on_end)]() mutable {
     audio::run_audio_service(std::move(receiver), cells, listener);
     // Dropping `on_end` with this body tells the driver that the output is closed.
   }));
@@ -481,11 +475,11 @@ Result<void> start_world_preparation(MenuApp& app, std::uint8_t kind) {
   }
   const MenuScreen previous = model.screen;
   auto [sender, receiver] = unbounded_channel<PreparationResult>();
-  LOAM_TRY(spawn_detached(kPreparationThreadName, [preparer = model.world_preparer, job = std::move(job),
-                                                   sender = std::move(sender)]() mutable {
-    // Without a preparer the channel closes unanswered, which the menu reports.
-    if (preparer) (void)sender.send(preparer(std::move(job)));
-  }));
+  LOAM_TRY(spawn_worker(kPreparationThreadName,
+                        [preparer = model.world_preparer, job = std::move(job), sender = std::move(sender)]() mutable {
+                          // Without a preparer the channel closes unanswered, which the menu reports.
+                          if (preparer) (void)sender.send(preparer(std::move(job)));
+                        }));
   model.status_message.reset();
   model.screen = MenuScreen::JoiningWorld;
   app.world_preparation = PendingWorldPreparation{std::move(receiver), std::move(world_folder), previous};
@@ -497,7 +491,7 @@ Result<void> start_world_recovery(MenuApp& app) {
   if (app.world_recovery) return {};
   if (!app.pending_recovery) return fail("Select a world first");
   auto [sender, receiver] = unbounded_channel<Result<RecoveryOutcome>>();
-  LOAM_TRY(spawn_detached(kRecoveryThreadName, [folder = *app.pending_recovery, sender = std::move(sender)]() mutable {
+  LOAM_TRY(spawn_worker(kRecoveryThreadName, [folder = *app.pending_recovery, sender = std::move(sender)]() mutable {
     (void)sender.send(open_world_with_recovery(folder));
   }));
   app.model.status_message.reset();

@@ -86,10 +86,10 @@ Result<FolderProposal> start_folder_proposal(std::filesystem::path saves_folder,
   auto inputs = std::make_shared<WorkerInputs>(WorkerInputs{std::move(request_receiver), std::move(answer_sender),
                                                             std::move(saves_folder), std::move(fallback_name)});
   try {
-    platform::spawn_named(std::string(kWorkerThreadName), [inputs](std::stop_token) {
+    platform::spawn_program_worker(std::string(kWorkerThreadName), [inputs] {
       WorkerInputs owned = std::move(*inputs);
       run_folder_proposal(std::move(owned.requests), std::move(owned.answers), owned.saves, owned.fallback);
-    }).detach();
+    });
   } catch (const std::system_error& failure) {
     return fail(fmt::format("cannot start thread {}: {}", kWorkerThreadName, failure.what()));
   }

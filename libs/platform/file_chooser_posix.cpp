@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/file_chooser.h"
@@ -19,7 +22,7 @@ namespace {
 constexpr const char* kChooserProgram = "zenity";
 constexpr int kChooserCancelled = 1;
 
-Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string> arguments) {
+Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string> arguments, std::stop_token stop) {
   std::array<int, 2> pipe_ends{};
   if (::pipe2(pipe_ends.data(), O_CLOEXEC) != 0)
     return std::unexpected(os_error(errno, "cannot show the file chooser"));
@@ -42,6 +45,18 @@ Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string
     return std::unexpected(os_error(spawned, "cannot show the file chooser"));
   }
 
+  // A stop request ends the chooser as a cancel would; the chooser's end closes its output, which
+  // ends the read below. The signal goes only to a child not yet reaped, whose number no other
+  // process can have taken.
+  struct Signalled {
+    std::mutex mutex;
+    bool reaped = false;
+  } signalled;
+  const std::stop_callback cancel(stop, [&signalled, child] {
+    const std::lock_guard lock(signalled.mutex);
+    if (!signalled.reaped) ::kill(child, SIGTERM);
+  });
+
   std::string output;
   std::array<char, 4096> buffer{};
   int read_error = 0;
@@ -57,11 +72,21 @@ Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string
     }
   }
   ::close(pipe_ends[0]);
+  // The child's end is waited for without reaping it first, so that the cancel above never signals
+  // a number given to another process.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    const std::lock_guard lock(signalled.mutex);
+    signalled.reaped = true;
+  }
   int status = 0;
   pid_t waited = 0;
   do {
     waited = ::waitpid(child, &status, 0);
   } while (waited < 0 && errno == EINTR);
+  if (stop.stop_requested()) return std::nullopt;
   // A lost answer is a failure, never an empty or partial choice.
   if (waited < 0) return std::unexpected(os_error(errno, "cannot show the file chooser"));
   if (read_error != 0) return std::unexpected(os_error(read_error, "cannot show the file chooser"));
@@ -75,13 +100,15 @@ Result<std::optional<std::filesystem::path>> run_chooser(std::vector<std::string
 
 }  // namespace
 
-Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title) {
-  return run_chooser({"--file-selection", "--directory", "--title=" + title});
+Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title, std::stop_token stop) {
+  return run_chooser({"--file-selection", "--directory", "--title=" + title}, std::move(stop));
 }
 
-Result<std::optional<std::filesystem::path>> choose_file(const std::string& title, const FileFilter& filter) {
+Result<std::optional<std::filesystem::path>> choose_file(const std::string& title, const FileFilter& filter,
+                                                         std::stop_token stop) {
   return run_chooser(
-      {"--file-selection", "--title=" + title, "--file-filter=" + filter.name + " | *." + filter.extension});
+      {"--file-selection", "--title=" + title, "--file-filter=" + filter.name + " | *." + filter.extension},
+      std::move(stop));
 }
 
 }  // namespace loam::platform

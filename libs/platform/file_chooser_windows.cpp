@@ -3,7 +3,9 @@
 
 #include <shobjidl.h>
 
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/file_chooser.h"
 #include "platform/wide.h"
@@ -36,8 +38,70 @@ struct Released {
   }
 };
 
+// Closes the dialog as a cancel would once a stop is requested. The dialog's window exists only
+// while Show runs, and its first folder is shown once it does: a stop asked before then is seen
+// there, one asked later cancels the window found then.
+class StopWatch final : public IFileDialogEvents {
+ public:
+  explicit StopWatch(std::stop_token stop) : stop_(std::move(stop)) {}
+  StopWatch(const StopWatch&) = delete;
+  StopWatch& operator=(const StopWatch&) = delete;
+
+  // The stop request, from any thread.
+  void cancel() {
+    const std::lock_guard lock(mutex_);
+    if (window_ != nullptr) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+  }
+  // After Show: the window is gone.
+  void closed() {
+    const std::lock_guard lock(mutex_);
+    window_ = nullptr;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IFileDialogEvents)) {
+      *out = static_cast<IFileDialogEvents*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Owned by the caller of Show, which outlives every reference the dialog takes.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog* dialog) override {
+    HWND window = nullptr;
+    Released<IOleWindow> ole;
+    if (SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(&ole.p)))) ole.p->GetWindow(&window);
+    bool stopped = false;
+    {
+      const std::lock_guard lock(mutex_);
+      if (window != nullptr) window_ = window;
+      stopped = stop_.stop_requested();
+    }
+    if (stopped) dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*, FDE_SHAREVIOLATION_RESPONSE*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return S_OK; }
+
+ private:
+  std::stop_token stop_;
+  std::mutex mutex_;
+  HWND window_ = nullptr;
+};
+
 Result<std::optional<std::filesystem::path>> run_dialog(const std::string& title, FILEOPENDIALOGOPTIONS extra,
-                                                        const FileFilter* filter) {
+                                                        const FileFilter* filter, std::stop_token stop) {
   ComApartment apartment;
   if (FAILED(apartment.result()) && apartment.result() != RPC_E_CHANGED_MODE)
     return std::unexpected(com_error(apartment.result()));
@@ -57,8 +121,18 @@ Result<std::optional<std::filesystem::path>> run_dialog(const std::string& title
     const COMDLG_FILTERSPEC spec{filter_name.c_str(), filter_spec.c_str()};
     dialog.p->SetFileTypes(1, &spec);
   }
-  hr = dialog.p->Show(nullptr);
-  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
+  StopWatch watch(stop);
+  DWORD advice = 0;
+  const bool advised = SUCCEEDED(dialog.p->Advise(&watch, &advice));
+  hr = S_OK;
+  {
+    const std::stop_callback cancel(stop, [&watch] { watch.cancel(); });
+    if (stop.stop_requested()) hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    if (SUCCEEDED(hr)) hr = dialog.p->Show(nullptr);
+    watch.closed();
+  }
+  if (advised) dialog.p->Unadvise(advice);
+  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) || stop.stop_requested()) return std::nullopt;
   if (FAILED(hr)) return std::unexpected(com_error(hr));
   Released<IShellItem> item;
   hr = dialog.p->GetResult(&item.p);
@@ -73,12 +147,13 @@ Result<std::optional<std::filesystem::path>> run_dialog(const std::string& title
 
 }  // namespace
 
-Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title) {
-  return run_dialog(title, FOS_PICKFOLDERS, nullptr);
+Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title, std::stop_token stop) {
+  return run_dialog(title, FOS_PICKFOLDERS, nullptr, std::move(stop));
 }
 
-Result<std::optional<std::filesystem::path>> choose_file(const std::string& title, const FileFilter& filter) {
-  return run_dialog(title, FOS_FILEMUSTEXIST, &filter);
+Result<std::optional<std::filesystem::path>> choose_file(const std::string& title, const FileFilter& filter,
+                                                         std::stop_token stop) {
+  return run_dialog(title, FOS_FILEMUSTEXIST, &filter, std::move(stop));
 }
 
 }  // namespace loam::platform

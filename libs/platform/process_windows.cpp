@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <array>
 #include <string>
 
 #include "platform/process.h"
@@ -34,7 +35,24 @@ std::wstring quoted_argument(const std::wstring& argument) {
 
 namespace {
 
-std::int32_t wait_for(HANDLE process) {
+// Waits for `process` and closes its handle; a stop request ends the wait with 0.
+std::int32_t wait_for(HANDLE process, const std::stop_token& stop) {
+  if (stop.stop_possible()) {
+    const HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopped != nullptr) {
+      DWORD waited = WAIT_FAILED;
+      {
+        const std::stop_callback wake(stop, [stopped] { SetEvent(stopped); });
+        const std::array<HANDLE, 2> handles{process, stopped};
+        waited = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+      }
+      CloseHandle(stopped);
+      if (waited == WAIT_OBJECT_0 + 1) {
+        CloseHandle(process);
+        return 0;
+      }
+    }
+  }
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
   const bool known = GetExitCodeProcess(process, &code) != 0;
@@ -45,7 +63,7 @@ std::int32_t wait_for(HANDLE process) {
 
 }  // namespace
 
-std::int32_t run_with_one_argument(const char* program, const std::filesystem::path& argument) {
+std::int32_t run_with_one_argument(const char* program, const std::filesystem::path& argument, std::stop_token stop) {
   std::wstring arg = argument.native();
   // A name starting with '-' would be read as an option of the program.
   if (!arg.empty() && arg.front() == L'-') arg = L".\\" + arg;
@@ -57,10 +75,10 @@ std::int32_t run_with_one_argument(const char* program, const std::filesystem::p
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return static_cast<std::int32_t>(GetLastError());
   CloseHandle(info.hThread);
-  return wait_for(info.hProcess);
+  return wait_for(info.hProcess, stop);
 }
 
-std::int32_t open_with_default_program(const std::filesystem::path& file) {
+std::int32_t open_with_default_program(const std::filesystem::path& file, std::stop_token stop) {
   // The file's handler may be a shell extension reached through COM (an image viewer of the system
   // is), which needs COM started on the calling thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -78,7 +96,7 @@ std::int32_t open_with_default_program(const std::filesystem::path& file) {
   if (!started) return static_cast<std::int32_t>(error);
   // An opener handed to a program that was already running has no process of its own to wait for.
   if (execute.hProcess == nullptr) return 0;
-  return wait_for(execute.hProcess);
+  return wait_for(execute.hProcess, stop);
 }
 
 }  // namespace loam::platform

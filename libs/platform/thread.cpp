@@ -2,9 +2,13 @@
 
 #include <SDL_thread.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/native.h"
 
@@ -24,6 +28,76 @@ struct Running {
 Running& running() {
   static Running* const instance = new Running;
   return *instance;
+}
+
+// The threads the program itself holds until its end. `ended` is set once the body is gone; a thread
+// left by its holder without one is joined only at the end.
+struct ProgramWorker {
+  std::jthread thread;
+  std::shared_ptr<const std::atomic<bool>> ended;
+};
+
+struct ProgramWorkers {
+  std::mutex mutex;
+  std::vector<ProgramWorker> workers;
+};
+
+void join_at_exit();
+
+// Leaked on purpose, as `running`: a worker that does not end at exit is left to the system.
+ProgramWorkers& program_workers() {
+  static ProgramWorkers* const instance = [] {
+    auto* workers = new ProgramWorkers;
+    std::atexit(join_at_exit);
+    return workers;
+  }();
+  return *instance;
+}
+
+// The workers that have ended, out of the list, to be joined without the lock.
+std::vector<ProgramWorker> take_ended(ProgramWorkers& all) {
+  std::vector<ProgramWorker> ended;
+  std::vector<ProgramWorker> running;
+  for (ProgramWorker& worker : all.workers) {
+    const bool done = worker.ended && worker.ended->load(std::memory_order_acquire);
+    (done ? ended : running).push_back(std::move(worker));
+  }
+  all.workers = std::move(running);
+  return ended;
+}
+
+// How long a process that ends without `join_program_workers` (a test, a tool) gives its workers.
+constexpr std::chrono::milliseconds kExitWait{2'000};
+
+// A process that ends without `join_program_workers` still asks its workers to stop and joins those
+// that end: a thread still on its way out as the process ends makes Wine's server end the whole
+// process with SIGKILL, a passed test with it. One that does not end in time is left to the system.
+void join_at_exit() {
+  ProgramWorkers& all = program_workers();
+  {
+    std::lock_guard lock(all.mutex);
+    if (all.workers.empty()) return;
+    for (ProgramWorker& worker : all.workers) worker.thread.request_stop();
+  }
+  const bool none_running = wait_for_worker_threads(kExitWait);
+  std::vector<ProgramWorker> ended;
+  {
+    std::lock_guard lock(all.mutex);
+    // With no worker running, every thread held has left its body, a thread given without an end flag too.
+    ended = none_running ? std::exchange(all.workers, {}) : take_ended(all);
+  }
+  for (ProgramWorker& worker : ended) worker.thread.join();
+}
+
+void hold(ProgramWorker worker) {
+  ProgramWorkers& all = program_workers();
+  std::vector<ProgramWorker> ended;
+  {
+    std::lock_guard lock(all.mutex);
+    ended = take_ended(all);
+    all.workers.push_back(std::move(worker));
+  }
+  // The ended threads are joined here, outside the lock, each past the end of its body already.
 }
 
 }  // namespace
@@ -60,6 +134,45 @@ std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> 
         SDL_TLSCleanup();
         WorkerToken done = std::move(token);
       });
+}
+
+void detail::start_program_worker(std::string name, std::function<void(std::stop_token)> body) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::jthread thread = spawn_named(std::move(name), [body = std::move(body), ended](std::stop_token stop) mutable {
+    body(std::move(stop));
+    body = nullptr;
+    ended->store(true, std::memory_order_release);
+  });
+  hold(ProgramWorker{std::move(thread), std::move(ended)});
+}
+
+void leave_to_program_end(std::jthread thread, std::shared_ptr<const std::atomic<bool>> ended) {
+  if (thread.joinable()) hold(ProgramWorker{std::move(thread), std::move(ended)});
+}
+
+std::size_t program_workers_held() {
+  ProgramWorkers& all = program_workers();
+  std::lock_guard lock(all.mutex);
+  return all.workers.size();
+}
+
+bool join_program_workers(std::chrono::milliseconds limit) {
+  ProgramWorkers& all = program_workers();
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  {
+    std::lock_guard lock(all.mutex);
+    for (ProgramWorker& worker : all.workers) worker.thread.request_stop();
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+  if (!wait_for_worker_threads(std::max(left, std::chrono::milliseconds(0)))) return false;
+  // Every body has ended: each join only waits for its thread's last steps in the system.
+  std::vector<ProgramWorker> workers;
+  {
+    std::lock_guard lock(all.mutex);
+    workers = std::exchange(all.workers, {});
+  }
+  for (ProgramWorker& worker : workers) worker.thread.join();
+  return true;
 }
 
 const std::string& current_thread_name() { return t_thread_name; }

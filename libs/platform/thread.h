@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace loam::platform {
 
@@ -32,11 +35,42 @@ class WorkerToken {
 // Starts a worker thread under `name`; the full name stays readable through `current_thread_name`.
 std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> body);
 
-// Workers whose token is still held, detached ones included.
+namespace detail {
+void start_program_worker(std::string name, std::function<void(std::stop_token)> body);
+}  // namespace detail
+
+// Starts a worker that no object of the program holds (a scan, a load, a chooser): it belongs to the
+// program, whose end asks it to stop and joins it (`join_program_workers`). Workers that have ended are
+// joined as later ones start. `body` may be move-only and may take the stop token or nothing; what it
+// captured is gone before the worker counts as ended. Throws std::system_error when the system refuses
+// a thread, as `spawn_named` does.
+template <typename F>
+void spawn_program_worker(std::string name, F body) {
+  // The thread's function must be copyable; the body often owns channel ends, which are not.
+  auto boxed = std::make_shared<F>(std::move(body));
+  detail::start_program_worker(std::move(name), [boxed = std::move(boxed)](std::stop_token stop) {
+    if constexpr (std::is_invocable_v<F&, std::stop_token>) {
+      (*boxed)(std::move(stop));
+    } else {
+      (*boxed)();
+    }
+  });
+}
+
+// Gives a thread whose holder goes before it has ended to the program, whose end joins it; `ended`,
+// when given, is set once the thread has nothing left to do but end, so that it can be joined sooner.
+void leave_to_program_end(std::jthread thread, std::shared_ptr<const std::atomic<bool>> ended = nullptr);
+
+// Workers whose token is still held.
 std::size_t running_worker_threads();
-// Waits until no worker runs, at most `limit`; false when some still do. The program waits here
-// before it lets go of what workers may use (the window system, the Vulkan loader, static objects).
+// The threads the program holds that are not joined yet, ended or not.
+std::size_t program_workers_held();
+// Waits until no worker runs, at most `limit`; false when some still do.
 bool wait_for_worker_threads(std::chrono::milliseconds limit);
+// The program's end: asks every worker the program holds to stop, waits at most `limit` for every
+// worker to end and joins them; false, with none joined, when some still run. The program waits here
+// before it lets go of what workers may use (the window system, the Vulkan loader, static objects).
+bool join_program_workers(std::chrono::milliseconds limit);
 
 // Sleeps while `value` holds `old`, until `wake_waiters` is called on it; it may also return early, so
 // the caller looks again. Used in place of std::atomic::wait, which on Windows (the MinGW runtime of

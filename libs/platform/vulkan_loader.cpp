@@ -4,17 +4,27 @@
 #include <SDL_vulkan.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/native.h"
 
 namespace loam::platform {
 namespace {
 
+// The loader is often looked for from a worker, which is not one of SDL's own threads: SDL never frees
+// what it keeps for such a thread (its error text) unless told to, so a failure's text is taken and the
+// thread's share let go.
+Result<PFN_vkGetInstanceProcAddr> sdl_failure() {
+  std::string cause = SDL_GetError();
+  SDL_TLSCleanup();
+  return native::vulkan_loader_unavailable(std::move(cause));
+}
+
 Result<PFN_vkGetInstanceProcAddr> load_through_sdl() {
   native::hold_vulkan_loader();
-  if (SDL_Vulkan_LoadLibrary(nullptr) != 0) return native::vulkan_loader_unavailable(SDL_GetError());
+  if (SDL_Vulkan_LoadLibrary(nullptr) != 0) return sdl_failure();
   auto* entry = reinterpret_cast<PFN_vkGetInstanceProcAddr>(SDL_Vulkan_GetVkGetInstanceProcAddr());
-  if (entry == nullptr) return native::vulkan_loader_unavailable(SDL_GetError());
+  if (entry == nullptr) return sdl_failure();
   return entry;
 }
 

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <optional>
 
+#include "app/tests/program_lifetime.h"
 #include "gui/gui_image.h"
 #include "gui/settings.h"
 #include "hud/container_layout.h"
@@ -350,13 +351,8 @@ using SetUp = void (*)(const fs::path& root, const fs::path& game, const fs::pat
 
 PlayRun play(const testing::TempDir& dir, SetUp prepare = set_up, std::string_view script = kScript) {
   PlayRun run;
-  if (testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                         "command -v Xvfb >/dev/null 2>&1") != 0) {
-    run.skipped = "xdotool, ImageMagick or Xvfb is not installed";
-    return run;
-  }
-  if (!fs::exists(kLavapipe)) {
-    run.skipped = "the software Vulkan driver is not installed";
+  if (const auto missing = testing::missing_program_tools()) {
+    run.skipped = *missing;
     return run;
   }
   const fs::path root = dir.path();
@@ -401,7 +397,10 @@ class ProgramPlay : public ::testing::Test {
     delete dir_;
   }
   void SetUp() override {
-    if (!run_->skipped.empty()) GTEST_SKIP() << run_->skipped;
+    if (run_->skipped.empty()) return;
+    // Where the whole-program tests are asked for, a missing tool fails them.
+    if (testing::program_tests_required()) FAIL() << run_->skipped;
+    GTEST_SKIP() << run_->skipped;
   }
   // The captures a check reads; the check fails with the run's log when one is missing.
   static const Capture* shots(std::initializer_list<std::string> names) {
@@ -538,6 +537,7 @@ void ProgramPlay::TheChestOpensAndTakesAClickOnItsSlot() {
 void ProgramPlay::QuitGameEndsTheProgramWithExitCodeZero() {
   ASSERT_TRUE(run_->ran) << run_->describe();
   EXPECT_EQ(run_->exit_code, 0) << run_->describe();
+  EXPECT_EQ(testing::exit_fault(run_->err), std::nullopt);
 }
 
 // One run of the program carries every check: starting it under the software driver costs most of

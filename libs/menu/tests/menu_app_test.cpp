@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <future>
+#include <stop_token>
 #include <thread>
 
 #include "menu/resource_pack.h"
 #include "menu_fixture.h"
 #include "platform/fs.h"
+#include "platform/testing/latch.h"
+#include "platform/thread.h"
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -80,7 +84,7 @@ TEST_F(MenuAppTest, WithoutAnInstallationAsksForTheGameFolderAndLoadsTheChosenOn
   const std::filesystem::path game = write_game_folder(dir / "chosen");
   menu::start_asset_load(model, dir / ".voxelmoor", {}, AssetLoadReason::start_up());
   MenuApp app(model, loop.waker());
-  app.file_chooser_shell = [&](std::uint64_t kind) {
+  app.file_chooser_shell = [&](std::uint64_t kind, std::stop_token) {
     EXPECT_EQ(kind, 11u);
     return Result<std::optional<std::filesystem::path>>(game);
   };
@@ -142,13 +146,45 @@ TEST_F(MenuAppTest, QuitGameAndClosingTheWindowEndTheRunWithoutALaunch) {
 TEST_F(MenuAppTest, AChooserThatCannotOpenIsReported) {
   model.screen = MenuScreen::GameFolderMissing;
   MenuApp app(model, loop.waker());
-  app.file_chooser_shell = [](std::uint64_t) {
+  app.file_chooser_shell = [](std::uint64_t, std::stop_token) {
     return Result<std::optional<std::filesystem::path>>(fail("no chooser"));
   };
   click(200, 125);
   ASSERT_TRUE(run_until(loop, app, [&] { return !app.file_chooser && model.status_message.has_value(); }));
   EXPECT_EQ(*model.status_message, "Could not open the file chooser.");
   EXPECT_EQ(model.screen, MenuScreen::GameFolderMissing);
+}
+
+// The chooser waits for the player on a thread of its own: the program's end asks it to stop, and its
+// thread is joined, however long the player would have taken.
+TEST_F(MenuAppTest, AChooserStillOpenAtTheProgramsEndIsStoppedAndJoined) {
+  ASSERT_TRUE(platform::join_program_workers(testing::kWaitBound));
+  model.screen = MenuScreen::GameFolderMissing;
+  testing::Latch opened(1);
+  std::atomic<bool> stopped{false};
+  {
+    MenuApp app(model, loop.waker());
+    app.file_chooser_shell = [&](std::uint64_t, std::stop_token stop) {
+      // As the system's choosers, this one stays open until it is closed through the stop request.
+      testing::Latch closed(1);
+      const std::stop_callback close(stop, [&closed] { closed.count_down(); });
+      opened.count_down();
+      closed.wait();
+      stopped = stop.stop_requested();
+      return Result<std::optional<std::filesystem::path>>(std::nullopt);
+    };
+    click(200, 125);
+    ASSERT_TRUE(run_until(loop, app, [&] { return app.file_chooser.has_value(); }));
+    opened.wait();
+    app.close();
+  }
+  // As at the program's end, the menu's own workers have been let go first: the audio thread is told
+  // to end, and the screenshot writer ends with the menu's last handle of it.
+  menu::stop_audio(model);
+  model.screenshot_writer.reset();
+  EXPECT_TRUE(platform::join_program_workers(testing::kWaitBound));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(platform::program_workers_held(), 0u);
 }
 
 TEST_F(MenuAppTest, AWindowThatCannotBeCreatedEndsTheMenuWithItsError) {

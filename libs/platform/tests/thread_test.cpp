@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +57,92 @@ TEST(WorkerThreads, ADetachedThreadHoldingATokenIsWaitedFor) {
   release.count_down();
   EXPECT_TRUE(wait_for_worker_threads(60s));
   EXPECT_EQ(running_worker_threads(), 0u);
+}
+
+// The program's end asks each worker it holds to stop and joins it; one that will not end in time is
+// reported, and joined once it has.
+TEST(ProgramWorkers, TheEndStopsAndJoinsEveryWorkerOrReportsOneThatWillNotEnd) {
+  ASSERT_TRUE(join_program_workers(60s));
+  testing::Latch destroyed(1);
+  struct Captured {
+    explicit Captured(testing::Latch& latch) : gone(latch) {}
+    ~Captured() { gone.count_down(); }
+    testing::Latch& gone;
+  };
+  std::atomic<bool> saw_stop{false};
+  testing::Latch listening(1);
+  spawn_program_worker("stoppable", [&, held = std::make_unique<Captured>(destroyed)](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    listening.count_down();
+    woken.wait(lock, stop, [] { return false; });
+    saw_stop = stop.stop_requested();
+  });
+  testing::Latch release(1);
+  spawn_program_worker("stubborn", [&release] { release.wait(); });
+  listening.wait();
+  EXPECT_EQ(running_worker_threads(), 2u);
+  // The stubborn one does not look at its stop token: the end gives up on it, joining nothing.
+  EXPECT_FALSE(join_program_workers(0ms));
+  release.count_down();
+  EXPECT_TRUE(join_program_workers(60s));
+  EXPECT_TRUE(saw_stop);
+  EXPECT_TRUE(destroyed.try_wait());
+  EXPECT_EQ(running_worker_threads(), 0u);
+}
+
+TEST(ProgramWorkers, AThreadLeftByItsHolderIsJoinedAtTheEnd) {
+  ASSERT_TRUE(join_program_workers(60s));
+  testing::Latch release(1);
+  std::atomic<bool> ran_to_its_end{false};
+  {
+    std::jthread left = spawn_named("left", [&](std::stop_token) {
+      release.wait();
+      ran_to_its_end = true;
+    });
+    leave_to_program_end(std::move(left));
+  }
+  // Its holder has gone without waiting for it.
+  EXPECT_EQ(running_worker_threads(), 1u);
+  release.count_down();
+  EXPECT_TRUE(join_program_workers(60s));
+  EXPECT_TRUE(ran_to_its_end);
+}
+
+// A worker that ended long ago is joined when a later one starts, not kept until the program's end:
+// thousands of scans in a long session leave no thread behind.
+TEST(ProgramWorkers, EndedWorkersAreJoinedAsLaterOnesStart) {
+  ASSERT_TRUE(join_program_workers(60s));
+  for (int i = 0; i < 200; ++i) {
+    testing::Latch ran(1);
+    spawn_program_worker("short", [&ran] { ran.count_down(); });
+    ran.wait();
+    ASSERT_TRUE(wait_for_worker_threads(60s));
+  }
+  EXPECT_LE(program_workers_held(), 1u);
+  EXPECT_TRUE(join_program_workers(60s));
+  EXPECT_EQ(program_workers_held(), 0u);
+}
+
+// A process that ends without the program's end (a test, a tool) still asks the workers it holds to
+// stop and joins them: under Wine a thread still on its way out as the process ends gets the whole
+// process killed. The worker here ends only on the stop request, and says so as it does.
+TEST(ProgramWorkersDeathTest, AnExitWithoutTheProgramsEndStopsAndJoinsTheWorkers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        spawn_program_worker("until-stopped", [](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any stopped;
+          std::unique_lock lock(mutex);
+          stopped.wait(lock, stop, [] { return false; });
+          std::fputs("the worker saw the stop\n", stderr);
+          std::fflush(stderr);
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "the worker saw the stop");
 }
 
 // Two threads hand a turn back and forth many times, each sleeping until the other's wake: a wake that

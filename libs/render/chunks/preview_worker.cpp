@@ -1,5 +1,7 @@
 #include "render/chunks/preview_worker.h"
 
+#include <atomic>
+#include <memory>
 #include <system_error>
 
 #include "platform/thread.h"
@@ -63,12 +65,15 @@ Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, MeshStep s
   Shared<MeshJobSlot> slot = Shared<MeshJobSlot>::make();
   auto [sender, receiver] = make_channel<MeshReply>(0);
   try {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread = spawn(kMeshWorkerThread, [resources = std::move(resources), sender = std::move(sender), slot,
-                                                    step = std::move(step)](std::stop_token) mutable {
+                                                    step = std::move(step), ended](std::stop_token) mutable {
       mesh_worker_main(MeshWorkerState{}, std::move(resources), std::move(sender), std::move(slot), step);
+      ended->store(true, std::memory_order_release);
     });
-    // Nobody joins the builder: ending the viewer must never wait for a job in progress.
-    thread.detach();
+    // The viewer never joins the builder: ending it must never wait for a job in progress. The
+    // program's end does.
+    platform::leave_to_program_end(std::move(thread), std::move(ended));
   } catch (const std::system_error& error) {
     return std::unexpected(Error::msg(error.what()).context("cannot start the world mesh worker"));
   }

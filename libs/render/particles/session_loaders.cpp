@@ -21,7 +21,7 @@ namespace session_loaders {
 
 void start_detached(std::string name, std::function<void()> body) {
   try {
-    platform::spawn_named(std::move(name), [body = std::move(body)](std::stop_token) { body(); }).detach();
+    platform::spawn_program_worker(std::move(name), std::move(body));
   } catch (const std::system_error&) {
     fatal(kSpawnFailed);
   }
