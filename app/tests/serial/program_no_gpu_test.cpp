@@ -1,176 +1,14 @@
 // The real program on a virtual X display of its own without any Vulkan driver: the menu draws in
 // software, and a saved world and the demo world, whose play windows cannot start their graphics
 // device, bring the world list back with the reason on its status line and on standard error.
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-
-#include "gui/gui_image.h"
-#include "gui/settings.h"
-#include "models/demo_atlas.h"
+#include "app/tests/program_no_gpu.h"
 #include "platform/testing/process.h"
-#include "testing/play_installation.h"
-#include "testing/png.h"
-#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr std::int32_t kWidth = 1280, kHeight = 720;
-
-// At scale 3 (GUI 427 by 240): Singleplayer under (400, 340) on the title; the world icons under
-// x 230 on the list, Play Demo World under (402, 666), Cancel under (876, 666); Quit Game under
-// (792, 606) on the title. Standard error holds one "Voxelmoor Loam: " line for each play window
-// that could not start; the list is captured after each.
-constexpr std::string_view kScript = R"SH(
-set -u
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
-X=$!
-P=
-trap '[ -n "$P" ] && kill $P 2>/dev/null; kill $X 2>/dev/null' EXIT
-for i in $(seq 1 100); do grep -q . "$DIR/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$DIR/display")"
-[ "$DISPLAY" != ":" ] || { echo "no display"; exit 2; }
-
-"$PROGRAM" --voxelmoor-dir "$GAME" --resource-pack "$PACK" >"$DIR/stdout" 2>"$DIR/stderr" &
-P=$!
-window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
-shot() {
-  W=$(window)
-  [ -n "$W" ] && timeout 20 import -window "$W" "$DIR/$1.png" 2>/dev/null
-}
-pixel() {
-  shot probe && timeout 10 convert "$DIR/probe.png" -format "%[pixel:p{$1,$2}]" info:
-}
-wait_for() {
-  x=$1; y=$2; shift 2
-  for i in $(seq 1 240); do
-    kill -0 $P 2>/dev/null || { echo "the program ended while waiting at $x,$y"; exit 3; }
-    v=$(pixel $x $y)
-    for want in "$@"; do [ "$v" = "$want" ] && return 0; done
-    sleep 0.25
-  done
-  echo "timed out waiting at $x,$y for $*, saw $v"; exit 3
-}
-# Waits until standard error holds N reports of a play window that could not start.
-wait_reports() {
-  for i in $(seq 1 480); do
-    [ "$(grep -c '^Voxelmoor Loam: ' "$DIR/stderr")" -ge "$1" ] && return 0
-    kill -0 $P 2>/dev/null || { echo "the program ended before report $1"; exit 4; }
-    sleep 0.25
-  done
-  echo "no report $1"; exit 4
-}
-title() { wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'; }
-
-title
-xdotool mousemove 400 340 click 1
-found=
-for i in $(seq 1 120); do
-  if [ "$(pixel 230 140)" = 'srgb(0,255,0)' ]; then found=1; break; fi
-  sleep 0.25
-done
-[ -n "$found" ] || { echo "no world row"; exit 5; }
-xdotool mousemove 500 140 click --repeat 2 --delay 120 1
-wait_reports 1
-# The list again, with the first row's icon, once the menu has drawn it.
-wait_for 230 140 'srgb(0,255,0)'
-sleep 1
-shot saved_world
-xdotool mousemove 402 666 click 1
-wait_reports 2
-wait_for 230 140 'srgb(0,255,0)'
-sleep 1
-shot demo_world
-xdotool mousemove 876 666 click 1
-title
-xdotool mousemove 792 606 click 1
-wait $P
-echo $? >"$DIR/exit_code"
-P=
-)SH";
-
-void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
-void write_text(const fs::path& path, std::string_view text) {
-  write_bytes(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-struct ProgramRun {
-  int status = -1;
-  int exit_code = -1;
-  std::string log, err;
-  std::map<std::string, GuiImage> captures;
-  std::string describe() const { return log + "\n--- stderr\n" + err; }
-};
-
-ProgramRun run_without_a_driver(const testing::TempDir& dir) {
-  const fs::path root = dir.path();
-  const fs::path game = root / "game";
-  const fs::path pack = root / "pack";
-  testing::rich_play_installation().write(game);
-  testing::write_play_world(game / "saves" / "Outdoors");
-  write_bytes(game / "saves" / "Outdoors" / "icon.png", testing::solid_png(64, 64, {0, 255, 0, 255}));
-  write_text(pack / "pack.tdmeta", R"({"pack": {"description": "No driver"}})");
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png",
-              testing::solid_png(1, 1, {255, 0, 0, 255}));
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
-              testing::solid_png(1, 1, {0, 0, 255, 255}));
-  // The demo world's block textures, so that the demo opens and reaches its window.
-  for (const std::string& name : resources::demo_texture_names()) {
-    write_bytes(pack / "assets/voxelmoor/textures/block" / name, testing::solid_png(16, 16, {120, 120, 120, 255}));
-  }
-  Settings settings;
-  settings.video.render_distance = 2;
-  settings.video.panorama_speed = 0;
-  write_text(root / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
-  write_text(root / "drive.sh", kScript);
-
-  // The whole run is bounded: `timeout` ends its process group, the display server and the program
-  // included.
-  const std::string command = fmt::format(
-      "env VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' PACK='{}' DIR='{}' APPDATA='{}' timeout -k 10 200 sh '{}' "
-      ">'{}' 2>&1",
-      (root / "no-driver.json").string(), LOAM_PROGRAM_PATH, game.string(), pack.string(), root.string(),
-      (root / "appdata").string(), (root / "drive.sh").string(), (root / "driver.log").string());
-  ProgramRun run;
-  run.status = testing::run_shell(command);
-  run.log = testing::read_text(root / "driver.log");
-  run.err = testing::read_text(root / "stderr");
-  if (const std::string code = testing::read_text(root / "exit_code"); !code.empty()) run.exit_code = std::stoi(code);
-  for (const std::string name : {"saved_world", "demo_world"}) {
-    const std::string bytes = testing::read_text(root / (name + ".png"));
-    Result<GuiImage> image =
-        decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (image && image->width == kWidth && image->height == kHeight) run.captures[name] = std::move(*image);
-  }
-  return run;
-}
-
-// The status line at the foot of the list (GUI rows 228 to 239, its glyphs from row 232), read at
-// scale 3 from the pixels of the status text's own colour: 0x8282FF as the canvas takes its colour
-// words, red in the low byte.
-std::string status_line(const GuiImage& image) {
-  const auto inked = [&](std::int32_t gx, std::int32_t gy) {
-    if (gx < 0 || gy < 0 || gx >= kWidth / 3 || gy >= kHeight / 3) return false;
-    return (image.rgba_at(static_cast<std::uint32_t>(gx * 3 + 1), static_cast<std::uint32_t>(gy * 3 + 1)) &
-            0xFFFFFFu) == 0x8282FFu;
-  };
-  constexpr std::int32_t kGlyphTop = 240 - 12 + 4;
-  for (std::int32_t left = 0; left < kWidth / 3; ++left) {
-    for (std::int32_t row = 0; row < 5; ++row) {
-      if (inked(left, kGlyphTop + row)) return testing::read_play_text(inked, left, kGlyphTop, kWidth / 3 - left);
-    }
-  }
-  return {};
-}
 
 TEST(ProgramWithoutAGpu, APlayWindowThatCannotStartBringsTheListBackWithItsReason) {
   ASSERT_EQ(testing::run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
@@ -178,32 +16,10 @@ TEST(ProgramWithoutAGpu, APlayWindowThatCannotStartBringsTheListBackWithItsReaso
             0)
       << "the program test needs xdotool, ImageMagick and Xvfb";
   testing::TempDir dir;
-  const ProgramRun run = run_without_a_driver(dir);
+  const testing::NoDriverRun run = testing::run_without_a_vulkan_driver(dir, LOAM_PROGRAM_PATH, 200);
   ASSERT_EQ(run.status, 0) << run.describe();
   EXPECT_EQ(run.exit_code, 0) << run.describe();
-
-  // One report for each window, whole: the reason of every back end tried.
-  std::vector<std::string> reports;
-  for (const std::string& line : testing::lines_of(run.err)) {
-    if (line.starts_with("Voxelmoor Loam: ")) reports.push_back(line);
-  }
-  ASSERT_EQ(reports.size(), 2u) << run.describe();
-  for (const std::string& report : reports)
-    EXPECT_EQ(report, "Voxelmoor Loam: could not initialize a graphics backend:") << run.describe();
-  EXPECT_NE(run.err.find("\nVulkan: "), std::string::npos) << run.describe();
-
-  // The list shows the start of the reason, not the menu's own notice that it draws in software,
-  // which goes to standard error while the line is taken.
-  for (const std::string name : {"saved_world", "demo_world"}) {
-    const auto found = run.captures.find(name);
-    ASSERT_NE(found, run.captures.end()) << name << "\n" << run.describe();
-    const std::string shown = status_line(found->second);
-    EXPECT_TRUE(
-        shown.starts_with("COULD NOT INITIALIZE A GRAPHICS BACKEND: DIRECTX 12: DIRECT3D 12 IS NOT AVAILABLE "
-                          "IN THIS BUILD VULKAN"))
-        << name << ": " << shown;
-  }
-  EXPECT_NE(run.err.find("Graphics device unavailable; using software rendering: "), std::string::npos);
+  testing::expect_the_list_shows_why_play_could_not_start(run);
 }
 
 }  // namespace

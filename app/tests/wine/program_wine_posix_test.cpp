@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/program_lifetime.h"
+#include "app/tests/program_no_gpu.h"
 #include "app/tests/program_title.h"
 #include "platform/testing/process.h"
 #include "testing/temp_dir.h"
@@ -148,6 +149,18 @@ TEST(ProgramWine, AScreenshotLinkOpensThroughTheRegisteredViewer) {
   const std::string opened = testing::read_text(dir / "opened");
   EXPECT_TRUE(opened.starts_with(windows_path(dir / "game" / "screenshots") + "\\")) << opened;
   EXPECT_NE(opened.find(".png"), std::string::npos) << opened;
+}
+
+// Without a Vulkan driver the Windows program's menu draws in software, and a play window that cannot
+// start its graphics device brings the world list back with its reason, as the Linux program does.
+TEST(ProgramWine, APlayWindowWithoutAVulkanDriverBringsTheListBackWithItsReason) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  const WineServerEnd end;
+  const testing::NoDriverRun run = testing::run_without_a_vulkan_driver(dir, *launcher, 400);
+  ASSERT_EQ(run.status, 0) << run.describe();
+  EXPECT_EQ(run.exit_code, 0) << run.describe();
+  testing::expect_the_list_shows_why_play_could_not_start(run);
 }
 
 }  // namespace
