@@ -4,11 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -72,12 +70,11 @@ TEST(ProgramWorkers, TheEndStopsAndJoinsEveryWorkerOrReportsOneThatWillNotEnd) {
   std::atomic<bool> saw_stop{false};
   testing::Latch listening(1);
   spawn_program_worker("stoppable", [&, held = std::make_unique<Captured>(destroyed)](std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any woken;
-    std::unique_lock lock(mutex);
     listening.count_down();
-    woken.wait(lock, stop, [] { return false; });
-    saw_stop = stop.stop_requested();
+    // It looks at its token rather than sleeping on a wake: what is shown here is the end's stop and
+    // join, whichever way a worker waits.
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    saw_stop = true;
   });
   testing::Latch release(1);
   spawn_program_worker("stubborn", [&release] { release.wait(); });
@@ -133,10 +130,7 @@ TEST(ProgramWorkersDeathTest, AnExitWithoutTheProgramsEndStopsAndJoinsTheWorkers
   EXPECT_EXIT(
       {
         spawn_program_worker("until-stopped", [](std::stop_token stop) {
-          std::mutex mutex;
-          std::condition_variable_any stopped;
-          std::unique_lock lock(mutex);
-          stopped.wait(lock, stop, [] { return false; });
+          while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
           std::fputs("the worker saw the stop\n", stderr);
           std::fflush(stderr);
         });
