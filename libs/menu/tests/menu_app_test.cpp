@@ -306,8 +306,14 @@ TEST_F(MenuAppTest, ARendererFailureLeavesWhatTheStatusLineHolds) {
   renderer_errors = {};
   ::testing::internal::CaptureStderr();
   app.poll_workers(run_loop);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Graphics device unavailable; using software rendering: menu renderer stopped unexpectedly\n");
+  // The notice goes there once; the menu's other workers (the sound resources' load) may write
+  // their own lines meanwhile.
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  const std::string line = "Graphics device unavailable; using software rendering: menu renderer stopped unexpectedly\n";
+  const std::size_t at = written.find(line);
+  ASSERT_NE(at, std::string::npos) << written;
+  EXPECT_TRUE(at == 0 || written[at - 1] == '\n') << written;
+  EXPECT_EQ(written.find(line, at + 1), std::string::npos) << written;
   EXPECT_TRUE(app.software_renderer);
   EXPECT_EQ(model.status_message, "could not initialize a graphics backend: Vulkan: no driver");
   app.close();
