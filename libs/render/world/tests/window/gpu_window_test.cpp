@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "gpu/d3d12_backend.h"
 #include "gpu/vk_backend.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -145,6 +147,36 @@ TEST(GpuWindow, RendererPresentsThroughTheWindowSwapchain) {
     EXPECT_TRUE(settled);
     EXPECT_EQ(presented, 10);
     renderer = {};
+    inputs = {};
+  });
+  EXPECT_THAT(vulkan.take_messages(), IsEmpty());
+}
+
+// A Direct3D 12 device that cannot be created (a feature level no device has): the renderer says so in
+// one line and draws through Vulkan. Where Direct3D 12 does not exist the attempt fails before it.
+TEST(GpuWindow, ADirect3D12DeviceThatCannotBeCreatedFallsBackToVulkanInOneLine) {
+  ValidatedVulkan vulkan;
+  vulkan.factory.set(gpu::Backend::Direct3D12, [](const gpu::InstanceDescriptor& descriptor) {
+    gpu::Direct3D12Options options;
+    options.feature_level = 0xf000;
+    return gpu::create_direct3d12_instance(descriptor, options);
+  });
+  with_sdl_window_system([&](platform::ActiveEventLoop& loop) {
+    RendererInputs inputs;
+    inputs.window = loop.create_window(attributes("fallback window", true)).value();
+    inputs.block_atlas = RgbaImage::blank(16, 16);
+    ::testing::internal::CaptureStderr();
+    Result<Renderer> created = init_graphics_backend(inputs, vulkan.factory);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_TRUE(lines == "DirectX 12 initialization failed: Direct3D 12 is not available in this build\n" ||
+                lines.starts_with("DirectX 12 initialization failed: cannot create GPU device: "
+                                  "D3D12CreateDevice failed (HRESULT 0x"))
+        << lines;
+    ASSERT_TRUE(created) << created.error().to_string();
+    EXPECT_EQ(created->instance.backend(), gpu::Backend::Vulkan);
+    EXPECT_EQ(present_cleared(*created), Status::Ready);
+    *created = {};
     inputs = {};
   });
   EXPECT_THAT(vulkan.take_messages(), IsEmpty());

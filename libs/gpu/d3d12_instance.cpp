@@ -1,0 +1,136 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "gpu/d3d12_device.h"
+#include "platform/utf16.h"
+
+namespace loam::gpu {
+namespace d3d12 {
+namespace {
+
+// The texture size every device of feature level 11_0 supports.
+constexpr std::uint32_t kMaxTexture2d = D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+
+// The first limit the hardware cannot give, as "name is X, below Y".
+std::optional<std::string> missing_limit(const Limits& wanted) {
+  struct Check {
+    std::string_view name;
+    std::uint64_t has;
+    std::uint64_t needs;
+  };
+  const Check checks[] = {
+      {"maxTextureDimension2D", kMaxTexture2d, wanted.max_texture_dimension_2d},
+      {"maxTextureDimension1D", D3D12_REQ_TEXTURE1D_U_DIMENSION, wanted.max_texture_dimension_1d},
+      {"maxTextureArrayLayers", D3D12_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION, wanted.max_texture_array_layers},
+      {"maxVertexBuffers", D3D12_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT, wanted.max_vertex_buffers},
+      {"maxColorAttachments", D3D12_SIMULTANEOUS_RENDER_TARGET_COUNT, wanted.max_color_attachments},
+      {"maxUniformBufferBindingSize", D3D12_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16,
+       wanted.max_uniform_buffer_binding_size},
+  };
+  for (const Check& check : checks) {
+    if (check.has < check.needs) return fmt::format("{} is {}, below {}", check.name, check.has, check.needs);
+  }
+  return std::nullopt;
+}
+
+class D3D12Adapter final : public backend::AdapterImpl {
+ public:
+  D3D12Adapter(const InstanceCore& core, Com<IDXGIAdapter1> adapter, AdapterInfo info)
+      : core_(core), adapter_(std::move(adapter)), info_(std::move(info)) {}
+
+  AdapterInfo info() const override { return info_; }
+
+  Result<std::unique_ptr<backend::DeviceImpl>> request_device(const DeviceDescriptor& descriptor,
+                                                              backend::DeviceLostSink lost) override {
+    if (auto missing = missing_limit(descriptor.required_limits)) {
+      return std::unexpected(Error::msg(*missing).context("adapter limits are below the WebGPU defaults"));
+    }
+    Com<ID3D12Device> device;
+    const auto level = static_cast<D3D_FEATURE_LEVEL>(core_.options.feature_level);
+    if (HRESULT r = D3D12CreateDevice(adapter_.get(), level, IID_PPV_ARGS(device.put())); FAILED(r)) {
+      return std::unexpected(hresult_error("D3D12CreateDevice", r));
+    }
+    auto impl = std::make_unique<D3D12Device>(core_, std::move(device), std::move(lost));
+    LOAM_TRY(impl->init());
+    return impl;
+  }
+
+ private:
+  const InstanceCore& core_;
+  Com<IDXGIAdapter1> adapter_;
+  AdapterInfo info_;
+};
+
+// Lower ranks first; a software adapter comes last but is not excluded.
+int rank(DeviceType type, PowerPreference preference) {
+  const bool low_power = preference == PowerPreference::LowPower;
+  switch (type) {
+    case DeviceType::DiscreteGpu: return low_power ? 1 : 0;
+    case DeviceType::IntegratedGpu: return low_power ? 0 : 1;
+    case DeviceType::VirtualGpu: return 2;
+    case DeviceType::Cpu: return 3;
+    case DeviceType::Other: return 4;
+  }
+  return 4;
+}
+
+class D3D12Instance final : public backend::InstanceImpl {
+ public:
+  explicit D3D12Instance(std::unique_ptr<InstanceCore> core) : core_(std::move(core)) {}
+
+  Result<std::unique_ptr<backend::SurfaceImpl>> create_surface(const platform::WindowHandle& window) override {
+    return create_window_surface(*core_, window);
+  }
+
+  // Any adapter that takes a device can present: the swap chain belongs to the device's queue.
+  std::optional<std::unique_ptr<backend::AdapterImpl>> request_adapter(const RequestAdapterOptions& options,
+                                                                       backend::SurfaceImpl*) override {
+    struct Candidate {
+      Com<IDXGIAdapter1> adapter;
+      AdapterInfo info;
+    };
+    std::vector<Candidate> candidates;
+    for (UINT i = 0;; ++i) {
+      Candidate c;
+      if (core_->factory->EnumAdapters1(i, c.adapter.put()) == DXGI_ERROR_NOT_FOUND) break;
+      DXGI_ADAPTER_DESC1 desc{};
+      if (FAILED(c.adapter->GetDesc1(&desc))) continue;
+      const bool software = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
+      if ((options.force_fallback_adapter || core_->options.software_adapter_only) && !software) continue;
+      // Asked with no device to make: does the adapter take one at all?
+      const auto level = static_cast<D3D_FEATURE_LEVEL>(D3D_FEATURE_LEVEL_11_0);
+      if (FAILED(D3D12CreateDevice(c.adapter.get(), level, __uuidof(ID3D12Device), nullptr))) continue;
+      c.info.backend = Backend::Direct3D12;
+      c.info.device_type = software                        ? DeviceType::Cpu
+                           : desc.DedicatedVideoMemory > 0 ? DeviceType::DiscreteGpu
+                                                           : DeviceType::IntegratedGpu;
+      c.info.name = os_text::utf8_from_utf16(reinterpret_cast<const char16_t*>(desc.Description));
+      candidates.push_back(std::move(c));
+    }
+    if (candidates.empty()) return std::nullopt;
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+      return rank(a.info.device_type, options.power_preference) < rank(b.info.device_type, options.power_preference);
+    });
+    return std::make_unique<D3D12Adapter>(*core_, std::move(candidates.front().adapter),
+                                          std::move(candidates.front().info));
+  }
+
+ private:
+  std::unique_ptr<InstanceCore> core_;
+};
+
+}  // namespace
+}  // namespace d3d12
+
+Result<Instance> create_direct3d12_instance(const InstanceDescriptor& descriptor, Direct3D12Options options) {
+  auto core = std::make_unique<d3d12::InstanceCore>();
+  core->options = std::move(options);
+  if (HRESULT r = CreateDXGIFactory2(0, IID_PPV_ARGS(core->factory.put())); FAILED(r)) {
+    return std::unexpected(d3d12::hresult_error("CreateDXGIFactory2", r));
+  }
+  return backend::make_instance(descriptor, std::make_unique<d3d12::D3D12Instance>(std::move(core)));
+}
+
+}  // namespace loam::gpu

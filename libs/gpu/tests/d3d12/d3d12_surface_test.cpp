@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "d3d12_fixture.h"
+#include "platform/window.h"
+#include "testing/wait.h"
+
+namespace loam::gpu::testing {
+namespace {
+
+using Direct3D12Surface = Direct3D12Test;
+using Status = SurfaceTextureStatus;
+
+// Runs `body` once in the SDL event loop, then exits. SDL allows one event loop per process; each
+// test runs in a process of its own.
+template <typename Body>
+void with_window(Body body) {
+  Result<std::unique_ptr<platform::EventLoop>> loop = platform::create_event_loop();
+  ASSERT_TRUE(loop) << loop.error().to_string();
+  struct App final : platform::ApplicationHandler {
+    explicit App(Body& b) : body(b) {}
+    void resumed(platform::ActiveEventLoop& active) override {
+      platform::WindowAttributes a;
+      a.title = "d3d12 window";
+      a.inner_size = {320, 240};
+      a.gpu = true;
+      Result<platform::WindowHandle> window = active.create_window(a);
+      EXPECT_TRUE(window) << window.error().to_string();
+      if (window) body(*window);
+      active.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    Body& body;
+  } app(body);
+  const Result<void> ran = (*loop)->run_app_on_demand(app);
+  EXPECT_TRUE(ran) << ran.error().to_string();
+  loop->reset();
+}
+
+Status clear_and_present(const Device& device, const Queue& queue, const Surface& surface, Color colour,
+                         std::vector<std::uint8_t>* pixel = nullptr) {
+  SurfaceTexture frame = surface.get_current_texture();
+  if (!frame.texture) return frame.status;
+  const CommandEncoder encoder = device.create_command_encoder("frame");
+  encoder.begin_render_pass({"clear", {{.view = frame.texture.create_view(), .clear_value = colour}}}).end();
+  Buffer readback;
+  if (pixel != nullptr) {
+    readback = device.create_buffer(
+        {"frame readback", std::uint64_t{kCopyBytesPerRowAlignment} * 2, BufferUsage::MapRead | BufferUsage::CopyDst});
+    encoder.copy_texture_to_buffer({.texture = frame.texture, .origin = {3, 4, 0}},
+                                   {readback, {0, kCopyBytesPerRowAlignment, 2}}, {2, 2, 1});
+  }
+  const SubmissionIndex index = queue.submit({encoder.finish()});
+  frame.present();
+  if (pixel != nullptr) {
+    bool mapped = false;
+    readback.map_async(MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
+    EXPECT_TRUE(device.poll(index, std::chrono::seconds(60)));
+    EXPECT_TRUE(mapped);
+    if (mapped) {
+      const auto bytes = readback.get_mapped_range();
+      pixel->assign(bytes.begin(), bytes.begin() + 4);
+      readback.unmap();
+    }
+  }
+  return frame.status;
+}
+
+// The swap chain takes the window's size, presents frames that can be read back as the screenshot
+// path does, follows the window to a new size, and reports a stale size rather than drawing into it.
+TEST_F(Direct3D12Surface, ASwapChainOnAnSdlWindowPresentsAndFollowsResizes) {
+  with_window([&](const platform::WindowHandle& window) {
+    Result<Surface> made = instance.create_surface(window);
+    ASSERT_TRUE(made) << made.error().to_string();
+    const Surface surface = *made;
+    const SurfaceCapabilities capabilities = surface.capabilities(adapter);
+    ASSERT_FALSE(capabilities.formats.empty());
+    EXPECT_TRUE(contains(capabilities.usages, TextureUsage::CopySrc));
+    std::optional<SurfaceConfiguration> config = surface.default_configuration(adapter, 320, 240);
+    ASSERT_TRUE(config);
+    config->format = TextureFormat::Bgra8UnormSrgb;
+    config->usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
+    config->present_mode = PresentMode::Fifo;
+    surface.configure(device, *config);
+
+    std::vector<std::uint8_t> pixel;
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
+    // Blue, green, red, alpha; 0.5 encoded as sRGB is 188.
+    ASSERT_EQ(pixel.size(), 4u);
+    expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "presented pixel");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(clear_and_present(device, queue, surface, {0, 0, 0, 1}), Status::Ready);
+
+    // Without vsync too.
+    config->present_mode = PresentMode::AutoNoVsync;
+    surface.configure(device, *config);
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0, 0, 0, 1}), Status::Ready);
+
+    window->set_inner_size({400, 300});
+    ASSERT_TRUE(loam::testing::wait_until([&] { return window->inner_size() == platform::PhysicalSize{400, 300}; }));
+    // The old size is out of date: nothing is acquired until the surface is configured again.
+    EXPECT_EQ(surface.get_current_texture().status, Status::Outdated);
+    config->width = 400;
+    config->height = 300;
+    surface.configure(device, *config);
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
+    ASSERT_EQ(pixel.size(), 4u);
+    expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "pixel after resizing");
+  });
+}
+
+}  // namespace
+}  // namespace loam::gpu::testing
