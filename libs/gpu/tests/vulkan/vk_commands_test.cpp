@@ -11,12 +11,14 @@
 namespace loam::gpu::testing {
 namespace {
 
+// Texture bindings stay on Vulkan: Wine's Direct3D 12 refuses descriptor tables.
 using VulkanCommands = VulkanTest;
+using GpuCommands = GpuTest;
 
 constexpr Color kBlack{0, 0, 0, 1};
 constexpr auto kWait = std::chrono::seconds(30);
 
-TEST_F(VulkanCommands, InstancesTakeTheirMatricesFromSlotOne) {
+TEST_P(GpuCommands, InstancesTakeTheirMatricesFromSlotOne) {
   // One small quad at the centre, moved by four column-major translations to x = -0.75 ... 0.75.
   const std::vector<float> small = quad(-0.2f, -0.5f, 0.2f, 0.5f, 0.5f, {1, 1, 0, 1});
   std::vector<float> matrices;
@@ -42,7 +44,7 @@ TEST_F(VulkanCommands, InstancesTakeTheirMatricesFromSlotOne) {
   }
 }
 
-TEST_F(VulkanCommands, BundleDrawsMatchDirectDrawsAndLeaveThePassUnbound) {
+TEST_P(GpuCommands, BundleDrawsMatchDirectDrawsAndLeaveThePassUnbound) {
   const RenderPipeline pipeline = colour_pipeline({.blend = BlendState::alpha_blending()});
   const std::vector<float> a = quad(-1, -1, 0.2f, 0.2f, 0.5f, {1, 0, 0, 1});
   const std::vector<float> b = quad(-0.2f, -0.2f, 1, 1, 0.5f, {0, 1, 0, 0.5f});
@@ -158,7 +160,7 @@ TEST_F(VulkanCommands, EachCubeFaceIsSampledInItsDirection) {
   }
 }
 
-TEST_F(VulkanCommands, QueueWritesLandInOrderBeforeTheNextSubmission) {
+TEST_P(GpuCommands, QueueWritesLandInOrderBeforeTheNextSubmission) {
   // Two writes to one range: the later wins, and both precede the copy that reads them.
   const Texture t = device.create_texture({.label = "written",
                                            .size = {64, 1, 1},
@@ -175,7 +177,7 @@ TEST_F(VulkanCommands, QueueWritesLandInOrderBeforeTheNextSubmission) {
   EXPECT_EQ(r.at(48, 0)[0], 1);
 }
 
-TEST_F(VulkanCommands, ABufferMappedBeforeAnySubmissionHoldsItsQueueWrites) {
+TEST_P(GpuCommands, ABufferMappedBeforeAnySubmissionHoldsItsQueueWrites) {
   // No submission carries the write, yet the mapping must see it, as it would after one.
   const Buffer buffer = device.create_buffer({"written readback", 16, BufferUsage::MapRead | BufferUsage::CopyDst});
   const std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8};
@@ -189,7 +191,7 @@ TEST_F(VulkanCommands, ABufferMappedBeforeAnySubmissionHoldsItsQueueWrites) {
   buffer.unmap();
 }
 
-TEST_F(VulkanCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
+TEST_P(GpuCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
   const Texture source = target(TextureFormat::Rgba8Unorm, 16, 16);
   const Texture scratch = target(TextureFormat::Rgba8Unorm, 16, 16);
   render(source, {0.0, 1.0, 0.0, 1.0}, {});
@@ -224,7 +226,7 @@ TEST_F(VulkanCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
   EXPECT_EQ(pixel, (std::vector<std::uint8_t>{0, 255, 0, 255}));
 }
 
-TEST_F(VulkanCommands, PipelinesBuiltOnTwoThreadsWhileAThirdSubmits) {
+TEST_P(GpuCommands, PipelinesBuiltOnTwoThreadsWhileAThirdSubmits) {
   std::atomic<bool> stop = false;
   std::jthread submitter([&] {
     const Texture scratch = target(TextureFormat::Rgba8Unorm, 16, 16);
@@ -248,6 +250,8 @@ TEST_F(VulkanCommands, PipelinesBuiltOnTwoThreadsWhileAThirdSubmits) {
   }
   stop = true;
 }
+
+INSTANTIATE_TEST_SUITE_P(, GpuCommands, ::testing::ValuesIn(test_backends()), backend_test_name);
 
 }  // namespace
 }  // namespace loam::gpu::testing

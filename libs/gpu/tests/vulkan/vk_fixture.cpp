@@ -20,6 +20,21 @@ std::span<const std::uint8_t> bytes_of(std::span<const float> values) {
   return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
 }
 
+VulkanTest::InstanceMaker& VulkanTest::direct3d12_instance_maker() {
+  static InstanceMaker maker;
+  return maker;
+}
+
+std::string backend_test_name(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Vulkan ? "Vulkan" : "Direct3D12";
+}
+
+std::vector<Backend> test_backends() {
+  std::vector<Backend> backends{Backend::Vulkan};
+  if (VulkanTest::direct3d12_instance_maker()) backends.push_back(Backend::Direct3D12);
+  return backends;
+}
+
 void VulkanTest::SetUp() {
   // The loader unloads the driver and the layer with the last instance; kept loaded, what they
   // keep until exit stays attributable to them, which the leak checker's suppressions need.
@@ -39,7 +54,13 @@ void VulkanTest::SetUp() {
     std::lock_guard lock(mutex_);
     messages_.push_back("Vulkan validation: " + message);
   };
-  auto created = create_vulkan_instance(descriptor, options);
+  Result<Instance> created = fail("no Direct3D 12 in this build's tests");
+  if (backend == Backend::Vulkan) {
+    created = create_vulkan_instance(descriptor, options);
+  } else if (direct3d12_instance_maker()) {
+    descriptor.backend = Backend::Direct3D12;
+    created = direct3d12_instance_maker()(descriptor);
+  }
   ASSERT_TRUE(created) << created.error().to_string();
   instance = *created;
   auto found = instance.request_adapter({});
@@ -50,7 +71,7 @@ void VulkanTest::SetUp() {
   device = *made;
   queue = device.queue();
   colour_shader = device.create_shader_module("colour shader", kColourShader);
-  texture_shader = device.create_shader_module("texture shader", kTextureShader);
+  if (backend == Backend::Vulkan) texture_shader = device.create_shader_module("texture shader", kTextureShader);
   empty_layout = device.create_pipeline_layout({"empty layout", {}});
 }
 

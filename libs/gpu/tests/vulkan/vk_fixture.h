@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,11 @@ namespace loam::gpu::testing {
 // A device on lavapipe with the validation layer on. Validation-layer messages and the front end's
 // validation errors are collected; the test fails on any.
 class VulkanTest : public ::testing::Test {
+ public:
+  // How a Windows build's tests make a Direct3D 12 instance, with the colour shader's DXBC.
+  using InstanceMaker = std::function<Result<Instance>(const InstanceDescriptor&)>;
+  static InstanceMaker& direct3d12_instance_maker();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -70,6 +76,9 @@ class VulkanTest : public ::testing::Test {
   SubmissionIndex render(const Texture& texture, Color clear, std::span<const DrawCall> draws,
                          const Texture& depth = {}) const;
 
+  // The back end of the device; Vulkan unless a test runs on each back end (`GpuTest`). The texture
+  // shader exists on Vulkan alone.
+  Backend backend = Backend::Vulkan;
   std::mutex mutex_;
   std::vector<std::string> messages_;
   Instance instance;
@@ -80,6 +89,18 @@ class VulkanTest : public ::testing::Test {
   ShaderModule texture_shader;
   PipelineLayout empty_layout;
 };
+
+// The same tests on each back end of the build: Vulkan, and Direct3D 12 on Windows.
+class GpuTest : public VulkanTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    backend = GetParam();
+    VulkanTest::SetUp();
+  }
+};
+std::string backend_test_name(const ::testing::TestParamInfo<Backend>& info);
+// Vulkan, and Direct3D 12 where the build's tests can make its instance.
+std::vector<Backend> test_backends();
 
 // A quad of two triangles from (x0, y0) to (x1, y1) in clip space at depth z, in one colour: seven
 // floats per vertex, counter-clockwise.

@@ -9,13 +9,13 @@
 namespace loam::gpu::testing {
 namespace {
 
-using VulkanRender = VulkanTest;
+using GpuRender = GpuTest;
 
 double srgb_encode(double linear) {
   return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
 }
 
-TEST_F(VulkanRender, ClearedTargetReadsBackItsColourWithRowsPaddedTo256Bytes) {
+TEST_P(GpuRender, ClearedTargetReadsBackItsColourWithRowsPaddedTo256Bytes) {
   const Color clear{0.2, 0.4, 0.6, 1.0};
   struct Case {
     TextureFormat format;
@@ -54,7 +54,7 @@ constexpr std::array<float, 4> kGreen{0, 1, 0, 1};
 constexpr std::array<float, 4> kBlue{0, 0, 1, 1};
 constexpr Color kVkRenderBlack{0, 0, 0, 1};
 
-TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) {
+TEST_P(GpuRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) {
   // A triangle in the upper half of clip space fills the top rows of the readback.
   const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
   const std::vector<float> upper = quad(-1, 0, 1, 1, 0.5f, kRed);
@@ -96,7 +96,7 @@ TEST_F(VulkanRender, ClipSpaceHasYUpAndFragmentPositionsHaveTheirOriginTopLeft) 
   }
 }
 
-TEST_F(VulkanRender, SrgbEntryStoresTheSameByteAsThePlainEntry) {
+TEST_P(GpuRender, SrgbEntryStoresTheSameByteAsThePlainEntry) {
   const std::array<float, 4> colour{0.2f, 0.5f, 0.8f, 1.0f};
   const std::vector<float> full = quad(-1, -1, 1, 1, 0.5f, colour);
   const Texture plain = target(TextureFormat::Rgba8Unorm, 16, 16);
@@ -114,7 +114,7 @@ TEST_F(VulkanRender, SrgbEntryStoresTheSameByteAsThePlainEntry) {
   }
 }
 
-TEST_F(VulkanRender, DepthLessOrEqualWithWritesOnAndOffAndTheBreakingOverlayBias) {
+TEST_P(GpuRender, DepthLessOrEqualWithWritesOnAndOffAndTheBreakingOverlayBias) {
   const Texture t = target(TextureFormat::Rgba8Unorm, 16, 16);
   const Texture depth = depth_buffer(16, 16);
   auto pipeline = [&](bool write, std::int32_t bias = 0, float slope = 0.0f) {
@@ -157,7 +157,7 @@ TEST_F(VulkanRender, DepthLessOrEqualWithWritesOnAndOffAndTheBreakingOverlayBias
   expect_near(r.at(13, 8), {1, 0, 0, 1}, "decal without bias");
 }
 
-TEST_F(VulkanRender, BlendStates) {
+TEST_P(GpuRender, BlendStates) {
   const BlendComponent keep_source{BlendOperation::Add, BlendFactor::One, BlendFactor::Zero};
   struct Case {
     std::string_view name;
@@ -193,6 +193,8 @@ TEST_F(VulkanRender, BlendStates) {
     expect_near(read_back(t).at(4, 4), c.expected, c.name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, GpuRender, ::testing::ValuesIn(test_backends()), backend_test_name);
 
 }  // namespace
 }  // namespace loam::gpu::testing
