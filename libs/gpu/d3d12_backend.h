@@ -23,8 +23,6 @@ using DxbcSource = std::function<std::span<const std::uint8_t>(const RegisteredS
 struct Direct3D12Options {
   // Empty: the shader registry's own (`registered_dxbc`).
   DxbcSource dxbc{};
-  // The device's adapter must be a software one (tests that want the same pixels everywhere).
-  bool software_adapter_only = false;
   // The lowest feature level a device must have (D3D_FEATURE_LEVEL_11_0); tests name one that no
   // device has to see a device that cannot be created.
   std::uint32_t feature_level = 0xb000;

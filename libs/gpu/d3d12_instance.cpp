@@ -98,7 +98,7 @@ class D3D12Instance final : public backend::InstanceImpl {
       DXGI_ADAPTER_DESC1 desc{};
       if (FAILED(c.adapter->GetDesc1(&desc))) continue;
       const bool software = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
-      if ((options.force_fallback_adapter || core_->options.software_adapter_only) && !software) continue;
+      if (options.force_fallback_adapter && !software) continue;
       // Asked with no device to make: does the adapter take one at all?
       const auto level = static_cast<D3D_FEATURE_LEVEL>(D3D_FEATURE_LEVEL_11_0);
       if (FAILED(D3D12CreateDevice(c.adapter.get(), level, __uuidof(ID3D12Device), nullptr))) continue;
