@@ -54,8 +54,7 @@ class VertexRun {
   void commit(std::size_t n) { size_ += n; }
 
   std::vector<ChunkVertex> take() {
-    std::vector<ChunkVertex> out(size_);
-    if (size_ != 0) std::memcpy(static_cast<void*>(out.data()), data_, size_ * sizeof(ChunkVertex));
+    std::vector<ChunkVertex> out(data_, data_ + size_);
     size_ = 0;
     return out;
   }
@@ -1010,7 +1009,23 @@ void add_rgb(std::array<std::uint32_t, 3>& sum, std::uint32_t rgb) {
   sum[0] += rgb >> 16 & 0xFF, sum[1] += rgb >> 8 & 0xFF, sum[2] += rgb & 0xFF;
 }
 
+template <std::uint32_t kCells>
+std::array<float, 3> average_over(const std::array<std::uint32_t, 3>& sum) {
+  return unpack((sum[0] / kCells) << 16 | (sum[1] / kCells) << 8 | (sum[2] / kCells));
+}
+
+// A division by a constant of each blend radius: the blended rows of every tinted block end here.
 std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32_t r) {
+  switch (r) {
+    case 1: return average_over<9>(sum);
+    case 2: return average_over<25>(sum);
+    case 3: return average_over<49>(sum);
+    case 4: return average_over<81>(sum);
+    case 5: return average_over<121>(sum);
+    case 6: return average_over<169>(sum);
+    case 7: return average_over<225>(sum);
+    default: break;
+  }
   const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
   return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
 }
@@ -1060,12 +1075,10 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
   TintWindow::Blend* blends = &w.blends[plane * 256];
   TintWindow::Blend& blend = blends[static_cast<std::size_t>(lz - r) * 16 + static_cast<std::size_t>(lx - r)];
   if (blend.stamp == stamp) return blend.tint;
-  // The whole layer's blends at once: the row sums of every centre, each the sum of the one before
-  // with a column in and one out, then the same down each column of centres.
+  // A row's sums for every centre at once, each the sum of the one before with a column in and one out.
   TintWindow::Row* rows = &w.rows[plane * side * 16];
-  for (std::size_t cz = 0; cz < side; ++cz) {
+  const auto fill_row = [&](std::size_t cz) {
     TintWindow::Row* line = &rows[cz * 16];
-    if (line[0].stamp == stamp) continue;
     for (std::size_t cx = 0; cx < side; ++cx) {
       w.line[cx] = {0, 0, 0};
       add_rgb(w.line[cx], column(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)));
@@ -1081,7 +1094,22 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
       line[centre].stamp = stamp;
       line[centre].sum = run;
     }
+  };
+  if (r < 4) {
+    // A narrow blend sums its few rows for this column alone.
+    std::array<std::uint32_t, 3> sum{0, 0, 0};
+    for (std::int32_t cz = lz - r; cz <= lz + r; ++cz) {
+      const TintWindow::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
+      if (row.stamp != stamp) fill_row(static_cast<std::size_t>(cz));
+      for (std::size_t k = 0; k < 3; ++k) sum[k] += row.sum[k];
+    }
+    blend.stamp = stamp;
+    blend.tint = average(sum, r);
+    return blend.tint;
   }
+  // A wide one works out the whole layer's blends at once, down each column of centres as along the rows.
+  for (std::size_t cz = 0; cz < side; ++cz)
+    if (rows[cz * 16].stamp != stamp) fill_row(cz);
   for (std::size_t centre = 0; centre < 16; ++centre) {
     std::array<std::uint32_t, 3> run{0, 0, 0};
     for (std::int32_t cz = 0; cz < 2 * r + 1; ++cz)
