@@ -4,6 +4,8 @@
 
 #include "app/play_session.h"
 #include "gamedata/weather_topology.h"
+#include "persistence/chunk_batch.h"
+#include "platform/thread.h"
 #include "render/chunks/preview_snapshot.h"
 #include "session/entities/world_border.h"
 #include "session/residency/chunk_stream.h"
@@ -32,7 +34,9 @@ class StreamedChunkReader final : public ChunkReader {
 
 std::unique_ptr<ChunkStream> ChunkReader::take_stream() { return nullptr; }
 
-OpeningServices default_opening_services() {
+OpeningServices default_opening_services() { return default_opening_services(chunk_nbt::default_area_workers()); }
+
+OpeningServices default_opening_services(std::size_t reader_workers) {
   OpeningServices s;
   // The border checks, the sun and moon atlases and the chunk reader's thread belong to libraries that
   // have not landed yet.
@@ -62,7 +66,7 @@ OpeningServices default_opening_services() {
     std::vector<std::string> issues = mesh->issues;
     return InitialWorldMeshes{std::make_shared<WorldMesh>(std::move(*mesh)), std::move(issues)};
   };
-  s.start_chunk_reader = [](const ChunkReaderStart& start) -> Result<std::unique_ptr<ChunkReader>> {
+  s.start_chunk_reader = [reader_workers](const ChunkReaderStart& start) -> Result<std::unique_ptr<ChunkReader>> {
     if (start.world == nullptr || start.defaults == nullptr) return fail("chunk reader start is incomplete");
     std::optional<SpawnHeightmapContext> heightmaps;
     if (start.heightmaps) {
@@ -70,8 +74,8 @@ OpeningServices default_opening_services() {
                                          start.heightmaps->second};
     }
     // A world opened for play holds its lock, so the reader learns absent chunks by reading.
-    ChunkStream stream = LOAM_TRY(
-        chunk_stream::start_chunk_reader(*start.world, *start.defaults, start.render_distance, {}, heightmaps));
+    ChunkStream stream = LOAM_TRY(chunk_stream::start_chunk_reader(
+        *start.world, *start.defaults, start.render_distance, {}, heightmaps, platform::spawn_named, reader_workers));
     return std::unique_ptr<ChunkReader>(std::make_unique<StreamedChunkReader>(std::move(stream)));
   };
 

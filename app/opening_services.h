@@ -140,5 +140,7 @@ struct OpeningServices {
 
 // The real libraries; the calls whose library has not landed answer "{name} is not available yet".
 OpeningServices default_opening_services();
+// The same with the chunk reader on `reader_workers` threads instead of the machine's cores.
+OpeningServices default_opening_services(std::size_t reader_workers);
 
 }  // namespace loam

@@ -57,9 +57,67 @@ Bench& bench() {
   return b;
 }
 
+// FNV-1a over the bytes of every list of every chunk, in chunk order: a vertex or quad that moves by
+// one bit, or a list in another order, gives another digest.
+struct Digest {
+  std::uint64_t value = 0xCBF29CE484222325ull;
+  void bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 0x100000001B3ull;
+  }
+  template <typename T>
+  void plain(const T& v) {
+    bytes(&v, sizeof v);
+  }
+};
+
+// The digest of the meshes of the benchmark world at one blend; none when a chunk fails.
+std::optional<std::uint64_t> mesh_digest(Bench& b, std::uint8_t blend) {
+  Digest d;
+  for (std::int32_t cx = 0; cx < 8; ++cx) {
+    for (std::int32_t cz = 0; cz < 8; ++cz) {
+      auto lists = fluid_mesh::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, {cx, cz}, {0, 0, 0}, blend,
+                                                            nullptr);
+      if (!lists) return std::nullopt;
+      d.plain(cx), d.plain(cz);
+      d.plain(lists->opaque->size());
+      d.bytes(lists->opaque->data(), lists->opaque->size() * sizeof(ChunkVertex));
+      d.plain(lists->translucent->size());
+      d.bytes(lists->translucent->data(), lists->translucent->size() * sizeof(TranslucentQuad));
+      d.plain(lists->chests->size());
+      for (const ChestEntry& c : *lists->chests) {
+        d.bytes(c.facing.data(), c.facing.size());
+        d.plain(c.lid_first), d.plain(c.lid_end), d.plain(c.block), d.plain(c.relative);
+      }
+      d.plain(lists->banners->size());
+      for (const BannerEntry& e : *lists->banners) {
+        d.plain(e.flag_first), d.plain(e.flag_end), d.plain(e.block), d.plain(e.pivot), d.plain(e.rest_angle);
+      }
+    }
+  }
+  return d.value;
+}
+
+// The digests of the meshes as the mesher built them before its rework, by blend: every run checks
+// that the faster mesher still builds every vertex and quad the same.
+constexpr std::uint64_t expected_digest(std::uint8_t blend) {
+  switch (blend) {
+    case 0: return 0x2a3ead7ee8f6fc74ull;
+    case 2: return 0x2b5a3438f7523d8cull;
+    case 7: return 0x2ce83cfcf2bc75c4ull;
+    default: return 0;
+  }
+}
+
 void BM_MeshChunks(benchmark::State& state) {
   Bench& b = bench();
   const auto blend = static_cast<std::uint8_t>(state.range(0));
+  const std::optional<std::uint64_t> digest = mesh_digest(b, blend);
+  state.SetLabel(digest ? fmt::format("digest {:016x}", *digest) : "no digest");
+  if (digest != expected_digest(blend)) {
+    state.SkipWithError("the meshes differ from those the mesher built before its rework");
+    return;
+  }
   std::uint64_t vertices = 0;
   for (auto _ : state) {
     for (std::int32_t cx = 0; cx < 8; ++cx) {

@@ -81,6 +81,52 @@ void BM_RegionDecodeAll(benchmark::State& state) {
   report(state, f);
 }
 
+// The stored payloads as a chunk load takes them out of the region file, still compressed.
+void BM_RegionReadStored(benchmark::State& state) {
+  const auto type = static_cast<std::uint8_t>(state.range(0));
+  const Fixture& f = fixture(type);
+  auto file = RegionFile::open(f.region, 0, 0).value();
+  for (auto _ : state) {
+    for (int z = 0; z < kSide; ++z) {
+      for (int x = 0; x < kSide; ++x) {
+        auto stored = file.read_stored(x, z).value();
+        benchmark::DoNotOptimize(stored);
+      }
+    }
+  }
+  report(state, f);
+}
+
+// The decode of payloads already read from the file: decompression, NBT read, header check and
+// section decode. With the stored type (3) this is the decode alone.
+void BM_RegionDecodeStored(benchmark::State& state) {
+  const auto type = static_cast<std::uint8_t>(state.range(0));
+  const Fixture& f = fixture(type);
+  auto file = RegionFile::open(f.region, 0, 0).value();
+  std::vector<StoredChunk> stored;
+  for (int z = 0; z < kSide; ++z)
+    for (int x = 0; x < kSide; ++x) stored.push_back(*file.read_stored(x, z).value());
+  for (auto _ : state) {
+    for (const StoredChunk& chunk : stored) {
+      auto document = chunk_nbt::decode_stored(chunk).value();
+      benchmark::DoNotOptimize(document);
+    }
+  }
+  report(state, f);
+}
+
+// The NBT read of the decode: every tag checked, the tree built for all but the sections.
+void BM_RegionHeldOutRead(benchmark::State& state) {
+  const Fixture& f = fixture(static_cast<std::uint8_t>(state.range(0)));
+  for (auto _ : state) {
+    for (const auto& d : f.decoded) {
+      auto read = nbt::read_root_holding_out(d, "sections").value();
+      benchmark::DoNotOptimize(read);
+    }
+  }
+  report(state, f);
+}
+
 void BM_RegionInflate(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
@@ -162,9 +208,12 @@ void BM_BareInflate(benchmark::State& state) {
 
 #define LOAM_PER_TYPE(bm) BENCHMARK(bm)->ArgName("type")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)
 LOAM_PER_TYPE(BM_RegionDecodeAll);
+LOAM_PER_TYPE(BM_RegionReadStored);
+LOAM_PER_TYPE(BM_RegionDecodeStored);
 LOAM_PER_TYPE(BM_RegionInflate);
 LOAM_PER_TYPE(BM_BareInflate);
 LOAM_PER_TYPE(BM_RegionNbtRead);
+LOAM_PER_TYPE(BM_RegionHeldOutRead);
 LOAM_PER_TYPE(BM_RegionSectionDecode);
 
 }  // namespace

@@ -154,9 +154,16 @@ std::optional<std::vector<TouchedFluid>> walk(Aabb box, const DVec3& movement, c
 
 std::optional<BlockStateId> readable_state(const FluidQueryContext& context, const IVec3& offset) {
   const std::optional<IVec3> p = checked_add(context.origin, offset);
-  if (!p || !chunk_full(*context.world, chunk_of(*p))) return std::nullopt;
+  if (!p) return std::nullopt;
+  // The chunk found for the fullness test holds the section too: one search of the map per cell.
+  const auto it = context.world->chunks.find(chunk_of(*p));
+  if (it == context.world->chunks.end() || !it->second->is_full()) return std::nullopt;
   if (p->y < context.min_y || p->y >= context.max_y) return context.air_state;
-  return context.world->block_state_at(p->x, p->y, p->z).value_or(context.air_state);
+  const std::int32_t section_y = p->y >> 4;
+  if (section_y < LoadedWorld::kMinSectionY || section_y > LoadedWorld::kMaxSectionY) return context.air_state;
+  const auto section = it->second->sections.find(static_cast<std::int8_t>(section_y));
+  if (section == it->second->sections.end() || !section->second || !section->second->states) return context.air_state;
+  return (*section->second->states)[Section::block_index(p->x, p->y, p->z)];
 }
 
 std::optional<FluidState> cached_fluid(const FluidQueryContext& context, BlockStateId state) {

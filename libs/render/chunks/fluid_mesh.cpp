@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 #include "models/special_transformation.h"
 #include "render/items/banner_item.h"
@@ -28,6 +33,61 @@ Error vertex_limit() {
 std::array<float, 3> unpack(std::uint32_t rgb) {
   return {static_cast<float>(rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(rgb >> 8 & 0xFF) / 255.0f,
           static_cast<float>(rgb & 0xFF) / 255.0f};
+}
+
+// The opaque vertices of one chunk as the mesher writes them: grown by whole copies of the bytes, as
+// a vertex is plain data, and handed out as one list of the exact length at the end.
+class VertexRun {
+ public:
+  static_assert(std::is_trivially_copyable_v<ChunkVertex>);
+  VertexRun() = default;
+  VertexRun(const VertexRun&) = delete;
+  VertexRun& operator=(const VertexRun&) = delete;
+  ~VertexRun() { std::allocator<ChunkVertex>().deallocate(data_, capacity_); }
+
+  std::size_t size() const { return size_; }
+  // Room for `n` more vertices, written through the pointer given and counted by `commit`.
+  ChunkVertex* reserve_more(std::size_t n) {
+    if (capacity_ - size_ < n) grow(size_ + n);
+    return data_ + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+
+  std::vector<ChunkVertex> take() {
+    std::vector<ChunkVertex> out(data_, data_ + size_);
+    size_ = 0;
+    return out;
+  }
+  void clear() { size_ = 0; }
+
+ private:
+  void grow(std::size_t need) {
+    const std::size_t capacity = std::max<std::size_t>({need, 2 * capacity_, 16384});
+    ChunkVertex* data = std::allocator<ChunkVertex>().allocate(capacity);
+    if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(ChunkVertex));
+    std::allocator<ChunkVertex>().deallocate(data_, capacity_);
+    data_ = data;
+    capacity_ = capacity;
+  }
+
+  ChunkVertex* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The run a thread's meshing calls write into, one after another: its room stays, so a chunk's
+// vertices go into memory already at hand instead of pages the system must find and clear again.
+VertexRun& thread_vertex_run() {
+  thread_local VertexRun run;
+  run.clear();
+  return run;
+}
+
+// The same for the translucent quads, copied out at the end at their exact count.
+std::vector<TranslucentQuad>& thread_translucent_run() {
+  thread_local std::vector<TranslucentQuad> run;
+  run.clear();
+  return run;
 }
 
 // The light of one quad: the chunk mesher's flat lighting, one value per face.
@@ -60,7 +120,6 @@ class Mesher {
       atlas_width_ = static_cast<float>(materials.atlas->width);
       atlas_height_ = static_cast<float>(materials.atlas->height);
     }
-    opaque_.reserve(4096);
   }
 
   Result<void> block(std::int32_t x, std::int32_t y, std::int32_t z, BlockStateId id, const BannerEntityMap* banners) {
@@ -83,13 +142,16 @@ class Mesher {
   void focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y, const Section* section) {
     fluids_.reader().focus(chunk, pos, section_y, section);
     section_ = section;
+    sky_light_ = section && section->sky_light ? section->sky_light.get() : nullptr;
+    block_light_ = section && section->block_light ? section->block_light.get() : nullptr;
+    light_on_ = chunk && chunk->light_on;
     base_ = {16 * pos.x, 16 * section_y, 16 * pos.z};
     shell_ready_ = false;
   }
 
   ChunkMeshLists finish() {
-    return ChunkMeshLists{make_shared_value<std::vector<ChunkVertex>>(std::move(opaque_)),
-                          make_shared_value<std::vector<TranslucentQuad>>(std::move(translucent_)),
+    return ChunkMeshLists{make_shared_value<std::vector<ChunkVertex>>(opaque_.take()),
+                          make_shared_value<std::vector<TranslucentQuad>>(translucent_.begin(), translucent_.end()),
                           make_shared_value<std::vector<ChestEntry>>(std::move(chests_)),
                           make_shared_value<std::vector<BannerEntry>>(std::move(banner_entries_))};
   }
@@ -114,45 +176,56 @@ class Mesher {
 
   void push(const std::array<ChunkVertex, 4>& corners, bool translucent) {
     if (translucent) {
-      translucent_.push_back(translucent_quad(corners));
+      // `translucent_quad` built in its place: the same vertices, the centre summed in the same order.
+      TranslucentQuad& quad = translucent_.emplace_back();
+      std::size_t at = 0;
+      for (const std::size_t i : {0, 1, 2, 0, 2, 3}) quad.vertices[at++] = corners[i];
+      for (std::size_t k = 0; k < 3; ++k) {
+        float sum = 0;
+        for (const std::size_t i : {0, 1, 2, 0, 2, 3}) sum += corners[i].position[k];
+        quad.centre[k] = sum / 6.0f;
+      }
     } else {
-      const auto six = quad_vertices(corners);
-      opaque_.insert(opaque_.end(), six.begin(), six.end());
+      // As `quad_vertices` lays them out: 0, 1, 2, then 0, 2, 3.
+      ChunkVertex* out = opaque_.reserve_more(6);
+      std::size_t at = 0;
+      for (const std::size_t i : {0, 1, 2, 0, 2, 3}) ::new (static_cast<void*>(out + at++)) ChunkVertex(corners[i]);
+      opaque_.commit(6);
     }
   }
 
-  // The culling answers of the focused section and the face layers around it, one byte a cell, so
-  // the six-neighbour tests of a block are six loads instead of six lookups through the world. Built
-  // when the section's first drawn block needs it.
+  // The culling answers of the focused section and the face layers around it, one bit a cell in
+  // rows along x, so the six-neighbour tests of a block are a few loads instead of six lookups through
+  // the world. A face layer is either all loaded or all missing: its section is there or it is not.
+  // Built when the section's first drawn block needs it.
   static constexpr std::uint8_t kOpen = 0, kFull = 1, kUnloaded = 2;
   static constexpr std::int32_t kShell = 18;
-  static constexpr std::array<std::int32_t, 6> kShellSteps = {-kShell * kShell, kShell* kShell, -kShell, kShell, -1, 1};
-
-  static std::int32_t shell_index(std::int32_t lx, std::int32_t ly, std::int32_t lz) {
-    return ((ly + 1) * kShell + (lz + 1)) * kShell + (lx + 1);
-  }
 
   void build_shell() {
     const auto& states = *section_->states;
     const std::uint8_t* flags = index_.flags.data();
     const std::size_t known = index_.flags.size();
     full_rows_.fill(0);
-    for (std::int32_t ly = 0; ly < 16; ++ly) {
-      for (std::int32_t lz = 0; lz < 16; ++lz) {
-        const BlockStateId* ids = &states[static_cast<std::size_t>(ly * 256 + lz * 16)];
-        std::uint8_t* cells = &shell_[static_cast<std::size_t>(shell_index(0, ly, lz))];
-        std::uint32_t full = 0, emits = 0, hidden = 0;
-        for (std::uint32_t lx = 0; lx < 16; ++lx) {
-          const std::uint32_t f = ids[lx] < known ? flags[ids[lx]] : 0;
-          const bool is_full = f & MeshIndex::kFullCube;
-          cells[lx] = is_full ? kFull : kOpen;
-          full |= std::uint32_t{is_full} << (lx + 1);
-          emits |= (f & MeshIndex::kEmits ? 1u : 0u) << lx;
-          hidden |= (f & MeshIndex::kHiddenWhenBuried ? 1u : 0u) << lx;
+    // A section of one state throughout (deep stone, a sky of air) gives every row the same answers.
+    if (std::memcmp(states.data(), states.data() + 1, (states.size() - 1) * sizeof(BlockStateId)) == 0) {
+      const std::uint32_t f = states[0] < known ? flags[states[0]] : 0;
+      const std::uint32_t full = f & MeshIndex::kFullCube ? 0x1FFFEu : 0u;
+      const auto emits = static_cast<std::uint16_t>(f & MeshIndex::kEmits ? 0xFFFFu : 0u);
+      const auto hidden = static_cast<std::uint16_t>(f & MeshIndex::kHiddenWhenBuried ? 0xFFFFu : 0u);
+      for (std::int32_t ly = 0; ly < 16; ++ly)
+        for (std::int32_t lz = 0; lz < 16; ++lz) full_rows_[row_index(ly, lz)] = full;
+      emit_rows_.fill(emits);
+      hidden_rows_.fill(hidden);
+    } else {
+      for (std::int32_t ly = 0; ly < 16; ++ly) {
+        for (std::int32_t lz = 0; lz < 16; ++lz) {
+          const RowFlags row = row_flags(&states[static_cast<std::size_t>(ly * 256 + lz * 16)], flags, known);
+          full_rows_[row_index(ly, lz)] = row_bits(row, MeshIndex::kFullCube) << 1;
+          emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
+              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
+          hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
+              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kHiddenWhenBuried));
         }
-        full_rows_[row_index(ly, lz)] = full;
-        emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] = static_cast<std::uint16_t>(emits);
-        hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] = static_cast<std::uint16_t>(hidden);
       }
     }
     // The face layers come straight from the six neighbouring sections, as reads through the world
@@ -160,26 +233,52 @@ class Mesher {
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
+      face_unloaded_[d] = cells == nullptr;
+      if (!cells) continue;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
       const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
       for (std::int32_t b = 0; b < 16; ++b) {
+        if (d <= 3) {
+          // A row along x of the neighbour: below or above at z = b, or beside at y = b.
+          const std::int32_t ly = d <= 1 ? edge : b, lz = d <= 1 ? b : edge;
+          const std::size_t first =
+              d <= 1 ? static_cast<std::size_t>(from * 256 + b * 16) : static_cast<std::size_t>(b * 256 + from * 16);
+          full_rows_[row_index(ly, lz)] |= row_bits(row_flags(&(*cells)[first], flags, known), MeshIndex::kFullCube)
+                                           << 1;
+          continue;
+        }
+        // West or east: one cell of each row, at the row's end.
         for (std::int32_t a = 0; a < 16; ++a) {
-          const std::int32_t lx = d >= 4 ? edge : a, ly = d <= 1 ? edge : b,
-                             lz = d == 2 || d == 3 ? edge
-                                  : d <= 1         ? b
-                                                   : a;
-          std::uint8_t cull = kUnloaded;
-          if (cells) {
-            const BlockStateId id =
-                (*cells)[Section::block_index(d >= 4 ? from : lx, d <= 1 ? from : ly, d == 2 || d == 3 ? from : lz)];
-            cull = id < known && (flags[id] & MeshIndex::kFullCube) ? kFull : kOpen;
-          }
-          shell_[static_cast<std::size_t>(shell_index(lx, ly, lz))] = cull;
-          if (cull == kFull) full_rows_[row_index(ly, lz)] |= 1u << (lx + 1);
+          const BlockStateId id = (*cells)[Section::block_index(from, b, a)];
+          if (id < known && (flags[id] & MeshIndex::kFullCube)) full_rows_[row_index(b, a)] |= 1u << (edge + 1);
         }
       }
     }
     shell_ready_ = true;
+  }
+
+  // The index flags of 16 cells along x, cell lx in byte lx % 8 of word lx / 8.
+  struct RowFlags {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+  };
+  static RowFlags row_flags(const BlockStateId* ids, const std::uint8_t* flags, std::size_t known) {
+    std::array<std::uint8_t, 16> f;
+    for (std::size_t lx = 0; lx < 16; ++lx) f[lx] = ids[lx] < known ? flags[ids[lx]] : 0;
+    RowFlags out;
+    std::memcpy(&out.low, f.data(), 8);
+    std::memcpy(&out.high, f.data() + 8, 8);
+    return out;
+  }
+  // Bit lx set where cell lx of the row has flag `flag` (one bit): the flag's bit of each byte
+  // gathered by one multiplication, which adds the shifted bytes without carries.
+  static std::uint32_t row_bits(const RowFlags& row, std::uint8_t flag) {
+    static_assert(std::endian::native == std::endian::little);
+    const int shift = std::countr_zero(flag);
+    const auto gather = [shift](std::uint64_t w) {
+      return static_cast<std::uint32_t>(((w >> shift) & 0x0101010101010101ull) * 0x0102040810204080ull >> 56);
+    };
+    return gather(row.low) | gather(row.high) << 8;
   }
 
   static std::size_t row_index(std::int32_t ly, std::int32_t lz) {
@@ -202,10 +301,25 @@ class Mesher {
   }
 
  private:
+  // Bit d set where the neighbour toward d (0 down .. 5 east) of a cell holds a full block: the
+  // directions in which `neighbour_cull` answers full.
+  std::uint32_t hiding_neighbours(std::int32_t lx, std::int32_t ly, std::int32_t lz) {
+    if (!shell_ready_) build_shell();
+    const std::uint32_t row = full_rows_[row_index(ly, lz)];
+    const auto bit = [&](std::uint32_t r, std::int32_t at) { return r >> at & 1u; };
+    return bit(full_rows_[row_index(ly - 1, lz)], lx + 1) | bit(full_rows_[row_index(ly + 1, lz)], lx + 1) << 1 |
+           bit(full_rows_[row_index(ly, lz - 1)], lx + 1) << 2 | bit(full_rows_[row_index(ly, lz + 1)], lx + 1) << 3 |
+           bit(row, lx) << 4 | bit(row, lx + 2) << 5;
+  }
+
   // The culling answer of the neighbour toward `d` of a block of the focused section.
   std::uint8_t neighbour_cull(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t d) {
     if (!shell_ready_) build_shell();
-    return shell_[static_cast<std::size_t>(shell_index(x & 15, y & 15, z & 15) + kShellSteps[d])];
+    const std::int32_t lx = (x & 15) + kSteps[d][0], ly = (y & 15) + kSteps[d][1], lz = (z & 15) + kSteps[d][2];
+    const bool outside = static_cast<std::uint32_t>(lx) > 15 || static_cast<std::uint32_t>(ly) > 15 ||
+                         static_cast<std::uint32_t>(lz) > 15;
+    if (outside && face_unloaded_[d]) return kUnloaded;
+    return full_rows_[row_index(ly, lz)] >> (lx + 1) & 1u ? kFull : kOpen;
   }
 
   // Whether a quad culled toward `d` stays: drawn unless a full block, or a glass of the same name, is there.
@@ -224,6 +338,45 @@ class Mesher {
     return true;
   }
 
+  // Both lights of a cell of the focused section, as `BlockReader::lights_at` reads them.
+  BlockReader::Lights focused_lights(std::int32_t lx, std::int32_t ly, std::int32_t lz) const {
+    BlockReader::Lights out;
+    if (sky_light_) out.sky = Section::nibble(*sky_light_, lx, ly, lz);
+    if (block_light_) {
+      out.block = Section::nibble(*block_light_, lx, ly, lz);
+    } else if (light_on_) {
+      out.block = 0;
+    }
+    return out;
+  }
+
+  // `model_light` for a block of the focused section: the neighbour's lights are read straight from
+  // the section when it lies inside it, which is most of the time.
+  std::uint32_t focused_model_light(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t step,
+                                    std::uint8_t emission) const {
+    const std::int32_t lx = x & 15, ly = y & 15, lz = z & 15;
+    BlockReader::Lights lights;
+    if (step < 6) {
+      const std::int32_t nx = lx + kSteps[step][0], ny = ly + kSteps[step][1], nz = lz + kSteps[step][2];
+      if (static_cast<std::uint32_t>(nx) <= 15 && static_cast<std::uint32_t>(ny) <= 15 &&
+          static_cast<std::uint32_t>(nz) <= 15)
+        lights = focused_lights(nx, ny, nz);
+      else
+        return model_light(x, y, z, step, emission);
+    } else {
+      lights = focused_lights(lx, ly, lz);
+    }
+    if (!lights.block || (light_.sky && !lights.sky)) {
+      const BlockReader::Lights own = focused_lights(lx, ly, lz);
+      if (!lights.block) lights.block = own.block;
+      if (!lights.sky) lights.sky = own.sky;
+    }
+    const std::uint8_t block_level = lights.block ? std::max(*lights.block, emission) : emission;
+    std::uint8_t sky_level = emission;
+    if (light_.sky) sky_level = std::max<std::uint8_t>(lights.sky.value_or(15), emission);
+    return 16u * sky_level + block_level;
+  }
+
   std::uint32_t model_light(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t step,
                             std::uint8_t emission) const {
     std::int64_t sx = x, sy = y, sz = z;
@@ -231,32 +384,74 @@ class Mesher {
       sx += kSteps[step][0], sy += kSteps[step][1], sz += kSteps[step][2];
       if (!fits(sx) || !fits(sy) || !fits(sz)) sx = x, sy = y, sz = z;
     }
-    std::optional<std::uint8_t> block = light_.block(sx, sy, sz);
-    if (!block) block = light_.block(x, y, z);
-    const std::uint8_t block_level = block ? std::max(*block, emission) : emission;
-    std::uint8_t sky_level = emission;
-    if (light_.sky) {
-      std::optional<std::uint8_t> sky = light_.sky_at(sx, sy, sz);
-      if (!sky) sky = light_.sky_at(x, y, z);
-      sky_level = std::max<std::uint8_t>(sky.value_or(15), emission);
+    // The block's own light stands in for what the neighbour lacks.
+    BlockReader::Lights lights = light_.reader.lights_at(sx, sy, sz);
+    if (!lights.block || (light_.sky && !lights.sky)) {
+      const BlockReader::Lights own = light_.reader.lights_at(x, y, z);
+      if (!lights.block) lights.block = own.block;
+      if (!lights.sky) lights.sky = own.sky;
     }
+    const std::uint8_t block_level = lights.block ? std::max(*lights.block, emission) : emission;
+    std::uint8_t sky_level = emission;
+    if (light_.sky) sky_level = std::max<std::uint8_t>(lights.sky.value_or(15), emission);
     return 16u * sky_level + block_level;
   }
 
   // Whether loaded full blocks on all six sides drop every quad of the block: the common case of
   // buried stone, decided once instead of per quad.
   bool buried(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
-    return info.all_quads_culled && surrounded(shell_index(x & 15, y & 15, z & 15));
+    return info.all_quads_culled && surrounded(x & 15, y & 15, z & 15);
   }
-  bool surrounded(std::int32_t at) {
+  // Whether full blocks stand on all six sides of a cell; a missing neighbour is not full.
+  bool surrounded(std::int32_t lx, std::int32_t ly, std::int32_t lz) {
     if (!shell_ready_) build_shell();
-    for (const std::int32_t step : kShellSteps)
-      if (shell_[static_cast<std::size_t>(at + step)] != kFull) return false;
-    return true;
+    const std::uint32_t row = full_rows_[row_index(ly, lz)];
+    const std::uint32_t bit = 1u << (lx + 1);
+    return (row & bit << 1) && (row & bit >> 1) && (full_rows_[row_index(ly - 1, lz)] & bit) &&
+           (full_rows_[row_index(ly + 1, lz)] & bit) && (full_rows_[row_index(ly, lz - 1)] & bit) &&
+           (full_rows_[row_index(ly, lz + 1)] & bit);
   }
 
  private:
+  // A block whose quads the index lays out: the same quads, tints and lights as the general walk
+  // below gives for a pick of all zeros, without going through the model's groups and sprites.
+  Result<void> emit_fixed_quads(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
+    if (buried(x, y, z, info)) return {};
+    const std::array<float, 3> offset = relative(x, y, z);
+    std::array<std::optional<std::array<float, 3>>, 4> tints{};
+    const MeshQuad* quads = index_.quads.data() + info.quads_first;
+    // Bit d: the neighbour toward d is a loaded full block, which hides a quad culled toward it.
+    const std::uint32_t hiding = hiding_neighbours(x & 15, y & 15, z & 15);
+    for (std::uint32_t q = 0; q < info.quads_count; ++q) {
+      const MeshQuad& quad = quads[q];
+      if (quad.cull < 6 && (hiding >> quad.cull & 1u)) continue;
+      if (quad.cull < 6 && info.glass && !drawn(x, y, z, quad.cull, info)) continue;
+      const float shade = face_shade(quad.shade_direction, nether_);
+      const std::uint32_t light = focused_model_light(x, y, z, quad.light_step, quad.emission);
+      std::array<float, 3> tint{1, 1, 1};
+      if (quad.tint_index >= 0) {
+        const auto t = static_cast<std::size_t>(quad.tint_index);
+        if (t < tints.size() && tints[t]) {
+          tint = *tints[t];
+        } else {
+          tint = block_tint(info, quad.tint_index, IVec3{x, y, z}, world_, colors_, caches_);
+          if (t < tints.size()) tints[t] = tint;
+        }
+      }
+      std::array<ChunkVertex, 4> corners;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto& c = quad.corners[i];
+        corners[i] =
+            ChunkVertex{{c[0] + offset[0], c[1] + offset[1], c[2] + offset[2]}, quad.uv[i], shade, tint, light};
+      }
+      push(corners, quad.translucent);
+      if (over_limit()) return std::unexpected(vertex_limit());
+    }
+    return {};
+  }
+
   Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
+    if (info.fixed_quads) return emit_fixed_quads(x, y, z, info);
     const BakedBlockstate& entry = *info.model;
     if (buried(x, y, z, info)) {
       // The pick's own errors still surface, as they would for a block whose quads are all dropped.
@@ -387,16 +582,22 @@ class Mesher {
   float atlas_width_ = 1;
   float atlas_height_ = 1;
   std::vector<std::size_t> chosen_;
+  // The atlas rectangles of the water and lava sprites (still, flowing, overlay), looked up by name
+  // at the first face that needs each.
+  std::array<std::optional<std::optional<SpriteRect>>, 6> fluid_rects_{};
   const Section* section_ = nullptr;  // focused
+  const std::array<std::uint8_t, kSectionLightBytes>* sky_light_ = nullptr;  // its light arrays
+  const std::array<std::uint8_t, kSectionLightBytes>* block_light_ = nullptr;
+  bool light_on_ = false;             // its chunk's
   IVec3 base_;                        // its lowest corner
   bool shell_ready_ = false;
-  std::array<std::uint8_t, kShell * kShell * kShell> shell_{};
+  std::array<bool, 6> face_unloaded_{};  // by direction: no section, or one without block data, there
   // Bit lx + 1 of row (ly + 1, lz + 1): the cell holds a full block, x -1 to 16, y and z -1 to 16.
   std::array<std::uint32_t, kShell * kShell> full_rows_{};
   std::array<std::uint16_t, 256> emit_rows_{};    // by ly * 16 + lz, bit lx: the cell draws something
   std::array<std::uint16_t, 256> hidden_rows_{};  // likewise: full blocks around it hide it whole
-  std::vector<ChunkVertex> opaque_;
-  std::vector<TranslucentQuad> translucent_;
+  VertexRun& opaque_ = thread_vertex_run();
+  std::vector<TranslucentQuad>& translucent_ = thread_translucent_run();
   std::vector<ChestEntry> chests_;
   std::vector<BannerEntry> banner_entries_;
 };
@@ -471,10 +672,13 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
   const std::array<float, 3> offset = relative(x, y, z);
   for (std::size_t i = 0; i < count; ++i) {
     const Face& face = faces[i];
-    const ResourceId& sprite = face.sprite == 0                       ? sprites->still
-                               : face.sprite == 2 && sprites->overlay ? *sprites->overlay
-                                                                      : sprites->flow;
-    const auto rect = materials_.atlas ? materials_.atlas->sprite_uv(sprite) : std::nullopt;
+    const std::uint8_t slot = face.sprite == 0 ? 0 : face.sprite == 2 && sprites->overlay ? 2 : 1;
+    std::optional<std::optional<SpriteRect>>& cached = fluid_rects_[kind * 3u + slot];
+    if (!cached) {
+      const ResourceId& sprite = slot == 0 ? sprites->still : slot == 2 ? *sprites->overlay : sprites->flow;
+      cached = materials_.atlas ? materials_.atlas->sprite_uv(sprite) : std::nullopt;
+    }
+    const std::optional<SpriteRect>& rect = *cached;
     if (!rect) return fail("fluid sprite was not put in atlas");
     const float shade = face_shade(face.direction, nether_);
     std::int64_t ya = face.direction == 0 ? Y - 1 : Y;
@@ -482,8 +686,9 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
     std::optional<std::uint8_t> block, sky;
     for (const std::int64_t sample : {ya, ya + 1}) {
       if (!fits(sample)) continue;
-      if (const auto level = light_.block(X, sample, Z)) block = std::max<std::uint8_t>(block.value_or(0), *level);
-      if (const auto level = light_.sky_at(X, sample, Z)) sky = std::max<std::uint8_t>(sky.value_or(0), *level);
+      const BlockReader::Lights lights = light_.reader.lights_at(X, sample, Z);
+      if (lights.block) block = std::max<std::uint8_t>(block.value_or(0), *lights.block);
+      if (lights.sky) sky = std::max<std::uint8_t>(sky.value_or(0), *lights.sky);
     }
     const std::uint8_t floor = kind == 1 ? 15 : 0;
     const std::uint8_t block_level = std::max<std::uint8_t>(block.value_or(floor), floor);
@@ -619,6 +824,20 @@ std::optional<std::uint8_t> BlockReader::light_at(std::int64_t x, std::int64_t y
   if (section->block_light) return Section::nibble(*section->block_light, ix, iy, iz);
   if (chunk->light_on) return 0;
   return std::nullopt;
+}
+
+BlockReader::Lights BlockReader::lights_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  const auto [chunk, section] = focused_ && in_focus(x, y, z) ? std::pair{chunk_, section_} : locate(x, y, z);
+  if (!section) return {};
+  const auto ix = static_cast<std::int32_t>(x), iy = static_cast<std::int32_t>(y), iz = static_cast<std::int32_t>(z);
+  Lights out;
+  if (section->sky_light) out.sky = Section::nibble(*section->sky_light, ix, iy, iz);
+  if (section->block_light) {
+    out.block = Section::nibble(*section->block_light, ix, iy, iz);
+  } else if (chunk->light_on) {
+    out.block = 0;
+  }
+  return out;
 }
 
 const MeshStateInfo* FluidQuery::info_at(std::int64_t x, std::int64_t y, std::int64_t z) const {
@@ -790,7 +1009,23 @@ void add_rgb(std::array<std::uint32_t, 3>& sum, std::uint32_t rgb) {
   sum[0] += rgb >> 16 & 0xFF, sum[1] += rgb >> 8 & 0xFF, sum[2] += rgb & 0xFF;
 }
 
+template <std::uint32_t kCells>
+std::array<float, 3> average_over(const std::array<std::uint32_t, 3>& sum) {
+  return unpack((sum[0] / kCells) << 16 | (sum[1] / kCells) << 8 | (sum[2] / kCells));
+}
+
+// A division by a constant of each blend radius: the blended rows of every tinted block end here.
 std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32_t r) {
+  switch (r) {
+    case 1: return average_over<9>(sum);
+    case 2: return average_over<25>(sum);
+    case 3: return average_over<49>(sum);
+    case 4: return average_over<81>(sum);
+    case 5: return average_over<121>(sum);
+    case 6: return average_over<169>(sum);
+    case 7: return average_over<225>(sum);
+    default: break;
+  }
   const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
   return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
 }
@@ -836,18 +1071,60 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
     return cell.grass;
   };
   if (r == 0) return unpack(column(lx, lz));
-  TintWindow::Row* rows = &w.rows[((layer * 4 + static_cast<std::size_t>(kind)) * side) * 16];
-  std::array<std::uint32_t, 3> sum{0, 0, 0};
-  for (std::int32_t cz = lz - r; cz <= lz + r; ++cz) {
-    TintWindow::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
-    if (row.stamp != stamp) {
-      row.stamp = stamp;
-      row.sum = {0, 0, 0};
-      for (std::int32_t cx = lx - r; cx <= lx + r; ++cx) add_rgb(row.sum, column(cx, cz));
+  const std::size_t plane = layer * 4 + static_cast<std::size_t>(kind);
+  TintWindow::Blend* blends = &w.blends[plane * 256];
+  TintWindow::Blend& blend = blends[static_cast<std::size_t>(lz - r) * 16 + static_cast<std::size_t>(lx - r)];
+  if (blend.stamp == stamp) return blend.tint;
+  // A row's sums for every centre at once, each the sum of the one before with a column in and one out.
+  TintWindow::Row* rows = &w.rows[plane * side * 16];
+  const auto fill_row = [&](std::size_t cz) {
+    TintWindow::Row* line = &rows[cz * 16];
+    for (std::size_t cx = 0; cx < side; ++cx) {
+      w.line[cx] = {0, 0, 0};
+      add_rgb(w.line[cx], column(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)));
     }
-    for (std::size_t k = 0; k < 3; ++k) sum[k] += row.sum[k];
+    std::array<std::uint32_t, 3> run{0, 0, 0};
+    for (std::int32_t cx = 0; cx < 2 * r + 1; ++cx)
+      for (std::size_t k = 0; k < 3; ++k) run[k] += w.line[static_cast<std::size_t>(cx)][k];
+    for (std::int32_t centre = 0; centre < 16; ++centre) {
+      if (centre > 0)
+        for (std::size_t k = 0; k < 3; ++k)
+          run[k] +=
+              w.line[static_cast<std::size_t>(centre + 2 * r)][k] - w.line[static_cast<std::size_t>(centre - 1)][k];
+      line[centre].stamp = stamp;
+      line[centre].sum = run;
+    }
+  };
+  if (r < 4) {
+    // A narrow blend sums its few rows for this column alone.
+    std::array<std::uint32_t, 3> sum{0, 0, 0};
+    for (std::int32_t cz = lz - r; cz <= lz + r; ++cz) {
+      const TintWindow::Row& row = rows[static_cast<std::size_t>(cz) * 16 + static_cast<std::size_t>(lx - r)];
+      if (row.stamp != stamp) fill_row(static_cast<std::size_t>(cz));
+      for (std::size_t k = 0; k < 3; ++k) sum[k] += row.sum[k];
+    }
+    blend.stamp = stamp;
+    blend.tint = average(sum, r);
+    return blend.tint;
   }
-  return average(sum, r);
+  // A wide one works out the whole layer's blends at once, down each column of centres as along the rows.
+  for (std::size_t cz = 0; cz < side; ++cz)
+    if (rows[cz * 16].stamp != stamp) fill_row(cz);
+  for (std::size_t centre = 0; centre < 16; ++centre) {
+    std::array<std::uint32_t, 3> run{0, 0, 0};
+    for (std::int32_t cz = 0; cz < 2 * r + 1; ++cz)
+      for (std::size_t k = 0; k < 3; ++k) run[k] += rows[static_cast<std::size_t>(cz) * 16 + centre].sum[k];
+    for (std::int32_t out = 0; out < 16; ++out) {
+      if (out > 0)
+        for (std::size_t k = 0; k < 3; ++k)
+          run[k] += rows[static_cast<std::size_t>(out + 2 * r) * 16 + centre].sum[k] -
+                    rows[static_cast<std::size_t>(out - 1) * 16 + centre].sum[k];
+      TintWindow::Blend& cell = blends[static_cast<std::size_t>(out) * 16 + centre];
+      cell.stamp = stamp;
+      cell.tint = average(run, r);
+    }
+  }
+  return blend.tint;
 }
 
 bool in_window(const TintCaches& caches, IVec3 pos) {
@@ -870,7 +1147,11 @@ void open_tint_window(TintCaches& caches, ChunkPos chunk) {
   w.side = 16 + 2 * std::int32_t{std::min(caches.radius, kMaxBlendRadius)};
   const auto side = static_cast<std::size_t>(w.side);
   w.cells.resize(TintWindow::kLayers * side * side);
-  if (caches.radius > 0) w.rows.resize(TintWindow::kLayers * 4 * side * 16);
+  if (caches.radius > 0) {
+    w.rows.resize(TintWindow::kLayers * 4 * side * 16);
+    w.blends.resize(TintWindow::kLayers * 4 * 256);
+    w.line.resize(side);
+  }
 }
 
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,

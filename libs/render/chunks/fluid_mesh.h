@@ -99,6 +99,11 @@ struct TintWindow {
     std::uint32_t stamp = 0;
     std::array<std::uint32_t, 3> sum{};
   };
+  // The blended colour of one column of the chunk, once its rows are summed.
+  struct Blend {
+    std::uint32_t stamp = 0;
+    std::array<float, 3> tint{};
+  };
   std::int64_t chunk_x = 0;  // lowest block x and z of the chunk
   std::int64_t chunk_z = 0;
   std::int32_t side = 0;                             // 16 + 2 radius columns
@@ -108,6 +113,8 @@ struct TintWindow {
   std::size_t next_layer = 0;
   std::vector<Cell> cells;  // layer, z, x
   std::vector<Row> rows;    // layer, kind, z, centre x
+  std::vector<Blend> blends;                       // layer, kind, z, x of the chunk
+  std::vector<std::array<std::uint32_t, 3>> line;  // one row's columns, while its sums are worked out
 };
 
 // The biome lookups and blended rows of one meshing call.
@@ -184,6 +191,12 @@ class BlockReader {
   const Section* section_toward(std::uint8_t d) const;
   // Kind 0 block light, any other sky light.
   std::optional<std::uint8_t> light_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
+  // Both lights of one block, as `light_at` gives them, from one search for its section.
+  struct Lights {
+    std::optional<std::uint8_t> block;
+    std::optional<std::uint8_t> sky;
+  };
+  Lights lights_at(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
  private:
   // The focused section's coordinates lie inside the 32-bit range, so a match needs no range check.

@@ -292,6 +292,41 @@ std::uint8_t quad_light_step(const ModelQuad& quad) {
   return step < 6 ? step : 255;
 }
 
+// The quads of a state whose pick is all zeros, when every one of them can be drawn: anything the
+// mesher would fail on leaves the state to the general walk, which reports it where it arises.
+void lay_out_quads(const BakedBlockstate& entry, MeshIndex& index, MeshStateInfo& info) {
+  const auto& groups = entry.selection.models.groups();
+  const std::size_t first = index.quads.size();
+  const auto give_up = [&] { index.quads.resize(first); };
+  for (std::size_t part = 0; part < groups.size(); ++part) {
+    if (groups[part].empty() || part >= entry.selection.baked.size() || entry.selection.baked[part].empty() ||
+        part >= entry.sprites.size() || entry.sprites[part].empty())
+      return give_up();
+    const ResourceId& model_id = groups[part][0].model;
+    if (model_id.ns == "loam" && model_id.path == "entity/chest") return give_up();
+    const BlockModel& model = entry.selection.baked[part][0];
+    const std::vector<QuadSprite>& sprites = entry.sprites[part][0];
+    if (sprites.size() != model.quads.size()) return give_up();
+    for (std::size_t q = 0; q < model.quads.size(); ++q) {
+      const ModelQuad& quad = model.quads[q];
+      const QuadSprite& sprite = sprites[q];
+      if (!sprite.rect) return give_up();
+      MeshQuad& out = index.quads.emplace_back();
+      for (std::size_t i = 0; i < 4; ++i) out.corners[i] = {quad.vertices[i].x, quad.vertices[i].y, quad.vertices[i].z};
+      out.uv = sprite.uv;
+      out.tint_index = quad.tint_index;
+      out.cull = quad.cull_face.code;
+      out.shade_direction = sprite.shade_direction;
+      out.light_step = sprite.light_step;
+      out.emission = quad.light_emission;
+      out.translucent = sprite.translucent;
+    }
+  }
+  info.fixed_quads = true;
+  info.quads_first = static_cast<std::uint32_t>(first);
+  info.quads_count = static_cast<std::uint32_t>(index.quads.size() - first);
+}
+
 }  // namespace
 
 const void* index_anchor(const MeshMaterials& materials) {
@@ -330,6 +365,7 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       for (const auto& part : model->second.selection.baked)
         for (const BlockModel& baked : part)
           for (const ModelQuad& quad : baked.quads) info.all_quads_culled &= quad.cull_face.code < 6;
+      if (info.single_variants) lay_out_quads(model->second, index, info);
     }
     if (const auto fluid = materials.fluids.find(id); fluid != materials.fluids.end()) {
       info.fluid_kind = fluid->second.fluid == FluidState::Fluid::Water ? 0 : 1;

@@ -99,10 +99,30 @@ struct MeshStateInfo {
   TintKind tint1 = TintKind::White;  // tint index 1
   bool tint_below = false;           // the upper half of a two-block plant takes the colour below
   std::array<float, 3> fixed_tint{1, 1, 1};
+  // Whether the state draws from the index's `quads`, and which.
+  bool fixed_quads = false;
+  std::uint32_t quads_first = 0;
+  std::uint32_t quads_count = 0;
+};
+
+// One quad of a block whose pick is fixed, laid out for the mesher's walk: its model corners, atlas
+// coordinates and the per-quad rules that the baked model, its sprites and its quad keep apart.
+struct MeshQuad {
+  std::array<std::array<float, 3>, 4> corners{};  // x, y, z of the model's corners
+  std::array<std::array<float, 2>, 4> uv{};
+  std::int32_t tint_index = -1;
+  std::uint8_t cull = 255;  // a direction, 255 none
+  std::uint8_t shade_direction = 255;
+  std::uint8_t light_step = 255;
+  std::uint8_t emission = 0;
+  bool translucent = false;
 };
 
 struct MeshIndex {
   std::vector<MeshStateInfo> states;  // by BlockStateId
+  // The quads of the states whose every group has one variant, none of them a chest, every quad
+  // with its sprite in the atlas: drawn straight from here, in the order of the groups and quads.
+  std::vector<MeshQuad> quads;
   // One byte per state beside `states`: the mesher's per-block and per-neighbour tests read only these,
   // which keeps the walk over a section inside a few cache lines.
   static constexpr std::uint8_t kEmits = 1;     // a model or a fluid

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/parallel.h"
 #include "render/items/banner_block_entities.h"
 
 namespace loam::preview {
@@ -195,13 +196,26 @@ class IdCollector {
 
 }  // namespace
 
+namespace {
+
+// Adds every id of `values`; an array of one id throughout (air above the ground, stone below it) is
+// found by the library's comparison of the array with itself one element on, and adds that id once.
+template <typename T, std::size_t N>
+void add_all(IdCollector& ids, const std::array<T, N>& values) {
+  if (std::memcmp(values.data(), values.data() + 1, (N - 1) * sizeof(T)) == 0) {
+    ids.add(values[0]);
+    return;
+  }
+  for (const T id : values) ids.add(id);
+}
+
+}  // namespace
+
 ChunkUsedIds chunk_used_ids(const Chunk& chunk) {
   IdCollector states, biomes;
   for (const auto& [y, section] : chunk.sections) {
-    if (section->states)
-      for (const BlockStateId id : *section->states) states.add(id);
-    if (section->biomes)
-      for (const NameId id : *section->biomes) biomes.add(id);
+    if (section->states) add_all(states, *section->states);
+    if (section->biomes) add_all(biomes, *section->biomes);
   }
   return ChunkUsedIds{states.take(), biomes.take()};
 }
@@ -374,10 +388,44 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     clear_cache();
   }
 
+  // 3's used ids and banners of the chunks that need a fresh record, worked out first, side by side:
+  // a chunk's ids are a walk over every cell of it. The walk below stores them in key order.
+  struct Fresh {
+    ChunkPos pos;
+    const Chunk* chunk = nullptr;
+    ChunkUsedIds used;
+    BannerEntityMap banners;
+  };
+  std::vector<Fresh> fresh;
+  {
+    auto record = state.chunk_records.cbegin();
+    for (const auto& [pos, chunk] : world.chunks) {
+      while (record != state.chunk_records.cend() && record->first < pos) ++record;
+      // The walk below fails here; nothing after it is needed.
+      if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) break;
+      if (record != state.chunk_records.cend() && record->first == pos &&
+          Shared<Chunk>::same(record->second.chunk, chunk) &&
+          same_block_entities(record->second.block_entities, world.chunk_block_entities(pos)))
+        continue;
+      fresh.push_back(Fresh{pos, chunk.get(), {}, {}});
+    }
+  }
+  const auto work_out = [&](std::size_t i) {
+    fresh[i].used = chunk_used_ids(*fresh[i].chunk);
+    fresh[i].banners = read_banners(world, fresh[i].pos);
+  };
+  if (state.workers > 1 && fresh.size() > 1) {
+    platform::parallel_for(std::string(kMeshHelperThread), std::min(state.workers, fresh.size()), fresh.size(),
+                           work_out);
+  } else {
+    for (std::size_t i = 0; i < fresh.size(); ++i) work_out(i);
+  }
+
   // 2, 3. Forget chunks the snapshot no longer holds and refresh the records of changed ones, in one
   // walk of both ordered maps. `changed` collects every position whose chunk handle differs.
   std::set<ChunkPos> changed;
   {
+    auto next_fresh = fresh.begin();
     auto record = state.chunk_records.begin();
     for (const auto& [pos, chunk] : world.chunks) {
       while (record != state.chunk_records.end() && record->first < pos) {
@@ -395,21 +443,22 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
         continue;
       }
       if (!known || !Shared<Chunk>::same(record->second.chunk, chunk)) changed.insert(pos);
-      ChunkUsedIds used = chunk_used_ids(*chunk);
-      BannerEntityMap banners = read_banners(world, pos);
-      ChunkRecord fresh{entities ? std::optional<BlockEntityData>(*entities) : std::nullopt, chunk,
-                        std::move(used.block_states), std::move(used.biomes), std::move(banners)};
-      count_uses(state, fresh, true);
+      if (next_fresh == fresh.end() || next_fresh->pos != pos) fatal("mesh step records what it worked out");
+      ChunkRecord renewed{entities ? std::optional<BlockEntityData>(*entities) : std::nullopt, chunk,
+                          std::move(next_fresh->used.block_states), std::move(next_fresh->used.biomes),
+                          std::move(next_fresh->banners)};
+      ++next_fresh;
+      count_uses(state, renewed, true);
       if (known) {
         count_uses(state, record->second, false);
-        if (record->second.banners != fresh.banners) {
+        if (record->second.banners != renewed.banners) {
           forget(pos);
           changed.insert(pos);
         }
-        record->second = std::move(fresh);
+        record->second = std::move(renewed);
         ++record;
       } else {
-        state.chunk_records.emplace_hint(record, pos, std::move(fresh));
+        state.chunk_records.emplace_hint(record, pos, std::move(renewed));
       }
     }
     while (record != state.chunk_records.end()) {
@@ -490,8 +539,17 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // 9. Mesh what changed, it or the border of a neighbour. After a whole step every entry matched its
   // neighbourhood, so only entries beside a changed position need the comparison again.
   const bool only_near_changes = was_complete && !cleared;
-  auto cached = state.mesh_cache.begin();
   const bool nothing_to_check = only_near_changes && changed.empty();
+  struct Remesh {
+    ChunkPos pos;
+    std::map<ChunkPos, MeshCacheEntry>::iterator cached;  // the chunk's entry, or the one after where it goes
+    bool has_entry = false;
+    std::array<Shared<Chunk>, kNeighbourhood> hood;
+    const ChunkRecord* record = nullptr;
+    std::optional<Result<ChunkMeshLists>> lists;
+  };
+  std::vector<Remesh> remesh;
+  auto cached = state.mesh_cache.begin();
   for (const auto& [pos, chunk] : nothing_to_check ? kNoChunks : world.chunks) {
     while (cached != state.mesh_cache.end() && cached->first < pos) ++cached;
     const bool has_entry = cached != state.mesh_cache.end() && cached->first == pos;
@@ -499,19 +557,33 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     if (has_entry && only_near_changes && (changed.empty() || !near_change(changed, pos))) continue;
     std::array<Shared<Chunk>, kNeighbourhood> hood = neighbourhood_of(world, pos);
     if (has_entry && neighbourhood_valid(cached->second.neighbourhood, hood)) continue;
-    const ChunkRecord& record = state.chunk_records.at(pos);
-    ChunkMeshLists lists =
-        LOAM_TRY(fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, mesh_origin, blend, &record.banners));
-    if (has_entry) {
+    remesh.push_back(Remesh{pos, cached, has_entry, std::move(hood), &state.chunk_records.at(pos), std::nullopt});
+  }
+  const auto mesh = [&](Remesh& r) {
+    r.lists = fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, r.pos, mesh_origin, blend, &r.record->banners);
+  };
+  // The meshes are built side by side, each from the same snapshot and materials, and stored one by
+  // one in key order as a single thread stores them; the first failure ends the step there, with the
+  // chunks before it stored.
+  if (state.workers > 1 && remesh.size() > 1) {
+    platform::parallel_for(std::string(kMeshHelperThread), std::min(state.workers, remesh.size()), remesh.size(),
+                           [&](std::size_t i) { mesh(remesh[i]); });
+  }
+  for (Remesh& r : remesh) {
+    if (!r.lists) mesh(r);
+    ChunkMeshLists lists = LOAM_TRY(std::move(*r.lists));
+    r.lists.reset();
+    if (r.has_entry) {
       // Equal lists keep the old handles, so the renderer can skip their upload.
-      const ChunkMesh& old = *cached->second.mesh;
+      const ChunkMesh& old = *r.cached->second.mesh;
       if (same_bytes(*lists.opaque, *old.opaque)) lists.opaque = old.opaque;
       if (same_quads(*lists.translucent, *old.translucent)) lists.translucent = old.translucent;
-      cached->second = MeshCacheEntry{wrap(std::move(lists)), std::move(hood)};
+      r.cached->second = MeshCacheEntry{wrap(std::move(lists)), std::move(r.hood)};
     } else {
-      cached = state.mesh_cache.emplace_hint(cached, pos, MeshCacheEntry{wrap(std::move(lists)), std::move(hood)});
+      r.cached =
+          state.mesh_cache.emplace_hint(r.cached, r.pos, MeshCacheEntry{wrap(std::move(lists)), std::move(r.hood)});
     }
-    state.published.make_mut().insert_or_assign(pos, cached->second.mesh);
+    state.published.make_mut().insert_or_assign(r.pos, r.cached->second.mesh);
   }
   state.cache_complete = chunk_filter == nullptr;
 

@@ -6,11 +6,13 @@
 // changed in it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -114,6 +116,8 @@ struct MeshWorkerState {
   // building it again. Not current after a failed step, which rebuilds it.
   Shared<ChunkMeshMap> published = Shared<ChunkMeshMap>::make();
   bool published_current = false;
+  // The threads a step meshes its changed chunks on, its own among them.
+  std::size_t workers = 1;
 };
 
 namespace preview {
@@ -123,6 +127,9 @@ inline constexpr std::size_t kMaxBakedBlockStates = 8192;
 inline constexpr std::size_t kMaxBakedBiomes = 1024;
 inline constexpr std::size_t kMaxBakedBannerDesigns = 512;
 inline constexpr std::int64_t kOriginStep = 256;
+// The threads a step starts beside its own to mesh chunks, and how many it uses at most.
+inline constexpr std::string_view kMeshHelperThread = "voxelmoor-mesh-helper";
+inline constexpr std::size_t kMaxMeshWorkers = 8;
 
 ChunkUsedIds chunk_used_ids(const Chunk& chunk);
 

@@ -1,9 +1,11 @@
 #include "render/chunks/preview_worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <system_error>
 
+#include "platform/parallel.h"
 #include "platform/thread.h"
 
 namespace loam {
@@ -62,13 +64,20 @@ void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Se
 }
 
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, MeshStep step, const ThreadSpawner& spawn) {
+  return start_mesh_worker(std::move(resources), 1, std::move(step), spawn);
+}
+
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_t workers, MeshStep step,
+                                     const ThreadSpawner& spawn) {
   Shared<MeshJobSlot> slot = Shared<MeshJobSlot>::make();
   auto [sender, receiver] = make_channel<MeshReply>(0);
   try {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::jthread thread = spawn(kMeshWorkerThread, [resources = std::move(resources), sender = std::move(sender), slot,
-                                                    step = std::move(step), ended](std::stop_token) mutable {
-      mesh_worker_main(MeshWorkerState{}, std::move(resources), std::move(sender), std::move(slot), step);
+                                                    step = std::move(step), workers, ended](std::stop_token) mutable {
+      MeshWorkerState state;
+      state.workers = std::max<std::size_t>(workers, 1);
+      mesh_worker_main(std::move(state), std::move(resources), std::move(sender), std::move(slot), step);
       ended->store(true, std::memory_order_release);
     });
     // The viewer never joins the builder: ending it must never wait for a job in progress. The
@@ -81,7 +90,11 @@ Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, MeshStep s
 }
 
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources) {
-  return start_mesh_worker(std::move(resources), mesh_worker_step, platform::spawn_named);
+  return start_mesh_worker(std::move(resources), platform::worker_count(kMaxMeshWorkers));
+}
+
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_t workers) {
+  return start_mesh_worker(std::move(resources), workers, mesh_worker_step, platform::spawn_named);
 }
 
 }  // namespace preview

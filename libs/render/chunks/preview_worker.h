@@ -6,6 +6,7 @@
 // after its owner has gone without touching anything freed.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -74,8 +75,14 @@ namespace preview {
 
 inline constexpr const char* kMeshWorkerThread = "voxelmoor-mesh-builder";
 
+// Each step meshes its chunks on the machine's cores (at most `kMaxMeshWorkers` threads) unless told
+// `workers`; the results do not depend on the count.
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources);
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_t workers);
+// One thread meshing each job with `step`.
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, MeshStep step, const ThreadSpawner& spawn);
+Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_t workers, MeshStep step,
+                                     const ThreadSpawner& spawn);
 
 // The thread body: serves jobs until shutdown or until nobody receives the replies.
 void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Sender<MeshReply> replies,

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string>
 #include <utility>
 
+#include "platform/parallel.h"
 #include "render/chunks/preview_posing.h"
 #include "session/items/hand_animation.h"
 
@@ -74,14 +76,16 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
 }
 
 std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices, std::optional<VertexBounds> bounds) {
+  if (vertices.empty()) return bounds;
+  // Started from the first vertex when there is no box yet: folding it in again changes nothing.
+  VertexBounds box = bounds ? *bounds : VertexBounds{vertices[0].position, vertices[0].position};
   for (const ChunkVertex& v : vertices) {
-    if (!bounds) bounds = VertexBounds{v.position, v.position};
     for (std::size_t i = 0; i < 3; ++i) {
-      bounds->lower[i] = std::min(bounds->lower[i], v.position[i]);
-      bounds->upper[i] = std::max(bounds->upper[i], v.position[i]);
+      box.lower[i] = std::min(box.lower[i], v.position[i]);
+      box.upper[i] = std::max(box.upper[i], v.position[i]);
     }
   }
-  return bounds;
+  return box;
 }
 
 namespace {
@@ -183,7 +187,9 @@ std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices) {
   std::vector<ChunkVertex> out;
   out.reserve(vertices.size() / 6 * 4);
   for (std::size_t i = 0; i + 6 <= vertices.size(); i += 6) {
-    for (const std::size_t k : {0, 1, 2, 5}) out.push_back(vertices[i + k]);
+    out.insert(out.end(), vertices.begin() + static_cast<std::ptrdiff_t>(i),
+               vertices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    out.push_back(vertices[i + 5]);
   }
   return out;
 }
@@ -328,6 +334,42 @@ Result<std::uint64_t> byte_offset(std::uint64_t first_vertex, const char* overfl
 
 }  // namespace
 
+namespace {
+
+// What a changed opaque list is uploaded as, worked out apart from the GPU calls, so that the many
+// chunks of a new mesh are prepared side by side.
+// Lists a helper thread prepares per batch: enough to share out the work, few enough that the
+// corners waiting for their upload stay a small part of the mesh.
+constexpr std::size_t kUploadBatchPerWorker = 4;
+
+struct PreparedUpload {
+  std::optional<std::vector<ChunkVertex>> corners;  // none: the six vertices of each quad go up
+  std::optional<VertexBounds> bounds;
+};
+
+bool opaque_changed_in(const TerrainGpuCache& cache, ChunkPos pos, const ChunkMesh& chunk) {
+  const auto it = cache.entries.find(pos);
+  const std::uint64_t length = it != cache.entries.end() ? it->second.opaque_length : 0;
+  const Shared<std::vector<ChunkVertex>> none;
+  return (length != 0 || !chunk.opaque->empty()) &&
+         !Shared<std::vector<ChunkVertex>>::same(it != cache.entries.end() ? it->second.opaque : none, chunk.opaque);
+}
+
+PreparedUpload prepare_upload(const ChunkMesh& chunk, std::uint64_t max_buffer) {
+  PreparedUpload out;
+  const std::uint64_t length = chunk.opaque->size();
+  if (length > 0 && length < (std::uint64_t{1} << 32) && max_buffer >= length * kVertexBytes &&
+      length / 6 <= max_buffer / kQuadIndexBytes) {
+    out.corners = quad_corners(
+        *chunk.opaque, chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
+        chunk.banners ? std::span<const BannerEntry>(*chunk.banners) : std::span<const BannerEntry>{});
+  }
+  out.bounds = bounds_of(*chunk.opaque);
+  return out;
+}
+
+}  // namespace
+
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
   for (auto it = cache.entries.begin(); it != cache.entries.end();) {
@@ -341,6 +383,32 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     it = cache.entries.erase(it);
   }
   const std::uint64_t max_buffer = device.limits().max_buffer_size;
+  // The corners and boxes of the changed lists, a pass over every vertex of each, are worked out on
+  // the machine's cores a few lists per thread at a time, ahead of the GPU calls below, which take
+  // them in the map's order.
+  std::vector<const ChunkMesh*> changed;
+  for (const auto& [pos, chunk] : *mesh.meshes)
+    if (opaque_changed_in(cache, pos, *chunk)) changed.push_back(&*chunk);
+  const std::size_t batch = kUploadBatchPerWorker * std::max<std::size_t>(cache.workers, 1);
+  std::vector<PreparedUpload> prepared;
+  std::size_t next_changed = 0, prepared_from = 0;
+  const auto take_prepared = [&]() -> PreparedUpload& {
+    if (next_changed == changed.size()) fatal("terrain upload prepares every changed list");
+    if (next_changed == prepared_from + prepared.size()) {
+      prepared_from = next_changed;
+      prepared.assign(std::min(batch, changed.size() - next_changed), PreparedUpload{});
+      const auto prepare = [&](std::size_t i) {
+        prepared[i] = prepare_upload(*changed[prepared_from + i], max_buffer);
+      };
+      if (cache.workers > 1 && prepared.size() > 1) {
+        platform::parallel_for(std::string(kUploadHelperThread), std::min(cache.workers, prepared.size()),
+                               prepared.size(), prepare);
+      } else {
+        for (std::size_t i = 0; i < prepared.size(); ++i) prepare(i);
+      }
+    }
+    return prepared[next_changed++ - prepared_from];
+  };
   for (const auto& [pos, chunk] : *mesh.meshes) {
     ChunkGpuEntry& entry = cache.entries[pos];
     const std::uint64_t opaque_length = chunk->opaque->size();
@@ -357,15 +425,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       const auto count = static_cast<std::uint32_t>(opaque_length);
       if (count != entry.vertex_count) cache.draws_dirty = true;
       entry.vertex_count = count;
+      PreparedUpload& ready = take_prepared();
       if (opaque_length > 0) {
         if (max_buffer < opaque_length * kVertexBytes) return fail("chunk vertex buffer exceeds GPU limits");
-        std::optional<std::vector<ChunkVertex>> corners;
-        if (opaque_length / 6 <= max_buffer / kQuadIndexBytes) {
-          corners = quad_corners(
-              *chunk->opaque,
-              chunk->chests ? std::span<const ChestEntry>(*chunk->chests) : std::span<const ChestEntry>{},
-              chunk->banners ? std::span<const BannerEntry>(*chunk->banners) : std::span<const BannerEntry>{});
-        }
+        std::optional<std::vector<ChunkVertex>>& corners = ready.corners;
         if (corners.has_value() != entry.indexed) cache.draws_dirty = true;
         entry.indexed = corners.has_value();
         if (corners) grow_quad_indices(cache, device, opaque_length / 6, max_buffer);
@@ -381,7 +444,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
-      entry.bounds = bounds_of(*chunk->opaque);
+      entry.bounds = ready.bounds;
       entry.run_bounds = {};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;

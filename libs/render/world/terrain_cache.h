@@ -5,15 +5,18 @@
 // stable back-to-front rebuild of every chunk's translucent quads.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
+#include "platform/parallel.h"
 #include "render/chunks/preview_snapshot.h"
 #include "session/items/chest_lids.h"
 
@@ -138,6 +141,10 @@ struct ChestLid {
   float angle = 0;  // radians, already eased for this frame
 };
 
+// The threads a sync starts beside its own to prepare new vertex lists, and how many it uses at most.
+inline constexpr std::string_view kUploadHelperThread = "voxelmoor-terrain-upload";
+inline constexpr std::size_t kMaxUploadWorkers = 8;
+
 struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;
@@ -157,6 +164,8 @@ struct TerrainGpuCache {
   std::uint32_t translucent_vertex_count = 0;
   std::vector<std::array<float, 3>> translucent_order;  // centres as last uploaded
   std::optional<std::array<float, 3>> translucent_eye;  // where that order was last confirmed
+  // The threads a sync prepares the new lists on, its own among them.
+  std::size_t workers = platform::worker_count(kMaxUploadWorkers);
 };
 
 // Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle

@@ -213,16 +213,53 @@ TEST(IncrementalMeshing, FilterMeshesOnlyItsChunksButBakesForAll) {
   EXPECT_TRUE(Shared<ChunkMesh>::same(part.meshes->at({0, 0}), all.meshes->at({0, 0})));
 }
 
+TEST(IncrementalMeshing, StepsOnSeveralThreadsMeshAsOne) {
+  // The same snapshots, meshed by a worker on one thread and by one on four: the same meshes in the
+  // same places and the same chunks meshed again after each edit.
+  World one, four;
+  four.state.workers = 4;
+  const auto both = [&](const auto& edit) {
+    for (World* w : {&one, &four}) edit(*w);
+  };
+  const auto same_meshes = [](const WorldMesh& a, const WorldMesh& b) {
+    ASSERT_EQ(a.meshes->size(), b.meshes->size());
+    for (const auto& [pos, mesh] : *a.meshes) {
+      ASSERT_TRUE(b.meshes->contains(pos));
+      const ChunkMesh& other = *b.meshes->at(pos);
+      EXPECT_EQ(*mesh->opaque, *other.opaque) << pos.x;
+      EXPECT_EQ(*mesh->translucent, *other.translucent) << pos.x;
+      EXPECT_EQ(*mesh->banners, *other.banners) << pos.x;
+    }
+  };
+  both([](World& w) {
+    w.fixture.set({17, 1, 1}, block("voxelmoor:white_banner", {{"rotation", "4"}}));
+    set_entities(w.fixture.world(), {1, 0}, banner_entities({{{17, 1, 1}, true}}));
+    w.fixture.set({40, 5, 8}, "voxelmoor:glass").set({41, 5, 8}, "voxelmoor:glass");
+  });
+  const WorldMesh first_one = one.ok_step(), first_four = four.ok_step();
+  same_meshes(first_one, first_four);
+  ASSERT_EQ(first_four.meshes->at({1, 0})->banners->size(), 1u);
+
+  both([](World& w) { w.fixture.set({16, 5, 8}, "voxelmoor:stone"); });
+  const WorldMesh second_one = one.ok_step(), second_four = four.ok_step();
+  same_meshes(second_one, second_four);
+  EXPECT_EQ(remeshed(first_four, second_four), (std::set<ChunkPos>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(remeshed(first_one, second_one), remeshed(first_four, second_four));
+}
+
 TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
-  World world;
-  Shared<Chunk> moved = world.fixture.world().chunks.at({1, 0});
-  world.fixture.world().chunks.emplace(ChunkPos{7, 7}, moved);
-  EXPECT_EQ(testing::error_of(world.step()), "chunk position does not match its key");
-  // The next snapshot is meshed whole.
-  world.fixture.world().chunks.erase(ChunkPos{7, 7});
-  const WorldMesh mended = world.ok_step();
-  EXPECT_EQ(mended.meshes->size(), 3u);
-  EXPECT_EQ(mended.meshes->at({1, 0})->opaque->size(), 36u);
+  for (const std::size_t workers : {1u, 4u}) {
+    World world;
+    world.state.workers = workers;
+    Shared<Chunk> moved = world.fixture.world().chunks.at({1, 0});
+    world.fixture.world().chunks.emplace(ChunkPos{7, 7}, moved);
+    EXPECT_EQ(testing::error_of(world.step()), "chunk position does not match its key") << workers;
+    // The next snapshot is meshed whole.
+    world.fixture.world().chunks.erase(ChunkPos{7, 7});
+    const WorldMesh mended = world.ok_step();
+    EXPECT_EQ(mended.meshes->size(), 3u);
+    EXPECT_EQ(mended.meshes->at({1, 0})->opaque->size(), 36u);
+  }
 }
 
 TEST(IncrementalMeshing, RemovedChunksAreForgotten) {

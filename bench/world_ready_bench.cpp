@@ -1,0 +1,269 @@
+// The opening as a player waits for it: from the play request of a saved world to every chunk within
+// the render distance (12) decoded, installed in the game, lit and meshed, its mesh taken up by the
+// terrain cache. The world is shaped like a saved overworld: 24 sections from y -64, stone and ore
+// below rolling grass hills, caves, lakes of water over sand, oak trunks, open sky above, with its
+// stored light; the player stands in its middle. The request goes through the menu's preparation
+// worker, the viewer plays on the recording GPU back end with the steady clock, and the chunk reader
+// and the mesh worker run on the given number of threads each.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/opening_services.h"
+#include "app/play_session.h"
+#include "bench/viewer_bench.h"
+#include "persistence/world.h"
+#include "platform/testing/system.h"
+#include "render/chunks/preview_worker.h"
+#include "testing/nbt_builder.h"
+#include "testing/play_installation.h"
+#include "testing/world_builder.h"
+
+namespace loam {
+namespace {
+
+constexpr std::int32_t kRenderDistance = 12;
+// One ring more than the view on disk, as a real world has land beyond what is streamed.
+constexpr std::int32_t kWorldRadius = kRenderDistance + 1;
+constexpr std::int32_t kMinY = -64;
+constexpr std::int32_t kSections = 24;
+constexpr std::int32_t kSeaLevel = 62;
+constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
+const DimensionId kOverworld{"voxelmoor", "overworld"};
+
+std::uint32_t mix(std::int32_t x, std::int32_t y, std::int32_t z) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x7FEB352Du ^
+                    static_cast<std::uint32_t>(z) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 13);
+}
+
+// The grass (or, under a lake, sand) top of a column.
+std::int32_t surface(std::int32_t x, std::int32_t z) {
+  return 64 + static_cast<std::int32_t>(std::lround(5.0 * std::sin(x * 0.061) + 4.0 * std::cos(z * 0.047)));
+}
+
+const char* block_at(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const std::int32_t top = surface(x, z);
+  const bool lake = top < kSeaLevel;
+  if (y > top) {
+    if (lake && y <= kSeaLevel) return "voxelmoor:water";
+    if (!lake && mix(x, 0, z) % 89 == 0 && y <= top + 5) return "voxelmoor:oak_log";
+    return "voxelmoor:air";
+  }
+  if (y == top) return lake ? "voxelmoor:sand" : "voxelmoor:grass_block";
+  if (y >= top - 3) return lake ? "voxelmoor:sand" : "voxelmoor:dirt";
+  if (y < top - 8 && y > kMinY + 4 && mix(x >> 3, y >> 2, z >> 3) % 13 == 0) return "voxelmoor:air";  // caves
+  if (y < 16 && mix(x, y, z) % 97 == 0) return "voxelmoor:diamond_ore";
+  return "voxelmoor:stone";
+}
+
+void set_nibble(std::vector<std::int8_t>& light, std::size_t index, std::uint8_t level) {
+  auto& byte = reinterpret_cast<std::uint8_t&>(light[index >> 1]);
+  byte = index & 1 ? static_cast<std::uint8_t>((byte & 0x0F) | level << 4)
+                   : static_cast<std::uint8_t>((byte & 0xF0) | level);
+}
+
+NbtTag chunk_at(std::int32_t cx, std::int32_t cz) {
+  // Sky light falls straight down: full through air, one less a block of water, none below a solid block.
+  std::vector<std::uint8_t> sky(static_cast<std::size_t>(kSections) * 4096, 0);
+  std::vector<const char*> blocks(sky.size());
+  for (std::int32_t z = 0; z < 16; ++z) {
+    for (std::int32_t x = 0; x < 16; ++x) {
+      std::int32_t level = 15;
+      for (std::int32_t y = kSections * 16 - 1; y >= 0; --y) {
+        const std::size_t at = static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(z) * 16 + x;
+        const char* block = block_at(cx * 16 + x, kMinY + y, cz * 16 + z);
+        const std::string_view name = block;
+        if (name == "voxelmoor:water") {
+          level = std::max(0, level - 1);
+        } else if (name != "voxelmoor:air") {
+          level = 0;
+        }
+        blocks[at] = block;
+        sky[at] = static_cast<std::uint8_t>(level);
+      }
+    }
+  }
+  std::vector<NbtTag> sections;
+  for (std::int32_t sy = 0; sy < kSections; ++sy) {
+    testing::SectionSpec spec;
+    spec.y = static_cast<std::int8_t>(sy + kMinY / 16);
+    std::vector<std::string_view> palette;
+    std::vector<std::uint32_t> indices(4096);
+    std::vector<std::int8_t> light(2048, 0);
+    for (std::size_t i = 0; i < 4096; ++i) {
+      const std::size_t at = static_cast<std::size_t>(sy) * 4096 + i;
+      const std::string_view name = blocks[at];
+      auto it = std::find(palette.begin(), palette.end(), name);
+      if (it == palette.end()) it = palette.insert(palette.end(), name);
+      indices[i] = static_cast<std::uint32_t>(it - palette.begin());
+      set_nibble(light, i, sky[at]);
+    }
+    for (std::string_view name : palette)
+      spec.block_palette.push_back(name == "voxelmoor:water" ? testing::block_entry(name, {{"level", "0"}})
+                                                             : testing::block_entry(name));
+    if (palette.size() > 1) spec.block_indices = std::move(indices);
+    spec.biome_palette = {"voxelmoor:plains"};
+    spec.sky_light = std::move(light);
+    if (palette.size() > 1 || palette.front() != "voxelmoor:air") spec.block_light = std::vector<std::int8_t>(2048, 0);
+    sections.push_back(testing::section(spec));
+  }
+  testing::Compound chunk = testing::WorldBuilder::chunk_compound(cx, cz, std::move(sections));
+  chunk.put("isLightOn", NbtTag(std::int8_t{1}));
+  chunk.put("block_entities", testing::list(TagId::End, {}));
+  return chunk;
+}
+
+struct Fixture {
+  testing::TempDir dir;
+  std::filesystem::path world = dir / "world";
+  std::filesystem::path game = dir / "game";
+  testing::TempDir gui_dir;
+  Shared<GuiAssets> gui_assets = testing::fixture_gui_assets(gui_dir);
+};
+
+const Fixture& fixture() {
+  static std::unique_ptr<Fixture> built;
+  if (built) return *built;
+  built = std::make_unique<Fixture>();
+  testing::rich_play_installation({.min_y = kMinY, .height = kSections * 16}).write(built->game);
+  testing::Compound player;
+  const double feet = surface(8, 8) + 1.0;
+  player.put("Pos", testing::list(TagId::Double, {NbtTag(8.5), NbtTag(feet), NbtTag(8.5)}));
+  player.put("Rotation", testing::list(TagId::Float, {NbtTag(0.0f), NbtTag(0.0f)}));
+  player.put("OnGround", NbtTag(std::int8_t{1}));
+  player.put("playerGameType", NbtTag(0));
+  testing::Compound data = testing::WorldBuilder::level_data();
+  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
+  const std::string name =
+      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
+                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
+  testing::write_nbt_file(built->world / "players" / "data" / (name + ".dat"), player.build());
+  testing::WorldBuilder world(built->world);
+  world.level(data.build());
+  for (std::int32_t z = -kWorldRadius; z <= kWorldRadius; ++z)
+    for (std::int32_t x = -kWorldRadius; x <= kWorldRadius; ++x) world.chunk(x, z, chunk_at(x, z));
+  world.write();
+  return *built;
+}
+
+// Where the run stands, read after every frame.
+struct Readiness {
+  std::optional<std::uint64_t> complete_revision;  // the first published revision holding the whole view
+  std::optional<std::chrono::steady_clock::time_point> complete_at;
+  bool ready = false;
+  std::size_t frames = 0;
+};
+
+bool holds_view(const LoadedWorld& world) {
+  for (std::int32_t z = -kRenderDistance; z <= kRenderDistance; ++z) {
+    for (std::int32_t x = -kRenderDistance; x <= kRenderDistance; ++x) {
+      const auto it = world.chunks.find(ChunkPos{x, z});
+      if (it == world.chunks.end() || !it->second->light_on) return false;
+    }
+  }
+  return true;
+}
+
+bool meshes_view(const WorldMesh& mesh) {
+  for (std::int32_t z = -kRenderDistance; z <= kRenderDistance; ++z)
+    for (std::int32_t x = -kRenderDistance; x <= kRenderDistance; ++x)
+      if (!mesh.meshes->contains(ChunkPos{x, z})) return false;
+  return true;
+}
+
+void look(WorldViewer& viewer, Readiness& readiness) {
+  ++readiness.frames;
+  const Shared<PublishedView> view = viewer.loaded_game().published_view();
+  const auto* world = std::get_if<Shared<LoadedWorld>>(&view->world);
+  if (!readiness.complete_revision && world && *world && holds_view(**world)) {
+    readiness.complete_revision = view->change_epoch;
+    readiness.complete_at = std::chrono::steady_clock::now();
+  }
+  const FrameUpdateState& frame = viewer.render.frame;
+  readiness.ready = readiness.complete_revision && frame.mesh &&
+                    frame.applied_revision >= *readiness.complete_revision && frame.mesh_synced &&
+                    meshes_view(*frame.mesh);
+}
+
+// The reader thread of the last run holds the world's lock until it sees its stream closed.
+void wait_for_world_lock() {
+  while (!WorldHandle::open_for_play(fixture().world, kOverworld))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void BM_WorldReadyToPlay(benchmark::State& state) {
+  const auto workers = static_cast<std::size_t>(state.range(0));
+  const Fixture& f = fixture();
+  PlaySessionRequest request;
+  request.video.render_distance = kRenderDistance;
+  std::size_t frames = 0;
+  double opened = 0, installed = 0;
+  for (auto _ : state) {
+    bench::ViewerBench viewer(false, 1'000'000);
+    viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
+    viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
+      return preview::start_mesh_worker(std::move(resources), workers);
+    };
+    Readiness readiness;
+    std::optional<std::chrono::steady_clock::time_point> ready_at;
+    viewer.services.after_frame_step = [&](WorldViewer& v, platform::ActiveEventLoop& loop) {
+      look(v, readiness);
+      if (!readiness.ready) return;
+      ready_at = std::chrono::steady_clock::now();
+      loop.exit();
+    };
+    testing::QuietOutput quiet;
+    const auto requested = std::chrono::steady_clock::now();
+    Receiver<PreparationResult> prepared = world_tasks::start_saved_world_preparation(
+        f.world, f.game, {}, request, f.gui_assets, default_opening_services(workers));
+    std::optional<PreparationResult> answer = prepared.recv();
+    const auto opened_at = std::chrono::steady_clock::now();
+    if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) {
+      state.SkipWithError("the saved world did not open");
+      return;
+    }
+    viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
+    if (!ready_at) {
+      state.SkipWithError("the view was never ready");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*ready_at - requested).count());
+    frames = readiness.frames;
+    opened += std::chrono::duration<double, std::milli>(opened_at - requested).count();
+    installed += std::chrono::duration<double, std::milli>(*readiness.complete_at - requested).count();
+    wait_for_world_lock();
+  }
+  // When the preparation answered and when the game first published the whole view, on average.
+  state.counters["opened_ms"] = opened / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["installed_ms"] = installed / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["chunks"] = static_cast<double>((2 * kRenderDistance + 1) * (2 * kRenderDistance + 1));
+}
+
+BENCHMARK(BM_WorldReadyToPlay)
+    ->ArgName("workers")
+    ->Arg(8)
+    ->Arg(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+}  // namespace loam
