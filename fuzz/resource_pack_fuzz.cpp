@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reach = loam::fuzz::Reach::input();
   const auto input = loam::fuzz::bytes(data, size);
   loam::fuzz::write_file(folder / "pack.tdmeta", input);
-  loam::fuzz::write_file(
-      kZips[0], loam::testing::ZipBuilder().add("pack.tdmeta", input, loam::testing::ZipMethod::Stored).bytes());
-  loam::fuzz::write_file(kZips[1], loam::testing::ZipBuilder().add("pack.tdmeta", input).bytes());
+  loam::testing::ZipBuilder().add("pack.tdmeta", input, loam::testing::ZipMethod::Stored).write(kZips[0]);
+  loam::testing::ZipBuilder().add("pack.tdmeta", input).write(kZips[1]);
   loam::fuzz::write_file(kZips[2], input);
 
   const auto from_folder = loam::resource_pack::validate(folder);
