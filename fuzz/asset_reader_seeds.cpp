@@ -53,15 +53,21 @@ void sound_event_seeds(const Corpus& c) {
       R"({"name":"block/stone/hit2","weight":2,"volume":0.8,"pitch":1.2}]},)"
       R"("ui.button.click":{"sounds":["random/click"]},)"
       R"("music.menu":{"sounds":[{"name":"music/menu1","stream":true,"preload":false,"attenuation_distance":32}]}})";
-  add_all(c, "sound_events",
-          {parts({kVanilla, R"({"block.stone.hit":{"replace":true,"sounds":["block/stone/other"]}})",
-                  R"({"ui.button.click":{"sounds":[{"name":"voxelmoor:block.stone.hit","type":"event"}]},)"
-                  R"("new.event":{"subtitle":"s","sounds":["fuzz:custom/sound"]}})",
-                  R"({"custom.event":{"sounds":["custom/one",{"name":"voxelmoor:random/click","volume":2}]}})"}),
-           parts({kVanilla, "{", R"({"Bad Name":{"sounds":[]}})", R"({"e":{"sounds":[{"name":"a","weight":0}]}})"}),
-           parts({kVanilla, R"({"e":{"sounds":[{"name":"a","weight":4294967296}]}})",
-                  R"({"e":{"replace":"yes","sounds":{}}})", "[]"}),
-           parts({kVanilla}), parts({R"({"e":{"sounds":["x"]},"e":{"sounds":["y"]}})", "{}"}), parts({"not json"})});
+  const std::vector<std::string> inputs = {
+      parts({kVanilla, R"({"block.stone.hit":{"replace":true,"sounds":["block/stone/other"]}})",
+             R"({"ui.button.click":{"sounds":[{"name":"voxelmoor:block.stone.hit","type":"event"}]},)"
+             R"("new.event":{"subtitle":"s","sounds":["fuzz:custom/sound"]}})",
+             R"({"custom.event":{"sounds":["custom/one",{"name":"voxelmoor:random/click","volume":2}]}})"}),
+      parts({kVanilla, "{", R"({"Bad Name":{"sounds":[]}})", R"({"e":{"sounds":[{"name":"a","weight":0}]}})"}),
+      parts({kVanilla, R"({"e":{"sounds":[{"name":"a","weight":4294967296}]}})",
+             R"({"e":{"replace":"yes","sounds":{}}})", "[]"}),
+      parts({kVanilla}),
+      parts({R"({"e":{"sounds":["x"]},"e":{"sounds":["y"]}})", "{}"}),
+      parts({"not json"})};
+  // The same layers for the events merged alone and for the whole sound resources of the packs.
+  for (const std::string_view harness : {"sound_events", "sound_resources"}) {
+    for (std::size_t n = 0; n < inputs.size(); ++n) c.add(harness, fmt::format("seed_{}", n), inputs[n]);
+  }
 }
 
 void gui_asset_seeds(const Corpus& c) {
@@ -77,16 +83,20 @@ void gui_asset_seeds(const Corpus& c) {
       R"({"pack":{"description":"fuzz"},"language":{"en_us":{"name":"English","region":"US"},)"
       R"("de_de":{"name":"Deutsch","region":"Deutschland"},"ar_fz":{"name":"Arabic",)"
       R"("region":"Fuzz","bidirectional":true}}})";
-  add_all(c, "gui_assets",
-          {parts({R"({"menu.quit":"Leave","options.count":"%d of %2$s %.2f%%","menu.options":"Options"})",
-                  R"({"menu.quit":"Verlassen","menu.options":1})", kUnifont, archive, skin, kMetadata}),
-           parts({R"({"menu.quit":"Quit"})", R"({"menu.quit":true})", kUnifont, archive, skin}),
-           parts({R"({"menu.quit":["not a string"]})", "{", R"({"providers":{}})", "PK no zip",
-                  text_of(testing::solid_png(63, 63, {1, 2, 3, 255}))}),
-           parts({"{}", "{}", R"({"providers":[{"type":"unihex"}]})", archive,
-                  text_of(testing::solid_png(128, 128, {0, 0, 0, 0}))}),
-           parts({R"({"a":"b"})", "{}", kUnifont, archive, skin, R"({"pack":{},"language":{"x":{}}})"}),
-           parts({R"({"menu.quit":"Quit"})"})});
+  const std::vector<std::string> inputs = {
+      parts({R"({"menu.quit":"Leave","options.count":"%d of %2$s %.2f%%","menu.options":"Options"})",
+             R"({"menu.quit":"Verlassen","menu.options":1})", kUnifont, archive, skin, kMetadata}),
+      parts({R"({"menu.quit":"Quit"})", R"({"menu.quit":true})", kUnifont, archive, skin}),
+      parts({R"({"menu.quit":["not a string"]})", "{", R"({"providers":{}})", "PK no zip",
+             text_of(testing::solid_png(63, 63, {1, 2, 3, 255}))}),
+      parts({"{}", "{}", R"({"providers":[{"type":"unihex"}]})", archive,
+             text_of(testing::solid_png(128, 128, {0, 0, 0, 0}))}),
+      parts({R"({"a":"b"})", "{}", kUnifont, archive, skin, R"({"pack":{},"language":{"x":{}}})"}),
+      parts({R"({"menu.quit":"Quit"})"})};
+  // The same pack files for the single loaders and for the whole menu asset set.
+  for (const std::string_view harness : {"gui_assets", "menu_assets"}) {
+    for (std::size_t n = 0; n < inputs.size(); ++n) c.add(harness, fmt::format("seed_{}", n), inputs[n]);
+  }
 }
 
 void predicate_seeds(const Corpus& c) {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/memory_zip.h"
 #include "resources/block_registry.h"
 #include "resources/client_archive.h"
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
 #include "testing/game_folder.h"
 #include "testing/registry_archive.h"
-#include "testing/zip_builder.h"
 
 namespace {
 
@@ -53,11 +53,10 @@ struct Installation {
   // The archive with the class `replaced` holding `bytes`. Its entries are stored: deflating the classes
   // that stay would cost an input more than reading them does.
   std::vector<std::uint8_t> jar_with(std::string_view replaced, std::span<const std::uint8_t> bytes) const {
-    loam::testing::ZipBuilder jar;
-    jar.add("version.json", loam::testing::GameFolderBuilder::default_version_json(), loam::testing::ZipMethod::Stored);
+    loam::fuzz::MemoryZip jar;
+    jar.add("version.json", loam::testing::GameFolderBuilder::default_version_json());
     for (const auto& [name, contents] : archive.classes) {
-      jar.add(name, name == replaced ? bytes : std::span<const std::uint8_t>(contents),
-              loam::testing::ZipMethod::Stored);
+      jar.add(name, name == replaced ? bytes : std::span<const std::uint8_t>(contents));
     }
     return jar.bytes();
   }

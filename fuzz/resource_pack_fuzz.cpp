@@ -4,9 +4,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/memory_zip.h"
 #include "fuzz/reach.h"
 #include "gui/resource_pack.h"
-#include "testing/zip_builder.h"
 
 // The input stands as a resource pack's "pack.tdmeta", in a folder pack and in a ZIP pack (stored and
 // deflated), and the whole input as a ZIP pack's bytes; each is checked as the menu checks a pack before
@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reach = loam::fuzz::Reach::input();
   const auto input = loam::fuzz::bytes(data, size);
   loam::fuzz::write_file(folder / "pack.tdmeta", input);
-  loam::fuzz::write_file(
-      kZips[0], loam::testing::ZipBuilder().add("pack.tdmeta", input, loam::testing::ZipMethod::Stored).bytes());
-  loam::fuzz::write_file(kZips[1], loam::testing::ZipBuilder().add("pack.tdmeta", input).bytes());
+  loam::fuzz::MemoryZip stored;
+  stored.add("pack.tdmeta", input);
+  loam::fuzz::write_file(kZips[0], stored.bytes());
+  loam::fuzz::MemoryZip deflated;
+  deflated.add_deflated("pack.tdmeta", input);
+  loam::fuzz::write_file(kZips[1], deflated.bytes());
   loam::fuzz::write_file(kZips[2], input);
 
   const auto from_folder = loam::resource_pack::validate(folder);

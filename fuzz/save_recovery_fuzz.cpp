@@ -1,9 +1,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/ascii.h"
@@ -18,8 +20,32 @@ namespace {
 namespace fs = std::filesystem;
 using loam::recovery::FileOperations;
 
-// The system's file operations, failing from the `stop_at`-th step on: a crash of the recovery at that
-// step, as far as the disk can tell.
+// The system's file operations without the flush to disk, which only makes a run wait on the disk: the
+// harness asks what the recovery leaves in the folder, not whether it survives a power cut.
+class QuickOperations final : public FileOperations {
+ public:
+  loam::Result<std::pair<loam::platform::File, fs::path>> create_temp_file(const fs::path& folder,
+                                                                           std::string_view prefix) override {
+    return system().create_temp_file(folder, prefix);
+  }
+  loam::Result<void> write_all(loam::platform::File& file, std::span<const std::uint8_t> bytes) override {
+    return system().write_all(file, bytes);
+  }
+  loam::Result<void> flush_to_disk(loam::platform::File&) override { return {}; }
+  loam::Result<void> rename_replace(const fs::path& from, const fs::path& to) override {
+    return system().rename_replace(from, to);
+  }
+  loam::Result<void> rename_no_replace(const fs::path& from, const fs::path& to) override {
+    return system().rename_no_replace(from, to);
+  }
+  loam::Result<void> remove_file(const fs::path& path) override { return system().remove_file(path); }
+
+ private:
+  static FileOperations& system() { return loam::recovery::system_file_operations(); }
+};
+
+// The quick operations, failing from the `stop_at`-th step on: a crash of the recovery at that step, as
+// far as the folder can tell.
 class StoppingOperations final : public FileOperations {
  public:
   explicit StoppingOperations(std::size_t stop_at) : stop_at_(stop_at) {}
@@ -27,33 +53,33 @@ class StoppingOperations final : public FileOperations {
   loam::Result<std::pair<loam::platform::File, fs::path>> create_temp_file(const fs::path& folder,
                                                                            std::string_view prefix) override {
     if (stop()) return loam::fail("stopped");
-    return system().create_temp_file(folder, prefix);
+    return quick_.create_temp_file(folder, prefix);
   }
   loam::Result<void> write_all(loam::platform::File& file, std::span<const std::uint8_t> bytes) override {
     if (stop()) return loam::fail("stopped");
-    return system().write_all(file, bytes);
+    return quick_.write_all(file, bytes);
   }
   loam::Result<void> flush_to_disk(loam::platform::File& file) override {
     if (stop()) return loam::fail("stopped");
-    return system().flush_to_disk(file);
+    return quick_.flush_to_disk(file);
   }
   loam::Result<void> rename_replace(const fs::path& from, const fs::path& to) override {
     if (stop()) return loam::fail("stopped");
-    return system().rename_replace(from, to);
+    return quick_.rename_replace(from, to);
   }
   loam::Result<void> rename_no_replace(const fs::path& from, const fs::path& to) override {
     if (stop()) return loam::fail("stopped");
-    return system().rename_no_replace(from, to);
+    return quick_.rename_no_replace(from, to);
   }
   loam::Result<void> remove_file(const fs::path& path) override {
     if (stop()) return loam::fail("stopped");
-    return system().remove_file(path);
+    return quick_.remove_file(path);
   }
 
  private:
-  static FileOperations& system() { return loam::recovery::system_file_operations(); }
   bool stop() { return steps_++ >= stop_at_; }
 
+  QuickOperations quick_;
   std::size_t stop_at_;
   std::size_t steps_ = 0;
 };
@@ -117,16 +143,18 @@ bool marker_present(const fs::path& world) {
 
 // The input's parts (cut at the seed separator) are the files of a world a save left unfinished, each its
 // path inside the world on the first line and its contents below: the pending marker, the transaction's
-// manifest, completion record and backups, and the world's own files. The world is opened through the
-// recovery, as play start opens it. What the recovery does must hold up: once it succeeds the marker is
-// gone and a second run finds nothing pending; when it fails the marker stays; and a recovery stopped at
-// any step, then run again, leaves the world as one uninterrupted run does.
+// manifest, completion record and backups, and the world's own files. The world is recovered, then opened
+// through the recovery as play start opens it. What the recovery does must hold up: once it succeeds the
+// marker is gone and opening the world finds nothing pending; when it fails the marker stays, and so it
+// does when the opening tries again and fails; and a recovery stopped at any step, then run again, leaves
+// the world as one uninterrupted run does.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fs::path root = [] {
     const fs::path made = loam::fuzz::scratch() / "recovery";
     fs::create_directories(made);
     return fs::canonical(made);
   }();
+  static QuickOperations quick;
   auto reach = loam::fuzz::Reach::input();
   std::vector<WorldFile> files;
   for (const auto part : loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, 32)) {
@@ -148,13 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path whole = root / "whole";
   fill(whole, files);
   const bool pending = marker_present(whole);
-  const auto outcome = loam::open_world_with_recovery(whole);
+  const auto outcome = loam::recover_interrupted_save(whole, quick);
   if (!outcome) {
     if (pending && !marker_present(whole)) std::abort();
+    const auto retried = loam::open_world_with_recovery(whole);
+    if (!retried && pending && !marker_present(whole)) std::abort();
     return 0;
   }
   if (marker_present(whole)) std::abort();
-  const auto again = loam::recover_interrupted_save(whole);
+  const auto again = loam::open_world_with_recovery(whole);
   if (!again || *again != loam::RecoveryOutcome::NothingPending) std::abort();
   if (*outcome == loam::RecoveryOutcome::NothingPending) return 0;
 
@@ -163,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fill(stopped, files);
   StoppingOperations stopping(size % 16);
   (void)loam::recover_interrupted_save(stopped, stopping);
-  const auto finished = loam::recover_interrupted_save(stopped);
+  const auto finished = loam::recover_interrupted_save(stopped, quick);
   if (!finished || marker_present(stopped) || snapshot(stopped) != snapshot(whole)) std::abort();
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/memory_zip.h"
 #include "resources/datapacks.h"
 #include "resources/game_resources.h"
 #include "testing/game_folder.h"
@@ -109,8 +110,8 @@ class ScratchResources {
     if (data_changed_ || archive_.empty()) {
       std::map<std::string, std::string> files = kept_data_;
       for (const auto& [entry, contents] : input_data_) files.insert_or_assign(entry, contents);
-      testing::ZipBuilder zip;
-      for (const auto& [entry, contents] : files) zip.add(entry, contents, testing::ZipMethod::Stored);
+      MemoryZip zip;
+      for (const auto& [entry, contents] : files) zip.add(entry, contents);
       if (!archive_.empty()) stale_.push_back(archive_);
       archive_ = root_ / ("datapack-" + std::to_string(++archives_) + ".zip");
       write_file(archive_, zip.bytes());

@@ -12,7 +12,7 @@
 // The input's parts (cut at the seed separator) stand as a world's own data packs: the metadata of the
 // folder pack "a", the ZIP pack "b.zip", a tag of pack "a" and the same tag in its overlay "o1". The
 // world's packs are found and selected beside the vanilla data and a built-in pack of the client archive,
-// as a world opening does, for two selections of its level data, and the tag is read through the
+// as a world opening does, for one of two selections of its level data, and the tag is read through the
 // selected layers. Each pack is selected at most once.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch({
@@ -35,18 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, kFiles.size());
   for (std::size_t i = 0; i < parts.size(); ++i) loam::fuzz::write_file(world / kFiles[i], parts[i]);
 
+  // One selection per input, picked by its length, so that each input is read once and its run repeats.
   const loam::ClientArchive& archive = scratch.resources().client_archive();
-  for (const loam::WorldDataPacks& selection : kSelections) {
-    auto loaded = loam::load_world_data_packs(world, selection, archive);
-    if (!loaded) continue;
-    std::set<std::string> names;
-    for (const auto& [name, pack] : loaded->layers.packs) {
-      if (!names.insert(name).second) std::abort();
-      if (name == "file/a" || name == "file/b.zip") reach.reached();
-    }
-    (void)loaded->layers.read(archive, "data/voxelmoor/tags/block/fuzz.json");
-    (void)loaded->layers.read_layers(archive, "data/voxelmoor/tags/block/fuzz.json");
-    (void)loaded->layers.list(archive, "tags/block");
+  auto loaded = loam::load_world_data_packs(world, kSelections[size % kSelections.size()], archive);
+  if (!loaded) return 0;
+  std::set<std::string> names;
+  for (const auto& [name, pack] : loaded->layers.packs) {
+    if (!names.insert(name).second) std::abort();
+    if (name == "file/a" || name == "file/b.zip") reach.reached();
   }
+  (void)loaded->layers.read(archive, "data/voxelmoor/tags/block/fuzz.json");
+  (void)loaded->layers.read_layers(archive, "data/voxelmoor/tags/block/fuzz.json");
+  (void)loaded->layers.list(archive, "tags/block");
   return 0;
 }

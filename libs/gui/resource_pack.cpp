@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +22,7 @@ namespace loam::resource_pack {
 namespace {
 
 constexpr std::string_view kMetadataName = "pack.tdmeta";
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
 constexpr std::string_view kMissingMetadata = "Resource pack is missing pack.tdmeta";
 
 std::string zip_error_text(int code) {
@@ -33,7 +37,7 @@ Result<std::vector<std::uint8_t>> read_folder_metadata(const std::filesystem::pa
   auto file = platform::File::open_read(folder / kMetadataName);
   if (!file) return std::unexpected(std::move(file).error().context(std::string(kMissingMetadata)));
   std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> chunk(64 * 1024);
+  std::array<std::uint8_t, kReadChunkBytes> chunk;
   while (bytes.size() <= kMaxMetadataBytes) {
     const std::size_t want = std::min<std::size_t>(chunk.size(), kMaxMetadataBytes + 1 - bytes.size());
     const std::size_t got = LOAM_TRY(file->read(std::span(chunk.data(), want)));
@@ -79,22 +83,24 @@ Result<std::vector<std::uint8_t>> read_zip_metadata(const std::filesystem::path&
   if (entry == nullptr) {
     return std::unexpected(Error::msg(zip_strerror(archive.zip)).context(std::string(kMissingMetadata)));
   }
-  std::vector<std::uint8_t> bytes(kMaxMetadataBytes + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const zip_int64_t read = zip_fread(entry, bytes.data() + got, bytes.size() - got);
+  // Read a chunk at a time: a buffer of the whole limit, zeroed for every pack, cost far more than the
+  // few hundred bytes a metadata file holds.
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, kReadChunkBytes> chunk;
+  while (bytes.size() <= kMaxMetadataBytes) {
+    const std::size_t want = std::min<std::size_t>(chunk.size(), kMaxMetadataBytes + 1 - bytes.size());
+    const zip_int64_t read = zip_fread(entry, chunk.data(), want);
     if (read < 0) {
       std::string text = zip_file_strerror(entry);
       zip_fclose(entry);
       return fail(std::move(text));
     }
     if (read == 0) break;
-    got += static_cast<std::size_t>(read);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
   }
   const int closed = zip_fclose(entry);
   // A deflated entry's checksum is only known once its end was reached.
-  if (closed != 0 && got < bytes.size()) return fail(zip_error_text(closed));
-  bytes.resize(got);
+  if (closed != 0 && bytes.size() <= kMaxMetadataBytes) return fail(zip_error_text(closed));
   return bytes;
 }
 

@@ -24,20 +24,34 @@ std::unexpected<Error> over_limit() {
   return fail(fmt::format("decompressed NBT exceeds the {}-byte limit", kMaxDecodedBytes));
 }
 
+// DEFLATE cannot expand its input further than this (a run of the longest match in one-bit codes), so
+// the output of a stream of known length is bounded well below the read limit.
+constexpr std::size_t kDeflateMaxRatio = 1032;
+
+// The most a single stream of `compressed` bytes can decode to, with room for the wrappers' headers.
+std::size_t most_output_of(std::uint64_t compressed) {
+  if (compressed >= kReadLimit / kDeflateMaxRatio) return kReadLimit;
+  return std::min<std::size_t>(static_cast<std::size_t>(compressed) * kDeflateMaxRatio + 64, kReadLimit);
+}
+
 // Feeds the next piece of compressed input; an empty span means the input has ended.
 using Source = std::function<Result<std::span<const std::uint8_t>>()>;
 
-// Streams `source` through zlib. Output grows geometrically but never past the read limit.
-Result<std::vector<std::uint8_t>> inflate_stream(const Source& source, Wrapper wrapper, std::size_t size_hint) {
+// Streams `source` through zlib. Output grows geometrically but never past the read limit; `most_output`
+// is what the input can decode to at most, as far as its length tells.
+Result<std::vector<std::uint8_t>> inflate_stream(const Source& source, Wrapper wrapper, std::size_t size_hint,
+                                                 std::size_t most_output) {
   z_stream z{};
   const int window = wrapper == Wrapper::Gzip ? 16 + MAX_WBITS : MAX_WBITS;
   if (inflateInit2(&z, window) != Z_OK) return cannot_decompress(Error::msg("cannot set up the decoder"));
   const std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
 
-  // The whole limit is reserved at once, so growing never copies and never holds two buffers: a bomb
-  // costs the limit at most. Only the pages actually written are backed by memory.
+  // All the input can decode to is reserved at once (the whole limit when its length is not known), so
+  // growing never copies and never holds two buffers: a bomb costs the limit at most. Only the pages
+  // actually written are backed by memory, but a reservation of the whole limit for a small input still
+  // costs its mapping, which for many small documents is most of their read.
   std::vector<std::uint8_t> out;
-  out.reserve(kReadLimit);
+  out.reserve(std::min(most_output, kReadLimit));
   out.resize(std::clamp<std::size_t>(size_hint, 4096, kReadLimit));
   std::size_t produced = 0;
   bool input_ended = false;
@@ -78,7 +92,7 @@ Result<std::vector<std::uint8_t>> inflate_span_streaming(std::span<const std::ui
     at += n;
     return piece;
   };
-  return inflate_stream(source, wrapper, bytes.size() * 4);
+  return inflate_stream(source, wrapper, bytes.size() * 4, most_output_of(bytes.size()));
 }
 
 // libdeflate decodes a whole buffer several times faster than zlib, but it reports no reasons and
@@ -88,14 +102,13 @@ std::optional<Result<std::vector<std::uint8_t>>> inflate_fast(std::span<const st
   constexpr std::uint8_t kGzipHeaderCrcFlag = 0x02;
   // Saved chunks compress about ten to one; a guess too small costs a second decode.
   constexpr std::size_t kZlibSizeGuessRatio = 16;
-  constexpr std::size_t kDeflateMaxRatio = 1032;  // DEFLATE cannot expand further, so a forged size is ignored
   std::size_t guess = bytes.size() * kZlibSizeGuessRatio;
   if (wrapper == Wrapper::Gzip) {
     if (bytes.size() < 18 || (bytes[3] & kGzipHeaderCrcFlag)) return std::nullopt;
     const std::size_t isize = std::size_t(bytes[bytes.size() - 4]) | std::size_t(bytes[bytes.size() - 3]) << 8 |
                               std::size_t(bytes[bytes.size() - 2]) << 16 | std::size_t(bytes[bytes.size() - 1]) << 24;
     guess = isize + 1;  // one spare byte, so that a stream of exactly the guess needs no retry
-    guess = std::min(guess, bytes.size() * kDeflateMaxRatio + 64);
+    guess = std::min(guess, bytes.size() * kDeflateMaxRatio + 64);  // a forged size is ignored
   }
   guess = std::clamp<std::size_t>(guess, 4096, kReadLimit);
   const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(libdeflate_alloc_decompressor(),
@@ -154,7 +167,8 @@ Result<NbtRoot> read_gzip_file(InputFile file) {
     const std::size_t n = LOAM_TRY(file.read_some(buffer));
     return std::span<const std::uint8_t>(buffer).first(n);
   };
-  auto decoded = inflate_stream(source, Wrapper::Gzip, 64 * 1024);
+  const auto length = file.length();
+  auto decoded = inflate_stream(source, Wrapper::Gzip, 64 * 1024, length ? most_output_of(*length) : kReadLimit);
   file.close();
   if (!decoded) return std::unexpected(std::move(decoded).error());
   return nbt::read_root(*decoded);

@@ -1,7 +1,9 @@
 #include "resources/bounded_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -12,14 +14,14 @@ namespace loam::bounded_file {
 std::string system_error_text() { return std::strerror(errno); }
 
 Result<Bytes> read_at_most(std::FILE* file, std::uint64_t limit) {
-  constexpr std::size_t kChunk = 64 * 1024;
+  // Read through a buffer on the stack: growing the result a whole chunk at a time would allocate and
+  // zero 64 KiB for every small file, which is most of the cost of reading one.
+  std::array<std::uint8_t, 64 * 1024> buffer;
   Bytes bytes;
   while (bytes.size() < limit) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit - bytes.size()));
-    std::size_t old = bytes.size();
-    bytes.resize(old + want);
-    std::size_t got = std::fread(bytes.data() + old, 1, want, file);
-    bytes.resize(old + got);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - bytes.size()));
+    const std::size_t got = std::fread(buffer.data(), 1, want, file);
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
     if (got < want) {
       if (std::ferror(file)) return fail(system_error_text());
       break;

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -115,19 +118,19 @@ Result<Bytes> ZipArchive::read(std::uint64_t index, std::uint64_t limit) const {
     return fail(text);
   }
   Bytes bytes;
-  constexpr std::size_t kChunk = 64 * 1024;
+  // Read through a buffer on the stack: growing the result a whole chunk at a time would allocate and
+  // zero 64 KiB for every small entry, which is most of the cost of reading one.
+  std::array<std::uint8_t, 64 * 1024> buffer;
   while (bytes.size() < limit) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, limit - bytes.size()));
-    std::size_t old = bytes.size();
-    bytes.resize(old + want);
-    zip_int64_t got = zip_fread(file, bytes.data() + old, want);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - bytes.size()));
+    const zip_int64_t got = zip_fread(file, buffer.data(), want);
     if (got < 0) {
       auto text = std::string(zip_file_strerror(file));
       zip_fclose(file);
       return fail(text);
     }
-    bytes.resize(old + static_cast<std::size_t>(got));
     if (got == 0) break;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
   }
   int closed = zip_fclose(file);
   // The checksum of a deflated entry is only tested once its end is reached.
