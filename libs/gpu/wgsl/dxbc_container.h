@@ -25,15 +25,14 @@ std::vector<std::uint8_t> container(const std::vector<Chunk>& chunks);
 
 // One element of an input or output signature.
 enum class ComponentType : std::uint32_t { Uint = 1, Sint = 2, Float = 3 };
-// Direct3D's system value names (D3D_NAME) the signatures and declarations use.
+// Direct3D's system value names (D3D_NAME) the signatures and declarations use. Render targets are
+// named by their semantic alone: their signature element carries no system value.
 enum class SystemValue : std::uint32_t {
   None = 0,
   Position = 1,
   VertexId = 6,
   InstanceId = 8,
   IsFrontFace = 9,
-  Target = 64,
-  Depth = 65,
 };
 
 struct SignatureElement {

@@ -176,6 +176,11 @@ Dst null_dst() { return Dst{.type = kNull, .dims = 0, .mask = 0}; }
 class Code {
  public:
   std::vector<std::uint32_t> words{};
+  std::uint32_t last = ~0u;  // the opcode of the last instruction
+
+  // Whether the last instruction leaves its block: code right after it would never run, and the
+  // translation to SPIR-V takes no instructions after a block's end.
+  bool ended() const { return last == kRet || last == kBreak; }
 
   void index_words(std::vector<std::uint32_t>& out, const std::array<Index, 3>& idx, std::uint32_t dims) {
     for (std::uint32_t i = 0; i < dims; ++i) {
@@ -198,12 +203,18 @@ class Code {
 
   void src(std::vector<std::uint32_t>& out, const Src& s, bool scalar) {
     if (s.type == kImmediate) {
+      // Modifiers are only put on floats: they fold into the values' sign bits.
+      std::array<std::uint32_t, 4> v = s.imm;
+      for (std::uint32_t& x : v) {
+        if (s.abs) x &= 0x7FFFFFFFu;
+        if (s.neg) x ^= 0x80000000u;
+      }
       if (scalar) {
         out.push_back(1u | (kImmediate << 12));
-        out.push_back(s.imm[0]);
+        out.push_back(v[0]);
       } else {
         out.push_back(2u | (kImmediate << 12));
-        out.insert(out.end(), s.imm.begin(), s.imm.end());
+        out.insert(out.end(), v.begin(), v.end());
       }
       return;
     }
@@ -239,6 +250,7 @@ class Code {
     std::vector<std::uint32_t> body;
     for (const Dst& d : dsts) dst(body, d);
     for (std::size_t i = 0; i < srcs.size(); ++i) src(body, srcs[i], ((scalars >> i) & 1u) != 0);
+    last = opcode & 0x7FF;
     words.push_back(opcode | controls | static_cast<std::uint32_t>(body.size() + 1) << 24);
     words.insert(words.end(), body.begin(), body.end());
   }
@@ -280,7 +292,7 @@ class Emitter {
     frames_.push_back(Frame{});
     LOAM_TRY(block(f.body));
     frames_.pop_back();
-    code_.op(kRet, {}, {});
+    if (!code_.ended()) code_.op(kRet, {}, {});
     entry_.dxbc = finish();
     return {};
   }
@@ -484,6 +496,15 @@ class Emitter {
       decls_.op(kDclInputPsSiv | (4u << 11), {Dst{.type = kInput, .idx = {Index{0}}, .dims = 1, .mask = 0xF}}, {});
       decls_.words.push_back(static_cast<std::uint32_t>(dxbc::SystemValue::Position));
       decls_.words[decls_.words.size() - 4] += 1u << 24;
+      inputs_.push_back(e);
+      // Direct3D gives the clip w where WGSL's position holds its reciprocal.
+      const Src v0{.type = kInput, .idx = {Index{0}}, .dims = 1};
+      const Leaf position = fresh_leaf(4);
+      code_.op(kMov, {dst_of(position)}, {v0});
+      Dst w = dst_of(position);
+      w.mask = 0x8;
+      code_.op(kDiv, {w}, {immf(1.0f), v0});
+      return position;
     } else if (io.builtin == Builtin::VertexIndex || io.builtin == Builtin::InstanceIndex) {
       const bool vertex = io.builtin == Builtin::VertexIndex;
       e.semantic = vertex ? "SV_VertexID" : "SV_InstanceID";
@@ -559,7 +580,6 @@ class Emitter {
     } else {
       e.semantic = "SV_Target";
       e.semantic_index = *io.location;
-      e.system_value = dxbc::SystemValue::Target;
       reg = *io.location;
       decls_.op(kDclOutput, {Dst{.type = kOutput, .idx = {Index{reg}}, .dims = 1, .mask = e.mask}}, {});
     }
@@ -832,7 +852,7 @@ class Emitter {
     calling_.pop_back();
     frames_.pop_back();
     if (frame.in_loop) {
-      code_.op(kBreak, {}, {});
+      if (!code_.ended()) code_.op(kBreak, {}, {});
       code_.op(kEndloop, {}, {});
     }
     Place result = results_.back();
@@ -1295,23 +1315,39 @@ class Emitter {
       return scalar_place(e.type, out);
     }
     if (n == "textureDimensions") {
-      Src level = imm1(0);
-      if (e.args.size() > 1) level = component(LOAM_TRY(value(*e.args[1])), 0);
+      const Src level = LOAM_TRY(mip_level(tex, e.args.size() > 1 ? e.args[1].get() : nullptr));
       const Leaf out = fresh_leaf(2);
       code_.op(kResinfo | (2u << 11), {dst_of(out)}, {level, tex}, 0, 1);
       return scalar_place(e.type, out);
     }
-    // textureLoad: the coordinates in x and y, the level in w.
+    // textureLoad: the coordinates in x and y, the level in w, each kept inside the texture as WGSL
+    // keeps loads in bounds (the edge texel, not zero, for a coordinate past the edge).
     const Leaf coords = LOAM_TRY(value(*e.args[1]));
-    const Leaf level = LOAM_TRY(value(*e.args[2]));
+    const Src level = LOAM_TRY(mip_level(tex, e.args[2].get()));
+    const Leaf size = fresh_leaf(2);
+    code_.op(kResinfo | (2u << 11), {dst_of(size)}, {level, tex}, 0, 1);
+    code_.op(kIadd, {dst_of(size)}, {wide(size), imm1(kTrue)});
     const Leaf address = fresh_leaf(4);
-    code_.op(kMov, {temp_dst(static_cast<std::uint32_t>(address.src.idx[0].imm), 2)}, {wide(coords)});
+    const Dst xy = temp_dst(static_cast<std::uint32_t>(address.src.idx[0].imm), 2);
+    code_.op(kImax, {xy}, {wide(coords), imm1(0)});
+    code_.op(kImin, {xy}, {wide(Leaf{address.src, 2}), wide(size)});
     Dst zw = dst_of(address);
     zw.mask = 0xC;
-    code_.op(kMov, {zw}, {component(level, 0)});
+    code_.op(kMov, {zw}, {level}, 0, 1);
     const Leaf out = fresh_leaf(4);
     code_.op(kLd, {dst_of(out)}, {wide(address), tex});
     return scalar_place(e.type, out);
+  }
+
+  // A mip level kept inside the texture's chain; a literal 0 stays as it is.
+  Result<Src> mip_level(const Src& tex, const Expr* level) {
+    if (level == nullptr || (level->constant && level->constant->int_value == 0)) return imm1(0);
+    const Leaf wanted = LOAM_TRY(value(*level));
+    const Leaf levels = fresh_leaf(4);
+    code_.op(kResinfo | (2u << 11), {dst_of(levels)}, {imm1(0), tex}, 0, 1);
+    const Leaf last = op1(kIadd, 1, {component(levels, 3), imm1(kTrue)});
+    const Leaf low = op1(kImax, 1, {component(wanted, 0), imm1(0)});
+    return component(op1(kImin, 1, {component(low, 0), component(last, 0)}), 0);
   }
 
   // ---- The container ----

@@ -115,6 +115,20 @@ std::vector<std::vector<std::uint32_t>> instructions(const std::vector<std::uint
   return out;
 }
 
+// After `ret` or `break` only the end of a block may come: SPIR-V, which the runtime translates to,
+// takes no instruction after a block's terminator.
+void expect_blocks_end_at_terminators(const std::vector<std::vector<std::uint32_t>>& code) {
+  for (std::size_t i = 1; i < code.size(); ++i) {
+    const std::uint32_t before = code[i - 1][0] & 0x7FF;
+    const std::uint32_t op = code[i][0] & 0x7FF;
+    if (before == 62 || before == 2) {
+      EXPECT_TRUE(op == 18 || op == 21 || op == 22) << "opcode " << op << " at " << i;
+    }
+  }
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(code.back()[0] & 0x7FF, 62u);
+}
+
 std::vector<std::vector<std::uint32_t>> with_opcode(const std::vector<std::vector<std::uint32_t>>& list,
                                                     std::uint32_t op) {
   std::vector<std::vector<std::uint32_t>> out;
@@ -162,7 +176,7 @@ TEST(DxbcSignatures, NameEveryStageValueByTheBindingRules) {
       {"SV_Position", 0, 1, 3, 0, 0xF}, {"TEXCOORD", 0, 0, 3, 1, 0x3}, {"TEXCOORD", 2, 0, 1, 3, 0x1}};
   EXPECT_EQ(signature(vs, "OSGN"), between);
   EXPECT_EQ(signature(ps, "ISGN"), between);
-  EXPECT_EQ(signature(ps, "OSGN"), (std::vector<Element>{{"SV_Target", 1, 64, 3, 1, 0xF}}));
+  EXPECT_EQ(signature(ps, "OSGN"), (std::vector<Element>{{"SV_Target", 1, 0, 3, 1, 0xF}}));
   // Version tokens: vs_5_1 and ps_5_1.
   EXPECT_EQ(word_at(chunk(vs, "SHEX"), 0), 0x00010051u);
   EXPECT_EQ(word_at(chunk(ps, "SHEX"), 0), 0x00000051u);
@@ -171,6 +185,7 @@ TEST(DxbcSignatures, NameEveryStageValueByTheBindingRules) {
   for (const auto& i : with_opcode(instructions(ps), 98)) modes.push_back((i[0] >> 11) & 0xF);
   EXPECT_EQ(modes, (std::vector<std::uint32_t>{2, 1}));
   for (const EntryPoint& e : entries) {
+    expect_blocks_end_at_terminators(instructions(e.dxbc));
     EXPECT_EQ(word_at(e.dxbc, 24), e.dxbc.size()) << e.name;
     const std::array<std::uint32_t, 4> sum = dxbc::checksum(e.dxbc);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(sum[i], word_at(e.dxbc, 4 + 4 * i)) << e.name;
@@ -244,6 +259,38 @@ fn vertex(@builtin(vertex_index) index: u32) -> @builtin(position) vec4<f32> {
   const auto indexable = with_opcode(code, 105);
   ASSERT_EQ(indexable.size(), 1u);
   EXPECT_EQ(indexable[0][2], 2u);  // rows
+}
+
+TEST(DxbcControlFlow, InlinedEarlyReturnsLeaveNoCodeAfterABlocksEnd) {
+  const std::vector<EntryPoint> entries = translated(R"(
+fn decode(c: f32) -> f32 {
+  if c <= 0.04045 {
+    return c / 12.92;
+  }
+  return c * 2.0;
+}
+fn first_above(limit: f32) -> f32 {
+  for (var i: i32 = 0; i < 8; i++) {
+    if f32(i) > limit {
+      return f32(i);
+    }
+  }
+  return -1.0;
+}
+@fragment
+fn fragment(@location(0) v: vec4<f32>) -> @location(0) vec4<f32> {
+  if v.x > 0.5 {
+    return vec4<f32>(decode(v.y));
+  }
+  return vec4<f32>(decode(v.x), first_above(v.z), 0.0, 1.0);
+}
+)");
+  ASSERT_EQ(entries.size(), 1u);
+  const auto code = instructions(entries[0].dxbc);
+  expect_blocks_end_at_terminators(code);
+  // Each inlined body with an early return runs once inside a loop it breaks out of.
+  EXPECT_EQ(with_opcode(code, 48).size(), 4u);
+  EXPECT_EQ(with_opcode(code, 22).size(), 4u);
 }
 
 TEST(DxbcRefusal, AnUnsupportedConstructNamesItsPlace) {
