@@ -25,7 +25,9 @@ if(CMAKE_CROSSCOMPILING)
     BUILD_BYPRODUCTS ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc ${LOAM_HOST_TOOLS_DIR}/tools/make_icon/make_icon
                      ${LOAM_HOST_TOOLS_DIR}/tools/windows_package_check/windows_package_check)
   set(LOAM_WGSLC ${LOAM_HOST_TOOLS_DIR}/tools/wgslc/wgslc)
-  set(LOAM_WGSLC_TARGET host_tools)
+  # The host build is one target: the shaders depend on the translator's file too, so that a changed
+  # translator translates them again.
+  set(LOAM_WGSLC_TARGET host_tools ${LOAM_WGSLC})
   set(LOAM_MAKE_ICON ${LOAM_HOST_TOOLS_DIR}/tools/make_icon/make_icon)
   set(LOAM_MAKE_ICON_TARGET host_tools)
 else()

@@ -25,7 +25,8 @@ std::string values(const std::vector<ReflectedValue>& list) {
   return out;
 }
 
-std::string bytes(std::string_view text) {
+template <typename Bytes>
+std::string bytes(const Bytes& text) {
   std::string out;
   std::size_t column = 0;
   for (unsigned char c : text) {
@@ -63,6 +64,8 @@ std::string accessor_source(std::string_view name, std::string_view file_name, s
   for (std::size_t i = 0; i < entries.size(); ++i) {
     out += fmt::format("const std::uint32_t kSpirv{}[] = {{\n#include \"{}\"\n}};\n\n", i,
                        spirv_include(name, entries[i].name));
+    // The byte list ends with one zero past the container, left out of its span.
+    out += fmt::format("const std::uint8_t kDxbc{}[] = {{\n{}}};\n\n", i, bytes(entries[i].dxbc));
   }
   out += fmt::format(
       "}}  // namespace\n\nstd::string_view {}_wgsl() {{\n"
@@ -76,16 +79,22 @@ std::string accessor_source(std::string_view name, std::string_view file_name, s
       const std::string_view kind = b.kind == BindingKind::Uniform   ? "Uniform"
                                     : b.kind == BindingKind::Texture ? "Texture"
                                                                      : "Sampler";
+      const loam::wgsl::D3dBinding& d = e.d3d_bindings[static_cast<std::size_t>(&b - e.bindings.data())];
+      const std::string_view register_class = d.register_class == loam::wgsl::RegisterClass::B   ? "B"
+                                              : d.register_class == loam::wgsl::RegisterClass::T ? "T"
+                                              : d.register_class == loam::wgsl::RegisterClass::S ? "S"
+                                                                                                 : "U";
       bindings += fmt::format(
-          "{{{}, {}, gpu::ShaderBindingKind::{}, gpu::TextureSampleType::{}, gpu::TextureViewDimension::{}, {}}}, ",
+          "{{{}, {}, gpu::ShaderBindingKind::{}, gpu::TextureSampleType::{}, gpu::TextureViewDimension::{}, {}, "
+          "gpu::ShaderRegisterClass::{}, {}, {}}}, ",
           b.group, b.binding, kind, b.sample_type == Scalar::U32 ? "Uint" : "Float",
-          b.shape == loam::wgsl::TextureShape::Cube ? "Cube" : "D2", b.uniform_size);
+          b.shape == loam::wgsl::TextureShape::Cube ? "Cube" : "D2", b.uniform_size, register_class, d.reg, d.space);
     }
     out += fmt::format(
         "    reflection.entry_points.push_back({{\"{}\", gpu::ShaderEntryStage::{}, {{{}}}, {{{}}}, {{{}}}, "
-        "kSpirv{}}});\n",
+        "kSpirv{}, std::span<const std::uint8_t>(kDxbc{}, sizeof(kDxbc{}) - 1)}});\n",
         e.name, e.stage == loam::wgsl::Stage::Vertex ? "Vertex" : "Fragment", bindings, values(e.vertex_inputs),
-        values(e.fragment_outputs), i);
+        values(e.fragment_outputs), i, i, i);
   }
   out +=
       "    gpu::register_shader(text, std::move(reflection));\n    return true;\n  }();\n  (void)registered;\n"
