@@ -1,7 +1,8 @@
 // The time from a click on "Quit Game" to the end of the real program, every thread joined, on a
 // virtual display with the software Vulkan driver; beside it the same shell's timing of a sleeping
 // child ended by a signal, which is what the measurement itself costs. Where the Windows build names its
-// program, the same quits of the Windows program under Wine.
+// program, the same quits of the Windows program under Wine: about two seconds there, nearly all of them
+// spent by Wine destroying the menu's window on a virtual display that has no window manager.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
