@@ -1,9 +1,13 @@
 // The time from a click on "Quit Game" to the end of the real program, every thread joined, on a
 // virtual display with the software Vulkan driver; beside it the same shell's timing of a sleeping
-// child ended by a signal, which is what the measurement itself costs.
+// child ended by a signal, which is what the measurement itself costs. Where the Windows build names its
+// program, the same quits of the Windows program under Wine: about two seconds there, nearly all of them
+// spent by Wine destroying the menu's window on a virtual display that has no window manager.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <numeric>
 
 #include "app/tests/program_lifetime.h"
@@ -39,6 +43,21 @@ void BM_QuitGameToExit(benchmark::State& state) {
     }
     report(state, loam::testing::quit_milliseconds(program.times), "quit");
     report(state, loam::testing::quit_milliseconds(baseline.times), "baseline");
+    // The Windows program under Wine, where the Windows build names it (LOAM_WINDOWS_PROGRAM, LOAM_WINE).
+    if (std::getenv("LOAM_WINDOWS_PROGRAM") == nullptr) continue;
+    loam::testing::TempDir wine_dir;
+    const loam::Result<std::filesystem::path> launcher = loam::testing::write_wine_launcher(wine_dir);
+    if (!launcher) {
+      state.SkipWithError(launcher.error().to_string().c_str());
+      return;
+    }
+    const loam::testing::ProgramRuns wine = loam::testing::run_program_script(
+        wine_dir, loam::testing::kQuitLoopScript, "RUNS=" + std::to_string(kRuns), 900, false, *launcher);
+    if (wine.exit_code != 0) {
+      state.SkipWithError(wine.log.c_str());
+      return;
+    }
+    report(state, loam::testing::quit_milliseconds(wine.times), "wine_quit");
   }
 }
 BENCHMARK(BM_QuitGameToExit)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -27,24 +27,31 @@ constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.j
 // the game menu's Quit to Title under (350, 530). Buttons are red, highlighted ones blue; each point
 // lies beside the button's text, whose glyphs are white. A dead program is told from a live one by /proc, since a
 // child that has ended stays a zombie for `kill -0` until it is waited for.
+//
+// Every wait lasts until what it waits for has come (a colour on the screen, a window, a file) or the
+// program has ended: none has a time of its own, which a loaded machine stretches. The one bound is the
+// test's, $LIMIT seconds for the whole script, less the time a report of the program's state takes.
 constexpr std::string_view kHelpers = R"SH(
-window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
+DEADLINE=$(( $(date +%s) + LIMIT - 40 ))
+in_time() { [ "$(date +%s)" -lt "$DEADLINE" ]; }
+# The tools get a bound of their own, a guard against one that hangs;
+# one that gives up is tried again.
+window() { timeout 30 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
 probe() {
   W=$(window)
-  [ -n "$W" ] && timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
-    timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
+  [ -n "$W" ] && timeout 30 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
+    timeout 30 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
 }
 alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
 # A program still running is shown with its threads' stacks, for a hang.
 report() {
   echo "run $RUN: $1 (the last probe saw '$v' in window $W of: $(timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tr '\n' ' '))"
   cat "$DIR/stderr"
-  if alive && command -v gdb >/dev/null 2>&1; then timeout 60 gdb -p $P -batch -ex "thread apply all bt" 2>&1 | tail -n 200; fi
+  if alive && command -v gdb >/dev/null 2>&1; then timeout 25 gdb -p $P -batch -ex "thread apply all bt" 2>&1 | tail -n 200; fi
   exit "${2:-3}"
 }
 wait_button() {
-  END=$(( $(date +%s) + 60 ))
-  while [ "$(date +%s)" -lt "$END" ]; do
+  while in_time; do
     v=$(probe $1 $2)
     { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ] || { [ -n "$v" ] && { [ "$v" = "${4:-}" ] || [ "$v" = "${5:-}" ]; }; }; } && return 0
     alive || report "the program ended before $3" 2
@@ -53,6 +60,13 @@ wait_button() {
   report "no $3"
 }
 click() { xdotool mousemove --window "$(window)" $1 $2 sleep 0.1 click 1; }
+# Until $1 (a shell condition) holds; $2 names it in the report, $3 is the report's exit code.
+wait_for() {
+  until eval "$1"; do
+    in_time || report "$2" "${3:-3}"
+    sleep 0.2
+  done
+}
 # Starts the program with the arguments given.
 start() {
   # The last screen reported is this run's.
@@ -63,9 +77,8 @@ start() {
 }
 # The window named $1 (another program's too), once it is there.
 wait_window() {
-  END=$(( $(date +%s) + 60 ))
-  while [ "$(date +%s)" -lt "$END" ]; do
-    D=$(timeout 10 xdotool search --name "$1" 2>/dev/null | tail -n 1)
+  while in_time; do
+    D=$(timeout 30 xdotool search --name "$1" 2>/dev/null | tail -n 1)
     [ -n "$D" ] && return 0
     alive || report "the program ended before the window $1 came" 2
     sleep 0.2
@@ -83,10 +96,8 @@ quit_game() {
 quit_at() {
   xdotool mousemove --window "$(window)" $1 $2
   sleep 0.1
-  T0=$(date +%s%N)
-  xdotool click 1
-  for i in $(seq 1 1000); do alive || break; sleep 0.01; done
-  T1=$(date +%s%N)
+  click_marked
+  watch_end
   if alive; then kill -9 $P; wait $P; P=; report "still running after Quit Game" 4; fi
   wait $P
   rc=$?
@@ -95,6 +106,48 @@ quit_at() {
   [ $rc -eq 0 ] || report "exit code $rc" 5
   ! grep -q -e "Sanitizer" -e "runtime error" "$DIR/stderr" || report "a sanitizer report" 6
   ! grep -qF "$STILL_RUNNING" "$DIR/stderr" || report "it gave up on its workers at exit" 7
+}
+# Escape until the game menu is there (named $1 in a report): a world still loading takes no Escape,
+# and a window that lost the keyboard's focus pauses into the menu by itself, where Escape closes it.
+game_menu() {
+  while in_time; do
+    xdotool key Escape
+    for k in 1 2 3 4 5; do
+      v=$(probe 350 530)
+      { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && return 0
+      alive || report "the program ended before $1" 2
+      sleep 0.2
+    done
+  done
+  report "no $1"
+}
+# Clicks, with the click's time (T0) taken by xdotool itself just before it clicks, $1 run first: the
+# start of an xdotool takes tens of milliseconds, and its end as long again after the click. Its end is
+# not waited for, so that the program's end is watched while xdotool finishes.
+click_marked() {
+  rm -f "$DIR/clicked"
+  # A script, one command a line: given on the command line, exec takes every word after it.
+  printf '%s\n' "exec --sync sh -c \"${1:-:}; date +%s%N >'$DIR/clicked.new' && mv '$DIR/clicked.new' '$DIR/clicked'\"" \
+    "click 1" >"$DIR/click.xdo"
+  xdotool "$DIR/click.xdo" &
+  X=$!
+  until [ -s "$DIR/clicked" ]; do
+    in_time || report "xdotool did not click" 3
+    sleep 0.005
+  done
+  T0=$(cat "$DIR/clicked")
+}
+# Until the program has ended (T1), or the test's time is up; the program itself gives up on a worker
+# that will not end long before that, which fails the run below.
+watch_end() {
+  i=0
+  while alive; do
+    i=$((i + 1))
+    [ $((i % 100)) -ne 0 ] || in_time || break
+    sleep 0.01
+  done
+  T1=$(date +%s%N)
+  wait $X 2>/dev/null
 }
 trap '[ -n "$P" ] && kill -9 $P 2>/dev/null' EXIT
 )SH";
@@ -168,16 +221,12 @@ case $CHOOSE in
     xdotool windowraise "$(window)"
     sleep 0.5
     quit_at 345 462
-    [ -z "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ] || report "the chooser stayed open" 8
+    [ -z "$(timeout 30 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ] || report "the chooser stayed open" 8
     ;;
   cancel)
     xdotool windowfocus --sync "$D" 2>/dev/null
     xdotool key Escape
-    END=$(( $(date +%s) + 60 ))
-    while [ -n "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; do
-      [ "$(date +%s)" -lt "$END" ] || report "the chooser stayed open after Escape"
-      sleep 0.2
-    done
+    wait_for '[ -z "$(timeout 30 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]' "the chooser stayed open after Escape"
     sleep 1
     wait_button 345 390 "game-folder screen after the cancel" 'srgb(55,55,55)' 'gray(55)'
     quit_at 345 462
@@ -191,7 +240,7 @@ case $CHOOSE in
     xdotool key Return
     # A typed folder ending in a separator is first opened, then chosen by a second Return.
     sleep 1
-    if [ -n "$(timeout 10 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; then
+    if [ -n "$(timeout 30 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ]; then
       xdotool windowfocus --sync "$D" 2>/dev/null
       xdotool key Return
     fi
@@ -200,14 +249,13 @@ case $CHOOSE in
 esac
 )SH";
 
+// The same click, marked the same way, with the sleeping child ended by a signal at the mark.
 const std::string_view kQuitBaselineScript = R"SH(
 for RUN in $(seq 1 $RUNS); do
   sleep 100 &
   P=$!
-  T0=$(date +%s%N)
-  kill $P
-  for i in $(seq 1 1000); do alive || break; sleep 0.01; done
-  T1=$(date +%s%N)
+  click_marked "kill $P"
+  watch_end
   wait $P
   P=
   echo "run $RUN: exit 0 after $(( (T1 - T0) / 1000000 )) ms" >>"$DIR/times"
@@ -225,8 +273,7 @@ wait_button 190 645 "world list"
 xdotool mousemove --window "$(window)" 400 140 click --repeat 2 --delay 60 1
 sleep "$PLAY_SECONDS"
 alive || report "the program ended while playing the saved world" 2
-xdotool key Escape
-wait_button 350 530 "game menu of the saved world"
+game_menu "game menu of the saved world"
 click 350 530
 wait_button 345 585 "title screen after the saved world"
 click 400 340
@@ -234,8 +281,7 @@ wait_button 190 645 "world list"
 click 190 645
 sleep "$PLAY_SECONDS"
 alive || report "the program ended while playing the demo world" 2
-xdotool key Escape
-wait_button 350 530 "game menu of the demo world"
+game_menu "game menu of the demo world"
 click 350 530
 quit_game
 )SH";
@@ -253,36 +299,29 @@ wait_button 190 645 "world list"
 click 190 645
 sleep "$PLAY_SECONDS"
 alive || report "the program ended while playing the demo world" 2
-xdotool key F2
-END=$(( $(date +%s) + 60 ))
+# F2 again until a screenshot is there: a world still loading takes none.
 until ls "$GAME"/screenshots/*.png >/dev/null 2>&1; do
-  [ "$(date +%s)" -lt "$END" ] || report "no screenshot"
-  sleep 0.2
+  in_time || report "no screenshot"
+  xdotool key F2
+  for k in 1 2 3 4 5 6 7 8 9 10; do ls "$GAME"/screenshots/*.png >/dev/null 2>&1 && break; sleep 0.2; done
 done
 sleep 1
 xdotool key t
 sleep 1
-for x in $(seq 15 9 1200); do
-  click $x 590
-  sleep 0.1
-  [ -s "$MARKER" ] && break
-done
-END=$(( $(date +%s) + 30 ))
+# Along the line again until the opener has run: a chat that was not open yet took no click.
 until [ -s "$MARKER" ]; do
-  [ "$(date +%s)" -lt "$END" ] || report "no opener ran for the screenshot link" 9
-  sleep 0.2
+  for x in $(seq 15 9 1200); do
+    click $x 590
+    sleep 0.1
+    [ -s "$MARKER" ] && break
+  done
+  in_time || report "no opener ran for the screenshot link" 9
 done
 # The opener may have taken the keyboard's focus, and a window that loses it pauses into the game
 # menu: Escape closes the chat and then opens or closes the game menu, so it is pressed until the menu
 # is there.
 xdotool windowfocus --sync "$(window)" 2>/dev/null
-for i in 1 2 3 4 5 6; do
-  xdotool key Escape
-  sleep 1
-  v=$(probe 350 530)
-  { [ "$v" = 'srgb(255,0,0)' ] || [ "$v" = 'srgb(0,0,255)' ]; } && break
-done
-wait_button 350 530 "game menu of the demo world"
+game_menu "game menu of the demo world"
 click 350 530
 quit_game
 )SH";
@@ -348,11 +387,11 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   // refuses at once lets the program go on without one, as it does on a desktop without D-Bus.
   const std::string command = fmt::format(
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' "
-      "APPDATA='{}' STILL_RUNNING='{}' timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' >'{}' "
-      "2>&1",
+      "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' "
+      ">'{}' 2>&1",
       env, (dir / "no-session-bus").string(), kLavapipe, program.empty() ? LOAM_PROGRAM_PATH : program.string(),
       game.string(), dir.path().string(), (dir / "appdata").string(), kWorkersStillRunning, limit_seconds,
-      first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
+      limit_seconds, first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
   ProgramRuns runs;
   runs.exit_code = run_shell(command);
   runs.log = read_text(dir / "driver.log");

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <array>
 #include <string>
 
 #include "platform/process.h"
@@ -34,14 +35,19 @@ std::wstring quoted_argument(const std::wstring& argument) {
 
 namespace {
 
-// Waits for `process` and closes its handle; a stop request ends the wait with 0. The request is
-// looked at between short waits rather than through a stop callback: under Wine a callback's wake
-// was now and then never seen, and the program's end then gave up on the thread waiting here.
+// Waits for `process` and closes its handle; a stop request ends the wait with 0.
 std::int32_t wait_for(HANDLE process, const std::stop_token& stop) {
-  constexpr DWORD kStopLookMilliseconds = 50;
   if (stop.stop_possible()) {
-    while (WaitForSingleObject(process, kStopLookMilliseconds) == WAIT_TIMEOUT) {
-      if (stop.stop_requested()) {
+    const HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (stopped != nullptr) {
+      DWORD waited = WAIT_FAILED;
+      {
+        const std::stop_callback wake(stop, [stopped] { SetEvent(stopped); });
+        const std::array<HANDLE, 2> handles{process, stopped};
+        waited = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+      }
+      CloseHandle(stopped);
+      if (waited == WAIT_OBJECT_0 + 1) {
         CloseHandle(process);
         return 0;
       }

@@ -2,9 +2,20 @@
 #include <windows.h>
 // windows.h comes before every other Windows header.
 
+#include <semaphore>
+#include <type_traits>
+
 #include "platform/native.h"
 #include "platform/thread.h"
 #include "platform/wide.h"
+
+// std::stop_callback's destructor waits on a std::binary_semaphore: built on libstdc++'s own atomic
+// wait, which loses wakes on Windows, a worker woken by its stop request could hang there for ever.
+// The build makes std's semaphores the threads library's (CMakeLists.txt).
+#if !_GLIBCXX_USE_POSIX_SEMAPHORE
+#error "std::binary_semaphore must be the threads library's semaphore on Windows"
+#endif
+static_assert(std::is_same_v<std::__semaphore_impl, std::__platform_semaphore>);
 
 namespace loam::platform {
 

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -46,15 +48,60 @@ TEST(WorkerThreads, ANamedWorkerCountsUntilItsBodyAndWhatItCapturedAreGone) {
   worker.join();
 }
 
-TEST(WorkerThreads, ADetachedThreadHoldingATokenIsWaitedFor) {
+// A thread started without `spawn_named` counts while its body holds a token. It is joined at the end
+// rather than detached: a detached thread still on its way out as the test process ends gets the whole
+// process killed under Wine.
+TEST(WorkerThreads, AThreadStartedElsewhereHoldingATokenIsWaitedFor) {
   ASSERT_TRUE(wait_for_worker_threads(60s));
   testing::Latch release(1);
-  std::thread([token = WorkerToken(), &release] { release.wait(); }).detach();
+  std::thread other([token = WorkerToken(), &release] { release.wait(); });
   EXPECT_EQ(running_worker_threads(), 1u);
   EXPECT_FALSE(wait_for_worker_threads(0ms));
   release.count_down();
   EXPECT_TRUE(wait_for_worker_threads(60s));
   EXPECT_EQ(running_worker_threads(), 0u);
+  other.join();
+}
+
+// A worker woken by its stop request ends, however it sleeps for it. On Windows, std::stop_callback's
+// destructor waits for a stop request still running the callback on another thread, on a semaphore;
+// built on libstdc++'s atomic wait, that semaphore lost the request's wake now and then, and the
+// worker, woken already, never ended. Each round ends two sleepers by their stop requests as soon as
+// they sleep, when the request is most likely still running as the worker wakes.
+TEST(WorkerThreads, AWorkerAsleepUntilItsStopRequestEndsOnIt) {
+  constexpr int kRounds = 300;
+  for (int round = 0; round < kRounds; ++round) {
+    testing::Latch asleep(2);
+    // condition_variable_any's wait on a stop token registers a stop callback of its own.
+    std::jthread on_token = spawn_named("on-token", [&asleep](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any woken;
+      std::unique_lock lock(mutex);
+      asleep.count_down();
+      woken.wait(lock, stop, [] { return false; });
+    });
+    // A flag that a stop callback sets under the mutex.
+    std::jthread on_callback = spawn_named("on-callback", [&asleep](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable woken;
+      bool stopped = false;
+      const std::stop_callback wake(stop, [&] {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        woken.notify_all();
+      });
+      std::unique_lock lock(mutex);
+      asleep.count_down();
+      woken.wait(lock, [&] { return stopped; });
+    });
+    asleep.wait();
+    on_token.request_stop();
+    on_callback.request_stop();
+    // A worker that never ends is named here before the joins wait for it.
+    ASSERT_TRUE(wait_for_worker_threads(60s)) << "round " << round << ": a worker woken by its stop did not end";
+    on_token.join();
+    on_callback.join();
+  }
 }
 
 // The program's end asks each worker it holds to stop and joins it; one that will not end in time is
@@ -70,11 +117,12 @@ TEST(ProgramWorkers, TheEndStopsAndJoinsEveryWorkerOrReportsOneThatWillNotEnd) {
   std::atomic<bool> saw_stop{false};
   testing::Latch listening(1);
   spawn_program_worker("stoppable", [&, held = std::make_unique<Captured>(destroyed)](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
     listening.count_down();
-    // It looks at its token rather than sleeping on a wake: what is shown here is the end's stop and
-    // join, whichever way a worker waits.
-    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
-    saw_stop = true;
+    woken.wait(lock, stop, [] { return false; });
+    saw_stop = stop.stop_requested();
   });
   testing::Latch release(1);
   spawn_program_worker("stubborn", [&release] { release.wait(); });
@@ -130,7 +178,10 @@ TEST(ProgramWorkersDeathTest, AnExitWithoutTheProgramsEndStopsAndJoinsTheWorkers
   EXPECT_EXIT(
       {
         spawn_program_worker("until-stopped", [](std::stop_token stop) {
-          while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+          std::mutex mutex;
+          std::condition_variable_any stopped;
+          std::unique_lock lock(mutex);
+          stopped.wait(lock, stop, [] { return false; });
           std::fputs("the worker saw the stop\n", stderr);
           std::fflush(stderr);
         });
