@@ -9,8 +9,10 @@
 #include "session/blocks/block_breaking.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/entities/block_loot_drops.h"
 #include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_damage.h"
@@ -150,7 +152,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
-    replacement = game.services.fluids->fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
+    replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
 
   BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
   if (plan.empty()) return;
@@ -168,12 +170,14 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     // can still fail: it then drops nothing and is reported instead of stopping the program.
     Result<BlockLootRoll> roll = game.services.blocks->roll_block_loot(game, id, held, true);
     if (roll) {
-      game.services.loot_services->drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
+      drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
     } else {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }
   } else if (!handled) {
-    game.services.loot_services->roll_and_drop_block_loot(game, *at, name, held, evaluation);
+    items::roll_and_drop_block_loot(game.items, *at, name, held ? &*held : nullptr, game.player.game_mode,
+                                    game.opening_rules.block_drops, installed_loot_tables(game.installed), std::nullopt,
+                                    evaluation);
   }
 
   if (!creative && evaluation && evaluation->correct_for_drops) {

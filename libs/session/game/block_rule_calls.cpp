@@ -13,13 +13,34 @@
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_ticks.h"
 #include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
 #include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_chunks.h"
+#include "session/game/world_phases.h"
 
 namespace loam {
+
+// Outline shapes, not collision shapes: a player aims at what the selection box shows.
+SavedBlockView saved_block_view(const LoadedGame& game) {
+  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
+                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
+}
+
+Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                        const BlockState& clicked, std::string_view face,
+                                                        const IVec3& position) {
+  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
+  std::optional<TransformationResult> found =
+      LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
+  if (!found) return std::optional<TransformOutcome>{};
+  // A result that updates from its neighbours is the one whose soil the block above may cover.
+  return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
+                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
+}
 
 IceReads ice_reads(const LoadedGame& game) {
   return IceReads{BlockReads(game),
@@ -58,7 +79,7 @@ SignalReads signal_reads(const LoadedGame& game) {
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
-  return game_.services.loot_services->check_block_loot(game_, block_name, components).has_value();
+  return items::check_block_loot(block_name, components, installed_loot_tables(game_.installed)).has_value();
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
@@ -212,7 +233,7 @@ void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
 
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
   if (bubble_columns::source_water_needs_tick(game, position, state))
-    game.services.fluids->schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
+    loam::schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.

@@ -5,14 +5,19 @@
 #include <span>
 #include <utility>
 
+#include "core/error.h"
 #include "core/position.h"
+#include "gamedata/block_transformer.h"
 #include "session/blocks/block_writes.h"
 #include "session/blocks/farmland.h"
 #include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
+#include "session/blocks/rule_records.h"
 #include "session/blocks/state_caches.h"
+#include "session/items/block_transformations.h"
+#include "session/items/raycast.h"
 #include "session/residency/game_world.h"
 #include "world/block_state.h"
 #include "world/fluid_cell.h"
@@ -24,6 +29,12 @@ struct LoadedGame;
 
 // The contexts the game hands its block rules, each built from the game's own sub-states.
 IceReads ice_reads(const LoadedGame& game);
+// The saved world as the view ray sees it: outline shapes and fluids by state.
+SavedBlockView saved_block_view(const LoadedGame& game);
+// A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
+Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                        const BlockState& clicked, std::string_view face,
+                                                        const IVec3& position);
 SignalReads signal_reads(const LoadedGame& game);
 // The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
 RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);

@@ -10,6 +10,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/placement.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
@@ -97,8 +98,7 @@ Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const Res
                                                      const LootBlockState& block) {
   if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
   const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
-  const std::optional<ResourceId> sequence =
-      LOAM_TRY(game.services.loot_services->interaction_loot_table_for(*tables, table));
+  const std::optional<ResourceId> sequence = LOAM_TRY(interaction_loot::random_sequence_of(*tables, table));
   const auto roll = [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     const std::vector<LootDrop> drops =
         LOAM_TRY(interaction_loot::roll_for_block(*tables, table, block, tool, &random));
@@ -140,8 +140,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     if (!candidate.table) continue;
     const std::optional<Shared<BlockTransformer>>& table = game.installed.tool_transformations[*candidate.table];
     if (!table) return true;
-    Result<std::optional<TransformOutcome>> answer =
-        game.services.loot_services->transform_block(game, **table, clicked, face_name, position);
+    Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
     if (!answer) return true;
     if (!*answer) continue;
     outcome = std::move(**answer);
@@ -182,14 +181,13 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     const Result<ToolContext> read = tool_context_of(*tool);
     if (!read) return true;
     const ToolContext& context = *read;
-    const Result<bool> passes = game.services.loot_services->evaluate_interaction_loot(
-        **game.installed.block_loot_tables, *outcome->loot, context);
+    const Result<bool> passes =
+        interaction_loot::is_supported(**game.installed.block_loot_tables, *outcome->loot, context);
     if (!passes || !*passes) return true;
     Result<std::vector<ItemStack>> stacks =
         interaction_loot_roll(game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
-    game.services.loot_services->drop_block_loot(
-        game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+    drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
   }
   if (game.player.game_mode != 1 && outcome->durability_cost != 0)
     game.services.blocks->wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);

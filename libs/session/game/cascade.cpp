@@ -11,11 +11,15 @@
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/leaves.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_ticks.h"
 #include "session/game/deferred_updates.h"
+#include "session/game/fluid_ticks.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/game/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -69,7 +73,7 @@ class Cascade {
         (same_name && game_.world.world->traits(new_id_).is(NamedBlock::Water))) {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
-    if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
+    if (state_at(p_) == new_id_) loam::bubble_column_neighbour_update(game_, p_, new_id_);
     if (!same_name && falling && state_at(p_) == new_id_) schedule_block_tick_of_kind(game_, p_, *falling);
 
     for (const IVec3& d : kFirstPass) {
@@ -77,7 +81,7 @@ class Cascade {
       if (!n) continue;
       const std::optional<BlockStateId> s = state_at(*n);
       if (!s) continue;
-      game_.services.fluids->bubble_column_neighbour_update(game_, *n, *s);
+      loam::bubble_column_neighbour_update(game_, *n, *s);
       const std::optional<BlockStateId> again = state_at(*n);
       if (again && game_.services.blocks->redstone_lamp_lit_state(game_, *again))
         game_.services.blocks->update_redstone_lamp(game_, *n);
@@ -104,12 +108,11 @@ class Cascade {
   void fluid_tick(const IVec3& position, BlockStateId id) {
     const std::optional<FluidState> fluid = ticking_fluid(game_, id);
     if (!fluid) return;
-    FluidRules& fluids = *game_.services.fluids;
     if (fluid->fluid == FluidState::Fluid::Lava) {
-      if (fluids.mix_lava_and_water(game_, position)) return;
-      fluids.schedule_fluid_tick(game_, position, *fluid, lava_delay());
+      if (lava_mixing::mix_lava_and_water(game_, position)) return;
+      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, lava_delay());
     } else {
-      fluids.schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
+      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
     }
   }
 
@@ -125,8 +128,7 @@ class Cascade {
     if (plan.empty()) return false;
     Result<BlockLootRoll> loot = game_.services.blocks->roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
-    if (const std::optional<IVec3> at = absolute(n))
-      game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
+    if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
     commit_block_change(game_, n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
@@ -208,7 +210,7 @@ class Cascade {
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
       if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
-            ladder->waterlogged ? game_.services.fluids->fluid_block_state(game_, kWaterSource) : game_.blocks.air;
+            ladder->waterlogged ? fluid_ticks::fluid_block_state(game_, kWaterSource) : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
         reread();
       }
@@ -219,7 +221,7 @@ class Cascade {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
         commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
-        game_.services.loot_services->drop_block_loot_for_change(game_, *n_abs, removed);
+        drop_block_loot_for_change(game_, *n_abs, removed);
         return;
       }
     }
@@ -261,8 +263,7 @@ class Cascade {
         opening = *source;
       }
     }
-    if (!can_stand || d == kUp || opening)
-      game_.services.fluids->schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
+    if (!can_stand || d == kUp || opening) loam::schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
   }
 
   void lamps_around(const IVec3& support) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "session/blocks/block_reads.h"
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
@@ -83,9 +84,8 @@ void run(LoadedGame& game) {
       switch (c.kind) {
         case kFireContactFire:
           game.ticks.fire_inexact = 1;
-          ordered.push_back(
-              OrderedContact{game.services.fluids->contact_key(game, s.start_box, movement, c.order, c.block), c.order,
-                             kContactFire, c.amount});
+          ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
+                                           kContactFire, c.amount});
           break;
         case kFireContactCampfire:
           game.ticks.fire_inexact = 1;
@@ -95,8 +95,7 @@ void run(LoadedGame& game) {
         case kFireContactHoney: honey_slide(game, c.block); break;
         default: {
           if (p.flying != 0) break;
-          const std::uint8_t answer =
-              game.services.fluids->bubble_column_contact(game, s.start_box, movement, c.order, c.block);
+          const std::uint8_t answer = box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);
           if (answer <= 1) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
@@ -116,8 +115,8 @@ void run(LoadedGame& game) {
   } else {
     for (const FluidCellContact& c : *s.fluid_contacts) {
       if (c.kind >= 2) break;
-      ordered.push_back(OrderedContact{game.services.fluids->contact_key(game, s.start_box, movement, c.order, c.block),
-                                       c.order, static_cast<std::uint8_t>(2 - c.kind), 0});
+      ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
+                                       static_cast<std::uint8_t>(2 - c.kind), 0});
     }
   }
 

@@ -11,6 +11,7 @@
 #include "core/checked_position.h"
 #include "session/blocks/block_reads.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
 
@@ -49,7 +50,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
                                      : (game.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
-      game.services.fluids->schedule_fluid_tick(game, relative, fluid, delay);
+      fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
     }
     const BlockStateId id = game.services.blocks->intern_block_state(game, std::move(reshaped));
     LOAM_TRY(game.services.blocks->set_block_with_updates(game, relative, id));

@@ -12,7 +12,9 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/fluid_containers.h"
 #include "session/blocks/placement.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/use_chain.h"
@@ -157,7 +159,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (removal.empty()) return false;
     Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, old_id, std::nullopt, false);
     if (!loot) return false;
-    game.services.loot_services->drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
+    drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(game, target, game.blocks.air, true, std::move(removal));
     queue_fluid_cue(game.queues, use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
@@ -171,8 +173,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!set_block_with_updates(game, target, new_id)) return false;
   }
   if (holder)
-    game.services.fluids->schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8},
-                                              kWaterDelay);
+    fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
   cues.push_back({water ? use_chain::fluid_cue::kPourWater : use_chain::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
   use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
   return true;

@@ -13,6 +13,7 @@
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
@@ -278,8 +279,8 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
     if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
         fluid.source != tick.source)
       continue;
-    const FluidTickOutcome outcome = game.services.fluids->tick_fluid(
-        game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
+    const FluidTickOutcome outcome =
+        fluid_ticks::run_tick(game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
     if (!outcome.done) {
       set_aside(pair);
       continue;
@@ -390,7 +391,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
 
 void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
-  game_.services.fluids->schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
+  fluid_ticks::schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
   // The rules behind the service may have changed the world.
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
@@ -486,7 +487,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     if (plan.empty()) return false;
     Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) game.services.loot_services->drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
+    if (absolute) drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
     pipeline::commit(writes, y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
@@ -511,7 +512,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
-      game.services.fluids->schedule_fluid_tick(game, y, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(game, y, *fluid, delay);
     }
   }
   return true;

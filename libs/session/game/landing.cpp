@@ -6,6 +6,7 @@
 #include "core/saturating.h"
 #include "session/blocks/block_reads.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
 #include "session/game/death.h"
@@ -47,9 +48,8 @@ void account_fall(LoadedGame& game) {
   const bool moved = m[0] != 0.0 || m[1] != 0.0 || m[2] != 0.0;
   if (moved) {
     const PlayerBox box = breathing::player_box(p.position, p.pose);
-    water_now =
-        game.services.fluids->measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
-            .water.height > 0.0;
+    water_now = box_fluids::measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
+                    .water.height > 0.0;
   }
   if (water_now || p.flying != 0) {
     p.fall_distance = 0.0;

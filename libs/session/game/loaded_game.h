@@ -16,6 +16,7 @@
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/block_loot.h"
 #include "session/game/frame_driver.h"
 #include "session/game/game_messages.h"
 #include "session/game/published_view.h"
@@ -67,6 +68,7 @@ struct LoadedGame {
   TickState ticks;
   GameRandoms randoms;
   GameServices services = GameServices::standard();
+  BlockLootRolls loot_rolls;
   Shared<PlayerInventory> inventory;
   ChestState chests;
   ItemStore items;

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
 #include "session/game/light_test.h"
@@ -85,7 +86,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       if (!light || *light < 12) return false;
       const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.air, true, false);
       if (!plan) return false;
-      game.services.loot->drop_block_loot(game, id, absolute);
+      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
       rules.commit_block_change(game, relative, game.blocks.air, true, *plan);
       rules.emit_game_event(game, "voxelmoor:block_destroy",
                             DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
@@ -121,7 +122,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
                                       : game.blocks.air;
       const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, true, false);
       if (!plan) return false;
-      game.services.loot->drop_block_loot(game, id, absolute);
+      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
       rules.commit_block_change(game, relative, target, true, *plan);
       if (exact) flags.leaves = leaves_decay_somewhere(game, work);
       return true;

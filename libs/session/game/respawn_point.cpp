@@ -8,6 +8,7 @@
 
 #include "core/sine_table.h"
 #include "gamedata/contact_damage.h"
+#include "session/game/dimension_sky.h"
 #include "session/game/loaded_game.h"
 #include "session/game/spawn_search.h"
 #include "world/block_traits.h"
@@ -284,12 +285,12 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
     return spawn_fail("saved respawn biome is not loaded");
   const std::string* biome = game.world.world->name((*section->second->biomes)[Section::biome_index(p.x, p.y, p.z)]);
   if (biome == nullptr) return spawn_fail("unknown saved respawn biome");
-  const RespawnRuleValues rules = LOAM_SPAWN_TRY(game.services.loot_services->respawn_rules_at(game, *biome));
+  const RespawnRuleValues rules = LOAM_SPAWN_TRY(dimension_sky::respawn_rules_at(game.setup, game.restores, *biome));
 
   const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, p));
   const BlockState* block = game.world.world->state(id);
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
-  const std::optional<bool> sky_dark = game.services.loot_services->respawn_sky_dark(game);
+  const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(game.setup, game.restores);
   if (is_respawn_bed(game.world.world->traits(id))) {
     const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
@@ -327,7 +328,7 @@ void update_respawn_availability(LoadedGame& game) {
     }
     RespawnDecision stamps{RespawnDecision::Kind::None, game.world.change_epoch, game.world.resident_change_epoch,
                            border_stamp(game.driver, game.setup, game.spawn_respawn),
-                           game.services.loot_services->respawn_sky_dark(game)};
+                           dimension_sky::respawn_sky_dark(game.setup, game.restores)};
     const RespawnDecision& d = st.respawn_decision;
     const bool current = d.kind != RespawnDecision::Kind::None && d.revision == stamps.revision &&
                          d.epoch == stamps.epoch && d.border_stamp == stamps.border_stamp &&

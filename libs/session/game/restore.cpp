@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "session/game/dimension_sky.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 
@@ -76,8 +77,7 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
       const WeatherLevels& levels = *game.restores.weather_levels;
       weather = std::pair{levels.rain, levels.rain * levels.thunder};
     }
-    valid = game.services.loot->respawn_condition(game, *game.setup.saved_respawn,
-                                                  game.restores.world_clocks.value_or(ClockStates{}), weather);
+    valid = dimension_sky::respawn_condition(game.setup, game.restores.world_clocks.value_or(ClockStates{}), weather);
   }
   if (valid != game.setup.respawn_valid) {
     game.setup.respawn_valid = valid;

@@ -96,12 +96,6 @@ namespace loam {
 
 namespace {
 
-// Outline shapes, not collision shapes: a player aims at what the selection box shows.
-SavedBlockView saved_block_view(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
-                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
-}
-
 std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
   if (!at) return std::nullopt;
@@ -232,13 +226,6 @@ std::uint32_t BlockRules::vibration_frequency(std::string_view event) {
   return game_events::vibration_frequency(event);
 }
 
-// A cell under the same fluid is full; a surface cell is as high as its amount.
-float FluidRules::fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
-  const std::optional<IVec3> relative = loam::relative_position(game, position);
-  if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
-  return fluid::fluid_height_at(fluid_query_context(game), *relative, fluid.fluid);
-}
-
 // Block change pipeline.
 std::optional<bool> BlockRules::redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -271,112 +258,6 @@ void BlockRules::emit_player_block_event(LoadedGame& game, std::string_view even
   if (const std::optional<DVec3> centre = block_centre(game, position))
     game_events::emit_game_event(game, event, *centre, game_events::player_entity(game.player),
                                  game_events::player_source(game.player), std::nullopt);
-}
-
-void FluidRules::bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
-  loam::bubble_column_neighbour_update(game, position, state);
-}
-void FluidRules::schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant,
-                                             std::int32_t delay) {
-  loam::schedule_bubble_column_tick(game, relative, variant, delay);
-}
-bool FluidRules::mix_lava_and_water(LoadedGame& game, const IVec3& position) {
-  return lava_mixing::mix_lava_and_water(game, position);
-}
-FluidTickOutcome FluidRules::tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
-  return fluid_ticks::run_tick(game, environment, relative);
-}
-void FluidRules::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
-                                     std::int32_t delay) {
-  fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
-}
-
-BlockStateId FluidRules::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  return fluid_ticks::fluid_block_state(game, fluid);
-}
-
-namespace {
-
-const BlockLootTables* loot_tables(const WorldTables& installed) {
-  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
-}
-
-}  // namespace
-
-Result<void> LootServices::check_block_loot(const LoadedGame& game, std::string_view block_name,
-                                            const NbtTag& components) {
-  return items::check_block_loot(block_name, components, loot_tables(game.installed));
-}
-void LootServices::drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                                   std::vector<ItemStack> stacks) {
-  std::vector<LootDrop> drops;
-  std::vector<NbtTag> compounds;
-  bool block_entity_data = false;
-  for (ItemStack& stack : stacks) {
-    Result<ResourceId> id = ResourceId::parse(stack.id);
-    if (!id || stack.count <= 0) continue;
-    LootDrop drop;
-    drop.item = std::move(*id);
-    drop.count = static_cast<std::uint32_t>(stack.count);
-    drops.push_back(std::move(drop));
-    const NbtCompound* compound = stack.components.compound();
-    block_entity_data = block_entity_data || (compound && !compound->entries.empty());
-    compounds.push_back(std::move(stack.components));
-  }
-  // Only the paths that keep block-entity data hand over compounds; the others take the item
-  // defaults' maximum.
-  items::drop_block_loot(game.items, position, face ? std::optional(DropFace{*face}) : std::nullopt, drops,
-                         block_entity_data ? &compounds : nullptr, game.opening_rules.block_drops,
-                         game.randoms.world_random);
-}
-void LootServices::drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) {
-  items::drop_block_loot_for_change(game.items, position, block_name, game.opening_rules.block_drops,
-                                    loot_tables(game.installed));
-}
-Result<std::vector<ItemStack>> LootServices::roll_block_loot_with_tool(
-    const LoadedGame& game, std::string_view block_name, BlockStateId state, const std::optional<ItemStack>& tool,
-    bool player, const NbtTag& components, const BlockLootTables& tables, RandomSource& random) {
-  std::optional<LootBlockState> origin;
-  if (const BlockState* s = game.world.world->state(state)) origin = LootBlockState{s->name, s->properties};
-  const RolledBlockLoot rolled = LOAM_TRY(items::roll_block_loot_with_tool(block_name, origin, tool ? &*tool : nullptr,
-                                                                           player, components, &tables, random));
-  std::vector<ItemStack> stacks;
-  for (std::size_t i = 0; i < rolled.drops.size(); ++i) {
-    const LootDrop& drop = rolled.drops[i];
-    if (drop.count == 0) continue;
-    const std::string id = drop.item.to_string();
-    const PatchCheck check = item_prototype(id, rolled.compounds[i]);
-    std::optional<ItemStack> stack =
-        check.accepted && drop.count <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
-            ? ItemStack::make(id, static_cast<std::int32_t>(drop.count), check.max_stack_size, rolled.compounds[i])
-            : std::nullopt;
-    if (!stack) return fail("unsupported block loot item");
-    stacks.push_back(std::move(*stack));
-  }
-  return stacks;
-}
-void LootServices::scatter_container_contents(LoadedGame& game, const IVec3& position,
-                                              std::span<const std::optional<ItemStack>> slots) {
-  items::scatter_container_contents(game.items, position, slots, game.randoms.world_random);
-}
-
-Result<void> LootServices::take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
-                                                   const ChestLootTable& table, std::optional<float> luck,
-                                                   const ItemRegistry& registry) {
-  return pending_chest_loot::take(chest, table_id, table, luck, registry);
-}
-
-Result<void> LootServices::apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id,
-                                                    const ChestLootTable& table, Lcg48Random& random,
-                                                    std::optional<float> luck, const ItemRegistry& registry) {
-  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
-}
-
-Result<void> LootServices::apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
-                                                                  const ChestLootTable& table, XoroshiroRandom& random,
-                                                                  std::optional<float> luck,
-                                                                  const ItemRegistry& registry) {
-  return loam::apply_pending_chest_loot(chest, table_id, table, random, luck, registry);
 }
 
 std::uint8_t entity_rain_state(const RestoreSlots& restores) {
@@ -412,24 +293,6 @@ void EntityRules::push_orbs_up(LoadedGame& game, const IVec3& block) {
 Result<void> EntityRules::tick_experience_orbs(LoadedGame& game, bool alive, std::uint8_t rain) {
   entity_ticks::tick_orbs(game, alive, rain);
   return {};
-}
-void LootServices::push_small_entities_up(LoadedGame& game, const IVec3& block) {
-  items::push_small_entities_up(game.items, block);
-}
-// The sky light moves with the clocks only through its tracks.
-std::optional<bool> LootEffects::sky_environment_varies(const LoadedGame& game) {
-  if (!game.setup.dimension_environment) return std::nullopt;
-  const RespawnEnvironment& environment = **game.setup.dimension_environment;
-  return !environment.fixed_time && environment.sky_light && !environment.sky_light->tracks.empty();
-}
-// 1 when the sky is dark, 0 when not.
-Result<std::uint8_t> LootEffects::sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
-                                                        std::optional<std::pair<float, float>> weather) {
-  if (!game.setup.dimension_environment) return std::unexpected(Error::msg("sky light environment is unavailable"));
-  static const ClockStates kNoClocks;
-  const bool dark = LOAM_TRY(location_predicates::environment(**game.setup.dimension_environment,
-                                                              clocks != nullptr ? *clocks : kNoClocks, weather));
-  return static_cast<std::uint8_t>(dark ? 1 : 0);
 }
 
 // While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
@@ -539,17 +402,6 @@ Result<std::pair<double, double>> InventoryRules::evaluate_armor(const PlayerInv
                                                                  const AttributeInstance& toughness,
                                                                  const Shared<EnchantmentRegistry>& enchantments) {
   return inventory::armor_and_toughness(armor, toughness, inventory, ActiveRegistries(enchantments));
-}
-
-// The condition is the sky's darkness; without the dimension's timelines, or when they cannot be
-// evaluated, it stays unknown.
-std::optional<bool> LootEffects::respawn_condition(const LoadedGame& game, const SavedRespawn&,
-                                                   const ClockStates& clocks,
-                                                   std::optional<std::pair<float, float>> weather) {
-  if (!game.setup.dimension_environment) return std::nullopt;
-  const Result<bool> dark = location_predicates::environment(**game.setup.dimension_environment, clocks, weather);
-  if (!dark) return std::nullopt;
-  return *dark;
 }
 
 // Player actions. Without the block rules no use, placement or break acts, except that a used chest
@@ -759,12 +611,9 @@ void InventoryRules::pick_matching_stack(PlayerInventory& inventory, ItemStack s
 GameServices GameServices::standard() {
   GameServices services;
   services.blocks = std::make_unique<BlockRules>();
-  services.fluids = std::make_unique<FluidRules>();
   services.entities = std::make_unique<EntityRules>();
   services.inventory = std::make_unique<InventoryRules>();
-  services.loot = std::make_unique<LootEffects>();
   services.items = std::make_unique<ItemServices>();
-  services.loot_services = std::make_unique<LootServices>();
   return services;
 }
 
@@ -856,19 +705,8 @@ void BlockRules::emit_context_game_event(LoadedGame& game, std::string_view even
   emit_game_event(game, event, position, source);
 }
 
-Result<bool> FluidRules::update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state) {
-  return bubble_columns::update_bubble_column(staging, relative, state);
-}
-
 FallingTravel EntityRules::travel_falling_block(LoadedGame& game, FallingBlock& block) {
   return travel::falling_block_step(game, block);
-}
-
-void LootEffects::drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position) {
-  const BlockState* s = game.world.world->state(state);
-  if (!s) return;
-  items::drop_block_loot_for_change(game.items, position, s->name, game.opening_rules.block_drops,
-                                    loot_tables(game.installed));
 }
 
 // Player phases.
@@ -912,81 +750,6 @@ std::uint8_t BlockRules::rain_at_player(const LoadedGame& game, const std::array
                         rain_query(game, game.world.origin, raining));
 }
 
-namespace {
-
-Aabb aabb_of(const PlayerBox& box) { return Aabb{box.min, box.max}; }
-
-FluidPart fluid_part(const FluidContact& contact) {
-  return FluidPart{contact.height, contact.flow, static_cast<std::int32_t>(contact.cell_count)};
-}
-
-// The index of an axis among the sub-steps of a movement: y first, then the larger horizontal axis of
-// the movement, as the fire and fluid walks split it.
-std::uint8_t step_of_axis(std::uint8_t axis, const std::array<double, 3>& movement) {
-  if (axis == 1) return 0;
-  const bool z_first = std::abs(movement[2]) > std::abs(movement[0]);
-  return (axis == 2) == z_first ? 1 : 2;
-}
-
-}  // namespace
-
-FluidMeasurement FluidRules::measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) {
-  const std::array<FluidContact, 2> contact = fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(game));
-  return FluidMeasurement{fluid_part(contact[0]), static_cast<std::uint8_t>(contact[0].eyes ? 1 : 0),
-                          fluid_part(contact[1])};
-}
-
-std::optional<std::vector<FluidCellContact>> FluidRules::box_fluid_contacts(const LoadedGame& game,
-                                                                            const PlayerBox& box,
-                                                                            const std::array<double, 3>& movement) {
-  const std::optional<std::vector<TouchedFluid>> touched =
-      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(game));
-  if (!touched) return std::nullopt;
-  std::vector<FluidCellContact> out;
-  out.reserve(touched->size());
-  for (const TouchedFluid& t : *touched)
-    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), t.kind});
-  return out;
-}
-
-std::optional<std::vector<FireContact>> FluidRules::fire_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                  const std::array<double, 3>& movement) {
-  const std::optional<std::vector<PathContact>> found =
-      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(game));
-  if (!found) return std::nullopt;
-  std::vector<FireContact> out;
-  out.reserve(found->size());
-  for (const PathContact& c : *found) out.push_back(FireContact{c.pos, c.step, c.kind, c.variant});
-  return out;
-}
-
-// How many whole cells ahead of the box's leading face the contact lies as its sub-step begins.
-std::int64_t FluidRules::contact_key(const LoadedGame&, const PlayerBox& box, const std::array<double, 3>& movement,
-                                     std::uint8_t order, const IVec3& block) {
-  return fire_contact::cells_before_contact(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block);
-}
-
-// The column counts once the moving box really overlaps its cell; then the block above tells whether
-// the player is inside it or at its surface.
-std::uint8_t FluidRules::bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
-                                               const std::array<double, 3>& movement, std::uint8_t order,
-                                               const IVec3& block) {
-  if (!fire_contact::still_touching(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block))
-    return 3;
-  std::int32_t above_y = 0;
-  if (__builtin_add_overflow(block.y, 1, &above_y)) return 2;
-  const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
-  if (!loaded) return 2;
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
-  const std::optional<FluidState> fluid =
-      id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
-  const OptionalBool top = fluid::bubble_column_top_state(*state, game.world.world->traits(id),
-                                                          game.states.collision_shapes[id]->size(), fluid);
-  if (top == OptionalBool::None) return 2;
-  return top == OptionalBool::True ? 1 : 0;
-}
-
 // A hit worked out on copies of everything but the health record it is given; what the game holds
 // stays as it is.
 Result<float> EntityRules::hurt(const LoadedGame& game, HealthAndFood& health, float amount,
@@ -1017,13 +780,6 @@ void EntityRules::ignite_player(LoadedGame& game, std::int32_t ticks) { survival
 
 TravelResult EntityRules::travel(LoadedGame& game, const TravelValues& values) {
   return travel::player_travel(game, values);
-}
-
-void LootEffects::apply_location_effects(LoadedGame& game, bool equipment_change_only) {
-  location_effects::apply_player_location_effects(game, equipment_change_only ? 1 : 0);
-}
-bool LootEffects::any_enchanted_equipment(const LoadedGame& game) {
-  return location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory);
 }
 
 // items and orbs
@@ -1090,53 +846,6 @@ FoodStepAnswer EntityRules::food_step(LoadedGame& game) {
 
 void InventoryRules::validate_item_use(LoadedGame& game) { item_use_phase::validate(game); }
 void InventoryRules::tick_item_use(LoadedGame& game) { item_use_phase::tick(game); }
-
-// Respawn and location effects (spawn group): without the environment rules the respawn rules
-// cannot be told; without an enchantment registry the location run answers its own error.
-namespace {
-
-const ClockStates& clocks_of(const RestoreSlots& restores) {
-  static const ClockStates kNoClocks;
-  return restores.world_clocks ? *restores.world_clocks : kNoClocks;
-}
-
-}  // namespace
-
-Result<RespawnRuleValues> LootServices::respawn_rules_at(const LoadedGame& game, std::string_view biome) {
-  if (!game.setup.dimension_environment) return std::unexpected(Error::msg("respawn rules are unavailable"));
-  const RespawnRulesAt rules = LOAM_TRY(
-      location_predicates::respawn_rules_at(**game.setup.dimension_environment, biome, clocks_of(game.restores)));
-  return RespawnRuleValues{static_cast<std::uint8_t>(rules.bed_rule.can_set_spawn),
-                           static_cast<std::uint8_t>(rules.straw_bed_rule.can_set_spawn), rules.respawn_anchor_works};
-}
-std::optional<bool> LootServices::respawn_sky_dark(const LoadedGame& game) {
-  if (!game.setup.dimension_environment) return std::nullopt;
-  WeatherSample weather;
-  if (const std::optional<WeatherLevels>& levels = game.restores.weather_levels)
-    weather = std::pair{levels->rain, levels->rain * levels->thunder};
-  const Result<bool> dark =
-      location_predicates::environment(**game.setup.dimension_environment, clocks_of(game.restores), weather);
-  if (!dark) return std::nullopt;
-  return *dark;
-}
-bool LootServices::location_equipment_changed(const LoadedGame& game, const LocationEffectState& state) {
-  return location_enchantments::equipment_changed(state, *game.inventory);
-}
-Result<LocationEffectOutcome> LootServices::evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
-                                                                      LocationEffectInput& input) {
-  return location_effects::evaluate(game.player, game.installed, mode, input);
-}
-Result<bool> LootServices::eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk,
-                                               const IVec3& position) {
-  return location_predicates::eval_disk_predicate(predicate, disk, position);
-}
-Result<void> LootServices::apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
-                                                             PlayerInventory& inventory) {
-  return location_effects::check_location_attribute_modifiers(game, outcome, inventory);
-}
-Result<void> LootServices::apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome&) {
-  return location_effects::check_movement_modifiers(game);
-}
 
 // use chain and block breaking
 // The use ray also stops at fluid sources; the exchanges and the tool rules are the inventory's and
@@ -1206,33 +915,6 @@ Result<std::pair<bool, std::int32_t>> ItemServices::block_experience_bonus(std::
   return std::pair<bool, std::int32_t>{true, *bonus};
 }
 
-void LootServices::roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
-                                            const std::optional<ItemStack>& held,
-                                            const std::optional<ToolEvaluation>& evaluation) {
-  items::roll_and_drop_block_loot(game.items, position, block_name, held ? &*held : nullptr, game.player.game_mode,
-                                  game.opening_rules.block_drops, loot_tables(game.installed), std::nullopt,
-                                  evaluation);
-}
-Result<bool> LootServices::evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
-                                                     const ToolContext& tool) {
-  return interaction_loot::is_supported(tables, table, tool);
-}
-Result<std::optional<ResourceId>> LootServices::interaction_loot_table_for(const BlockLootTables& tables,
-                                                                           const ResourceId& table) {
-  return interaction_loot::random_sequence_of(tables, table);
-}
-Result<std::optional<TransformOutcome>> LootServices::transform_block(const LoadedGame& game,
-                                                                      const BlockTransformer& table,
-                                                                      const BlockState& clicked, std::string_view face,
-                                                                      const IVec3& position) {
-  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
-  std::optional<TransformationResult> found =
-      LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
-  if (!found) return std::optional<TransformOutcome>{};
-  // A result that updates from its neighbours is the one whose soil the block above may cover.
-  return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
-                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
-}
 // damage and survival
 Result<std::pair<double, double>> ItemServices::armor_and_toughness(const AttributeInstance& armor,
                                                                     const AttributeInstance& toughness,

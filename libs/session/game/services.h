@@ -263,46 +263,6 @@ class BlockRules {
   void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking);
 };
 
-class FluidRules {
- public:
-  // The surface height of the fluid in a cell, 0 to 1, from its fluid state.
-  float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
-  // Scheduled ticks.
-  // The interned block state that stands for `fluid`.
-  BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
-  // Runs the fluid tick at `relative` (origin-relative).
-  FluidTickOutcome tick_fluid(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative);
-  // World tick phases.
-  // Stages `state` at `relative` with its consequences; false when the block already holds it.
-  Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& relative, const BlockState& state);
-  // Chunk residency.
-  // Schedules the tick of `fluid` at `relative`, `delay` ticks ahead.
-  void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
-  // Block change pipeline.
-  // Positions below are relative to the world origin; without the fluid rules nothing reacts.
-  void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
-  // `kind` 0 water, 1 bubble column.
-  void schedule_bubble_column_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind, std::int32_t delay);
-  // Whether lava at `position` met water and was turned into stone.
-  bool mix_lava_and_water(LoadedGame& game, const IVec3& position);
-  // Player phases.
-  // What the fluids round the player's box measure, with the eye level (both origin-relative).
-  FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
-  // The water and lava cells and the fire-like blocks the box meets along `movement`; none when the
-  // collection failed.
-  std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                                  const std::array<double, 3>& movement);
-  std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
-                                                        const std::array<double, 3>& movement);
-  // Where along `movement` the box meets the block: smaller keys are met first.
-  std::int64_t contact_key(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
-                           std::uint8_t order, const IVec3& block);
-  // Of a bubble column the box met in sub-step `order` of `movement`: 0 inside it, 1 at its surface, 2
-  // cannot tell, 3 not touching.
-  std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box,
-                                     const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block);
-};
-
 // Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
 // gives it.
 std::uint8_t entity_rain_state(const RestoreSlots& restores);
@@ -424,30 +384,6 @@ class InventoryRules {
   void session_drop_item_scattered(Session& session, ItemStack stack);
 };
 
-class LootEffects {
- public:
-  // Whether the respawn rule's environment condition holds for the saved respawn point under the
-  // clocks and weather (rain level, rain times thunder level; none without weather); none when it
-  // cannot be evaluated.
-  std::optional<bool> respawn_condition(const LoadedGame& game, const SavedRespawn& respawn, const ClockStates& clocks,
-                                        std::optional<std::pair<float, float>> weather);
-  // Tick-side helpers.
-  // None without sky-light environment data; else whether the data changes with time by itself.
-  std::optional<bool> sky_environment_varies(const LoadedGame& game);
-  // The sky-light environment byte under the clocks and weather (rain, rain times thunder).
-  Result<std::uint8_t> sky_light_environment(const LoadedGame& game, const ClockStates* clocks,
-                                             std::optional<std::pair<float, float>> weather);
-  // World tick phases.
-  // Rolls the block's loot without a tool and drops it at `position` (world coordinates).
-  void drop_block_loot(LoadedGame& game, BlockStateId state, const IVec3& position);
-  // Player phases.
-  // The enchantment location effects at the player's block; with `equipment_change_only` only when the
-  // worn enchanted equipment differs from what they last saw.
-  void apply_location_effects(LoadedGame& game, bool equipment_change_only);
-  // Whether any worn or held stack carries enchantments.
-  bool any_enchanted_equipment(const LoadedGame& game);
-};
-
 // What block rules and entity rules call of the inventory and items subsystem.
 class ItemServices final : public EquipmentRules {
  public:
@@ -525,83 +461,12 @@ class ItemServices final : public EquipmentRules {
   bool apply_effect(StatusEffect& current, const StatusEffect& incoming) override;
 };
 
-// What block rules and entity rules call of loot generation and enchantment effects.
-class LootServices {
- public:
-  virtual ~LootServices() = default;
-  // Rolls a chest's pending loot from its own non-zero seed; `luck` is present when it was computed.
-  Result<void> take_pending_chest_loot(SavedChest& chest, const ResourceId& table_id, const ChestLootTable& table,
-                                       std::optional<float> luck, const ItemRegistry& registry);
-  // Rolls it with a world generator, which moves only when the chest was filled.
-  Result<void> apply_pending_chest_loot(SavedChest& chest, const ResourceId& table_id, const ChestLootTable& table,
-                                        Lcg48Random& random, std::optional<float> luck, const ItemRegistry& registry);
-  Result<void> apply_pending_chest_loot_from_sequence(SavedChest& chest, const ResourceId& table_id,
-                                                      const ChestLootTable& table, XoroshiroRandom& random,
-                                                      std::optional<float> luck, const ItemRegistry& registry);
-  // Block change pipeline.
-  // Whether a block carrying block-entity components can have its loot rolled.
-  Result<void> check_block_loot(const LoadedGame& game, std::string_view block_name, const NbtTag& components);
-  // Spawns rolled stacks at a block (world coordinates), at `face` when given.
-  void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
-                       std::vector<ItemStack> stacks);
-  // Spawns the drops of a block a consequence removed (world coordinates).
-  void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
-  // Tick-side helpers.
-  // Lifts the dropped items that overlap the block at `block` (world coordinates).
-  void push_small_entities_up(LoadedGame& game, const IVec3& block);
-  // Game events and chests.
-  // The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
-  virtual Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
-                                                                   BlockStateId state,
-                                                                   const std::optional<ItemStack>& tool, bool player,
-                                                                   const NbtTag& components,
-                                                                   const BlockLootTables& tables, RandomSource& random);
-  // Drops a broken container's stacks as item entities at `position` (world coordinates).
-  void scatter_container_contents(LoadedGame& game, const IVec3& position,
-                                  std::span<const std::optional<ItemStack>> slots);
-  // Respawn (spawn group). The respawn rules of the saved respawn point's environment at `biome`.
-  Result<RespawnRuleValues> respawn_rules_at(const LoadedGame& game, std::string_view biome);
-  // Whether the respawn dimension's sky is dark now; none when it cannot be told.
-  std::optional<bool> respawn_sky_dark(const LoadedGame& game);
-  // location effects
-  // Whether the worn and held equipment differs from the snapshot `state` last applied.
-  bool location_equipment_changed(const LoadedGame& game, const LocationEffectState& state);
-  // The location effects at the supporting block: mode 0 after a move, mode 1 on an equipment
-  // change. Works on the input's copies of the state, the inventory and the random.
-  Result<LocationEffectOutcome> evaluate_location_effects(const LoadedGame& game, std::uint8_t mode,
-                                                          LocationEffectInput& input);
-  // The disk predicate at `position`, its block and fluid tests answered by the disk.
-  Result<bool> eval_disk_predicate(const DiskPredicate& predicate, const DiskApplication& disk, const IVec3& position);
-  // The outcome's attribute modifier changes, on the inventory copy; then the movement modifiers.
-  Result<void> apply_location_attribute_modifier(LoadedGame& game, const LocationEffectOutcome& outcome,
-                                                 PlayerInventory& inventory);
-  Result<void> apply_movement_modifiers(LoadedGame& game, const LocationEffectOutcome& outcome);
-  // use chain and block breaking
-  // The drops of a broken block that no preflight rolled (world coordinates), with the held stack and
-  // its evaluation when one was made; nothing without the loot rules.
-  void roll_and_drop_block_loot(LoadedGame& game, const IVec3& position, std::string_view block_name,
-                                const std::optional<ItemStack>& held, const std::optional<ToolEvaluation>& evaluation);
-  // Whether an interaction loot table's conditions pass for the tool, and the random sequence the
-  // table names; both unavailable without the interaction loot rules.
-  Result<bool> evaluate_interaction_loot(const BlockLootTables& tables, const ResourceId& table,
-                                         const ToolContext& tool);
-  Result<std::optional<ResourceId>> interaction_loot_table_for(const BlockLootTables& tables, const ResourceId& table);
-  // A tool transformation table's answer for the clicked state and face at `position` (origin-
-  // relative); no answer without the transformation rules.
-  Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
-                                                          const BlockState& clicked, std::string_view face,
-                                                          const IVec3& position);
-};
-
 // The rules both game states hold; `standard` fills each with the game's own.
 struct GameServices {
   std::unique_ptr<BlockRules> blocks;
-  std::unique_ptr<FluidRules> fluids;
   std::unique_ptr<EntityRules> entities;
   std::unique_ptr<InventoryRules> inventory;
-  std::unique_ptr<LootEffects> loot;
   std::unique_ptr<ItemServices> items;
-  std::unique_ptr<LootServices> loot_services;
 
   static GameServices standard();
 };

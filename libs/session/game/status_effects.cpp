@@ -8,6 +8,7 @@
 #include "session/game/bubble_push.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/location_effects.h"
 
 namespace loam::status_effects {
 
@@ -44,7 +45,7 @@ void location_effects(LoadedGame& game) {
   if (!(s.last_block_pos_known && s.last_block_pos) && !now) return;
   s.last_block_pos = now;
   s.last_block_pos_known = true;
-  game.services.loot->apply_location_effects(game, false);
+  location_effects::apply_player_location_effects(game, 0);
 }
 
 void heal(HealthAndFood& h, float amount) {
@@ -146,7 +147,7 @@ void run(LoadedGame& game) {
   if (before != after)
     equipment_values::movement_effects(game.player, before.first != after.first, before.second != after.second);
 
-  game.services.loot->apply_location_effects(game, true);
+  location_effects::apply_player_location_effects(game, 1);
 }
 
 }  // namespace loam::status_effects

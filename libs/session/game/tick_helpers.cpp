@@ -8,6 +8,8 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/game/dimension_sky.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
@@ -183,7 +185,7 @@ void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
   }
   const std::optional<IVec3> block = world_from_local(game.world, relative);
   if (!block) return;
-  game.services.loot_services->push_small_entities_up(game, *block);
+  items::push_small_entities_up(game.items, *block);
   game.services.entities->push_orbs_up(game, *block);
   if (game.world.world->chunks.empty()) return;
   for (FallingBlock& falling : game.falling.blocks) {
@@ -205,7 +207,7 @@ void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId 
 
 void refresh_sky_environment(LoadedGame& game) {
   const std::uint8_t old = game.ticks.sky_environment;
-  const std::optional<bool> varies = game.services.loot->sky_environment_varies(game);
+  const std::optional<bool> varies = dimension_sky::sky_environment_varies(game.setup);
   if (!varies) {
     game.ticks.sky_environment = 2;
     if (old != 2) ++game.ticks.light_cache_drops;
@@ -220,7 +222,7 @@ void refresh_sky_environment(LoadedGame& game) {
     weather = std::pair{levels.rain, levels.rain * levels.thunder};
   }
   const ClockStates* clocks = game.restores.world_clocks ? &*game.restores.world_clocks : nullptr;
-  const Result<std::uint8_t> value = game.services.loot->sky_light_environment(game, clocks, weather);
+  const Result<std::uint8_t> value = dimension_sky::sky_light_environment(game.setup, clocks, weather);
   game.ticks.sky_environment = value ? *value : 2;
   const bool had = old != 2;
   const bool has = game.ticks.sky_environment != 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
@@ -66,8 +67,8 @@ void run(LoadedGame& game) {
   if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game.ticks.movement_inexact = 1;
 
   if (p.game_mode != 3) {
-    s.fluid_contacts = game.services.fluids->box_fluid_contacts(game, s.start_box, s.travel_result.movement);
-    s.fire_contacts = game.services.fluids->fire_contacts(game, s.start_box, s.travel_result.movement);
+    s.fluid_contacts = box_fluids::box_fluid_contacts(game, s.start_box, s.travel_result.movement);
+    s.fire_contacts = box_fluids::fire_contacts(game, s.start_box, s.travel_result.movement);
   } else {
     s.fluid_contacts = std::vector<FluidCellContact>{};
     s.fire_contacts = std::vector<FireContact>{};

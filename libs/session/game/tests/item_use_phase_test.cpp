@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "session/game/dimension_sky.h"
 #include "session/game/tests/actions_test_support.h"
+#include "session/items/location_enchantments.h"
 
 namespace loam {
 namespace {
@@ -100,26 +102,24 @@ TEST(ItemUsePhase, WornOutToolBreaksWithItsEffects) {
 
 TEST(ItemUsePhase, EnchantedEquipmentIsSeen) {
   EatingGame e;
-  LootEffects loot;
-  EXPECT_FALSE(loot.any_enchanted_equipment(e.g.game));
+  EXPECT_FALSE(location_enchantments::any_enchanted_equipment(e.g.game.location_effects.state, *e.g.game.inventory));
   e.g.inv().armor[3] = stack_of("voxelmoor:iron_boots", 1, "{'voxelmoor:enchantments':{'x:swift':1}}");
-  EXPECT_TRUE(loot.any_enchanted_equipment(e.g.game));
+  EXPECT_TRUE(location_enchantments::any_enchanted_equipment(e.g.game.location_effects.state, *e.g.game.inventory));
 }
 
 TEST(ItemUsePhase, SkyDarknessFromTheDimensionTimelines) {
   EatingGame e;
-  LootEffects loot;
   const std::pair<float, float> dry{0.0f, 0.0f};
-  EXPECT_FALSE(loot.sky_environment_varies(e.g.game));
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), std::nullopt);
+  EXPECT_FALSE(dimension_sky::sky_environment_varies(e.g.game.setup));
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, dry), std::nullopt);
   e.g.game.setup.dimension_environment = sky_at(11.0f);
-  EXPECT_EQ(loot.sky_environment_varies(e.g.game), false);
-  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 1);
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), true);
+  EXPECT_EQ(dimension_sky::sky_environment_varies(e.g.game.setup), false);
+  EXPECT_EQ(dimension_sky::sky_light_environment(e.g.game.setup, nullptr, dry), 1);
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, dry), true);
   // Without weather the darkness cannot be told.
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, std::nullopt), std::nullopt);
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, std::nullopt), std::nullopt);
   e.g.game.setup.dimension_environment = sky_at(12.0f);
-  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 0);
+  EXPECT_EQ(dimension_sky::sky_light_environment(e.g.game.setup, nullptr, dry), 0);
 }
 
 }  // namespace

@@ -142,14 +142,13 @@ TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
   GameServices services = GameServices::standard();
   SavedChest seeded = pending_chest_loot_pending(77);
   SavedChest reference = pending_chest_loot_pending(77);
-  ASSERT_TRUE(services.loot_services->take_pending_chest_loot(seeded, kTable, ruin(), std::nullopt, items));
+  ASSERT_TRUE(pending_chest_loot::take(seeded, kTable, ruin(), std::nullopt, items));
   ASSERT_TRUE(pending_chest_loot::take(reference, kTable, ruin(), std::nullopt, items));
   EXPECT_EQ(seeded.items, reference.items);
 
   SavedChest sequenced = pending_chest_loot_pending(0);
   XoroshiroRandom random{3, 4};
-  ASSERT_TRUE(services.loot_services->apply_pending_chest_loot_from_sequence(sequenced, kTable, ruin(), random,
-                                                                             std::nullopt, items));
+  ASSERT_TRUE(loam::apply_pending_chest_loot(sequenced, kTable, ruin(), random, std::nullopt, items));
   EXPECT_NE(random, (XoroshiroRandom{3, 4}));
 
   WeatherCycle weather{0, 1, 0, false, false};

@@ -39,8 +39,6 @@ struct HoeUse {
               w.set(IVec3{0, 41, 0}, above);
             },
             hoe_data(loot)) {
-    LoadedGame& g = fx.game();
-    g.services.loot_services = std::make_unique<LootServices>();
     fx.hold("voxelmoor:iron_hoe");
     fx.aim(kToolUseEndToEndBlock, kToolUseEndToEndUp);
   }
