@@ -136,7 +136,6 @@ OpeningServices default_opening_services() {
     return load_player_skins(resources, uuid);
   };
   s.load_trim_definitions = [](const GameResources& resources) { return load_trim_definitions(resources); };
-  s.game_services = [] { return GameServices::standard(); };
   return s;
 }
 

@@ -14,9 +14,11 @@
 #include "session/blocks/block_loot.h"
 #include "session/blocks/block_reads.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/game/block_breaking.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/cascade.h"
 #include "session/game/chest_access.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_readers.h"
@@ -201,7 +203,8 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   std::optional<ToolEvaluation> evaluation;
   if (by_player) {
     held = selected_stack(game);
-    evaluation = game.services.blocks->evaluate_held_tool(game, name, held, kBannerMiningClass);
+    evaluation =
+        block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{kBannerMiningClass, 0, 0});
   }
   bool loot = true;
   if (by_player) {
@@ -231,7 +234,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
     return;
   }
-  if (by_player) game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  if (by_player) game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
   commit_block_change(game, relative, game.blocks.air, true, std::move(plan));
 
   if (!placed && *e1) game.changes.removed_banner_entities[p] = std::move(**e1);
@@ -241,7 +244,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   if (by_player) {
     const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
-      game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
     if (loot)
       final_roll =
           final_roll_or_warning(game.messages, roll_block_entity_loot(game, name, id, held, true, components), name);
@@ -291,7 +294,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   const bool creative = game.player.game_mode == kCreativeMode;
   const std::optional<ItemStack> held = selected_stack(game);
   const std::optional<ToolEvaluation> evaluation =
-      game.services.blocks->evaluate_held_tool(game, state.name, held, kChestMiningClass);
+      block_breaking::evaluate_held_tool(game.installed, state.name, held, BlockMiningClass{kChestMiningClass, 0, 0});
   if (!creative && !evaluation) return;
   const bool loot = !creative && evaluation->correct_for_drops;
   NbtTag components;
@@ -310,7 +313,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
                                        : game.blocks.air;
   BlockChange plan = plan_block_change(game, relative, replacement, false, false);
   if (plan.empty()) return;
-  game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
   commit_block_change(game, relative, replacement, false, std::move(plan));
   items::scatter_container_contents(game.items, p, record.items, game.randoms.world_random);
   game.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
@@ -325,7 +328,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
-    game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+    block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
       game.messages, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);

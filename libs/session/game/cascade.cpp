@@ -10,12 +10,16 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/cascade.h"
+#include "session/blocks/crops.h"
 #include "session/blocks/leaves.h"
+#include "session/blocks/redstone_lamp.h"
 #include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_ticks.h"
 #include "session/game/deferred_updates.h"
+#include "session/game/fences.h"
 #include "session/game/fluid_ticks.h"
+#include "session/game/game_events.h"
 #include "session/game/lava_mixing.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
@@ -26,6 +30,20 @@
 
 namespace loam {
 namespace {
+
+// Block change pipeline.
+std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  if (!block) return std::nullopt;
+  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*block);
+  if (lit == 2) return std::nullopt;
+  return lit == 1;
+}
+
+void destroy_banner_at(LoadedGame& game, const IVec3& position) {
+  const auto [loaded, id] = loam::full_chunk_block_at(game, position);
+  if (loaded) loam::destroy_banner(game, position, id, false);
+}
 
 constexpr IVec3 kDown{0, -1, 0};
 constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
@@ -83,8 +101,7 @@ class Cascade {
       if (!s) continue;
       loam::bubble_column_neighbour_update(game_, *n, *s);
       const std::optional<BlockStateId> again = state_at(*n);
-      if (again && game_.services.blocks->redstone_lamp_lit_state(game_, *again))
-        game_.services.blocks->update_redstone_lamp(game_, *n);
+      if (again && redstone_lamp_lit_state(game_, *again)) loam::update_redstone_lamp(game_, *n);
     }
     for (const IVec3& d : kSecondPass) neighbour(d);
 
@@ -118,7 +135,7 @@ class Cascade {
 
   void destroy_event(const IVec3& relative) {
     if (const std::optional<IVec3> at = absolute(relative))
-      game_.services.blocks->emit_game_event(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
+      game_events::emit_game_event_by(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
   }
 
   // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
@@ -126,7 +143,7 @@ class Cascade {
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
     BlockChange plan = plan_block_change(game_, n, replacement, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = game_.services.blocks->roll_block_loot(game_, standing, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
     if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
     commit_block_change(game_, n, replacement, true, std::move(plan));
@@ -162,7 +179,6 @@ class Cascade {
       s = &state_of(*s_id);
       at_p = &state_of(*p_id);
     };
-    BlockRules& blocks = *game_.services.blocks;
 
     // Snowy ground, then straight on to the connections.
     bool ground = false;
@@ -187,12 +203,11 @@ class Cascade {
       if (stairs && *stairs) return;
       reread();
     }
-    if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    if (fences::connection_state_update(game_, *n, *s_id, back, *p_id)) return;
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (blocks.crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0)
-        break_with_loot(*n, *s_id, game_.blocks.air);
+      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
     if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && cascade::snow_layer_can_survive(game_, *n) == 0) {
@@ -204,7 +219,7 @@ class Cascade {
     }
     if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
         is_open(game_.world.world->traits(*p_id))) {
-      blocks.destroy_banner(game_, *n);
+      destroy_banner_at(game_, *n);
       return;
     }
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
@@ -270,7 +285,7 @@ class Cascade {
     const std::optional<IVec3> q = checked_add(p_, support);
     if (!q) return;
     for (const IVec3& d : kLampOrder) {
-      if (const std::optional<IVec3> n = checked_add(*q, d)) game_.services.blocks->update_redstone_lamp(game_, *n);
+      if (const std::optional<IVec3> n = checked_add(*q, d)) loam::update_redstone_lamp(game_, *n);
     }
   }
 

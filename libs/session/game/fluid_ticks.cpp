@@ -275,7 +275,7 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       continue;
     }
     game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
-    const FluidState fluid = game.services.blocks->block_tick_kind(game, id);
+    const FluidState fluid = ticking_fluid(game, id).value_or(FluidState{});
     if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
         fluid.source != tick.source)
       continue;
@@ -286,7 +286,7 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       continue;
     }
     if (!outcome.changed) continue;
-    const FluidState after = game.services.blocks->block_tick_kind(game, block_at(game, tick.position));
+    const FluidState after = ticking_fluid(game, block_at(game, tick.position)).value_or(FluidState{});
     if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
     const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
     fluid_ticks::schedule_fluid_tick(game, *relative, after, delay);
@@ -485,7 +485,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, *washed, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game, *washed, std::nullopt, false);
     if (!loot) return false;
     if (absolute) drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
     pipeline::commit(writes, y, target, true, std::move(plan));

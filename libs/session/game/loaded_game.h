@@ -21,7 +21,6 @@
 #include "session/game/game_messages.h"
 #include "session/game/published_view.h"
 #include "session/game/restore.h"
-#include "session/game/services.h"
 #include "session/game/tick.h"
 #include "session/game/world_phase_state.h"
 #include "session/items/event_queues.h"
@@ -67,7 +66,6 @@ struct LoadedGame {
   ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
-  GameServices services = GameServices::standard();
   BlockLootRolls loot_rolls;
   Shared<PlayerInventory> inventory;
   ChestState chests;

@@ -16,6 +16,16 @@
 namespace loam {
 namespace {
 
+// The world spawn search's result while it is current; the search itself runs in the availability update.
+Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) {
+  const SpawnSearchCache& cache = game.spawn_respawn.spawn_search_cache;
+  if (cache.form != SpawnSearchCache::Form::Running || !cache.found_stamp ||
+      cache.revision != game.world.change_epoch || cache.epoch != game.world.resident_change_epoch) {
+    return std::optional<IVec3>{};
+  }
+  return cache.search.found;
+}
+
 constexpr double kCellMargin = 1e-7;
 constexpr double kStandingHeight = 1.7999999523162842;
 
@@ -338,7 +348,7 @@ void update_respawn_availability(LoadedGame& game) {
     } else {
       game.setup.respawn_choice_stale = false;
       // Through the entity rules, so that the respawn step reads the same answers.
-      const Result<RespawnCandidate> block = game.services.entities->respawn_position(game);
+      const Result<RespawnCandidate> block = respawn_candidate(game);
       if (block && block->kind == 2) {
         st.world_spawn_search_active = true;
         st.respawn_decision = RespawnDecision{};
@@ -349,7 +359,7 @@ void update_respawn_availability(LoadedGame& game) {
         }
         // Errors only mean "not yet": the search keeps its state and the player waits.
         (void)world_spawn_position(game);
-        const Result<std::optional<IVec3>> found = game.services.entities->resolve_world_spawn(game);
+        const Result<std::optional<IVec3>> found = resolve_world_spawn(game);
         if (found && *found) {
           r.world_spawn_choice = WorldSpawnChoice{1, true, **found};
         } else {
@@ -370,6 +380,15 @@ void update_respawn_availability(LoadedGame& game) {
     death.state = r.available != 0 ? kDeathStateRespawnAvailable : kDeathStateDead;
     death.pending = r.pending;
   }
+}
+
+Result<RespawnCandidate> respawn_candidate(const LoadedGame& game) {
+  SpawnResult<RespawnPosition> found = respawn_block_position(game);
+  if (!found) return std::unexpected(std::move(found).error().error);
+  if (!found->found()) return RespawnCandidate{};
+  const bool charge = found->status == RespawnPosition::Status::FoundConsumeCharge;
+  return RespawnCandidate{static_cast<std::uint8_t>(charge ? 1 : 0), found->position, found->yaw, found->pitch,
+                          found->charges};
 }
 
 }  // namespace loam

@@ -6,6 +6,7 @@
 #include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_travel.h"
 #include "session/game/published_view.h"
 
 namespace loam {
@@ -60,7 +61,7 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   const std::array<double, 3> before = p.position;
   if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
-  s.travel_result = game.services.entities->travel(game, s.travel);
+  s.travel_result = travel::player_travel(game, s.travel);
 
   report_movement(s, world_point(game.world, game.player.position));
 

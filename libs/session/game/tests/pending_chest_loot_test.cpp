@@ -4,10 +4,9 @@
 
 #include <tuple>
 
-#include "session/items/tests/loot_test_support.h"
-#include "session/game/services.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"
+#include "session/items/tests/loot_test_support.h"
 #include "session/items/weather_cycle.h"
 
 namespace loam {
@@ -139,7 +138,6 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
 
 TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
   const ItemRegistry items = registry();
-  GameServices services = GameServices::standard();
   SavedChest seeded = pending_chest_loot_pending(77);
   SavedChest reference = pending_chest_loot_pending(77);
   ASSERT_TRUE(pending_chest_loot::take(seeded, kTable, ruin(), std::nullopt, items));
@@ -153,7 +151,7 @@ TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
 
   WeatherCycle weather{0, 1, 0, false, false};
   Lcg48Random world(1);
-  services.inventory->advance_weather_cycle(weather, world);
+  weather::advance_cycle(weather, world);
   EXPECT_TRUE(weather.raining);
 }
 
