@@ -392,7 +392,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
 void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
   fluid_ticks::schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
-  // The rules behind the service may have changed the world.
+  // Scheduling reaches the game's rules, which may have changed the world.
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
 }
