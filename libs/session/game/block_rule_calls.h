@@ -42,7 +42,7 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
 // The blocks and the rain query under the restored weather; each block sets the query's base.
 FarmlandReads farmland_reads(const LoadedGame& game);
 
-// The game's answer to a plan's banner loot check, through its loot services.
+// The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {
  public:
   explicit GameLootCheck(const LoadedGame& game) : game_(game) {}

@@ -175,8 +175,8 @@ struct Session;
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
 
-// The rules the demo Session calls of entities, items, mining and loot. Each default answers as the
-// rules do when their data is missing; the subsystem that builds a rule replaces it.
+// The rules the demo Session calls of entities, items, mining and loot; each member is the game's own
+// rule, and the demo's tests replace single members to script an answer.
 class DemoRules {
  public:
   virtual ~DemoRules() = default;

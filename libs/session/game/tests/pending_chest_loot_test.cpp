@@ -136,7 +136,7 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
             "chest has no pending loot");
 }
 
-TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
+TEST(PendingChestLoot, TheGameRollsChestsAndWeather) {
   const ItemRegistry items = registry();
   SavedChest seeded = pending_chest_loot_pending(77);
   SavedChest reference = pending_chest_loot_pending(77);
