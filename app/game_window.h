@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/app_driver.h"
+#include "app/menu_handle.h"
 #include "app/play_services.h"
 #include "audio/audio_thread.h"
 #include "core/shared.h"

@@ -659,7 +659,6 @@ Result<BuiltGame> build_loaded_game(GameInputs in, const OpeningServices& servic
   for (const auto& entry : in.world.chunks) initial_chunks.push_back(entry.first);
   LoadedGame game = LOAM_TRY(LoadedGame::create(std::move(in.world), in.origin, in.min_y, in.min_y + in.height,
                                                 in.start, std::move(read.tables)));
-  if (services.game_services) game.services = services.game_services();
 
   WorldStateInputs state;
   state.world = in.world_handle;

@@ -140,7 +140,6 @@ OpeningServices default_opening_services(std::size_t reader_workers) {
     return load_player_skins(resources, uuid);
   };
   s.load_trim_definitions = [](const GameResources& resources) { return load_trim_definitions(resources); };
-  s.game_services = [] { return GameServices::standard(); };
   return s;
 }
 

@@ -38,7 +38,6 @@
 #include "render/sky/sky_background.h"
 #include "render/world/sun_render.h"
 #include "resources/game_resources.h"
-#include "session/game/services.h"
 #include "session/residency/heightmaps.h"
 #include "world/loaded.h"
 
@@ -133,9 +132,6 @@ struct OpeningServices {
   // GUI assets.
   std::function<Result<PlayerSkin>(const GameResources&, std::optional<std::string_view> uuid)> load_player_skins;
   std::function<Result<TrimRegistry>(const GameResources&)> load_trim_definitions;
-
-  // Opening: the rule services the opened game runs with (its spawn search among them).
-  std::function<GameServices()> game_services;
 };
 
 // The real libraries; the calls whose library has not landed answer "{name} is not available yet".

@@ -11,6 +11,7 @@
 #include "platform/thread.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/frame_driver.h"
+#include "session/game/spawn_chunks.h"
 #include "session/game/tick_helpers.h"
 #include "testing/wait.h"
 
@@ -375,7 +376,7 @@ TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
 TEST(PlayScenario, TheSpawnHeightmapsOfAResidentChunkAreBuiltFromItsBlocks) {
   PlayScenario play;
   LoadedGame& game = play.game();
-  const Result<SpawnHeightmaps> built = game.services.entities->build_spawn_heightmaps(game, ChunkPos{0, 0});
+  const Result<SpawnHeightmaps> built = spawn_chunks::build_spawn_heightmaps(game, ChunkPos{0, 0});
   ASSERT_TRUE(built) << built.error().to_string();
   EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, 0, 0), world::kGroundTop);
   EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, world::kOre.x, world::kOre.z), world::kOre.y);

@@ -11,7 +11,6 @@
 
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
-#include "session/game/services.h"
 #include "testing/world_fixture.h"
 
 namespace loam::testing {

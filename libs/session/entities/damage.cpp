@@ -8,6 +8,8 @@
 #include "core/saturating.h"
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/equipment_slot.h"
+#include "session/items/durability.h"
+#include "session/items/equipment_attributes.h"
 
 namespace loam::damage {
 namespace {
@@ -191,8 +193,7 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
                         PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
-                        HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules,
-                        EquipmentRules& items) {
+                        HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules) {
   if (!(vitals.health > 0.0f)) return HurtResult{};
   if (game_mode == kCreativeMode || game_mode == kSpectatorMode) return HurtResult{};
   const EnchantmentRegistry* data = context.world_damage_data;
@@ -233,13 +234,14 @@ Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::s
   // an error leaves the inventory as it was.
   PlayerInventory worn = inventory.clone();
   Lcg48Random draws = equipment_random;
-  LOAM_TRY(
-      items.damage_equipment_on_hurt(worn, damage, damage_type, draws, rules != nullptr ? *rules : ItemDamageRules{}));
+  const ItemDamageRules& wear = rules != nullptr ? *rules : ItemDamageRules{};
+  LOAM_TRY(inventory::damage_equipment_on_hurt(worn, damage, damage_type, draws, wear.enchantments, wear.items,
+                                               wear.damage_types));
   const bool changed = worn.revision != inventory.revision;
   ArmorValues values = armor.cached_values;
   if (changed) {
     const ActiveRegistries registries = armor.registries ? *armor.registries : ActiveRegistries();
-    values = LOAM_TRY(items.armor_and_toughness(armor.armor, armor.armor_toughness, worn, registries));
+    values = LOAM_TRY(inventory::armor_and_toughness(armor.armor, armor.armor_toughness, worn, registries));
   }
   const HurtResult result =
       LOAM_TRY(apply_damage_reductions(context, damage, damage_type, worn, values, hurt_vitals, new_hit));
@@ -249,7 +251,7 @@ Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::s
   vitals = hurt_vitals;
   cooldown = next;
   // The hit itself stands: a failed refresh leaves the cache without values until the inventory changes.
-  if (changed) (void)items.refresh_armor_cache(armor, inventory);
+  if (changed) (void)armor.refresh(inventory);
   return result;
 }
 

@@ -16,7 +16,6 @@
 #include "core/random.h"
 #include "gamedata/damage_types.h"
 #include "gamedata/enchantment_registry.h"
-#include "session/entities/equipment_rules.h"
 #include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
@@ -93,8 +92,7 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 // `rules` is null where the game has no item damage rules.
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
                         PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
-                        HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules,
-                        EquipmentRules& items);
+                        HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules);
 
 // The velocity after a knockback in a random horizontal direction drawn from `effect_random`.
 std::array<double, 3> knockback_vector(const std::array<double, 3>& velocity, bool on_ground,

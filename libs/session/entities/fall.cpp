@@ -6,6 +6,7 @@
 
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
+#include "session/items/equipment_attributes.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -24,11 +25,12 @@ bool property_is(const BlockState& state, std::string_view key, std::string_view
 
 // The attribute's value, with the worn equipment's modifiers only when the world has damage data.
 Result<double> fall_attribute(const PlayerDamageContext& context, const AttributeInstance& base,
-                              const PlayerInventory& inventory, const ArmorCache& armor, EquipmentRules& items,
-                              std::string_view attribute, double low, double high) {
+                              const PlayerInventory& inventory, const ArmorCache& armor, std::string_view attribute,
+                              double low, double high) {
   if (context.world_damage_data == nullptr) return base.value(low, high);
   const ActiveRegistries registries = armor.registries ? *armor.registries : ActiveRegistries();
-  const AttributeInstance worn = LOAM_TRY(items.collect_attribute_modifiers(base, inventory, registries, attribute));
+  const AttributeInstance worn =
+      LOAM_TRY(inventory::collect_attribute_modifiers(base, inventory, registries, attribute));
   return worn.value(low, high);
 }
 
@@ -84,7 +86,7 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
                                            const BlockState* landing, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
-                                           const ItemDamageRules* rules, EquipmentRules& items) {
+                                           const ItemDamageRules* rules) {
   if (!(fall_distance > 0.0) || !(vitals.health > 0.0f) || game_mode == damage::kCreativeMode ||
       game_mode == damage::kSpectatorMode) {
     return FallDamageResult{};
@@ -94,10 +96,10 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
     return FallDamageResult{};
   }
   const LandingRule rule = landing_rule(landing);
-  const double safe = LOAM_TRY(fall_attribute(context, context.safe_fall_distance, *inventory, armor, items,
-                                              "safe_fall_distance", -1024.0, 1024.0));
-  const double multiplier = LOAM_TRY(fall_attribute(context, context.fall_damage_multiplier, *inventory, armor, items,
-                                                    "fall_damage_multiplier", 0.0, 100.0));
+  const double safe = LOAM_TRY(
+      fall_attribute(context, context.safe_fall_distance, *inventory, armor, "safe_fall_distance", -1024.0, 1024.0));
+  const double multiplier = LOAM_TRY(
+      fall_attribute(context, context.fall_damage_multiplier, *inventory, armor, "fall_damage_multiplier", 0.0, 100.0));
   const double raw =
       rule.damage_factor * ((rule.distance_add + fall_distance * rule.distance_factor) + 1e-6 - safe) * multiplier;
   const std::int32_t damage = saturating_floor<std::int32_t>(raw);
@@ -110,7 +112,7 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
   }
   result.hit =
       LOAM_TRY(damage::hurt(context, static_cast<float>(damage), rule.damage_type, PlayerInventory::make_mut(inventory),
-                            armor, vitals, game_mode, cooldown, equipment_random, rules, items));
+                            armor, vitals, game_mode, cooldown, equipment_random, rules));
   return result;
 }
 

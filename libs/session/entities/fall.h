@@ -12,7 +12,6 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "session/entities/damage.h"
-#include "session/entities/equipment_rules.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -49,7 +48,7 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
                                            const BlockState* landing, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
-                                           const ItemDamageRules* rules, EquipmentRules& items);
+                                           const ItemDamageRules* rules);
 
 // Each level of jump boost lets the player fall one block further unhurt.
 void refresh_jump_boost_modifier(const PlayerDamageContext& context);

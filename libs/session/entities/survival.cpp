@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/saturating.h"
 #include "session/entities/fall.h"
+#include "session/items/effects.h"
 
 namespace loam::survival {
 namespace {
@@ -50,13 +51,13 @@ StatusEffect status_effect(const EffectInstance& instance) {
   return effect;
 }
 
-bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, EquipmentRules& items) {
+bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance) {
   EffectSlot& slot = active_slot(context.effects, instance.effect);
   bool changed = true;
   if (!slot.effect) {
     slot.effect = status_effect(instance);
   } else {
-    changed = items.apply_effect(*slot.effect, status_effect(instance));
+    changed = EffectSlot::apply(*slot.effect, status_effect(instance));
   }
   if (changed && instance.effect == EffectId::JumpBoost) fall::refresh_jump_boost_modifier(context);
   return changed;

@@ -13,7 +13,6 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "session/entities/damage.h"
-#include "session/entities/equipment_rules.h"
 #include "session/entities/player_phase_state.h"
 #include "session/items/consumables.h"
 #include "session/items/effects.h"
@@ -37,7 +36,7 @@ bool is_breathing_effect(EffectId effect);
 StatusEffect status_effect(const EffectInstance& instance);
 
 // Not for the breathing effects, which have slots of their own; whether the slot changed.
-bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance, EquipmentRules& items);
+bool add_effect(const PlayerDamageContext& context, const EffectInstance& instance);
 void remove_effect(const PlayerDamageContext& context, EffectId effect);
 
 // Exhaustion paid in saturation then food, then natural healing or starvation on the food timer.

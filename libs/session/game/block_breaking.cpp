@@ -9,11 +9,15 @@
 #include "session/blocks/block_breaking.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/entities/block_loot_drops.h"
 #include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_damage.h"
+#include "session/items/durability.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -41,27 +45,27 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 
 namespace block_breaking {
 
-std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const WorldTables& installed,
-                                                 std::string_view block_name, const std::optional<ItemStack>& held,
+std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
+                                                 const std::optional<ItemStack>& held,
                                                  const std::optional<BlockMiningClass>& mining_class) {
   if (!mining_class) return std::nullopt;
   if (held && has_tool_component(*held)) {
     if (!installed.mining_tags) return std::nullopt;
-    return items.tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
+    return tools::tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
   }
   const ItemStack* stack = held ? &*held : nullptr;
-  if (!installed.mining_tags) return items.mining_speed(*mining_class, stack);
+  if (!installed.mining_tags) return tools::mining_speed(*mining_class, stack);
   const auto& flags = (*installed.mining_tags)->block_flags;
   const auto entry = flags.find(block_name);
   if (entry == flags.end()) return std::nullopt;
-  return items.mining_evaluation(*mining_class, stack, entry->second);
+  return tools::mining_evaluation(*mining_class, stack, entry->second);
 }
 
 }  // namespace block_breaking
 
 std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
-  const RayHit hit = game.services.inventory->target_block(game, player_actions::eye_position(game.player),
-                                                           player_actions::view_direction(game.player), kReach);
+  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+                                  player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return std::nullopt;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
   if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;
@@ -82,7 +86,7 @@ void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std:
   PlayerInventory& owned = PlayerInventory::make_mut(game.inventory);
   const ItemStack* before = owned.slot(kind, index);
   const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
-  const bool broke = game.services.items->damage_held_item(owned, kind, index, amount, game.randoms.world_random);
+  const bool broke = inventory::damage_held_item(owned, kind, index, amount, game.randoms.world_random);
   if (broke && copy && game.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(game, *copy);
 }
 
@@ -109,10 +113,10 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
 
   const std::optional<ItemStack> held =
       game.inventory->selected_slot < kMainSlots ? game.inventory->main[game.inventory->selected_slot] : std::nullopt;
-  const std::optional<BlockMiningClass> cls = game.services.items->block_mining_class(name);
+  const std::optional<BlockMiningClass> cls = tools::block_mining_class(name);
   std::optional<ToolEvaluation> evaluation;
   if (cls) {
-    evaluation = game.services.blocks->evaluate_held_tool(game, name, held, cls->code);
+    evaluation = block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{cls->code, 0, 0});
   }
 
   const bool creative = game.player.game_mode == kCreative;
@@ -132,7 +136,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
     if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
-    Result<BlockLootRoll> preflight = game.services.blocks->roll_block_loot(game, id, held, true);
+    Result<BlockLootRoll> preflight = game.loot_rolls.block(game, id, held, true);
     if (!preflight) {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
@@ -150,40 +154,42 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
-    replacement = game.services.fluids->fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
+    replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
 
   BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
   if (plan.empty()) return;
-  game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
+  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
   commit_block_change(game, *relative, replacement, true, std::move(plan));
 
   if (costs_wear(cls)) {
     const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && amount != 0)
-      game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, amount);
+      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, amount);
   }
 
   if (drops) {
     // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
     // can still fail: it then drops nothing and is reported instead of stopping the program.
-    Result<BlockLootRoll> roll = game.services.blocks->roll_block_loot(game, id, held, true);
+    Result<BlockLootRoll> roll = game.loot_rolls.block(game, id, held, true);
     if (roll) {
-      game.services.loot_services->drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
+      drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
     } else {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }
   } else if (!handled) {
-    game.services.loot_services->roll_and_drop_block_loot(game, *at, name, held, evaluation);
+    items::roll_and_drop_block_loot(game.items, *at, name, held ? &*held : nullptr, game.player.game_mode,
+                                    game.opening_rules.block_drops, installed_loot_tables(game.installed), std::nullopt,
+                                    evaluation);
   }
 
   if (!creative && evaluation && evaluation->correct_for_drops) {
     const EnchantmentRegistry* enchantments = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-    Result<std::pair<bool, std::int32_t>> bonus = game.services.items->block_experience_bonus(
-        name, held ? &*held : nullptr, enchantments, game.randoms.world_random);
+    Result<std::optional<std::int32_t>> bonus =
+        inventory::block_experience_bonus(name, held ? &*held : nullptr, enchantments, game.randoms.world_random);
     if (!bonus) {
       game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
-    } else if (bonus->first && game.opening_rules.block_drops && bonus->second > 0) {
-      game.services.entities->spawn_experience_orbs(game, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, bonus->second);
+    } else if (*bonus && game.opening_rules.block_drops && **bonus > 0) {
+      loam::spawn_experience_orbs(game.orbs, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, **bonus);
     }
   }
 }

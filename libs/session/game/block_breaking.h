@@ -15,15 +15,14 @@ namespace loam {
 
 struct LoadedGame;
 
-class ItemServices;
 struct WorldTables;
 
 namespace block_breaking {
 
 // How the held stack fares against a block of `mining_class`: a stack with a tool component by the
 // tool rules, any other by the mining tags; none without a class or a tag entry for the block.
-std::optional<ToolEvaluation> evaluate_held_tool(ItemServices& items, const WorldTables& installed,
-                                                 std::string_view block_name, const std::optional<ItemStack>& held,
+std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
+                                                 const std::optional<ItemStack>& held,
                                                  const std::optional<BlockMiningClass>& mining_class);
 
 // The block under the crosshair and how the held stack fares against it; none without a target.

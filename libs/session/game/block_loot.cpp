@@ -9,14 +9,18 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "gamedata/block_loot.h"
+#include "resources/resource_id.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_loot.h"
 #include "session/blocks/block_reads.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/game/block_breaking.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/cascade.h"
 #include "session/game/chest_access.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
+#include "session/items/component_patch.h"
 #include "session/items/item_readers.h"
 #include "world/collision.h"
 
@@ -89,6 +93,62 @@ Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, cons
   });
 }
 
+const BlockLootTables* installed_loot_tables(const WorldTables& installed) {
+  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
+}
+
+Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
+                                                         BlockStateId state, const std::optional<ItemStack>& tool,
+                                                         bool player, const NbtTag& components,
+                                                         const BlockLootTables& tables, RandomSource& random) {
+  std::optional<LootBlockState> origin;
+  if (const BlockState* s = game.world.world->state(state)) origin = LootBlockState{s->name, s->properties};
+  const RolledBlockLoot rolled = LOAM_TRY(items::roll_block_loot_with_tool(block_name, origin, tool ? &*tool : nullptr,
+                                                                           player, components, &tables, random));
+  std::vector<ItemStack> stacks;
+  for (std::size_t i = 0; i < rolled.drops.size(); ++i) {
+    const LootDrop& drop = rolled.drops[i];
+    if (drop.count == 0) continue;
+    const std::string id = drop.item.to_string();
+    const PatchCheck check = item_prototype(id, rolled.compounds[i]);
+    std::optional<ItemStack> stack =
+        check.accepted && drop.count <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
+            ? ItemStack::make(id, static_cast<std::int32_t>(drop.count), check.max_stack_size, rolled.compounds[i])
+            : std::nullopt;
+    if (!stack) return fail("unsupported block loot item");
+    stacks.push_back(std::move(*stack));
+  }
+  return stacks;
+}
+
+void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+                     std::vector<ItemStack> stacks) {
+  std::vector<LootDrop> drops;
+  std::vector<NbtTag> compounds;
+  bool block_entity_data = false;
+  for (ItemStack& stack : stacks) {
+    Result<ResourceId> id = ResourceId::parse(stack.id);
+    if (!id || stack.count <= 0) continue;
+    LootDrop drop;
+    drop.item = std::move(*id);
+    drop.count = static_cast<std::uint32_t>(stack.count);
+    drops.push_back(std::move(drop));
+    const NbtCompound* compound = stack.components.compound();
+    block_entity_data = block_entity_data || (compound && !compound->entries.empty());
+    compounds.push_back(std::move(stack.components));
+  }
+  // Only the paths that keep block-entity data hand over compounds; the others take the item
+  // defaults' maximum.
+  items::drop_block_loot(game.items, position, face ? std::optional(DropFace{*face}) : std::nullopt, drops,
+                         block_entity_data ? &compounds : nullptr, game.opening_rules.block_drops,
+                         game.randoms.world_random);
+}
+
+void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) {
+  items::drop_block_loot_for_change(game.items, position, block_name, game.opening_rules.block_drops,
+                                    installed_loot_tables(game.installed));
+}
+
 Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
                                              const std::optional<ItemStack>& tool, bool player,
                                              const NbtTag& components) {
@@ -97,8 +157,7 @@ Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view 
   const std::string name(block_name);
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
   return roll_from_source(game, sequence, [&](RandomSource& random) {
-    return game.services.loot_services->roll_block_loot_with_tool(game, name, state, tool, player, components, *tables,
-                                                                  random);
+    return game.loot_rolls.block_entity(game, name, state, tool, player, components, *tables, random);
   });
 }
 
@@ -144,7 +203,8 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   std::optional<ToolEvaluation> evaluation;
   if (by_player) {
     held = selected_stack(game);
-    evaluation = game.services.blocks->evaluate_held_tool(game, name, held, kBannerMiningClass);
+    evaluation =
+        block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{kBannerMiningClass, 0, 0});
   }
   bool loot = true;
   if (by_player) {
@@ -156,7 +216,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   std::optional<BlockLootRoll> final_roll;
   if (loot) {
     Result<NbtTag> k = banner_loot_components(*e1 ? &**e1 : nullptr);
-    if (!k || !game.services.loot_services->check_block_loot(game, name, *k)) return;
+    if (!k || !items::check_block_loot(name, *k, installed_loot_tables(game.installed))) return;
     components = std::move(*k);
     Result<BlockLootRoll> preflight = roll_block_entity_loot(game, name, id, held, by_player, components);
     if (!preflight) return;
@@ -174,7 +234,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
     return;
   }
-  if (by_player) game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  if (by_player) game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
   commit_block_change(game, relative, game.blocks.air, true, std::move(plan));
 
   if (!placed && *e1) game.changes.removed_banner_entities[p] = std::move(**e1);
@@ -184,12 +244,12 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   if (by_player) {
     const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
-      game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
     if (loot)
       final_roll =
           final_roll_or_warning(game.messages, roll_block_entity_loot(game, name, id, held, true, components), name);
   }
-  if (final_roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(final_roll->stacks));
+  if (final_roll) drop_block_loot(game, p, std::nullopt, std::move(final_roll->stacks));
 }
 
 void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
@@ -234,13 +294,13 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   const bool creative = game.player.game_mode == kCreativeMode;
   const std::optional<ItemStack> held = selected_stack(game);
   const std::optional<ToolEvaluation> evaluation =
-      game.services.blocks->evaluate_held_tool(game, state.name, held, kChestMiningClass);
+      block_breaking::evaluate_held_tool(game.installed, state.name, held, BlockMiningClass{kChestMiningClass, 0, 0});
   if (!creative && !evaluation) return;
   const bool loot = !creative && evaluation->correct_for_drops;
   NbtTag components;
   if (loot) {
     Result<NbtTag> k = saved_chest::read_component_patch(record);
-    if (!k || !game.services.loot_services->check_block_loot(game, state.name, *k)) return;
+    if (!k || !items::check_block_loot(state.name, *k, installed_loot_tables(game.installed))) return;
     components = std::move(*k);
     Result<BlockLootRoll> preflight = roll_block_entity_loot(game, state.name, id, held, true, components);
     if (!preflight) return;
@@ -253,9 +313,9 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
                                        : game.blocks.air;
   BlockChange plan = plan_block_change(game, relative, replacement, false, false);
   if (plan.empty()) return;
-  game.services.blocks->emit_player_block_event(game, "voxelmoor:block_destroy", relative);
+  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
   commit_block_change(game, relative, replacement, false, std::move(plan));
-  game.services.loot_services->scatter_container_contents(game, p, record.items);
+  items::scatter_container_contents(game.items, p, record.items, game.randoms.world_random);
   game.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
   drain_block_changes(game);
   if (partner) set_block_with_updates(game, partner->first, partner->second);
@@ -268,11 +328,11 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
-    game.services.blocks->wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+    block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
       game.messages, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
-  if (roll) game.services.loot_services->drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
+  if (roll) drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
 }
 
 }  // namespace loam

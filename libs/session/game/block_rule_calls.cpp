@@ -5,21 +5,72 @@
 #include "core/error.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/block_uses.h"
 #include "session/blocks/bubble_columns.h"
 #include "session/blocks/farmland.h"
 #include "session/blocks/fluid_cells.h"
+#include "session/blocks/frosted_ice.h"
 #include "session/blocks/leaves.h"
+#include "session/blocks/movement_queries.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/entities/movement.h"
+#include "session/game/block_breaking.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_ticks.h"
 #include "session/game/cascade.h"
 #include "session/game/loaded_game.h"
+#include "session/game/placement.h"
 #include "session/game/scheduled_ticks.h"
 #include "session/game/spawn_chunks.h"
+#include "session/game/world_phases.h"
 
 namespace loam {
+
+namespace {
+
+const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
+                                   BlockTraits* traits = nullptr) {
+  const auto [ok, id] = loam::full_chunk_block_at(game, relative);
+  loaded = ok;
+  if (!ok) return nullptr;
+  if (traits != nullptr) *traits = game.world.world->traits(id);
+  return game.world.world->state(id);
+}
+
+// The view ray over the saved world, started from the eye narrowed to 32 bits.
+using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, const std::array<float, 3>&, float,
+                                                   const SavedBlockView&);
+RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                       double reach, SavedRayCast cast) {
+  const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(game));
+  if (!hit) return RayHit{};
+  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+}
+
+}  // namespace
+
+// Outline shapes, not collision shapes: a player aims at what the selection box shows.
+SavedBlockView saved_block_view(const LoadedGame& game) {
+  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
+                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
+}
+
+Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                        const BlockState& clicked, std::string_view face,
+                                                        const IVec3& position) {
+  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
+  std::optional<TransformationResult> found =
+      LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
+  if (!found) return std::optional<TransformOutcome>{};
+  // A result that updates from its neighbours is the one whose soil the block above may cover.
+  return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
+                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
+}
 
 IceReads ice_reads(const LoadedGame& game) {
   return IceReads{BlockReads(game),
@@ -58,7 +109,7 @@ SignalReads signal_reads(const LoadedGame& game) {
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
-  return game_.services.loot_services->check_block_loot(game_, block_name, components).has_value();
+  return items::check_block_loot(block_name, components, installed_loot_tables(game_.installed)).has_value();
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
@@ -178,7 +229,7 @@ bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateI
 
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
   if (!set_block_with_updates(game, position, new_id)) return false;
-  game.services.blocks->emit_block_place_event(game, position, new_id);
+  placement::emit_block_place_event(game, position);
   return true;
 }
 
@@ -212,7 +263,7 @@ void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
 
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
   if (bubble_columns::source_water_needs_tick(game, position, state))
-    game.services.fluids->schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
+    loam::schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.
@@ -226,6 +277,75 @@ BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
   if (w.state(id) == nullptr) fatal("new state is interned");
   spawn_chunks::extend_state_tables(game);
   return id;
+}
+
+bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
+  const IVec3& o = game.world.origin;
+  const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
+  const MovementQueryContext context = movement_query_context(game);
+  return movement::box_is_free(local, movement::saved_shape_source(context));
+}
+
+RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                    double reach) {
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block);
+}
+
+// The use ray also stops at fluid sources.
+RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                            const std::array<float, 3>& direction, double reach) {
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
+}
+
+std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(block_interaction_kind(*block));
+}
+
+std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block));
+}
+
+bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
+  const std::optional<IVec3> relative = local_from_world(game.world, position);
+  if (!relative) return false;
+  return loam::place_block_with_event(game, *relative, loam::intern_block_state(game, std::move(state)));
+}
+
+std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                    bool with_updates, bool replace_banner) {
+  BlockChange change = loam::plan_block_change(game, relative, state, with_updates, replace_banner);
+  if (change.empty()) return std::nullopt;
+  return change;
+}
+
+// Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
+  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  if (!relative) return false;
+  const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
+  return placement::placement_unobstructed(game, game.falling.blocks, *relative, std::span(&box, 1));
+}
+
+float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  return state != nullptr && traits.is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
+}
+
+// The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
+std::uint8_t climbable_code_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  if (!loaded || state == nullptr) return 2;
+  if (game.installed.climbable_tag)
+    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
+               ? 1
+               : 0;
+  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? 1 : 0;
 }
 
 }  // namespace loam

@@ -5,14 +5,20 @@
 #include <span>
 #include <utility>
 
+#include "core/error.h"
 #include "core/position.h"
+#include "gamedata/block_transformer.h"
+#include "session/blocks/block_uses.h"
 #include "session/blocks/block_writes.h"
 #include "session/blocks/farmland.h"
 #include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/pipeline.h"
 #include "session/blocks/redstone_signal.h"
+#include "session/blocks/rule_records.h"
 #include "session/blocks/state_caches.h"
+#include "session/items/block_transformations.h"
+#include "session/items/raycast.h"
 #include "session/residency/game_world.h"
 #include "world/block_state.h"
 #include "world/fluid_cell.h"
@@ -24,13 +30,19 @@ struct LoadedGame;
 
 // The contexts the game hands its block rules, each built from the game's own sub-states.
 IceReads ice_reads(const LoadedGame& game);
+// The saved world as the view ray sees it: outline shapes and fluids by state.
+SavedBlockView saved_block_view(const LoadedGame& game);
+// A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
+Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                        const BlockState& clicked, std::string_view face,
+                                                        const IVec3& position);
 SignalReads signal_reads(const LoadedGame& game);
 // The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
 RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);
 // The blocks and the rain query under the restored weather; each block sets the query's base.
 FarmlandReads farmland_reads(const LoadedGame& game);
 
-// The game's answer to a plan's banner loot check, through its loot services.
+// The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {
  public:
   explicit GameLootCheck(const LoadedGame& game) : game_(game) {}
@@ -103,5 +115,36 @@ FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& positio
 // Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
 bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                          std::span<const std::uint64_t> cells);
+
+// Whether no block collision box intersects the box (world coordinates, min then max).
+bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+
+// The view ray over the saved world from the eye (local coordinates); the use ray also stops at the
+// surface of fluid sources.
+RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                    double reach);
+RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                            const std::array<float, 3>& direction, double reach);
+
+// How a use on the block acts: 0 places beside it, 1 replaces it, 2 neither (also for a state the
+// registry does not hold).
+inline constexpr std::uint8_t kInteractionSolid = 2;
+std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
+// `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
+std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+// Interns `state` and places it at `position` (world coordinates) with its placement event; false
+// when nothing was placed.
+bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
+// Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
+// set now.
+std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                    bool with_updates, bool replace_banner);
+// Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top);
+// Player phases, origin-relative. The block's speed factor for jumps and walking: 0.5 on honey, 1.0
+// elsewhere.
+float velocity_factor_at(const LoadedGame& game, const IVec3& position);
+// 0 not climbable, 1 climbable, 2 cannot tell.
+std::uint8_t climbable_code_at(const LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

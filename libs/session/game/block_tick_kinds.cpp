@@ -5,8 +5,12 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/blocks/attached_support.h"
+#include "session/blocks/replaceable.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
+#include "session/game/switches.h"
 #include "session/game/tick_helpers.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
@@ -20,9 +24,14 @@ bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
 namespace block_tick_kinds {
 namespace {
 
+// A well-formed slab or stairs state turns covered farmland to dirt; anything else leaves it undecided.
+std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block != nullptr && collision::is_slab_or_stairs(*block) == OptionalBool::True ? 1 : 2;
+}
+
 // The falling blocks by the tick's variant.
 constexpr std::array<NamedBlock, 3> kFallingBlocks = {NamedBlock::Sand, NamedBlock::RedSand, NamedBlock::Gravel};
-constexpr std::uint32_t kDeactivateContext = 0x1000002;
 
 // The six neighbours in the order the block rules visit them: down, up, north, south, west, east.
 constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
@@ -107,13 +116,12 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
-  const std::uint8_t fall = game.services.blocks->falling_block_can_enter(game, *below);
+  const std::uint8_t fall = replaceable::falling_block_can_enter(game, *below);
   if (fall == 0) return TickOutcome::Consumed;
   if (fall != 1) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;
   if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
-  const Result<bool> set = game.services.blocks->set_block_with_updates(game, relative, game.blocks.air);
-  if (!set || !*set) return TickOutcome::Deferred;
+  if (!loam::set_block_with_updates(game, relative, game.blocks.air)) return TickOutcome::Deferred;
   FallingBlock block;
   block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
   block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
@@ -128,14 +136,13 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!game.services.blocks->set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  if (!switches::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = core::button_block_id(tick.payload.id).value_or(core::kButtonIds[0]);
   game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
-  game.services.blocks->emit_context_game_event(game, "voxelmoor:block_deactivate",
-                                                DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5},
-                                                std::nullopt, kDeactivateContext);
+  game_events::emit_game_event_by(game, "voxelmoor:block_deactivate",
+                                  DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5}, std::nullopt);
   return TickOutcome::Consumed;
 }
 
@@ -159,7 +166,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
-      const std::uint8_t solid = game.services.blocks->support_class(name);
+      const std::uint8_t solid = loam::support_class(name);
       if (solid == 0) {
         to_dirt = false;
       } else if (solid == 1 && tagged) {
@@ -167,7 +174,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
       } else {
         const bool asset =
             game.installed.blockstate_asset_ids && (*game.installed.blockstate_asset_ids)->contains(name);
-        const std::uint8_t form = asset ? game.services.blocks->slab_or_stairs_form(game, above_id) : 2;
+        const std::uint8_t form = asset ? slab_or_stairs_form(game, above_id) : 2;
         if (form == 0) {
           to_dirt = false;
         } else if (form == 1 && tagged) {
@@ -182,9 +189,8 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   if (!to_dirt) return TickOutcome::Consumed;
   const IVec3 relative = *local_from_world(game.world, at);
   push_entities_out_of_blocks(game, relative);
-  BlockRules& rules = *game.services.blocks;
-  if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.dirt, true, false))
-    rules.commit_block_change(game, relative, game.blocks.dirt, true, *plan);
+  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.dirt, true, false))
+    loam::commit_block_change(game, relative, game.blocks.dirt, true, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
@@ -196,7 +202,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   std::uint8_t power = 0;
   if (lit) {
-    power = game.services.blocks->lamp_has_power(game, relative);
+    power = loam::lamp_has_power(game, relative);
     if (power > 1) return TickOutcome::Deferred;
   }
   mark_chunk(game.ticks, at);
@@ -206,9 +212,8 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
   const BlockStateId target = intern_block_state(game, unlit);
-  BlockRules& rules = *game.services.blocks;
-  if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, false, false))
-    rules.commit_block_change(game, relative, target, false, *plan);
+  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, false, false))
+    loam::commit_block_change(game, relative, target, false, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
@@ -238,9 +243,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
   const BlockStateId target = intern_block_state(game, changed);
-  const Result<bool> set =
-      game.services.blocks->set_block_with_updates(game, *local_from_world(game.world, at), target);
-  if (!set || !*set) return TickOutcome::Deferred;
+  if (!loam::set_block_with_updates(game, *local_from_world(game.world, at), target)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;
 }

@@ -10,22 +10,26 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/placement.h"
+#include "session/entities/item_drops.h"
+#include "session/game/block_breaking.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/game/use_chain.h"
+#include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
 
 namespace loam {
 namespace {
 
-std::optional<std::uint8_t> tool_table(const ItemStack& stack, InventoryRules& rules) {
+std::optional<std::uint8_t> tool_table(const ItemStack& stack) {
   const std::string_view id = stack.id;
   std::optional<std::uint8_t> table;
   if (id.ends_with("_axe")) table = 0;
   if (id.ends_with("_shovel")) table = 1;
   if (id.ends_with("_hoe")) table = 2;
-  if (!table || !rules.passes_tool_check(stack)) return std::nullopt;
+  if (!table || !passes_tool_check(stack)) return std::nullopt;
   return table;
 }
 
@@ -33,14 +37,13 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 
 }  // namespace
 
-std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking,
-                                                  InventoryRules& rules) {
+std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking) {
   std::array<ToolCandidate, 2> candidates{ToolCandidate{ItemSlotKind::Main, inventory.selected_slot, std::nullopt},
                                           ToolCandidate{ItemSlotKind::Offhand, 0, std::nullopt}};
   if (!sneaking && inventory.offhand && !use_chain::is_plain_stack(*inventory.offhand)) return candidates;
   if (const ItemStack* main = use_chain::hand_stack(inventory, ItemSlotKind::Main, inventory.selected_slot))
-    candidates[0].table = tool_table(*main, rules);
-  if (inventory.offhand) candidates[1].table = tool_table(*inventory.offhand, rules);
+    candidates[0].table = tool_table(*main);
+  if (inventory.offhand) candidates[1].table = tool_table(*inventory.offhand);
   return candidates;
 }
 
@@ -72,7 +75,7 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   if (main == nullptr) {
     hand = HandChoice{ItemSlotKind::Offhand, 0};
   } else if (main->id != "voxelmoor:compass") {
-    hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+    hand = held_item_is_tool_like(*game.inventory);
   }
   if (hand.index == kNoHand) return kNoHandAnswer;
   Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
@@ -80,16 +83,18 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(game.services.items->bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker,
-                                                                                   game.player.game_mode == 1),
-                                    leftover))
+  if (!use_chain::exchange_accepted(
+          inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker, (game.player.game_mode == 1)),
+          leftover))
     return kNoHandAnswer;
   const std::uint64_t before = game.inventory->revision;
   PlayerInventory& published = PlayerInventory::make_mut(game.inventory);
   published = std::move(copy);
   if (published.revision == before) ++published.revision;
   game.queues.lodestone_sounds.push(LodestoneSound{at->x + 0.5, at->y + 0.5, at->z + 0.5, game.queues.next_serial()});
-  if (leftover) game.services.inventory->throw_item_from_player(game, std::move(*leftover), false);
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
   return hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
 }
 
@@ -97,8 +102,7 @@ Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const Res
                                                      const LootBlockState& block) {
   if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
   const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
-  const std::optional<ResourceId> sequence =
-      LOAM_TRY(game.services.loot_services->interaction_loot_table_for(*tables, table));
+  const std::optional<ResourceId> sequence = LOAM_TRY(interaction_loot::random_sequence_of(*tables, table));
   const auto roll = [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     const std::vector<LootDrop> drops =
         LOAM_TRY(interaction_loot::roll_for_block(*tables, table, block, tool, &random));
@@ -135,13 +139,11 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   // placed nor used otherwise.
   std::optional<TransformOutcome> outcome;
   ToolCandidate used;
-  for (const ToolCandidate& candidate :
-       held_tool_candidates(*game.inventory, game.player.actions.sneaking != 0, *game.services.inventory)) {
+  for (const ToolCandidate& candidate : held_tool_candidates(*game.inventory, game.player.actions.sneaking != 0)) {
     if (!candidate.table) continue;
     const std::optional<Shared<BlockTransformer>>& table = game.installed.tool_transformations[*candidate.table];
     if (!table) return true;
-    Result<std::optional<TransformOutcome>> answer =
-        game.services.loot_services->transform_block(game, **table, clicked, face_name, position);
+    Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
     if (!answer) return true;
     if (!*answer) continue;
     outcome = std::move(**answer);
@@ -182,17 +184,16 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     const Result<ToolContext> read = tool_context_of(*tool);
     if (!read) return true;
     const ToolContext& context = *read;
-    const Result<bool> passes = game.services.loot_services->evaluate_interaction_loot(
-        **game.installed.block_loot_tables, *outcome->loot, context);
+    const Result<bool> passes =
+        interaction_loot::is_supported(**game.installed.block_loot_tables, *outcome->loot, context);
     if (!passes || !*passes) return true;
     Result<std::vector<ItemStack>> stacks =
         interaction_loot_roll(game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
-    game.services.loot_services->drop_block_loot(
-        game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+    drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
   }
   if (game.player.game_mode != 1 && outcome->durability_cost != 0)
-    game.services.blocks->wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
+    block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
   if (plan) commit_block_change(game, position, next, true, std::move(*plan));
   use_chain::swing_hand(game.player, used.kind);
   if (use_chain::hand_stack(*game.inventory, used.kind, used.index))

@@ -16,12 +16,9 @@ namespace loam {
 
 struct LoadedGame;
 
-class InventoryRules;
-
 // The main hand, then the offhand. A player who does not sneak and holds a stack in the offhand that
 // is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
-std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking,
-                                                  InventoryRules& rules);
+std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking);
 
 // True when the ore's "lit" changed.
 bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit);

@@ -1,10 +1,43 @@
 #include "session/game/breaking.h"
 
+#include "session/blocks/block_uses.h"
+#include "session/game/block_breaking.h"
+#include "session/game/block_use_tools.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 
 namespace loam::breaking {
 namespace {
+
+void break_block_at(LoadedGame& game, const IVec3& position) {
+  if (const std::optional<IVec3> world = BlockReads(game).absolute_position(position))
+    block_breaking::player_break_block(game, *world);
+}
+
+// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+struct BreakStep {
+  std::uint8_t kind = 0;
+  IVec3 position;
+};
+
+std::optional<BreakTarget> break_target_of(const LoadedGame& game, const std::optional<MiningTarget>& target,
+                                           const ItemStack* held) {
+  if (!target) return std::nullopt;
+  const BlockState* state = game.world.world->state(target->state);
+  if (!state) return std::nullopt;
+  const MiningTags* tags = game.installed.mining_tags ? &**game.installed.mining_tags : nullptr;
+  return tools::break_target(state->name, target->position, held, tags);
+}
+
+BreakStep break_step(const BreakReport& report) { return report.broken ? BreakStep{1, report.position} : BreakStep{}; }
+
+BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                            const ItemStack* held, bool creative, const MiningParams& params) {
+  state.active = true;
+  const BreakReport report = state.restart(break_target_of(game, target, held), held, creative, params);
+  state.skip_next = report.broken;
+  return break_step(report);
+}
 
 std::optional<ItemStack> held_stack(const LoadedGame& game) {
   const ItemStack* stack = player_actions::main_hand_stack(*game.inventory);
@@ -28,7 +61,7 @@ void reset_attack_timer(PlayerState& player) {
 void finish(LoadedGame& game, const BreakStep& step) {
   if (step.kind != 1) return;
   if (const std::optional<IVec3> local = local_from_world(game.world, step.position)) {
-    game.services.blocks->player_break_block(game, *local);
+    break_block_at(game, *local);
   }
 }
 
@@ -51,7 +84,7 @@ bool attack(LoadedGame& game) {
     if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) return false;
     if (is_piercing(ptr(held))) {
       a.attack_cooldown.ticks_since_attack = 0;
-    } else if (!game.services.blocks->mining_progress(game)) {
+    } else if (!block_breaking::mining_target(game)) {
       reset_attack_timer(game.player);
     }
     swing(game.player, ptr(held));
@@ -69,18 +102,17 @@ bool attack(LoadedGame& game) {
     a.attack_held = 1;
     return true;
   }
-  const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
+  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
   if (target) {
     if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
-      game.services.blocks->light_redstone_ore_on_use(game, *local, 1);
+      loam::set_redstone_ore_lit(game, *local, true);
     }
   } else {
     reset_attack_timer(game.player);
   }
   const MiningParams params = mining_context(game.player);
   a.attack_held = 1;
-  const BreakStep step =
-      game.services.inventory->continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
+  const BreakStep step = continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
   a.attack_result = step.kind;
   finish(game, step);
   return true;
@@ -96,10 +128,11 @@ void continue_breaking(LoadedGame& game) {
   PlayerState& p = game.player;
   const std::optional<ItemStack> held = held_stack(game);
   if (is_piercing(ptr(held))) return;
-  const std::optional<MiningTarget> target = game.services.blocks->mining_progress(game);
+  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
   if (target) swing(game.player, ptr(held));
   const MiningParams params = mining_context(game.player);
-  finish(game, game.services.inventory->tick_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params));
+  finish(game,
+         break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held), (p.game_mode == 1), params)));
 }
 
 MiningParams mining_context(const PlayerState& player) {

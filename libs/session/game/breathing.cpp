@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "session/game/block_rule_calls.h"
+#include "session/game/box_fluids.h"
 #include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
@@ -135,7 +136,7 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   s.start_box = player_box(p.position, p.pose);
   s.box_has_cells = box_has_cells(s.start_box);
-  s.fluids = s.box_has_cells ? game.services.fluids->measure_fluids(
+  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(
                                    game, s.start_box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
                              : FluidMeasurement{};
   s.in_water = s.fluids.water.height > 0.0;

@@ -7,6 +7,7 @@
 #include "session/blocks/entity_rain.h"
 #include "session/entities/damage.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_damage.h"
 
 namespace loam::bubble_push {
 
@@ -106,7 +107,7 @@ std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) 
 namespace loam {
 
 bool bubble_push::damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
-  Result<float> taken = game.services.entities->damage_player(game, amount, damage_type, cause);
+  Result<float> taken = damage::damage_taken(game, amount, damage_type, cause);
   if (!taken) {
     game.messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
     game.ticks.damage_inexact = 1;

@@ -6,6 +6,7 @@
 #include "core/checked_position.h"
 #include "core/saturating.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/box_fluids.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -69,7 +70,7 @@ std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<doub
     if (fluid.fluid == FluidState::Fluid::Lava) {
       const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0});
       const bool capped = fluid.source && above && covers_lower_face(game, *above);
-      const double height = capped ? 1.0 : game.services.fluids->fluid_height(game, *cell, fluid);
+      const double height = capped ? 1.0 : box_fluids::fluid_height(game, *cell, fluid);
       if (static_cast<double>(cell->y) + height >= sample[1] + game.world.origin.y) return 2;
       continue;
     }

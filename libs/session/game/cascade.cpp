@@ -10,18 +10,40 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_ticks.h"
 #include "session/blocks/cascade.h"
+#include "session/blocks/crops.h"
 #include "session/blocks/leaves.h"
+#include "session/blocks/redstone_lamp.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_ticks.h"
 #include "session/game/deferred_updates.h"
+#include "session/game/fences.h"
+#include "session/game/fluid_ticks.h"
+#include "session/game/game_events.h"
+#include "session/game/lava_mixing.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/game/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
 namespace {
+
+// Block change pipeline.
+std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  if (!block) return std::nullopt;
+  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*block);
+  if (lit == 2) return std::nullopt;
+  return lit == 1;
+}
+
+void destroy_banner_at(LoadedGame& game, const IVec3& position) {
+  const auto [loaded, id] = loam::full_chunk_block_at(game, position);
+  if (loaded) loam::destroy_banner(game, position, id, false);
+}
 
 constexpr IVec3 kDown{0, -1, 0};
 constexpr FluidState kWaterSource{FluidState::Fluid::Water, true, false, 8};
@@ -69,7 +91,7 @@ class Cascade {
         (same_name && game_.world.world->traits(new_id_).is(NamedBlock::Water))) {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
-    if (state_at(p_) == new_id_) game_.services.fluids->bubble_column_neighbour_update(game_, p_, new_id_);
+    if (state_at(p_) == new_id_) loam::bubble_column_neighbour_update(game_, p_, new_id_);
     if (!same_name && falling && state_at(p_) == new_id_) schedule_block_tick_of_kind(game_, p_, *falling);
 
     for (const IVec3& d : kFirstPass) {
@@ -77,10 +99,9 @@ class Cascade {
       if (!n) continue;
       const std::optional<BlockStateId> s = state_at(*n);
       if (!s) continue;
-      game_.services.fluids->bubble_column_neighbour_update(game_, *n, *s);
+      loam::bubble_column_neighbour_update(game_, *n, *s);
       const std::optional<BlockStateId> again = state_at(*n);
-      if (again && game_.services.blocks->redstone_lamp_lit_state(game_, *again))
-        game_.services.blocks->update_redstone_lamp(game_, *n);
+      if (again && redstone_lamp_lit_state(game_, *again)) loam::update_redstone_lamp(game_, *n);
     }
     for (const IVec3& d : kSecondPass) neighbour(d);
 
@@ -104,18 +125,17 @@ class Cascade {
   void fluid_tick(const IVec3& position, BlockStateId id) {
     const std::optional<FluidState> fluid = ticking_fluid(game_, id);
     if (!fluid) return;
-    FluidRules& fluids = *game_.services.fluids;
     if (fluid->fluid == FluidState::Fluid::Lava) {
-      if (fluids.mix_lava_and_water(game_, position)) return;
-      fluids.schedule_fluid_tick(game_, position, *fluid, lava_delay());
+      if (lava_mixing::mix_lava_and_water(game_, position)) return;
+      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, lava_delay());
     } else {
-      fluids.schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
+      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
     }
   }
 
   void destroy_event(const IVec3& relative) {
     if (const std::optional<IVec3> at = absolute(relative))
-      game_.services.blocks->emit_game_event(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
+      game_events::emit_game_event_by(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
   }
 
   // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
@@ -123,10 +143,9 @@ class Cascade {
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
     BlockChange plan = plan_block_change(game_, n, replacement, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = game_.services.blocks->roll_block_loot(game_, standing, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
-    if (const std::optional<IVec3> at = absolute(n))
-      game_.services.loot_services->drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
+    if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
     commit_block_change(game_, n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
@@ -160,7 +179,6 @@ class Cascade {
       s = &state_of(*s_id);
       at_p = &state_of(*p_id);
     };
-    BlockRules& blocks = *game_.services.blocks;
 
     // Snowy ground, then straight on to the connections.
     bool ground = false;
@@ -185,12 +203,11 @@ class Cascade {
       if (stairs && *stairs) return;
       reread();
     }
-    if (blocks.connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    if (fences::connection_state_update(game_, *n, *s_id, back, *p_id)) return;
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (blocks.crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0)
-        break_with_loot(*n, *s_id, game_.blocks.air);
+      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
     if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && cascade::snow_layer_can_survive(game_, *n) == 0) {
@@ -202,13 +219,13 @@ class Cascade {
     }
     if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
         is_open(game_.world.world->traits(*p_id))) {
-      blocks.destroy_banner(game_, *n);
+      destroy_banner_at(game_, *n);
       return;
     }
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
       if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
-            ladder->waterlogged ? game_.services.fluids->fluid_block_state(game_, kWaterSource) : game_.blocks.air;
+            ladder->waterlogged ? fluid_ticks::fluid_block_state(game_, kWaterSource) : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
         reread();
       }
@@ -219,7 +236,7 @@ class Cascade {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
         commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
-        game_.services.loot_services->drop_block_loot_for_change(game_, *n_abs, removed);
+        drop_block_loot_for_change(game_, *n_abs, removed);
         return;
       }
     }
@@ -261,15 +278,14 @@ class Cascade {
         opening = *source;
       }
     }
-    if (!can_stand || d == kUp || opening)
-      game_.services.fluids->schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
+    if (!can_stand || d == kUp || opening) loam::schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
   }
 
   void lamps_around(const IVec3& support) {
     const std::optional<IVec3> q = checked_add(p_, support);
     if (!q) return;
     for (const IVec3& d : kLampOrder) {
-      if (const std::optional<IVec3> n = checked_add(*q, d)) game_.services.blocks->update_redstone_lamp(game_, *n);
+      if (const std::optional<IVec3> n = checked_add(*q, d)) loam::update_redstone_lamp(game_, *n);
     }
   }
 

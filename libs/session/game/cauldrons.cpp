@@ -9,6 +9,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/use_chain.h"
+#include "session/items/hand_exchanges.h"
 
 namespace loam {
 namespace {
@@ -54,47 +55,46 @@ bool cauldrons::use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_
   const CauldronAction action = *chosen;
 
   const bool creative = game.player.game_mode == 1;
-  ItemServices& items = *game.services.items;
   PlayerInventory copy = *game.inventory;
   ExchangeOutcome outcome = ExchangeRefused{};
   BlockState next;
   std::uint8_t cue = kNoCue;
   switch (action) {
     case CauldronAction::Dye:
-      outcome = items.wash_dyed_item_in_hand(copy, kind, index);
+      outcome = inventory::wash_dyed_item_in_hand(copy, kind, index);
       next = water_cauldron(cauldron->level - 1);
       break;
     case CauldronAction::Banner:
-      outcome = items.wash_banner_in_hand(copy, kind, index, creative);
+      outcome = inventory::wash_banner_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
       break;
     case CauldronAction::Potion:
-      outcome = items.empty_potion_in_hand(copy, kind, index, creative);
+      outcome = inventory::empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
       cue = use_chain::fluid_cue::kEmptyPotion;
       break;
     case CauldronAction::BucketWater:
-      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
+      outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
       cue = use_chain::fluid_cue::kWaterBucketFromCauldron;
       break;
     case CauldronAction::BucketLava:
-      outcome = items.fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
+      outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
       cue = use_chain::fluid_cue::kLavaBucketFromCauldron;
       break;
     case CauldronAction::WaterBucket:
-      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
+      outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
       cue = use_chain::fluid_cue::kPourWater;
       break;
     case CauldronAction::LavaBucket:
-      outcome = items.empty_bucket_in_cauldron(copy, kind, index, creative);
+      outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
       cue = use_chain::fluid_cue::kPourLava;
       break;
     case CauldronAction::Bottle:
-      outcome = items.fill_glass_bottle_in_hand(copy, kind, index, creative);
+      outcome = inventory::fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
       cue = use_chain::fluid_cue::kFillBottleFromCauldron;
       break;

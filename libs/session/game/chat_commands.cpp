@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/game/time_command.h"
@@ -74,7 +75,7 @@ void game_mode(LoadedGame& game, std::uint8_t mode) {
     const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
     const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + box_height(p.pose), z + 0.3};
     const std::array<double, 6> below{x - 0.3, y - 1.0, z - 0.3, x + 0.3, y, z + 0.3};
-    if (game.services.entities->scan_blocks(game, body) && !game.services.entities->scan_blocks(game, below)) {
+    if (scan_blocks(game, body) && !scan_blocks(game, below)) {
       p.flying = 0;
     }
   }

@@ -12,6 +12,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/chest_loot.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -87,8 +88,8 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
   if (!loaded || !is_chest_name_of(state)) return;
   const std::optional<IVec3> relative = relative_position(game, position);
   if (!relative) return;
-  game.services.blocks->emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
-                                                *relative);
+  game_events::emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
+                                       *relative);
 }
 
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
@@ -107,7 +108,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
     for (const IVec3& d : kAround) {
       const std::optional<IVec3> n = checked_add(centre, d);
       if (!n) continue;
-      game.services.blocks->update_redstone_lamp(game, *n);
+      loam::update_redstone_lamp(game, *n);
     }
   };
   update_round(*p);

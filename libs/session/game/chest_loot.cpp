@@ -10,6 +10,7 @@
 #include "session/game/loaded_game.h"
 #include "session/items/component_patch.h"
 #include "session/items/equipment_attributes.h"
+#include "session/items/pending_chest_loot.h"
 
 namespace loam {
 namespace {
@@ -92,12 +93,11 @@ Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, Sta
   const ItemRegistry& registry = **game.installed.item_registry;
   std::optional<float> luck;
   if (table->uses_luck()) luck = LOAM_TRY(player_luck(game));
-  LootServices& loot = *game.services.loot_services;
 
-  if (record.pending_loot->seed != 0) return loot.take_pending_chest_loot(record, table_id, *table, luck, registry);
+  if (record.pending_loot->seed != 0) return pending_chest_loot::take(record, table_id, *table, luck, registry);
   if (!table->random_sequence) {
     const std::uint64_t before = world_random.state();
-    LOAM_TRY(loot.apply_pending_chest_loot(record, table_id, *table, world_random, luck, registry));
+    LOAM_TRY(apply_pending_chest_loot(record, table_id, *table, world_random, luck, registry));
     return saved_chest::record_level_loot_source(record, table_id, {before, world_random.state()}, luck);
   }
   const ResourceId& sequence = *table->random_sequence;
@@ -111,7 +111,7 @@ Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, Sta
   }
   SequenceState& state = staged_state->second;
   const SequenceState before = state;
-  LOAM_TRY(loot.apply_pending_chest_loot_from_sequence(record, table_id, *table, state, luck, registry));
+  LOAM_TRY(apply_pending_chest_loot(record, table_id, *table, state, luck, registry));
   return saved_chest::record_sequence_loot_source(record, table_id, sequence, {before.low, before.high},
                                                   {state.low, state.high}, luck);
 }

@@ -116,7 +116,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     }
   }
   // 14, 15.
-  game.services.blocks->emit_block_place_event(game, target, id);
+  placement::emit_block_place_event(game, target);
   return placement::answer_of(held->hand);
 }
 

@@ -9,11 +9,45 @@
 
 #include "persistence/storage.h"
 #include "session/entities/saved_entities.h"
+#include "session/entities/world_border.h"
 #include "session/game/loaded_game.h"
+#include "session/game/spawn_search.h"
 #include "session/residency/chunk_slots.h"
 
 namespace loam {
 namespace {
+
+// What the streaming of the chunks round a pending respawn reads of the respawn decision.
+struct RespawnStreamState {
+  bool death_guard = false;  // either of the two death-state guards
+  bool requested = false;
+  bool use_world_spawn = false;  // the saved respawn point was found unusable
+  std::optional<IVec3> cached_position;
+};
+
+// While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
+// spawn search's found position, candidate or scan column.
+std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game) {
+  if (game.survival.death.state == kDeathStateAlive) return std::nullopt;
+  const RespawnState& r = game.survival.respawn;
+  const SpawnRespawnState& st = game.spawn_respawn;
+  RespawnStreamState state;
+  state.death_guard = game.survival.death.drops_failed != 0 || r.death_drops_done == 0;
+  state.requested = true;
+  state.use_world_spawn = st.world_spawn_search_active || !game.setup.saved_respawn;
+  if (st.spawn_search_cache.form != SpawnSearchCache::Form::Empty)
+    state.cached_position = spawn_search_focus(st.spawn_search_cache.search);
+  return state;
+}
+
+std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn) {
+  const WorldBorder& border = game.spawn_respawn.world_border;
+  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(game.driver));
+  if (!bounds) return std::nullopt;
+  const Result<BorderColumn> column = spawn_column_within_border(spawn, *bounds, border.center_x, border.center_z);
+  if (!column) return std::nullopt;
+  return IVec3{column->x, spawn.y, column->z};
+}
 
 // floor(v) saturated to 32 bits, NaN as 0: the chunk column a live entity counts in.
 std::int32_t floor_to_i32(double v) {
@@ -53,16 +87,16 @@ std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& 
 }
 
 std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game) {
-  const std::optional<RespawnStreamState> respawn = game.services.entities->respawn_stream_state(game);
+  const std::optional<RespawnStreamState> respawn = respawn_stream_state(game);
   if (!respawn || respawn->death_guard || !respawn->requested) return std::nullopt;
   std::optional<IVec3> position;
   if (respawn->use_world_spawn) {
     if (!game.setup.world_respawn) return std::nullopt;
-    position = respawn->cached_position
-                   ? respawn->cached_position
-                   : game.services.entities->spawn_within_border(
-                         game, IVec3{game.setup.world_respawn->point.x, game.setup.world_respawn->point.y,
-                                     game.setup.world_respawn->point.z});
+    position =
+        respawn->cached_position
+            ? respawn->cached_position
+            : spawn_within_border(game, IVec3{game.setup.world_respawn->point.x, game.setup.world_respawn->point.y,
+                                              game.setup.world_respawn->point.z});
   } else {
     if (!game.setup.saved_respawn) return std::nullopt;
     const RespawnPoint& point = game.setup.saved_respawn->point;

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "session/blocks/block_reads.h"
+#include "session/blocks/entity_rain.h"
+#include "session/game/block_rule_calls.h"
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_survival.h"
 
 namespace loam::contacts {
 
@@ -26,6 +30,13 @@ void sort_contacts(std::vector<OrderedContact>& contacts) {
 }
 
 namespace {
+
+// The sky above the player is not known here, so only a dry world answers for certain.
+std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
+                            std::uint8_t raining) {
+  return entity_in_rain(DVec3{position[0], position[1], position[2]}, height,
+                        rain_query(game, game.world.origin, raining));
+}
 
 bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
 
@@ -63,7 +74,7 @@ void ignite_from_fire(LoadedGame& game) {
     p.fire_ticks = static_cast<std::int16_t>(p.fire_ticks + (game.randoms.world_random.next_boolean() ? 2 : 1));
   }
   if (p.game_mode == 1 || p.game_mode == 3) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
-  if (p.fire_ticks >= 0) game.services.entities->ignite_player(game, 160);
+  if (p.fire_ticks >= 0) survival::ignite_player(game, 160);
 }
 
 }  // namespace
@@ -83,9 +94,8 @@ void run(LoadedGame& game) {
       switch (c.kind) {
         case kFireContactFire:
           game.ticks.fire_inexact = 1;
-          ordered.push_back(
-              OrderedContact{game.services.fluids->contact_key(game, s.start_box, movement, c.order, c.block), c.order,
-                             kContactFire, c.amount});
+          ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
+                                           kContactFire, c.amount});
           break;
         case kFireContactCampfire:
           game.ticks.fire_inexact = 1;
@@ -95,8 +105,7 @@ void run(LoadedGame& game) {
         case kFireContactHoney: honey_slide(game, c.block); break;
         default: {
           if (p.flying != 0) break;
-          const std::uint8_t answer =
-              game.services.fluids->bubble_column_contact(game, s.start_box, movement, c.order, c.block);
+          const std::uint8_t answer = box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);
           if (answer <= 1) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
@@ -116,8 +125,8 @@ void run(LoadedGame& game) {
   } else {
     for (const FluidCellContact& c : *s.fluid_contacts) {
       if (c.kind >= 2) break;
-      ordered.push_back(OrderedContact{game.services.fluids->contact_key(game, s.start_box, movement, c.order, c.block),
-                                       c.order, static_cast<std::uint8_t>(2 - c.kind), 0});
+      ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
+                                       static_cast<std::uint8_t>(2 - c.kind), 0});
     }
   }
 
@@ -129,7 +138,7 @@ void run(LoadedGame& game) {
       p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 0);
     } else if (c.kind == kContactLava) {
       game.ticks.fire_inexact = 1;
-      game.services.entities->ignite_player(game, 300);
+      survival::ignite_player(game, 300);
       const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
       if (hurt && p.silent == 0) {
         const float draw = game.randoms.player_random.next_float();
@@ -145,8 +154,8 @@ void run(LoadedGame& game) {
   }
 
   if (p.fire_ticks >= 1 && p.game_mode != 3) {
-    const std::uint8_t rain = game.services.blocks->rain_at_player(game, p.position, breathing::pose_height(p.pose),
-                                                                   raining_value(game.restores, game.setup));
+    const std::uint8_t rain =
+        rain_at_player(game, p.position, breathing::pose_height(p.pose), raining_value(game.restores, game.setup));
     if (rain == 1) p.fire_ticks = 0;
     if (rain == 2) game.ticks.fire_inexact = 1;
   }

@@ -36,7 +36,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     const std::optional<CropInfo> crop = crop_kind_and_age(*state);
     if (!crop) return false;
     Lcg48Random random = game.randoms.world_random;
-    const auto [applicable, age] = game.services.items->bonemeal_crop_age(crop->kind, crop->age, random);
+    const auto [applicable, age] = loam::bonemeal_crop_age(crop->kind, crop->age, random);
     if (!applicable) return false;
     if (age != crop->age) {
       BlockState grown = *state;
@@ -58,16 +58,6 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   if (game.inventory->slot(kind, slot))
     (hand == kOffhandHand ? game.player.hands.offhand : game.player.hands.main_hand).current = 0;
   return true;
-}
-
-std::pair<bool, std::uint8_t> ItemServices::bonemeal_crop_age(std::uint8_t kind, std::uint8_t age,
-                                                              Lcg48Random& random) {
-  return loam::bonemeal_crop_age(kind, age, random);
-}
-
-float ItemServices::growth_speed_from_cells(const std::array<std::uint8_t, 9>& cells,
-                                            const std::array<bool, 8>& same_crop) {
-  return crop_growth_speed(cells, same_crop);
 }
 
 }  // namespace loam

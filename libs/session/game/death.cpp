@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "core/saturating.h"
+#include "session/entities/item_drops.h"
+#include "session/game/chest_access.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
+#include "session/game/respawn_point.h"
 
 namespace loam::death {
 
@@ -25,9 +28,8 @@ void drops(LoadedGame& game) {
     r.player_dead = 1;
     if (!spectator && !keep) {
       const IVec3& o = game.world.origin;
-      game.services.entities->spawn_experience_orbs(
-          game, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
-          dropped_experience(s.experience.level));
+      loam::spawn_experience_orbs(game.orbs, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
+                                  dropped_experience(s.experience.level));
     }
     r.death_drops_done = 0;
     game.setup.respawn_choice_stale = true;
@@ -41,21 +43,23 @@ void drops(LoadedGame& game) {
     p.active_use = ActiveItemUse{};
 
     if (!spectator) {
-      Result<DrainedInventory> drained =
-          game.services.inventory->drain_for_death(PlayerInventory::make_mut(game.inventory), keep);
+      Result<DeathDrainResult> drained = PlayerInventory::make_mut(game.inventory).drain_for_death(keep);
       if (!drained) {
         if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
         game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drained.error().to_string());
       } else {
-        for (ItemStack& stack : drained->contents) game.services.inventory->drop_item_scattered(game, std::move(stack));
-        for (ItemStack& stack : drained->returned) {
-          game.services.inventory->throw_item_from_player(game, std::move(stack), true);
+        for (ItemStack& stack : drained->drained)
+          inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, game.player.position,
+                                         ThrowLook{game.player.yaw, game.player.pitch, game.player.pose});
+        for (ItemStack& stack : drained->closed) {
+          inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                            ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, true);
         }
         p.held_block_kind = player_actions::held_block_kind(*game.inventory);
         const Shared<EnchantmentRegistry> registry =
             game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
-        Result<std::pair<double, double>> armor = game.services.inventory->evaluate_armor(
-            *game.inventory, p.attributes.armor, p.attributes.armor_toughness, registry);
+        Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
+            p.attributes.armor, p.attributes.armor_toughness, *game.inventory, ActiveRegistries(registry));
         if (armor) {
           s.armor_values = *armor;
         } else {
@@ -66,8 +70,8 @@ void drops(LoadedGame& game) {
       }
     }
   }
-  game.services.blocks->finish_closed_container(game);
-  game.services.entities->select_respawn(game);
+  chest_access::close_chest(game);
+  loam::update_respawn_availability(game);
 }
 
 void record_death(LoadedGame& game, DeathCause cause) {

@@ -9,13 +9,33 @@
 #include <vector>
 
 #include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/game_events.h"
+#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/slabs_stairs.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fences.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "world/collision.h"
 
 namespace loam {
 namespace {
+
+// Saved vibrations name their game event; only the events the game knows are read back.
+Result<std::vector<LoadedSensor>> load_sculk_sensors(const BlockEntityData& entities, ChunkPos chunk) {
+  std::vector<VibrationListener> listeners =
+      LOAM_TRY(loam::sculk_sensor_block_entity_load(entities, chunk.x, chunk.z, game_events::game_event_table()));
+  std::vector<LoadedSensor> sensors;
+  sensors.reserve(listeners.size());
+  for (VibrationListener& listener : listeners) {
+    const IVec3 position{listener.x, listener.y, listener.z};
+    const std::uint8_t calibrated = listener.calibrated ? 1 : 0;
+    sensors.push_back(LoadedSensor{position, std::move(listener), calibrated});
+  }
+  return sensors;
+}
 
 constexpr std::array<IVec3, 4> kHorizontalNeighbours{{{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}}};
 
@@ -34,7 +54,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
   const std::optional<StairsFacingHalf> facing_half = collision::stairs_facing_half(*read);
   if (!facing_half) return false;
 
-  const std::optional<std::string> shape = game.services.blocks->stair_shape_name(game, *facing_half, relative);
+  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, game, relative);
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   clear_deferred_stairs(game.deferred, *absolute);
@@ -44,15 +64,15 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
       return true;
     BlockState reshaped = *read;  // copied before interning can move the registry
     reshaped.properties["shape"] = *shape;
-    const FluidState fluid = game.services.blocks->block_tick_kind(game, state);
+    const FluidState fluid = ticking_fluid(game, state).value_or(FluidState{});
     if (fluid.fluid != FluidState::Fluid::None) {
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
                                      : (game.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
-      game.services.fluids->schedule_fluid_tick(game, relative, fluid, delay);
+      fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
     }
-    const BlockStateId id = game.services.blocks->intern_block_state(game, std::move(reshaped));
-    LOAM_TRY(game.services.blocks->set_block_with_updates(game, relative, id));
+    const BlockStateId id = loam::intern_block_state(game, std::move(std::move(reshaped)));
+    loam::set_block_with_updates(game, relative, id);
     return true;
   }
 
@@ -113,7 +133,7 @@ void apply_deferred_connections(LoadedGame& game) {
         game.deferred.update_overflow = 1;
         continue;
       }
-      game.services.blocks->connection_state_update(game, *relative, state, *direction, neighbour_state);
+      fences::connection_state_update(game, *relative, state, *direction, neighbour_state);
     }
   }
 }
@@ -127,8 +147,7 @@ void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
   if (sculk.indexed_chunks.contains(chunk)) return;
   const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
   if (!entities) return;
-  Result<std::vector<LoadedSensor>> loaded =
-      game.services.blocks->sculk_sensor_block_entity_load(game, *entities, chunk);
+  Result<std::vector<LoadedSensor>> loaded = load_sculk_sensors(*entities, chunk);
   if (!loaded) {
     game.messages.diagnostics.push_back(
         fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
@@ -139,8 +158,7 @@ void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
     const IVec3 q = sensor.position;
     if (sculk.detached.contains(q)) continue;
     const BlockState* state = game.world.world->block_state_ref_at(q.x, q.y, q.z);
-    const std::optional<SculkSensorState> parsed =
-        state ? game.services.blocks->parse_sculk_sensor_state(*state) : std::nullopt;
+    const std::optional<SculkSensorState> parsed = state ? loam::parse_sculk_sensor_state(*state) : std::nullopt;
     if (!parsed || parsed->variant != sensor.calibrated) {
       game.messages.diagnostics.push_back(
           fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));

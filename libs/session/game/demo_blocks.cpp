@@ -180,7 +180,7 @@ void Session::pick_block() {
   if (!hit) return;
   std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
   if (!stack) return;
-  inventory_rules->pick_matching_stack(PlayerInventory::make_mut(inventory), std::move(*stack), creative());
+  PlayerInventory::make_mut(inventory).pick_matching_stack(std::move(*stack), creative());
 }
 
 bool Session::attack() {
@@ -227,7 +227,7 @@ void Session::continue_breaking() {
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {
-  const ToolChoice choice = tool_hands_for_block_use(*inventory, movement.sneak != 0, *inventory_rules);
+  const ToolChoice choice = tool_hands_for_block_use(*inventory, movement.sneak != 0);
   const BlockKind block = world.block_at(hit.block);
   const IVec3 normal{hit.adjacent.x - hit.block.x, hit.adjacent.y - hit.block.y, hit.adjacent.z - hit.block.z};
   for (std::uint8_t i = 0; i < choice.count; ++i) {
@@ -307,7 +307,7 @@ void Session::use_with_hands() {
   if (start_item_use(ItemSlotKind::Main, inventory->selected_slot)) return;
   if ((game_mode == 0 || game_mode == 1) && hit->has_adjacent && use_tool_on_block(*hit)) return;
   if (game_mode != 0 && game_mode != 1) return fallback();
-  const HandChoice hand = held_item_is_tool_like(*inventory, *inventory_rules);
+  const HandChoice hand = held_item_is_tool_like(*inventory);
   if (hand.index == kNoHand || !hit->has_adjacent) return fallback();
   const ItemStack* stack = inventory->slot(hand.kind, hand.index);
   if (!stack) return fallback();

@@ -210,15 +210,15 @@ void Session::death_step() {
   attack_held = false;
   mining.reset();
   item_use = ActiveItemUse{};
-  Result<DrainedInventory> drain = inventory_rules->drain_for_death(PlayerInventory::make_mut(inventory), false);
+  Result<DeathDrainResult> drain = PlayerInventory::make_mut(inventory).drain_for_death(false);
   if (!drain) {
     if (death) death->drop_failed = 1;
     write_step_error("cannot safely process player death: ", drain.error());
     return;
   }
-  for (ItemStack& stack : drain->contents) inventory_rules->session_drop_item_scattered(*this, std::move(stack));
-  for (ItemStack& stack : drain->returned) {
-    inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+  for (ItemStack& stack : drain->drained) drop_item_scattered(std::move(stack));
+  for (ItemStack& stack : drain->closed) {
+    throw_item_from_player(std::move(stack), true);
   }
   // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
   // player with items in an open crafting grid can still respawn.
@@ -264,7 +264,7 @@ void Session::apply_consume_outcomes() {
     }
   }
   std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
-  for (ItemStack& stack : stacks) inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+  for (ItemStack& stack : stacks) throw_item_from_player(std::move(stack), true);
 }
 
 HealthAndFood Session::vitals() const {

@@ -63,8 +63,8 @@ std::int32_t floor_saturated(double v) {
 void entity_import::import_saved_entities(LoadedGame& game) {
   std::vector<ChunkPos> resident;
   for (const auto& [chunk, value] : game.world.world->chunks) resident.push_back(chunk);
-  game.services.entities->import_items_from_chunks(game, std::set<ChunkPos>(resident.begin(), resident.end()));
-  game.services.entities->import_orbs_from_chunks(game, std::set<ChunkPos>(resident.begin(), resident.end()));
+  items::set_resident_chunks(game.items, std::set<ChunkPos>(resident.begin(), resident.end()));
+  orbs::set_resident_chunks(game.orbs, std::set<ChunkPos>(resident.begin(), resident.end()));
 
   SavedEntityImports& imports = game.residency.imports;
   const auto listed = [&](const std::set<ChunkPos>& done) {
@@ -95,7 +95,7 @@ void entity_import::import_saved_entities(LoadedGame& game) {
     }
     for (SavedItemRecord& item : **items) {
       if (item.uuid) imports.item_uuids.emplace(*item.uuid, c);
-      game.services.entities->import_item_entity(game, std::move(item));
+      items::import_entity(game.items, std::move(item));
     }
   }
 

@@ -8,17 +8,51 @@
 #include <vector>
 
 #include "core/saturating.h"
+#include "session/blocks/block_ticks.h"
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/movement_queries.h"
+#include "session/blocks/replaceable.h"
 #include "session/entities/movement.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_travel.h"
 #include "world/block_traits.h"
 
 namespace loam::falling_blocks {
 namespace {
+
+std::optional<bool> falling_block_replaces(std::string_view name) {
+  const std::uint8_t answer = replaceable_by_name(name);
+  if (answer == kUndecided) return std::nullopt;
+  return answer == kAnswerYes;
+}
+
+// Without the fall rules a block rests on anything that has collision boxes.
+FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below) {
+  if (!loam::chunk_full_at(game, below.x, below.z)) return FallingLanding::Free;
+  const BlockStateId id = loam::block_at(game, below);
+  if (id < game.states.collision_shapes.size() && game.states.collision_shapes[id] &&
+      game.states.collision_shapes[id]->empty())
+    return FallingLanding::Free;
+  return FallingLanding::Place;
+}
+
+void retire_falling_block(LoadedGame& game, const FallingBlock& block) {
+  static constexpr std::array<std::string_view, 3> kNames = {"voxelmoor:sand", "voxelmoor:red_sand",
+                                                             "voxelmoor:gravel"};
+  EndedFallingBlock record;
+  if (block.saved) record.saved_data = *(*block.saved)->saved;
+  record.position = block.position;
+  record.previous_position = block.previous_position;
+  record.state = BlockState{std::string(kNames[static_cast<std::size_t>(block.kind)]), {}};
+  if (block.start) {
+    record.first_flag = block.start->first_flag ? 1 : 0;
+    record.second_flag = block.start->second_flag ? 1 : 0;
+  }
+  block_ticks::file_ended_falling_block(game.changes, std::move(record));
+}
 
 constexpr std::array<std::string_view, 3> kKindNames = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
 
@@ -75,7 +109,7 @@ bool replaceable(const LoadedGame& game, BlockStateId id) {
     const auto it = state->properties.find("layers");
     return it != state->properties.end() && it->second == "1";
   }
-  if (const std::optional<bool> by_name = game.services.blocks->falling_block_replaces(state->name)) return *by_name;
+  if (const std::optional<bool> by_name = falling_block_replaces(state->name)) return *by_name;
   return id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id] ||
          game.states.collision_shapes[id]->empty();
 }
@@ -123,14 +157,14 @@ bool box_touches_blocks(const LoadedGame& game, const Aabb& world_box, Collision
 
 void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
   drop_falling_block_item(game, block);
-  game.services.blocks->retire_falling_block(game, block);
+  retire_falling_block(game, block);
 }
 
 // Whether the block keeps falling (stays on the list).
 bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
   if (!ready(game, block)) return true;
   if (block.fall_time < std::numeric_limits<std::int32_t>::max()) ++block.fall_time;
-  const FallingTravel travel = game.services.entities->travel_falling_block(game, block);
+  const FallingTravel travel = travel::falling_block_step(game, block);
   for (const auto& [position, flagged] : travel.effect_positions) {
     if (flagged) push_surface_bubbles(game.driver, game.queues, game.randoms, position);
   }
@@ -146,7 +180,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
   }
   if (travel.on_ground) {
     if (block.cancel_drop) {
-      game.services.blocks->retire_falling_block(game, block);
+      retire_falling_block(game, block);
       return false;
     }
     const IVec3 cell{saturating_floor(block.position[0]), saturating_floor(block.position[1]),
@@ -157,7 +191,7 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
       return false;
     }
     if (cell.y == std::numeric_limits<std::int32_t>::min()) return true;
-    switch (game.services.blocks->falling_block_landing(game, IVec3{cell.x, cell.y - 1, cell.z})) {
+    switch (falling_block_landing(game, IVec3{cell.x, cell.y - 1, cell.z})) {
       case FallingLanding::Free: return true;
       case FallingLanding::Drop: drop_and_retire(game, block); return false;
       case FallingLanding::Place: break;
@@ -165,11 +199,10 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     const std::optional<IVec3> relative = local_from_world(game.world, cell);
     const BlockStateId id =
         intern_block_state(game, BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
-    const Result<bool> set =
-        relative ? game.services.blocks->set_block_with_updates(game, *relative, id) : Result<bool>(false);
+    const bool set = relative && loam::set_block_with_updates(game, *relative, id);
     memo.clear();
-    if (set && *set) {
-      game.services.blocks->retire_falling_block(game, block);
+    if (set) {
+      retire_falling_block(game, block);
       return false;
     }
     return true;
@@ -205,7 +238,8 @@ bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block) {
   std::optional<ItemStack> stack =
       ItemStack::make(std::string(kItems[static_cast<std::size_t>(block.kind)]), 1, 64, NbtCompound{});
   if (!stack) return false;
-  return game.services.entities->drop_item(game, std::move(*stack), block.position);
+  items::drop_item_at(game.items, block.position, std::move(*stack));
+  return true;
 }
 
 }  // namespace loam::falling_blocks

@@ -6,6 +6,7 @@
 #include "session/blocks/fences.h"
 #include "session/blocks/placement.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/neighbour_ticks.h"
 #include "session/game/placement.h"
@@ -25,7 +26,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   if (waterlogged == OptionalBool::True) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {
       const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
-      game.services.fluids->schedule_fluid_tick(game, fence, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
     }
   }
   std::string_view arm;

@@ -12,10 +12,13 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/fluid_containers.h"
 #include "session/blocks/placement.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/use_chain.h"
+#include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -47,9 +50,8 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:bucket" || !use_chain::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit =
-      game.services.items->target_block_for_use(game, player_actions::eye_position(game.player),
-                                                player_actions::view_direction(game.player), use_reach(game.player));
+  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+                                          player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = full_chunk_block_at(game, hit.block);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
@@ -74,8 +76,7 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(game.services.items->fill_bucket_in_hand(copy, kind, index, item, creative),
-                                    leftover))
+  if (!use_chain::exchange_accepted(inventory::fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
     return false;
   const BlockStateId new_id = drained ? intern_block_state(game, std::move(*drained)) : game.blocks.air;
   if (!set_block_with_updates(game, hit.block, new_id)) return false;
@@ -90,9 +91,8 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit =
-      game.services.inventory->target_block(game, player_actions::eye_position(game.player),
-                                            player_actions::view_direction(game.player), use_reach(game.player));
+  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+                                  player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [clicked_loaded, clicked_id] = full_chunk_block_at(game, hit.block);
   const BlockState* clicked = clicked_loaded ? game.world.world->state(clicked_id) : nullptr;
@@ -133,7 +133,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   }
 
   PlayerInventory copy = *game.inventory;
-  if (!game.services.items->pour_bucket_result(copy, kind, index, creative)) return false;
+  if (!inventory::pour_bucket_result(copy, kind, index, creative)) return false;
   const std::optional<IVec3> world_target = BlockReads(game).absolute_position(target);
   if (!world_target) return false;
   const DVec3 sound{world_target->x + 0.5, world_target->y + 0.5, world_target->z + 0.5};
@@ -155,9 +155,9 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
       return false;
     BlockChange removal = plan_block_change(game, target, game.blocks.air, true, false);
     if (removal.empty()) return false;
-    Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, old_id, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
     if (!loot) return false;
-    game.services.loot_services->drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
+    drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(game, target, game.blocks.air, true, std::move(removal));
     queue_fluid_cue(game.queues, use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
@@ -171,8 +171,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!set_block_with_updates(game, target, new_id)) return false;
   }
   if (holder)
-    game.services.fluids->schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8},
-                                              kWaterDelay);
+    fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
   cues.push_back({water ? use_chain::fluid_cue::kPourWater : use_chain::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
   use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
   return true;
@@ -182,17 +181,15 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !use_chain::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
-  const RayHit hit =
-      game.services.items->target_block_for_use(game, player_actions::eye_position(game.player),
-                                                player_actions::view_direction(game.player), use_reach(game.player));
+  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+                                          player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = full_chunk_block_at(game, hit.block);
   if (!loaded || id >= game.states.fluids.size() || game.states.fluids[id].fluid != FluidState::Fluid::Water)
     return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(game.services.items->fill_glass_bottle_in_hand(copy, kind, index, creative),
-                                    leftover))
+  if (!use_chain::exchange_accepted(inventory::fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
     return false;
   const std::array cues{use_chain::Cue{use_chain::fluid_cue::kFillBottle,
                                        use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};

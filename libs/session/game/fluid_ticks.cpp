@@ -13,6 +13,7 @@
 #include "session/blocks/fluid_cells.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/lava_mixing.h"
 #include "session/game/loaded_game.h"
@@ -274,18 +275,18 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       continue;
     }
     game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
-    const FluidState fluid = game.services.blocks->block_tick_kind(game, id);
+    const FluidState fluid = ticking_fluid(game, id).value_or(FluidState{});
     if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
         fluid.source != tick.source)
       continue;
-    const FluidTickOutcome outcome = game.services.fluids->tick_fluid(
-        game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
+    const FluidTickOutcome outcome =
+        fluid_ticks::run_tick(game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
     if (!outcome.done) {
       set_aside(pair);
       continue;
     }
     if (!outcome.changed) continue;
-    const FluidState after = game.services.blocks->block_tick_kind(game, block_at(game, tick.position));
+    const FluidState after = ticking_fluid(game, block_at(game, tick.position)).value_or(FluidState{});
     if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
     const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
     fluid_ticks::schedule_fluid_tick(game, *relative, after, delay);
@@ -390,8 +391,8 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
 
 void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
-  game_.services.fluids->schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
-  // The rules behind the service may have changed the world.
+  fluid_ticks::schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
+  // Scheduling reaches the game's rules, which may have changed the world.
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
 }
@@ -484,9 +485,9 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = game.services.blocks->roll_block_loot(game, *washed, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game, *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) game.services.loot_services->drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
+    if (absolute) drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
     pipeline::commit(writes, y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
@@ -511,7 +512,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
-      game.services.fluids->schedule_fluid_tick(game, y, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(game, y, *fluid, delay);
     }
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "session/game/entity_import.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/game/sculk_delivery.h"
@@ -141,7 +142,7 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
                        splash.motion[2],
                        static_cast<std::uint32_t>(splash.entity_id),
                        entity_uuid_bytes(splash.uuid)};
-      services.blocks->emit_game_event(*this, "voxelmoor:splash", splash.position, event.source);
+      game_events::emit_game_event_by(*this, "voxelmoor:splash", splash.position, event.source);
       queues.world_events.push(std::move(event));
     }
     items::item_entity_snapshot(items);

@@ -15,6 +15,12 @@ namespace loam {
 
 namespace {
 
+std::optional<DVec3> block_centre(const LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
+  if (!at) return std::nullopt;
+  return DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5};
+}
+
 // The redstone input entering a calibrated sensor from the face opposite its facing.
 SignalReading calibrated_input(const LoadedGame& game, const IVec3& sensor_at, const SculkSensorState& sensor) {
   const std::optional<IVec3> facing = sculk_sensor::facing_vector(sensor);
@@ -58,6 +64,20 @@ EventSourceEntity player_entity(const PlayerState& player) {
     entity.source = id;
   }
   return entity;
+}
+
+void emit_game_event_by(LoadedGame& game, std::string_view event, const DVec3& position,
+                        const std::optional<EntityUuid>& source) {
+  if (!source) {
+    emit_game_event(game, event, position, EventSourceEntity{}, EventSource{}, std::nullopt);
+    return;
+  }
+  emit_game_event(game, event, position, player_entity(game.player), player_source(game.player), std::nullopt);
+}
+
+void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& position) {
+  if (const std::optional<DVec3> centre = block_centre(game, position))
+    emit_game_event(game, event, *centre, player_entity(game.player), player_source(game.player), std::nullopt);
 }
 
 }  // namespace game_events

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "session/entities/item_drops.h"
 #include "session/game/breaking.h"
 #include "session/game/chat_commands.h"
+#include "session/game/chest_access.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "session/game/player_survival.h"
 #include "session/game/time_command.h"
 #include "session/game/use_chain.h"
 #include "session/items/active_registries.h"
@@ -27,7 +30,9 @@ void release_attack(PlayerState& player) {
 }
 
 void throw_all(LoadedGame& game, std::vector<ItemStack> stacks, bool no_thrower) {
-  for (ItemStack& stack : stacks) game.services.inventory->throw_item_from_player(game, std::move(stack), no_thrower);
+  for (ItemStack& stack : stacks)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, no_thrower);
 }
 
 bool spectator(const PlayerState& player) { return player.game_mode == 3; }
@@ -39,8 +44,7 @@ const ArmorChangeRule& armor_rule() {
 
 void inventory_input(LoadedGame& game, const PlayerInput& input) {
   if (spectator(game.player)) return;
-  const InventoryContext context{*game.services.inventory, game.installed.recipes, game.player.game_mode == 1,
-                                 armor_rule()};
+  const InventoryContext context{game.installed.recipes, game.player.game_mode == 1, armor_rule()};
   if (const auto* c = input.get<input::ClickSlot>()) {
     throw_all(game,
               inventory_click(PlayerInventory::make_mut(game.inventory), context,
@@ -75,13 +79,14 @@ void drop_selected(LoadedGame& game, bool whole_stack) {
   if (!dropped) return;
   ++inventory.revision;
   release_attack(game.player);
-  game.services.inventory->throw_item_from_player(game, std::move(*dropped), false);
+  inventory::throw_item_from_player(game.items, std::move(*dropped), game.world.origin, game.player.position,
+                                    ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
 }
 
 void drop_carried(LoadedGame& game, std::uint8_t button) {
   if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::vector<ItemStack> dropped = game.services.inventory->drop_carried(inventory, (button ^ 1) != 0);
+  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, (button ^ 1) != 0);
   if (dropped.empty()) return;
   ++inventory.revision;
   throw_all(game, std::move(dropped), false);
@@ -183,8 +188,8 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       if (spectator(game.player) || !game.installed.recipes) break;
       const RecipeSet& recipes = **game.installed.recipes;
       if (r->recipe_index >= recipes.recipes.size()) break;
-      game.services.inventory->place_recipe(PlayerInventory::make_mut(game.inventory), recipes.recipes[r->recipe_index],
-                                            recipes, r->shift != 0);
+      PlayerInventory::make_mut(game.inventory)
+          .place_recipe(recipes.recipes[r->recipe_index], recipes, (r->shift != 0));
       break;
     }
     case InputKind::SwapOffhand: swap_offhand(game); break;
@@ -193,8 +198,8 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       const auto* s = input.get<input::NumberKeySwap>();
       const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
       std::vector<ItemStack> returned =
-          game.services.inventory->hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index,
-                                               target_kind, s->hotbar_index, p.game_mode == 1, game.installed.recipes);
+          hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index, target_kind,
+                      s->hotbar_index, p.game_mode == 1, game.installed.recipes);
       throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
       break;
     }
@@ -246,9 +251,9 @@ void run(LoadedGame& game) {
     // inventory and the recipe unlock sees it as a new handle.
     const Shared<PlayerInventory> before = game.inventory;
     if (!dispatch(game, *input)) continue;
-    game.services.inventory->apply_consume_effects(game);
-    game.services.blocks->finish_closed_container(game);
-    unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes, *game.services.inventory);
+    survival::apply_consume_results(game);
+    chest_access::close_chest(game);
+    unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
     p.held_block_kind = player_actions::held_block_kind(*game.inventory);
   }
 }

@@ -5,17 +5,45 @@
 
 #include "core/saturating.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/game_events.h"
+#include "session/blocks/movement_queries.h"
+#include "session/entities/fall.h"
+#include "session/entities/movement.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/block_use_tools.h"
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
 #include "session/game/death.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
+#include "session/game/movement_events.h"
+#include "session/game/player_damage.h"
 #include "session/game/published_view.h"
 #include "session/game/tick_helpers.h"
 #include "world/block_traits.h"
 
 namespace loam::landing {
 namespace {
+
+// The block landed on is the affected block, so a landing on a dampening block stays quiet.
+void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking) {
+  const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
+                           0};
+  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game.player), source,
+                               block.name);
+}
+
+// The block nearest the feet whose boxes reach into the thin probe under the shifted box.
+std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
+                                      const std::array<double, 3>& offset) {
+  const DVec3 feet{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
+  const MovementQueryContext context = movement_query_context(game);
+  const SupportingBlock support = movement::find_supporting_block(feet, (box.max[0] - box.min[0]) / 2, offset,
+                                                                  movement::saved_shape_source(context));
+  if (!support.found) return std::nullopt;
+  return support.pos;
+}
 
 const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
   const auto [loaded, id] = full_chunk_block_at(game, at);
@@ -47,9 +75,8 @@ void account_fall(LoadedGame& game) {
   const bool moved = m[0] != 0.0 || m[1] != 0.0 || m[2] != 0.0;
   if (moved) {
     const PlayerBox box = breathing::player_box(p.position, p.pose);
-    water_now =
-        game.services.fluids->measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
-            .water.height > 0.0;
+    water_now = box_fluids::measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
+                    .water.height > 0.0;
   }
   if (water_now || p.flying != 0) {
     p.fall_distance = 0.0;
@@ -67,8 +94,7 @@ MovementEventInput movement_input(const PlayerState& player, const PlayerPhaseSt
 // The fall damage with its sounds; the hurt reaction with its knockback is the fall damage's own.
 void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
   PlayerState& p = game.player;
-  EntityRules& entities = *game.services.entities;
-  Result<FallDamageOutcome> outcome = entities.apply_fall_damage(game, p.fall_distance, on_id);
+  Result<FallDamageOutcome> outcome = apply_fall_damage(game, p.fall_distance, on_id);
   if (!outcome) {
     game.messages.status.push_back("player fall damage: " + outcome.error().to_string());
     game.ticks.damage_inexact = 1;
@@ -84,7 +110,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       BlockStateId below_id = 0;
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
       if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
-        if (std::optional<std::string> sound = game.services.blocks->fall_sound_for_block(below->name)) {
+        if (std::optional<std::string> sound = loam::fall_sound_for_block(below->name)) {
           bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, game.player.position),
                                           std::move(*sound), 0.5f, 0.75f);
         }
@@ -126,16 +152,15 @@ void run(LoadedGame& game) {
 
   if (p.on_ground == 0) {
     s.supporting_block.reset();
-    game.services.entities->movement_game_events(game,
-                                                 movement_input(game.player, game.player_phases, on_block_pos(game)));
+    loam::movement_game_events(game, movement_input(game.player, game.player_phases, on_block_pos(game)));
     s.unsupported = 0;
     return;
   }
 
   const PlayerBox box = breathing::player_box(p.position, p.pose);
-  std::optional<IVec3> support = game.services.entities->supporting_block(game, box, {0.0, 0.0, 0.0});
+  std::optional<IVec3> support = supporting_block(game, box, {0.0, 0.0, 0.0});
   if (!support && s.unsupported == 0) {
-    support = game.services.entities->supporting_block(game, box, {-m[0], 0.0, -m[2]});
+    support = supporting_block(game, box, {-m[0], 0.0, -m[2]});
   }
   s.unsupported = support ? 0 : 1;
   s.supporting_block = support ? BlockReads(game).absolute_position(*support) : std::nullopt;
@@ -179,18 +204,17 @@ void run(LoadedGame& game) {
     const std::optional<IVec3> landed = s.supporting_block ? relative_position(game, *s.supporting_block) : on_at;
     if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
       const std::array<double, 3> at = world_point(game.world, game.player.position);
-      game.services.blocks->emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator,
-                                            p.actions.sneaking != 0);
+      emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator, p.actions.sneaking != 0);
     }
   }
 
-  game.services.entities->movement_game_events(game, movement_input(game.player, game.player_phases, on_at));
+  loam::movement_game_events(game, movement_input(game.player, game.player_phases, on_at));
 
-  if (!spectator && p.actions.sneaking == 0 && on_at) game.services.blocks->light_redstone_ore_on_use(game, *on_at, 1);
+  if (!spectator && p.actions.sneaking == 0 && on_at) loam::set_redstone_ore_lit(game, *on_at, true);
 
   if (!spectator && on != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
     if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on_at))
-      game.services.blocks->step_on_sculk_sensor(game, *sensor);
+      game_events::sculk_sensor_step_vibration(game, *sensor);
   }
 
   if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
@@ -199,6 +223,16 @@ void run(LoadedGame& game) {
     bubble_push::damage_player(game, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   }
   p.fall_distance = 0.0;
+}
+
+// The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
+// included; the landing step records a death with its own cause.
+Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block) {
+  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, game.world.world->state(on_block)));
+  FallDamageOutcome outcome;
+  outcome.damage = result.damage;
+  outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
+  return outcome;
 }
 
 }  // namespace loam::landing

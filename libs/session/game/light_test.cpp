@@ -8,6 +8,7 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
+#include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/light_test.h"
 #include "session/residency/tick_queues.h"
@@ -68,10 +69,10 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
 
     const BlockStateId replacement =
-        leaves->waterlogged ? game.services.fluids->fluid_block_state(game, kWaterSource) : game.blocks.air;
-    if (!game.services.blocks->plan_block_change(game, *relative, replacement, true, false)) continue;
+        leaves->waterlogged ? fluid_ticks::fluid_block_state(game, kWaterSource) : game.blocks.air;
+    if (!plan_block_change_if_any(game, *relative, replacement, true, false)) continue;
     // The roll's advance stays with the game.
-    if (!game.services.blocks->roll_block_loot(game, *id, std::nullopt, false)) continue;
+    if (!loam::roll_block_loot(game, *id, std::nullopt, false)) continue;
     return true;
   }
   return false;

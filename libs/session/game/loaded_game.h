@@ -16,11 +16,11 @@
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
 #include "session/entities/world_spawn.h"
+#include "session/game/block_loot.h"
 #include "session/game/frame_driver.h"
 #include "session/game/game_messages.h"
 #include "session/game/published_view.h"
 #include "session/game/restore.h"
-#include "session/game/services.h"
 #include "session/game/tick.h"
 #include "session/game/world_phase_state.h"
 #include "session/items/event_queues.h"
@@ -66,7 +66,7 @@ struct LoadedGame {
   ScheduledTicks scheduled;
   TickState ticks;
   GameRandoms randoms;
-  GameServices services = GameServices::standard();
+  BlockLootRolls loot_rolls;
   Shared<PlayerInventory> inventory;
   ChestState chests;
   ItemStore items;

@@ -180,8 +180,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
                       static_cast<std::int32_t>(area->min_z + static_cast<std::int64_t>(dz))};
         const double ox = (p.x + 0.5) - area->origin[0], oz = (p.z + 0.5) - area->origin[2];
         if (!(ox * ox + oz * oz < static_cast<double>(area->radius_sq))) continue;
-        if (effect.predicate &&
-            !LOAM_TRY(game.services.loot_services->eval_disk_predicate(*effect.predicate, disk, p))) {
+        if (effect.predicate && !LOAM_TRY(location_predicates::eval_disk_predicate(*effect.predicate, disk, p))) {
           continue;
         }
         if (!still_water(LOAM_TRY(disk_block_state_at(game, p)))) return fail("unsupported disk replacement target");
@@ -257,9 +256,11 @@ Result<void> check_movement_modifiers(const LoadedGame& game) {
 
 void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
   PlayerLocationEffects& le = game.location_effects;
-  if (!game.services.loot->any_enchanted_equipment(game) && !state_active(le.state)) return;
+  if (!location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory) &&
+      !state_active(le.state))
+    return;
   if (mode == 1) {
-    if (!game.services.loot_services->location_equipment_changed(game, le.state)) return;
+    if (!location_enchantments::equipment_changed(le.state, *game.inventory)) return;
     if (le.cache_valid && le.cache_inventory_revision == game.inventory->revision &&
         le.cache_world_revision == game.world.change_epoch) {
       return;
@@ -291,7 +292,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
     game.messages.warnings.push_back(std::string(kWarningPrefix) + error.to_string());
   };
 
-  Result<LocationEffectOutcome> evaluated = game.services.loot_services->evaluate_location_effects(game, mode, input);
+  Result<LocationEffectOutcome> evaluated = location_effects::evaluate(game.player, game.installed, mode, input);
   if (!evaluated) {
     error_path(evaluated.error(), false);
     return;
@@ -317,9 +318,8 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
 
   le.cache_valid = false;
   if (flags) {
-    Result<void> modifiers =
-        game.services.loot_services->apply_location_attribute_modifier(game, outcome, input.inventory);
-    if (modifiers) (void)game.services.loot_services->apply_movement_modifiers(game, outcome);
+    Result<void> modifiers = location_effects::check_location_attribute_modifiers(game, outcome, input.inventory);
+    if (modifiers) (void)location_effects::check_movement_modifiers(game);
   }
   for (const SoundRecord& record : outcome.queued) game.queues.sound_events.push(record);
   if (outcome.inventory_changed) game.inventory = Shared<PlayerInventory>::make(std::move(input.inventory));

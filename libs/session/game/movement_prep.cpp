@@ -153,7 +153,7 @@ void run(LoadedGame& game) {
                                     p.position[0] + (kPlayerHalfWidth - kInset) + game.world.origin.x,
                                     p.position[1] + height - kInset + game.world.origin.y,
                                     p.position[2] + (kPlayerHalfWidth - kInset) + game.world.origin.z};
-    return game.services.entities->scan_blocks(game, box);
+    return scan_blocks(game, box);
   };
   const bool crouch_fits = fits(static_cast<double>(1.5f));
   const bool stand_fits = fits(static_cast<double>(1.8f));
@@ -213,10 +213,10 @@ void run(LoadedGame& game) {
                   c.moving_slowly};
 
   float factor = 1.0f;
-  if (const std::optional<IVec3> at = floored(p.position)) factor = game.services.blocks->velocity_factor_at(game, *at);
+  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(game, *at);
   if (factor == 1.0f) {
     if (const std::optional<IVec3> under = block_under(game)) {
-      factor = game.services.blocks->velocity_factor_at(game, *under);
+      factor = velocity_factor_at(game, *under);
     }
   }
   const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
@@ -236,7 +236,7 @@ void run(LoadedGame& game) {
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {
-      if (game.services.blocks->climbable_at(game, *at) == 1) p.fall_distance = 0.0;
+      if (climbable_code_at(game, *at) == 1) p.fall_distance = 0.0;
     }
   }
 

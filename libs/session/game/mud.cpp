@@ -8,6 +8,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/use_chain.h"
+#include "session/items/hand_exchanges.h"
 
 namespace loam {
 
@@ -18,8 +19,8 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   if (state == nullptr || !convertible_to_mud(state->name)) return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(
-          game.services.items->empty_potion_in_hand(copy, kind, index, game.player.game_mode == 1), leftover))
+  if (!use_chain::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
+                                    leftover))
     return false;
   if (!set_block_with_updates(game, hit.block, intern_block_state(game, BlockState{"voxelmoor:mud", {}}))) return false;
   std::vector<use_chain::Cue> cues;

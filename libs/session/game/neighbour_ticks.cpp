@@ -6,6 +6,7 @@
 #include "core/checked_position.h"
 #include "platform/fs.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/block_ticks.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/loaded_game.h"
 #include "session/residency/neighbour_ticks.h"
@@ -51,7 +52,7 @@ void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_
     if (!id) continue;
     const std::string& name = game.world.world->state(*id)->name;
     if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
-      game.services.blocks->schedule_block_tick_of_kind(game, *neighbour, *kind);
+      loam::schedule_block_tick_of_kind(game, *neighbour, *kind);
     const FluidState fluid = fluid_of(game.states, *id);
     if (game.world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
         (admit_flowing || fluid.source))
@@ -60,9 +61,9 @@ void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_
 }
 
 bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
-  std::optional<BlockChange> plan = game.services.blocks->plan_block_change(game, relative, state, flags != 0, false);
+  std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, state, flags != 0, false);
   if (!plan) return false;
-  game.services.blocks->commit_block_change(game, relative, state, flags != 0, std::move(*plan));
+  loam::commit_block_change(game, relative, state, (flags != 0), std::move(std::move(*plan)));
   return true;
 }
 

@@ -135,7 +135,7 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (!set_block_with_updates(game, target, id)) return previous;
   game.changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
   game.world_mut().block_entity_overrides[chunk] = std::move(*updated);
-  game.services.blocks->emit_block_place_event(game, target, id);
+  placement::emit_block_place_event(game, target);
   return placement::answer_of(held->hand);
 }
 
@@ -143,7 +143,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   const ItemStack* stack = game.inventory->slot(hit.slot_kind, hit.slot_index);
   if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
   if (!chunk_full_at(game, hit.position.x, hit.position.z)) return kNotHandled;
-  const std::uint8_t hit_kind = game.services.blocks->interaction_kind(game, block_at(game, hit.position));
+  const std::uint8_t hit_kind = interaction_kind(game, block_at(game, hit.position));
   std::optional<IVec3> target;
   if (hit_kind == 0) {
     target = checked_add(hit.position, hit.face);
@@ -151,7 +151,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
     target = hit.position;
   }
   if (!target) return kNotHandled;
-  if (game.services.blocks->interaction_kind(game, block_at(game, *target)) != 1) return kNotHandled;
+  if (interaction_kind(game, block_at(game, *target)) != 1) return kNotHandled;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return kNotHandled;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
@@ -160,8 +160,8 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
   }
-  if (overlaps || !game.services.blocks->cell_free_of_entities(game, *target)) return kNotHandled;
-  if (!game.services.blocks->place_block(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
+  if (overlaps || !placement_unobstructed_at(game, *target, 1.0)) return kNotHandled;
+  if (!place_block_at_world(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
   return static_cast<std::uint8_t>(hit.slot_kind);
 }
 

@@ -32,7 +32,7 @@ PlacerBox player_box_of(const PlayerState& player) {
 namespace placement {
 
 std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
-  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+  const HandChoice hand = held_item_is_tool_like(*game.inventory);
   if (hand.index == kNoHand) return std::nullopt;
   const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
   if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;

@@ -7,11 +7,51 @@
 #include <utility>
 
 #include "core/wood.h"
+#include "session/entities/player_state.h"
 #include "session/game/published_view.h"
 #include "session/items/recipe_book.h"
 
 namespace loam {
 namespace {
+
+const ArmorChangeRule& armor_change_rule() {
+  static const ArmorChangeRule rule = enchantment_armor_change_rule();
+  return rule;
+}
+
+std::vector<ItemStack> as_list(std::optional<ItemStack> stack) {
+  std::vector<ItemStack> out;
+  if (stack) out.push_back(std::move(*stack));
+  return out;
+}
+
+// The overlay is the recipe book's placement record; the caller counts the change.
+bool discard_crafting_overlay(PlayerInventory& inventory) {
+  return std::exchange(inventory.placement, std::nullopt).has_value();
+}
+
+std::vector<ItemStack> take_crafting_result(PlayerInventory& inventory, const RecipeSet& recipes, bool creative) {
+  return inventory.take_crafting_result(recipes, creative).value_or(std::vector<ItemStack>{});
+}
+
+std::vector<ItemStack> drop_from_slot(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index,
+                                      bool whole_stack, bool creative) {
+  return as_list(inventory.drop_from_slot(kind, index, whole_stack, creative, armor_change_rule()));
+}
+
+bool quick_move(PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index, bool creative) {
+  return inventory.quick_move(kind, index, creative, armor_change_rule());
+}
+
+std::vector<ItemStack> quick_craft(PlayerInventory& inventory, const RecipeSet& recipes, bool creative) {
+  return inventory.quick_craft(recipes, creative).value_or(std::vector<ItemStack>{});
+}
+
+void update_recipe_book(PlayerInventory& inventory, const std::vector<ResourceId>& recipes) {
+  std::set<RecipeId> ids;
+  for (const ResourceId& id : recipes) ids.insert(RecipeId{id.ns, id.path});
+  inventory.update_recipe_book(ids);
+}
 
 constexpr std::string_view kStick = "voxelmoor:stick";
 constexpr std::string_view kCompass = "voxelmoor:compass";
@@ -31,9 +71,9 @@ ToolKind tool_kind_of(std::string_view id) {
   return ToolKind::None;
 }
 
-ToolKind qualifying_tool(const ItemStack& stack, InventoryRules& rules) {
+ToolKind qualifying_tool(const ItemStack& stack) {
   const ToolKind kind = tool_kind_of(stack.id);
-  if (kind == ToolKind::None || !rules.passes_tool_check(stack)) return ToolKind::None;
+  if (kind == ToolKind::None || !passes_tool_check(stack)) return ToolKind::None;
   return kind;
 }
 
@@ -47,33 +87,33 @@ bool is_crafting_slot(ItemSlotKind kind) {
   return kind == ItemSlotKind::CraftingGrid || kind == ItemSlotKind::CraftingResult;
 }
 
-void discard_overlay_for(PlayerInventory& inventory, const InventoryContext& context, ItemSlotKind kind) {
-  if (is_crafting_slot(kind) && context.rules.discard_crafting_overlay(inventory)) ++inventory.revision;
+void discard_overlay_for(PlayerInventory& inventory, ItemSlotKind kind) {
+  if (is_crafting_slot(kind) && discard_crafting_overlay(inventory)) ++inventory.revision;
 }
 
 void recompute_if_recipes(PlayerInventory& inventory, const InventoryContext& context) {
-  if (context.recipes && *context.recipes) context.rules.recompute_crafting_result(inventory, **context.recipes);
+  if (context.recipes && *context.recipes) inventory.update_crafting_result(**context.recipes);
 }
 
 }  // namespace
 
 // An empty main hand has nothing to place, so the offhand places instead, as it does behind a tool.
-HandChoice held_item_is_tool_like(const PlayerInventory& inventory, InventoryRules& rules) {
+HandChoice held_item_is_tool_like(const PlayerInventory& inventory) {
   const HandChoice offhand{ItemSlotKind::Offhand, 0};
   if (inventory.selected_slot >= kHotbarSlots) return offhand;
   const ItemStack* stack = selected_stack(inventory);
   if (!stack) return offhand;
   if (consistent(*stack)) {
-    if (is_handheld_item(stack->id) || qualifying_tool(*stack, rules) != ToolKind::None) return offhand;
+    if (is_handheld_item(stack->id) || qualifying_tool(*stack) != ToolKind::None) return offhand;
   }
   return {ItemSlotKind::Main, inventory.selected_slot};
 }
 
-ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking, InventoryRules& rules) {
+ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking) {
   ToolChoice choice;
   const ItemStack* main = selected_stack(inventory);
   const ItemStack* off = inventory.offhand ? &*inventory.offhand : nullptr;
-  const ToolKind off_tool = off ? qualifying_tool(*off, rules) : ToolKind::None;
+  const ToolKind off_tool = off ? qualifying_tool(*off) : ToolKind::None;
   const auto add_offhand = [&] {
     if (off_tool != ToolKind::None) choice.hands[choice.count++] = {ItemSlotKind::Offhand, 0, off_tool};
   };
@@ -81,7 +121,7 @@ ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneak
     add_offhand();
     return choice;
   }
-  const ToolKind main_tool = qualifying_tool(*main, rules);
+  const ToolKind main_tool = qualifying_tool(*main);
   if (main_tool != ToolKind::None) {
     choice.hands[choice.count++] = {ItemSlotKind::Main, inventory.selected_slot, main_tool};
     if (!off) return choice;
@@ -175,7 +215,7 @@ void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<doubl
 }
 
 void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
-                                        const std::optional<Shared<RecipeSet>>& recipes, InventoryRules& rules) {
+                                        const std::optional<Shared<RecipeSet>>& recipes) {
   if (!recipes || !*recipes || !after || Shared<PlayerInventory>::same(before, after)) return;
   static const RecipeBook kEmptyBook;
   const RecipeBook& book = after->recipe_book ? *after->recipe_book : kEmptyBook;
@@ -187,7 +227,7 @@ void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, S
   if (unlocked.empty()) return;
   std::vector<ResourceId> ids;
   for (const auto& [ns, path] : unlocked) ids.push_back(ResourceId{ns, path});
-  rules.update_recipe_book(PlayerInventory::make_mut(after), ids);
+  update_recipe_book(PlayerInventory::make_mut(after), ids);
 }
 
 bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
@@ -206,10 +246,10 @@ bool crafting_table_in_reach(const std::array<double, 3>& player_position, const
 
 std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const InventoryContext& context, ItemSlotKind kind,
                                        std::uint8_t index, std::uint8_t button) {
-  discard_overlay_for(inventory, context, kind);
+  discard_overlay_for(inventory, kind);
   if (kind == ItemSlotKind::CraftingResult) {
     if (!context.recipes || !*context.recipes) return {};
-    return context.rules.take_crafting_result(inventory, **context.recipes, context.creative);
+    return take_crafting_result(inventory, **context.recipes, context.creative);
   }
   const bool changed = inventory.click_slot(kind, index, button, context.creative, context.armor_rule);
   if (kind == ItemSlotKind::CraftingGrid && changed) recompute_if_recipes(inventory, context);
@@ -218,20 +258,20 @@ std::vector<ItemStack> inventory_click(PlayerInventory& inventory, const Invento
 
 std::vector<ItemStack> inventory_drop_from_slot(PlayerInventory& inventory, const InventoryContext& context,
                                                 ItemSlotKind kind, std::uint8_t index, bool whole_stack) {
-  discard_overlay_for(inventory, context, kind);
-  std::vector<ItemStack> thrown = context.rules.drop_from_slot(inventory, kind, index, whole_stack, context.creative);
+  discard_overlay_for(inventory, kind);
+  std::vector<ItemStack> thrown = drop_from_slot(inventory, kind, index, whole_stack, context.creative);
   if (kind == ItemSlotKind::CraftingGrid) recompute_if_recipes(inventory, context);
   return thrown;
 }
 
 std::vector<ItemStack> inventory_quick_move(PlayerInventory& inventory, const InventoryContext& context,
                                             ItemSlotKind kind, std::uint8_t index) {
-  discard_overlay_for(inventory, context, kind);
+  discard_overlay_for(inventory, kind);
   if (kind == ItemSlotKind::CraftingResult) {
     if (!context.recipes || !*context.recipes) return {};
-    return context.rules.quick_craft(inventory, **context.recipes, context.creative);
+    return quick_craft(inventory, **context.recipes, context.creative);
   }
-  if (context.rules.quick_move(inventory, kind, index, context.creative)) recompute_if_recipes(inventory, context);
+  if (quick_move(inventory, kind, index, context.creative)) recompute_if_recipes(inventory, context);
   return {};
 }
 
@@ -243,7 +283,7 @@ std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const Invent
     return inventory_click(inventory, context, kind, index, button);
   }
   if (slot_kind == static_cast<std::uint8_t>(ItemSlotKind::OutsideWindow) && has_screen(inventory.screen)) {
-    std::vector<ItemStack> dropped = context.rules.drop_carried(inventory, button == 0);
+    std::vector<ItemStack> dropped = drop_carried_stacks(inventory, button == 0);
     if (!dropped.empty()) ++inventory.revision;
     return dropped;
   }
@@ -265,7 +305,7 @@ std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const Inventor
         }
       } else if (const auto* spread = std::get_if<DragDistributed>(&outcome)) {
         if (spread->grid) {
-          if (context.rules.discard_crafting_overlay(inventory)) ++inventory.revision;
+          if (discard_crafting_overlay(inventory)) ++inventory.revision;
           recompute_if_recipes(inventory, context);
         }
       }
@@ -305,6 +345,25 @@ void first_matching_position(std::optional<IVec3>& first, const IVec3& position,
 std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks) {
   player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
   return ticks;
+}
+
+// The tool check of the use chain asks the class of wood blocks, which every axe, shovel and hoe rates.
+bool passes_tool_check(const ItemStack& stack) {
+  return tools::mining_speed(BlockMiningClass{19, 0, 0}, &stack).has_value();
+}
+
+std::vector<ItemStack> drop_carried_stacks(PlayerInventory& inventory, bool whole_stack) {
+  return as_list(PlayerInventory::drop_carried(inventory.carried, whole_stack));
+}
+
+std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                   std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                   const std::optional<Shared<RecipeSet>>& recipes) {
+  const RecipeSet* data = recipes && *recipes ? &**recipes : nullptr;
+  return inventory
+      .hotbar_swap(static_cast<ItemSlotKind>(slot_kind), index, static_cast<ItemSlotKind>(target_kind), target_index,
+                   creative, data, armor_change_rule())
+      .value_or(std::vector<ItemStack>{});
 }
 
 }  // namespace loam

@@ -13,8 +13,8 @@
 #include "session/blocks/block_uses.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_state.h"
 #include "session/game/chat_entry.h"
-#include "session/game/services.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 
@@ -22,8 +22,8 @@ namespace loam {
 
 // The hand that places a block: the offhand when the main hand holds a tool-like stack (or no
 // hotbar slot is selected), else the selected main-hand slot.
-HandChoice held_item_is_tool_like(const PlayerInventory& inventory, InventoryRules& rules);
-ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking, InventoryRules& rules);
+HandChoice held_item_is_tool_like(const PlayerInventory& inventory);
+ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking);
 
 // Selects the first hotbar slot whose stack is of the item `name`; true when one matched.
 bool select_hotbar_slot_with_block(PlayerInventory& inventory, std::string_view name);
@@ -68,7 +68,7 @@ void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<doubl
 // After an input that replaced the inventory (copy-on-write happened), adds to the recipe book the
 // recipes that the newly obtained stacks unlock.
 void unlock_recipes_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
-                                        const std::optional<Shared<RecipeSet>>& recipes, InventoryRules& rules);
+                                        const std::optional<Shared<RecipeSet>>& recipes);
 
 // Whether the player's eye is close enough to the block's cube to use it.
 bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
@@ -76,7 +76,6 @@ bool crafting_table_in_reach(const std::array<double, 3>& player_position, const
 
 // The inventory inputs of the saved-world tick. Each returns the stacks to throw out of the window.
 struct InventoryContext {
-  InventoryRules& rules;
   const std::optional<Shared<RecipeSet>>& recipes;
   bool creative = false;
   const ArmorChangeRule& armor_rule;
@@ -108,5 +107,14 @@ void first_matching_position(std::optional<IVec3>& first, const IVec3& position,
                              const FluidPlanStep& no_change);
 // Opens the sprint window for `ticks`, kept at its maximum, and answers `ticks`.
 std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
+
+// Whether a stack rates as a tool for the use chain's tool check.
+bool passes_tool_check(const ItemStack& stack);
+// Drops the carried stack, whole or one item, as the stacks to throw out of the window.
+std::vector<ItemStack> drop_carried_stacks(PlayerInventory& inventory, bool whole_stack);
+// Swaps a slot with a hotbar or offhand slot; the stacks to throw out of the window.
+std::vector<ItemStack> hotbar_swap(PlayerInventory& inventory, std::uint8_t slot_kind, std::uint8_t index,
+                                   std::uint8_t target_kind, std::uint8_t target_index, bool creative,
+                                   const std::optional<Shared<RecipeSet>>& recipes);
 
 }  // namespace loam

@@ -6,7 +6,6 @@
 #include "session/entities/item_break_effects.h"
 #include "session/game/death.h"
 #include "session/game/loaded_game.h"
-#include "session/game/services.h"
 
 namespace loam {
 namespace damage {
@@ -64,10 +63,9 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   HurtCooldown cooldown = hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
-  const HurtResult result =
-      LOAM_TRY(hurt(damage_context(game.player, game.survival, game.installed), amount, damage_type, inventory, armor,
-                    game.survival.health_and_food, game.player.game_mode, cooldown, game.survival.equipment_random,
-                    &rules, *game.services.items));
+  const HurtResult result = LOAM_TRY(hurt(damage_context(game.player, game.survival, game.installed), amount,
+                                          damage_type, inventory, armor, game.survival.health_and_food,
+                                          game.player.game_mode, cooldown, game.survival.equipment_random, &rules));
   store_armor_cache(game.survival, game.player_phases, armor);
   store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result) {
@@ -119,6 +117,11 @@ void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before) {
   }
 }
 
+Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
+  const HurtResult hit = LOAM_TRY(damage_player(game, amount, damage_type, cause));
+  return hit ? hit->amount : 0.0f;
+}
+
 }  // namespace damage
 
 namespace fall {
@@ -129,10 +132,10 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
   HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
-  const FallDamageResult result = LOAM_TRY(apply_fall_damage(
-      damage::damage_context(game.player, game.survival, game.installed), fall_distance, landing, game.inventory, armor,
-      game.survival.health_and_food, game.player.game_mode, game.survival.fall_damage_rule, cooldown,
-      game.survival.equipment_random, &rules, *game.services.items));
+  const FallDamageResult result =
+      LOAM_TRY(apply_fall_damage(damage::damage_context(game.player, game.survival, game.installed), fall_distance,
+                                 landing, game.inventory, armor, game.survival.health_and_food, game.player.game_mode,
+                                 game.survival.fall_damage_rule, cooldown, game.survival.equipment_random, &rules));
   damage::store_armor_cache(game.survival, game.player_phases, armor);
   damage::store_hurt_cooldown(game.player, game.survival, cooldown);
   if (result.hit && result.damage_type) {

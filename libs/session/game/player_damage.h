@@ -46,6 +46,9 @@ void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
 // Survival: the break sound and particles of a stack that broke in the player's hands or armour.
 void item_break_effects_at_player(LoadedGame& game, const ItemStack& broken);
 
+// The damage a hit took, 0 when it was refused.
+Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+
 }  // namespace damage
 
 namespace fall {

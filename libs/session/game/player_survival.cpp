@@ -9,12 +9,12 @@
 #include "core/saturating.h"
 #include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
+#include "session/entities/item_drops.h"
 #include "session/game/bubble_push.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
 #include "session/game/player_damage.h"
-#include "session/game/services.h"
 
 namespace loam::survival {
 namespace {
@@ -75,12 +75,11 @@ void add_instance(LoadedGame& game, const PlayerDamageContext& context, const Ef
     if (!slot.effect) {
       slot.effect = incoming;
     } else {
-      (void)game.services.items->apply_effect(*slot.effect, incoming);
+      (void)EffectSlot::apply(*slot.effect, incoming);
     }
     return;
   }
-  if (add_effect(context, instance, *game.services.items) && moves_speed(instance.effect))
-    refresh_movement_speed_for(game, instance.effect);
+  if (add_effect(context, instance) && moves_speed(instance.effect)) refresh_movement_speed_for(game, instance.effect);
 }
 
 void remove_kind(LoadedGame& game, const PlayerDamageContext& context, EffectId kind) {
@@ -117,8 +116,7 @@ void apply_consume_results(LoadedGame& game) {
     ConsumeParticles particles(game);
     for (const ItemUseEvent& event : events) {
       const std::array<double, 3> at = world_point(game.world, game.player.position);
-      const ConsumeEventOutcome outcome =
-          game.services.items->consume_effect_outcome(event, game.randoms.effects_random, &particles);
+      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, game.randoms.effects_random, &particles);
       for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
         if (sound)
           bounded_sound_queue::push_static(game.queues.sound_events, at, sound->sound, sound->volume, sound->pitch);
@@ -138,14 +136,16 @@ void apply_consume_results(LoadedGame& game) {
     }
   }
   std::vector<ItemStack> drops = std::exchange(game.item_use.drops, {});
-  for (ItemStack& stack : drops) game.services.inventory->throw_item_from_player(game, std::move(stack), false);
+  for (ItemStack& stack : drops)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
 }
 
 void ignite_player(LoadedGame& game, std::int32_t ticks) {
   const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
                                                                 : Shared<EnchantmentRegistry>::make());
-  Result<AttributeInstance> worn = game.services.items->collect_attribute_modifiers(
-      game.player.attributes.burning_time, *game.inventory, registries, "burning_time");
+  Result<AttributeInstance> worn = inventory::collect_attribute_modifiers(game.player.attributes.burning_time,
+                                                                          *game.inventory, registries, "burning_time");
   Result<double> burning_time = worn ? worn->value(0.0, 1024.0) : Result<double>(std::unexpected(worn.error()));
   if (!burning_time) {
     game.messages.status.push_back("player burning time: " + burning_time.error().to_string());

@@ -115,7 +115,8 @@ TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
   landing_.movement_efficiency = values.movement_efficiency;
   landing_.support = &support_;
   // Evaluated once per move, and only for a fall onto the ground in enchanted equipment.
-  if (game.player.fall_distance > 0.0 && game.services.loot->any_enchanted_equipment(game)) {
+  if (game.player.fall_distance > 0.0 &&
+      location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory)) {
     landing_.landing_effects = [this](const IVec3& below) -> std::optional<double> {
       if (slot_.run) return std::nullopt;
       return travel::run_landing_effects(game_, slot_, below, landing_position_, landing_made_, fluids_);
@@ -126,7 +127,7 @@ TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
 std::uint8_t TravelSurface::climbable(const DVec3& position) {
   const IVec3 at = travel::floored(position);
   if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-  return game_.services.blocks->climbable_at(game_, at) == 1 ? kClimbable : kNotClimbable;
+  return climbable_code_at(game_, at) == 1 ? kClimbable : kNotClimbable;
 }
 
 std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {

@@ -3,8 +3,12 @@
 #include <map>
 #include <string>
 
+#include "session/blocks/crops.h"
+#include "session/game/block_loot.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/block_tick_kinds.h"
+#include "session/game/block_use_tools.h"
+#include "session/game/game_events.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
@@ -13,6 +17,31 @@
 
 namespace loam::random_ticks {
 namespace {
+
+std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId, std::uint8_t& moisture) {
+  const FarmlandStep step = loam::farmland_moisture_step(game, relative);
+  moisture = step.moisture;
+  return step.code == 255 ? 0 : step.code;
+}
+
+bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
+                              std::span<const std::uint16_t> cells) {
+  const std::vector<std::uint64_t> indices(cells.begin(), cells.end());
+  return loam::farmland_needs_tick(game, chunk.x, chunk.z, section_y, indices);
+}
+
+// The tick reads the light before it asks, so a level is always at hand here.
+std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& relative, BlockStateId state, bool,
+                                             std::uint8_t level, Lcg48Random& random) {
+  const BlockState* block = game.world.world->state(state);
+  if (block == nullptr) return std::nullopt;
+  const std::optional<CropInfo> crop = loam::crop_kind_and_age(*block);
+  if (!crop) return std::nullopt;
+  const crop::GrowthRoll roll =
+      crop::growth_roll(crop->kind, crop->age, true, level, crop::GrowthContext{game, relative, block->name}, random);
+  if (!roll.decided || roll.age == crop->age) return std::nullopt;
+  return roll.age;
+}
 
 constexpr std::int32_t kChunkLimit = 1 << 27;  // beyond it block coordinates leave 32 bits
 
@@ -52,10 +81,9 @@ struct Flags {
 };
 
 bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
-  BlockRules& rules = *game.services.blocks;
-  const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, id, true, false);
+  const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, id, true, false);
   if (!plan) return false;
-  rules.commit_block_change(game, relative, id, true, *plan);
+  loam::commit_block_change(game, relative, id, true, std::move(*plan));
   return true;
 }
 
@@ -67,10 +95,9 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
   const RandomTickClass cls = id < classes.size() ? classes[id] : RandomTickClass::None;
   const BlockState* state = game.world.world->state(id);
   if (!state || cls == RandomTickClass::None) return false;
-  BlockRules& rules = *game.services.blocks;
   switch (cls) {
     case RandomTickClass::LitRedstoneOre: {
-      if (!rules.redstone_ore_random_tick(game, relative)) return false;
+      if (!loam::set_redstone_ore_lit(game, relative, false)) return false;
       if (work.index.ore_count != 0) --work.index.ore_count;
       flags.ore = work.index.ore_count != 0;
       return true;
@@ -83,26 +110,26 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         return false;
       const std::optional<std::uint8_t> light = game.world.world->light_at(absolute.x, absolute.y, absolute.z, 0);
       if (!light || *light < 12) return false;
-      const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, game.blocks.air, true, false);
+      const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.air, true, false);
       if (!plan) return false;
-      game.services.loot->drop_block_loot(game, id, absolute);
-      rules.commit_block_change(game, relative, game.blocks.air, true, *plan);
-      rules.emit_game_event(game, "voxelmoor:block_destroy",
-                            DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
+      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
+      loam::commit_block_change(game, relative, game.blocks.air, true, std::move(*plan));
+      game_events::emit_game_event_by(game, "voxelmoor:block_destroy",
+                                      DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
       return true;
     }
     case RandomTickClass::DryFarmland:
     case RandomTickClass::WetFarmland: {
       std::uint8_t moisture = 0;
-      const std::uint8_t result = rules.farmland_random_tick(game, relative, id, moisture);
+      const std::uint8_t result = farmland_random_tick(game, relative, id, moisture);
       bool changed = false;
       if (result == 1) {
         BlockState wet = *state;
         wet.properties["moisture"] = std::to_string(moisture);
         // A new moisture is silent: nothing round the farmland reacts to it.
         const BlockStateId wet_id = intern_block_state(game, wet);
-        if (const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, wet_id, false, false)) {
-          rules.commit_block_change(game, relative, wet_id, false, *plan);
+        if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, wet_id, false, false)) {
+          loam::commit_block_change(game, relative, wet_id, false, std::move(*plan));
           changed = true;
         }
       } else if (result == 2) {
@@ -110,7 +137,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         changed = change_block(game, relative, game.blocks.dirt);
       }
       if (exact && result != 0)
-        flags.farmland = rules.section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland);
+        flags.farmland = section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland);
       return changed;
     }
     case RandomTickClass::DecayingLeaves: {
@@ -119,10 +146,10 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const BlockStateId target = info->waterlogged
                                       ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})
                                       : game.blocks.air;
-      const std::optional<BlockChange> plan = rules.plan_block_change(game, relative, target, true, false);
+      const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, true, false);
       if (!plan) return false;
-      game.services.loot->drop_block_loot(game, id, absolute);
-      rules.commit_block_change(game, relative, target, true, *plan);
+      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
+      loam::commit_block_change(game, relative, target, true, std::move(*plan));
       if (exact) flags.leaves = leaves_decay_somewhere(game, work);
       return true;
     }
@@ -132,7 +159,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       if (!max || !age || *age >= *max) return false;
       const LightAnswer light = light_level_at_least(game, relative, 9);
       const std::optional<std::uint8_t> grown =
-          rules.roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
+          roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
       if (!grown) return false;
       BlockState older = *state;
       older.properties["age"] = std::to_string(*grown);
@@ -153,11 +180,10 @@ void tick_section(LoadedGame& game, SectionWork& work, std::int32_t speed) {
       work.chunk.z >= kChunkLimit)
     return;
   const bool exact = speed >= kExactTestDraws;
-  BlockRules& rules = *game.services.blocks;
   Flags flags;
   flags.snow = snow_melts_somewhere(game, work);
   flags.farmland = !work.index.farmland.empty() &&
-                   (!exact || rules.section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland));
+                   (!exact || section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland));
   flags.crops = work.index.crop_count != 0 && (!exact || crop_grows_somewhere(game, work));
   flags.leaves = !work.index.leaves.empty() && (!exact || leaves_decay_somewhere(game, work));
   flags.ore = work.index.ore_count != 0;

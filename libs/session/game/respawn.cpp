@@ -11,10 +11,25 @@
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
 #include "session/game/residency.h"
+#include "session/game/respawn_point.h"
+#include "session/game/saved_entity_world.h"
+#include "session/game/spawn_search.h"
 #include "world/block_traits.h"
 
 namespace loam::respawn {
 namespace {
+
+// The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
+void tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {
+  entity_ticks::tick_items(game, false, raining);
+  entity_ticks::tick_orbs(game, false, raining);
+}
+
+Result<void> respawn_chunk_loaded(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game, x, z);
+  if (!chunk) return std::unexpected(std::move(chunk).error().error);
+  return {};
+}
 
 Result<void> fail(std::string_view message) { return std::unexpected(Error::msg(std::string(message))); }
 
@@ -129,7 +144,7 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
   const Shared<EnchantmentRegistry> registry =
       game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
   Result<std::pair<double, double>> armor =
-      game.services.inventory->evaluate_armor(*game.inventory, attrs.armor, attrs.armor_toughness, registry);
+      inventory::armor_and_toughness(attrs.armor, attrs.armor_toughness, *game.inventory, ActiveRegistries(registry));
   if (armor) {
     s.armor_values = *armor;
   } else {
@@ -163,7 +178,7 @@ void trigger(LoadedGame& game, bool requested) {
 
 Result<void> step(LoadedGame& game, bool& respawned) {
   respawned = false;
-  const RespawnCandidate candidate = LOAM_TRY(game.services.entities->respawn_position(game));
+  const RespawnCandidate candidate = LOAM_TRY(respawn_candidate(game));
   std::array<double, 3> target{};
   float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
   bool saved_point_unusable = false;
@@ -207,7 +222,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   std::optional<BlockState> anchor;
   if (candidate.kind == 1) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
-    LOAM_TRY(game.services.entities->respawn_chunk_ready(game, point.x, point.z));
+    LOAM_TRY(respawn_chunk_loaded(game, point.x, point.z));
     const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});
     const BlockState* state = game.world.world->state(id);
     if (!state) return fail("respawn anchor is no longer loaded");
@@ -232,7 +247,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     const std::optional<IVec3> at = local_from_world(game.world, IVec3{point.x, point.y, point.z});
     if (!at) return fail("respawn anchor is out of range");
-    if (!game.services.blocks->set_block_with_updates(game, *at, *anchor, 1)) {
+    if (!loam::set_block_with_updates(game, *at, loam::intern_block_state(game, *anchor))) {
       return fail("cannot update respawn anchor charge");
     }
   }
@@ -282,7 +297,7 @@ void tick_items(LoadedGame& game) {
       break;
     default: break;
   }
-  game.services.entities->tick_items_while_dead(game, raining);
+  tick_items_while_dead(game, raining);
 }
 
 }  // namespace loam::respawn

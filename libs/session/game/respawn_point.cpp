@@ -8,12 +8,23 @@
 
 #include "core/sine_table.h"
 #include "gamedata/contact_damage.h"
+#include "session/game/dimension_sky.h"
 #include "session/game/loaded_game.h"
 #include "session/game/spawn_search.h"
 #include "world/block_traits.h"
 
 namespace loam {
 namespace {
+
+// The world spawn search's result while it is current; the search itself runs in the availability update.
+Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) {
+  const SpawnSearchCache& cache = game.spawn_respawn.spawn_search_cache;
+  if (cache.form != SpawnSearchCache::Form::Running || !cache.found_stamp ||
+      cache.revision != game.world.change_epoch || cache.epoch != game.world.resident_change_epoch) {
+    return std::optional<IVec3>{};
+  }
+  return cache.search.found;
+}
 
 constexpr double kCellMargin = 1e-7;
 constexpr double kStandingHeight = 1.7999999523162842;
@@ -284,12 +295,12 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
     return spawn_fail("saved respawn biome is not loaded");
   const std::string* biome = game.world.world->name((*section->second->biomes)[Section::biome_index(p.x, p.y, p.z)]);
   if (biome == nullptr) return spawn_fail("unknown saved respawn biome");
-  const RespawnRuleValues rules = LOAM_SPAWN_TRY(game.services.loot_services->respawn_rules_at(game, *biome));
+  const RespawnRuleValues rules = LOAM_SPAWN_TRY(dimension_sky::respawn_rules_at(game.setup, game.restores, *biome));
 
   const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, p));
   const BlockState* block = game.world.world->state(id);
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
-  const std::optional<bool> sky_dark = game.services.loot_services->respawn_sky_dark(game);
+  const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(game.setup, game.restores);
   if (is_respawn_bed(game.world.world->traits(id))) {
     const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
@@ -327,7 +338,7 @@ void update_respawn_availability(LoadedGame& game) {
     }
     RespawnDecision stamps{RespawnDecision::Kind::None, game.world.change_epoch, game.world.resident_change_epoch,
                            border_stamp(game.driver, game.setup, game.spawn_respawn),
-                           game.services.loot_services->respawn_sky_dark(game)};
+                           dimension_sky::respawn_sky_dark(game.setup, game.restores)};
     const RespawnDecision& d = st.respawn_decision;
     const bool current = d.kind != RespawnDecision::Kind::None && d.revision == stamps.revision &&
                          d.epoch == stamps.epoch && d.border_stamp == stamps.border_stamp &&
@@ -337,7 +348,7 @@ void update_respawn_availability(LoadedGame& game) {
     } else {
       game.setup.respawn_choice_stale = false;
       // Through the entity rules, so that the respawn step reads the same answers.
-      const Result<RespawnCandidate> block = game.services.entities->respawn_position(game);
+      const Result<RespawnCandidate> block = respawn_candidate(game);
       if (block && block->kind == 2) {
         st.world_spawn_search_active = true;
         st.respawn_decision = RespawnDecision{};
@@ -348,7 +359,7 @@ void update_respawn_availability(LoadedGame& game) {
         }
         // Errors only mean "not yet": the search keeps its state and the player waits.
         (void)world_spawn_position(game);
-        const Result<std::optional<IVec3>> found = game.services.entities->resolve_world_spawn(game);
+        const Result<std::optional<IVec3>> found = resolve_world_spawn(game);
         if (found && *found) {
           r.world_spawn_choice = WorldSpawnChoice{1, true, **found};
         } else {
@@ -369,6 +380,15 @@ void update_respawn_availability(LoadedGame& game) {
     death.state = r.available != 0 ? kDeathStateRespawnAvailable : kDeathStateDead;
     death.pending = r.pending;
   }
+}
+
+Result<RespawnCandidate> respawn_candidate(const LoadedGame& game) {
+  SpawnResult<RespawnPosition> found = respawn_block_position(game);
+  if (!found) return std::unexpected(std::move(found).error().error);
+  if (!found->found()) return RespawnCandidate{};
+  const bool charge = found->status == RespawnPosition::Status::FoundConsumeCharge;
+  return RespawnCandidate{static_cast<std::uint8_t>(charge ? 1 : 0), found->position, found->yaw, found->pitch,
+                          found->charges};
 }
 
 }  // namespace loam

@@ -47,4 +47,14 @@ SpawnResult<bool> respawn_box_collides(const RespawnContext& context, const std:
 // The availability update of the end of every tick: whether the dead player can respawn now.
 void update_respawn_availability(LoadedGame& game);
 
+// Where a respawn at the saved point would put the player: kind 0 a saved point, 1 a respawn anchor
+// (with the charge count to store in it), 2 none.
+struct RespawnCandidate {
+  std::uint8_t kind = 2;
+  std::array<double, 3> position{};  // world coordinates
+  float yaw = 0.0f, pitch = 0.0f;    // degrees
+  std::uint8_t charges = 0;
+};
+Result<RespawnCandidate> respawn_candidate(const LoadedGame& game);
+
 }  // namespace loam

@@ -4,8 +4,10 @@
 #include <limits>
 #include <utility>
 
+#include "session/game/dimension_sky.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_control.h"
+#include "session/game/spawn_search.h"
 
 namespace loam {
 SetupState::SetupState() = default;
@@ -14,6 +16,19 @@ SetupState::SetupState(SetupState&&) noexcept = default;
 SetupState& SetupState::operator=(SetupState&&) noexcept = default;
 
 namespace {
+
+// A missing chunk is answered with its position, so that the opening loads it and asks again.
+Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
+  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  if (!found) {
+    if (found.error().missing) return SpawnAnswer{*found.error().missing};
+    return std::unexpected(std::move(found).error().error);
+  }
+  if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
+  const IVec3& o = game.world.origin;
+  return SpawnAnswer{
+      std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
+}
 
 bool valid_max_health(float health) { return std::isfinite(health) && health >= 1.0f && health <= 1024.0f; }
 
@@ -76,8 +91,7 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
       const WeatherLevels& levels = *game.restores.weather_levels;
       weather = std::pair{levels.rain, levels.rain * levels.thunder};
     }
-    valid = game.services.loot->respawn_condition(game, *game.setup.saved_respawn,
-                                                  game.restores.world_clocks.value_or(ClockStates{}), weather);
+    valid = dimension_sky::respawn_condition(game.setup, game.restores.world_clocks.value_or(ClockStates{}), weather);
   }
   if (valid != game.setup.respawn_valid) {
     game.setup.respawn_valid = valid;
@@ -218,7 +232,7 @@ Result<void> restore::set_world_respawn(LoadedGame& game, WorldRespawn respawn) 
 
 Result<SpawnAnswer> restore::set_initial_player_spawn(LoadedGame& game) {
   LOAM_TRY(restore::before_first_tick(game.driver, "initial player spawn must be resolved before the first tick"));
-  Result<SpawnAnswer> answer = game.services.entities->search_world_spawn(game);
+  Result<SpawnAnswer> answer = search_world_spawn(game);
   if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++game.setup.spawn_search_resets;
   return answer;
 }
@@ -348,7 +362,7 @@ Result<void> restore::apply_armor_equipment(LoadedGame& game, const AttributeIns
   const Shared<EnchantmentRegistry> registry =
       game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
   const std::pair<double, double> values =
-      LOAM_TRY(game.services.inventory->evaluate_armor(*game.inventory, armor, toughness, registry));
+      LOAM_TRY(inventory::armor_and_toughness(armor, toughness, *game.inventory, ActiveRegistries(registry)));
   game.player.attributes.armor = armor;
   game.player.attributes.armor_toughness = toughness;
   game.survival.armor_values = values;

@@ -15,6 +15,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tick_helpers.h"
+#include "session/items/damage_resistance.h"
 #include "world/block_traits.h"
 #include "world/fluid_entity.h"
 
@@ -504,7 +505,7 @@ std::optional<bool> SavedEntityWorld::suppresses_bounce(const EntityBlock& block
   return *in;
 }
 
-float SavedEntityWorld::slipperiness(std::string_view name) { return game_.services.items->block_slipperiness(name); }
+float SavedEntityWorld::slipperiness(std::string_view name) { return items::block_slipperiness(name); }
 
 std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const Aabb& box, const DVec3& movement,
                                                                            const DVec3& requested) {
@@ -566,16 +567,19 @@ std::uint8_t SavedEntityWorld::rain_exposure(const DVec3& position, double heigh
 
 Result<std::uint8_t> SavedEntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                                          std::string_view damage_type) {
-  return game_.services.items->read_damage_resistant(game_, stack, damage, damage_type);
+  // Without the game's item registry only the stack's own component decides.
+  if (game_.installed.item_registry)
+    return items::read_damage_resistant(stack, **game_.installed.item_registry, damage, damage_type);
+  return items::resists_damage_with_default(stack, 0, NbtTag{}, &damage, damage_type);
 }
 
 void SavedEntityWorld::trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
-  game_.services.items->move_item_entity(item, from, to, plain);
+  items::move_item_entity(item, to, from, plain);
 }
 
 Result<RepairOutcome> SavedEntityWorld::repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                                Lcg48Random& random) {
-  return game_.services.items->repair_with_experience(inventory, value, random);
+  return inventory::repair_with_experience(inventory, value, random);
 }
 
 bool SavedEntityWorld::add_experience(std::int32_t points) {

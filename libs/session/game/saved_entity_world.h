@@ -17,7 +17,7 @@ namespace loam {
 struct LoadedGame;
 
 // The item and orb ticks' view of a saved game: movement through the collision shape cache, fluids
-// from the per-state tables, block names of full chunks and the game's rain and item services.
+// from the per-state tables, block names of full chunks and the game's rain and item rules.
 class SavedEntityWorld final : public EntityWorld {
  public:
   // `raining`: 0 dry, 1 raining, 2 unknown.

@@ -6,8 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "session/blocks/sculk_sensor.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
+#include "session/game/scheduled_ticks.h"
 
 namespace loam {
 
@@ -57,19 +59,19 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const bool calibrated = sensor.variant == 1;
   const std::int32_t duration =
       calibrated ? sculk_delivery::kCalibratedActiveTicks : sculk_delivery::kSensorActiveTicks;
-  const std::uint32_t frequency = game.services.blocks->vibration_frequency(vibration.game_event);
+  const std::uint32_t frequency = game_events::vibration_frequency(vibration.game_event);
   const std::optional<IVec3> relative = relative_position(game, p);
   if (!relative) return;
 
   SculkSensorState active = sensor;
   active.phase = 1;
   active.power = sculk_delivery::vibration_power(d, calibrated);
-  const std::optional<BlockState> state = game.services.blocks->sculk_sensor_block_state(active);
+  const std::optional<BlockState> state = loam::sculk_sensor_block_state(active);
   if (!state) return;
-  const BlockStateId id = game.services.blocks->intern_block_state(game, *state);
-  const Result<bool> set = game.services.blocks->set_block_with_updates(game, *relative, id);
-  if (!set || !*set) return;
-  game.services.blocks->schedule_sculk_sensor_tick(game, p, sensor.variant, duration);
+  const BlockStateId id = loam::intern_block_state(game, std::move(*state));
+  if (!loam::set_block_with_updates(game, *relative, id)) return;
+  scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
+                                              scheduled_ticks::tick_clock(game.driver), p, sensor.variant, duration);
 
   std::vector<IVec3> around{*relative};
   if (relative->y != std::numeric_limits<std::int32_t>::min())
@@ -77,7 +79,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   for (const IVec3& base : around) {
     for (const IVec3& offset : kLampNeighbours) {
       if (const std::optional<IVec3> lamp = deferred_updates::add(base, offset))
-        game.services.blocks->update_redstone_lamp(game, *lamp);
+        loam::update_redstone_lamp(game, *lamp);
     }
   }
   if (!sensor.waterlogged) {
@@ -101,7 +103,7 @@ void sculk_delivery::deliver_sculk_vibrations(LoadedGame& game) {
                                   ? game.world.world->block_state_ref_at(p.x, p.y, p.z)
                                   : nullptr;
     if (!block) continue;
-    const std::optional<SculkSensorState> sensor = game.services.blocks->parse_sculk_sensor_state(*block);
+    const std::optional<SculkSensorState> sensor = loam::parse_sculk_sensor_state(*block);
     if (!sensor) {
       sculk.pending.erase(p);
       if (auto node = sculk.sensors.extract(p); !node.empty()) {

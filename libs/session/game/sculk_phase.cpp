@@ -18,7 +18,7 @@ constexpr std::array<IVec3, 6> kLampNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0
 
 void update_lamps_around(LoadedGame& game, const IVec3& centre) {
   for (const IVec3& d : kLampNeighbours) {
-    if (const std::optional<IVec3> n = checked_add(centre, d)) game.services.blocks->update_redstone_lamp(game, *n);
+    if (const std::optional<IVec3> n = checked_add(centre, d)) loam::update_redstone_lamp(game, *n);
   }
 }
 
@@ -50,7 +50,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (!built) fatal("validated sensor state");
   const BlockStateId id = intern_block_state(game, *built);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!game.services.blocks->plan_block_change(game, relative, id, false, false)) return TickOutcome::Deferred;
+  if (!plan_block_change_if_any(game, relative, id, false, false)) return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {

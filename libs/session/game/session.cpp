@@ -42,7 +42,7 @@ Result<DemoHurt> DemoRules::hurt(Session& session, float amount, std::string_vie
   HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
   const HurtResult hit =
       LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
-                            vitals, session.game_mode, cooldown, session.randoms[2], &rules, *session.item_services));
+                            vitals, session.game_mode, cooldown, session.randoms[2], &rules));
   session.store_vitals(vitals);
   session.survival.hurt_cooldown = cooldown.timer;
   session.survival.last_hurt_amount = cooldown.last_amount;
@@ -70,9 +70,9 @@ Result<FallDamage> DemoRules::fall_damage(Session& session) {
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
   HealthAndFood vitals = session.vitals();
   HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
-  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
-      context, session.survival.fall_distance, &landing, session.inventory, session.armor, vitals, session.game_mode,
-      session.second_rule, cooldown, session.randoms[2], &rules, *session.item_services));
+  const FallDamageResult result = LOAM_TRY(
+      fall::apply_fall_damage(context, session.survival.fall_distance, &landing, session.inventory, session.armor,
+                              vitals, session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
   session.store_vitals(vitals);
   session.survival.hurt_cooldown = cooldown.timer;
   session.survival.last_hurt_amount = cooldown.last_amount;
@@ -224,13 +224,12 @@ bool DemoRules::damage_item(Session& session, ItemSlotKind kind, std::uint8_t in
 }
 
 // The demo world's origin is the world's own, so its player position is already absolute.
-void InventoryRules::session_throw_item_from_player(Session& session, ItemStack stack, bool no_thrower) {
-  inventory::throw_item_from_player(session.items, std::move(stack), IVec3{}, session.position,
-                                    ThrowLook{session.yaw, session.pitch, session.pose}, no_thrower);
+void Session::throw_item_from_player(ItemStack stack, bool no_thrower) {
+  inventory::throw_item_from_player(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose},
+                                    no_thrower);
 }
-void InventoryRules::session_drop_item_scattered(Session& session, ItemStack stack) {
-  inventory::drop_item_scattered(session.items, std::move(stack), IVec3{}, session.position,
-                                 ThrowLook{session.yaw, session.pitch, session.pose});
+void Session::drop_item_scattered(ItemStack stack) {
+  inventory::drop_item_scattered(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose});
 }
 
 ActiveRegistries Session::registries() const {

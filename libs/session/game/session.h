@@ -23,7 +23,6 @@
 #include "session/game/frame_driver.h"
 #include "session/game/player_control.h"
 #include "session/game/published_view.h"
-#include "session/game/services.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/effects.h"
 #include "session/items/event_queues.h"
@@ -176,8 +175,8 @@ struct Session;
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
 
-// The rules the demo Session calls of entities, items, mining and loot. Each default answers as the
-// rules do when their data is missing; the subsystem that builds a rule replaces it.
+// The rules the demo Session calls of entities, items, mining and loot; each member is the game's own
+// rule, and the demo's tests replace single members to script an answer.
 class DemoRules {
  public:
   virtual ~DemoRules() = default;
@@ -297,7 +296,6 @@ struct Session {
   std::array<std::optional<Shared<BlockTransformer>>, 3> block_transformers;  // axe, shovel, hoe
 
   std::unique_ptr<DemoRules> rules = std::make_unique<DemoRules>();
-  std::unique_ptr<InventoryRules> inventory_rules = std::make_unique<InventoryRules>();
 
   static Session new_demo();
   static Session make(BlockWorld world);
@@ -325,6 +323,10 @@ struct Session {
 
   // Blocks.
   std::optional<BreakTarget> break_target() const;
+  // The throw and the death scatter of the player's stacks into the item store; the demo world's origin
+  // is the world's own, so the player position is already absolute.
+  void throw_item_from_player(ItemStack stack, bool no_thrower);
+  void drop_item_scattered(ItemStack stack);
   void break_block(const IVec3& position);
   BlockKind placement_kind(const IVec3& position, BlockKind kind);
   void push_entities_up(const IVec3& block);
@@ -390,8 +392,6 @@ struct Session {
   ItemStore items;
   OrbStore orbs;
 
-  // demo: the item rules the shared damage code wears the armour through.
-  std::unique_ptr<ItemServices> item_services = std::make_unique<ItemServices>();
   // The enchantment data as the item rules take it; empty while none is installed.
   ActiveRegistries registries() const;
   // The damage code's view of the player's attributes and effects.

@@ -129,28 +129,26 @@ void Session::tick() {
         mining.reset();
         item_use = ActiveItemUse{};
         if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-          for (ItemStack& stack : *returned)
-            inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+          for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
         }
         break;
       }
       case InputKind::PlaceRecipe: {
         const auto* r = input->get<input::PlaceRecipe>();
         if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
-        inventory_rules->place_recipe(PlayerInventory::make_mut(inventory), (*recipes)->recipes[r->recipe_index],
-                                      **recipes, r->shift != 0);
+        PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes,
+                                                          r->shift != 0);
         break;
       }
       case InputKind::NumberKeySwap: {
         if (spectator() || !has_screen(inventory->screen)) break;
         const auto* n = input->get<input::NumberKeySwap>();
         const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-        std::vector<ItemStack> returned =
-            inventory_rules->hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index, target_kind,
-                                         n->hotbar_index, creative(), recipes);
+        std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
+                                                      target_kind, n->hotbar_index, creative(), recipes);
         const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
         for (ItemStack& stack : returned) {
-          inventory_rules->session_throw_item_from_player(*this, std::move(stack), from_result);
+          throw_item_from_player(std::move(stack), from_result);
         }
         break;
       }
@@ -178,7 +176,7 @@ void Session::tick() {
           --cell->count;
         }
         ++m.revision;
-        inventory_rules->session_throw_item_from_player(*this, std::move(dropped), false);
+        throw_item_from_player(std::move(dropped), false);
         break;
       }
       case InputKind::PickBlock:
@@ -223,7 +221,7 @@ void Session::tick() {
     }
     if (!after_steps) continue;
     apply_consume_outcomes();
-    unlock_recipes_on_inventory_change(before, inventory, recipes, *inventory_rules);
+    unlock_recipes_on_inventory_change(before, inventory, recipes);
     refresh_held_kind();
   }
 
@@ -243,14 +241,13 @@ void Session::tick() {
     const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
     if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned)
-          inventory_rules->session_throw_item_from_player(*this, std::move(stack), true);
+        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
     }
   }
   const Shared<PlayerInventory> before_items = inventory;
   rules->tick_item_entities(*this);
-  unlock_recipes_on_inventory_change(before_items, inventory, recipes, *inventory_rules);
+  unlock_recipes_on_inventory_change(before_items, inventory, recipes);
   rules->tick_experience_orbs(*this, true);
   tick_item_use();
   apply_consume_outcomes();
@@ -267,7 +264,7 @@ void Session::tick() {
 void Session::inventory_input(const PlayerInput& input) {
   if (spectator()) return;
   static const ArmorChangeRule armor_rule = enchantment_armor_change_rule();
-  const InventoryContext context{*inventory_rules, recipes, creative(), armor_rule};
+  const InventoryContext context{recipes, creative(), armor_rule};
   std::vector<ItemStack> thrown;
   bool flag = true;
   if (const auto* c = input.get<input::ClickSlot>()) {
@@ -287,11 +284,11 @@ void Session::inventory_input(const PlayerInput& input) {
   } else if (const auto* k = input.get<input::DropCarried>()) {
     if (!has_screen(inventory->screen)) return;
     PlayerInventory& writable = PlayerInventory::make_mut(inventory);
-    thrown = inventory_rules->drop_carried(writable, k->one_item == 0);
+    thrown = drop_carried_stacks(writable, k->one_item == 0);
     if (!thrown.empty()) ++writable.revision;
     flag = false;
   }
-  for (ItemStack& stack : thrown) inventory_rules->session_throw_item_from_player(*this, std::move(stack), flag);
+  for (ItemStack& stack : thrown) throw_item_from_player(std::move(stack), flag);
 }
 
 void Session::attack_charge_step() {

@@ -8,14 +8,14 @@
 #include "session/game/deferred_updates.h"
 #include "session/game/loaded_game.h"
 #include "session/game/scheduled_ticks.h"
+#include "session/residency/heightmaps.h"
 
 namespace loam {
 
 Result<void> spawn_chunks::set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags) {
   LOAM_TRY(restore::no_tick_yet(game.driver, "heightmap tags must be set before the first tick"));
   if (!game.world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
-  const HeightmapBehavior air =
-      LOAM_TRY(game.services.entities->blocks_motion_state(BlockState{"voxelmoor:air", {}}, *tags));
+  const HeightmapBehavior air = LOAM_TRY(heightmaps::heightmap_behavior(BlockState{"voxelmoor:air", {}}, *tags));
   game.heightmap.behaviors.clear();
   game.heightmap.tags = std::move(tags);
   game.heightmap.air = air;
@@ -91,7 +91,7 @@ void extend_state_tables(LoadedGame& game) {
   const HeightmapBlockTags& tags = **game.heightmap.tags;
   for (std::size_t id = game.heightmap.behaviors.size(); id < registry.size(); ++id) {
     Result<HeightmapBehavior> behavior =
-        game.services.entities->blocks_motion_state(*registry.get(static_cast<BlockStateId>(id)), tags);
+        heightmaps::heightmap_behavior(*registry.get(static_cast<BlockStateId>(id)), tags);
     game.heightmap.behaviors.push_back(behavior ? std::optional{*behavior} : std::nullopt);
   }
 }
@@ -99,7 +99,7 @@ void extend_state_tables(LoadedGame& game) {
 Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
   LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
   if (!game.heightmap.air) return fail("heightmap tags are unavailable");
-  SpawnHeightmaps built = LOAM_TRY(game.services.entities->build_spawn_heightmaps(game, chunk));
+  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game, chunk));
   return spawn_chunks::set_chunk_spawn_heightmaps(game, chunk.x, chunk.z, std::move(built));
 }
 
@@ -142,6 +142,19 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
   ++game.world.change_epoch;
   ++game.world.resident_change_epoch;
   return {};
+}
+
+// Every column scanned down from the chunk's highest block, with the installed behaviour of each state.
+Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk) {
+  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
+  const auto found = game.world.world->chunks.find(chunk);
+  if (found == game.world.world->chunks.end() || !found->second) return fail("heightmap chunk is not loaded");
+  SpawnHeightmaps maps;
+  maps.min_y = game.world.min_y;
+  maps.max_y = game.world.top;
+  LOAM_TRY(
+      heightmaps::prime_chunk_heightmaps(maps, found->second->sections, game.heightmap.behaviors, *game.heightmap.air));
+  return maps;
 }
 
 }  // namespace spawn_chunks

@@ -43,5 +43,8 @@ Result<void> take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int
                                       EntitySlot entities, std::optional<PoiSlot> poi,
                                       std::optional<SpawnHeightmaps> heightmaps);
 
+// The spawn heightmaps of a loaded chunk, every column scanned down from its highest block.
+Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
+
 }  // namespace spawn_chunks
 }  // namespace loam

@@ -18,6 +18,14 @@
 namespace loam::staged_cascades {
 namespace {
 
+Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                              std::uint8_t age, Lcg48Random& random) {
+  IceStaging staging(ice_reads(game), age);
+  LOAM_TRY(frosted_ice::frosted_ice_tick(staging, relative, age, random));
+  out = std::move(staging.changes);
+  return {};
+}
+
 constexpr std::int32_t kWaterColumnDelay = 20;
 constexpr std::int32_t kWaterDelay = 5;
 constexpr std::int32_t kLavaDelay = 30;
@@ -57,15 +65,14 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   Lcg48Random random = game.randoms.world_random;
   std::vector<FrostedIceEntry> cascade;
-  BlockRules& rules = *game.services.blocks;
-  if (!rules.frosted_ice_tick(game, cascade, relative, *age, random)) return TickOutcome::Deferred;
+  if (!frosted_ice_tick(game, cascade, relative, *age, random)) return TickOutcome::Deferred;
 
   std::vector<std::optional<BlockStateId>> staged(cascade.size());
   for (std::size_t i = 0; i < cascade.size(); ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (entry.type > 1) continue;
     const BlockStateId id = intern_block_state(game, ice_target(entry));
-    if (!rules.plan_block_change(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
     staged[i] = id;
   }
 
@@ -80,12 +87,12 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < cascade.size() && !stopped; ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (staged[i]) {
-      const std::optional<BlockChange> plan = rules.plan_block_change(game, entry.position, *staged[i], false, false);
+      const std::optional<BlockChange> plan = plan_block_change_if_any(game, entry.position, *staged[i], false, false);
       if (!plan) {
         stopped = true;
         break;
       }
-      rules.commit_block_change(game, entry.position, *staged[i], false, *plan);
+      loam::commit_block_change(game, entry.position, *staged[i], false, std::move(*plan));
       if (entry.type == 1) recheck_fluid_source(game, entry.position, *staged[i]);
       ++committed;
       continue;
@@ -138,13 +145,12 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   }
   if (!staged) return TickOutcome::Deferred;
 
-  BlockRules& rules = *game.services.blocks;
   std::vector<std::optional<BlockStateId>> ids(staging.changes.size());
   for (std::size_t i = 0; i < staging.changes.size(); ++i) {
     const BubbleChange& change = staging.changes[i];
     if (change.kind != BubbleChange::Kind::Block) continue;
     const BlockStateId id = intern_block_state(game, change.state);
-    if (!rules.plan_block_change(game, change.position, id, false, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(game, change.position, id, false, false)) return TickOutcome::Deferred;
     ids[i] = id;
   }
   block_tick_kinds::mark_chunk(game.ticks, at);
@@ -153,12 +159,12 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     switch (change.kind) {
       case BubbleChange::Kind::Block: {
         if (!ids[i]) fatal("internal error: entered unreachable code");
-        const std::optional<BlockChange> plan = rules.plan_block_change(game, change.position, *ids[i], false, false);
+        const std::optional<BlockChange> plan = plan_block_change_if_any(game, change.position, *ids[i], false, false);
         if (!plan) {
           game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
           return TickOutcome::Consumed;
         }
-        rules.commit_block_change(game, change.position, *ids[i], false, *plan);
+        loam::commit_block_change(game, change.position, *ids[i], false, std::move(*plan));
         break;
       }
       case BubbleChange::Kind::FluidTick: {

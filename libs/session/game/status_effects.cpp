@@ -5,9 +5,12 @@
 #include <limits>
 
 #include "gamedata/damage_types.h"
+#include "session/entities/damage.h"
 #include "session/game/bubble_push.h"
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
+#include "session/game/location_effects.h"
+#include "session/game/player_damage.h"
 
 namespace loam::status_effects {
 
@@ -24,6 +27,25 @@ bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std:
 }
 
 namespace {
+
+// A hit worked out on copies of everything but the health record it is given; what the game holds
+// stays as it is.
+Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, std::string_view damage_type) {
+  AttributeInstance safe_fall_distance = game.survival.fall_damage.safe_fall_distance;
+  AttributeInstance fall_damage_multiplier = game.survival.fall_damage.fall_damage_multiplier;
+  ActiveEffects effects = game.player.effects;
+  const PlayerDamageContext context{safe_fall_distance, fall_damage_multiplier,
+                                    game.installed.enchantments ? &**game.installed.enchantments : nullptr, effects};
+  PlayerInventory inventory = game.inventory->clone();
+  ArmorCache armor = damage::armor_cache(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
+  Lcg48Random random = game.survival.equipment_random;
+  const ActiveRegistries enchantments = *armor.registries;
+  const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
+  const HurtResult hit = LOAM_TRY(damage::hurt(context, amount, damage_type, inventory, armor, health,
+                                               game.player.game_mode, cooldown, random, &rules));
+  return hit ? hit->amount : 0.0f;
+}
 
 std::optional<IVec3> floored_block(const GameWorld& world, const PlayerState& player) {
   IVec3 out;
@@ -44,7 +66,7 @@ void location_effects(LoadedGame& game) {
   if (!(s.last_block_pos_known && s.last_block_pos) && !now) return;
   s.last_block_pos = now;
   s.last_block_pos_known = true;
-  game.services.loot->apply_location_effects(game, false);
+  location_effects::apply_player_location_effects(game, 0);
 }
 
 void heal(HealthAndFood& h, float amount) {
@@ -61,7 +83,7 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
   float real_taken = 0.0f;
   bool real_failed = false;
   if (poison && h.health > 1.0f) {
-    Result<float> taken = game.services.entities->damage_player(game, 1.0f, "voxelmoor:magic", DeathCause::Poison);
+    Result<float> taken = damage::damage_taken(game, 1.0f, "voxelmoor:magic", DeathCause::Poison);
     if (taken) {
       real_taken = *taken;
     } else {
@@ -82,7 +104,7 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
   float copy_taken = 0.0f;
   bool copy_failed = false;
   if (copy.health > 1.0f) {
-    Result<float> taken = game.services.entities->hurt(game, copy, 1.0f, "voxelmoor:magic");
+    Result<float> taken = hurt(game, copy, 1.0f, "voxelmoor:magic");
     if (taken) {
       copy_taken = *taken;
       if (copy_taken > 0.0f && game.installed.enchantments) {
@@ -146,7 +168,7 @@ void run(LoadedGame& game) {
   if (before != after)
     equipment_values::movement_effects(game.player, before.first != after.first, before.second != after.second);
 
-  game.services.loot->apply_location_effects(game, true);
+  location_effects::apply_player_location_effects(game, 1);
 }
 
 }  // namespace loam::status_effects

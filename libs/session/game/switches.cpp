@@ -8,6 +8,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/switches.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/game_events.h"
 #include "session/game/loaded_game.h"
 #include "session/game/placement.h"
 #include "session/game/scheduled_ticks.h"
@@ -94,14 +95,14 @@ bool switches::press_button(LoadedGame& game, const IVec3& relative) {
   if (!block) return false;
   const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
   if (!name) return false;
-  if (!game.services.blocks->set_powered(game, relative, *name, true)) return true;
+  if (!switches::set_powered(game, relative, *name, true)) return true;
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
   swing_main_hand(game.player);
   game.queues.button_sounds.push(
       ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
-  game.services.blocks->emit_game_event(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
+  game_events::emit_game_event_by(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
   return true;
 }
 
@@ -129,8 +130,8 @@ namespace switches {
 void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return;
-  game.services.blocks->emit_game_event(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
-                                        centre_of(*absolute), std::nullopt);
+  game_events::emit_game_event_by(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
+                                  centre_of(*absolute), std::nullopt);
 }
 
 }  // namespace switches

@@ -9,12 +9,15 @@
 #include "session/game/equipment_values.h"
 #include "session/game/falling_blocks.h"
 #include "session/game/input_phase.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/landing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/lodestone_phase.h"
 #include "session/game/movement_prep.h"
+#include "session/game/player_survival.h"
 #include "session/game/random_ticks.h"
 #include "session/game/respawn.h"
+#include "session/game/respawn_point.h"
 #include "session/game/sky_light_phase.h"
 #include "session/game/status_effects.h"
 #include "session/game/travel_phase.h"
@@ -68,7 +71,7 @@ void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {
   respawn::trigger(game, respawn::drain_inputs(game.driver));
-  game.services.entities->select_respawn(game);
+  loam::update_respawn_availability(game);
   return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
 }
 
@@ -99,8 +102,8 @@ void armour_and_enchantment_effects(LoadedGame& game) {
 void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }
 // Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
 void item_use_and_equipment(LoadedGame& game) {
-  game.services.inventory->validate_item_use(game);
-  game.services.inventory->apply_consume_effects(game);
+  item_use_phase::validate(game);
+  survival::apply_consume_results(game);
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
   equipment_values::refresh_before_breathing(game);
   // Chest loot counts equipped luck only for the inventory the tick last refreshed.
@@ -125,7 +128,7 @@ void death_drops(LoadedGame& game) { death::drops(game); }
 // Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
 void end(LoadedGame& game) {
   // The respawn availability of every tick; a dead player's tick has made it already.
-  if (game.survival.death.state == kDeathStateAlive) game.services.entities->select_respawn(game);
+  if (game.survival.death.state == kDeathStateAlive) loam::update_respawn_availability(game);
   ++game.driver.ticks_completed;
   game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
   game.ticks.restored_tick_chunks.clear();

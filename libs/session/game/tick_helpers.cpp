@@ -8,9 +8,14 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
+#include "session/blocks/block_uses.h"
+#include "session/blocks/crops.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/game/dimension_sky.h"
 #include "session/game/fluid_ticks.h"
 #include "session/game/light_test.h"
 #include "session/game/loaded_game.h"
+#include "session/game/saved_entity_world.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
@@ -19,6 +24,19 @@
 
 namespace loam {
 namespace {
+
+// A block drops loot when something else removes it exactly when the game has a loot table for it.
+bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  const BlockLootTables* tables = game.installed.block_loot_tables ? &**game.installed.block_loot_tables : nullptr;
+  if (block == nullptr || tables == nullptr || !tables->blocks) return false;
+  const Result<ResourceId> id = ResourceId::parse(block->name);
+  return id && tables->blocks->contains(ResourceId{id->ns, "blocks/" + id->path});
+}
+
+void push_orbs_up(LoadedGame& game, const IVec3& block) {
+  orbs::push_out_of_blocks(game.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
+}
 
 constexpr std::int32_t kMinChunkCoordinate = -(1 << 27);
 constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
@@ -162,7 +180,7 @@ std::optional<LookTarget> look_target(const LoadedGame& game) {
                                     at.z};
   const float cos_pitch = std::cos(at.pitch);
   const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
-  const RayHit hit = game.services.inventory->target_block(game, start, direction, kLookReach);
+  const RayHit hit = target_block(game, start, direction, kLookReach);
   if (!hit.hit()) return std::nullopt;
   return LookTarget{hit.block, hit.face};
 }
@@ -183,8 +201,8 @@ void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
   }
   const std::optional<IVec3> block = world_from_local(game.world, relative);
   if (!block) return;
-  game.services.loot_services->push_small_entities_up(game, *block);
-  game.services.entities->push_orbs_up(game, *block);
+  items::push_small_entities_up(game.items, *block);
+  push_orbs_up(game, *block);
   if (game.world.world->chunks.empty()) return;
   for (FallingBlock& falling : game.falling.blocks) {
     std::array<double, 3>& q = falling.position;
@@ -205,7 +223,7 @@ void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId 
 
 void refresh_sky_environment(LoadedGame& game) {
   const std::uint8_t old = game.ticks.sky_environment;
-  const std::optional<bool> varies = game.services.loot->sky_environment_varies(game);
+  const std::optional<bool> varies = dimension_sky::sky_environment_varies(game.setup);
   if (!varies) {
     game.ticks.sky_environment = 2;
     if (old != 2) ++game.ticks.light_cache_drops;
@@ -220,7 +238,7 @@ void refresh_sky_environment(LoadedGame& game) {
     weather = std::pair{levels.rain, levels.rain * levels.thunder};
   }
   const ClockStates* clocks = game.restores.world_clocks ? &*game.restores.world_clocks : nullptr;
-  const Result<std::uint8_t> value = game.services.loot->sky_light_environment(game, clocks, weather);
+  const Result<std::uint8_t> value = dimension_sky::sky_light_environment(game.setup, clocks, weather);
   game.ticks.sky_environment = value ? *value : 2;
   const bool had = old != 2;
   const bool has = game.ticks.sky_environment != 2;
@@ -240,7 +258,7 @@ bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std:
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
     const BlockState* state = game.world.world->block_state_ref_at(absolute.x, absolute.y, absolute.z);
     if (!state) continue;
-    const std::optional<CropInfo> crop = game.services.blocks->crop_kind_and_age(*state);
+    const std::optional<CropInfo> crop = loam::crop_kind_and_age(*state);
     if (!crop || crop->kind > 3) continue;
     if (crop->kind == 3) {
       if (crop->age < 3) return true;
@@ -275,14 +293,22 @@ bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std:
     const auto y = static_cast<std::int32_t>(cell >> 8);
     if (Section::nibble(*s.block_light, x, y, z) <= 11) continue;
     auto [it, fresh] = drops.try_emplace(id, false);
-    if (fresh) it->second = game.services.blocks->neighbour_drop_loot(game, id);
+    if (fresh) it->second = neighbour_drop_loot(game, id);
     if (it->second) return true;
   }
   return false;
 }
 
 Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
-  return game.services.entities->tick_experience_orbs(game, alive, entity_rain_state(game.restores));
+  entity_ticks::tick_orbs(game, alive, entity_rain_state(game.restores));
+  return {};
+}
+
+std::uint8_t entity_rain_state(const RestoreSlots& restores) {
+  if (restores.weather_participation == 0) return 0;
+  if (restores.weather_participation != 2 && restores.weather_levels)
+    return restores.weather_levels->rain > 0.2f ? 1 : 0;
+  return 2;
 }
 
 }  // namespace loam

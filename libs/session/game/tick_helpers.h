@@ -21,6 +21,7 @@
 #include "resources/resource_id.h"
 #include "session/blocks/rule_records.h"
 #include "session/game/published_view.h"
+#include "session/game/restore.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 
@@ -193,5 +194,9 @@ bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std:
 bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                               std::span<const std::uint64_t> cells);
 Result<void> tick_experience_orbs(LoadedGame& game, bool alive);
+
+// Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
+// gives it.
+std::uint8_t entity_rain_state(const RestoreSlots& restores);
 
 }  // namespace loam

@@ -6,6 +6,7 @@
 #include "session/game/equipment_values.h"
 #include "session/game/loaded_game.h"
 #include "session/game/residency.h"
+#include "session/items/weather_cycle.h"
 
 namespace loam {
 namespace tick_opening {
@@ -23,13 +24,13 @@ void advance_weather(LoadedGame& game) {
   WeatherState& weather = *setup.weather;
   for (std::optional<Lcg48Random>& driver : setup.weather_drivers) {
     if (driver) {
-      if (setup.advance_weather) game.services.inventory->advance_weather_cycle(weather, *driver);
+      if (setup.advance_weather) weather::advance_cycle(weather, *driver);
       continue;
     }
     WeatherLevels levels = game.restores.weather_levels.value_or(WeatherLevels{});
     levels.previous_rain = levels.rain;
     levels.previous_thunder = levels.thunder;
-    if (setup.advance_weather) game.services.inventory->advance_weather_cycle(weather, game.randoms.world_random);
+    if (setup.advance_weather) weather::advance_cycle(weather, game.randoms.world_random);
     levels.rain = std::clamp(levels.rain + (weather.raining ? 0.01f : -0.01f), 0.0f, 1.0f);
     levels.thunder = std::clamp(levels.thunder + (weather.thundering ? 0.01f : -0.01f), 0.0f, 1.0f);
     game.restores.weather_levels = levels;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/game/box_fluids.h"
 #include "session/game/breathing.h"
 #include "session/game/loaded_game.h"
+#include "session/game/player_travel.h"
 #include "session/game/published_view.h"
 
 namespace loam {
@@ -59,15 +61,15 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   const std::array<double, 3> before = p.position;
   if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
-  s.travel_result = game.services.entities->travel(game, s.travel);
+  s.travel_result = travel::player_travel(game, s.travel);
 
   report_movement(s, world_point(game.world, game.player.position));
 
   if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game.ticks.movement_inexact = 1;
 
   if (p.game_mode != 3) {
-    s.fluid_contacts = game.services.fluids->box_fluid_contacts(game, s.start_box, s.travel_result.movement);
-    s.fire_contacts = game.services.fluids->fire_contacts(game, s.start_box, s.travel_result.movement);
+    s.fluid_contacts = box_fluids::box_fluid_contacts(game, s.start_box, s.travel_result.movement);
+    s.fire_contacts = box_fluids::fire_contacts(game, s.start_box, s.travel_result.movement);
   } else {
     s.fluid_contacts = std::vector<FluidCellContact>{};
     s.fire_contacts = std::vector<FireContact>{};

@@ -6,14 +6,19 @@
 #include <variant>
 
 #include "session/blocks/chest_placement.h"
+#include "session/entities/item_drops.h"
 #include "session/entities/survival.h"
 #include "session/game/block_rule_calls.h"
 #include "session/game/breathing.h"
 #include "session/game/bubble_push.h"
+#include "session/game/chest_access.h"
 #include "session/game/death.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
+#include "session/game/player_survival.h"
+#include "session/game/saved_entity_world.h"
 #include "session/game/tick_helpers.h"
 #include "session/items/attack_cooldown.h"
 #include "world/block_traits.h"
@@ -86,7 +91,7 @@ void settle_pose(LoadedGame& game) {
         p.position[0] - kPlayerHalfWidth + game.world.origin.x, p.position[1] + game.world.origin.y,
         p.position[2] - kPlayerHalfWidth + game.world.origin.z, p.position[0] + kPlayerHalfWidth + game.world.origin.x,
         p.position[1] + height + game.world.origin.y,           p.position[2] + kPlayerHalfWidth + game.world.origin.z};
-    return game.services.entities->scan_blocks(game, box);
+    return scan_blocks(game, box);
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};
@@ -99,7 +104,9 @@ void close_screen_out_of_reach(LoadedGame& game) {
   if (screen_stays_open(game)) return;
   std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen();
   if (!returned) return;
-  for (ItemStack& stack : *returned) game.services.inventory->throw_item_from_player(game, std::move(stack), true);
+  for (ItemStack& stack : *returned)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, true);
 }
 
 void attack_charge(LoadedGame& game) {
@@ -132,7 +139,8 @@ void attack_charge(LoadedGame& game) {
 void food(LoadedGame& game) {
   if (game.survival.death.state != kDeathStateAlive) return;
   HealthAndFood& h = game.survival.health_and_food;
-  const FoodStepAnswer answer = game.services.entities->food_step(game);
+  const FoodStepAnswer answer = survival::food_exhaustion_step(
+      game.survival.health_and_food, game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty);
   if (answer.kind == kFoodStarving) {
     bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
   } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
@@ -189,17 +197,17 @@ void run(LoadedGame& game) {
   settle_pose(game);
   publish(game);
   close_screen_out_of_reach(game);
-  game.services.blocks->finish_closed_container(game);
+  chest_access::close_chest(game);
 
   const Shared<PlayerInventory> before = game.inventory;
-  game.services.entities->tick_item_entities(game);
-  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes, *game.services.inventory);
+  entity_ticks::tick_items(game, true, entity_rain_state(game.restores));
+  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
   const bool alive = game.survival.death.state == kDeathStateAlive;
   (void)tick_experience_orbs(game, alive);
 
   if (game.survival.death.state == kDeathStateAlive) {
-    game.services.inventory->tick_item_use(game);
-    game.services.inventory->apply_consume_effects(game);
+    item_use_phase::tick(game);
+    survival::apply_consume_results(game);
   }
   game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
   attack_charge(game);

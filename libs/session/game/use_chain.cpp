@@ -6,12 +6,24 @@
 
 #include "core/button.h"
 #include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/blocks/pick_block.h"
+#include "session/blocks/placement.h"
+#include "session/entities/item_drops.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/block_use_tools.h"
+#include "session/game/cauldrons.h"
+#include "session/game/chest_access.h"
 #include "session/game/chest_placement.h"
+#include "session/game/crops.h"
 #include "session/game/fences.h"
 #include "session/game/fluid_containers.h"
+#include "session/game/item_use_phase.h"
 #include "session/game/loaded_game.h"
+#include "session/game/mud.h"
 #include "session/game/place_handlers.h"
+#include "session/game/placement.h"
 #include "session/game/player_actions.h"
 #include "session/game/player_control.h"
 #include "session/game/slabs_stairs.h"
@@ -22,6 +34,21 @@
 
 namespace loam::use_chain {
 namespace {
+
+// The stack that picking the banner at `position` gives, from the chunk's block entities.
+Result<std::optional<ItemStack>> banner_stack_from_entities(const LoadedGame& game, std::string item_id,
+                                                            const IVec3& position) {
+  const ChunkPos chunk = chunk_of(position);
+  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return std::optional<ItemStack>{};
+  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, item_id));
+  return std::optional<ItemStack>(std::move(stack));
+}
+
+std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
+}
 
 constexpr double kReach = 5.0;
 
@@ -67,7 +94,7 @@ struct Use {
   }
   bool tests_replaceable(const IVec3& world) const {
     if (!chunk_full_at(game, world.x, world.z)) return false;
-    return game.services.blocks->interaction_kind(game, block_at(game, world)) == 1;
+    return interaction_kind(game, block_at(game, world)) == 1;
   }
 };
 
@@ -98,7 +125,7 @@ std::optional<IVec3> placement_position(Use& u) {
   const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
     const std::optional<IVec3> world = world_from_local(game.world, local);
     if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
-    return game.services.blocks->placement_interaction_kind(game, block_at(game, *world));
+    return placement_interaction_kind(game, block_at(game, *world));
   };
   const std::uint8_t clicked = kind_at(u.hit.block);
   if (clicked == 1) return u.hit.block;
@@ -123,7 +150,7 @@ bool player_box_intersects(const PlayerState& player, const IVec3& cell, double 
 
 bool generic_placement(Use& u) {
   LoadedGame& game = u.game;
-  const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+  const HandChoice hand = held_item_is_tool_like(*game.inventory);
   if (hand.index == kNoHand) return false;
   const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
   if (!stack || stack->count == 0) return false;
@@ -131,18 +158,18 @@ bool generic_placement(Use& u) {
   if (!kind || !kind->is_present()) return false;
   const std::optional<IVec3> target = placement_position(u);
   if (!target) return false;
-  kind = game.services.blocks->placed_block_kind(game, *target, *kind);
+  kind = placement::adjust_placed_soil_kind(game, *target, *kind);
   if (!kind) return false;
   const double top = low_block(*kind) ? 0.9375 : 1.0;
   if (player_box_intersects(game.player, *target, top)) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
-  if (!world || !game.services.blocks->placement_unobstructed(game, *world, top)) return false;
+  if (!world || !placement_unobstructed_at(game, *world, top)) return false;
   if (kind->kind_class() == BlockKind::kWoodClass) {
     const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
     kind->value = (kind->value & 0x00FFFFFFu) | axis << 24;
   }
-  const std::optional<BlockState> state = game.services.blocks->placement_state(game, *target, *kind);
-  if (!state || !game.services.blocks->place_block(game, *world, *state)) return false;
+  const std::optional<BlockState> state = placement::placement_block_state(game, *target, *kind);
+  if (!state || !place_block_at_world(game, *world, *state)) return false;
   const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
   u.placed(placing_hand, hand.index);
   return true;
@@ -163,7 +190,7 @@ bool place_chain(Use& u) {
   for (const PlaceLink link : kLinksBeforeNamedBlocks) answer = link(game, answer, u.hit);
   for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
     if (answer.placed()) break;
-    const HandChoice hand = held_item_is_tool_like(*game.inventory, *game.services.inventory);
+    const HandChoice hand = held_item_is_tool_like(*game.inventory);
     const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
     const std::uint8_t kind =
@@ -179,38 +206,36 @@ bool place_chain(Use& u) {
 // The uses that need no block, main hand first, then the offhand.
 void without_block(Use& u) {
   LoadedGame& game = u.game;
-  BlockRules& blocks = *game.services.blocks;
-  InventoryRules& inventory = *game.services.inventory;
-  if (!u.spectator && blocks.use_glass_bottle(game, kMainHand, u.slot)) return;
-  if (u.placing_modes &&
-      (blocks.use_bucket(game, kMainHand, u.slot) || blocks.pour_water_bucket(game, kMainHand, u.slot)))
+  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
+  if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+                          loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
     return;
-  if (inventory.begin_item_use(game, kMainHand, u.slot)) return;
+  if (item_use_phase::start(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
-      return inventory.target_block(game, player_actions::eye_position(game.player),
-                                    player_actions::view_direction(game.player), kReach);
+      return target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
+                          kReach);
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
-      if (again.hit() && blocks.use_on_cauldron(game, kOffhandHand, 0, again.block)) return;
+      if (again.hit() && cauldrons::use_on_cauldron(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again.block))
+        return;
     }
     if (u.placing_modes) {
       const RayHit again = ray();
-      if (again.hit() && blocks.use_on_dirt(game, kOffhandHand, 0, again)) return;
+      if (again.hit() && loam::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
     }
-    if (blocks.use_glass_bottle(game, kOffhandHand, 0)) return;
-    if (u.placing_modes &&
-        (blocks.use_bucket(game, kOffhandHand, 0) || blocks.pour_water_bucket(game, kOffhandHand, 0)))
+    if (loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
+    if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
+                            loam::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
       return;
   }
-  inventory.begin_item_use(game, kOffhandHand, 0);
+  item_use_phase::start(game, kOffhandHand, 0);
 }
 
 // True when the use ended; false goes on with the uses that need no block.
 bool on_block(Use& u) {
   LoadedGame& game = u.game;
-  BlockRules& blocks = *game.services.blocks;
   const ItemStack* main = player_actions::main_hand_stack(*game.inventory);
   const bool secondary = game.player.actions.sneaking != 0 && u.holding;
   const bool compass = main && main->id == "voxelmoor:compass";
@@ -221,7 +246,7 @@ bool on_block(Use& u) {
     const BlockTraits traits = game.world.world->traits(id);
     crafting_table = traits.is(NamedBlock::CraftingTable);
     chest = traits.has(BlockFlag::Chest);
-    ore = blocks.redstone_ore_lit_state(game, id) != 2 && !secondary;
+    ore = redstone_ore_lit_state(game, id) != 2 && !secondary;
   }
   bool pass_through = false;
   if (main && pass_through_item(*main)) {
@@ -232,20 +257,20 @@ bool on_block(Use& u) {
   }
 
   if (ore && !u.spectator) {
-    blocks.light_redstone_ore_on_use(game, u.hit.block, 1);
+    loam::set_redstone_ore_lit(game, u.hit.block, true);
     if (!pass_through) {
       u.swing(kMainHand);
       return true;
     }
   }
   if (!u.spectator && !secondary) {
-    if (blocks.press_button(game, u.hit.block) || blocks.toggle_lever(game, u.hit.block)) return true;
+    if (switches::press_button(game, u.hit.block) || switches::toggle_lever(game, u.hit.block)) return true;
   }
   const bool by_sneaking_player = secondary && !u.spectator;
   if (chest && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
-    if (blocks.open_chest(game, u.hit.block) && !u.spectator) u.swing(kMainHand);
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(kMainHand);
     return true;
   }
   if (crafting_table && !by_sneaking_player) {
@@ -256,19 +281,23 @@ bool on_block(Use& u) {
     return true;
   }
 
-  if (!secondary && !u.spectator && blocks.use_on_cauldron(game, kMainHand, u.slot, u.hit.block)) return true;
-  if (u.placing_modes && blocks.use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
-  if (u.placing_modes && compass && u.compass_answer(blocks.use_compass_on_lodestone(game, u.hit.block))) return true;
-  if (u.placing_modes && blocks.use_on_dirt(game, kMainHand, u.slot, u.hit)) return true;
-  if (!u.spectator && blocks.use_glass_bottle(game, kMainHand, u.slot)) return true;
-  if (game.services.inventory->begin_item_use(game, kMainHand, u.slot)) return true;
+  if (!secondary && !u.spectator &&
+      cauldrons::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
+    return true;
+  if (u.placing_modes && loam::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
+  if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (u.placing_modes && loam::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit)) return true;
+  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
+  if (item_use_phase::start(game, kMainHand, u.slot)) return true;
   if (!u.placing_modes) return false;
-  if (blocks.use_bucket(game, kMainHand, u.slot) || blocks.pour_water_bucket(game, kMainHand, u.slot)) return true;
-  if (blocks.apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
-  if (u.compass_answer(blocks.use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+      loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
+    return true;
+  if (loam::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
+  if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (place_chain(u)) return true;
   if (generic_placement(u)) return true;
-  if (blocks.use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
+  if (loam::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
   return false;
 }
 
@@ -280,8 +309,8 @@ void use(LoadedGame& game) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,
-          game.services.inventory->target_block(game, player_actions::eye_position(game.player),
-                                                player_actions::view_direction(game.player), kReach),
+          target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
+                       kReach),
           game.inventory->selected_slot,
           p.game_mode == 3,
           p.game_mode == 0 || p.game_mode == 1,
@@ -294,8 +323,7 @@ void use(LoadedGame& game) {
 void pick_block(LoadedGame& game) {
   if (game.player.game_mode == 3 || has_screen(game.inventory->screen)) return;
   const std::array<double, 3> eye = player_actions::eye_position(game.player);
-  const RayHit hit =
-      game.services.inventory->target_block(game, eye, player_actions::view_direction(game.player), kReach);
+  const RayHit hit = target_block(game, eye, player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return;
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
   const bool creative = game.player.game_mode == 1;
@@ -310,10 +338,10 @@ void pick_block(LoadedGame& game) {
     if (!picked) return;
     stack = std::move(*picked);
   } else {
-    stack = game.services.blocks->pick_stack_for_block(game, *state);
+    stack = loam::pick_block_stack(*state);
   }
   if (!stack) return;
-  game.services.inventory->pick_matching_stack(PlayerInventory::make_mut(game.inventory), std::move(*stack), creative);
+  PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);
 }
 
 void swing_hand(PlayerState& player, ItemSlotKind kind) {
@@ -334,7 +362,9 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   inventory = std::move(changed);
   if (inventory.revision == before) ++inventory.revision;
   for (const Cue& cue : cues) queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
-  if (leftover) game.services.inventory->throw_item_from_player(game, std::move(*leftover), false);
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
   swing_hand(game.player, kind);
   reset_equip_progress(game.player, kind);
 }
@@ -346,7 +376,7 @@ DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
 
 Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position) {
   if (!game.world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
-  return game.services.blocks->banner_pick_stack(game, std::move(item_id), position);
+  return banner_stack_from_entities(game, std::move(item_id), position);
 }
 
 }  // namespace loam::use_chain

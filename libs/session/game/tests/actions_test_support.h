@@ -10,7 +10,7 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/items/saved_chest.h"
 #include "session/items/tests/item_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/view_aim.h"
 
 // A game over a 3x3-chunk stone floor (top at y 63) with an empty inventory, for the tests of the

@@ -126,23 +126,20 @@ TEST(PlayerBreakBlock, TheToolsEnchantmentAddsOreExperience) {
   EXPECT_EQ(total, 2);
 }
 
-// Block rules whose loot roll succeeds once and then fails, as a roll after the change can when wear
-// or the cascade moved the random state.
-class OnceRollingRules final : public BlockRules {
- public:
+// A loot roll that succeeds once and then fails, as a roll after the change can when wear or the
+// cascade moved the random state.
+struct OnceRolling {
   int rolls = 0;
-  Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId, const std::optional<ItemStack>&,
-                                        bool) override {
-    if (rolls++ > 0) return fail("loot table changed");
-    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, game.randoms.world_random};
-  }
 };
 
 TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
   Breaking b(block("voxelmoor:dirt"));
-  auto rules = std::make_unique<OnceRollingRules>();
-  OnceRollingRules& r = *rules;
-  b.fx.game().services.blocks = std::move(rules);
+  OnceRolling r;
+  b.fx.game().loot_rolls.block = [&r](LoadedGame& game, BlockStateId, const std::optional<ItemStack>&,
+                                      bool) -> Result<BlockLootRoll> {
+    if (r.rolls++ > 0) return fail("loot table changed");
+    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, game.randoms.world_random};
+  };
   b.run();
   EXPECT_EQ(r.rolls, 2);
   EXPECT_EQ(b.now().name, "voxelmoor:air");

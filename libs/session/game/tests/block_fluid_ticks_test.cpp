@@ -33,9 +33,7 @@ BlockState level(std::string_view name, std::string_view value) { return block(n
 struct RealFluids {
   explicit RealFluids(const std::function<void(testing::WorldFixture&)>& build = {},
                       testing::BlockGameData data = testing::BlockGameData::standard())
-      : fx(build, with_grass_loot(std::move(data))) {
-    fx.game().services.fluids = std::make_unique<FluidRules>();
-  }
+      : fx(build, with_grass_loot(std::move(data))) {}
   // The data's own changes to the tables come after the washed-away blocks.
   static testing::BlockGameData with_grass_loot(testing::BlockGameData data) {
     data.drops.insert_or_assign("voxelmoor:short_grass", "voxelmoor:wheat_seeds");
@@ -74,9 +72,9 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   RealFluids t;
   LoadedGame& game = t.game();
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 5);
-  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 2);
-  game.services.fluids->schedule_fluid_tick(game, {1, 40, 1}, FluidState{Kind::Water, false, false, 7}, 5);
+  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 5);
+  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 2);
+  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, FluidState{Kind::Water, false, false, 7}, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
   ASSERT_EQ(queued.size(), 2u);  // the source once, at its first delay; the flowing form beside it
@@ -86,7 +84,7 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
-  game.services.fluids->schedule_fluid_tick(game, {2, 40, 1}, kFluidTicksWaterSource, 5);
+  fluid_ticks::schedule_fluid_tick(game, {2, 40, 1}, kFluidTicksWaterSource, 5);
   game.driver.in_tick = 0;
   const auto inside = t.queued();
   ASSERT_EQ(inside.size(), 3u);

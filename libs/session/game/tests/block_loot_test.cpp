@@ -109,20 +109,17 @@ void hold_axe(LoadedGame& game) {
   inventory.main[inventory.selected_slot] = *ItemStack::make("voxelmoor:iron_axe", 1, 1, NbtTag{NbtCompound{}});
 }
 
-// The game's own loot services, except that every roll after the first `rolls_left` fails. With the
-// game's rules a roll after a passed preflight gives the same answer; only a cut roll can fail it.
-class FailingRolls final : public LootServices {
- public:
+// The game's own block-entity loot roll, except that every roll after the first `rolls_left` fails. With
+// the game's rules a roll after a passed preflight gives the same answer; only a cut roll can fail it.
+struct FailingRolls {
   std::uint32_t rolls_left = 1;
 
-  Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view name,
-                                                           BlockStateId state, const std::optional<ItemStack>& tool,
-                                                           bool player, const NbtTag& components,
-                                                           const BlockLootTables& tables,
-                                                           RandomSource& random) override {
+  Result<std::vector<ItemStack>> operator()(const LoadedGame& game, std::string_view name, BlockStateId state,
+                                            const std::optional<ItemStack>& tool, bool player, const NbtTag& components,
+                                            const BlockLootTables& tables, RandomSource& random) {
     if (rolls_left == 0) return fail("loot changed");
     --rolls_left;
-    return LootServices::roll_block_loot_with_tool(game, name, state, tool, player, components, tables, random);
+    return roll_block_loot_with_tool(game, name, state, tool, player, components, tables, random);
   }
 };
 
@@ -208,7 +205,7 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   ChestWorld w;
   LoadedGame& game = w.game();
   game.player.game_mode = 0;
-  game.services.loot_services = std::make_unique<FailingRolls>();  // the preflight succeeds, the final roll does not
+  game.loot_rolls.block_entity = FailingRolls{};  // the preflight succeeds, the final roll does not
   destroy_chest(game, w.right, block_at(game, w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
@@ -237,7 +234,7 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
       roll_block_entity_loot(twin, "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")), std::nullopt,
                              true, NbtTag{NbtCompound{}});
   ASSERT_TRUE(roll) << text_of(roll.error());
-  twin.services.loot_services->drop_block_loot(twin, w.right, std::nullopt, std::move(roll->stacks));
+  drop_block_loot(twin, w.right, std::nullopt, std::move(roll->stacks));
   EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state());
 }
 

@@ -119,19 +119,18 @@ TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   UseFixture fx;
   fx.hold("voxelmoor:iron_hoe");
   fx.hold_offhand("voxelmoor:iron_axe");
-  auto candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
+  auto candidates = held_tool_candidates(*fx.game().inventory, false);
   EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
   EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
   // A tool the tool check refuses (one with its own tool component) has no table.
   fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
-  candidates = held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory);
+  candidates = held_tool_candidates(*fx.game().inventory, false);
   EXPECT_FALSE(candidates[0].table);
   // An offhand stack that is not plain hides both tables unless the player sneaks.
   fx.hold("voxelmoor:iron_hoe");
   PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
-  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false, *fx.game().services.inventory)[0].table);
-  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true, *fx.game().services.inventory)[0].table,
-            std::optional<std::uint8_t>(2));
+  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false)[0].table);
+  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true)[0].table, std::optional<std::uint8_t>(2));
 }
 
 TEST(TransformedBlockKind, ReadsTheKindProperties) {

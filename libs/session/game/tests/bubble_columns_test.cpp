@@ -369,7 +369,6 @@ TEST(BubbleColumnsEndToEnd, AWaterShaftOverSoulSandTurnsIntoAColumn) {
       },
       column_data());
   LoadedGame& game = fx.game();
-  game.services.fluids = std::make_unique<FluidRules>();
   ASSERT_TRUE(fx.set({0, 28, 0}, kWater0));
   for (int tick = 1; tick <= 19; ++tick) game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 28, 0}), kWater0);

@@ -7,9 +7,9 @@
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "testing/breaking_state.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/result_text.h"
-#include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -32,7 +32,6 @@ struct Player {
   PlayerVitals vitals;
   HurtCooldown cooldown;
   Lcg48Random random{7};
-  ItemServices items;
 
   Player() {
     armor.cached_revision = inventory.revision;
@@ -40,7 +39,7 @@ struct Player {
   }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<HurtResult> hurt(float amount, std::string_view type, std::uint8_t mode = 0) {
-    return damage::hurt(context(), amount, type, inventory, armor, vitals, mode, cooldown, random, nullptr, items);
+    return damage::hurt(context(), amount, type, inventory, armor, vitals, mode, cooldown, random, nullptr);
   }
   HurtResult hit(float amount, std::string_view type, std::uint8_t mode = 0) {
     Result<HurtResult> result = hurt(amount, type, mode);

@@ -182,7 +182,7 @@ TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
 TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   ActionGame t = dead_game();
   // An orb where the player respawns: the respawn tick takes the dead path, which picks nothing up.
-  t.game.services.entities->spawn_experience_orbs(t.game, DVec3{10.5, 64.0, -4.5}, 5);
+  loam::spawn_experience_orbs(t.game.orbs, DVec3{10.5, 64.0, -4.5}, 5);
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
   t.game.player.actions.ticks_alive = 400;
   t.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};

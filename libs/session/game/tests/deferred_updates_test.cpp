@@ -13,7 +13,7 @@
 #include "session/game/spawn_chunks.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {
@@ -235,7 +235,7 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
             std::nullopt);
 
   // A state interned later gets its behaviour too: unknown to the registry, so unavailable.
-  game.services.blocks->intern_block_state(game, block("voxelmoor:sand"));
+  loam::intern_block_state(game, std::move(block("voxelmoor:sand")));
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.heightmap.behaviors.back(), std::nullopt);
   EXPECT_EQ(game.states.size(), game.world.world->block_states.size());

@@ -5,12 +5,13 @@
 #include "gamedata/enchantment_registry.h"
 #include "session/entities/damage.h"
 #include "session/game/block_rule_calls.h"
+#include "session/game/landing.h"
 #include "session/game/loaded_game.h"
 #include "session/game/player_damage.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
+#include "testing/breaking_state.h"
 #include "testing/result_text.h"
-#include "testing/session_fakes.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -32,7 +33,6 @@ struct Landing {
   PlayerVitals vitals;
   HurtCooldown cooldown;
   Lcg48Random random{1};
-  ItemServices items;
   bool rule = true;
   std::uint8_t mode = 0;
 
@@ -42,7 +42,7 @@ struct Landing {
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<FallDamageResult> fall(double distance, const BlockState* on) {
     return fall::apply_fall_damage(context(), distance, on, inventory, armor, vitals, mode, rule, cooldown, random,
-                                   nullptr, items);
+                                   nullptr);
   }
 };
 
@@ -213,7 +213,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     Lcg48Random random = game.randoms.effects_random;
     const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
     const BlockStateId stone = intern_block_state(game, fall_block("voxelmoor:stone"));
-    const Result<FallDamageOutcome> landed = game.services.entities->apply_fall_damage(game, 9.0, stone);
+    const Result<FallDamageOutcome> landed = landing::apply_fall_damage(game, 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;
     EXPECT_TRUE(game.messages.status.empty()) << game.messages.status.front();

@@ -8,7 +8,7 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/game/time_command.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {

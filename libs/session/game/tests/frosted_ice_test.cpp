@@ -14,7 +14,7 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/game/world_opening.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {
@@ -288,7 +288,6 @@ TEST(FrostedIceEndToEnd, BrightOldIceMeltsThroughTheTickAndItsWaterFlows) {
     f.set_block_light(kP, 15);
   });
   LoadedGame& game = w.game();
-  game.services.fluids = std::make_unique<FluidRules>();
   scheduled_ticks::schedule_frosted_ice_tick(game, kP, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(w.fx.state_at(kP), block("voxelmoor:water", {{"level", "0"}}));

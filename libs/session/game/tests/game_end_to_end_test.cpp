@@ -2,7 +2,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {

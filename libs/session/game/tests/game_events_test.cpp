@@ -237,12 +237,11 @@ TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  BlockRules defaults;
   game.player.game_mode = 3;
-  defaults.emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
+  game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
   EXPECT_FALSE(heard_vibration(game, kSensor)) << "a spectator's placement";
   game.player.game_mode = 1;
-  defaults.emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
+  game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
   ASSERT_TRUE(heard_vibration(game, kSensor));
   EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({2, 40, 0}));
 }

@@ -35,7 +35,7 @@ inline LoadedGame game_over(WorldFixture& fixture, WorldTables tables) {
 // A stick dropped at `at` (world coordinates) by the game's own drop, as the item entity it became.
 inline ItemEntity& drop_stick(LoadedGame& game, const DVec3& at) {
   std::optional<ItemStack> stick = ItemStack::make("voxelmoor:stick", 1, 64, NbtTag{NbtCompound{}});
-  EXPECT_TRUE(game.services.entities->drop_item(game, std::move(*stick), at));
+  items::drop_item_at(game.items, at, std::move(*stick));
   return game.items.items.back();
 }
 

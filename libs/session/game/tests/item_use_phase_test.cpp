@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "session/game/block_breaking.h"
+#include "session/game/dimension_sky.h"
+#include "session/game/player_survival.h"
 #include "session/game/tests/actions_test_support.h"
+#include "session/items/location_enchantments.h"
 
 namespace loam {
 namespace {
@@ -18,15 +22,13 @@ using testing::stack_of;
 struct EatingGame {
   testing::ActionGame g = testing::ActionGame::make();
   EatingGame() {
-    g.game.services.inventory = std::make_unique<InventoryRules>();
     g.game.survival.health_and_food.food_level = 10;
     g.game.survival.health_and_food.saturation = 0.0f;
   }
-  InventoryRules& rules() { return *g.game.services.inventory; }
   void run_ticks(int n) {
     for (int i = 0; i < n; ++i) {
-      rules().tick_item_use(g.game);
-      rules().apply_consume_effects(g.game);
+      item_use_phase::tick(g.game);
+      survival::apply_consume_results(g.game);
     }
   }
   std::vector<std::string> sounds() {
@@ -39,7 +41,7 @@ struct EatingGame {
 TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EatingGame e;
   e.g.hold(stack_of("voxelmoor:rotten_flesh", 2));
-  ASSERT_TRUE(e.rules().begin_item_use(e.g.game, kMainHand, 0));
+  ASSERT_TRUE(item_use_phase::start(e.g.game, kMainHand, 0));
   EXPECT_EQ(e.g.game.player.active_use.state, 0);
   e.run_ticks(32);
   EXPECT_EQ(e.g.game.player.active_use.state, kNoItemUse);
@@ -61,7 +63,7 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   e.g.game.item_use.events.emplace_back(PotionEffects{{EffectInstance{200, 0, EffectId::WaterBreathing, 0, 1, 1}}});
   e.g.game.player.movement_speed_cache = std::array<float, 2>{0.1f, 0.13f};
   e.g.game.item_use.drops.push_back(stack_of("voxelmoor:glass_bottle"));
-  e.rules().apply_consume_effects(e.g.game);
+  survival::apply_consume_results(e.g.game);
   const PlayerState& p = e.g.game.player;
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Poison).effect);
   ASSERT_TRUE(p.effects.slot(EffectSlotId::Speed).effect);
@@ -76,7 +78,7 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   EXPECT_EQ(e.g.game.items.items[0].stack.id, "voxelmoor:glass_bottle");
 
   e.g.game.item_use.events.emplace_back(ClearAllEffects{});
-  e.rules().apply_consume_effects(e.g.game);
+  survival::apply_consume_results(e.g.game);
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_FALSE(p.attributes.movement_speed.modifiers.contains(ResourceId{"voxelmoor", "effect.speed"}));
@@ -85,14 +87,13 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
 
 TEST(ItemUsePhase, WornOutToolBreaksWithItsEffects) {
   EatingGame e;
-  e.g.game.services.blocks = std::make_unique<BlockRules>();
   e.g.hold(stack_of("voxelmoor:stone_pickaxe", 1, "{'voxelmoor:damage':130}"));
-  e.g.game.services.blocks->wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
+  block_breaking::wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
   EXPECT_FALSE(e.g.game.inventory->main[0]);
   EXPECT_EQ(e.g.game.queues.particle_bursts.take().size(), 5u);
 
   e.g.hold(stack_of("voxelmoor:stone_pickaxe", 1, "{'voxelmoor:damage':10}"));
-  e.g.game.services.blocks->wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
+  block_breaking::wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
   ASSERT_TRUE(e.g.game.inventory->main[0]);
   EXPECT_EQ(e.g.game.inventory->main[0]->components.compound_get("voxelmoor:damage")->as_i32(), 11);
   EXPECT_TRUE(e.g.game.queues.particle_bursts.take().empty());
@@ -100,26 +101,24 @@ TEST(ItemUsePhase, WornOutToolBreaksWithItsEffects) {
 
 TEST(ItemUsePhase, EnchantedEquipmentIsSeen) {
   EatingGame e;
-  LootEffects loot;
-  EXPECT_FALSE(loot.any_enchanted_equipment(e.g.game));
+  EXPECT_FALSE(location_enchantments::any_enchanted_equipment(e.g.game.location_effects.state, *e.g.game.inventory));
   e.g.inv().armor[3] = stack_of("voxelmoor:iron_boots", 1, "{'voxelmoor:enchantments':{'x:swift':1}}");
-  EXPECT_TRUE(loot.any_enchanted_equipment(e.g.game));
+  EXPECT_TRUE(location_enchantments::any_enchanted_equipment(e.g.game.location_effects.state, *e.g.game.inventory));
 }
 
 TEST(ItemUsePhase, SkyDarknessFromTheDimensionTimelines) {
   EatingGame e;
-  LootEffects loot;
   const std::pair<float, float> dry{0.0f, 0.0f};
-  EXPECT_FALSE(loot.sky_environment_varies(e.g.game));
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), std::nullopt);
+  EXPECT_FALSE(dimension_sky::sky_environment_varies(e.g.game.setup));
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, dry), std::nullopt);
   e.g.game.setup.dimension_environment = sky_at(11.0f);
-  EXPECT_EQ(loot.sky_environment_varies(e.g.game), false);
-  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 1);
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, dry), true);
+  EXPECT_EQ(dimension_sky::sky_environment_varies(e.g.game.setup), false);
+  EXPECT_EQ(dimension_sky::sky_light_environment(e.g.game.setup, nullptr, dry), 1);
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, dry), true);
   // Without weather the darkness cannot be told.
-  EXPECT_EQ(loot.respawn_condition(e.g.game, SavedRespawn{}, {}, std::nullopt), std::nullopt);
+  EXPECT_EQ(dimension_sky::respawn_condition(e.g.game.setup, {}, std::nullopt), std::nullopt);
   e.g.game.setup.dimension_environment = sky_at(12.0f);
-  EXPECT_EQ(loot.sky_light_environment(e.g.game, nullptr, dry), 0);
+  EXPECT_EQ(dimension_sky::sky_light_environment(e.g.game.setup, nullptr, dry), 0);
 }
 
 }  // namespace

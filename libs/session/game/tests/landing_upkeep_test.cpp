@@ -13,7 +13,7 @@
 #include "session/items/saved_chest.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {
@@ -404,9 +404,9 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
 TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   UpkeepGame g;
   // A dropped item and an orb out of the player's reach, resting on the stone floor.
-  ASSERT_TRUE(g.game.services.entities->drop_item(
-      g.game, testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 1), DVec3{8.5, 64.0, 8.5}));
-  g.game.services.entities->spawn_experience_orbs(g.game, DVec3{-8.5, 64.0, 8.5}, 3);
+  items::drop_item_at(g.game.items, DVec3{8.5, 64.0, 8.5},
+                      testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 1));
+  loam::spawn_experience_orbs(g.game.orbs, DVec3{-8.5, 64.0, 8.5}, 3);
   ASSERT_EQ(g.game.items.items.size(), 1u);
   ASSERT_EQ(g.game.orbs.orbs.size(), 1u);
 

@@ -110,7 +110,6 @@ TEST(MixLavaAndWater, LavaFallingOntoWaterMakesStoneAndOneEvent) {
     w.set(kLavaMixingP, lava("0"));
   });
   LoadedGame& game = fx.game();
-  game.services.fluids = std::make_unique<FluidRules>();
   fluid_ticks::schedule_fluid_tick(game, kLavaMixingP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 31, 0}), block("voxelmoor:stone"));

@@ -13,7 +13,7 @@
 #include "session/game/restore.h"
 #include "session/game/tests/game_test_support.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -20,9 +20,9 @@
 #include "session/game/world_clocks.h"
 #include "session/items/tests/inventory_test_support.h"
 #include "session/residency/saved_chunk_ticks.h"
+#include "testing/breaking_state.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
-#include "testing/session_fakes.h"
 
 namespace loam {
 namespace {

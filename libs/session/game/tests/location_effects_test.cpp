@@ -282,7 +282,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   EnchantedPool pool([](WorldFixture& w) { w.set({1, 31, 1}, "voxelmoor:stone"); });
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:frost':1");
-  pool.game.services.loot->apply_location_effects(pool.game, false);
+  location_effects::apply_player_location_effects(pool.game, 0);
   EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_EQ(pool.ice_count(), 8);  // the 3 by 3 columns under the player but the stone one
   EXPECT_EQ(pool.fixture.state_at({1, 31, 1}).name, "voxelmoor:stone");
@@ -295,7 +295,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   blocked.add({"x", "frost"}, frost_effect());
   blocked.wear("'x:frost':1");
   blocked.game.residency.entity_slots.insert_or_assign(ChunkPos{0, 0}, EntitySlot::wanted());
-  blocked.game.services.loot->apply_location_effects(blocked.game, false);
+  location_effects::apply_player_location_effects(blocked.game, 0);
   ASSERT_EQ(blocked.game.messages.warnings.size(), 1u);
   EXPECT_EQ(blocked.game.messages.warnings[0],
             "player location enchantment: disk entity collision information is incomplete");
@@ -310,7 +310,7 @@ TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
   pool.add({"x", "swift"}, both);
   pool.wear("'x:swift':1");
   // The equipment check sees the boots put on.
-  pool.game.services.loot->apply_location_effects(pool.game, true);
+  location_effects::apply_player_location_effects(pool.game, 1);
   EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_TRUE(pool.game.messages.status.empty()) << pool.game.messages.status.front();
   ASSERT_TRUE(pool.game.player.movement_speed_cache);
@@ -320,7 +320,7 @@ TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
   // Taking the boots off: the equipment check removes the modifiers again.
   pool.game.inventory.make_mut().armor[3].reset();
   ++pool.game.inventory.make_mut().revision;
-  pool.game.services.loot->apply_location_effects(pool.game, true);
+  location_effects::apply_player_location_effects(pool.game, 1);
   EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty());
   ASSERT_TRUE(pool.game.player.movement_speed_cache);
   EXPECT_FLOAT_EQ((*pool.game.player.movement_speed_cache)[0], 0.1f);
@@ -332,7 +332,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   pool.add({"x", "swift"}, movement_effect("movement_speed", "swift"));
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:swift':1,'x:frost':1");
-  pool.game.services.loot->apply_location_effects(pool.game, false);
+  location_effects::apply_player_location_effects(pool.game, 0);
   ASSERT_EQ(pool.game.messages.warnings.size(), 1u);
   EXPECT_EQ(pool.game.messages.warnings[0],
             "player location enchantment: multiple location enchantment iteration order is unknown");
@@ -342,7 +342,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   // Without a registry the evaluation cannot run at all, and nothing is attempted.
   EnchantedPool bare;
   bare.wear("'x:swift':1", false);
-  bare.game.services.loot->apply_location_effects(bare.game, false);
+  location_effects::apply_player_location_effects(bare.game, 0);
   EXPECT_TRUE(bare.game.messages.warnings.empty());
 }
 

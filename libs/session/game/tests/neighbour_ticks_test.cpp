@@ -12,7 +12,7 @@
 #include "session/game/neighbour_ticks.h"
 #include "session/game/scheduled_ticks.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

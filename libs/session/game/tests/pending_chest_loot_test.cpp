@@ -4,10 +4,9 @@
 
 #include <tuple>
 
-#include "session/items/tests/loot_test_support.h"
-#include "session/game/services.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"
+#include "session/items/tests/loot_test_support.h"
 #include "session/items/weather_cycle.h"
 
 namespace loam {
@@ -137,24 +136,22 @@ TEST(PendingChestLoot, FailuresLeaveTheChestPending) {
             "chest has no pending loot");
 }
 
-TEST(PendingChestLoot, TheGameServicesRollChestsAndWeather) {
+TEST(PendingChestLoot, TheGameRollsChestsAndWeather) {
   const ItemRegistry items = registry();
-  GameServices services = GameServices::standard();
   SavedChest seeded = pending_chest_loot_pending(77);
   SavedChest reference = pending_chest_loot_pending(77);
-  ASSERT_TRUE(services.loot_services->take_pending_chest_loot(seeded, kTable, ruin(), std::nullopt, items));
+  ASSERT_TRUE(pending_chest_loot::take(seeded, kTable, ruin(), std::nullopt, items));
   ASSERT_TRUE(pending_chest_loot::take(reference, kTable, ruin(), std::nullopt, items));
   EXPECT_EQ(seeded.items, reference.items);
 
   SavedChest sequenced = pending_chest_loot_pending(0);
   XoroshiroRandom random{3, 4};
-  ASSERT_TRUE(services.loot_services->apply_pending_chest_loot_from_sequence(sequenced, kTable, ruin(), random,
-                                                                             std::nullopt, items));
+  ASSERT_TRUE(loam::apply_pending_chest_loot(sequenced, kTable, ruin(), random, std::nullopt, items));
   EXPECT_NE(random, (XoroshiroRandom{3, 4}));
 
   WeatherCycle weather{0, 1, 0, false, false};
   Lcg48Random world(1);
-  services.inventory->advance_weather_cycle(weather, world);
+  weather::advance_cycle(weather, world);
   EXPECT_TRUE(weather.raining);
 }
 

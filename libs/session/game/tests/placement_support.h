@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "session/game/loaded_game.h"
-#include "session/game/services.h"
 #include "session/game/use_chain.h"
 #include "session/items/item_defaults.h"
 #include "testing/block_game_fixture.h"
@@ -46,7 +45,6 @@ class PlaceFixture {
             },
             std::move(data)) {
     LoadedGame& g = fx_.game();
-    g.services.blocks = std::make_unique<BlockRules>();
     move_player({8.5, 32.0, 8.5});
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;

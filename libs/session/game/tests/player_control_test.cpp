@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/items/tests/inventory_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {
@@ -23,7 +23,6 @@ ItemStack own_tool(std::string id) {
 }
 
 TEST(HeldItemIsToolLike, ToolLikeAndEmptyMainHandsGiveWayToTheOffhand) {
-  InventoryRules rules;
   const HandChoice offhand{ItemSlotKind::Offhand, 0};
   struct Case {
     std::optional<std::string> held;
@@ -40,21 +39,20 @@ TEST(HeldItemIsToolLike, ToolLikeAndEmptyMainHandsGiveWayToTheOffhand) {
     inventory.selected_slot = 4;
     if (c.held) inventory.main[4] = c.own_tool_component ? own_tool(*c.held) : plain(*c.held, 1);
     const HandChoice expected = c.picks_offhand ? offhand : HandChoice{ItemSlotKind::Main, 4};
-    EXPECT_EQ(held_item_is_tool_like(inventory, rules), expected)
+    EXPECT_EQ(held_item_is_tool_like(inventory), expected)
         << c.held.value_or("empty") << (c.own_tool_component ? " with a tool component" : "");
   }
   PlayerInventory unselected = PlayerInventory::make();
   unselected.selected_slot = 9;
-  EXPECT_EQ(held_item_is_tool_like(unselected, rules), offhand);
+  EXPECT_EQ(held_item_is_tool_like(unselected), offhand);
 }
 
 TEST(ToolHandsForBlockUse, MainHandFirstThenTheOffhandWhenItQualifies) {
-  InventoryRules rules;
   const auto choose = [&](std::optional<std::string> main, std::optional<std::string> off, bool sneaking) {
     PlayerInventory inventory = PlayerInventory::make();
     if (main) inventory.main[0] = plain(*main, 1);
     if (off) inventory.offhand = plain(*off, 1);
-    return tool_hands_for_block_use(inventory, sneaking, rules);
+    return tool_hands_for_block_use(inventory, sneaking);
   };
   const ToolHand main_axe{ItemSlotKind::Main, 0, ToolKind::Axe};
   const ToolHand off_shovel{ItemSlotKind::Offhand, 0, ToolKind::Shovel};
@@ -66,7 +64,7 @@ TEST(ToolHandsForBlockUse, MainHandFirstThenTheOffhandWhenItQualifies) {
   // A tool that fails the tool check does not qualify.
   PlayerInventory refused = PlayerInventory::make();
   refused.main[0] = own_tool("voxelmoor:golden_axe");
-  EXPECT_EQ(tool_hands_for_block_use(refused, false, rules), ToolChoice{});
+  EXPECT_EQ(tool_hands_for_block_use(refused, false), ToolChoice{});
 }
 
 TEST(SelectHotbarSlotWithBlock, TheFirstMatchingSlotIsSelected) {
@@ -146,7 +144,6 @@ TEST(QueueSoundTriple, SkipsGapsAndStopsAtTheEnd) {
 }
 
 TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
-  InventoryRules rules;
   RecipeSet set;
   set.unlocks["voxelmoor:oak_log"] = {ResourceId{"voxelmoor", "oak_planks"}};
   set.unlocks["voxelmoor:stick"] = {ResourceId{"voxelmoor", "torch"}, ResourceId{"voxelmoor", "oak_planks"}};
@@ -154,14 +151,14 @@ TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
 
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
   const Shared<PlayerInventory> before = inventory;
-  unlock_recipes_on_inventory_change(before, inventory, recipes, rules);
+  unlock_recipes_on_inventory_change(before, inventory, recipes);
   EXPECT_TRUE(Shared<PlayerInventory>::same(before, inventory));  // not replaced: nothing to look at
 
   PlayerInventory& changed = PlayerInventory::make_mut(inventory);
   EXPECT_FALSE(Shared<PlayerInventory>::same(before, inventory));
   changed.main[3] = plain("voxelmoor:oak_log", 1);
   changed.offhand = plain("voxelmoor:stick", 1);
-  unlock_recipes_on_inventory_change(before, inventory, recipes, rules);
+  unlock_recipes_on_inventory_change(before, inventory, recipes);
   ASSERT_TRUE(inventory->recipe_book);
   EXPECT_EQ(inventory->recipe_book->recipes, (std::set<RecipeId>{{"voxelmoor", "oak_planks"}, {"voxelmoor", "torch"}}));
   EXPECT_TRUE(before->recipe_book->recipes.empty());
@@ -169,8 +166,8 @@ TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
   // A stack equal to the one before unlocks nothing; without a recipe set nothing happens.
   const Shared<PlayerInventory> second_before = inventory;
   PlayerInventory::make_mut(inventory);
-  unlock_recipes_on_inventory_change(second_before, inventory, recipes, rules);
-  unlock_recipes_on_inventory_change(before, inventory, std::nullopt, rules);
+  unlock_recipes_on_inventory_change(second_before, inventory, recipes);
+  unlock_recipes_on_inventory_change(before, inventory, std::nullopt);
   EXPECT_EQ(inventory->recipe_book->recipes.size(), 2u);
 }
 
@@ -186,10 +183,9 @@ TEST(CraftingTableInReach, SquaredDistanceFromTheEyeToTheCube) {
 // and every action that moved something recomputes the result: a stale result the empty grid cannot
 // make is cleared.
 TEST(InventoryWrappers, CraftingSlotsDiscardTheOverlayAndRecompute) {
-  InventoryRules rules;
   const std::optional<Shared<RecipeSet>> recipes = Shared<RecipeSet>::make();
   const ArmorChangeRule armor = testing::fake_armor_rule();
-  const InventoryContext context{rules, recipes, false, armor};
+  const InventoryContext context{recipes, false, armor};
   PlayerInventory inventory = PlayerInventory::make();
   inventory.screen = InventoryOwnScreen{};
 
@@ -227,10 +223,9 @@ TEST(InventoryWrappers, CraftingSlotsDiscardTheOverlayAndRecompute) {
 }
 
 TEST(InventoryWrappers, DragStartRemembersTheButtonAndMode) {
-  InventoryRules rules;
   const std::optional<Shared<RecipeSet>> recipes;
   const ArmorChangeRule armor = testing::fake_armor_rule();
-  const InventoryContext context{rules, recipes, false, armor};
+  const InventoryContext context{recipes, false, armor};
   PlayerInventory inventory = PlayerInventory::make();
   inventory.screen = InventoryOwnScreen{};
   inventory.carried = plain("voxelmoor:stone", 8);

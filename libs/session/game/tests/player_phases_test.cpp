@@ -12,7 +12,7 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/game/travel_phase.h"
 #include "session/game/upkeep.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {

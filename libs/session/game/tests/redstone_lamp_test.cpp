@@ -134,7 +134,6 @@ TEST(RedstoneLamp, IgnoredWhenNotALampOrWhenPowerIsUndecided) {
 TEST(RedstoneLamp, TheCascadeReachesTheRealLampRules) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kLamp, lamp("false")); });
   LoadedGame& game = fx.game();
-  game.services.blocks = std::make_unique<BlockRules>();
   ASSERT_TRUE(fx.set({1, 40, 0}, "voxelmoor:redstone_block"));
   EXPECT_EQ(fx.state_at(kLamp), lamp("true"));
   ASSERT_TRUE(fx.set({1, 40, 0}, "voxelmoor:air"));

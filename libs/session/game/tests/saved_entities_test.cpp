@@ -17,8 +17,8 @@
 #include "session/game/spawn_chunks.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/residency/spawn_chunks.h"
+#include "testing/breaking_state.h"
 #include "testing/nbt_builder.h"
-#include "testing/session_fakes.h"
 
 namespace loam {
 namespace {

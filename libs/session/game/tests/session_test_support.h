@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "session/game/session.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam::testing {
 

@@ -7,7 +7,7 @@
 #include "session/game/player_survival.h"
 #include "session/game/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -148,11 +148,10 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
 
 TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
   const EffectInstance jump{600, 1, EffectId::JumpBoost, 0, 1, 1};
-  EXPECT_TRUE(survival::add_effect(context(), jump, *game_.services.items));
+  EXPECT_TRUE(survival::add_effect(context(), jump));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
   // A weaker, shorter instance changes nothing and leaves the modifier alone.
-  EXPECT_FALSE(
-      survival::add_effect(context(), EffectInstance{100, 0, EffectId::JumpBoost, 0, 1, 1}, *game_.services.items));
+  EXPECT_FALSE(survival::add_effect(context(), EffectInstance{100, 0, EffectId::JumpBoost, 0, 1, 1}));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
 
   consume(ClearAllEffects{});
@@ -218,9 +217,8 @@ TEST_F(SurvivalGame, TheRealResolutionRollsOnTheEffectsRandom) {
 TEST(SurvivalEffects, BreathingKindsNeverReachTheActiveEffects) {
   AttributeInstance safe{3.0, {}}, multiplier{1.0, {}};
   ActiveEffects effects;
-  ItemServices items;
   const PlayerDamageContext context{safe, multiplier, nullptr, effects};
-  EXPECT_DEATH(survival::add_effect(context, EffectInstance{10, 0, EffectId::ConduitPower, 0, 1, 1}, items),
+  EXPECT_DEATH(survival::add_effect(context, EffectInstance{10, 0, EffectId::ConduitPower, 0, 1, 1}),
                "breathing effects are handled separately");
   EXPECT_DEATH(survival::remove_effect(context, EffectId::WaterBreathing), "breathing effects are handled separately");
 }

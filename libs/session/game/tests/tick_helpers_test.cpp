@@ -11,7 +11,7 @@
 #include "session/game/block_rule_calls.h"
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -20,7 +20,6 @@ namespace {
 using testing::block;
 using testing::chunks_around_origin;
 using testing::game_over;
-using testing::install_fake;
 using testing::WorldFixture;
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -249,7 +248,7 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
 TEST(TickExperienceOrbs, RainByteFromTheWeather) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  game.services.entities->spawn_experience_orbs(game, DVec3{8.5, 64.0, 8.5}, 3);
+  loam::spawn_experience_orbs(game.orbs, DVec3{8.5, 64.0, 8.5}, 3);
   struct Case {
     std::uint8_t participation;
     std::optional<WeatherLevels> levels;

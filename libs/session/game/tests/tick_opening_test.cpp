@@ -11,7 +11,7 @@
 #include "session/game/tests/game_test_support.h"
 #include "session/game/world_clocks.h"
 #include "session/items/weather_cycle.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {

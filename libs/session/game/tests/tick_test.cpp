@@ -4,7 +4,7 @@
 
 #include "session/game/loaded_game.h"
 #include "session/game/tests/game_test_support.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam {
 namespace {
@@ -24,7 +24,7 @@ TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
     LoadedGame game = game_over(fixture);
     // A stick out of the player's reach, and orbs on the player that only a living player takes.
     testing::drop_stick(game, DVec3{8.5, 64.0, 8.5});
-    game.services.entities->spawn_experience_orbs(game, DVec3{0.5, 64.0, 0.5}, 5);
+    loam::spawn_experience_orbs(game.orbs, DVec3{0.5, 64.0, 0.5}, 5);
     game.survival.death.state = c.death_state;
     game.ticks.scheduled_tick_chunks = {{5, 5}};
     for (int i = 0; i < 3; ++i) {
@@ -64,7 +64,7 @@ TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
   EXPECT_EQ(game.survival.death.death_tick, 1u);
   EXPECT_EQ(game.survival.death.cause, 11);
-  game.services.entities->spawn_experience_orbs(game, DVec3{0.5, 64.0, 0.5}, 5);
+  loam::spawn_experience_orbs(game.orbs, DVec3{0.5, 64.0, 0.5}, 5);
   const std::size_t orbs = game.orbs.orbs.size();
   game.tick();
   EXPECT_EQ(game.orbs.orbs.size(), orbs);  // the second tick took the dead path, which picks nothing up

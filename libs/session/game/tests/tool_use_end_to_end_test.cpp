@@ -39,8 +39,6 @@ struct HoeUse {
               w.set(IVec3{0, 41, 0}, above);
             },
             hoe_data(loot)) {
-    LoadedGame& g = fx.game();
-    g.services.loot_services = std::make_unique<LootServices>();
     fx.hold("voxelmoor:iron_hoe");
     fx.aim(kToolUseEndToEndBlock, kToolUseEndToEndUp);
   }
@@ -118,7 +116,6 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
   const BlockState full = block("voxelmoor:water_cauldron", {{"level", "3"}});
   for (const bool creative : {false, true}) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
-    fx.game().services.items = std::make_unique<ItemServices>();
     fx.mode(creative ? 1 : 0);
     PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots");
     ASSERT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
@@ -129,7 +126,6 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
   }
   // A removal marker in the patch leaves both as they were.
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
-  fx.game().services.items = std::make_unique<ItemServices>();
   PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots", true);
   EXPECT_FALSE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
   EXPECT_EQ(fx.at(kToolUseEndToEndBlock), full);

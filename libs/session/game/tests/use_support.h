@@ -9,11 +9,10 @@
 #include "gamedata/environment.h"
 #include "session/game/loaded_game.h"
 #include "session/game/restore.h"
-#include "session/game/services.h"
 #include "session/game/use_chain.h"
 #include "session/items/item_defaults.h"
 #include "testing/block_game_fixture.h"
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 #include "testing/view_aim.h"
 
 namespace loam::testing {
@@ -72,7 +71,6 @@ class UseFixture {
   explicit UseFixture(const std::function<void(WorldFixture&)>& build = {}, BlockGameData data = use_data())
       : fx_(build, with_seed_loot(std::move(data))) {
     LoadedGame& g = fx_.game();
-    g.services.blocks = std::make_unique<BlockRules>();
     g.player.position = {8.5, 32.0, 8.5};
     g.player.yaw = 0.0f;
     g.player.pitch = 0.0f;

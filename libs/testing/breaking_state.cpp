@@ -1,4 +1,4 @@
-#include "testing/session_fakes.h"
+#include "testing/breaking_state.h"
 
 namespace loam::testing {
 

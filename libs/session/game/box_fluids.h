@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/position.h"
+#include "session/entities/player_phase_state.h"
+#include "world/fluid_cell.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// What the fluids and fire-like blocks round the player's box answer; boxes and cells are
+// origin-relative unless named world.
+namespace box_fluids {
+
+// The surface height of the fluid in a cell (world coordinates), 0 to 1, from its fluid state.
+float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid);
+// What the fluids round the player's box measure, with the eye level.
+FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y);
+// The water and lava cells and the fire-like blocks the box meets along `movement`; none when the
+// collection failed.
+std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                const std::array<double, 3>& movement);
+std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                      const std::array<double, 3>& movement);
+// Where along `movement` the box meets the block: smaller keys are met first.
+std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& movement, std::uint8_t order,
+                         const IVec3& block);
+// Of a bubble column the box met in sub-step `order` of `movement`: 0 inside it, 1 at its surface, 2
+// cannot tell, 3 not touching.
+std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                                   std::uint8_t order, const IVec3& block);
+
+}  // namespace box_fluids
+}  // namespace loam
