@@ -413,12 +413,24 @@ class Mesher {
   }
 
  private:
+  // The tints a block's quads ask for, each looked up once per block: a colour map blends neighbours.
+  using QuadTints = std::array<std::optional<std::array<float, 3>>, 4>;
+  std::array<float, 3> quad_tint(const MeshStateInfo& info, std::int32_t tint_index, std::int32_t x, std::int32_t y,
+                                 std::int32_t z, QuadTints& tints) {
+    if (tint_index < 0) return {1, 1, 1};
+    const auto t = static_cast<std::size_t>(tint_index);
+    if (t < tints.size() && tints[t]) return *tints[t];
+    const std::array<float, 3> tint = block_tint(info, tint_index, IVec3{x, y, z}, world_, colors_, caches_);
+    if (t < tints.size()) tints[t] = tint;
+    return tint;
+  }
+
   // A block whose quads the index lays out: the same quads, tints and lights as the general walk
   // below gives for a pick of all zeros, without going through the model's groups and sprites.
   Result<void> emit_fixed_quads(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
     if (buried(x, y, z, info)) return {};
     const std::array<float, 3> offset = relative(x, y, z);
-    std::array<std::optional<std::array<float, 3>>, 4> tints{};
+    QuadTints tints{};
     const MeshQuad* quads = index_.quads.data() + info.quads_first;
     // Bit d: the neighbour toward d is a loaded full block, which hides a quad culled toward it.
     const std::uint32_t hiding = hiding_neighbours(x & 15, y & 15, z & 15);
@@ -428,16 +440,7 @@ class Mesher {
       if (quad.cull < 6 && info.glass && !drawn(x, y, z, quad.cull, info)) continue;
       const float shade = face_shade(quad.shade_direction, nether_);
       const std::uint32_t light = focused_model_light(x, y, z, quad.light_step, quad.emission);
-      std::array<float, 3> tint{1, 1, 1};
-      if (quad.tint_index >= 0) {
-        const auto t = static_cast<std::size_t>(quad.tint_index);
-        if (t < tints.size() && tints[t]) {
-          tint = *tints[t];
-        } else {
-          tint = block_tint(info, quad.tint_index, IVec3{x, y, z}, world_, colors_, caches_);
-          if (t < tints.size()) tints[t] = tint;
-        }
-      }
+      const std::array<float, 3> tint = quad_tint(info, quad.tint_index, x, y, z, tints);
       std::array<ChunkVertex, 4> corners;
       for (std::size_t i = 0; i < 4; ++i) {
         const auto& c = quad.corners[i];
@@ -466,7 +469,7 @@ class Mesher {
       LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
     }
     const std::array<float, 3> offset = relative(x, y, z);
-    std::array<std::optional<std::array<float, 3>>, 4> tints{};
+    QuadTints tints{};
     for (std::size_t part = 0; part < chosen_.size(); ++part) {
       const std::size_t pick = chosen_[part];
       if (part >= entry.selection.baked.size() || pick >= entry.selection.baked[part].size())
@@ -489,16 +492,7 @@ class Mesher {
         if (!sprite.rect) return fail("model sprite was not put in atlas");
         const float shade = face_shade(sprite.shade_direction, nether_);
         const std::uint32_t light = model_light(x, y, z, sprite.light_step, quad.light_emission);
-        std::array<float, 3> tint{1, 1, 1};
-        if (quad.tint_index >= 0) {
-          const auto t = static_cast<std::size_t>(quad.tint_index);
-          if (t < tints.size() && tints[t]) {
-            tint = *tints[t];
-          } else {
-            tint = block_tint(info, quad.tint_index, IVec3{x, y, z}, world_, colors_, caches_);
-            if (t < tints.size()) tints[t] = tint;
-          }
-        }
+        const std::array<float, 3> tint = quad_tint(info, quad.tint_index, x, y, z, tints);
         std::array<ChunkVertex, 4> corners;
         for (std::size_t i = 0; i < 4; ++i) {
           const ModelVertex& c = quad.vertices[i];

@@ -12,43 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "d3d12_test_objects.h"
 #include "gpu/shader_registry.h"
 #include "semantics_wgsl.h"
 
 namespace {
 
-template <typename T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-  T* operator->() const { return p; }
-};
+using loam::d3d12_test::buffer_desc;
+using loam::d3d12_test::Com;
+using loam::d3d12_test::heap;
 
 constexpr UINT kWidth = 8;
-
-D3D12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE type) {
-  D3D12_HEAP_PROPERTIES h{};
-  h.Type = type;
-  return h;
-}
-
-D3D12_RESOURCE_DESC buffer_desc(UINT64 size) {
-  D3D12_RESOURCE_DESC d{};
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc.Count = 1;
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-  return d;
-}
 
 // The uniform as WGSL lays it out: scale at 0, offsets at 16, matrix at 64, pick at 128, bias at 136.
 std::array<float, 64> params() {
@@ -72,7 +46,7 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   EXPECT_EQ(ps->bindings[0].register_index, 3u);
   EXPECT_EQ(ps->bindings[0].register_space, 1u);
 
-  Ref<ID3D12Device> device;
+  Com<ID3D12Device> device;
   ASSERT_EQ(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, device.out()), S_OK);
 
   // The uniform as a root constant buffer view at b3, space 1.
@@ -84,10 +58,10 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   D3D12_ROOT_SIGNATURE_DESC root_desc{};
   root_desc.NumParameters = 1;
   root_desc.pParameters = &parameter;
-  Ref<ID3DBlob> blob;
-  Ref<ID3DBlob> error;
+  Com<ID3DBlob> blob;
+  Com<ID3DBlob> error;
   ASSERT_EQ(D3D12SerializeRootSignature(&root_desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob.p, &error.p), S_OK);
-  Ref<ID3D12RootSignature> root;
+  Com<ID3D12RootSignature> root;
   ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature,
                                         root.out()),
             S_OK);
@@ -105,7 +79,7 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   d.NumRenderTargets = 1;
   d.RTVFormats[0] = DXGI_FORMAT_R32G32B32A32_FLOAT;
   d.SampleDesc.Count = 1;
-  Ref<ID3D12PipelineState> pipeline;
+  Com<ID3D12PipelineState> pipeline;
   ASSERT_EQ(device->CreateGraphicsPipelineState(&d, IID_ID3D12PipelineState, pipeline.out()), S_OK);
 
   D3D12_RESOURCE_DESC target_desc{};
@@ -118,7 +92,7 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   target_desc.SampleDesc.Count = 1;
   target_desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
   const D3D12_HEAP_PROPERTIES default_heap = heap(D3D12_HEAP_TYPE_DEFAULT);
-  Ref<ID3D12Resource> target;
+  Com<ID3D12Resource> target;
   ASSERT_EQ(
       device->CreateCommittedResource(&default_heap, D3D12_HEAP_FLAG_NONE, &target_desc,
                                       D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, IID_ID3D12Resource, target.out()),
@@ -126,14 +100,14 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   D3D12_DESCRIPTOR_HEAP_DESC rtv_heap_desc{};
   rtv_heap_desc.Type = D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
   rtv_heap_desc.NumDescriptors = 1;
-  Ref<ID3D12DescriptorHeap> rtv_heap;
+  Com<ID3D12DescriptorHeap> rtv_heap;
   ASSERT_EQ(device->CreateDescriptorHeap(&rtv_heap_desc, IID_ID3D12DescriptorHeap, rtv_heap.out()), S_OK);
   const D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtv_heap->GetCPUDescriptorHandleForHeapStart();
   device->CreateRenderTargetView(target.p, nullptr, rtv);
 
   const D3D12_HEAP_PROPERTIES upload_heap = heap(D3D12_HEAP_TYPE_UPLOAD);
   const D3D12_RESOURCE_DESC upload_desc = buffer_desc(256);
-  Ref<ID3D12Resource> uniform;
+  Com<ID3D12Resource> uniform;
   ASSERT_EQ(
       device->CreateCommittedResource(&upload_heap, D3D12_HEAP_FLAG_NONE, &upload_desc,
                                       D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_ID3D12Resource, uniform.out()),
@@ -146,7 +120,7 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
 
   const D3D12_HEAP_PROPERTIES readback_heap = heap(D3D12_HEAP_TYPE_READBACK);
   const D3D12_RESOURCE_DESC readback_desc = buffer_desc(256);
-  Ref<ID3D12Resource> readback;
+  Com<ID3D12Resource> readback;
   ASSERT_EQ(
       device->CreateCommittedResource(&readback_heap, D3D12_HEAP_FLAG_NONE, &readback_desc,
                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IID_ID3D12Resource, readback.out()),
@@ -154,12 +128,12 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
 
   D3D12_COMMAND_QUEUE_DESC queue_desc{};
   queue_desc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
-  Ref<ID3D12CommandQueue> queue;
+  Com<ID3D12CommandQueue> queue;
   ASSERT_EQ(device->CreateCommandQueue(&queue_desc, IID_ID3D12CommandQueue, queue.out()), S_OK);
-  Ref<ID3D12CommandAllocator> allocator;
+  Com<ID3D12CommandAllocator> allocator;
   ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator, allocator.out()),
             S_OK);
-  Ref<ID3D12GraphicsCommandList> list;
+  Com<ID3D12GraphicsCommandList> list;
   ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.p, pipeline.p,
                                       IID_ID3D12GraphicsCommandList, list.out()),
             S_OK);
@@ -190,7 +164,7 @@ TEST(D3d12Semantics, TranslatedExpressionsComputeWgslValues) {
   ASSERT_EQ(list->Close(), S_OK);
   ID3D12CommandList* lists[] = {list.p};
   queue->ExecuteCommandLists(1, lists);
-  Ref<ID3D12Fence> fence;
+  Com<ID3D12Fence> fence;
   ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, fence.out()), S_OK);
   ASSERT_EQ(queue->Signal(fence.p, 1), S_OK);
   while (fence->GetCompletedValue() < 1) std::this_thread::yield();

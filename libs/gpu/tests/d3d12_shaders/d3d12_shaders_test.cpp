@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "d3d12_test_objects.h"
 #include "embedded_shaders.h"
 #include "gpu/shader_registry.h"
 
@@ -27,18 +28,9 @@ using loam::gpu::ShaderEntryPoint;
 using loam::gpu::ShaderEntryStage;
 using loam::gpu::ShaderRegisterClass;
 
-template <typename T>
-struct Com {
-  T* p = nullptr;
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p != nullptr) p->Release();
-  }
-  void** out() { return reinterpret_cast<void**>(&p); }
-  T* operator->() const { return p; }
-};
+using loam::d3d12_test::buffer_desc;
+using loam::d3d12_test::Com;
+using loam::d3d12_test::heap;
 
 std::uint32_t read32(std::span<const std::uint8_t> bytes, std::size_t at) {
   std::uint32_t v = 0;
@@ -146,12 +138,6 @@ HRESULT root_signature(ID3D12Device* device, const std::vector<Table>& tables, I
                                      reinterpret_cast<void**>(out));
 }
 
-D3D12_HEAP_PROPERTIES heap(D3D12_HEAP_TYPE type) {
-  D3D12_HEAP_PROPERTIES h{};
-  h.Type = type;
-  return h;
-}
-
 D3D12_RESOURCE_DESC texture_desc(DXGI_FORMAT format, UINT16 layers, D3D12_RESOURCE_FLAGS flags) {
   D3D12_RESOURCE_DESC d{};
   d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
@@ -162,18 +148,6 @@ D3D12_RESOURCE_DESC texture_desc(DXGI_FORMAT format, UINT16 layers, D3D12_RESOUR
   d.Format = format;
   d.SampleDesc.Count = 1;
   d.Flags = flags;
-  return d;
-}
-
-D3D12_RESOURCE_DESC buffer_desc(UINT64 size) {
-  D3D12_RESOURCE_DESC d{};
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc.Count = 1;
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
   return d;
 }
 
