@@ -21,7 +21,11 @@ namespace {
 Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
   SpawnResult<SpawnPosition> found = world_spawn_position(game);
   if (!found) {
-    if (found.error().missing) return SpawnAnswer{*found.error().missing};
+    // Built in place: a chunk position moved in through a whole variant copies the variant's unused bytes,
+    // which the Windows build's optimiser reports as read before they were written.
+    if (found.error().missing) {
+      return Result<SpawnAnswer>{std::in_place, std::in_place_type<ChunkPos>, *found.error().missing};
+    }
     return std::unexpected(std::move(found).error().error);
   }
   if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
