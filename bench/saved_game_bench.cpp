@@ -52,7 +52,6 @@ namespace loam {
 namespace {
 
 constexpr std::int32_t kWorldRadius = 32;  // the widest spawn area: 65 x 65 chunks
-constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
 const DimensionId kOverworld{"voxelmoor", "overworld"};
 
 struct Fixture {
@@ -75,11 +74,7 @@ const Fixture& fixture() {
   player.put("Rotation", testing::list(TagId::Float, {NbtTag(0.0f), NbtTag(0.0f)}));
   player.put("playerGameType", NbtTag(0));
   testing::Compound data = testing::WorldBuilder::level_data();
-  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
-  const std::string name =
-      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
-                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
-  testing::write_nbt_file(built->world / "players" / "data" / (name + ".dat"), player.build());
+  testing::write_single_player(built->world, data, player.build());
   testing::WorldBuilder world(built->world);
   world.level(data.build());
   for (std::int32_t z = -kWorldRadius; z <= kWorldRadius; ++z)

@@ -41,7 +41,6 @@ constexpr std::int32_t kWorldRadius = kRenderDistance + 1;
 constexpr std::int32_t kMinY = -64;
 constexpr std::int32_t kSections = 24;
 constexpr std::int32_t kSeaLevel = 62;
-constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
 const DimensionId kOverworld{"voxelmoor", "overworld"};
 
 std::uint32_t mix(std::int32_t x, std::int32_t y, std::int32_t z) {
@@ -149,11 +148,7 @@ const Fixture& fixture() {
   player.put("OnGround", NbtTag(std::int8_t{1}));
   player.put("playerGameType", NbtTag(0));
   testing::Compound data = testing::WorldBuilder::level_data();
-  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
-  const std::string name =
-      play_session::uuid_text({static_cast<std::uint32_t>(kPlayerUuid[0]), static_cast<std::uint32_t>(kPlayerUuid[1]),
-                               static_cast<std::uint32_t>(kPlayerUuid[2]), static_cast<std::uint32_t>(kPlayerUuid[3])});
-  testing::write_nbt_file(built->world / "players" / "data" / (name + ".dat"), player.build());
+  testing::write_single_player(built->world, data, player.build());
   testing::WorldBuilder world(built->world);
   world.level(data.build());
   for (std::int32_t z = -kWorldRadius; z <= kWorldRadius; ++z)

@@ -60,20 +60,6 @@ D3D12_TEXTURE_ADDRESS_MODE address_mode(AddressMode mode) {
   return D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
 }
 
-D3D12_COMPARISON_FUNC comparison(CompareFunction f) {
-  switch (f) {
-    case CompareFunction::Never: return D3D12_COMPARISON_FUNC_NEVER;
-    case CompareFunction::Less: return D3D12_COMPARISON_FUNC_LESS;
-    case CompareFunction::Equal: return D3D12_COMPARISON_FUNC_EQUAL;
-    case CompareFunction::LessEqual: return D3D12_COMPARISON_FUNC_LESS_EQUAL;
-    case CompareFunction::Greater: return D3D12_COMPARISON_FUNC_GREATER;
-    case CompareFunction::NotEqual: return D3D12_COMPARISON_FUNC_NOT_EQUAL;
-    case CompareFunction::GreaterEqual: return D3D12_COMPARISON_FUNC_GREATER_EQUAL;
-    case CompareFunction::Always: return D3D12_COMPARISON_FUNC_ALWAYS;
-  }
-  return D3D12_COMPARISON_FUNC_ALWAYS;
-}
-
 D3D12_FILTER filter(const SamplerDescriptor& d) {
   if (d.max_anisotropy > 1) return d.compare ? D3D12_FILTER_COMPARISON_ANISOTROPIC : D3D12_FILTER_ANISOTROPIC;
   const int bits = (d.min_filter == FilterMode::Linear ? D3D12_FILTER_TYPE_LINEAR : 0) << D3D12_MIN_FILTER_SHIFT |
@@ -90,6 +76,20 @@ Error hresult_error(std::string_view call, HRESULT result) {
 }
 
 // ---- formats ----
+
+D3D12_COMPARISON_FUNC comparison_func(CompareFunction f) {
+  switch (f) {
+    case CompareFunction::Never: return D3D12_COMPARISON_FUNC_NEVER;
+    case CompareFunction::Less: return D3D12_COMPARISON_FUNC_LESS;
+    case CompareFunction::Equal: return D3D12_COMPARISON_FUNC_EQUAL;
+    case CompareFunction::LessEqual: return D3D12_COMPARISON_FUNC_LESS_EQUAL;
+    case CompareFunction::Greater: return D3D12_COMPARISON_FUNC_GREATER;
+    case CompareFunction::NotEqual: return D3D12_COMPARISON_FUNC_NOT_EQUAL;
+    case CompareFunction::GreaterEqual: return D3D12_COMPARISON_FUNC_GREATER_EQUAL;
+    case CompareFunction::Always: return D3D12_COMPARISON_FUNC_ALWAYS;
+  }
+  return D3D12_COMPARISON_FUNC_ALWAYS;
+}
 
 DXGI_FORMAT dxgi_format(TextureFormat format) {
   using F = TextureFormat;
@@ -830,7 +830,7 @@ Result<std::unique_ptr<backend::SamplerImpl>> D3D12Device::create_sampler(const 
   s->desc.AddressV = address_mode(d.address_mode_v);
   s->desc.AddressW = address_mode(d.address_mode_w);
   s->desc.MaxAnisotropy = std::clamp<UINT>(d.max_anisotropy, 1, 16);
-  s->desc.ComparisonFunc = d.compare ? comparison(*d.compare) : D3D12_COMPARISON_FUNC_NEVER;
+  s->desc.ComparisonFunc = d.compare ? comparison_func(*d.compare) : D3D12_COMPARISON_FUNC_NEVER;
   s->desc.MinLOD = d.lod_min_clamp;
   s->desc.MaxLOD = d.lod_max_clamp;
   return s;

@@ -64,6 +64,7 @@ struct InstanceCore {
 };
 
 DXGI_FORMAT dxgi_format(TextureFormat format);
+D3D12_COMPARISON_FUNC comparison_func(CompareFunction f);
 // What a texture's memory is made as: depth formats a shader samples are typeless.
 DXGI_FORMAT resource_format(TextureFormat format, bool sampled);
 DXGI_FORMAT shader_view_format(TextureFormat format);

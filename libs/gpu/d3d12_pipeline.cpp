@@ -75,20 +75,6 @@ D3D12_BLEND_OP blend_operation(BlendOperation op) {
   return D3D12_BLEND_OP_ADD;
 }
 
-D3D12_COMPARISON_FUNC depth_comparison(CompareFunction f) {
-  switch (f) {
-    case CompareFunction::Never: return D3D12_COMPARISON_FUNC_NEVER;
-    case CompareFunction::Less: return D3D12_COMPARISON_FUNC_LESS;
-    case CompareFunction::Equal: return D3D12_COMPARISON_FUNC_EQUAL;
-    case CompareFunction::LessEqual: return D3D12_COMPARISON_FUNC_LESS_EQUAL;
-    case CompareFunction::Greater: return D3D12_COMPARISON_FUNC_GREATER;
-    case CompareFunction::NotEqual: return D3D12_COMPARISON_FUNC_NOT_EQUAL;
-    case CompareFunction::GreaterEqual: return D3D12_COMPARISON_FUNC_GREATER_EQUAL;
-    case CompareFunction::Always: return D3D12_COMPARISON_FUNC_ALWAYS;
-  }
-  return D3D12_COMPARISON_FUNC_ALWAYS;
-}
-
 struct Topology {
   D3D12_PRIMITIVE_TOPOLOGY_TYPE type;
   D3D12_PRIMITIVE_TOPOLOGY topology;
@@ -288,7 +274,7 @@ Result<std::unique_ptr<backend::RenderPipelineImpl>> D3D12Device::create_render_
     desc.DepthStencilState.DepthEnable = TRUE;
     desc.DepthStencilState.DepthWriteMask =
         d.depth_stencil->depth_write_enabled ? D3D12_DEPTH_WRITE_MASK_ALL : D3D12_DEPTH_WRITE_MASK_ZERO;
-    desc.DepthStencilState.DepthFunc = depth_comparison(d.depth_stencil->depth_compare);
+    desc.DepthStencilState.DepthFunc = comparison_func(d.depth_stencil->depth_compare);
   }
   desc.SampleMask = d.multisample.mask;
   desc.SampleDesc.Count = d.multisample.count;

@@ -21,8 +21,6 @@ namespace {
 
 using namespace play_world;
 
-constexpr std::array<std::int32_t, 4> kPlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
-
 struct Cell {
   std::string_view name;
   std::vector<std::pair<std::string, std::string>> properties;
@@ -243,14 +241,6 @@ NbtTag player_data(const PlayWorldOptions& options) {
                   {"equipment", std::move(equipment)}};
 }
 
-std::string uuid_text() {
-  std::string text;
-  for (std::size_t i = 0; i < kPlayerUuid.size(); ++i)
-    text += fmt::format("{:08x}", static_cast<std::uint32_t>(kPlayerUuid[i]));
-  return fmt::format("{}-{}-{}-{}-{}", text.substr(0, 8), text.substr(8, 4), text.substr(12, 4), text.substr(16, 4),
-                     text.substr(20));
-}
-
 }  // namespace
 
 PlayWorldOptions meadow_world() {
@@ -270,13 +260,12 @@ std::filesystem::path write_play_world(const std::filesystem::path& folder, cons
   data.put("difficulty_settings", Compound{{"difficulty", str(options.difficulty)},
                                            {"hardcore", NbtTag(std::int8_t{0})},
                                            {"locked", NbtTag(std::int8_t{0})}});
-  data.put("singleplayer_uuid", NbtTag(NbtIntArray(kPlayerUuid.begin(), kPlayerUuid.end())));
+  write_single_player(folder, data, player_data(options));
   builder.level(data.build());
   builder.document(
       "data/voxelmoor/game_rules.dat",
       WorldBuilder::document_root(Compound{
           {"natural_health_regeneration", NbtTag(static_cast<std::int8_t>(options.natural_regeneration ? 1 : 0))}}));
-  write_nbt_file(folder / "players" / "data" / (uuid_text() + ".dat"), player_data(options));
   for (std::int32_t cx = options.first_chunk; cx <= options.last_chunk; ++cx) {
     for (std::int32_t cz = options.first_chunk; cz <= options.last_chunk; ++cz)
       builder.chunk(cx, cz, chunk_at(cx, cz, options));

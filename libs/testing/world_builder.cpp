@@ -1,5 +1,10 @@
 #include "testing/world_builder.h"
 
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -74,6 +79,19 @@ void WorldBuilder::write() const {
     std::filesystem::create_directories(folder);
     region.write(folder, rx, rz);
   }
+}
+
+namespace {
+constexpr std::array<std::int32_t, 4> kSinglePlayerUuid = {0x01234567, 0x0089abcd, 0x00000001, 0x7ffffffe};
+}  // namespace
+
+void write_single_player(const std::filesystem::path& world, Compound& level_data, const NbtTag& player) {
+  level_data.put("singleplayer_uuid", NbtTag(NbtIntArray(kSinglePlayerUuid.begin(), kSinglePlayerUuid.end())));
+  std::string hex;
+  for (std::int32_t part : kSinglePlayerUuid) hex += fmt::format("{:08x}", static_cast<std::uint32_t>(part));
+  const std::string name = fmt::format("{}-{}-{}-{}-{}", hex.substr(0, 8), hex.substr(8, 4), hex.substr(12, 4),
+                                       hex.substr(16, 4), hex.substr(20));
+  write_nbt_file(world / "players" / "data" / (name + ".dat"), player);
 }
 
 }  // namespace loam::testing

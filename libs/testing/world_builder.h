@@ -56,4 +56,8 @@ class WorldBuilder {
   std::map<std::tuple<std::string, std::string, std::int32_t, std::int32_t>, RegionWriter> regions_;
 };
 
+// The player of a saved single-player world: the fixed id its level data names, and that player's file
+// under players/data.
+void write_single_player(const std::filesystem::path& world, Compound& level_data, const NbtTag& player);
+
 }  // namespace loam::testing
