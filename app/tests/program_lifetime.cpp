@@ -387,7 +387,8 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   // refuses at once lets the program go on without one, as it does on a desktop without D-Bus.
   const std::string command = fmt::format(
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' "
-      "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-screen 0 1280x720x24' sh '{}' "
+      "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-noreset -screen 0 1280x720x24' "
+      "sh '{}' "
       ">'{}' 2>&1",
       env, (dir / "no-session-bus").string(), kLavapipe, program.empty() ? LOAM_PROGRAM_PATH : program.string(),
       game.string(), dir.path().string(), (dir / "appdata").string(), kWorkersStillRunning, limit_seconds,

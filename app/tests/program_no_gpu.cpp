@@ -27,7 +27,7 @@ constexpr std::int32_t kWidth = 1280, kHeight = 720;
 // that could not start; the list is captured after each.
 constexpr std::string_view kScript = R"SH(
 set -u
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
 X=$!
 P=
 trap '[ -n "$P" ] && kill $P 2>/dev/null; kill $X 2>/dev/null' EXIT

@@ -76,7 +76,8 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-screen 0 1280x720x24' "
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-noreset -screen 0 "
+      "1280x720x24' "
       "sh "
       "'{}' >'{}' 2>&1",
       LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(),

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,19 @@ namespace loam::platform {
 namespace {
 
 std::atomic<bool> g_loop_created{false};
+
+// Whether SDL's video driver hint (a driver name, or several separated by commas) names `driver`.
+bool video_driver_asked_for(std::string_view driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string_view asked = hint != nullptr ? hint : "";
+  while (!asked.empty()) {
+    const std::size_t comma = asked.find(',');
+    if (asked.substr(0, comma) == driver) return true;
+    if (comma == std::string_view::npos) break;
+    asked.remove_prefix(comma + 1);
+  }
+  return false;
+}
 
 Error sdl_error(std::string_view what) { return Error::msg(SDL_GetError()).context(std::string(what)); }
 
@@ -509,6 +524,15 @@ Result<std::unique_ptr<EventLoop>> create_event_loop() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(sdl_error("cannot start the window system"));
+  // When no display answers (none set, or a server that refused the connection), SDL goes on to a
+  // video driver whose windows nobody sees, and the program would run on with nothing shown and no way
+  // to end it. Those drivers are only for whoever names them.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view current = driver != nullptr ? driver : "";
+  if ((current == "offscreen" || current == "dummy") && !video_driver_asked_for(current)) {
+    SDL_Quit();
+    return fail("no display to show the window on (only SDL's \"" + std::string(current) + "\" video driver started)");
+  }
   SDL_StartTextInput();
   return std::make_unique<SdlEventLoop>();
 }

@@ -43,7 +43,7 @@ constexpr std::int32_t kBesideHotbar = (213 + 91) * kGuiScale + 8;
 // Every capture goes to "$DIR/<name>.png"; the program's exit code to "$DIR/exit_code".
 constexpr std::string_view kScript = R"SH(
 set -u
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
 X=$!
 P=
 trap '[ -n "$P" ] && kill $P 2>/dev/null; kill $X 2>/dev/null' EXIT

@@ -36,7 +36,8 @@ Result<XvfbServer> XvfbServer::start() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("cannot make a pipe for Xvfb: ") + std::strerror(errno));
   const std::string fd_text = std::to_string(fds[1]);
-  std::vector<std::string> args{kXvfb, "-displayfd", fd_text, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+  std::vector<std::string> args{kXvfb, "-displayfd",  fd_text,     "-noreset", "-screen",
+                                "0",   "1024x768x24", "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -30,7 +30,7 @@ TEST(SdlWindow, SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn) {
     // No session bus: D-Bus would start one through the bare display, and keep what it made for it.
     const std::string command = "env " + std::string(kOnDisplay) +
                                 "=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent timeout -k 10 120 xvfb-run -a -n " +
-                                std::to_string(display) + " -s '-screen 0 1280x720x24' '" + self +
+                                std::to_string(display) + " -s '-noreset -screen 0 1280x720x24' '" + self +
                                 "' --gtest_filter=SdlWindow.SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn 2>&1";
     FILE* run = popen(command.c_str(), "r");
     ASSERT_NE(run, nullptr);

@@ -46,6 +46,16 @@ struct DemoTest : ::testing::Test {
     return machine.backend.take_trace();
   }
 
+  // The writer answers each screenshot sent to it once its file is written; until then the folder stays.
+  void wait_until_written(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::optional<gpu::ScreenshotResult> written = renderer->screenshot_writer->results.recv();
+      ASSERT_TRUE(written);
+      EXPECT_TRUE(written->outcome) << written->outcome.error().to_string();
+    }
+  }
+
+  testing::TempDir dir;
   Machine machine;
   std::optional<Renderer> renderer;
 };
@@ -150,7 +160,6 @@ TEST(BreakingDecalGeometry, StagesAndPositions) {
 }
 
 TEST_F(DemoTest, ScreenshotErrorsComeFirstInOrderAndAFifthRequestIsRefused) {
-  testing::TempDir dir;
   for (int i = 0; i < 5; ++i) queue_frame_screenshot(*renderer, dir.path());
   EXPECT_EQ(renderer->screenshot_requests.size(), 4u);
   renderer->screenshot_errors.push_back(Error::msg("second"));
@@ -167,7 +176,6 @@ TEST_F(DemoTest, ScreenshotErrorsComeFirstInOrderAndAFifthRequestIsRefused) {
 // Frames take one queued screenshot each, the oldest first; a surface that can be copied from is
 // read back directly.
 TEST_F(DemoTest, EachFrameTakesOneScreenshotFromTheSurface) {
-  testing::TempDir dir;
   queue_frame_screenshot(*renderer, dir.path());
   queue_frame_screenshot(*renderer, dir.path());
   const GameView view = GameViewBuilder{}.demo_world(BlockWorld::flat_start_world()).build();
@@ -179,6 +187,7 @@ TEST_F(DemoTest, EachFrameTakesOneScreenshotFromTheSurface) {
   EXPECT_EQ(lines_starting(trace, {"copy_texture_to_buffer"}).size(), 1u);
   trace = upload(view);
   EXPECT_THAT(lines_starting(trace, {"copy_texture_to_buffer"}), IsEmpty());
+  wait_until_written(2);
 }
 
 struct NoCopySurfaceTest : DemoTest {
@@ -192,7 +201,6 @@ struct NoCopySurfaceTest : DemoTest {
 
 TEST_F(NoCopySurfaceTest, ScreenshotDrawsIntoAFrameOfItsOwnAndBlitsIt) {
   ASSERT_FALSE(renderer->can_capture);
-  testing::TempDir dir;
   queue_frame_screenshot(*renderer, dir.path());
   const auto trace = upload(GameViewBuilder{}.demo_world(BlockWorld::flat_start_world()).build());
   EXPECT_THAT(lines_starting(trace, {"create_texture \"screenshot frame\""}), ElementsAre(HasSubstr("320x180")));
@@ -201,6 +209,7 @@ TEST_F(NoCopySurfaceTest, ScreenshotDrawsIntoAFrameOfItsOwnAndBlitsIt) {
   ASSERT_FALSE(passes.empty());
   EXPECT_THAT(passes.front(), HasSubstr("\"screenshot frame\""));
   EXPECT_THAT(passes.back(), HasSubstr("\"surface texture\""));
+  wait_until_written(1);
 }
 
 }  // namespace
