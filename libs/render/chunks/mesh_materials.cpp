@@ -1,4 +1,4 @@
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ bool BannerDesignOrder::operator()(const BannerEntity& a, const BannerEntity& b)
                                       });
 }
 
-namespace preview {
+namespace mesh_materials {
 namespace {
 
 constexpr std::string_view kMissingModel = "loam:block/missing";
@@ -692,5 +692,5 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
   return out;
 }
 
-}  // namespace preview
+}  // namespace mesh_materials
 }  // namespace loam

@@ -152,7 +152,7 @@ struct MeshMaterials {
   Shared<MeshIndex> index;
 };
 
-namespace preview {
+namespace mesh_materials {
 
 inline constexpr std::string_view kChestModel = "loam:entity/chest";
 inline constexpr std::string_view kBannerBaseSprite = "voxelmoor:entity/banner/banner_base";
@@ -189,5 +189,5 @@ const void* index_anchor(const MeshMaterials& materials);
 // "{name} {\"key\": \"value\", ...}: {error}".
 std::string block_issue(const BlockState& state, const Error& error);
 
-}  // namespace preview
+}  // namespace mesh_materials
 }  // namespace loam

@@ -17,7 +17,7 @@
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gamedata/biomes.h"
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 #include "render/items/banner_block_entities.h"
 #include "world/loaded.h"
 
@@ -140,7 +140,7 @@ struct TintCaches {
   const BiomeColors* last_cell_colors = nullptr;
 };
 
-namespace fluid_mesh {
+namespace chunk_mesher {
 
 inline constexpr std::uint64_t kMaxChunkVertices = 6'000'000;
 inline constexpr std::int32_t kMaxChunkCoordinate = 134'217'727;
@@ -250,5 +250,5 @@ class FluidQuery {
   const MeshIndex& index_;
 };
 
-}  // namespace fluid_mesh
+}  // namespace chunk_mesher
 }  // namespace loam

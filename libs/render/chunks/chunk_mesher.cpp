@@ -1,4 +1,4 @@
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +16,7 @@
 #include "render/items/banner_item.h"
 #include "world/block_traits.h"
 
-namespace loam::fluid_mesh {
+namespace loam::chunk_mesher {
 namespace {
 
 constexpr std::array<std::array<std::int32_t, 3>, 6> kSteps = {
@@ -521,7 +521,7 @@ class Mesher {
     if (!geometry) return {};
     const auto composite = materials_.banner_sprites.find(design);
     if (composite == materials_.banner_sprites.end()) return fail("banner sprite missing");
-    const ResourceId base = *ResourceId::parse(preview::kBannerBaseSprite);
+    const ResourceId base = *ResourceId::parse(mesh_materials::kBannerBaseSprite);
     const std::uint32_t light =
         16u * (light_.sky ? light_.sky_at(x, y, z).value_or(15) : 0) + light_.block(x, y, z).value_or(0);
     const std::array<float, 3> offset = relative(x, y, z);
@@ -929,7 +929,7 @@ bool FluidQuery::fluid_face_visible(std::uint8_t direction, std::uint8_t own_ful
 
 // ---- Tints -------------------------------------------------------------------------------------------
 
-}  // namespace loam::fluid_mesh
+}  // namespace loam::chunk_mesher
 
 namespace loam {
 
@@ -945,7 +945,7 @@ std::size_t TintCaches::KeyHash::operator()(const std::array<std::int32_t, 4>& k
 
 }  // namespace loam
 
-namespace loam::fluid_mesh {
+namespace loam::chunk_mesher {
 namespace {
 
 const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches,
@@ -1205,8 +1205,8 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   // A copy of the materials holds other map nodes than its shared index was built for.
   std::optional<MeshIndex> local;
   const MeshIndex* index = materials.index.get();
-  if (!index || index->built_for != preview::index_anchor(materials)) {
-    local = preview::build_index(world, materials);
+  if (!index || index->built_for != mesh_materials::index_anchor(materials)) {
+    local = mesh_materials::build_index(world, materials);
     index = &*local;
   }
   Mesher mesher(world, materials, *index, origin, biome_blend);
@@ -1234,4 +1234,4 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   return mesher.finish();
 }
 
-}  // namespace loam::fluid_mesh
+}  // namespace loam::chunk_mesher
