@@ -284,9 +284,9 @@ TEST(FluidMesh, LoneSourceHeightsFlowAndFaces) {
       .set({1, 1, 1}, block("voxelmoor:water", {{"level", "0"}}));
   scene.bake();
   const chunk_mesher::FluidQuery query(scene.fixture.world(), *scene.materials.index);
-  const auto heights = query.fluid_corner_heights(1, 1, 1, 0);
+  const auto heights = query.fluid_corner_heights(1, 1, 1, FluidState::Fluid::Water);
   for (const float h : heights) EXPECT_FLOAT_EQ(h, 0.7407407f);
-  EXPECT_EQ(query.fluid_flow_direction(1, 1, 1, 0, 8), (std::array<double, 2>{0, 0}));
+  EXPECT_EQ(query.fluid_flow_direction(1, 1, 1, FluidState::Fluid::Water, 8), (std::array<double, 2>{0, 0}));
   const auto lists = scene.mesh();
   ASSERT_TRUE(lists) << lists.error().to_string();
   // Top and four sides, translucent; no bottom over the stone.
@@ -307,14 +307,14 @@ TEST(FluidMesh, CornersUnderWaterAndBesideFullHeight) {
       .set({2, 3, 1}, block("voxelmoor:water", {{"level", "0"}}));
   scene.bake();
   const chunk_mesher::FluidQuery query(scene.fixture.world(), *scene.materials.index);
-  EXPECT_EQ(query.fluid_height_at(1, 1, 1, 0), 1.0f);
-  EXPECT_EQ(query.fluid_corner_heights(1, 1, 1, 0), (std::array<float, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(query.fluid_height_at(1, 1, 1, FluidState::Fluid::Water), 1.0f);
+  EXPECT_EQ(query.fluid_corner_heights(1, 1, 1, FluidState::Fluid::Water), (std::array<float, 4>{1, 1, 1, 1}));
   // (1, 2, 1) has its east neighbour at full height: the two east corners are 1.
-  const auto heights = query.fluid_corner_heights(1, 2, 1, 0);
+  const auto heights = query.fluid_corner_heights(1, 2, 1, FluidState::Fluid::Water);
   EXPECT_EQ(heights[2], 1.0f);
   EXPECT_EQ(heights[3], 1.0f);
   EXPECT_LT(heights[0], 1.0f);
-  EXPECT_EQ(query.fluid_height_at(1, 3, 1, 1), 0.0f);  // air for lava
+  EXPECT_EQ(query.fluid_height_at(1, 3, 1, FluidState::Fluid::Lava), 0.0f);  // air for lava
 }
 
 TEST(FluidMesh, LavaLightAndWaterOverlay) {
