@@ -46,7 +46,7 @@ class DemoGame final : public PlayGame {
                                std::move(world_events), std::move(particle_events));
     }
     GameSounds sounds;
-    sounds.ring_g = session_.take_sound_events();
+    sounds.sound_events = session_.take_sound_events();
     sounds.positioned = session_.take_position_sounds();
     sounds.extinguish = session_.take_extinguish_sounds();
     return sounds;

@@ -6,7 +6,7 @@
 #include "gamedata/weather_topology.h"
 #include "persistence/chunk_batch.h"
 #include "platform/thread.h"
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/world_mesh.h"
 #include "session/entities/world_border.h"
 #include "session/residency/chunk_stream.h"
 
@@ -61,7 +61,7 @@ OpeningServices default_opening_services(std::size_t reader_workers) {
   s.build_moon_atlas = sun_render::build_moon_atlas;
   s.mesh_world_snapshot = [](const LoadedWorld& world, const GameResources& resources, IVec3 origin,
                              std::int32_t texture_limit, std::uint8_t biome_blend) -> Result<InitialWorldMeshes> {
-    Result<WorldMesh> mesh = preview::mesh_world_snapshot(world, resources, origin, texture_limit, biome_blend);
+    Result<WorldMesh> mesh = world_mesh::mesh_world_snapshot(world, resources, origin, texture_limit, biome_blend);
     if (!mesh) return std::unexpected(std::move(mesh).error());
     std::vector<std::string> issues = mesh->issues;
     return InitialWorldMeshes{std::make_shared<WorldMesh>(std::move(*mesh)), std::move(issues)};

@@ -156,7 +156,7 @@ void SessionParticleSource::insert_soul_spawns(std::vector<SoulSpawn> spawns) {
     converted.push_back({spawn.due_tick, spawn.position[0], spawn.position[1], spawn.position[2], spawn.velocity[0],
                          spawn.velocity[1], spawn.velocity[2]});
   }
-  particles_->states.souls.system.insert_spawns_b(std::move(converted));
+  particles_->states.souls.system.insert_soul_spawns(std::move(converted));
 }
 
 void SessionParticleSource::update_souls(std::uint64_t game_time, const FrameView& frame) {

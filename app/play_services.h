@@ -31,7 +31,7 @@
 #include "hud/option_pages.h"
 #include "hud/play_input.h"
 #include "platform/window.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "render/items/container_lock_notice.h"
 #include "render/particles/particle_motion.h"
 #include "render/particles/play_particles.h"

@@ -101,8 +101,8 @@ class SavedGame final : public PlayGame {
     EventQueues& queues = g.queues;
     ViewerParticleEvents particles;
     particles.particle_events = queues.particle_bursts.take();
-    particles.keyed_a = queues.fluid_placement.take();
-    particles.keyed_b = queues.honey_slides.take();
+    particles.fluid_placements = queues.fluid_placement.take();
+    particles.honey_slides = queues.honey_slides.take();
     particles.bubble_spawns = queues.bubble_particles.take();
     particles.block_events = queues.bubble_surfaces.take();
     particles.world_events = queues.world_events.take();
@@ -111,13 +111,13 @@ class SavedGame final : public PlayGame {
     particles.queued_records = queues.lava_mix.take();
     particles.washed_plants = queues.washed_plants.take();
     GameSounds sounds;
-    sounds.ring_d = queues.button_sounds.take();
-    sounds.ring_b = queues.lever_sounds.take();
-    sounds.ring_a = queues.chest_sounds.take();
-    sounds.ring_e = queues.container_open_sounds.take();
-    sounds.ring_c = queues.item_use_sounds.take();
-    sounds.ring_f = queues.lodestone_sounds.take();
-    sounds.ring_g = queues.sound_events.take();
+    sounds.buttons = queues.button_sounds.take();
+    sounds.levers = queues.lever_sounds.take();
+    sounds.chests = queues.chest_sounds.take();
+    sounds.container_opens = queues.container_open_sounds.take();
+    sounds.item_uses = queues.item_use_sounds.take();
+    sounds.lodestones = queues.lodestone_sounds.take();
+    sounds.sound_events = queues.sound_events.take();
     sounds.positioned = queues.position_sounds.take();
     sounds.extinguish = queues.extinguish_sounds.take();
     // What the rules could not do (a damage type missing, an equipment value that failed) has no

@@ -20,7 +20,7 @@
 #include "gui/settings.h"
 #include "menu/menu_screenshots.h"
 #include "platform/window.h"
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 #include "render/world/world_viewer.h"
 #include "resources/game_resources.h"
 #include "session/game/loaded_game.h"
@@ -55,7 +55,7 @@ struct WorldViewer;
 struct WorldViewerServices {
   PlayServices play = play_services::real();
   std::function<Result<MeshWorker>(Shared<GameResources>)> start_mesh_worker = [](Shared<GameResources> r) {
-    return preview::start_mesh_worker(std::move(r));
+    return mesh_worker::start_mesh_worker(std::move(r));
   };
   gpu::InstanceFactory backends = gpu::InstanceFactory::defaults();
   // Called after every frame step with the whole state; tests read and script the run there.

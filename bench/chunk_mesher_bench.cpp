@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "bench/mesher_world.h"
-#include "render/chunks/fluid_mesh.h"
-#include "render/chunks/preview.h"
+#include "render/chunks/chunk_mesher.h"
+#include "render/chunks/mesh_materials.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -49,7 +49,8 @@ Bench& bench() {
   const std::vector<NameId> biomes = bench_mesher::fill_world(f, 8);
   std::set<BlockStateId> states;
   for (BlockStateId id = 0; id < f.world().block_states.size(); ++id) states.insert(id);
-  auto baked = preview::bake_block_models(f.world(), *b.resources, 4096, states, {biomes.begin(), biomes.end()}, {});
+  auto baked =
+      mesh_materials::bake_block_models(f.world(), *b.resources, 4096, states, {biomes.begin(), biomes.end()}, {});
   if (!baked) fmt::print(stderr, "{}\n", baked.error().to_string());
   b.materials = std::move(*baked);
   for (const auto& [pos, chunk] : f.world().chunks)
@@ -76,8 +77,8 @@ std::optional<std::uint64_t> mesh_digest(Bench& b, std::uint8_t blend) {
   Digest d;
   for (std::int32_t cx = 0; cx < 8; ++cx) {
     for (std::int32_t cz = 0; cz < 8; ++cz) {
-      auto lists = fluid_mesh::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, {cx, cz}, {0, 0, 0}, blend,
-                                                            nullptr);
+      auto lists = chunk_mesher::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, {cx, cz}, {0, 0, 0},
+                                                              blend, nullptr);
       if (!lists) return std::nullopt;
       d.plain(cx), d.plain(cz);
       d.plain(lists->opaque->size());
@@ -122,8 +123,8 @@ void BM_MeshChunks(benchmark::State& state) {
   for (auto _ : state) {
     for (std::int32_t cx = 0; cx < 8; ++cx) {
       for (std::int32_t cz = 0; cz < 8; ++cz) {
-        auto lists = fluid_mesh::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, {cx, cz}, {0, 0, 0},
-                                                              blend, nullptr);
+        auto lists = chunk_mesher::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, {cx, cz}, {0, 0, 0},
+                                                                blend, nullptr);
         if (!lists) {
           state.SkipWithError(lists.error().to_string().c_str());
           return;

@@ -107,7 +107,7 @@ void BM_ItemTick(benchmark::State& state) {
   int ticks = 0;
   std::size_t left = 0;
   for (auto _ : state) {
-    entity_ticks::tick_items(game, true, 0);
+    entity_ticks::tick_items(game, true, Rain::Dry);
     if (++ticks % kTicksPerReset == 0) {
       state.PauseTiming();
       left = game.items.items.size();
@@ -136,7 +136,7 @@ void BM_OrbTick(benchmark::State& state) {
   int ticks = 0;
   std::size_t left = 0;
   for (auto _ : state) {
-    entity_ticks::tick_orbs(game, true, 0);
+    entity_ticks::tick_orbs(game, true, Rain::Dry);
     if (++ticks % kTicksPerReset == 0) {
       state.PauseTiming();
       left = game.orbs.orbs.size();
@@ -240,8 +240,8 @@ void BM_StateDigest(benchmark::State& state) {
     LoadedGame orbs_game = fixture_game();
     add_orbs(orbs_game, 1000);
     for (int tick = 0; tick < 2 * kTicksPerReset; ++tick) {
-      entity_ticks::tick_items(items_game, true, 0);
-      entity_ticks::tick_orbs(orbs_game, true, 0);
+      entity_ticks::tick_items(items_game, true, Rain::Dry);
+      entity_ticks::tick_orbs(orbs_game, true, Rain::Dry);
       d.add(items_game.items.items.size());
       for (const ItemEntity& it : items_game.items.items) add_item(d, it);
       d.add(items_game.items.merge_records.size());

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "bench/mesher_world.h"
-#include "render/chunks/fluid_mesh.h"
-#include "render/chunks/preview.h"
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/chunk_mesher.h"
+#include "render/chunks/mesh_materials.h"
+#include "render/chunks/world_mesh.h"
 #include "render/world/terrain_cache.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
@@ -55,7 +55,7 @@ Bench& bench() {
       .min_chunk = {0, 0}, .max_chunk = {kSide - 1, kSide - 1}, .min_y = -64, .max_y = 320, .block_light = 0});
   testing::WorldFixture& f = *b.fixture;
   const std::vector<NameId> biomes = bench_mesher::fill_world(f, kSide);
-  auto first = preview::mesh_worker_step(b.primed, f.world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
+  auto first = world_mesh::mesh_worker_step(b.primed, f.world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
   if (!first) fmt::print(stderr, "{}\n", first.error().to_string());
   return b;
 }
@@ -64,7 +64,7 @@ void BM_StepIdenticalSnapshot(benchmark::State& state) {
   Bench& b = bench();
   MeshWorkerState& worker = b.primed;
   for (auto _ : state) {
-    auto mesh = preview::mesh_worker_step(worker, b.fixture->world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
+    auto mesh = world_mesh::mesh_worker_step(worker, b.fixture->world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
     if (!mesh) {
       state.SkipWithError(mesh.error().to_string().c_str());
       return;
@@ -98,7 +98,7 @@ void BM_StepOneEdit(benchmark::State& state) {
     state.PauseTiming();
     b.fixture->set(kEdit, (flip = !flip) ? "voxelmoor:deepslate" : "voxelmoor:stone");
     state.ResumeTiming();
-    auto mesh = preview::mesh_worker_step(worker, b.fixture->world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
+    auto mesh = world_mesh::mesh_worker_step(worker, b.fixture->world(), *b.resources, {0, 0, 0}, 4096, 2, nullptr);
     if (!mesh) {
       state.SkipWithError(mesh.error().to_string().c_str());
       return;
@@ -110,8 +110,8 @@ BENCHMARK(BM_StepOneEdit)->Unit(benchmark::kMillisecond);
 void BM_MeshOneChunk(benchmark::State& state) {
   Bench& b = bench();
   for (auto _ : state) {
-    auto lists = fluid_mesh::mesh_chunk_blocks_and_fluids(b.fixture->world(), *b.primed.materials, {12, 12}, {0, 0, 0},
-                                                          2, nullptr);
+    auto lists = chunk_mesher::mesh_chunk_blocks_and_fluids(b.fixture->world(), *b.primed.materials, {12, 12},
+                                                            {0, 0, 0}, 2, nullptr);
     if (!lists) {
       state.SkipWithError(lists.error().to_string().c_str());
       return;

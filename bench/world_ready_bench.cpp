@@ -27,7 +27,7 @@
 #include "bench/viewer_bench.h"
 #include "persistence/world.h"
 #include "platform/testing/system.h"
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/world_builder.h"
@@ -213,7 +213,7 @@ void BM_WorldReadyToPlay(benchmark::State& state) {
     bench::ViewerBench viewer(false, 1'000'000);
     viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
     viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
-      return preview::start_mesh_worker(std::move(resources), workers);
+      return mesh_worker::start_mesh_worker(std::move(resources), workers);
     };
     Readiness readiness;
     std::optional<std::chrono::steady_clock::time_point> ready_at;

@@ -52,12 +52,12 @@ const SpreadCues& spread_cues() {
     Lcg48Random random(5);
     for (std::uint64_t seq = 0; seq < kCueRecords; ++seq) {
       switch (random.next_int(6)) {
-        case 0: out.in_order.emplace_back(s.ring_d.emplace_back(ButtonSound{.sequence = seq})); break;
-        case 1: out.in_order.emplace_back(s.ring_b.emplace_back(LeverSound{.sequence = seq})); break;
-        case 2: out.in_order.emplace_back(s.ring_a.emplace_back(ChestSound{.sequence = seq})); break;
-        case 3: out.in_order.emplace_back(s.ring_e.emplace_back(ContainerOpenSound{.sequence = seq})); break;
-        case 4: out.in_order.emplace_back(s.ring_c.emplace_back(ItemUseSound{.sequence = seq})); break;
-        default: out.in_order.emplace_back(s.ring_f.emplace_back(LodestoneSound{.sequence = seq})); break;
+        case 0: out.in_order.emplace_back(s.buttons.emplace_back(ButtonSound{.sequence = seq})); break;
+        case 1: out.in_order.emplace_back(s.levers.emplace_back(LeverSound{.sequence = seq})); break;
+        case 2: out.in_order.emplace_back(s.chests.emplace_back(ChestSound{.sequence = seq})); break;
+        case 3: out.in_order.emplace_back(s.container_opens.emplace_back(ContainerOpenSound{.sequence = seq})); break;
+        case 4: out.in_order.emplace_back(s.item_uses.emplace_back(ItemUseSound{.sequence = seq})); break;
+        default: out.in_order.emplace_back(s.lodestones.emplace_back(LodestoneSound{.sequence = seq})); break;
       }
     }
     return out;
@@ -104,12 +104,12 @@ void BM_SoundDispatchQueueByQueue(benchmark::State& state) {
   SummingSink sink;
   GameSoundVisitor& out = sink;
   for (auto _ : state) {
-    for (const auto& r : s.ring_d) out.visit(r);
-    for (const auto& r : s.ring_b) out.visit(r);
-    for (const auto& r : s.ring_a) out.visit(r);
-    for (const auto& r : s.ring_e) out.visit(r);
-    for (const auto& r : s.ring_c) out.visit(r);
-    for (const auto& r : s.ring_f) out.visit(r);
+    for (const auto& r : s.buttons) out.visit(r);
+    for (const auto& r : s.levers) out.visit(r);
+    for (const auto& r : s.chests) out.visit(r);
+    for (const auto& r : s.container_opens) out.visit(r);
+    for (const auto& r : s.item_uses) out.visit(r);
+    for (const auto& r : s.lodestones) out.visit(r);
     benchmark::DoNotOptimize(sink.sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kCueRecords));

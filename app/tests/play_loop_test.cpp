@@ -41,7 +41,7 @@ class LoggingGame final : public PlayGame {
   GameSounds drain_events(PlayGui* gui, const FrameView&) override {
     log_->push_back(gui != nullptr ? "drain with interface" : "drain");
     GameSounds sounds;
-    sounds.ring_g = {SoundRecord{.sound = SoundText::fixed("ambient.cave")}};
+    sounds.sound_events = {SoundRecord{.sound = SoundText::fixed("ambient.cave")}};
     return sounds;
   }
 
@@ -61,7 +61,7 @@ class LoggingAudio final : public PlayAudio {
   }
   void write_listener(const ListenerState&, const ListenerPosition&) override { log_->push_back("listener"); }
   void send_game_sounds(AudioHandle&, const GameSounds& sounds) override {
-    log_->push_back(fmt::format("sounds {}", sounds.ring_g.size()));
+    log_->push_back(fmt::format("sounds {}", sounds.sound_events.size()));
   }
 
  private:

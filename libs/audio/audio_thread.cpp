@@ -250,22 +250,24 @@ void try_send_request(AudioHandle& handle, AudioRequest request) {
   (void)handle.requests->try_send(std::move(request));
 }
 
-void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record) {
+void send_button_click_sound(AudioHandle& handle, const AudioRequest::ButtonClick& record) {
   send_payload(handle, record);
 }
-void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record) { send_payload(handle, record); }
-void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record) { send_payload(handle, record); }
-void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record) {
+void send_lever_click_sound(AudioHandle& handle, const AudioRequest::LeverClick& record) {
   send_payload(handle, record);
 }
-void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record) { send_payload(handle, record); }
+void send_chest_lid_sound(AudioHandle& handle, const AudioRequest::ChestLid& record) { send_payload(handle, record); }
+void send_chest_locked_sound(AudioHandle& handle, const AudioRequest::ChestLocked& record) {
+  send_payload(handle, record);
+}
+void send_fluid_cue_sound(AudioHandle& handle, const AudioRequest::FluidCue& record) { send_payload(handle, record); }
 void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record) {
   send_payload(handle, record);
 }
-void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) {
+void send_pickup_sound(AudioHandle& handle, std::uint64_t tag, double x, double y, double z) {
   send_payload(handle, AudioRequest::Pickup{x, y, z, tag == 1});
 }
-void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record) {
+void send_positioned_sound(AudioHandle& handle, const AudioRequest::PositionedSound& record) {
   send_payload(handle, record);
 }
 void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record) {

@@ -158,15 +158,15 @@ void run_audio_service(Receiver<AudioRequest> requests, VolumeCells cells, Share
 void serve_request(AudioService& service, const AudioRequest& request);
 
 // The senders: offer a request with the handle's sources without waiting; a full channel drops it.
-void send_sound_request_2(AudioHandle& handle, const AudioRequest::ButtonClick& record);
-void send_sound_request_3(AudioHandle& handle, const AudioRequest::LeverClick& record);
-void send_sound_request_4(AudioHandle& handle, const AudioRequest::ChestLid& record);
-void send_sound_request_5(AudioHandle& handle, const AudioRequest::ChestLocked& record);
-void send_sound_request_6(AudioHandle& handle, const AudioRequest::FluidCue& record);
+void send_button_click_sound(AudioHandle& handle, const AudioRequest::ButtonClick& record);
+void send_lever_click_sound(AudioHandle& handle, const AudioRequest::LeverClick& record);
+void send_chest_lid_sound(AudioHandle& handle, const AudioRequest::ChestLid& record);
+void send_chest_locked_sound(AudioHandle& handle, const AudioRequest::ChestLocked& record);
+void send_fluid_cue_sound(AudioHandle& handle, const AudioRequest::FluidCue& record);
 void send_lodestone_lock_sound(AudioHandle& handle, const AudioRequest::LodestoneLock& record);
 // The game's pickup record: tag 1 is an experience orb.
-void send_sound_request_8(AudioHandle& handle, std::uint64_t tag, double x, double y, double z);
-void send_sound_request_9(AudioHandle& handle, const AudioRequest::PositionedSound& record);
+void send_pickup_sound(AudioHandle& handle, std::uint64_t tag, double x, double y, double z);
+void send_positioned_sound(AudioHandle& handle, const AudioRequest::PositionedSound& record);
 void send_extinguish_fire_sound(AudioHandle& handle, const AudioRequest::ExtinguishFire& record);
 void send_ui_click(AudioHandle& handle, const std::filesystem::path& game_folder, std::span<const SelectedPack> packs);
 // Any request, as the senders offer it.

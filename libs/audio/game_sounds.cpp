@@ -36,25 +36,25 @@ class Sender final : public GameSoundVisitor {
   explicit Sender(AudioHandle& handle) : handle_(handle) {}
 
   void visit(const SoundRecord& r) override {
-    send_sound_request_9(handle_, {std::string(r.sound.view()), r.volume, r.pitch, r.category, r.x, r.y, r.z});
+    send_positioned_sound(handle_, {std::string(r.sound.view()), r.volume, r.pitch, r.category, r.x, r.y, r.z});
   }
   void visit(const ButtonSound& r) override {
-    send_sound_request_2(handle_,
-                         {r.block_id, r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.pressed != 0});
+    send_button_click_sound(handle_,
+                            {r.block_id, r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.pressed != 0});
   }
   void visit(const LeverSound& r) override {
-    send_sound_request_3(handle_, {r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.powered != 0});
+    send_lever_click_sound(handle_, {r.tick, r.sequence, r.position.x, r.position.y, r.position.z, r.powered != 0});
   }
   void visit(const ChestSound& r) override {
-    send_sound_request_4(handle_, {r.x, r.y, r.z, r.tick, r.sequence, r.pitch, r.kind != 0});
+    send_chest_lid_sound(handle_, {r.x, r.y, r.z, r.tick, r.sequence, r.pitch, r.kind != 0});
   }
-  void visit(const ContainerOpenSound& r) override { send_sound_request_5(handle_, {r.x, r.y, r.z, r.sequence}); }
+  void visit(const ContainerOpenSound& r) override { send_chest_locked_sound(handle_, {r.x, r.y, r.z, r.sequence}); }
   void visit(const ItemUseSound& r) override {
-    send_sound_request_6(handle_, {r.x, r.y, r.z, r.sequence, r.volume, r.pitch, r.kind});
+    send_fluid_cue_sound(handle_, {r.x, r.y, r.z, r.sequence, r.volume, r.pitch, r.kind});
   }
   void visit(const LodestoneSound& r) override { send_lodestone_lock_sound(handle_, {r.x, r.y, r.z, r.sequence}); }
   void visit(const PositionSound& r) override {
-    send_sound_request_8(handle_, r.source, r.record.x, r.record.y, r.record.z);
+    send_pickup_sound(handle_, r.source, r.record.x, r.record.y, r.record.z);
   }
   void visit(const ExtinguishRecord& r) override { send_extinguish_fire_sound(handle_, {r.x, r.y, r.z}); }
 
@@ -64,12 +64,13 @@ class Sender final : public GameSoundVisitor {
 
 }  // namespace
 
-void for_each_cue(std::span<const ButtonSound> d, std::span<const LeverSound> b, std::span<const ChestSound> a,
-                  std::span<const ContainerOpenSound> e, std::span<const ItemUseSound> c,
-                  std::span<const LodestoneSound> f, GameSoundVisitor& visit) {
-  const std::array<SequenceColumn, kCueQueues> columns{SequenceColumn::of(d), SequenceColumn::of(b),
-                                                       SequenceColumn::of(a), SequenceColumn::of(e),
-                                                       SequenceColumn::of(c), SequenceColumn::of(f)};
+void for_each_cue(std::span<const ButtonSound> buttons, std::span<const LeverSound> levers,
+                  std::span<const ChestSound> chests, std::span<const ContainerOpenSound> container_opens,
+                  std::span<const ItemUseSound> item_uses, std::span<const LodestoneSound> lodestones,
+                  GameSoundVisitor& visit) {
+  const std::array<SequenceColumn, kCueQueues> columns{
+      SequenceColumn::of(buttons),         SequenceColumn::of(levers),    SequenceColumn::of(chests),
+      SequenceColumn::of(container_opens), SequenceColumn::of(item_uses), SequenceColumn::of(lodestones)};
   // Each queue's next record and its number; a spent queue sorts after every number, the largest
   // included.
   std::array<std::size_t, kCueQueues> next{};
@@ -97,12 +98,12 @@ void for_each_cue(std::span<const ButtonSound> d, std::span<const LeverSound> b,
     }
     const std::size_t i = next[best]++;
     switch (best) {
-      case 0: visit.visit(d[i]); break;
-      case 1: visit.visit(b[i]); break;
-      case 2: visit.visit(a[i]); break;
-      case 3: visit.visit(e[i]); break;
-      case 4: visit.visit(c[i]); break;
-      default: visit.visit(f[i]); break;
+      case 0: visit.visit(buttons[i]); break;
+      case 1: visit.visit(levers[i]); break;
+      case 2: visit.visit(chests[i]); break;
+      case 3: visit.visit(container_opens[i]); break;
+      case 4: visit.visit(item_uses[i]); break;
+      default: visit.visit(lodestones[i]); break;
     }
     if (i + 1 == columns[best].size) {
       heads[best] = UINT64_MAX;
@@ -115,8 +116,9 @@ void for_each_cue(std::span<const ButtonSound> d, std::span<const LeverSound> b,
 
 void for_each_game_sound(const GameSounds& sounds, GameSoundVisitor& visit) {
   for (const SoundRecord& sound : sounds.effects) visit.visit(sound);
-  for_each_cue(sounds.ring_d, sounds.ring_b, sounds.ring_a, sounds.ring_e, sounds.ring_c, sounds.ring_f, visit);
-  for (const SoundRecord& record : sounds.ring_g) visit.visit(record);
+  for_each_cue(sounds.buttons, sounds.levers, sounds.chests, sounds.container_opens, sounds.item_uses,
+               sounds.lodestones, visit);
+  for (const SoundRecord& record : sounds.sound_events) visit.visit(record);
   for (const PositionSound& record : sounds.positioned) visit.visit(record);
   for (const ExtinguishRecord& record : sounds.extinguish) visit.visit(record);
 }

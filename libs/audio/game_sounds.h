@@ -19,13 +19,13 @@ namespace loam {
 // positioned sounds and the extinguished fires. The demo world fills only the last three.
 struct GameSounds {
   std::vector<SoundRecord> effects;
-  std::vector<ButtonSound> ring_d;
-  std::vector<LeverSound> ring_b;
-  std::vector<ChestSound> ring_a;
-  std::vector<ContainerOpenSound> ring_e;
-  std::vector<ItemUseSound> ring_c;
-  std::vector<LodestoneSound> ring_f;
-  std::vector<SoundRecord> ring_g;
+  std::vector<ButtonSound> buttons;
+  std::vector<LeverSound> levers;
+  std::vector<ChestSound> chests;
+  std::vector<ContainerOpenSound> container_opens;
+  std::vector<ItemUseSound> item_uses;
+  std::vector<LodestoneSound> lodestones;
+  std::vector<SoundRecord> sound_events;
   std::vector<PositionSound> positioned;
   std::vector<ExtinguishRecord> extinguish;
 };
@@ -47,18 +47,19 @@ class GameSoundVisitor {
 
 namespace audio {
 
-// The six cue queues in one pass, smallest sequence number first; equal numbers go in the order
-// d, b, a, e, c, f. Each queue is already in the game's order, so only their heads are compared.
-void for_each_cue(std::span<const ButtonSound> d, std::span<const LeverSound> b, std::span<const ChestSound> a,
-                  std::span<const ContainerOpenSound> e, std::span<const ItemUseSound> c,
-                  std::span<const LodestoneSound> f, GameSoundVisitor& visit);
+// The six cue queues in one pass, smallest sequence number first; equal numbers go in the order of the
+// parameters. Each queue is already in the game's order, so only their heads are compared.
+void for_each_cue(std::span<const ButtonSound> buttons, std::span<const LeverSound> levers,
+                  std::span<const ChestSound> chests, std::span<const ContainerOpenSound> container_opens,
+                  std::span<const ItemUseSound> item_uses, std::span<const LodestoneSound> lodestones,
+                  GameSoundVisitor& visit);
 
 // Every record of the frame in the order it is heard.
 void for_each_game_sound(const GameSounds& sounds, GameSoundVisitor& visit);
 
 // Offers every record's request, in that order, through the senders of its kind. A sound record names
-// its sound, so it plays as a positioned sound of its own category (request 9); a position sound is a
-// pickup, told apart by its source (request 8); an extinguished fire is request 10.
+// its sound, so it plays as a positioned sound of its own category; a position sound is a pickup, told
+// apart by its source; an extinguished fire plays the extinguish sound at its position.
 void send_game_sounds(AudioHandle& handle, const GameSounds& sounds);
 
 }  // namespace audio

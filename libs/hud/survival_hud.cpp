@@ -82,7 +82,7 @@ HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool
   values.max_health = std::max(m, static_cast<float>(values.health));
   values.rows_shown = game_mode == kSurvival || game_mode == kAdventure;
   if (values.rows_shown == 0 || (survival.air >= kMaxAir && !eyes_in_water)) {
-    values.air_row = 2;
+    values.air_row = AirRow::Hidden;
   } else {
     const auto a = static_cast<float>(std::clamp(survival.air, 0, kMaxAir));
     const float d = survival.air > 0 && eyes_in_water ? 1.0f : 0.0f;
@@ -91,10 +91,10 @@ HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool
     values.empty_bubbles =
         std::clamp(kBubbles - saturating_cast<std::int32_t>(std::ceil(10.0f * (a + d) / 300.0f)), 0, kBubbles);
     if (p != values.full_bubbles && eyes_in_water) {
-      values.air_row = 1;
+      values.air_row = AirRow::Bursting;
       values.popping_index = p;
     } else {
-      values.air_row = 0;
+      values.air_row = AirRow::Shown;
     }
   }
   values.food = survival.food_level;
@@ -118,7 +118,7 @@ bool rows_animate(const HudValues& values, std::uint64_t tick) {
   if (values.rows_shown == 0) return false;
   const std::int64_t total = std::int64_t{values.health} + values.absorption;
   if (total < 5) return true;
-  if (values.air_row != 2 && values.empty_bubbles == kBubbles) return true;
+  if (values.air_row != AirRow::Hidden && values.empty_bubbles == kBubbles) return true;
   return food_shakes_at(values, tick);
 }
 
@@ -178,14 +178,14 @@ void draw_rows(Canvas& canvas, const HudSprites& sprites, const HudValues& value
     }
   }
 
-  if (values.air_row == 2) return;
+  if (values.air_row == AirRow::Hidden) return;
   const std::int32_t air_y = height - 49;
   const bool jitter = tick % 2 == 0 && values.empty_bubbles == kBubbles;
   for (std::int32_t k = 1; k <= kBubbles; ++k) {
     const std::int32_t x = cx + 90 - 8 * k;
     if (k <= values.full_bubbles) {
       icon(canvas, sprites.air, x, air_y);
-    } else if (values.air_row == 1 && k == values.popping_index) {
+    } else if (values.air_row == AirRow::Bursting && k == values.popping_index) {
       icon(canvas, sprites.air_bursting, x, air_y);
     } else if (k > kBubbles - values.empty_bubbles) {
       icon(canvas, sprites.air_empty, x, jitter ? air_y + random.bit() : air_y);

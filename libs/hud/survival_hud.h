@@ -14,11 +14,14 @@
 
 namespace loam {
 
+// How the air bubbles show: a plain row, a row with one bubble bursting, or none.
+enum class AirRow : std::uint8_t { Shown, Bursting, Hidden };
+
 struct HudValues {
   std::int32_t full_bubbles = 0;
   std::int32_t popping_index = 0;
   std::int32_t empty_bubbles = 0;
-  std::uint8_t air_row = 2;  // 0 shown, 1 shown with a bursting bubble, 2 hidden
+  AirRow air_row = AirRow::Hidden;
   std::int32_t armour = 0;
   std::int32_t health = 0;
   float max_health = 20.0f;

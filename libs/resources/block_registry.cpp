@@ -30,31 +30,31 @@ constexpr std::string_view kStateMethod = "createBlockStateDefinition";
 constexpr std::string_view kStateMethodDescriptor =
     "(Lnet/voxelmoor/world/level/block/state/StateDefinition$Builder;)V";
 
-constexpr std::string_view kD1 =
+constexpr std::string_view kItemWithPropertiesDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD2 =
+constexpr std::string_view kItemWithFactoryDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Ltarn/util/function/Function;"
     "Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD3 =
+constexpr std::string_view kKeyWithFactoryDescriptor =
     "(Lnet/voxelmoor/resources/ResourceKey;Ltarn/util/function/Function;"
     "Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD4 =
+constexpr std::string_view kItemFromBaseDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD5 =
+constexpr std::string_view kItemFromBaseWithOneFloatDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;F)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD6 =
+constexpr std::string_view kItemFromBaseWithTwoFloatsDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;FF)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kC1 =
+constexpr std::string_view kColourRegisterDescriptor =
     "(Lnet/voxelmoor/world/level/block/ColorCollection;Lorg/apache/commons/lang3/function/TriFunction;"
     "Ltarn/util/function/BiFunction;Ltarn/util/function/Function;)Lnet/voxelmoor/world/level/block/ColorCollection;";
-constexpr std::string_view kC2 =
+constexpr std::string_view kColourZipDescriptor =
     "(Lnet/voxelmoor/world/level/block/ColorCollection;Lnet/voxelmoor/world/level/block/ColorCollection;"
     "Ltarn/util/function/BiFunction;)Lnet/voxelmoor/world/level/block/ColorCollection;";
-constexpr std::string_view kW1 =
+constexpr std::string_view kCopperRegisterDescriptor =
     "(Lnet/voxelmoor/world/level/block/WeatheringCopperCollection;Lorg/apache/commons/lang3/function/TriFunction;"
     "Ltarn/util/function/BiFunction;Ltarn/util/function/BiFunction;Ltarn/util/function/Function;)"
     "Lnet/voxelmoor/world/level/block/WeatheringCopperCollection;";
@@ -323,16 +323,20 @@ Result<void> BlocksWalk::step(const Instruction& instruction) {
       const MemberRef call = LOAM_TRY(member(instruction));
       if (call.owner == kBlocksClass) {
         std::string_view factory_class;
-        if (call.name == "register" && call.descriptor == kD1) return registration_call(Statement::Form::Plain);
-        if (call.name == "register" && (call.descriptor == kD2 || call.descriptor == kD3)) {
+        if (call.name == "register" && call.descriptor == kItemWithPropertiesDescriptor)
+          return registration_call(Statement::Form::Plain);
+        if (call.name == "register" &&
+            (call.descriptor == kItemWithFactoryDescriptor || call.descriptor == kKeyWithFactoryDescriptor)) {
           return registration_call(Statement::Form::Factory);
         }
-        if (call.name == "registerWall" && call.descriptor == kD4) {
+        if (call.name == "registerWall" && call.descriptor == kItemFromBaseDescriptor) {
           factory_class = "WallBlock";
-        } else if (call.name == "registerSlab" &&
-                   (call.descriptor == kD4 || call.descriptor == kD5 || call.descriptor == kD6)) {
+        } else if (call.name == "registerSlab" && (call.descriptor == kItemFromBaseDescriptor ||
+                                                   call.descriptor == kItemFromBaseWithOneFloatDescriptor ||
+                                                   call.descriptor == kItemFromBaseWithTwoFloatsDescriptor)) {
           factory_class = "SlabBlock";
-        } else if ((call.name == "registerStair" || call.name == "registerLegacyStair") && call.descriptor == kD4) {
+        } else if ((call.name == "registerStair" || call.name == "registerLegacyStair") &&
+                   call.descriptor == kItemFromBaseDescriptor) {
           factory_class = "StairBlock";
         } else {
           return {};
@@ -340,12 +344,12 @@ Result<void> BlocksWalk::step(const Instruction& instruction) {
         LOAM_TRY(registration_call(Statement::Form::Factory));
         statement_.factory_classes.insert(in_block_package(factory_class));
       } else if (call.owner == kColorCollectionClass) {
-        if ((call.name == "registerBlocks" && call.descriptor == kC1) ||
-            (call.name == "zipMap" && call.descriptor == kC2)) {
+        if ((call.name == "registerBlocks" && call.descriptor == kColourRegisterDescriptor) ||
+            (call.name == "zipMap" && call.descriptor == kColourZipDescriptor)) {
           statement_.colour = true;
         }
       } else if (call.owner == kCopperCollectionClass) {
-        if (call.name == "registerBlocks" && call.descriptor == kW1) statement_.copper = true;
+        if (call.name == "registerBlocks" && call.descriptor == kCopperRegisterDescriptor) statement_.copper = true;
       }
       return {};
     }

@@ -32,22 +32,22 @@ constexpr std::string_view kLambdaDescriptor =
 constexpr std::string_view kConstructorDescriptor =
     "(Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)V";
 
-constexpr std::string_view kD1 =
+constexpr std::string_view kItemWithPropertiesDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD2 =
+constexpr std::string_view kItemWithFactoryDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Ltarn/util/function/Function;"
     "Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD3 =
+constexpr std::string_view kKeyWithFactoryDescriptor =
     "(Lnet/voxelmoor/resources/ResourceKey;Ltarn/util/function/Function;"
     "Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD4 =
+constexpr std::string_view kItemFromBaseDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kC1 =
+constexpr std::string_view kColourRegisterDescriptor =
     "(Lnet/voxelmoor/world/level/block/ColorCollection;Lorg/apache/commons/lang3/function/TriFunction;"
     "Ltarn/util/function/BiFunction;Ltarn/util/function/Function;)Lnet/voxelmoor/world/level/block/ColorCollection;";
-constexpr std::string_view kW1 =
+constexpr std::string_view kCopperRegisterDescriptor =
     "(Lnet/voxelmoor/world/level/block/WeatheringCopperCollection;Lorg/apache/commons/lang3/function/TriFunction;"
     "Ltarn/util/function/BiFunction;Ltarn/util/function/BiFunction;Ltarn/util/function/Function;)"
     "Lnet/voxelmoor/world/level/block/WeatheringCopperCollection;";
@@ -162,14 +162,14 @@ std::vector<std::uint8_t> blocks_class(const RegistryTables& tables) {
   int lambdas = 0;
   for (const BlockRow& row : tables.blocks) {
     code.getstatic(row.key ? kBlockIds : kBlockItemIds, row.field, row.key ? kKeyType : kBlockItemIdType);
-    const std::string_view register_descriptor = row.key ? kD3 : kD2;
+    const std::string_view register_descriptor = row.key ? kKeyWithFactoryDescriptor : kItemWithFactoryDescriptor;
     const auto properties = [&] {
       code.invokestatic(kBlockProperties, "of", "()Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;");
     };
     switch (row.form) {
       case BlockForm::Plain:
         properties();
-        code.invokestatic(kBlocks, "register", kD1);
+        code.invokestatic(kBlocks, "register", kItemWithPropertiesDescriptor);
         break;
       case BlockForm::Constructor:
         code.invokedynamic(
@@ -194,14 +194,16 @@ std::vector<std::uint8_t> blocks_class(const RegistryTables& tables) {
         const std::string_view method = row.form == BlockForm::Slab    ? "registerSlab"
                                         : row.form == BlockForm::Stair ? "registerStair"
                                                                        : "registerWall";
-        code.getstatic(kBlocks, "STONE", kBlockType).invokestatic(kBlocks, method, kD4);
+        code.getstatic(kBlocks, "STONE", kBlockType).invokestatic(kBlocks, method, kItemFromBaseDescriptor);
         break;
       }
       case BlockForm::Colour:
-        code.invokestatic("net/voxelmoor/world/level/block/ColorCollection", "registerBlocks", kC1);
+        code.invokestatic("net/voxelmoor/world/level/block/ColorCollection", "registerBlocks",
+                          kColourRegisterDescriptor);
         break;
       case BlockForm::Copper:
-        code.invokestatic("net/voxelmoor/world/level/block/WeatheringCopperCollection", "registerBlocks", kW1);
+        code.invokestatic("net/voxelmoor/world/level/block/WeatheringCopperCollection", "registerBlocks",
+                          kCopperRegisterDescriptor);
         break;
     }
     code.putstatic(kBlocks, row.field, kBlockType);

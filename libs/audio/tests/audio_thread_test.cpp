@@ -225,8 +225,8 @@ TEST(AudioThread, FullChannelsDropWithoutWaiting) {
   // The other senders carry the handle's sources; a closed channel or a handle without audio drops quietly.
   handle.game_folder = "game";
   handle.packs = {{"pack", 0}};
-  audio::send_sound_request_8(handle, 1, 1, 2, 3);
-  audio::send_sound_request_8(handle, 0, 1, 2, 3);
+  audio::send_pickup_sound(handle, 1, 1, 2, 3);
+  audio::send_pickup_sound(handle, 0, 1, 2, 3);
   audio::send_extinguish_fire_sound(handle, {1, 2, 3, 0.5f});
   const auto orb = receive.try_recv().value();
   EXPECT_EQ(orb.context.game_folder, "game");
@@ -235,7 +235,7 @@ TEST(AudioThread, FullChannelsDropWithoutWaiting) {
   EXPECT_FALSE(std::get<AudioRequest::Pickup>(receive.try_recv().value().payload).experience_orb);
   EXPECT_EQ(receive.try_recv().value().kind(), 10);
   { Receiver<AudioRequest> gone = std::move(receive); }
-  audio::send_sound_request_2(handle, {"voxelmoor:oak_button"});
+  audio::send_button_click_sound(handle, {"voxelmoor:oak_button"});
   AudioHandle silent;
   audio::send_ui_click(silent, "x", {});
 }

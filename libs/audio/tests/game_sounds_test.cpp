@@ -37,38 +37,38 @@ class Recorder final : public GameSoundVisitor {
   }
 };
 
-// Cue queues given as sequence numbers, in the merge order d, b, a, e, c, f.
+// Cue queues given as sequence numbers, in the merge order.
 struct Cues {
-  std::vector<ButtonSound> d;
-  std::vector<LeverSound> b;
-  std::vector<ChestSound> a;
-  std::vector<ContainerOpenSound> e;
-  std::vector<ItemUseSound> c;
-  std::vector<LodestoneSound> f;
+  std::vector<ButtonSound> buttons;
+  std::vector<LeverSound> levers;
+  std::vector<ChestSound> chests;
+  std::vector<ContainerOpenSound> container_opens;
+  std::vector<ItemUseSound> item_uses;
+  std::vector<LodestoneSound> lodestones;
 };
 
 Cues cues_of(const std::array<std::vector<std::uint64_t>, 6>& numbers) {
   Cues q;
-  for (std::uint64_t s : numbers[0]) q.d.push_back({.sequence = s});
-  for (std::uint64_t s : numbers[1]) q.b.push_back({.sequence = s});
-  for (std::uint64_t s : numbers[2]) q.a.push_back({.sequence = s});
-  for (std::uint64_t s : numbers[3]) q.e.push_back({.sequence = s});
-  for (std::uint64_t s : numbers[4]) q.c.push_back({.sequence = s});
-  for (std::uint64_t s : numbers[5]) q.f.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[0]) q.buttons.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[1]) q.levers.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[2]) q.chests.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[3]) q.container_opens.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[4]) q.item_uses.push_back({.sequence = s});
+  for (std::uint64_t s : numbers[5]) q.lodestones.push_back({.sequence = s});
   return q;
 }
 
 std::vector<std::string> merged(const std::array<std::vector<std::uint64_t>, 6>& numbers) {
   const Cues q = cues_of(numbers);
   Recorder recorder;
-  audio::for_each_cue(q.d, q.b, q.a, q.e, q.c, q.f, recorder);
+  audio::for_each_cue(q.buttons, q.levers, q.chests, q.container_opens, q.item_uses, q.lodestones, recorder);
   return recorder.sent;
 }
 
 TEST(GameSounds, CuesGoOutBySequenceNumberWithTiesInTableOrder) {
   // 7 in the lever queue, 5 in the container queue: 5 first.
   EXPECT_THAT(merged({{{}, {7}, {}, {5}, {}, {}}}), ElementsAre("5:5", "3:7"));
-  // One 3 in every queue: d, b, a, e, c, f.
+  // One 3 in every queue: buttons, levers, chests, container opens, item uses, lodestones.
   EXPECT_THAT(merged({{{3}, {3}, {3}, {3}, {3}, {3}}}), ElementsAre("2:3", "3:3", "4:3", "5:3", "6:3", "7:3"));
   // A run in one queue ends where another queue's head ties with it and comes first.
   EXPECT_THAT(merged({{{4}, {1, 2, 4, 5}, {}, {}, {}, {}}}), ElementsAre("3:1", "3:2", "2:4", "3:4", "3:5"));
@@ -99,9 +99,9 @@ TEST(GameSounds, AFrameSendsEffectsCuesEventsPositionedAndExtinguishInThatOrder)
   GameSounds sounds;
   // The effects are told apart from the sound events by their category here.
   sounds.effects = {SoundRecord{.category = 1, .x = 1}, SoundRecord{.category = 1, .x = 2}};
-  sounds.ring_c = {{.sequence = 9}};
-  sounds.ring_a = {{.sequence = 8}};
-  sounds.ring_g = {SoundRecord{.x = 3}};
+  sounds.item_uses = {{.sequence = 9}};
+  sounds.chests = {{.sequence = 8}};
+  sounds.sound_events = {SoundRecord{.x = 3}};
   sounds.positioned = {PositionSound{.record = {.x = 4}}};
   sounds.extinguish = {ExtinguishRecord{.x = 5}};
   Recorder recorder;
@@ -115,13 +115,13 @@ TEST(GameSounds, EachRecordReachesTheAudioThreadAsItsOwnRequestWithTheHandlesSou
   handle.game_folder = "game";
   GameSounds sounds;
   sounds.effects = {SoundRecord{.sound = SoundText::fixed("block.fire.extinguish"), .volume = 0.5f, .x = 1}};
-  sounds.ring_d = {{.block_id = "voxelmoor:oak_button", .sequence = 2, .position = {4, 5, 6}, .pressed = 1}};
-  sounds.ring_b = {{.sequence = 1, .powered = 0}};
-  sounds.ring_a = {{.sequence = 3, .kind = 1}};
-  sounds.ring_e = {{.sequence = 4}};
-  sounds.ring_c = {{.sequence = 5, .kind = 7}};
-  sounds.ring_f = {{.sequence = 6}};
-  sounds.ring_g = {SoundRecord{.sound = SoundText::owned("entity.item.pickup"), .category = 2, .z = 3}};
+  sounds.buttons = {{.block_id = "voxelmoor:oak_button", .sequence = 2, .position = {4, 5, 6}, .pressed = 1}};
+  sounds.levers = {{.sequence = 1, .powered = 0}};
+  sounds.chests = {{.sequence = 3, .kind = 1}};
+  sounds.container_opens = {{.sequence = 4}};
+  sounds.item_uses = {{.sequence = 5, .kind = 7}};
+  sounds.lodestones = {{.sequence = 6}};
+  sounds.sound_events = {SoundRecord{.sound = SoundText::owned("entity.item.pickup"), .category = 2, .z = 3}};
   sounds.positioned = {PositionSound{.source = 1, .record = {.x = 7}}};
   sounds.extinguish = {ExtinguishRecord{.y = 8}};
   audio::send_game_sounds(handle, sounds);

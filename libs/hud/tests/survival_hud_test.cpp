@@ -41,11 +41,12 @@ TEST(SurvivalHud, AirBubblesUnderWater) {
   struct Case {
     std::int32_t air;
     std::int32_t full;
-    std::uint8_t row;
+    AirRow row;
     std::int32_t popping;
     std::int32_t empty;
   };
-  for (const Case c : {Case{290, 10, 0, 0, 0}, Case{271, 9, 1, 10, 0}, Case{0, 0, 0, 0, 10}}) {
+  for (const Case c :
+       {Case{290, 10, AirRow::Shown, 0, 0}, Case{271, 9, AirRow::Bursting, 10, 0}, Case{0, 0, AirRow::Shown, 0, 10}}) {
     HealthAndFood record;
     record.air = c.air;
     const HudValues values = survival_hud::hud_values(record, 0, true);
@@ -55,8 +56,8 @@ TEST(SurvivalHud, AirBubblesUnderWater) {
     EXPECT_EQ(values.empty_bubbles, c.empty) << c.air;
   }
   HealthAndFood dry;
-  EXPECT_EQ(survival_hud::hud_values(dry, 0, false).air_row, 2);
-  EXPECT_EQ(survival_hud::hud_values(dry, 1, true).air_row, 2);
+  EXPECT_EQ(survival_hud::hud_values(dry, 0, false).air_row, AirRow::Hidden);
+  EXPECT_EQ(survival_hud::hud_values(dry, 1, true).air_row, AirRow::Hidden);
 }
 
 TEST(SurvivalHud, HealthValuesAndFallbacks) {

@@ -31,10 +31,11 @@ constexpr std::array<std::array<int, 3>, kFaceCount> kNeighbours = {{
     {0, 0, -1},
 }};
 
-constexpr UvTable kT0 = {0, 3, 2, 1};
-constexpr UvTable kT1 = {1, 0, 3, 2};
-constexpr UvTable kT2 = {3, 2, 1, 0};
-constexpr UvTable kT3 = {2, 1, 0, 3};
+// Which UV pair each corner takes: one corner order, turned by whole quarters.
+constexpr UvTable kUvUnturned = {0, 3, 2, 1};
+constexpr UvTable kUvQuarterTurn = {1, 0, 3, 2};
+constexpr UvTable kUvThreeQuarterTurn = {3, 2, 1, 0};
+constexpr UvTable kUvHalfTurn = {2, 1, 0, 3};
 
 constexpr std::array<int, 6> kEmitOrder = {0, 1, 2, 0, 2, 3};
 
@@ -65,13 +66,20 @@ bool is_log_end(std::uint8_t axis, Face face) {
 // Per face in face order (up, down, east, west, south, north).
 const UvTable& log_uv_table(BlockKind block, Face face) {
   using Row = std::array<const UvTable*, kFaceCount>;
-  static constexpr Row kXBark = {&kT0, &kT0, &kT1, &kT2, &kT3, &kT0};
-  static constexpr Row kXCut = {&kT0, &kT0, &kT2, &kT2, &kT3, &kT3};
-  static constexpr Row kXOther = {&kT0, &kT0, &kT2, &kT2, &kT3, &kT0};
-  static constexpr Row kY = {&kT1, &kT1, &kT2, &kT2, &kT2, &kT2};
-  static constexpr Row kZBark = {&kT1, &kT2, &kT3, &kT0, &kT2, &kT1};
-  static constexpr Row kZCut = {&kT1, &kT1, &kT3, &kT3, &kT2, &kT2};
-  static constexpr Row kZOther = {&kT1, &kT2, &kT3, &kT0, &kT2, &kT2};
+  static constexpr Row kXBark = {&kUvUnturned,         &kUvUnturned, &kUvQuarterTurn,
+                                 &kUvThreeQuarterTurn, &kUvHalfTurn, &kUvUnturned};
+  static constexpr Row kXCut = {&kUvUnturned,         &kUvUnturned, &kUvThreeQuarterTurn,
+                                &kUvThreeQuarterTurn, &kUvHalfTurn, &kUvHalfTurn};
+  static constexpr Row kXOther = {&kUvUnturned,         &kUvUnturned, &kUvThreeQuarterTurn,
+                                  &kUvThreeQuarterTurn, &kUvHalfTurn, &kUvUnturned};
+  static constexpr Row kY = {&kUvQuarterTurn,      &kUvQuarterTurn,      &kUvThreeQuarterTurn,
+                             &kUvThreeQuarterTurn, &kUvThreeQuarterTurn, &kUvThreeQuarterTurn};
+  static constexpr Row kZBark = {&kUvQuarterTurn, &kUvThreeQuarterTurn, &kUvHalfTurn,
+                                 &kUvUnturned,    &kUvThreeQuarterTurn, &kUvQuarterTurn};
+  static constexpr Row kZCut = {&kUvQuarterTurn, &kUvQuarterTurn,      &kUvHalfTurn,
+                                &kUvHalfTurn,    &kUvThreeQuarterTurn, &kUvThreeQuarterTurn};
+  static constexpr Row kZOther = {&kUvQuarterTurn, &kUvThreeQuarterTurn, &kUvHalfTurn,
+                                  &kUvUnturned,    &kUvThreeQuarterTurn, &kUvThreeQuarterTurn};
   const std::uint8_t axis = log_axis(block);
   const std::uint8_t type = block.byte(2);
   const bool bark = (block.byte(1) & 1) != 0 || type == 10 || type == 11;  // crimson, warped
@@ -147,7 +155,9 @@ void emit_block(std::vector<ChunkVertex>& out, BlockKind block, const IVec3& wor
     Uv t = cell_uv(*tile, kTerrainAtlasRows);
     if (low && is_side(face)) t.v0 += 1.0f / 224.0f;
     const auto pairs = uv_pairs(t);
-    const UvTable& table = is_log(kind) ? log_uv_table(block, face) : is_side(face) ? kT2 : kT1;
+    const UvTable& table = is_log(kind)    ? log_uv_table(block, face)
+                           : is_side(face) ? kUvThreeQuarterTurn
+                                           : kUvQuarterTurn;
     std::array<ChunkVertex, 4> corners;
     for (std::uint32_t k = 0; k < 4; ++k) {
       std::uint32_t entry = k;
@@ -342,7 +352,7 @@ std::vector<ChunkVertex> dropped_item_block_mesh(std::span<const DroppedItemBloc
       Uv t = cell_uv(item_cell(item.id, face), kItemAtlasRows);
       if (low && is_side(face)) t.v0 += 1.0f / 192.0f;
       const auto pairs = uv_pairs(t);
-      const UvTable& table = is_side(face) ? kT2 : kT1;
+      const UvTable& table = is_side(face) ? kUvThreeQuarterTurn : kUvQuarterTurn;
       const std::array<float, 3> tint =
           grass && face == Face::Up ? std::array<float, 3>{0.49f, 0.72f, 0.26f} : std::array<float, 3>{1, 1, 1};
       for (int k : kEmitOrder) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/position.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "world/block_world.h"
 
 namespace loam::mesh {

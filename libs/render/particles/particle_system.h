@@ -66,7 +66,7 @@ struct ParticleSystem {
     }
   }
   // The soul system's filing, which tests the cap as "more than 4095".
-  void insert_spawns_b(std::vector<ParticleSpawn> spawns) {
+  void insert_soul_spawns(std::vector<ParticleSpawn> spawns) {
     for (ParticleSpawn& spawn : spawns) {
       if (pending_count > kPendingSpawnCap - 1) break;
       file(spawn);

@@ -22,7 +22,7 @@ std::vector<SoundRecord> step_saved_world(ParticleStates& states, const Particle
   for (const WashedPlantEvent& washed : events.washed_plants)
     plants.push_back({washed.stamp, washed.position, washed.plant});
   states.event_ring.file_plant_events(std::move(plants));
-  states.event_ring.file_honey_events(std::move(events.keyed_b));
+  states.event_ring.file_honey_events(std::move(events.honey_slides));
   particles_from_block_events(states.burst_random, states.bubbles, states.splashes, std::move(events.block_events));
   particles_from_session_events(states.splash_random, states.bubbles, states.splashes, std::move(events.world_events));
   std::vector<ParticleSpawn> bubbles;

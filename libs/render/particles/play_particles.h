@@ -16,8 +16,8 @@ namespace loam {
 // The game's particle queues of one saved-world frame step, each taken whole.
 struct ViewerParticleEvents {
   std::vector<ParticleBurst> particle_events;
-  std::vector<BlockEffect> keyed_a;
-  std::vector<HoneySlide> keyed_b;
+  std::vector<BlockEffect> fluid_placements;
+  std::vector<HoneySlide> honey_slides;
   std::vector<BubbleParticle> bubble_spawns;
   std::vector<BubbleSurface> block_events;
   std::vector<WorldEvent> world_events;

@@ -14,7 +14,7 @@ SoulParticles SoulParticles::make(std::uint64_t t) {
 }
 
 void SoulParticles::step(std::uint64_t now, const ParticleWorld& world, std::vector<ParticleSpawn> spawns) {
-  system.insert_spawns_b(std::move(spawns));
+  system.insert_soul_spawns(std::move(spawns));
   particle_system::poll_sprite_slot(sprites, "Cannot load soul sprites: ", true);
   if (sprites.atlas || sprites.given_up) update(now, world);
 }

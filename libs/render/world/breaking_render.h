@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "gpu/gpu.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "render/world/renderer.h"
 
 namespace loam::breaking_render {

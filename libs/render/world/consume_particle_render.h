@@ -15,7 +15,7 @@
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "resources/png.h"
 
 namespace loam {

@@ -28,11 +28,13 @@ Mat4 translate(float x, float y, float z) { return Mat4::translation({x, y, z});
 float table_sin(float radians) { return sine_table::sin_f64(radians); }
 float table_cos(float radians) { return sine_table::cos_f64(radians); }
 
-float side_sign(std::uint8_t side) { return side == 0 ? 1.0f : -1.0f; }
+float side_sign(ScreenSide side) { return side == ScreenSide::Right ? 1.0f : -1.0f; }
+
+std::size_t index_of(ScreenSide side) { return static_cast<std::size_t>(side); }
 
 // The left hand mirrors the right-hand conventions of the display transforms.
-Mat4 side_display(std::uint8_t side, DisplayTransform t) {
-  if (side != 0) {
+Mat4 side_display(ScreenSide side, DisplayTransform t) {
+  if (side != ScreenSide::Right) {
     t.translation[0] = -t.translation[0];
     t.rotation[1] = -t.rotation[1];
     t.rotation[2] = -t.rotation[2];
@@ -86,7 +88,7 @@ Mat4 thrust_matrix(float s, float equip, float p, const Mat4& display) {
 }
 
 Mat4 bare_arm_matrix(const FirstPersonState& state, float s) {
-  const float p = state.swing_hand == 1 ? 0.0f : state.swing_progress;
+  const float p = state.swing_hand == HeldHand::Off ? 0.0f : state.swing_progress;
   const float root = std::sqrt(p);
   const float a = table_sin(root * kPi);
   const float b = table_sin(root * 2.0f * kPi);
@@ -100,12 +102,12 @@ Mat4 bare_arm_matrix(const FirstPersonState& state, float s) {
 struct SideHand {
   const std::optional<Shared<ItemModel>>* model;
   float equip;
-  std::uint8_t hand;  // 0 main, 1 off
+  HeldHand hand;
 };
 
-SideHand hand_of(const FirstPersonState& state, std::uint8_t side) {
-  if (side == state.main_side) return {&state.main_hand, state.main_equip, 0};
-  return {&state.off_hand, state.off_equip, 1};
+SideHand hand_of(const FirstPersonState& state, ScreenSide side) {
+  if (side == state.main_side) return {&state.main_hand, state.main_equip, HeldHand::Main};
+  return {&state.off_hand, state.off_equip, HeldHand::Off};
 }
 
 GroundItemVertex widened(const ArmVertex& v) {
@@ -288,7 +290,7 @@ void FirstPersonPass::prepare(const gpu::Device& device, const gpu::Queue& queue
   state = input.state;
 }
 
-Mat4 first_person_item_transform(std::uint8_t side, const DisplayTransform& transform, float equip,
+Mat4 first_person_item_transform(ScreenSide side, const DisplayTransform& transform, float equip,
                                  std::optional<float> swing) {
   const float s = side_sign(side);
   const Mat4 base = item_base(s, equip);
@@ -297,20 +299,21 @@ Mat4 first_person_item_transform(std::uint8_t side, const DisplayTransform& tran
   return base * display;
 }
 
-std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, std::uint8_t side) {
+std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, ScreenSide side) {
   const float s = side_sign(side);
   const SideHand hand = hand_of(state, side);
   if (*hand.model && **hand.model) {
     const ItemModel& model = ***hand.model;
-    const DisplayTransform& transform = model.display[side == 0 ? kFirstPersonRight : kFirstPersonLeft];
+    const DisplayTransform& transform = model.display[side == ScreenSide::Right ? kFirstPersonRight : kFirstPersonLeft];
     const Mat4 display = side_display(side, transform);
     const Mat4 base = item_base(s, hand.equip);
-    if (state.use_kind != 2 && state.use_hand == hand.hand) {
-      if (state.use_kind == 1 && state.use_duration > 0) return eating_matrix(state, s, base, display);
+    if (state.use_kind != HandUse::None && state.use_hand == hand.hand) {
+      if (state.use_kind == HandUse::Consumable && state.use_duration > 0)
+        return eating_matrix(state, s, base, display);
       return base * display;
     }
-    if (state.swing_hand == hand.hand && state.swing_kind != 0 && state.swing_kind != 255) {
-      if (state.swing_kind == 1) return swing_matrix(s, base, state.swing_progress, display);
+    if (state.swing_hand == hand.hand && state.swing_kind != SwingKind::None) {
+      if (state.swing_kind == SwingKind::Swing) return swing_matrix(s, base, state.swing_progress, display);
       return thrust_matrix(s, hand.equip, state.swing_progress, display);
     }
     return base * display;
@@ -322,14 +325,14 @@ std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, s
 void draw_first_person_pass(FirstPersonPass& pass, const gpu::Queue& queue, const gpu::CommandEncoder& encoder,
                             const gpu::TextureView& target, const gpu::TextureView& depth, const Mat4& projection) {
   if (!pass.state.visible || !pass.arm_meshes) return;
-  for (std::uint8_t side = 0; side < 2; ++side) {
+  for (const ScreenSide side : kScreenSides) {
     const std::optional<Mat4> m = first_person_side_transform(pass.state, side);
     if (!m) continue;
     const Mat4 uniform = projection * *m;
-    if (pass.written_transforms[side] == uniform) continue;
-    queue.write_buffer(pass.transform_buffers[side], 0,
+    if (pass.written_transforms[index_of(side)] == uniform) continue;
+    queue.write_buffer(pass.transform_buffers[index_of(side)], 0,
                        {reinterpret_cast<const std::uint8_t*>(&uniform), sizeof(uniform)});
-    pass.written_transforms[side] = uniform;
+    pass.written_transforms[index_of(side)] = uniform;
   }
 
   gpu::RenderPassDescriptor d;
@@ -344,15 +347,15 @@ void draw_first_person_pass(FirstPersonPass& pass, const gpu::Queue& queue, cons
     render.set_vertex_buffer(0, mesh.vertices);
     render.draw({0, mesh.vertex_count}, {0, 1});
   };
-  for (std::uint8_t side = 0; side < 2; ++side) {
-    render.set_bind_group(0, pass.transform_groups[side]);
+  for (const ScreenSide side : kScreenSides) {
+    render.set_bind_group(0, pass.transform_groups[index_of(side)]);
     const SideHand hand = hand_of(pass.state, side);
     if (*hand.model && **hand.model) {
       if (const FirstPersonItemMeshes* entry = pass.meshes_of(**hand.model)) {
         for (const FirstPersonMesh& mesh : entry->meshes) draw(mesh);
       }
     } else if (side == pass.state.main_side && !pass.state.main_hand_has_stack) {
-      draw((*pass.arm_meshes)[side]);
+      draw((*pass.arm_meshes)[index_of(side)]);
     }
   }
   render.end();

@@ -32,23 +32,33 @@ struct FirstPersonItemMeshes {
   std::uint64_t gpu_size = 0;
 };
 
+// Which side of the screen a hand is drawn on; the value indexes the per-side arrays.
+enum class ScreenSide : std::uint8_t { Right = 0, Left = 1 };
+inline constexpr std::array<ScreenSide, 2> kScreenSides{ScreenSide::Right, ScreenSide::Left};
+// The hand an item use or a swing belongs to.
+enum class HeldHand : std::uint8_t { Main, Off, None };
+// What the hand in use holds: an item that is eaten or drunk, another item, or no use at all.
+enum class HandUse : std::uint8_t { Other, Consumable, None };
+// How the swinging hand moves: a swing, or a thrust for the animations past it.
+enum class SwingKind : std::uint8_t { None, Swing, Thrust };
+
 // The hand animation state of one frame, as the in-game GUI frame fills it.
 struct FirstPersonState {
   std::optional<Shared<ItemModel>> main_hand;
   std::optional<Shared<ItemModel>> off_hand;
-  std::uint32_t use_kind = 2;  // 2 no item in use, 1 a consumable, 0 another item
+  HandUse use_kind = HandUse::None;
   std::int32_t use_duration = 0;
   std::int32_t remaining_use_ticks = 0;
   float partial_tick = 0.0f;
-  std::uint8_t use_hand = 2;  // 0 main, 1 off, 2 none
+  HeldHand use_hand = HeldHand::None;
   float main_equip = 0.0f;
   float off_equip = 0.0f;
   float swing_progress = 0.0f;  // 0..1
-  std::uint8_t main_side = 0;   // 0 right, 1 left
+  ScreenSide main_side = ScreenSide::Right;
   bool main_hand_has_stack = false;
   bool visible = false;
-  std::uint8_t swing_hand = 2;    // 0 main, 1 off, 2 none
-  std::uint8_t swing_kind = 255;  // 0 or 255 none, 1 swing, 2 and up thrust
+  HeldHand swing_hand = HeldHand::None;
+  SwingKind swing_kind = SwingKind::None;
 };
 
 struct FirstPersonInput {
@@ -70,12 +80,12 @@ struct FirstPersonPass {
   gpu::RenderPipeline pipeline;                   // "first-person pipeline"
   gpu::BindGroupLayout texture_layout;            // "first-person texture layout"
   gpu::Sampler sampler;                           // "first-person nearest sampler"
-  std::array<gpu::Buffer, 2> transform_buffers;   // "first-person transform": 0 right side, 1 left
+  std::array<gpu::Buffer, 2> transform_buffers;   // "first-person transform", by side
   std::array<gpu::BindGroup, 2> transform_groups;
   std::array<std::optional<Mat4>, 2> written_transforms;
   gpu::BindGroup glint_bind_group;  // "first-person glint bindings"
   std::optional<Shared<PlayerSkin>> skin;
-  std::optional<std::array<FirstPersonMesh, 2>> arm_meshes;  // 0 right arm, 1 left arm
+  std::optional<std::array<FirstPersonMesh, 2>> arm_meshes;  // right arm, left arm
   FirstPersonState state;
 
   void prepare(const gpu::Device& device, const gpu::Queue& queue, const FirstPersonInput& input);
@@ -92,12 +102,12 @@ FirstPersonPass create_first_person_pass(const gpu::Device& device, gpu::Texture
                                          const std::optional<gpu::Sampler>& glint_sampler,
                                          const gpu::Buffer& glint_animation);
 
-// `side` 0 is the right side of the screen, 1 the left; `transform` that side's display transform as
-// the model gives it. The item matrix before projection, with the swing when a progress is given.
-Mat4 first_person_item_transform(std::uint8_t side, const DisplayTransform& transform, float equip,
+// `transform` is the display transform of `side` as the model gives it. The item matrix before
+// projection, with the swing when a progress is given.
+Mat4 first_person_item_transform(ScreenSide side, const DisplayTransform& transform, float equip,
                                  std::optional<float> swing);
 // The matrix before projection of one side, or none when that side draws nothing.
-std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, std::uint8_t side);
+std::optional<Mat4> first_person_side_transform(const FirstPersonState& state, ScreenSide side);
 
 // A held quad's shade, from the normal of its corner positions (not its stored normal).
 float first_person_quad_shade(const ItemQuad& quad);

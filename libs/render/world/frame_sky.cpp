@@ -10,7 +10,7 @@
 #include "gamedata/biome_light.h"
 #include "gamedata/environment.h"
 #include "platform/fs.h"
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 #include "render/sky/weather_tint.h"
 #include "render/world/frame_recording.h"
 #include "render/world/renderer.h"
@@ -328,7 +328,7 @@ void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLig
   DimensionLighting inputs = s.track_values ? *s.track_values : *mesh.lighting;
   inputs.lightmap_inputs[0] = s.vision_scale;
   if (!s.lightmap_inputs || *s.lightmap_inputs != inputs) {
-    s.lightmap = make_shared_value<Lightmap>(lightmap::build(preview::lightmap_params(inputs)));
+    s.lightmap = make_shared_value<Lightmap>(lightmap::build(mesh_materials::lightmap_params(inputs)));
     s.lightmap_inputs = inputs;
   }
   if (!Shared<Lightmap>::same(s.lightmap, mesh.lightmap)) {

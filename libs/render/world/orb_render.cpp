@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/sine_table.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "render/world/pass_support.h"
 #include "render/world/terrain_pipelines.h"
 #include "session/entities/orbs.h"

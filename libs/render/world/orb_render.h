@@ -12,7 +12,7 @@
 #include "core/position.h"
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "resources/png.h"
 #include "session/entities/item_store.h"
 #include "world/collision.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/parallel.h"
-#include "render/chunks/preview_posing.h"
+#include "render/chunks/moving_parts.h"
 #include "session/items/hand_animation.h"
 
 namespace loam::terrain_cache {
@@ -511,7 +511,7 @@ Result<void> pose_chest_lids(TerrainGpuCache& cache, const gpu::Queue& queue, co
           if (c.block == block) chest = &c;
       if (!chest) continue;
       if (entry.vertex_buffer && entry.opaque) {
-        const std::vector<ChunkVertex> posed = preview::copy_face_vertices(*chest, *entry.opaque, angle);
+        const std::vector<ChunkVertex> posed = moving_parts::copy_face_vertices(*chest, *entry.opaque, angle);
         const std::uint64_t offset =
             LOAM_TRY(byte_offset(buffer_vertex(entry, chest->lid_first), "chest vertex offset overflow"));
         // The lid is posed vertex by vertex, so its quads keep the corners their list repeated.
@@ -547,7 +547,7 @@ Result<void> pose_banner_flags(TerrainGpuCache& cache, const gpu::Queue& queue, 
     if (entry.banners_written && entry.banner_time == time && entry.banner_partial == partial) continue;
     if (entry.banners && !entry.banners->empty() && entry.vertex_buffer && entry.opaque) {
       for (const BannerEntry& banner : *entry.banners) {
-        const std::vector<ChunkVertex> posed = preview::banner_flag_quads(banner, *entry.opaque, time, partial);
+        const std::vector<ChunkVertex> posed = moving_parts::banner_flag_quads(banner, *entry.opaque, time, partial);
         const std::uint64_t offset =
             LOAM_TRY(byte_offset(buffer_vertex(entry, banner.flag_first), "banner vertex offset overflow"));
         queue.write_buffer(*entry.vertex_buffer, offset, bytes_of(entry.indexed ? corners_of(posed) : posed));

@@ -17,7 +17,7 @@
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
 #include "platform/parallel.h"
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/world_mesh.h"
 #include "session/items/chest_lids.h"
 
 namespace loam::terrain_cache {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "gpu/gpu.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 
 namespace loam {
 

@@ -14,7 +14,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "render/world/game_view.h"
 #include "render/world/movement_input.h"
 #include "resources/png.h"

@@ -15,7 +15,7 @@
 #include "gui/frame_pacer.h"
 #include "gui/settings.h"
 #include "platform/window.h"
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 #include "render/sky/end_sky_texture.h"
 #include "render/sky/sky_background.h"
 #include "render/world/fire_overlay.h"

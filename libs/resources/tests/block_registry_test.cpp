@@ -26,13 +26,13 @@ constexpr std::string_view kBlockType = "Lnet/voxelmoor/world/level/block/Block;
 constexpr std::string_view kFunction = "()Ltarn/util/function/Function;";
 constexpr std::string_view kFactory = class_file::kBlockFactoryDescriptor;
 constexpr std::string_view kConstructor = "(Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)V";
-constexpr std::string_view kD1 =
+constexpr std::string_view kItemWithPropertiesDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)"
     "Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD2 =
+constexpr std::string_view kItemWithFactoryDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Ltarn/util/function/Function;"
     "Lnet/voxelmoor/world/level/block/state/BlockBehaviour$Properties;)Lnet/voxelmoor/world/level/block/Block;";
-constexpr std::string_view kD4 =
+constexpr std::string_view kItemFromBaseDescriptor =
     "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;)"
     "Lnet/voxelmoor/world/level/block/Block;";
 
@@ -76,9 +76,10 @@ Result<BlockRegistry> with_blocks(const std::function<void(ClassFileBuilder&, By
   ClassFileBuilder file(kBlocks);
   Bytecode code(file);
   if (with_stone_and_dirt) {
-    code.getstatic(kBlockItemIds, "STONE", kBlockItemIdType).invokestatic(kBlocks, "register", kD1);
+    code.getstatic(kBlockItemIds, "STONE", kBlockItemIdType)
+        .invokestatic(kBlocks, "register", kItemWithPropertiesDescriptor);
     code.putstatic(kBlocks, "STONE", kBlockType);
-    code.getstatic(kBlockIds, "DIRT", kKeyType).invokestatic(kBlocks, "register", kD1);
+    code.getstatic(kBlockIds, "DIRT", kKeyType).invokestatic(kBlocks, "register", kItemWithPropertiesDescriptor);
     code.putstatic(kBlocks, "DIRT", kBlockType);
   }
   body(file, code);
@@ -89,7 +90,7 @@ Result<BlockRegistry> with_blocks(const std::function<void(ClassFileBuilder&, By
 
 void plain(Bytecode& c, std::string_view owner, std::string_view reference, std::string_view field) {
   c.getstatic(owner, reference, owner == kBlockIds ? kKeyType : kBlockItemIdType);
-  c.invokestatic(kBlocks, "register", kD1).putstatic(kBlocks, field, kBlockType);
+  c.invokestatic(kBlocks, "register", kItemWithPropertiesDescriptor).putstatic(kBlocks, field, kBlockType);
 }
 
 TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
@@ -102,8 +103,9 @@ TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
   const std::vector<Case> cases = {
       {"register then registerSlab",
        [](ClassFileBuilder&, Bytecode& c) {
-         c.getstatic(kBlockItemIds, "CHEST", kBlockItemIdType).invokestatic(kBlocks, "register", kD1);
-         c.invokestatic(kBlocks, "registerSlab", kD4);
+         c.getstatic(kBlockItemIds, "CHEST", kBlockItemIdType)
+             .invokestatic(kBlocks, "register", kItemWithPropertiesDescriptor);
+         c.invokestatic(kBlocks, "registerSlab", kItemFromBaseDescriptor);
        },
        "ambiguous block registration"},
       {"two references",
@@ -123,14 +125,14 @@ TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
        [](ClassFileBuilder& f, Bytecode& c) {
          c.getstatic(kBlockItemIds, "CHEST", kBlockItemIdType);
          c.invokedynamic(f.lambda(kFunction, 8, block("ChestBlock"), "<init>", "(ILnet/X;)V"));
-         c.invokestatic(kBlocks, "register", kD2).putstatic(kBlocks, "CHEST", kBlockType);
+         c.invokestatic(kBlocks, "register", kItemWithFactoryDescriptor).putstatic(kBlocks, "CHEST", kBlockType);
        },
        "ok", "voxelmoor:chest"},
       {"factory from another class's static method",
        [](ClassFileBuilder& f, Bytecode& c) {
          c.getstatic(kBlockItemIds, "CHEST", kBlockItemIdType);
          c.invokedynamic(f.lambda(kFunction, 6, "net/voxelmoor/Other", "make", kFactory));
-         c.invokestatic(kBlocks, "register", kD2).putstatic(kBlocks, "CHEST", kBlockType);
+         c.invokestatic(kBlocks, "register", kItemWithFactoryDescriptor).putstatic(kBlocks, "CHEST", kBlockType);
        },
        "ok", "voxelmoor:chest"},
       {"same block twice",
@@ -174,10 +176,10 @@ TEST(BlockRegistry, StatementsThatRegisterNothingOrFail) {
 }
 
 TEST(BlockRegistry, ShapeRegistrationsNameTheirClass) {
-  constexpr std::string_view kD5 =
+  constexpr std::string_view kItemFromBaseWithOneFloatDescriptor =
       "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;F)"
       "Lnet/voxelmoor/world/level/block/Block;";
-  constexpr std::string_view kD6 =
+  constexpr std::string_view kItemFromBaseWithTwoFloatsDescriptor =
       "(Lnet/voxelmoor/references/BlockItemId;Lnet/voxelmoor/world/level/block/Block;FF)"
       "Lnet/voxelmoor/world/level/block/Block;";
   auto registry = with_blocks([&](ClassFileBuilder&, Bytecode& c) {
@@ -185,11 +187,11 @@ TEST(BlockRegistry, ShapeRegistrationsNameTheirClass) {
       c.getstatic(kBlockItemIds, field, kBlockItemIdType).getstatic(kBlocks, "STONE", kBlockType);
       c.invokestatic(kBlocks, method, descriptor).putstatic(kBlocks, field, kBlockType);
     };
-    shape("CHEST", "registerSlab", kD5);
-    shape("FURNACE", "registerSlab", kD6);
-    shape("OAK_LOG", "registerLegacyStair", kD4);
-    shape("AIR", "registerWall", kD4);
-    shape("GRASS_BLOCK", "registerWall", kD5);  // not a wall descriptor: skipped
+    shape("CHEST", "registerSlab", kItemFromBaseWithOneFloatDescriptor);
+    shape("FURNACE", "registerSlab", kItemFromBaseWithTwoFloatsDescriptor);
+    shape("OAK_LOG", "registerLegacyStair", kItemFromBaseDescriptor);
+    shape("AIR", "registerWall", kItemFromBaseDescriptor);
+    shape("GRASS_BLOCK", "registerWall", kItemFromBaseWithOneFloatDescriptor);  // not a wall descriptor: skipped
   });
   ASSERT_TRUE(registry) << registry.error().to_string();
   EXPECT_EQ(registry->templates.at("voxelmoor:chest"), StateTemplate{44});
@@ -241,11 +243,11 @@ Result<ReferenceMap> keys(const std::function<void(Bytecode&)>& body, std::strin
 }
 
 TEST(BlockKeyFields, ReadsKeysAndRefusesOddShapes) {
-  constexpr std::string_view kK1 = "(Ltarn/lang/String;)Lnet/voxelmoor/resources/ResourceKey;";
+  constexpr std::string_view kKeyCreateDescriptor = "(Ltarn/lang/String;)Lnet/voxelmoor/resources/ResourceKey;";
   auto map = keys([&](Bytecode& c) {
-    c.ldc("stone").invokestatic(kBlockIds, "create", kK1).putstatic(kBlockIds, "STONE", kKeyType);
+    c.ldc("stone").invokestatic(kBlockIds, "create", kKeyCreateDescriptor).putstatic(kBlockIds, "STONE", kKeyType);
     c.ldc("x").putstatic(kBlockIds, "COUNT", "I");  // clears the literal
-    c.ldc("dirt").invokestatic(kBlockIds, "create", kK1).putstatic(kBlockIds, "DIRT", kKeyType);
+    c.ldc("dirt").invokestatic(kBlockIds, "create", kKeyCreateDescriptor).putstatic(kBlockIds, "DIRT", kKeyType);
   });
   ASSERT_TRUE(map) << map.error().to_string();
   EXPECT_EQ(map->at("STONE"), "stone");
@@ -259,24 +261,30 @@ TEST(BlockKeyFields, ReadsKeysAndRefusesOddShapes) {
       {"two literals", [](Bytecode& c) { c.ldc("a").ldc("b"); }, "ambiguous block key literal"},
       {"two keys",
        [&](Bytecode& c) {
-         c.ldc("a").invokestatic(kBlockIds, "create", kK1).ldc("b").invokestatic(kBlockIds, "create", kK1);
+         c.ldc("a")
+             .invokestatic(kBlockIds, "create", kKeyCreateDescriptor)
+             .ldc("b")
+             .invokestatic(kBlockIds, "create", kKeyCreateDescriptor);
        },
        "ambiguous block key factory"},
-      {"no literal", [&](Bytecode& c) { c.invokestatic(kBlockIds, "create", kK1); }, "missing block key literal"},
+      {"no literal", [&](Bytecode& c) { c.invokestatic(kBlockIds, "create", kKeyCreateDescriptor); },
+       "missing block key literal"},
       {"foreign owner", [](Bytecode& c) { c.putstatic("net/voxelmoor/O", "F", kKeyType); },
        "unexpected block key owner"},
       {"other type",
-       [&](Bytecode& c) { c.ldc("a").invokestatic(kBlockIds, "create", kK1).putstatic(kBlockIds, "F", "I"); },
+       [&](Bytecode& c) {
+         c.ldc("a").invokestatic(kBlockIds, "create", kKeyCreateDescriptor).putstatic(kBlockIds, "F", "I");
+       },
        "block key assigned to another field type"},
       {"not created", [](Bytecode& c) { c.ldc("a").putstatic(kBlockIds, "F", kKeyType); },
        "block key was not created directly"},
       {"twice",
        [&](Bytecode& c) {
-         c.ldc("a").invokestatic(kBlockIds, "create", kK1).putstatic(kBlockIds, "F", kKeyType);
-         c.ldc("b").invokestatic(kBlockIds, "create", kK1).putstatic(kBlockIds, "F", kKeyType);
+         c.ldc("a").invokestatic(kBlockIds, "create", kKeyCreateDescriptor).putstatic(kBlockIds, "F", kKeyType);
+         c.ldc("b").invokestatic(kBlockIds, "create", kKeyCreateDescriptor).putstatic(kBlockIds, "F", kKeyType);
        },
        "duplicate block key"},
-      {"unfinished", [&](Bytecode& c) { c.ldc("a").invokestatic(kBlockIds, "create", kK1); },
+      {"unfinished", [&](Bytecode& c) { c.ldc("a").invokestatic(kBlockIds, "create", kKeyCreateDescriptor); },
        "unfinished block key reference"},
   };
   for (const Case& c : cases) {

@@ -7,19 +7,19 @@
 
 namespace loam {
 
-std::uint8_t entity_in_rain(const DVec3& position, double height, const RainQuery& query) {
+Rain entity_in_rain(const DVec3& position, double height, const RainQuery& query) {
   const std::optional<std::int32_t> fx = checked_floor_i32(position[0]);
   const std::optional<std::int32_t> fy = checked_floor_i32(position[1]);
   const std::optional<std::int32_t> fz = checked_floor_i32(position[2]);
-  if (!fx || !fy || !fz) return kRainUnknown;
-  const std::uint8_t feet = rain_exposure_at(query, IVec3{*fx, *fy, *fz});
-  if (feet == kRain) return kRain;
+  if (!fx || !fy || !fz) return Rain::Unknown;
+  const Rain feet = rain_exposure_at(query, IVec3{*fx, *fy, *fz});
+  if (feet == Rain::Raining) return Rain::Raining;
   const std::optional<std::int32_t> top = checked_floor_i32(position[1] + height);
-  if (!top) return kRainUnknown;
+  if (!top) return Rain::Unknown;
   if (*top == *fy) return feet;
-  const std::uint8_t head = rain_exposure_at(query, IVec3{*fx, *top, *fz});
-  if (head == kRain) return kRain;
-  if (head == kRainUnknown) return kRainUnknown;
+  const Rain head = rain_exposure_at(query, IVec3{*fx, *top, *fz});
+  if (head == Rain::Raining) return Rain::Raining;
+  if (head == Rain::Unknown) return Rain::Unknown;
   return feet;
 }
 

@@ -67,11 +67,11 @@ Search find_water(const BlockReads& game, const IVec3& relative) {
   return unknown ? Search::Unknown : Search::None;
 }
 
-// 0 no rain, 1 rain, 2 unknown on the block above the farmland.
-std::uint8_t rain_above(const FarmlandReads& game, const IVec3& relative) {
-  if (relative.y == INT32_MAX) return 2;
+// Whether rain falls on the block above the farmland.
+Rain rain_above(const FarmlandReads& game, const IVec3& relative) {
+  if (relative.y == INT32_MAX) return Rain::Unknown;
   const std::optional<IVec3> at = game.reads.absolute_position(relative);
-  if (!at) return 2;
+  if (!at) return Rain::Unknown;
   RainQuery query = game.rain;
   query.base = *at;
   return rain_exposure_at(query, IVec3{0, 1, 0});
@@ -93,13 +93,13 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const std::optional<std::uint8_t> moisture = farmland_moisture(*state);
   if (!moisture) return undecided;
   const std::uint8_t m = *moisture;
-  const std::uint8_t rain = rain_above(game, position);
-  if (rain == 2 && m == kWet) return undecided;
+  const Rain rain = rain_above(game, position);
+  if (rain == Rain::Unknown && m == kWet) return undecided;
   const Search water = find_water(reads, position);
   if (m > kWet) return undecided;
-  if (water == Search::Found || rain == 1)
+  if (water == Search::Found || rain == Rain::Raining)
     return m == kWet ? FarmlandStep{kLeave, 0} : FarmlandStep{kSetMoisture, kWet};
-  if (water == Search::Unknown || rain == 2) return undecided;
+  if (water == Search::Unknown || rain == Rain::Unknown) return undecided;
   if (m > 0) return FarmlandStep{kSetMoisture, static_cast<std::uint8_t>(m - 1)};
   if (position.y == INT32_MAX) return undecided;
   const auto [loaded, above_id] = reads.full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});

@@ -38,30 +38,32 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::uint8_t rain_exposure_at(const RainQuery& query, const IVec3& offset) {
-  if (query.weather != 1) return query.weather;
+Rain rain_exposure_at(const RainQuery& query, const IVec3& offset) {
+  if (query.weather != Rain::Raining) return query.weather;
   const std::optional<IVec3> pos = checked_add(query.base, offset);
-  if (!pos || query.world == nullptr) return 2;
+  if (!pos || query.world == nullptr) return Rain::Unknown;
   const auto chunk_it = query.world->chunks.find(chunk_of(*pos));
-  if (chunk_it == query.world->chunks.end()) return 2;
+  if (chunk_it == query.world->chunks.end()) return Rain::Unknown;
   const Chunk& chunk = *chunk_it->second;
-  if (!chunk.light_on || !query.surface) return 2;
+  if (!chunk.light_on || !query.surface) return Rain::Unknown;
   const std::optional<std::uint8_t> sky = query.world->light_at(pos->x, pos->y, pos->z, 1);
-  if (!sky) return 2;
-  if (*sky != 15) return 0;
-  if (query.heightmaps == nullptr) return 2;
+  if (!sky) return Rain::Unknown;
+  if (*sky != 15) return Rain::Dry;
+  if (query.heightmaps == nullptr) return Rain::Unknown;
   const auto maps = query.heightmaps->find(chunk_of(*pos));
-  if (maps == query.heightmaps->end()) return 2;
+  if (maps == query.heightmaps->end()) return Rain::Unknown;
   const std::optional<std::int32_t> top = maps->second->top_y(HeightmapKind::MotionBlocking, pos->x, pos->z);
-  if (!top) return 2;
-  if (static_cast<std::int64_t>(pos->y) < static_cast<std::int64_t>(*top) + 1) return 0;
+  if (!top) return Rain::Unknown;
+  if (static_cast<std::int64_t>(pos->y) < static_cast<std::int64_t>(*top) + 1) return Rain::Dry;
   const std::optional<std::string_view> biome = query.world->biome_at_unclamped(pos->x, pos->y, pos->z);
-  if (!biome || query.biomes == nullptr) return 2;
+  if (!biome || query.biomes == nullptr) return Rain::Unknown;
   const auto climate = query.biomes->find(std::string(*biome));
-  if (climate == query.biomes->end()) return 2;
-  if (!climate->second.has_precipitation) return 0;
-  if (query.precipitation_selector != 1) return 2;
-  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == 1 ? 1 : 0;
+  if (climate == query.biomes->end()) return Rain::Unknown;
+  if (!climate->second.has_precipitation) return Rain::Dry;
+  if (query.precipitation_selector != 1) return Rain::Unknown;
+  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == 1
+             ? Rain::Raining
+             : Rain::Dry;
 }
 
 bool BlockReads::is_known_block(std::string_view name) const {

@@ -8,6 +8,7 @@
 
 #include "core/position.h"
 #include "gamedata/biome_list.h"
+#include "session/blocks/rain.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
@@ -30,10 +31,10 @@ struct RainQuery {
   const LoadedWorld* world = nullptr;
   IVec3 base;
   bool surface = false;      // the sky and surface tests apply to the dimension
-  std::uint8_t weather = 0;  // 0 not raining, 1 raining, 2 unknown
+  Rain weather = Rain::Dry;
 };
 
-// 0 no rain, 1 rain falls on the block at base + offset, 2 cannot tell.
-std::uint8_t rain_exposure_at(const RainQuery& query, const IVec3& offset);
+// Whether rain falls on the block at base + offset.
+Rain rain_exposure_at(const RainQuery& query, const IVec3& offset);
 
 }  // namespace loam

@@ -567,9 +567,9 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     if (!tick.removed[i] && item.fire_ticks > 0) {
       const DVec3 rel{item.position[0] - o.x, item.position[1] - o.y, item.position[2] - o.z};
       if (saved) {
-        const std::uint8_t rain = world.rain_exposure(rel, 0.25);
-        if (rain == 1) item.fire_ticks = 0;
-        if (rain == 2) store.weather_unknown = true;
+        const Rain rain = world.rain_exposure(rel, 0.25);
+        if (rain == Rain::Raining) item.fire_ticks = 0;
+        if (rain == Rain::Unknown) store.weather_unknown = true;
       } else if (!checked_floor_i32(rel[0]).has_value() || !checked_floor_i32(rel[1]).has_value() ||
                  !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.25).has_value()) {
         store.weather_unknown = true;
@@ -726,19 +726,18 @@ Result<bool> burn_tick(ItemEntity& item, const EnchantmentRegistry& damage, bool
   return item.health <= 0;
 }
 
-std::uint8_t rain_exposure(const DVec3& position, double height,
-                           const std::function<std::uint8_t(const IVec3&)>& rain_at) {
+Rain rain_exposure(const DVec3& position, double height, const std::function<Rain(const IVec3&)>& rain_at) {
   if (!checked_floor_i32(position[0]).has_value() || !checked_floor_i32(position[1]).has_value() ||
       !checked_floor_i32(position[2]).has_value() || !checked_floor_i32(position[1] + height).has_value())
-    return 2;
+    return Rain::Unknown;
   const IVec3 low{saturating_floor<std::int32_t>(position[0]), saturating_floor<std::int32_t>(position[1]),
                   saturating_floor<std::int32_t>(position[2])};
-  const std::uint8_t lower = rain_at(low);
-  if (lower == 1) return 1;
+  const Rain lower = rain_at(low);
+  if (lower == Rain::Raining) return Rain::Raining;
   const std::int32_t top = saturating_floor<std::int32_t>(position[1] + height);
   if (top == low.y) return lower;
-  const std::uint8_t upper = rain_at({low.x, top, low.z});
-  return upper == 1 || upper == 2 ? upper : lower;
+  const Rain upper = rain_at({low.x, top, low.z});
+  return upper == Rain::Raining || upper == Rain::Unknown ? upper : lower;
 }
 
 bool is_traceable(const ItemEntity& item) {

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
+#include "session/blocks/rain.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/items.h"
 #include "session/items/durability.h"
@@ -67,8 +68,8 @@ class EntityWorld {
   virtual void bubble_column_surface_effect(const IVec3& /*absolute*/) {}
   virtual void note_bubble_column_contact() {}
   virtual bool sweep_is_plain(const Aabb&, const DVec3&) { return false; }
-  // 0 no, 1 rain falls on the entity, 2 undecided.
-  virtual std::uint8_t rain_exposure(const DVec3&, double) { return 0; }
+  // Whether rain falls on the entity.
+  virtual Rain rain_exposure(const DVec3&, double) { return Rain::Dry; }
   // kNotResistant, kResistant or kResistanceUndecided.
   virtual Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                                  std::string_view damage_type);
@@ -102,9 +103,8 @@ namespace items {
 
 // One tick of burning; true when the item was destroyed.
 Result<bool> burn_tick(ItemEntity& item, const EnchantmentRegistry& damage, bool in_lava, EntityWorld& world);
-// 0 no, 1 yes, 2 undecided; `rain_at` answers for one block.
-std::uint8_t rain_exposure(const DVec3& position, double height,
-                           const std::function<std::uint8_t(const IVec3&)>& rain_at);
+// Whether rain falls on an entity of `height` at `position`; `rain_at` answers for one block.
+Rain rain_exposure(const DVec3& position, double height, const std::function<Rain(const IVec3&)>& rain_at);
 bool is_traceable(const ItemEntity& item);
 // The low byte of a numeric tag: floats and doubles floored to 32 bits first (saturating, NaN 0).
 std::optional<std::uint8_t> number_low_byte(const NbtTag& tag);

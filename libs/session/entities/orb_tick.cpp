@@ -299,9 +299,9 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         continue;
       }
       if (me.fire_ticks > 0) {
-        const std::uint8_t rain = world.rain_exposure(rel, 0.5);
-        if (rain == 1) me.fire_ticks = 0;
-        if (rain == 2) me.diverged = true;
+        const Rain rain = world.rain_exposure(rel, 0.5);
+        if (rain == Rain::Raining) me.fire_ticks = 0;
+        if (rain == Rain::Unknown) me.diverged = true;
       }
       if (burning_before && me.fire_ticks <= 0) {
         const float a = me.random.next_float();

@@ -193,7 +193,7 @@ struct SurvivalState {
   std::int32_t score = 0;
   DeathRecord death;  // state 2 while alive
   std::uint8_t location_recorded = 0;
-  std::uint8_t death_rule_c = 0;
+  std::uint8_t show_death_messages = 0;
   FallDamageConfig fall_damage;
   PlayerFlags flags;
   std::optional<std::pair<double, double>> armor_values = std::pair{0.0, 0.0};

@@ -18,6 +18,7 @@
 #include "session/game/player_actions.h"
 #include "session/game/player_damage.h"
 #include "session/items/durability.h"
+#include "session/residency/game_world.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -91,11 +92,9 @@ void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std:
 }
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
-  const std::optional<IVec3> relative = relative_position(game, world_position);
-  if (!relative) return;
-  const std::optional<IVec3> at = BlockReads(game).absolute_position(*relative);
-  if (!at || !chunk_full_at(game, at->x, at->z)) return;
-  const BlockStateId id = block_at(game, *at);
+  const std::optional<IVec3> relative = local_from_world(game.world, world_position);
+  if (!relative || !chunk_full_at(game, world_position.x, world_position.z)) return;
+  const BlockStateId id = block_at(game, world_position);
   const BlockState* stored = game.world.world->state(id);
   if (stored == nullptr) return;
   const BlockState state = *stored;
@@ -172,12 +171,12 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     // can still fail: it then drops nothing and is reported instead of stopping the program.
     Result<BlockLootRoll> roll = game.loot_rolls.block(game, id, held, true);
     if (roll) {
-      drop_block_loot(game, *at, std::nullopt, std::move(roll->stacks));
+      drop_block_loot(game, world_position, std::nullopt, std::move(roll->stacks));
     } else {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }
   } else if (!handled) {
-    items::roll_and_drop_block_loot(game.items, *at, name, held ? &*held : nullptr, game.player.game_mode,
+    items::roll_and_drop_block_loot(game.items, world_position, name, held ? &*held : nullptr, game.player.game_mode,
                                     game.opening_rules.block_drops, installed_loot_tables(game.installed), std::nullopt,
                                     evaluation);
   }
@@ -189,7 +188,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     if (!bonus) {
       game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
     } else if (*bonus && game.opening_rules.block_drops && **bonus > 0) {
-      loam::spawn_experience_orbs(game.orbs, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5}, **bonus);
+      loam::spawn_experience_orbs(
+          game.orbs, DVec3{world_position.x + 0.5, world_position.y + 0.5, world_position.z + 0.5}, **bonus);
     }
   }
 }

@@ -81,7 +81,7 @@ IceReads ice_reads(const LoadedGame& game) {
                   game.restores.world_clocks};
 }
 
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather) {
+RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather) {
   RainQuery query;
   query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
   query.dimension_parameter = game.setup.precipitation_second;
@@ -95,11 +95,11 @@ RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t wea
 }
 
 FarmlandReads farmland_reads(const LoadedGame& game) {
-  std::uint8_t weather = 2;
+  Rain weather = Rain::Unknown;
   if (game.restores.weather_participation == 0) {
-    weather = 0;
+    weather = Rain::Dry;
   } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
-    weather = game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+    weather = game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
   }
   return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
 }

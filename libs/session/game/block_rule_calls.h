@@ -14,6 +14,7 @@
 #include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/pipeline.h"
+#include "session/blocks/rain.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/rule_records.h"
 #include "session/blocks/state_caches.h"
@@ -37,8 +38,8 @@ Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, 
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position);
 SignalReads signal_reads(const LoadedGame& game);
-// The saved game's rain query at `base` (world coordinates) under `weather` (0 dry, 1 raining, 2 unknown).
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, std::uint8_t weather);
+// The saved game's rain query at `base` (world coordinates) under `weather`.
+RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather);
 // The blocks and the rain query under the restored weather; each block sets the query's base.
 FarmlandReads farmland_reads(const LoadedGame& game);
 

@@ -9,11 +9,6 @@
 namespace loam::breaking {
 namespace {
 
-void break_block_at(LoadedGame& game, const IVec3& position) {
-  if (const std::optional<IVec3> world = BlockReads(game).absolute_position(position))
-    block_breaking::player_break_block(game, *world);
-}
-
 // One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
 struct BreakStep {
   std::uint8_t kind = 0;
@@ -59,10 +54,7 @@ void reset_attack_timer(PlayerState& player) {
 }
 
 void finish(LoadedGame& game, const BreakStep& step) {
-  if (step.kind != 1) return;
-  if (const std::optional<IVec3> local = local_from_world(game.world, step.position)) {
-    break_block_at(game, *local);
-  }
+  if (step.kind == 1) block_breaking::player_break_block(game, step.position);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 
 namespace loam::contacts {
 
-std::uint8_t raining_value(const RestoreSlots& restores, const SetupState& setup) {
+Rain raining_value(const RestoreSlots& restores, const SetupState& setup) {
+  // A dimension without weather is dry; one whose weather is undetermined cannot tell.
   const std::uint8_t driver = restores.weather_participation;
-  if (driver != 1) return driver;
-  if (!setup.weather || !restores.weather_levels) return 2;
-  return restores.weather_levels->rain > 0.2f ? 1 : 0;
+  if (driver == 0) return Rain::Dry;
+  if (driver != 1) return Rain::Unknown;
+  if (!setup.weather || !restores.weather_levels) return Rain::Unknown;
+  return restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
 }
 
 void sort_contacts(std::vector<OrderedContact>& contacts) {
@@ -32,8 +34,7 @@ void sort_contacts(std::vector<OrderedContact>& contacts) {
 namespace {
 
 // The sky above the player is not known here, so only a dry world answers for certain.
-std::uint8_t rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height,
-                            std::uint8_t raining) {
+Rain rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height, Rain raining) {
   return entity_in_rain(DVec3{position[0], position[1], position[2]}, height,
                         rain_query(game, game.world.origin, raining));
 }
@@ -154,10 +155,10 @@ void run(LoadedGame& game) {
   }
 
   if (p.fire_ticks >= 1 && p.game_mode != 3) {
-    const std::uint8_t rain =
+    const Rain rain =
         rain_at_player(game, p.position, breathing::pose_height(p.pose), raining_value(game.restores, game.setup));
-    if (rain == 1) p.fire_ticks = 0;
-    if (rain == 2) game.ticks.fire_inexact = 1;
+    if (rain == Rain::Raining) p.fire_ticks = 0;
+    if (rain == Rain::Unknown) game.ticks.fire_inexact = 1;
   }
 
   if (fire_before > 0 && p.fire_ticks <= 0) {

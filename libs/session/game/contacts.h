@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "session/blocks/rain.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/restore.h"
 
@@ -12,8 +13,8 @@ struct LoadedGame;
 
 namespace contacts {
 
-// 0 dry, 1 raining, 2 cannot tell, from the weather the game runs.
-std::uint8_t raining_value(const RestoreSlots& restores, const SetupState& setup);
+// Whether it rains, from the weather the game runs.
+Rain raining_value(const RestoreSlots& restores, const SetupState& setup);
 
 // Fire, lava and water contacts in the order the moving box meets them; equal entries keep their order.
 void sort_contacts(std::vector<OrderedContact>& contacts);

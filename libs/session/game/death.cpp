@@ -79,7 +79,7 @@ void record_death(LoadedGame& game, DeathCause cause) {
   game.survival.death = DeathRecord{next_tick_stamp(game.driver.ticks_completed),
                                     game.survival.score,
                                     static_cast<std::uint8_t>(cause),
-                                    game.survival.death_rule_c,
+                                    game.survival.show_death_messages,
                                     0,
                                     0,
                                     kDeathStateDead};

@@ -19,8 +19,8 @@
 namespace loam::respawn {
 namespace {
 
-// The dropped items and orbs of a dead player's tick; `raining` 0 dry, 1 raining, 2 unknown.
-void tick_items_while_dead(LoadedGame& game, std::uint8_t raining) {
+// The dropped items and orbs of a dead player's tick.
+void tick_items_while_dead(LoadedGame& game, Rain raining) {
   entity_ticks::tick_items(game, false, raining);
   entity_ticks::tick_orbs(game, false, raining);
 }
@@ -287,12 +287,12 @@ void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& o
 }
 
 void tick_items(LoadedGame& game) {
-  std::uint8_t raining = 2;
+  Rain raining = Rain::Unknown;
   switch (game.restores.weather_participation) {
-    case 0: raining = 0; break;
+    case 0: raining = Rain::Dry; break;
     case 1:
       if (game.setup.weather) {
-        raining = game.restores.weather_levels && game.restores.weather_levels->rain > 0.2f ? 1 : 0;
+        raining = game.restores.weather_levels && game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
       }
       break;
     default: break;

@@ -318,8 +318,8 @@ void restore::set_game_mode(LoadedGame& game, std::uint8_t mode) {
 void restore::set_death_rules(LoadedGame& game, std::uint32_t packed) {
   game.restores.keep_inventory = static_cast<std::uint8_t>(packed & 0xFF);
   game.restores.immediate_respawn = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
-  game.survival.death_rule_c = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
-  if (game.survival.death.state != kDeathStateAlive) game.survival.death.rule = game.survival.death_rule_c;
+  game.survival.show_death_messages = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
+  if (game.survival.death.state != kDeathStateAlive) game.survival.death.rule = game.survival.show_death_messages;
   game.published_view_mut().death =
       game.survival.death.state != kDeathStateAlive ? std::optional{game.survival.death} : std::nullopt;
 }
@@ -330,7 +330,7 @@ void restore::restore_health_and_food(LoadedGame& game, const HealthAndFood& val
   game.survival.death = DeathRecord{game.driver.ticks_completed,
                                     game.survival.score,
                                     0,
-                                    game.survival.death_rule_c,
+                                    game.survival.show_death_messages,
                                     0,
                                     0,
                                     dead ? kDeathStateDead : kDeathStateAlive};

@@ -299,7 +299,7 @@ class RangeShapes {
 
 }  // namespace
 
-SavedEntityWorld::SavedEntityWorld(LoadedGame& game, std::uint8_t raining)
+SavedEntityWorld::SavedEntityWorld(LoadedGame& game, Rain raining)
     : game_(game),
       world_(&game.world.world),
       change_epoch_(&game.world.change_epoch),
@@ -561,7 +561,7 @@ void SavedEntityWorld::bubble_column_surface_effect(const IVec3& absolute) {
                                 absolute);
 }
 
-std::uint8_t SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
+Rain SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
   return entity_in_rain(position, height, rain_query(game_, game_.world.origin, raining_));
 }
 
@@ -609,7 +609,7 @@ void install_player(LoadedGame& game) {
 
 }  // namespace
 
-void tick_items(LoadedGame& game, bool alive, std::uint8_t raining) {
+void tick_items(LoadedGame& game, bool alive, Rain raining) {
   install_player(game);
   SavedEntityWorld world(game, raining);
   world.expect_entities(game.items.items.size());
@@ -623,7 +623,7 @@ void tick_items(LoadedGame& game, bool alive, std::uint8_t raining) {
   ItemEntity::tick(game.items, inputs, world);
 }
 
-void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining) {
+void tick_orbs(LoadedGame& game, bool alive, Rain raining) {
   install_player(game);
   SavedEntityWorld world(game, raining);
   world.expect_entities(game.orbs.orbs.size());

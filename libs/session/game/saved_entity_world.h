@@ -7,6 +7,7 @@
 
 #include "session/blocks/movement_queries.h"
 #include "session/blocks/plain_space.h"
+#include "session/blocks/rain.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/movement.h"
@@ -20,8 +21,7 @@ struct LoadedGame;
 // from the per-state tables, block names of full chunks and the game's rain and item rules.
 class SavedEntityWorld final : public EntityWorld {
  public:
-  // `raining`: 0 dry, 1 raining, 2 unknown.
-  SavedEntityWorld(LoadedGame& game, std::uint8_t raining);
+  SavedEntityWorld(LoadedGame& game, Rain raining);
 
   DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override;
   bool box_is_free(const Aabb& box) override;
@@ -35,7 +35,7 @@ class SavedEntityWorld final : public EntityWorld {
   std::optional<std::vector<BubbleContact>> bubble_columns(const Aabb& box, const DVec3& movement,
                                                            const DVec3& requested) override;
   void note_bubble_column_contact() override;
-  std::uint8_t rain_exposure(const DVec3& position, double height) override;
+  Rain rain_exposure(const DVec3& position, double height) override;
   Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                          std::string_view damage_type) override;
   void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
@@ -81,7 +81,7 @@ class SavedEntityWorld final : public EntityWorld {
   const std::uint64_t* resident_epoch_;
   MovementQueryContext movement_;
   FluidQueryContext fluids_;
-  std::uint8_t raining_;
+  Rain raining_;
   PlainSpaceCache plain_;  // one tick's pass
   // Per block state id of `kinds_registry_`, what the first looks ask of a cell that holds it: 0 not
   // yet seen, else kKnownState with kDryState and kNoColumnState as they hold.
@@ -115,8 +115,8 @@ namespace entity_ticks {
 
 // The saved game's item and orb ticks after the player moved; `alive` false while the player is dead
 // (mode 3 for the items, no orb pickup).
-void tick_items(LoadedGame& game, bool alive, std::uint8_t raining);
-void tick_orbs(LoadedGame& game, bool alive, std::uint8_t raining);
+void tick_items(LoadedGame& game, bool alive, Rain raining);
+void tick_orbs(LoadedGame& game, bool alive, Rain raining);
 
 }  // namespace entity_ticks
 }  // namespace loam

@@ -304,11 +304,11 @@ Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
   return {};
 }
 
-std::uint8_t entity_rain_state(const RestoreSlots& restores) {
-  if (restores.weather_participation == 0) return 0;
+Rain entity_rain_state(const RestoreSlots& restores) {
+  if (restores.weather_participation == 0) return Rain::Dry;
   if (restores.weather_participation != 2 && restores.weather_levels)
-    return restores.weather_levels->rain > 0.2f ? 1 : 0;
-  return 2;
+    return restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
+  return Rain::Unknown;
 }
 
 }  // namespace loam

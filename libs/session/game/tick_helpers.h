@@ -19,6 +19,7 @@
 #include "core/shared.h"
 #include "persistence/nbt_tag.h"
 #include "resources/resource_id.h"
+#include "session/blocks/rain.h"
 #include "session/blocks/rule_records.h"
 #include "session/game/published_view.h"
 #include "session/game/restore.h"
@@ -195,8 +196,8 @@ bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std:
                               std::span<const std::uint64_t> cells);
 Result<void> tick_experience_orbs(LoadedGame& game, bool alive);
 
-// Whether it rains on the dropped items and orbs: 0 dry, 1 raining, 2 unknown, as the game's weather
+// Whether it rains on the dropped items and orbs, as the game's weather
 // gives it.
-std::uint8_t entity_rain_state(const RestoreSlots& restores);
+Rain entity_rain_state(const RestoreSlots& restores);
 
 }  // namespace loam

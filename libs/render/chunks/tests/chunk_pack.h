@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"

@@ -44,7 +44,7 @@ TEST(ParticleSystem, PendingSpawnsStopAtTheCap) {
   EXPECT_EQ(system.pending[6].back().x, 5.0);
   // The soul system's filing counts the same way.
   ParticleSystem<Marker> souls;
-  souls.insert_spawns_b(std::vector<ParticleSpawn>(4100, spawn_due(1)));
+  souls.insert_soul_spawns(std::vector<ParticleSpawn>(4100, spawn_due(1)));
   EXPECT_EQ(souls.pending_count, 4096u);
   EXPECT_FALSE(souls.file_one(spawn_due(1)));
 }

@@ -61,20 +61,20 @@ FirstPersonState visible() {
 
 TEST(FirstPerson, TheBareArmOnTheMainSide) {
   FirstPersonState right = visible();
-  EXPECT_EQ(first_person_side_transform(right, 0), resting_arm());
-  EXPECT_FALSE(first_person_side_transform(right, 1));
+  EXPECT_EQ(first_person_side_transform(right, ScreenSide::Right), resting_arm());
+  EXPECT_FALSE(first_person_side_transform(right, ScreenSide::Left));
   FirstPersonState left = visible();
-  left.main_side = 1;
-  EXPECT_FALSE(first_person_side_transform(left, 0));
-  first_person_expect_near(*first_person_side_transform(left, 1),
-              tr(-0.64000005f, -0.6f, -0.71999997f) * rot_y(-45) * tr(1, 3.6f, 3.5f) * rot_z(-120) * rot_x(200) *
-                  rot_y(135) * tr(-5.6f, 0, 0),
-              "left-handed arm");
+  left.main_side = ScreenSide::Left;
+  EXPECT_FALSE(first_person_side_transform(left, ScreenSide::Right));
+  first_person_expect_near(*first_person_side_transform(left, ScreenSide::Left),
+                           tr(-0.64000005f, -0.6f, -0.71999997f) * rot_y(-45) * tr(1, 3.6f, 3.5f) * rot_z(-120) *
+                               rot_x(200) * rot_y(135) * tr(-5.6f, 0, 0),
+                           "left-handed arm");
   // A stack in the main hand without a model hides the arm.
   FirstPersonState holding = visible();
   holding.main_hand_has_stack = true;
-  EXPECT_FALSE(first_person_side_transform(holding, 0));
-  EXPECT_FALSE(first_person_side_transform(holding, 1));
+  EXPECT_FALSE(first_person_side_transform(holding, ScreenSide::Right));
+  EXPECT_FALSE(first_person_side_transform(holding, ScreenSide::Left));
 }
 
 TEST(FirstPerson, SwingsMoveOnlyTheSwingingHand) {
@@ -82,12 +82,13 @@ TEST(FirstPerson, SwingsMoveOnlyTheSwingingHand) {
   FirstPersonState state = visible();
   state.off_hand = model;
   state.off_equip = 0.25f;
-  state.swing_hand = 1;
-  state.swing_kind = 1;
+  state.swing_hand = HeldHand::Off;
+  state.swing_kind = SwingKind::Swing;
   state.swing_progress = 0.5f;
   // The off hand's item swings on the left; the bare main arm stays at rest.
-  EXPECT_EQ(*first_person_side_transform(state, 1), first_person_item_transform(1, model->display[3], 0.25f, 0.5f));
-  EXPECT_EQ(*first_person_side_transform(state, 0), resting_arm());
+  EXPECT_EQ(*first_person_side_transform(state, ScreenSide::Left),
+            first_person_item_transform(ScreenSide::Left, model->display[3], 0.25f, 0.5f));
+  EXPECT_EQ(*first_person_side_transform(state, ScreenSide::Right), resting_arm());
   // The swing with its phases through the sine table.
   const float s = -1.0f;
   const float a = sine_table::sin_f64(std::sqrt(0.5f) * 3.1415927f);
@@ -98,20 +99,21 @@ TEST(FirstPerson, SwingsMoveOnlyTheSwingingHand) {
   mirrored.translation[0] = -mirrored.translation[0];
   mirrored.rotation[1] = -mirrored.rotation[1];
   mirrored.rotation[2] = -mirrored.rotation[2];
-  first_person_expect_near(*first_person_side_transform(state, 1),
-              tr(-0.4f * a * s, 0.2f * b, -0.2f * c) * tr(0.56f * s, -0.52f - 0.15f, -0.72f) *
-                  rot_y(s * (45 - 20 * d)) * rot_z(-20 * a * s) * rot_x(-80 * a) * rot_y(-45 * s) *
-                  display_matrix(mirrored),
-              "off-hand swing");
+  first_person_expect_near(*first_person_side_transform(state, ScreenSide::Left),
+                           tr(-0.4f * a * s, 0.2f * b, -0.2f * c) * tr(0.56f * s, -0.52f - 0.15f, -0.72f) *
+                               rot_y(s * (45 - 20 * d)) * rot_z(-20 * a * s) * rot_x(-80 * a) * rot_y(-45 * s) *
+                               display_matrix(mirrored),
+                           "off-hand swing");
   // Swinging the main hand swings the bare arm.
-  state.swing_hand = 0;
-  EXPECT_NE(*first_person_side_transform(state, 0), resting_arm());
-  EXPECT_EQ(*first_person_side_transform(state, 1), first_person_item_transform(1, model->display[3], 0.25f, {}));
+  state.swing_hand = HeldHand::Main;
+  EXPECT_NE(*first_person_side_transform(state, ScreenSide::Right), resting_arm());
+  EXPECT_EQ(*first_person_side_transform(state, ScreenSide::Left),
+            first_person_item_transform(ScreenSide::Left, model->display[3], 0.25f, {}));
 }
 
 TEST(FirstPerson, EatingRaisesTheItemAndBobsUntilFourFifths) {
   const auto model = held_model();
-  const Mat4 plain = first_person_item_transform(0, model->display[2], 0.0f, {});
+  const Mat4 plain = first_person_item_transform(ScreenSide::Right, model->display[2], 0.0f, {});
   struct Case {
     const char* name;
     std::int32_t remaining;
@@ -124,12 +126,12 @@ TEST(FirstPerson, EatingRaisesTheItemAndBobsUntilFourFifths) {
     FirstPersonState state = visible();
     state.main_hand = model;
     state.main_hand_has_stack = true;
-    state.use_kind = 1;
-    state.use_hand = 0;
+    state.use_kind = HandUse::Consumable;
+    state.use_hand = HeldHand::Main;
     state.remaining_use_ticks = c.remaining;
     state.partial_tick = c.partial;
     state.use_duration = c.duration;
-    const Mat4 m = *first_person_side_transform(state, 0);
+    const Mat4 m = *first_person_side_transform(state, ScreenSide::Right);
     if (c.duration == 0 || c.remaining == 31) {
       first_person_expect_near(m, plain, c.name);
       continue;
@@ -143,12 +145,12 @@ TEST(FirstPerson, EatingRaisesTheItemAndBobsUntilFourFifths) {
   // Another use of the hand holds the item still.
   FirstPersonState other = visible();
   other.main_hand = model;
-  other.use_kind = 0;
-  other.use_hand = 0;
-  other.swing_hand = 0;
-  other.swing_kind = 1;
+  other.use_kind = HandUse::Other;
+  other.use_hand = HeldHand::Main;
+  other.swing_hand = HeldHand::Main;
+  other.swing_kind = SwingKind::Swing;
   other.swing_progress = 0.5f;
-  EXPECT_EQ(*first_person_side_transform(other, 0), plain);
+  EXPECT_EQ(*first_person_side_transform(other, ScreenSide::Right), plain);
 }
 
 TEST(FirstPerson, ThrustFromRestToTheLoweredTiltedJab) {
@@ -156,14 +158,14 @@ TEST(FirstPerson, ThrustFromRestToTheLoweredTiltedJab) {
   FirstPersonState state = visible();
   state.main_hand = model;
   state.main_equip = 0.5f;
-  state.swing_hand = 0;
-  state.swing_kind = 2;
+  state.swing_hand = HeldHand::Main;
+  state.swing_kind = SwingKind::Thrust;
   state.swing_progress = 0.0f;
-  const Mat4 plain = first_person_item_transform(0, model->display[2], 0.5f, {});
-  first_person_expect_near(*first_person_side_transform(state, 0), plain, "p = 0");
+  const Mat4 plain = first_person_item_transform(ScreenSide::Right, model->display[2], 0.5f, {});
+  first_person_expect_near(*first_person_side_transform(state, ScreenSide::Right), plain, "p = 0");
   state.swing_progress = 0.3f;
   first_person_expect_near(
-      *first_person_side_transform(state, 0),
+      *first_person_side_transform(state, ScreenSide::Right),
       tr(0.56f, -0.52f - 0.3f - 0.075f, -0.72f) * rot_x(-70) * tr(0, 0, 0.25f) * display_matrix(model->display[2]),
       "p = 0.3");
 }
@@ -172,7 +174,7 @@ TEST(FirstPerson, DrawsTheArmOnItsSideOverAClearedDepthBuffer) {
   ItemGpu gpu;
   FirstPersonPass pass = make_pass(gpu);
   FirstPersonInput input{skin(), visible()};
-  input.state.main_side = 1;
+  input.state.main_side = ScreenSide::Left;
   pass.prepare(gpu.device, gpu.queue, input);
   ASSERT_TRUE(pass.arm_meshes);
   EXPECT_EQ((*pass.arm_meshes)[1].vertex_count, 72u);
@@ -204,7 +206,7 @@ TEST(FirstPerson, DrawsTheArmOnItsSideOverAClearedDepthBuffer) {
   // Left-handed: only the second buffer is written.
   EXPECT_FALSE(pass.written_transforms[0]);
   ASSERT_TRUE(pass.written_transforms[1]);
-  EXPECT_EQ(*pass.written_transforms[1], *first_person_side_transform(pass.state, 1));
+  EXPECT_EQ(*pass.written_transforms[1], *first_person_side_transform(pass.state, ScreenSide::Left));
   // The same transform is not written again.
   EXPECT_THAT(trace_lines(record(), {"write_buffer"}), IsEmpty());
 

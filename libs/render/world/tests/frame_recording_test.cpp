@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "recording_machine.h"
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 #include "render/world/renderer.h"
 #include "testing/result_text.h"
 

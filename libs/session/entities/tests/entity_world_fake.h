@@ -21,7 +21,7 @@ class FloorWorld : public EntityWorld {
   std::map<IVec3, std::string> names;
   EntityFluids fluid_state;
   std::optional<std::vector<std::uint8_t>> contacts;
-  std::uint8_t rain = 0;
+  Rain rain = Rain::Dry;
   std::function<DVec3(const Aabb&, const DVec3&)> mover;  // overrides the floor clip
   std::function<Result<std::uint8_t>(std::string_view)> resistance;
   std::uint32_t moves = 0;
@@ -55,7 +55,7 @@ class FloorWorld : public EntityWorld {
     return EntityBlock{0, "voxelmoor:air"};
   }
   std::optional<bool> suppresses_bounce(const EntityBlock&) override { return suppress; }
-  std::uint8_t rain_exposure(const DVec3&, double) override { return rain; }
+  Rain rain_exposure(const DVec3&, double) override { return rain; }
   void bubble_column_surface_effect(const IVec3& at) override { surface_effects.push_back(at); }
   void note_bubble_column_contact() override { bubble_flag = true; }
   bool sweep_is_plain(const Aabb&, const DVec3&) override { return plain; }

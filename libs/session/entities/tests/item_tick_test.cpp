@@ -253,13 +253,13 @@ TEST(ItemTick, RainPutsOutAndLavaIgnitesABurningItem) {
   ItemTickPlayer player;
   ItemEntity& wet = resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1));
   wet.fire_ticks = 101;  // no burn damage on this tick
-  world.rain = 1;
+  world.rain = Rain::Raining;
   world.contacts = std::vector<std::uint8_t>{};
   ItemEntity::tick(store, player.inputs, world);
   EXPECT_EQ(store.items[0].fire_ticks, 0);
   EXPECT_EQ(store.extinguish_sounds.size(), 1u);
 
-  world.rain = 0;
+  world.rain = Rain::Dry;
   world.contacts = std::vector<std::uint8_t>{1};
   ItemEntity::tick(store, player.inputs, world);
   ASSERT_EQ(store.items.size(), 1u);

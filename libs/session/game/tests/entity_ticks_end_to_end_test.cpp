@@ -21,7 +21,7 @@ TEST(EntityTicksEndToEnd, ADroppedItemLandsMergesAndIsPickedUp) {
     return true;
   };
   items::drop_item_at(game.items, {8.5, 66.5, 8.5}, apple());
-  for (int t = 0; t < 60; ++t) entity_ticks::tick_items(game, true, 0);
+  for (int t = 0; t < 60; ++t) entity_ticks::tick_items(game, true, Rain::Dry);
   ASSERT_EQ(game.items.items.size(), 1u);
   EXPECT_NEAR(game.items.items[0].position[1], 63.0, 1e-9);
   EXPECT_TRUE(game.items.items[0].on_ground);
@@ -29,13 +29,13 @@ TEST(EntityTicksEndToEnd, ADroppedItemLandsMergesAndIsPickedUp) {
 
   items::drop_item_at(game.items, {rested[0] + 0.2, 63.0, rested[2]}, apple());
   game.items.items[1].motion = {0, 0.2, 0};  // lands where it was dropped
-  for (int t = 0; t < 80 && game.items.items.size() > 1; ++t) entity_ticks::tick_items(game, true, 0);
+  for (int t = 0; t < 80 && game.items.items.size() > 1; ++t) entity_ticks::tick_items(game, true, Rain::Dry);
   ASSERT_EQ(game.items.items.size(), 1u);
   EXPECT_EQ(game.items.items[0].stack.count, 2);
 
   const DVec3 merged = game.items.items[0].position;
   game.player.position = {merged[0], 63.0, merged[2]};
-  entity_ticks::tick_items(game, true, 0);
+  entity_ticks::tick_items(game, true, Rain::Dry);
   EXPECT_TRUE(game.items.items.empty());
   std::int32_t apples = 0;
   for (const std::optional<ItemStack>& slot : game.inventory->main) {

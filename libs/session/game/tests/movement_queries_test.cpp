@@ -85,12 +85,12 @@ TEST(EntityInRain, FeetThenHead) {
   maps[{0, 0}] = Shared<Heightmaps>::make(column);
   PrecipitationBiomes biomes;
   biomes["voxelmoor:plains"] = BiomeClimate{0.8f, true, BiomeClimate::TemperatureModifier::None};
-  const RainQuery query{1, 63, &maps, &biomes, &terrain.world(), {0, 0, 0}, true, 1};
-  EXPECT_EQ(entity_in_rain({0.5, 32.0, 0.5}, 1.8, query), kRain) << "open sky";
-  EXPECT_EQ(entity_in_rain({1.5, 32.0, 0.5}, 1.8, query), kNoRain) << "under a roof";
-  EXPECT_EQ(entity_in_rain({2.5, 32.5, 0.5}, 1.8, query), kRain) << "the head reaches above the low roof";
-  EXPECT_EQ(entity_in_rain({17.5, 32.0, 0.5}, 1.8, query), kRainUnknown) << "no heightmap";
-  EXPECT_EQ(entity_in_rain({3e9, 32.0, 0.5}, 1.8, query), kRainUnknown);
+  const RainQuery query{1, 63, &maps, &biomes, &terrain.world(), {0, 0, 0}, true, Rain::Raining};
+  EXPECT_EQ(entity_in_rain({0.5, 32.0, 0.5}, 1.8, query), Rain::Raining) << "open sky";
+  EXPECT_EQ(entity_in_rain({1.5, 32.0, 0.5}, 1.8, query), Rain::Dry) << "under a roof";
+  EXPECT_EQ(entity_in_rain({2.5, 32.5, 0.5}, 1.8, query), Rain::Raining) << "the head reaches above the low roof";
+  EXPECT_EQ(entity_in_rain({17.5, 32.0, 0.5}, 1.8, query), Rain::Unknown) << "no heightmap";
+  EXPECT_EQ(entity_in_rain({3e9, 32.0, 0.5}, 1.8, query), Rain::Unknown);
 }
 
 TEST(BubbleColumnSurfaceEffects, FourEffectsOnTheTopFaceFromTheWorldRandom) {
@@ -116,7 +116,7 @@ TEST(BubbleColumnSurfaceEffects, FourEffectsOnTheTopFaceFromTheWorldRandom) {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
   const std::uint64_t before = game.randoms.world_random.state();
-  SavedEntityWorld world(game, 0);
+  SavedEntityWorld world(game, Rain::Dry);
   world.bubble_column_surface_effect(IVec3{1, 31, 1});
   EXPECT_EQ(game.queues.bubble_surfaces.size(), 4u);
   EXPECT_NE(game.randoms.world_random.state(), before);
@@ -289,9 +289,9 @@ TEST(BlockCursor, LearnsTheFewIdsOfASectionOnceItIsReadOften) {
 TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
   BlockGameFixture fx = mixed_ground();
   LoadedGame& game = fx.game();
-  SavedEntityWorld world(game, 0);
+  SavedEntityWorld world(game, Rain::Dry);
   // The orb tick's world, whose fluid query also answers the free-box test that follows it.
-  SavedEntityWorld paired(game, 0);
+  SavedEntityWorld paired(game, Rain::Dry);
   paired.expect_free_box_tests();
   const FluidQueryContext fluids = fluid_query_context(game);
   const MovementQueryContext movement = movement_query_context(game);
@@ -349,7 +349,7 @@ TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
 TEST(SavedEntityWorld, AChangedBlockIsReadAfresh) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  SavedEntityWorld world(game, 0);
+  SavedEntityWorld world(game, Rain::Dry);
   const Aabb item{{3.375, 40.0, 3.375}, {3.625, 40.25, 3.625}};
   ASSERT_EQ(world.block_at({3, 41, 3})->name, "voxelmoor:air");
   ASSERT_TRUE(world.sweep_is_plain(item, {0, -0.04, 0}));

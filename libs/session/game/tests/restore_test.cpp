@@ -442,7 +442,7 @@ TEST(SetupCalls, HealthScoreAndDeathRules) {
   restore::set_death_rules(game, 0x010001);
   EXPECT_EQ(game.restores.keep_inventory, 1);
   EXPECT_EQ(game.restores.immediate_respawn, 0);
-  EXPECT_EQ(game.survival.death_rule_c, 1);
+  EXPECT_EQ(game.survival.show_death_messages, 1);
 
   HealthAndFood alive;
   restore::restore_health_and_food(game, alive);

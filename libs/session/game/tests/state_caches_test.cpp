@@ -139,21 +139,21 @@ TEST(RainExposure, Table) {
   maps[{0, 0}] = Shared<Heightmaps>::make(column);
   PrecipitationBiomes biomes;
   biomes["voxelmoor:plains"] = BiomeClimate{0.8f, true, BiomeClimate::TemperatureModifier::None};
-  RainQuery query{1, 63, &maps, &biomes, &terrain.world(), {0, 32, 0}, true, 1};
-  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), 1);
-  EXPECT_EQ(rain_exposure_at(query, {0, -2, 0}), 0) << "under the ground";
-  EXPECT_EQ(rain_exposure_at(query, {16, 0, 0}), 2) << "no heightmap for the chunk";
-  EXPECT_EQ(rain_exposure_at(query, {100, 0, 0}), 2) << "no chunk";
-  query.weather = 0;
-  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), 0);
-  query.weather = 2;
-  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), 2);
-  query.weather = 1;
+  RainQuery query{1, 63, &maps, &biomes, &terrain.world(), {0, 32, 0}, true, Rain::Raining};
+  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), Rain::Raining);
+  EXPECT_EQ(rain_exposure_at(query, {0, -2, 0}), Rain::Dry) << "under the ground";
+  EXPECT_EQ(rain_exposure_at(query, {16, 0, 0}), Rain::Unknown) << "no heightmap for the chunk";
+  EXPECT_EQ(rain_exposure_at(query, {100, 0, 0}), Rain::Unknown) << "no chunk";
+  query.weather = Rain::Dry;
+  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), Rain::Dry);
+  query.weather = Rain::Unknown;
+  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), Rain::Unknown);
+  query.weather = Rain::Raining;
   query.surface = false;
-  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), 2);
+  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), Rain::Unknown);
   query.surface = true;
   biomes["voxelmoor:plains"].has_precipitation = false;
-  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), 0);
+  EXPECT_EQ(rain_exposure_at(query, {0, 0, 0}), Rain::Dry);
 }
 
 TEST(SlabHalf, Table) {

@@ -252,12 +252,12 @@ TEST(TickExperienceOrbs, RainByteFromTheWeather) {
   struct Case {
     std::uint8_t participation;
     std::optional<WeatherLevels> levels;
-    std::uint8_t rain;
+    Rain rain;
   };
-  for (const Case& c :
-       {Case{0, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 0}, Case{1, std::nullopt, 2},
-        Case{1, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 1}, Case{1, WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f}, 0},
-        Case{2, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, 2}}) {
+  for (const Case& c : {Case{0, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, Rain::Dry}, Case{1, std::nullopt, Rain::Unknown},
+                        Case{1, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, Rain::Raining},
+                        Case{1, WeatherLevels{0.2f, 0.0f, 0.0f, 0.0f}, Rain::Dry},
+                        Case{2, WeatherLevels{0.3f, 0.0f, 0.0f, 0.0f}, Rain::Unknown}}) {
     game.restores.weather_participation = c.participation;
     game.restores.weather_levels = c.levels;
     EXPECT_EQ(entity_rain_state(game.restores), c.rain) << int(c.participation);

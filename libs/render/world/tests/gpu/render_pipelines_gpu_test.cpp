@@ -5,8 +5,8 @@
 #include <chrono>
 #include <set>
 
-#include "render/chunks/fluid_mesh.h"
-#include "render/chunks/preview_posing.h"
+#include "render/chunks/chunk_mesher.h"
+#include "render/chunks/moving_parts.h"
 #include "render/world/frame_content.h"
 #include "render/world/graphics_backend.h"
 #include "render/world/terrain_cache.h"
@@ -662,7 +662,7 @@ TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexList
   std::vector<ChunkVertex> whole;
   for (auto& [pos, vertices] : lists) {
     if (pos == ChunkPos{0, 0}) {
-      const std::vector<ChunkVertex> lid = preview::copy_face_vertices(chest, vertices, kLidAngle);
+      const std::vector<ChunkVertex> lid = moving_parts::copy_face_vertices(chest, vertices, kLidAngle);
       std::copy(lid.begin(), lid.end(), vertices.begin() + 36);
     }
     whole.insert(whole.end(), vertices.begin(), vertices.end());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 #include "render/chunks/tests/chunk_pack.h"
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
@@ -136,7 +136,7 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   auto stream = chunk_stream::start_chunk_reader(*handle, {}, 2, {}, std::nullopt);
   ASSERT_TRUE(stream) << stream.error().to_string();
   auto resources = Shared<GameResources>::make(test_support::open_resources(dir, viewer_pack().game));
-  auto worker = preview::start_mesh_worker(resources);
+  auto worker = mesh_worker::start_mesh_worker(resources);
   ASSERT_TRUE(worker) << worker.error().to_string();
 
   WorldViewerState viewer;

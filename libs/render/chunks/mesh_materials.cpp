@@ -1,4 +1,4 @@
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ bool BannerDesignOrder::operator()(const BannerEntity& a, const BannerEntity& b)
                                       });
 }
 
-namespace preview {
+namespace mesh_materials {
 namespace {
 
 constexpr std::string_view kMissingModel = "loam:block/missing";
@@ -368,7 +368,7 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       if (info.single_variants) lay_out_quads(model->second, index, info);
     }
     if (const auto fluid = materials.fluids.find(id); fluid != materials.fluids.end()) {
-      info.fluid_kind = fluid->second.fluid == FluidState::Fluid::Water ? 0 : 1;
+      info.fluid = fluid->second.fluid == FluidState::Fluid::Water ? FluidState::Fluid::Water : FluidState::Fluid::Lava;
       info.fluid_amount = fluid->second.amount;
     }
   }
@@ -376,10 +376,10 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
   for (std::size_t id = 0; id < index.states.size(); ++id) {
     const MeshStateInfo& info = index.states[id];
     const bool hidden_when_buried =
-        info.model && info.all_quads_culled && info.single_variants && info.fluid_kind == 255;
-    index.flags[id] = static_cast<std::uint8_t>((info.model || info.fluid_kind != 255 ? MeshIndex::kEmits : 0) |
-                                                (info.full_cube ? MeshIndex::kFullCube : 0) |
-                                                (hidden_when_buried ? MeshIndex::kHiddenWhenBuried : 0));
+        info.model && info.all_quads_culled && info.single_variants && info.fluid == FluidState::Fluid::None;
+    index.flags[id] = static_cast<std::uint8_t>(
+        (info.model || info.fluid != FluidState::Fluid::None ? MeshIndex::kEmits : 0) |
+        (info.full_cube ? MeshIndex::kFullCube : 0) | (hidden_when_buried ? MeshIndex::kHiddenWhenBuried : 0));
   }
   return index;
 }
@@ -477,9 +477,9 @@ std::optional<Colormap> load_colormap(const GameResources& resources, std::strin
   return std::move(*loaded);
 }
 
-Result<FluidSprites> resolve_fluid_sprites(std::uint8_t kind, const Atlas& atlas) {
+Result<FluidSprites> resolve_fluid_sprites(FluidState::Fluid fluid, const Atlas& atlas) {
   FluidSprites sprites;
-  if (kind == 0) {
+  if (fluid == FluidState::Fluid::Water) {
     sprites.still = LOAM_TRY(ResourceId::parse("block/water_still"));
     sprites.flow = LOAM_TRY(ResourceId::parse("block/water_flow"));
     sprites.overlay = LOAM_TRY(ResourceId::parse("block/water_overlay"));
@@ -684,13 +684,13 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
     for (const auto name : {"block/lava_still", "block/lava_flow"}) sprites.push_back(fixed_id(name));
   }
   Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit));
-  if (water) out.water = LOAM_TRY(resolve_fluid_sprites(0, atlas));
-  if (lava) out.lava = LOAM_TRY(resolve_fluid_sprites(1, atlas));
+  if (water) out.water = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Water, atlas));
+  if (lava) out.lava = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Lava, atlas));
   for (const std::string& path : source.missing_paths) out.issues.push_back(fmt::format("missing texture: {}", path));
   out.atlas = make_shared_value<Atlas>(std::move(atlas));
   index_materials(world, out);
   return out;
 }
 
-}  // namespace preview
+}  // namespace mesh_materials
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::unique_ptr<Baked> bake(const std::vector<BlockState>& states, std::string d
   for (const BlockState& state : states) out->world.intern_state(state);
   out->world.intern_name("voxelmoor:plains");
   out->materials =
-      preview::bake_block_models(out->world, *out->resources, 4096, all_states(out->world), biomes, banners);
+      mesh_materials::bake_block_models(out->world, *out->resources, 4096, all_states(out->world), biomes, banners);
   return out;
 }
 
@@ -103,18 +103,18 @@ TEST(BakeBlockModels, DimensionLighting) {
   const auto nether = bake({block("voxelmoor:stone")}, "voxelmoor:the_nether");
   ASSERT_TRUE(nether->materials);
   EXPECT_EQ(count_issues(*nether->materials, "dimension lighting uses a fallback: "), 1u);
-  EXPECT_EQ(nether->materials->lighting, preview::fallback_lighting("voxelmoor:the_nether"));
+  EXPECT_EQ(nether->materials->lighting, mesh_materials::fallback_lighting("voxelmoor:the_nether"));
   EXPECT_EQ(nether->materials->lighting.lighting.sky_light_factor, 0.0f);
   EXPECT_FALSE(nether->materials->lighting.has_sky_light);
   EXPECT_EQ(nether->materials->lighting.cardinal_light, CardinalLight::Nether);
   EXPECT_EQ(*nether->materials->lighting_parameters, nether->materials->lighting.lighting);
   EXPECT_EQ(nether->materials->lightmap->cells,
-            lightmap::build(preview::lightmap_params(nether->materials->lighting.lighting)).cells);
+            lightmap::build(mesh_materials::lightmap_params(nether->materials->lighting.lighting)).cells);
 
-  const MeshLighting end = preview::fallback_lighting("voxelmoor:the_end");
+  const MeshLighting end = mesh_materials::fallback_lighting("voxelmoor:the_end");
   EXPECT_EQ(end.lighting.sky_light_factor, 0.0f);
   EXPECT_TRUE(end.has_sky_light);
-  EXPECT_EQ(preview::fallback_lighting("voxelmoor:overworld").lighting.sky_light_factor, 1.0f);
+  EXPECT_EQ(mesh_materials::fallback_lighting("voxelmoor:overworld").lighting.sky_light_factor, 1.0f);
 }
 
 TEST(BakeBlockModels, BannerComposites) {
@@ -180,7 +180,7 @@ TEST(BakeBlockModels, ChestPartsAndInvalidChests) {
   EXPECT_EQ(count_issues(*baked->materials, "missing texture: assets/voxelmoor/textures/entity/chest/trapped.png"), 1u);
 
   const auto issue_for = [&](const BlockState& state, std::string_view ending) {
-    const std::string text = preview::block_issue(state, Error::msg(std::string(ending)));
+    const std::string text = mesh_materials::block_issue(state, Error::msg(std::string(ending)));
     EXPECT_NE(std::find(baked->materials->issues.begin(), baked->materials->issues.end(), text),
               baked->materials->issues.end())
         << text;
@@ -190,7 +190,7 @@ TEST(BakeBlockModels, ChestPartsAndInvalidChests) {
   issue_for(extra, "invalid chest block state");
   issue_for(facing, "invalid chest facing");
   issue_for(type, "invalid chest type");
-  EXPECT_EQ(preview::block_issue(left, Error::msg("x")),
+  EXPECT_EQ(mesh_materials::block_issue(left, Error::msg("x")),
             R"(voxelmoor:chest {"facing": "west", "type": "left", "waterlogged": "false"}: x)");
 }
 
@@ -208,7 +208,8 @@ TEST(BakeBlockModels, EndingErrors) {
   const GameResources resources = test_support::open_resources(dir, ChunkPack::standard().game);
   LoadedWorld world;
   world.intern_state(block("voxelmoor:stone"));
-  EXPECT_EQ(error_of(preview::bake_block_models(world, resources, 4096, {0, 1}, {}, {})), "invalid block state ID");
+  EXPECT_EQ(error_of(mesh_materials::bake_block_models(world, resources, 4096, {0, 1}, {}, {})),
+            "invalid block state ID");
 }
 
 }  // namespace

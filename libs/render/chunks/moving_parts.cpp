@@ -1,11 +1,11 @@
-#include "render/chunks/preview_posing.h"
+#include "render/chunks/moving_parts.h"
 
 #include <cmath>
 
 #include "core/error.h"
 #include "core/sine_table.h"
 
-namespace loam::preview {
+namespace loam::moving_parts {
 namespace {
 
 constexpr float kHingeHeight = 0.5625f;
@@ -111,4 +111,4 @@ std::vector<ChunkVertex> banner_flag_quads(const BannerEntry& banner, const std:
   return out;
 }
 
-}  // namespace loam::preview
+}  // namespace loam::moving_parts

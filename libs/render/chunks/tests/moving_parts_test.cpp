@@ -1,4 +1,4 @@
-#include "render/chunks/preview_posing.h"
+#include "render/chunks/moving_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +23,20 @@ ChestEntry chest(std::string facing, std::array<float, 3> relative = {10, 20, 30
 TEST(ChestLidPose, AngleZeroCopiesAndSouthLidStandsUp) {
   const std::vector<ChunkVertex> opaque{at(0, 0, 0), at(10.5f, 20.875f, 30.9375f), at(10.1f, 20.9f, 30.2f),
                                         at(9, 9, 9)};
-  const auto copy = preview::copy_face_vertices(chest("south"), opaque, 0.0f);
+  const auto copy = moving_parts::copy_face_vertices(chest("south"), opaque, 0.0f);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(copy[0], opaque[1]);
   EXPECT_EQ(copy[1], opaque[2]);
 
-  const auto raised = preview::copy_face_vertices(chest("south"), opaque, -std::numbers::pi_v<float> / 2);
+  const auto raised = moving_parts::copy_face_vertices(chest("south"), opaque, -std::numbers::pi_v<float> / 2);
   EXPECT_NEAR(raised[0].position[0], 10.5f, 1e-5f);
   EXPECT_NEAR(raised[0].position[1], 21.4375f, 1e-5f);
   EXPECT_NEAR(raised[0].position[2], 29.75f, 1e-5f);
   EXPECT_EQ(raised[0].uv, opaque[1].uv);
   EXPECT_EQ(raised[0].light, opaque[1].light);
   // An unknown facing is posed as south.
-  EXPECT_EQ(preview::copy_face_vertices(chest("up"), opaque, -1.0f),
-            preview::copy_face_vertices(chest("south"), opaque, -1.0f));
+  EXPECT_EQ(moving_parts::copy_face_vertices(chest("up"), opaque, -1.0f),
+            moving_parts::copy_face_vertices(chest("south"), opaque, -1.0f));
 }
 
 TEST(ChestLidPose, HingeAxesFollowTheFacing) {
@@ -53,7 +53,7 @@ TEST(ChestLidPose, HingeAxesFollowTheFacing) {
   for (const Case& c : cases) {
     const std::vector<ChunkVertex> opaque{at(0, 0, 0), at(c.hinge[0], c.hinge[1], c.hinge[2]), at(0.7f, 0.9f, 0.8f)};
     ChestEntry entry = chest(c.facing, {0, 0, 0});
-    const auto posed = preview::copy_face_vertices(entry, opaque, -0.7f);
+    const auto posed = moving_parts::copy_face_vertices(entry, opaque, -0.7f);
     for (std::size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(posed[0].position[axis], c.hinge[axis], 1e-6f) << c.facing;
     EXPECT_EQ(posed[1].position[c.fixed_axis], opaque[2].position[c.fixed_axis]) << c.facing;
     EXPECT_NE(posed[1].position[1], opaque[2].position[1]) << c.facing;
@@ -79,15 +79,15 @@ BannerEntry banner(IVec3 block) {
 
 TEST(BannerFlagPose, PhaseRepeatsEveryHundredTicksAndPositions) {
   const auto opaque = flag_vertices();
-  const auto base = preview::banner_flag_quads(banner({1, 2, 3}), opaque, 500, 0.25f);
+  const auto base = moving_parts::banner_flag_quads(banner({1, 2, 3}), opaque, 500, 0.25f);
   ASSERT_EQ(base.size(), 36u);
-  EXPECT_EQ(preview::banner_flag_quads(banner({1, 2, 3}), opaque, 600, 0.25f), base);
+  EXPECT_EQ(moving_parts::banner_flag_quads(banner({1, 2, 3}), opaque, 600, 0.25f), base);
   // 7 x 6 + 9 x 5 + 13 x 1 = 100: the two banners swing in step.
-  EXPECT_EQ(preview::banner_flag_quads(banner({1 + 6, 2 + 5, 3 + 1}), opaque, 500, 0.25f), base);
-  EXPECT_NE(preview::banner_flag_quads(banner({1, 2, 3}), opaque, 525, 0.25f), base);
+  EXPECT_EQ(moving_parts::banner_flag_quads(banner({1 + 6, 2 + 5, 3 + 1}), opaque, 500, 0.25f), base);
+  EXPECT_NE(moving_parts::banner_flag_quads(banner({1, 2, 3}), opaque, 525, 0.25f), base);
   // Negative sums take the floor modulo: time -1 is phase 99, the same as time 99.
-  EXPECT_EQ(preview::banner_flag_quads(banner({0, 0, 0}), opaque, -1, 0.5f),
-            preview::banner_flag_quads(banner({0, 0, 0}), opaque, 99, 0.5f));
+  EXPECT_EQ(moving_parts::banner_flag_quads(banner({0, 0, 0}), opaque, -1, 0.5f),
+            moving_parts::banner_flag_quads(banner({0, 0, 0}), opaque, 99, 0.5f));
 }
 
 TEST(BannerFlagPose, SwingsAboutTheBannersOwnXAxis) {
@@ -96,7 +96,7 @@ TEST(BannerFlagPose, SwingsAboutTheBannersOwnXAxis) {
   entry.orientation = Quat{};
   std::vector<ChunkVertex> opaque = flag_vertices();
   opaque[0] = at(3.0f, 2.5f, 0.5f);
-  const auto posed = preview::banner_flag_quads(entry, opaque, 0, 0.0f);
+  const auto posed = moving_parts::banner_flag_quads(entry, opaque, 0, 0.0f);
   EXPECT_NEAR(posed[0].position[1], 2.5f, 1e-6f);
   EXPECT_NEAR(posed[0].position[2], 0.5f, 1e-6f);
   for (std::size_t i = 0; i < 36; ++i) EXPECT_NEAR(posed[i].position[0], opaque[i].position[0], 1e-6f);
@@ -106,7 +106,7 @@ TEST(BannerFlagPoseDeathTest, ThirtyVerticesAreFatal) {
   BannerEntry entry = banner({0, 0, 0});
   entry.flag_end = 30;
   const auto opaque = flag_vertices();
-  EXPECT_DEATH(preview::banner_flag_quads(entry, opaque, 0, 0.0f), "banner flag contains six quads");
+  EXPECT_DEATH(moving_parts::banner_flag_quads(entry, opaque, 0, 0.0f), "banner flag contains six quads");
 }
 
 }  // namespace

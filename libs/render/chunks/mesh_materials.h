@@ -80,7 +80,7 @@ enum class TintKind : std::uint8_t { White, Grass, Foliage, DryFoliage, Water, F
 // that would otherwise compare texts for every block.
 struct MeshStateInfo {
   const BakedBlockstate* model = nullptr;
-  std::uint8_t fluid_kind = 255;  // 0 water, 1 lava, 255 none
+  FluidState::Fluid fluid = FluidState::Fluid::None;
   std::uint8_t fluid_amount = 0;
   std::uint8_t full_mask = 0;  // bit d: face d full
   bool full_cube = false;
@@ -152,7 +152,7 @@ struct MeshMaterials {
   Shared<MeshIndex> index;
 };
 
-namespace preview {
+namespace mesh_materials {
 
 inline constexpr std::string_view kChestModel = "loam:entity/chest";
 inline constexpr std::string_view kBannerBaseSprite = "voxelmoor:entity/banner/banner_base";
@@ -171,8 +171,8 @@ LightmapParams lightmap_params(const DimensionLighting& lighting);
 // None, with one issue appended, when the colormap is absent, unreadable or not 256 x 256.
 std::optional<Colormap> load_colormap(const GameResources& resources, std::string_view name,
                                       std::vector<std::string>& issues);
-// Kind 0 water, 1 lava.
-Result<FluidSprites> resolve_fluid_sprites(std::uint8_t kind, const Atlas& atlas);
+// Lava's sprites for anything but water.
+Result<FluidSprites> resolve_fluid_sprites(FluidState::Fluid fluid, const Atlas& atlas);
 
 // Appends the faces of one chest box (pixels of a south-facing chest, texture pixels of the 64 x 64
 // texture), turned to `facing`, leaving out `skipped` (a direction code, or 255 for none).
@@ -189,5 +189,5 @@ const void* index_anchor(const MeshMaterials& materials);
 // "{name} {\"key\": \"value\", ...}: {error}".
 std::string block_issue(const BlockState& state, const Error& error);
 
-}  // namespace preview
+}  // namespace mesh_materials
 }  // namespace loam

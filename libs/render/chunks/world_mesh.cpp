@@ -1,4 +1,4 @@
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/world_mesh.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include "platform/parallel.h"
 #include "render/items/banner_block_entities.h"
 
-namespace loam::preview {
+namespace loam::world_mesh {
 namespace {
 
 BannerEntityMap read_banners(const LoadedWorld& world, ChunkPos pos) {
@@ -256,12 +256,12 @@ Result<WorldMesh> mesh_world_snapshot(const LoadedWorld& world, const GameResour
     for (const auto& [at, banner] : chunk_banners) designs.insert(banner);
     banners.emplace(pos, std::move(chunk_banners));
   }
-  const MeshMaterials materials =
-      LOAM_TRY(bake_block_models(world, resources, bake_limit(texture_size_limit), states, biomes, designs));
+  const MeshMaterials materials = LOAM_TRY(
+      mesh_materials::bake_block_models(world, resources, bake_limit(texture_size_limit), states, biomes, designs));
   WorldMesh out = mesh_of(materials, origin);
   for (const auto& [pos, chunk] : world.chunks) {
     ChunkMeshLists lists = LOAM_TRY(
-        fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, pos, origin, biome_blend, &banners.at(pos)));
+        chunk_mesher::mesh_chunk_blocks_and_fluids(world, materials, pos, origin, biome_blend, &banners.at(pos)));
     out.meshes.make_mut().emplace(pos, wrap(std::move(lists)));
   }
   return out;
@@ -382,7 +382,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
-  const std::uint8_t blend = std::min(biome_blend, fluid_mesh::kMaxBlendRadius);
+  const std::uint8_t blend = std::min(biome_blend, chunk_mesher::kMaxBlendRadius);
   if (state.biome_blend != blend) {
     state.biome_blend = blend;
     clear_cache();
@@ -494,15 +494,15 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     MaterialsKey key =
         LOAM_TRY(materials_key(world, texture_size_limit, bake_states, bake_biomes, bake_designs, dimension));
     if (!state.materials_key || !(*state.materials_key == key)) {
-      Result<MeshMaterials> baked = bake_block_models(world, resources, bake_limit(texture_size_limit), bake_states,
-                                                      bake_biomes, bake_designs, dimension);
+      Result<MeshMaterials> baked = mesh_materials::bake_block_models(
+          world, resources, bake_limit(texture_size_limit), bake_states, bake_biomes, bake_designs, dimension);
       if (!baked) {
         const bool grown = bake_states.size() > needed_states.size() || bake_biomes.size() > needed_biomes.size() ||
                            bake_designs.size() > needed_designs.size();
         if (!grown) return std::unexpected(std::move(baked).error());
         const std::string first = baked.error().to_string();
-        baked = bake_block_models(world, resources, bake_limit(texture_size_limit), needed_states, needed_biomes,
-                                  needed_designs, dimension);
+        baked = mesh_materials::bake_block_models(world, resources, bake_limit(texture_size_limit), needed_states,
+                                                  needed_biomes, needed_designs, dimension);
         if (!baked)
           return std::unexpected(
               std::move(baked).error().context(fmt::format("material cache fallback after: {}", first)));
@@ -560,7 +560,8 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     remesh.push_back(Remesh{pos, cached, has_entry, std::move(hood), &state.chunk_records.at(pos), std::nullopt});
   }
   const auto mesh = [&](Remesh& r) {
-    r.lists = fluid_mesh::mesh_chunk_blocks_and_fluids(world, materials, r.pos, mesh_origin, blend, &r.record->banners);
+    r.lists =
+        chunk_mesher::mesh_chunk_blocks_and_fluids(world, materials, r.pos, mesh_origin, blend, &r.record->banners);
   };
   // The meshes are built side by side, each from the same snapshot and materials, and stored one by
   // one in key order as a single thread stores them; the first failure ends the step there, with the
@@ -607,4 +608,4 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   return out;
 }
 
-}  // namespace loam::preview
+}  // namespace loam::world_mesh

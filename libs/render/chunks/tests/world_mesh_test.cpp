@@ -1,4 +1,4 @@
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/world_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct World {
   }
 
   Result<WorldMesh> step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
-    return preview::mesh_worker_step(state, fixture.world(), resources, origin, texture_size_limit, blend, filter);
+    return world_mesh::mesh_worker_step(state, fixture.world(), resources, origin, texture_size_limit, blend, filter);
   }
   WorldMesh ok_step(IVec3 origin = {}, std::uint8_t blend = 0, const std::set<ChunkPos>* filter = nullptr) {
     auto mesh = step(origin, blend, filter);
@@ -36,7 +36,7 @@ struct World {
   testing::WorldFixture fixture;
   GameResources resources;
   MeshWorkerState state;
-  std::int32_t texture_size_limit = preview::kMeshTextureSizeLimit;
+  std::int32_t texture_size_limit = world_mesh::kMeshTextureSizeLimit;
 };
 
 // Which chunks of `after` hold another mesh handle than in `before`.
@@ -79,14 +79,14 @@ void set_entities(LoadedWorld& world, ChunkPos chunk, const NbtTag& root) {
 TEST(SnapshotMeshing, UsedIdsSkipSectionsWithoutData) {
   World world;
   Chunk& chunk = world.fixture.chunk({0, 0});
-  const ChunkUsedIds used = preview::chunk_used_ids(chunk);
+  const ChunkUsedIds used = world_mesh::chunk_used_ids(chunk);
   EXPECT_EQ(used.block_states.size(), 2u);  // air and stone
   EXPECT_FALSE(used.biomes.empty());
   for (auto& [y, section] : chunk.sections) {
     section.make_mut().states = {};
     section.make_mut().biomes = {};
   }
-  const ChunkUsedIds none = preview::chunk_used_ids(chunk);
+  const ChunkUsedIds none = world_mesh::chunk_used_ids(chunk);
   EXPECT_TRUE(none.block_states.empty());
   EXPECT_TRUE(none.biomes.empty());
   // Every id counts, the largest included, however the cells repeat.
@@ -96,7 +96,7 @@ TEST(SnapshotMeshing, UsedIdsSkipSectionsWithoutData) {
     cells[8] = 5;
     cells[9] = 1u << 24;
   });
-  EXPECT_EQ(preview::chunk_used_ids(chunk).block_states, (std::set<BlockStateId>{5, 1u << 24, 0xFFFFFFFF}));
+  EXPECT_EQ(world_mesh::chunk_used_ids(chunk).block_states, (std::set<BlockStateId>{5, 1u << 24, 0xFFFFFFFF}));
 }
 
 TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
@@ -108,7 +108,7 @@ TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
   truncated.resize(truncated.size() - 3);
   world.fixture.world().block_entities[{2, 0}] =
       BlockEntityData{BlockEntityData::Tag::Buffer, make_shared_value<std::vector<std::uint8_t>>(truncated)};
-  auto mesh = preview::mesh_world_snapshot(world.fixture.world(), world.resources, origin, 4096, 0);
+  auto mesh = world_mesh::mesh_world_snapshot(world.fixture.world(), world.resources, origin, 4096, 0);
   ASSERT_TRUE(mesh) << mesh.error().to_string();
   EXPECT_FALSE(mesh->materials_generation);
   EXPECT_EQ(mesh->origin, origin);
@@ -121,7 +121,7 @@ TEST(SnapshotMeshing, MeshesEveryChunkAtTheGivenOrigin) {
   EXPECT_TRUE(mesh->lightmap && mesh->lighting_parameters && mesh->biome_colors);
 
   LoadedWorld empty("voxelmoor:overworld");
-  auto nothing = preview::mesh_world_snapshot(empty, world.resources, origin, 4096, 0);
+  auto nothing = world_mesh::mesh_world_snapshot(empty, world.resources, origin, 4096, 0);
   ASSERT_TRUE(nothing) << nothing.error().to_string();
   EXPECT_TRUE(nothing->meshes->empty());
 }
@@ -342,8 +342,8 @@ TEST(IncrementalMeshing, MaterialsKeptForTheNextSnapshotHoldNothingOfTheReleased
     return chests.size() == 1 ? chests[0].facing : std::string("none");
   };
   auto first = chest_world("north");
-  auto mesh =
-      preview::mesh_worker_step(world.state, first->world(), world.resources, {}, world.texture_size_limit, 0, nullptr);
+  auto mesh = world_mesh::mesh_worker_step(world.state, first->world(), world.resources, {}, world.texture_size_limit,
+                                           0, nullptr);
   ASSERT_TRUE(mesh) << mesh.error().to_string();
   EXPECT_EQ(chest_of(*mesh), "north");
   first.reset();
@@ -351,8 +351,8 @@ TEST(IncrementalMeshing, MaterialsKeptForTheNextSnapshotHoldNothingOfTheReleased
   // The chunk changed (a block beside the chest), the states did not: the materials stay.
   auto second = chest_world("north");
   second->set({6, 1, 5}, "voxelmoor:stone");
-  auto next = preview::mesh_worker_step(world.state, second->world(), world.resources, {}, world.texture_size_limit, 0,
-                                        nullptr);
+  auto next = world_mesh::mesh_worker_step(world.state, second->world(), world.resources, {}, world.texture_size_limit,
+                                           0, nullptr);
   ASSERT_TRUE(next) << next.error().to_string();
   EXPECT_EQ(next->materials_generation, mesh->materials_generation);
   EXPECT_EQ(chest_of(*next), "north");

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 
-namespace loam::preview {
+namespace loam::moving_parts {
 
 // The lid vertices of `chest`, turned by `angle` radians about the hinge; a negative angle raises the
 // front. An angle of exactly 0 returns the stored vertices unchanged.
@@ -19,4 +19,4 @@ std::vector<ChunkVertex> copy_face_vertices(const ChestEntry& chest, const std::
 std::vector<ChunkVertex> banner_flag_quads(const BannerEntry& banner, const std::vector<ChunkVertex>& opaque,
                                            std::int64_t game_time, float partial);
 
-}  // namespace loam::preview
+}  // namespace loam::moving_parts

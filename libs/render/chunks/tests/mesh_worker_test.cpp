@@ -1,4 +1,4 @@
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ struct Fixture {
             Shared<GameResources>::make(test_support::open_resources(dir, chunk_test::ChunkPack::standard().game))) {}
 
   MeshWorker start() {
-    auto worker = preview::start_mesh_worker(resources, probe_step(probe), platform::spawn_named);
+    auto worker = mesh_worker::start_mesh_worker(resources, probe_step(probe), platform::spawn_named);
     if (!worker) ADD_FAILURE() << worker.error().to_string();
     return std::move(*worker);
   }
@@ -162,7 +162,7 @@ TEST(MeshWorker, RefusedThreadGivesTheStartMessage) {
   const ThreadSpawner refuse = [](std::string, std::function<void(std::stop_token)>) -> std::jthread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
-  auto worker = preview::start_mesh_worker(f.resources, probe_step(f.probe), refuse);
+  auto worker = mesh_worker::start_mesh_worker(f.resources, probe_step(f.probe), refuse);
   ASSERT_FALSE(worker);
   EXPECT_TRUE(testing::error_of(worker).starts_with("cannot start the world mesh worker: "))
       << testing::error_of(worker);
@@ -177,7 +177,7 @@ TEST(MeshWorker, MeshesARealSnapshot) {
   testing::WorldFixture fixture(testing::WorldSpec{.min_chunk = {0, 0}, .max_chunk = {0, 0}, .min_y = 0, .max_y = 16});
   fixture.world().dimension = "voxelmoor:overworld";
   fixture.set({1, 1, 1}, "voxelmoor:stone");
-  auto worker = preview::start_mesh_worker(resources);
+  auto worker = mesh_worker::start_mesh_worker(resources);
   ASSERT_TRUE(worker) << worker.error().to_string();
   worker->submit_snapshot(MeshJob{Shared<LoadedWorld>::make(fixture.world()), 1, {}, IVec3{}, 2});
   const auto reply = worker->replies().recv();

@@ -17,8 +17,9 @@
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gamedata/biomes.h"
-#include "render/chunks/preview.h"
+#include "render/chunks/mesh_materials.h"
 #include "render/items/banner_block_entities.h"
+#include "world/fluid_entity.h"
 #include "world/loaded.h"
 
 namespace loam {
@@ -111,8 +112,8 @@ struct TintWindow {
   std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
   std::uint32_t last_stamp = 0;
   std::size_t next_layer = 0;
-  std::vector<Cell> cells;  // layer, z, x
-  std::vector<Row> rows;    // layer, kind, z, centre x
+  std::vector<Cell> cells;                         // layer, z, x
+  std::vector<Row> rows;                           // layer, kind, z, centre x
   std::vector<Blend> blends;                       // layer, kind, z, x of the chunk
   std::vector<std::array<std::uint32_t, 3>> line;  // one row's columns, while its sums are worked out
 };
@@ -140,7 +141,7 @@ struct TintCaches {
   const BiomeColors* last_cell_colors = nullptr;
 };
 
-namespace fluid_mesh {
+namespace chunk_mesher {
 
 inline constexpr std::uint64_t kMaxChunkVertices = 6'000'000;
 inline constexpr std::int32_t kMaxChunkCoordinate = 134'217'727;
@@ -233,15 +234,16 @@ class FluidQuery {
   BlockReader& reader() { return reader_; }
   const BlockReader& reader() const { return reader_; }
 
-  // 5 not loaded, 0 or 1 a fluid of that kind, 3 a block hiding every face, 2 anything else.
-  std::uint8_t block_class(std::int64_t x, std::int64_t y, std::int64_t z) const;
-  float fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
+  // Solid stands for a block hiding every face, passable for anything else.
+  FluidViewState::Kind block_class(std::int64_t x, std::int64_t y, std::int64_t z) const;
+  float fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, FluidState::Fluid fluid) const;
   // North-west, south-west, south-east, north-east.
-  std::array<float, 4> fluid_corner_heights(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const;
-  std::array<double, 2> fluid_flow_direction(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind,
+  std::array<float, 4> fluid_corner_heights(std::int64_t x, std::int64_t y, std::int64_t z,
+                                            FluidState::Fluid fluid) const;
+  std::array<double, 2> fluid_flow_direction(std::int64_t x, std::int64_t y, std::int64_t z, FluidState::Fluid fluid,
                                              std::uint8_t amount) const;
   bool fluid_face_visible(std::uint8_t direction, std::uint8_t own_full_mask, std::int64_t x, std::int64_t y,
-                          std::int64_t z, std::uint8_t kind) const;
+                          std::int64_t z, FluidState::Fluid fluid) const;
   // The state's entry; a plain entry for a state the index does not know; null where nothing is loaded.
   const MeshStateInfo* info_at(std::int64_t x, std::int64_t y, std::int64_t z) const;
 
@@ -250,5 +252,5 @@ class FluidQuery {
   const MeshIndex& index_;
 };
 
-}  // namespace fluid_mesh
+}  // namespace chunk_mesher
 }  // namespace loam

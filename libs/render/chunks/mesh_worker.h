@@ -19,7 +19,7 @@
 #include "core/channel.h"
 #include "core/error.h"
 #include "core/shared.h"
-#include "render/chunks/preview_snapshot.h"
+#include "render/chunks/world_mesh.h"
 
 namespace loam {
 
@@ -71,7 +71,7 @@ class MeshWorker {
   Shared<MeshJobSlot> slot_;
 };
 
-namespace preview {
+namespace mesh_worker {
 
 inline constexpr const char* kMeshWorkerThread = "voxelmoor-mesh-builder";
 
@@ -88,5 +88,5 @@ Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_
 void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Sender<MeshReply> replies,
                       Shared<MeshJobSlot> slot, const MeshStep& step);
 
-}  // namespace preview
+}  // namespace mesh_worker
 }  // namespace loam

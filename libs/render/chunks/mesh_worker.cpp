@@ -1,4 +1,4 @@
-#include "render/chunks/preview_worker.h"
+#include "render/chunks/mesh_worker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +42,7 @@ void MeshWorker::shutdown() {
   slot_ = {};
 }
 
-namespace preview {
+namespace mesh_worker {
 
 void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Sender<MeshReply> replies,
                       Shared<MeshJobSlot> slot, const MeshStep& step) {
@@ -57,7 +57,7 @@ void mesh_worker_main(MeshWorkerState state, Shared<GameResources> resources, Se
     }
     const std::set<ChunkPos>* filter = job->chunk_filter ? job->chunk_filter.get() : nullptr;
     Result<WorldMesh> outcome =
-        step(state, *job->world, *resources, job->origin, kMeshTextureSizeLimit, job->biome_blend, filter);
+        step(state, *job->world, *resources, job->origin, world_mesh::kMeshTextureSizeLimit, job->biome_blend, filter);
     MeshReply reply{std::move(outcome), job->revision, job->chunk_filter, job->biome_blend};
     if (!replies.send(std::move(reply))) return;
   }
@@ -90,12 +90,12 @@ Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_
 }
 
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources) {
-  return start_mesh_worker(std::move(resources), platform::worker_count(kMaxMeshWorkers));
+  return start_mesh_worker(std::move(resources), platform::worker_count(world_mesh::kMaxMeshWorkers));
 }
 
 Result<MeshWorker> start_mesh_worker(Shared<GameResources> resources, std::size_t workers) {
-  return start_mesh_worker(std::move(resources), workers, mesh_worker_step, platform::spawn_named);
+  return start_mesh_worker(std::move(resources), workers, world_mesh::mesh_worker_step, platform::spawn_named);
 }
 
-}  // namespace preview
+}  // namespace mesh_worker
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,16 @@ struct Scene {
 
   MeshMaterials& bake(const BannerDesignSet& banners = {}, std::string dimension = "voxelmoor:overworld") {
     fixture.world().dimension = std::move(dimension);
-    auto baked = preview::bake_block_models(fixture.world(), resources, 4096, all_states(fixture.world()), {}, banners);
+    auto baked =
+        mesh_materials::bake_block_models(fixture.world(), resources, 4096, all_states(fixture.world()), {}, banners);
     if (!baked) ADD_FAILURE() << baked.error().to_string();
     materials = std::move(*baked);
     return materials;
   }
   Result<ChunkMeshLists> mesh(ChunkPos chunk = {0, 0}, const BannerEntityMap* banners = nullptr,
                               std::uint8_t blend = 0) {
-    return fluid_mesh::mesh_chunk_blocks_and_fluids(fixture.world(), materials, chunk, IVec3{0, 0, 0}, blend, banners);
+    return chunk_mesher::mesh_chunk_blocks_and_fluids(fixture.world(), materials, chunk, IVec3{0, 0, 0}, blend,
+                                                      banners);
   }
 
   testing::TempDir dir;
@@ -50,15 +52,15 @@ TEST(ChunkVertexRecords, QuadVerticesAndCentre) {
   std::array<ChunkVertex, 4> corners{};
   const std::array<std::array<float, 3>, 4> positions{{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
   for (std::size_t i = 0; i < 4; ++i) corners[i].position = positions[i];
-  const TranslucentQuad quad = fluid_mesh::translucent_quad(corners);
+  const TranslucentQuad quad = chunk_mesher::translucent_quad(corners);
   EXPECT_EQ(quad.centre, (std::array<float, 3>{4.0f / 6, 3.0f / 6, 0}));
-  const auto six = fluid_mesh::quad_vertices(corners);
+  const auto six = chunk_mesher::quad_vertices(corners);
   EXPECT_EQ(six[3], corners[0]);
   EXPECT_EQ(six[4], corners[2]);
   EXPECT_EQ(six[5], corners[3]);
-  EXPECT_EQ(fluid_mesh::face_shade(0, false), 0.5f);
-  EXPECT_EQ(fluid_mesh::face_shade(1, true), 0.9f);
-  EXPECT_EQ(fluid_mesh::face_shade(4, true), 0.6f);
+  EXPECT_EQ(chunk_mesher::face_shade(0, false), 0.5f);
+  EXPECT_EQ(chunk_mesher::face_shade(1, true), 0.9f);
+  EXPECT_EQ(chunk_mesher::face_shade(4, true), 0.6f);
 }
 
 TEST(ChunkMesher, CullsAgainstLoadedFullBlocksOnly) {
@@ -173,7 +175,7 @@ TEST(ChunkMesher, FailuresOfBrokenMaterials) {
   // An atlas that lacks every sprite the quads and fluids name.
   scene.materials = good;
   scene.materials.atlas = make_shared_value<Atlas>();
-  preview::index_materials(scene.fixture.world(), scene.materials);
+  mesh_materials::index_materials(scene.fixture.world(), scene.materials);
   EXPECT_EQ(error_of(scene.mesh()), "model sprite was not put in atlas");
   scene.fixture.set({1, 1, 1}, "voxelmoor:air");
   EXPECT_EQ(error_of(scene.mesh()), "fluid sprite was not put in atlas");
@@ -183,7 +185,7 @@ TEST(ChunkMesher, FailuresOfBrokenMaterials) {
   const BakedBlockstate stone = scene.materials.models.begin()->second;
   const auto beyond = static_cast<BlockStateId>(scene.fixture.world().block_states.size());
   scene.materials.models.emplace(beyond, stone);
-  preview::index_materials(scene.fixture.world(), scene.materials);
+  mesh_materials::index_materials(scene.fixture.world(), scene.materials);
   scene.fixture.section({0, 0}, 0).states = SharedArray<BlockStateId, kSectionBlocks>::build([&](auto& states) {
     states.fill(0);
     states[5] = beyond;
@@ -195,7 +197,7 @@ TEST(ChunkMesher, FailuresOfBrokenMaterials) {
   again.fixture.set({1, 1, 1}, "voxelmoor:stone");
   again.bake();
   const MeshMaterials copy = again.materials;
-  const auto a = fluid_mesh::mesh_chunk_blocks_and_fluids(again.fixture.world(), copy, {0, 0}, {0, 0, 0}, 0, nullptr);
+  const auto a = chunk_mesher::mesh_chunk_blocks_and_fluids(again.fixture.world(), copy, {0, 0}, {0, 0, 0}, 0, nullptr);
   const auto b = again.mesh();
   ASSERT_TRUE(a);
   ASSERT_TRUE(b);
@@ -219,7 +221,7 @@ TEST(ChunkMesher, VertexCapIsReachedExactly) {
   {
     const auto full = scene.mesh();
     ASSERT_TRUE(full) << full.error().to_string();
-    EXPECT_EQ(full->opaque->size(), fluid_mesh::kMaxChunkVertices);
+    EXPECT_EQ(full->opaque->size(), chunk_mesher::kMaxChunkVertices);
   }
   scene.fixture.set({0, 10, 0}, "voxelmoor:dense");
   EXPECT_EQ(error_of(scene.mesh()), "chunk exceeds the 6000000 vertex rendering limit");
@@ -281,10 +283,10 @@ TEST(FluidMesh, LoneSourceHeightsFlowAndFaces) {
   scene.fixture.fill({0, 0, 0}, {15, 0, 15}, "voxelmoor:stone")
       .set({1, 1, 1}, block("voxelmoor:water", {{"level", "0"}}));
   scene.bake();
-  const fluid_mesh::FluidQuery query(scene.fixture.world(), *scene.materials.index);
-  const auto heights = query.fluid_corner_heights(1, 1, 1, 0);
+  const chunk_mesher::FluidQuery query(scene.fixture.world(), *scene.materials.index);
+  const auto heights = query.fluid_corner_heights(1, 1, 1, FluidState::Fluid::Water);
   for (const float h : heights) EXPECT_FLOAT_EQ(h, 0.7407407f);
-  EXPECT_EQ(query.fluid_flow_direction(1, 1, 1, 0, 8), (std::array<double, 2>{0, 0}));
+  EXPECT_EQ(query.fluid_flow_direction(1, 1, 1, FluidState::Fluid::Water, 8), (std::array<double, 2>{0, 0}));
   const auto lists = scene.mesh();
   ASSERT_TRUE(lists) << lists.error().to_string();
   // Top and four sides, translucent; no bottom over the stone.
@@ -304,15 +306,15 @@ TEST(FluidMesh, CornersUnderWaterAndBesideFullHeight) {
       .set({2, 2, 1}, block("voxelmoor:water", {{"level", "0"}}))
       .set({2, 3, 1}, block("voxelmoor:water", {{"level", "0"}}));
   scene.bake();
-  const fluid_mesh::FluidQuery query(scene.fixture.world(), *scene.materials.index);
-  EXPECT_EQ(query.fluid_height_at(1, 1, 1, 0), 1.0f);
-  EXPECT_EQ(query.fluid_corner_heights(1, 1, 1, 0), (std::array<float, 4>{1, 1, 1, 1}));
+  const chunk_mesher::FluidQuery query(scene.fixture.world(), *scene.materials.index);
+  EXPECT_EQ(query.fluid_height_at(1, 1, 1, FluidState::Fluid::Water), 1.0f);
+  EXPECT_EQ(query.fluid_corner_heights(1, 1, 1, FluidState::Fluid::Water), (std::array<float, 4>{1, 1, 1, 1}));
   // (1, 2, 1) has its east neighbour at full height: the two east corners are 1.
-  const auto heights = query.fluid_corner_heights(1, 2, 1, 0);
+  const auto heights = query.fluid_corner_heights(1, 2, 1, FluidState::Fluid::Water);
   EXPECT_EQ(heights[2], 1.0f);
   EXPECT_EQ(heights[3], 1.0f);
   EXPECT_LT(heights[0], 1.0f);
-  EXPECT_EQ(query.fluid_height_at(1, 3, 1, 1), 0.0f);  // air for lava
+  EXPECT_EQ(query.fluid_height_at(1, 3, 1, FluidState::Fluid::Lava), 0.0f);  // air for lava
 }
 
 TEST(FluidMesh, LavaLightAndWaterOverlay) {
@@ -367,20 +369,20 @@ TEST(BiomeTints, BlendRowsAndRules) {
   colors["voxelmoor:dark"] = BiomeColors{0x000000, 0x000000, 0, 0, {}};
   colors["voxelmoor:light"] = BiomeColors{0xFFFFFF, 0x123456, 0, 0, {}};
   TintCaches none;
-  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Grass),
+  EXPECT_EQ(chunk_mesher::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Grass),
             (std::array<float, 3>{1, 1, 1}));
-  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Foliage),
+  EXPECT_EQ(chunk_mesher::biome_tint_at(fixture.world(), colors, none, {5, 1, 5}, ColorKind::Foliage),
             (std::array<float, 3>{0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f}));
   // Radius 1 around (4, 1, 4): four light columns of nine, 4 * 255 / 9 = 113 each channel.
   TintCaches one;
   one.radius = 1;
-  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, one, {4, 1, 4}, ColorKind::Grass),
+  EXPECT_EQ(chunk_mesher::biome_tint_at(fixture.world(), colors, one, {4, 1, 4}, ColorKind::Grass),
             (std::array<float, 3>{113 / 255.0f, 113 / 255.0f, 113 / 255.0f}));
   EXPECT_EQ(one.rows.size(), 3u);
   // Blend 12 is 7.
-  EXPECT_EQ(fluid_mesh::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 12),
-            fluid_mesh::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 7));
-  const auto shaded = fluid_mesh::shaded_grass_tint(fixture.world(), colors, {5, 1, 5}, 0);
+  EXPECT_EQ(chunk_mesher::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 12),
+            chunk_mesher::shaded_grass_tint(fixture.world(), colors, {4, 1, 4}, 7));
+  const auto shaded = chunk_mesher::shaded_grass_tint(fixture.world(), colors, {5, 1, 5}, 0);
   EXPECT_EQ(shaded, (std::array<float, 3>{0.6f, 0.6f, 0.6f}));
 
   // The rules, on states of the world's registry.
@@ -390,11 +392,11 @@ TEST(BiomeTints, BlendRowsAndRules) {
         block("voxelmoor:tall_grass", {{"half", "upper"}}), block("voxelmoor:pink_petals")})
     fixture.world().intern_state(state);
   MeshMaterials materials;
-  const MeshIndex index = preview::build_index(fixture.world(), materials);
+  const MeshIndex index = mesh_materials::build_index(fixture.world(), materials);
   const auto tint = [&](const BlockState& state, std::int32_t t, IVec3 pos = {5, 1, 5}) {
     TintCaches caches;
-    return fluid_mesh::block_tint(index.states[*fixture.world().block_states.find(state)], t, pos, fixture.world(),
-                                  colors, caches);
+    return chunk_mesher::block_tint(index.states[*fixture.world().block_states.find(state)], t, pos, fixture.world(),
+                                    colors, caches);
   };
   EXPECT_EQ(tint(block("voxelmoor:pumpkin_stem", {{"age", "9"}}), 0),
             (std::array<float, 3>{224 / 255.0f, 199 / 255.0f, 28 / 255.0f}));
@@ -433,14 +435,14 @@ TEST(BiomeTints, ChunkWindowAnswersAsTheMapsDo) {
       fixture.world().zoom_seed = chunk.x == 0 ? std::optional<std::int64_t>(77) : std::nullopt;
       TintCaches windowed, plain;
       windowed.radius = plain.radius = radius;
-      fluid_mesh::open_tint_window(windowed, chunk);
+      chunk_mesher::open_tint_window(windowed, chunk);
       // Heights in an order that reuses and replaces the window's layers.
       for (const std::int32_t y : {3, 2, 3, 9, 17, 30, 2, 3}) {
         for (std::int32_t i = 0; i < 256; i += 5) {
           const IVec3 pos{16 * chunk.x + i % 16, y, 16 * chunk.z + i / 16};
           for (const ColorKind kind : {ColorKind::Grass, ColorKind::Foliage, ColorKind::DryFoliage, ColorKind::Water})
-            ASSERT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, windowed, pos, kind),
-                      fluid_mesh::biome_tint_at(fixture.world(), colors, plain, pos, kind))
+            ASSERT_EQ(chunk_mesher::biome_tint_at(fixture.world(), colors, windowed, pos, kind),
+                      chunk_mesher::biome_tint_at(fixture.world(), colors, plain, pos, kind))
                 << "radius " << int{radius} << " at " << pos.x << " " << pos.y << " " << pos.z;
         }
       }
@@ -450,12 +452,12 @@ TEST(BiomeTints, ChunkWindowAnswersAsTheMapsDo) {
   // Outside the window, and where its columns would leave the 32-bit range, the maps answer.
   TintCaches edge;
   edge.radius = 2;
-  fluid_mesh::open_tint_window(edge, {fluid_mesh::kMaxChunkCoordinate, 0});
+  chunk_mesher::open_tint_window(edge, {chunk_mesher::kMaxChunkCoordinate, 0});
   TintCaches plain;
   plain.radius = 2;
   const IVec3 last{std::numeric_limits<std::int32_t>::max(), 1, 3};
-  EXPECT_EQ(fluid_mesh::biome_tint_at(fixture.world(), colors, edge, last, ColorKind::Water),
-            fluid_mesh::biome_tint_at(fixture.world(), colors, plain, last, ColorKind::Water));
+  EXPECT_EQ(chunk_mesher::biome_tint_at(fixture.world(), colors, edge, last, ColorKind::Water),
+            chunk_mesher::biome_tint_at(fixture.world(), colors, plain, last, ColorKind::Water));
   EXPECT_FALSE(edge.rows.empty());
 }
 

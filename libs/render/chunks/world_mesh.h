@@ -18,8 +18,8 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "render/chunks/fluid_mesh.h"
-#include "render/chunks/preview.h"
+#include "render/chunks/chunk_mesher.h"
+#include "render/chunks/mesh_materials.h"
 #include "resources/game_resources.h"
 #include "world/loaded.h"
 
@@ -120,7 +120,7 @@ struct MeshWorkerState {
   std::size_t workers = 1;
 };
 
-namespace preview {
+namespace world_mesh {
 
 inline constexpr std::int32_t kMeshTextureSizeLimit = 4096;
 inline constexpr std::size_t kMaxBakedBlockStates = 8192;
@@ -147,5 +147,5 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
                                    IVec3 origin, std::int32_t texture_size_limit, std::uint8_t biome_blend,
                                    const std::set<ChunkPos>* chunk_filter);
 
-}  // namespace preview
+}  // namespace world_mesh
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "render/chunks/fluid_mesh.h"
+#include "render/chunks/chunk_mesher.h"
 
 #include <fmt/format.h>
 
@@ -16,11 +16,24 @@
 #include "render/items/banner_item.h"
 #include "world/block_traits.h"
 
-namespace loam::fluid_mesh {
+namespace loam::chunk_mesher {
 namespace {
 
 constexpr std::array<std::array<std::int32_t, 3>, 6> kSteps = {
     {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
+
+using Neighbour = FluidViewState::Kind;
+
+// How a block holding `fluid` reads to a fluid beside it.
+constexpr Neighbour neighbour_of(FluidState::Fluid fluid) {
+  return fluid == FluidState::Fluid::Water ? Neighbour::Water : Neighbour::Lava;
+}
+
+Neighbour neighbour_class(const MeshStateInfo* info) {
+  if (!info) return Neighbour::Unloaded;
+  if (info->fluid != FluidState::Fluid::None) return neighbour_of(info->fluid);
+  return info->full_cube ? Neighbour::Solid : Neighbour::Passable;
+}
 
 bool fits(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
@@ -125,14 +138,14 @@ class Mesher {
   Result<void> block(std::int32_t x, std::int32_t y, std::int32_t z, BlockStateId id, const BannerEntityMap* banners) {
     if (id >= index_.states.size()) return {};
     const MeshStateInfo& info = index_.states[id];
-    if (!info.model && info.fluid_kind == 255) return {};
+    if (!info.model && info.fluid == FluidState::Fluid::None) return {};
     if (id >= world_.block_states.size()) return fail("invalid block state ID");
     if (banners && !banners->empty()) {
       if (const auto banner = banners->find(IVec3{x, y, z}); banner != banners->end()) {
         LOAM_TRY(emit_banner(x, y, z, *world_.state(id), world_.traits(id), banner->second));
       }
     }
-    if (info.fluid_kind != 255) LOAM_TRY(emit_fluid(x, y, z, info));
+    if (info.fluid != FluidState::Fluid::None) LOAM_TRY(emit_fluid(x, y, z, info));
     if (info.model) LOAM_TRY(emit_model(x, y, z, info));
     return {};
   }
@@ -521,7 +534,7 @@ class Mesher {
     if (!geometry) return {};
     const auto composite = materials_.banner_sprites.find(design);
     if (composite == materials_.banner_sprites.end()) return fail("banner sprite missing");
-    const ResourceId base = *ResourceId::parse(preview::kBannerBaseSprite);
+    const ResourceId base = *ResourceId::parse(mesh_materials::kBannerBaseSprite);
     const std::uint32_t light =
         16u * (light_.sky ? light_.sky_at(x, y, z).value_or(15) : 0) + light_.block(x, y, z).value_or(0);
     const std::array<float, 3> offset = relative(x, y, z);
@@ -579,11 +592,11 @@ class Mesher {
   // The atlas rectangles of the water and lava sprites (still, flowing, overlay), looked up by name
   // at the first face that needs each.
   std::array<std::optional<std::optional<SpriteRect>>, 6> fluid_rects_{};
-  const Section* section_ = nullptr;  // focused
+  const Section* section_ = nullptr;                                         // focused
   const std::array<std::uint8_t, kSectionLightBytes>* sky_light_ = nullptr;  // its light arrays
   const std::array<std::uint8_t, kSectionLightBytes>* block_light_ = nullptr;
-  bool light_on_ = false;             // its chunk's
-  IVec3 base_;                        // its lowest corner
+  bool light_on_ = false;  // its chunk's
+  IVec3 base_;             // its lowest corner
   bool shell_ready_ = false;
   std::array<bool, 6> face_unloaded_{};  // by direction: no section, or one without block data, there
   // Bit lx + 1 of row (ly + 1, lz + 1): the cell holds a full block, x -1 to 16, y and z -1 to 16.
@@ -597,11 +610,12 @@ class Mesher {
 };
 
 Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
-  const std::uint8_t kind = info.fluid_kind;
-  const std::optional<FluidSprites>& sprites = kind == 0 ? materials_.water : materials_.lava;
+  const FluidState::Fluid kind = info.fluid;
+  const std::optional<FluidSprites>& sprites = kind == FluidState::Fluid::Water ? materials_.water : materials_.lava;
   if (!sprites) return fail("missing fluid materials");
-  const std::array<float, 3> tint =
-      kind == 1 ? std::array<float, 3>{1, 1, 1} : biome_tint_at(world_, colors_, caches_, {x, y, z}, ColorKind::Water);
+  const std::array<float, 3> tint = kind == FluidState::Fluid::Lava
+                                        ? std::array<float, 3>{1, 1, 1}
+                                        : biome_tint_at(world_, colors_, caches_, {x, y, z}, ColorKind::Water);
   const std::int64_t X = x, Y = y, Z = z;
   const bool bottom = fluids_.fluid_face_visible(0, info.full_mask, X, Y, Z, kind);
   std::array<float, 4> h = fluids_.fluid_corner_heights(X, Y, Z, kind);  // NW, SW, SE, NE
@@ -617,9 +631,9 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
 
   bool top = true;
   if (fits(Y + 1)) {
-    const std::uint8_t above = fluids_.block_class(X, Y + 1, Z);
-    if (above == kind) top = false;
-    if (above == 3 && h[0] >= 1 && h[1] >= 1 && h[2] >= 1 && h[3] >= 1) top = false;
+    const Neighbour above = fluids_.block_class(X, Y + 1, Z);
+    if (above == neighbour_of(kind)) top = false;
+    if (above == Neighbour::Solid && h[0] >= 1 && h[1] >= 1 && h[2] >= 1 && h[3] >= 1) top = false;
   }
   if (top) {
     for (float& corner : h) corner -= 0.001f;
@@ -656,7 +670,7 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
     if (!fluids_.fluid_face_visible(d, info.full_mask, X, Y, Z, kind)) continue;
     side.uv = {
         {{0, (1 - side.positions[0][1]) * 0.5f}, {0.5f, (1 - side.positions[1][1]) * 0.5f}, {0.5f, 0.5f}, {0, 0.5f}}};
-    if (kind == 0) {
+    if (kind == FluidState::Fluid::Water) {
       const std::int64_t nx = X + kSteps[d][0], nz = Z + kSteps[d][2];
       if (const MeshStateInfo* other = fluids_.info_at(nx, Y, nz); other && other->fluid_overlay) side.sprite = 2;
     }
@@ -667,7 +681,7 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
   for (std::size_t i = 0; i < count; ++i) {
     const Face& face = faces[i];
     const std::uint8_t slot = face.sprite == 0 ? 0 : face.sprite == 2 && sprites->overlay ? 2 : 1;
-    std::optional<std::optional<SpriteRect>>& cached = fluid_rects_[kind * 3u + slot];
+    std::optional<std::optional<SpriteRect>>& cached = fluid_rects_[static_cast<std::size_t>(kind) * 3u + slot];
     if (!cached) {
       const ResourceId& sprite = slot == 0 ? sprites->still : slot == 2 ? *sprites->overlay : sprites->flow;
       cached = materials_.atlas ? materials_.atlas->sprite_uv(sprite) : std::nullopt;
@@ -684,7 +698,7 @@ Result<void> Mesher::emit_fluid(std::int32_t x, std::int32_t y, std::int32_t z, 
       if (lights.block) block = std::max<std::uint8_t>(block.value_or(0), *lights.block);
       if (lights.sky) sky = std::max<std::uint8_t>(sky.value_or(0), *lights.sky);
     }
-    const std::uint8_t floor = kind == 1 ? 15 : 0;
+    const std::uint8_t floor = kind == FluidState::Fluid::Lava ? 15 : 0;
     const std::uint8_t block_level = std::max<std::uint8_t>(block.value_or(floor), floor);
     const std::uint8_t sky_level = light_.sky ? sky.value_or(15) : 0;
     const std::uint32_t light = 16u * sky_level + block_level;
@@ -841,29 +855,26 @@ const MeshStateInfo* FluidQuery::info_at(std::int64_t x, std::int64_t y, std::in
   return *id < index_.states.size() ? &index_.states[*id] : &kPlain;
 }
 
-std::uint8_t FluidQuery::block_class(std::int64_t x, std::int64_t y, std::int64_t z) const {
-  const MeshStateInfo* info = info_at(x, y, z);
-  if (!info) return 5;
-  if (info->fluid_kind != 255) return info->fluid_kind;
-  return info->full_cube ? 3 : 2;
+FluidViewState::Kind FluidQuery::block_class(std::int64_t x, std::int64_t y, std::int64_t z) const {
+  return neighbour_class(info_at(x, y, z));
 }
 
-float FluidQuery::fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, std::uint8_t kind) const {
+float FluidQuery::fluid_height_at(std::int64_t x, std::int64_t y, std::int64_t z, FluidState::Fluid fluid) const {
   const MeshStateInfo* info = info_at(x, y, z);
-  const std::uint8_t cls = !info ? 5 : info->fluid_kind != 255 ? info->fluid_kind : info->full_cube ? 3 : 2;
-  if (cls == 3) return -1;
-  if (cls != kind) return 0;
-  if (fits(y + 1) && block_class(x, y + 1, z) == kind) return 1;
+  const Neighbour cls = neighbour_class(info);
+  if (cls == Neighbour::Solid) return -1;
+  if (cls != neighbour_of(fluid)) return 0;
+  if (fits(y + 1) && block_class(x, y + 1, z) == neighbour_of(fluid)) return 1;
   return static_cast<float>(info->fluid_amount) / 9.0f;
 }
 
 std::array<float, 4> FluidQuery::fluid_corner_heights(std::int64_t x, std::int64_t y, std::int64_t z,
-                                                      std::uint8_t kind) const {
-  const float own = fluid_height_at(x, y, z, kind);
+                                                      FluidState::Fluid fluid) const {
+  const float own = fluid_height_at(x, y, z, fluid);
   if (own >= 1) return {1, 1, 1, 1};
   const auto at = [&](std::int64_t dx, std::int64_t dz) -> float {
     if (!fits(x + dx) || !fits(z + dz)) return 0;
-    return fluid_height_at(x + dx, y, z + dz, kind);
+    return fluid_height_at(x + dx, y, z + dz, fluid);
   };
   const float n = at(0, -1), s = at(0, 1), e = at(1, 0), w = at(-1, 0);
   const auto corner = [&](float ns, float ew, std::int64_t dx, std::int64_t dz) -> float {
@@ -892,7 +903,7 @@ std::array<float, 4> FluidQuery::fluid_corner_heights(std::int64_t x, std::int64
 }
 
 std::array<double, 2> FluidQuery::fluid_flow_direction(std::int64_t x, std::int64_t y, std::int64_t z,
-                                                       std::uint8_t kind, std::uint8_t amount) const {
+                                                       FluidState::Fluid fluid, std::uint8_t amount) const {
   const float own = static_cast<float>(amount) / 9.0f;
   double fx = 0, fz = 0;
   constexpr std::array<std::array<std::int32_t, 2>, 4> kSides = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
@@ -901,15 +912,15 @@ std::array<double, 2> FluidQuery::fluid_flow_direction(std::int64_t x, std::int6
     if (!fits(nx) || !fits(nz)) continue;
     const MeshStateInfo* info = info_at(nx, y, nz);
     float g = 0;
-    if (info && info->fluid_kind != 255) {
-      if (info->fluid_kind != kind) continue;
+    if (info && info->fluid != FluidState::Fluid::None) {
+      if (info->fluid != fluid) continue;
       g = own - static_cast<float>(info->fluid_amount) / 9.0f;
     } else if (info && info->full_cube) {
       continue;
     } else {
       if (!fits(y - 1)) continue;
       const MeshStateInfo* below = info_at(nx, y - 1, nz);
-      if (!below || below->fluid_kind != kind) continue;
+      if (!below || below->fluid != fluid) continue;
       g = own - (static_cast<float>(below->fluid_amount) / 9.0f - 0.8888889f);
     }
     fx += static_cast<double>(g * static_cast<float>(dx));
@@ -921,15 +932,15 @@ std::array<double, 2> FluidQuery::fluid_flow_direction(std::int64_t x, std::int6
 }
 
 bool FluidQuery::fluid_face_visible(std::uint8_t direction, std::uint8_t own_full_mask, std::int64_t x, std::int64_t y,
-                                    std::int64_t z, std::uint8_t kind) const {
+                                    std::int64_t z, FluidState::Fluid fluid) const {
   if (own_full_mask & (1u << direction)) return false;
-  const std::uint8_t cls = block_class(x + kSteps[direction][0], y + kSteps[direction][1], z + kSteps[direction][2]);
-  return cls != kind && cls != 3;
+  const Neighbour cls = block_class(x + kSteps[direction][0], y + kSteps[direction][1], z + kSteps[direction][2]);
+  return cls != neighbour_of(fluid) && cls != Neighbour::Solid;
 }
 
 // ---- Tints -------------------------------------------------------------------------------------------
 
-}  // namespace loam::fluid_mesh
+}  // namespace loam::chunk_mesher
 
 namespace loam {
 
@@ -945,7 +956,7 @@ std::size_t TintCaches::KeyHash::operator()(const std::array<std::int32_t, 4>& k
 
 }  // namespace loam
 
-namespace loam::fluid_mesh {
+namespace loam::chunk_mesher {
 namespace {
 
 const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches,
@@ -1205,8 +1216,8 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   // A copy of the materials holds other map nodes than its shared index was built for.
   std::optional<MeshIndex> local;
   const MeshIndex* index = materials.index.get();
-  if (!index || index->built_for != preview::index_anchor(materials)) {
-    local = preview::build_index(world, materials);
+  if (!index || index->built_for != mesh_materials::index_anchor(materials)) {
+    local = mesh_materials::build_index(world, materials);
     index = &*local;
   }
   Mesher mesher(world, materials, *index, origin, biome_blend);
@@ -1234,4 +1245,4 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   return mesher.finish();
 }
 
-}  // namespace loam::fluid_mesh
+}  // namespace loam::chunk_mesher
