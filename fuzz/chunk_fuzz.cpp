@@ -1,10 +1,43 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "fuzz/chunk_sections.h"
 #include "fuzz/scratch_world.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
 #include "testing/nbt_builder.h"
+
+namespace {
+
+// The region file holding the input as chunk (0, 0), stored uncompressed, laid out as the region writer of
+// the tests lays it out, in one buffer the run keeps: the writer copies the bytes four times over, which
+// cost an input more than a sixth of its time. The first input is checked against the writer's file.
+std::span<const std::uint8_t> region_file(std::span<const std::uint8_t> nbt) {
+  constexpr std::size_t kSector = 4096;
+  static std::vector<std::uint8_t> file;
+  static bool checked = false;
+  const std::size_t stored = 5 + nbt.size();
+  const std::size_t sectors = std::max<std::size_t>(1, (stored + kSector - 1) / kSector);
+  file.assign((2 + sectors) * kSector, 0);
+  const auto put_be32 = [](std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  };
+  put_be32(file.data(), static_cast<std::uint32_t>(2 << 8 | static_cast<std::uint8_t>(sectors)));
+  put_be32(file.data() + 2 * kSector, static_cast<std::uint32_t>(nbt.size() + 1));
+  file[2 * kSector + 4] = 3;
+  std::copy(nbt.begin(), nbt.end(), file.begin() + 2 * kSector + 5);
+  if (!std::exchange(checked, true) && file != loam::testing::RegionWriter().chunk(0, 0, nbt, 3).bytes()) {
+    std::abort();
+  }
+  return file;
+}
+
+}  // namespace
 
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world. Its sections decoded
@@ -25,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::lock_guard guard(world.storage->mutex);
     world.storage->caches.clear();
   }
-  loam::testing::RegionWriter().chunk(0, 0, input, 3).write(world.path / "dimensions/voxelmoor/overworld/region", 0, 0);
+  static const std::filesystem::path region = [] {
+    const auto folder = world.path / "dimensions/voxelmoor/overworld/region";
+    std::filesystem::create_directories(folder);
+    return folder / "r.0.0.tda";
+  }();
+  loam::fuzz::write_file(region, region_file(input));
   auto batch = loam::storage::chunk_range(world, 0, 0, 0);
   if (!batch || !batch->documents.contains(loam::ChunkPos{0, 0})) return 0;
   loam::fuzz::reached_reader();

@@ -21,6 +21,31 @@ bool opens_too_deep(int depth, nlohmann::json::parse_event_t event) {
   return (event == Event::object_start || event == Event::array_start) && depth >= kMaxNesting;
 }
 
+// An upper bound of the nesting the parser meets before it stops: the brackets outside strings, read as
+// its lexer reads strings. Nearly every document stays far below the bound, and the plain parser, with
+// no callback for each value, then reads it in much less time than the guarded one.
+bool may_open_too_deep(std::span<const std::uint8_t> bytes) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t c = bytes[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // The keys of one open object; those met again are recorded when the object is complete.
 struct Frame {
   std::set<std::string, std::less<>> keys;
@@ -77,6 +102,7 @@ Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes) {
     return true;
   };
   try {
+    if (!may_open_too_deep(bytes)) return nlohmann::json::parse(bytes.begin(), bytes.end());
     return nlohmann::json::parse(bytes.begin(), bytes.end(), callback);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());

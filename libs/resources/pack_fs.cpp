@@ -98,6 +98,10 @@ bool lies_under(const fs::path& path, const fs::path& root) {
 
 Result<std::optional<fs::path>> resolve(const fs::path& path) {
   std::error_code error;
+  // Most paths asked of a pack are not in it. One lookup of the whole path says so, where resolving it
+  // takes a call for every folder on the way; a path that is there is resolved as before.
+  (void)fs::status(path, error);
+  if (error && is_absent_error(error)) return std::optional<fs::path>{};
   fs::path canonical = fs::canonical(path, error);
   if (error) {
     if (is_absent_error(error)) return std::optional<fs::path>{};

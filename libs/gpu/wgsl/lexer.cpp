@@ -46,7 +46,9 @@ class Lexer {
       } else {
         bool found = false;
         for (std::string_view p : kPunctuation) {
-          if (text_.substr(i_).starts_with(p)) {
+          // The first character rules out nearly every entry without a comparison of the rest, which a
+          // shader's every operator would otherwise pay for across the whole table.
+          if (p[0] == c && text_.substr(i_).starts_with(p)) {
             token.kind = TokenKind::Punct;
             token.text = std::string(p);
             for (std::size_t k = 0; k < p.size(); ++k) advance();
@@ -67,6 +69,10 @@ class Lexer {
  private:
   bool at_end() const { return i_ >= text_.size(); }
 
+  // The character `ahead` places on, or NUL past the end; only ever compared with printable characters.
+  char peek(std::size_t ahead) const { return i_ + ahead < text_.size() ? text_[i_ + ahead] : '\0'; }
+  bool at_pair(char first, char second) const { return peek(0) == first && peek(1) == second; }
+
   void advance() {
     const char c = text_[i_++];
     if (c == '\n') {
@@ -86,19 +92,19 @@ class Lexer {
       const char c = text_[i_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
         advance();
-      } else if (text_.substr(i_).starts_with("//")) {
+      } else if (at_pair('/', '/')) {
         while (!at_end() && text_[i_] != '\n') advance();
-      } else if (text_.substr(i_).starts_with("/*")) {
+      } else if (at_pair('/', '*')) {
         // Block comments nest; a counter keeps that from needing recursion.
         const Pos start = pos_;
         std::size_t depth = 0;
         do {
           if (at_end()) return fail_at(start, "unterminated block comment");
-          if (text_.substr(i_).starts_with("/*")) {
+          if (at_pair('/', '*')) {
             ++depth;
             advance();
             advance();
-          } else if (text_.substr(i_).starts_with("*/")) {
+          } else if (at_pair('*', '/')) {
             --depth;
             advance();
             advance();
@@ -116,7 +122,7 @@ class Lexer {
   Result<void> number(Token& token) {
     const std::size_t start = i_;
     const Pos pos = pos_;
-    if (text_.substr(i_).starts_with("0x") || text_.substr(i_).starts_with("0X")) {
+    if (at_pair('0', 'x') || at_pair('0', 'X')) {
       advance();
       advance();
       const std::size_t digits = i_;

@@ -63,6 +63,19 @@ TEST(JsonRecordTest, NestingIsBoundedAt512Levels) {
   auto broken = json_record::parse_value(bytes_of("[[x" + std::string(600, '[')));
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().to_string(), kTooDeep);
+
+  // Brackets inside strings are no nesting, however many; a string's escaped quote does not end it, and an
+  // escaped backslash before its closing quote does not keep it open.
+  const std::string inside = R"(["\"\\)" + std::string(600, '[') + R"(\"", "\\"])";
+  const auto text = json_record::parse_value(bytes_of(inside));
+  ASSERT_TRUE(text) << text.error().to_string();
+  EXPECT_EQ((*text)[0].get<std::string>(), "\"\\" + std::string(600, '[') + "\"");
+  EXPECT_EQ((*text)[1].get<std::string>(), "\\");
+  for (const std::string& deep : {R"(["\\", )" + std::string(513, '['), R"({"k\"": )" + std::string(513, '[')}) {
+    const auto value = json_record::parse_value(bytes_of(deep));
+    ASSERT_FALSE(value) << deep;
+    EXPECT_EQ(value.error().to_string(), kTooDeep) << deep;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,18 @@ TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
   EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/textures/block/leak.png")),
             "resource pack asset escapes its root");
   EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/sibling.json")), "resource pack asset escapes its root");
+  // Through a link to a folder outside: what is there escapes, what is not is simply absent, as a dangling
+  // link and a path through a file are.
+  fs::create_directory_symlink(dir / "outside", dir / "pack/assets/voxelmoor/out");
+  fs::create_symlink(dir / "outside/none.png", dir / "pack/assets/voxelmoor/dangling.png");
+  EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/out/secret.png")), "resource pack asset escapes its root");
+  for (const std::string_view absent :
+       {"assets/voxelmoor/out/none.png", "assets/voxelmoor/dangling.png", "assets/voxelmoor/textures/block/ok.png/x"}) {
+    const auto read = pack->read_asset(absent);
+    ASSERT_TRUE(read) << absent;
+    EXPECT_FALSE(*read) << absent;
+  }
+  EXPECT_TRUE(*pack->read_asset("assets/voxelmoor/textures/block/ok.png"));
 
   pack_fs::IdSet set;
   pack_fs::WalkState state;
