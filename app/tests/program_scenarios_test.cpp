@@ -68,7 +68,9 @@ class ProgramScenario : public ::testing::Test {
   void run(std::vector<Step> steps) {
     std::size_t next = 0;
     std::string last_texts;
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    // Only a hang runs into this, which then names its step: a loaded machine (the stress runs) stretches
+    // a scenario of the debug build to minutes, and ctest ends the test at 300 s without a word.
+    const auto deadline = std::chrono::steady_clock::now() + 240s;
     DriverParts parts;
     parts.clock = [this] { return clock.now(); };
     parts.create_menu = [this](MenuModelStart start) {
