@@ -413,10 +413,12 @@ Result<PaletteState> palette_state(Value e, std::int8_t section_y, PaletteTexts&
   return out;
 }
 
-// `read_section` on the compound at `p`; `end` is set to the compound's end. A storage compound is
-// walked once, for its palette and data, and that walk also finds where it ends.
-Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
-                           const std::uint8_t*& end) {
+// `read_section` on the compound at `p`, into `out`, a section made for it in the result's vector (a
+// section built apart and moved there cost a move and a destruction of each of its parts); `end` is
+// set to the compound's end. A storage compound is walked once, for its palette and data, and that walk
+// also finds where it ends.
+Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
+                     const std::uint8_t*& end, RawSection& out) {
   std::optional<Value> y_tag, block_light, sky_light;
   std::optional<Storage> states, biomes;
   for (;;) {
@@ -448,7 +450,6 @@ Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTex
   const auto y = static_cast<std::int8_t>(*y_tag->at);
   LOAM_TRY(first_of(seen, y));
 
-  RawSection out;
   out.y = y;
   if (states) {
     const std::optional<Elements> palette = palette_list(*states, true);
@@ -485,7 +486,7 @@ Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTex
   };
   out.block_light = LOAM_TRY(light_at(block_light, "BlockLight"));
   out.sky_light = LOAM_TRY(light_at(sky_light, "SkyLight"));
-  return out;
+  return {};
 }
 
 // `sections_of` on the payload of the chunk compound's last sections entry.
@@ -501,7 +502,7 @@ Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& h
   PaletteTexts texts;
   UniformLights lights;
   const std::uint8_t* p = list.first;
-  for (std::uint32_t i = 0; i < list.count; ++i) out.push_back(LOAM_TRY(section(p, seen, texts, lights, p)));
+  for (std::uint32_t i = 0; i < list.count; ++i) LOAM_TRY(section(p, seen, texts, lights, p, out.emplace_back()));
   const auto shared = Shared<PaletteTexts>::make(std::move(texts));
   for (RawSection& s : out) s.texts = shared;
   return out;
