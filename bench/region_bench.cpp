@@ -2,6 +2,7 @@
 // decompression, NBT read, section decode) beside a bare decompression of the same payloads with the
 // libraries alone, which bounds what the decode path can reach.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <libdeflate.h>
 #include <lz4.h>
 #include <xxhash.h>
@@ -57,12 +58,75 @@ void report(benchmark::State& state, const Fixture& f) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSide * kSide));
 }
 
+// Everything a decode gives a chunk's later readers, hashed: a faster decode must give the same
+// digest as the one it replaces.
+class DecodeDigest {
+ public:
+  void add(const ChunkDocument& d) {
+    value(d.x);
+    value(d.z);
+    value(d.data_version);
+    text(d.status.value_or(u"(none)"));
+    bytes(nbt::write_root(d.root->name, d.root->tag).value());
+    for (const RawSection& s : d.sections) {
+      value(s.y);
+      value(s.block_palette.has_value());
+      if (s.block_palette) {
+        for (const PaletteState& state : *s.block_palette) {
+          text(state.name);
+          for (const auto& [name, v] : state.properties) {
+            text(name);
+            text(v);
+          }
+          value(state.properties.size());
+        }
+        indices(s.block_indices);
+      }
+      value(s.biome_palette.has_value());
+      if (s.biome_palette) {
+        for (std::u16string_view name : *s.biome_palette) text(name);
+        indices(s.biome_indices);
+      }
+      for (const auto* light : {&s.block_light, &s.sky_light}) {
+        value(light->has_value());
+        if (light->has_value()) bytes(**light);
+      }
+    }
+  }
+  std::uint64_t digest() const { return hash_; }
+
+ private:
+  template <typename T>
+  void value(T v) {
+    bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&v), sizeof(v)));
+  }
+  void text(std::u16string_view t) {
+    value(t.size());
+    bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() * 2));
+  }
+  void indices(const palette::PackedIndices& p) {
+    const std::vector<std::uint32_t> all = p.unpacked();
+    value(p.palette_length());
+    value(all.size());
+    bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(all.data()), all.size() * 4));
+  }
+  void bytes(std::span<const std::uint8_t> b) { hash_ = XXH64(b.data(), b.size(), hash_); }
+
+  std::uint64_t hash_ = 0;
+};
+
 // The whole path as a chunk load takes it: region read, decompression, NBT read, header check and
 // section decode of every chunk.
 void BM_RegionDecodeAll(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
   auto file = RegionFile::open(f.region, 0, 0).value();
+  {
+    DecodeDigest digest;
+    for (int z = 0; z < kSide; ++z)
+      for (int x = 0; x < kSide; ++x) digest.add(chunk_nbt::decode_stored(*file.read_stored(x, z).value()).value());
+    state.SetLabel(fmt::format("digest {:016x}", digest.digest()));
+  }
   {
     // What one chunk's decode asks of the heap, its document's tree included.
     const std::int64_t before = bench::allocations.load();

@@ -246,19 +246,40 @@ const std::uint8_t* skip(TagId t, const std::uint8_t* p) {
 
 // An entry's name, as its bytes of modified UTF-8.
 struct Name {
-  Name(const std::uint8_t* name_bytes, std::size_t name_size)
-      : bytes(name_bytes), size(name_size), ascii(nbt::is_ascii(name_bytes, name_size)) {}
+  Name(const std::uint8_t* name_bytes, std::size_t name_size) : bytes(name_bytes), size(name_size) {}
 
   const std::uint8_t* bytes;
   std::size_t size;
-  // Tested once, since a name is compared with several keys.
-  bool ascii;
 
   // Whether the name's units are the ASCII `key`'s. A name of the key's length matches only byte for
   // byte; a longer one only through overlong forms (which are valid), so it is decoded first.
   bool is(std::string_view key) const {
-    if (size == key.size()) return std::memcmp(bytes, key.data(), size) == 0;
-    return !ascii && size > key.size() && decodes_to(key);
+    if (size == key.size()) return same_bytes(bytes, key.data(), size);
+    return size > key.size() && !ascii() && decodes_to(key);
+  }
+
+ private:
+  // Names are a few bytes long, and a call into the library's comparison costs more than the bytes.
+  static bool same_bytes(const std::uint8_t* a, const char* b, std::size_t n) {
+    const auto word = [](const void* p, std::size_t at, std::size_t width) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, static_cast<const std::uint8_t*>(p) + at, width);
+      return v;
+    };
+    if (n >= 8) {
+      if (n > 16) return std::memcmp(a, b, n) == 0;
+      return word(a, 0, 8) == word(b, 0, 8) && word(a, n - 8, 8) == word(b, n - 8, 8);
+    }
+    if (n >= 4) return word(a, 0, 4) == word(b, 0, 4) && word(a, n - 4, 4) == word(b, n - 4, 4);
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != static_cast<std::uint8_t>(b[i])) return false;
+    return true;
+  }
+
+  // Tested once, and only for a name longer than a key it is compared with.
+  bool ascii() const {
+    if (ascii_ < 0) ascii_ = nbt::is_ascii(bytes, size) ? 1 : 0;
+    return ascii_ == 1;
   }
 
   [[gnu::noinline]] bool decodes_to(std::string_view key) const {
@@ -266,6 +287,8 @@ struct Name {
     units.resize(nbt::decode_checked_string(bytes, size, units.data()));
     return tarn::eq_str(units, key);
   }
+
+  mutable int ascii_ = -1;
 };
 
 // Calls `visit(id, name, value)` for each entry of the compound at `p`, in order; gives its end.
@@ -390,10 +413,12 @@ Result<PaletteState> palette_state(Value e, std::int8_t section_y, PaletteTexts&
   return out;
 }
 
-// `read_section` on the compound at `p`; `end` is set to the compound's end. A storage compound is
-// walked once, for its palette and data, and that walk also finds where it ends.
-Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
-                           const std::uint8_t*& end) {
+// `read_section` on the compound at `p`, into `out`, a section made for it in the result's vector (a
+// section built apart and moved there cost a move and a destruction of each of its parts); `end` is
+// set to the compound's end. A storage compound is walked once, for its palette and data, and that walk
+// also finds where it ends.
+Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
+                     const std::uint8_t*& end, RawSection& out) {
   std::optional<Value> y_tag, block_light, sky_light;
   std::optional<Storage> states, biomes;
   for (;;) {
@@ -425,7 +450,6 @@ Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTex
   const auto y = static_cast<std::int8_t>(*y_tag->at);
   LOAM_TRY(first_of(seen, y));
 
-  RawSection out;
   out.y = y;
   if (states) {
     const std::optional<Elements> palette = palette_list(*states, true);
@@ -462,7 +486,7 @@ Result<RawSection> section(const std::uint8_t* p, SeenSections& seen, PaletteTex
   };
   out.block_light = LOAM_TRY(light_at(block_light, "BlockLight"));
   out.sky_light = LOAM_TRY(light_at(sky_light, "SkyLight"));
-  return out;
+  return {};
 }
 
 // `sections_of` on the payload of the chunk compound's last sections entry.
@@ -478,7 +502,7 @@ Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& h
   PaletteTexts texts;
   UniformLights lights;
   const std::uint8_t* p = list.first;
-  for (std::uint32_t i = 0; i < list.count; ++i) out.push_back(LOAM_TRY(section(p, seen, texts, lights, p)));
+  for (std::uint32_t i = 0; i < list.count; ++i) LOAM_TRY(section(p, seen, texts, lights, p, out.emplace_back()));
   const auto shared = Shared<PaletteTexts>::make(std::move(texts));
   for (RawSection& s : out) s.texts = shared;
   return out;

@@ -8,8 +8,13 @@
 #include <compare>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace loam::nbt {
 namespace {
@@ -110,20 +115,21 @@ class Reader {
     return decode_modified_utf8(p, n, out);
   }
 
+  // `out` is a tag made just before, still holding its default value (see `build`).
   Result<void> read_payload(TagId t, std::uint32_t depth, NbtTag& out) {
     if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
     if (++tags_ > kMaxTags) return fail("NBT contains too many tags");
     switch (t) {
-      case TagId::Byte: out.value = static_cast<std::int8_t>(LOAM_TRY(u8())); return {};
-      case TagId::Short: out.value = LOAM_TRY(number<std::int16_t>()); return {};
-      case TagId::Int: out.value = LOAM_TRY(number<std::int32_t>()); return {};
-      case TagId::Long: out.value = LOAM_TRY(number<std::int64_t>()); return {};
-      case TagId::Float: out.value = LOAM_TRY(number<float>()); return {};
-      case TagId::Double: out.value = LOAM_TRY(number<double>()); return {};
+      case TagId::Byte: build<std::int8_t>(out, static_cast<std::int8_t>(LOAM_TRY(u8()))); return {};
+      case TagId::Short: build<std::int16_t>(out, LOAM_TRY(number<std::int16_t>())); return {};
+      case TagId::Int: build<std::int32_t>(out, LOAM_TRY(number<std::int32_t>())); return {};
+      case TagId::Long: build<std::int64_t>(out, LOAM_TRY(number<std::int64_t>())); return {};
+      case TagId::Float: build<float>(out, LOAM_TRY(number<float>())); return {};
+      case TagId::Double: build<double>(out, LOAM_TRY(number<double>())); return {};
       case TagId::ByteArray: return array<std::int8_t>(out);
       case TagId::IntArray: return array<std::int32_t>(out);
       case TagId::LongArray: return array<std::int64_t>(out);
-      case TagId::String: return read_string(out.value.emplace<TarnString>());
+      case TagId::String: return read_string(build<TarnString>(out));
       case TagId::List: return read_list(depth, out);
       case TagId::Compound: return read_compound(depth, out);
       case TagId::End: break;
@@ -132,6 +138,14 @@ class Reader {
   }
 
  private:
+  // Every payload is read into a tag made for it just before (a list element, an entry, the root),
+  // which holds its default byte and has nothing to destroy: the value is built over that byte, where
+  // an assignment to the variant would first dispatch on the alternative it held, once per tag.
+  template <typename T, typename... Args>
+  static T& build(NbtTag& fresh, Args&&... args) {
+    return *std::get_if<T>(std::construct_at(&fresh.value, std::in_place_type<T>, std::forward<Args>(args)...));
+  }
+
   template <typename T>
   static T load(const std::uint8_t* p) {
     if constexpr (sizeof(T) == 1) {
@@ -143,9 +157,36 @@ class Reader {
 
   static std::unexpected<Error> truncated() { return fail("truncated NBT"); }
 
-  // Widens the bytes to units and says whether all of them were ASCII. Eight bytes go through a local
-  // copy at a time: the units may not alias the input then, so the compiler widens them at once.
+  // Widens the bytes to units and says whether all of them were ASCII. The groups of bytes overlap
+  // at the end of the string rather than finishing it a byte at a time: a name or an identifier is
+  // mostly a few bytes longer than a whole number of groups.
   static bool widen_ascii(const std::uint8_t* p, char16_t* units, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+      const __m128i zero = _mm_setzero_si128();
+      __m128i high = zero;
+      if (n >= 16) {
+        const auto widen16 = [&](std::size_t i) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+          high = _mm_or_si128(high, bytes);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(bytes, zero));
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) widen16(i);
+        if (i != n) widen16(n - 16);
+      } else {
+        const auto widen8 = [&](std::size_t i) {
+          const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+          high = _mm_or_si128(high, bytes);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(bytes, zero));
+        };
+        widen8(0);
+        widen8(n - 8);
+      }
+      return _mm_movemask_epi8(high) == 0;
+    }
+#endif
     std::uint64_t high = 0;
     const auto widen8 = [&](std::size_t i) {
       std::array<std::uint8_t, 8> bytes;
@@ -163,8 +204,6 @@ class Reader {
     } else {
       std::size_t i = 0;
       for (; i + 8 <= n; i += 8) widen8(i);
-      // The last bytes as one more group of eight that overlaps the ones before it: a name is mostly
-      // a few bytes longer than a multiple of eight, and this is one step where a byte loop was many.
       if (i != n) widen8(n - 8);
     }
     return (high & 0x8080808080808080u) == 0;
@@ -231,9 +270,9 @@ class Reader {
     const std::size_t n = LOAM_TRY(count(sizeof(T)));
     if constexpr (sizeof(T) == 1) {
       const auto* first = reinterpret_cast<const T*>(data_);
-      out.value.emplace<std::vector<T>>(first, first + n);
+      build<std::vector<T>>(out, first, first + n);
     } else {
-      out.value.emplace<std::vector<T>>(BigEndianElements<T>(data_), BigEndianElements<T>(data_ + n * sizeof(T)));
+      build<std::vector<T>>(out, BigEndianElements<T>(data_), BigEndianElements<T>(data_ + n * sizeof(T)));
     }
     data_ += n * sizeof(T);
     return {};
@@ -245,7 +284,7 @@ class Reader {
     const std::size_t n = LOAM_TRY(count(1));
     if (n != 0 && element == 0) return fail("nonempty NBT list has end element type");
     if (kMaxTags - tags_ < n) return fail("NBT list contains too many tags");
-    NbtList& list = out.value.emplace<NbtList>();
+    NbtList& list = build<NbtList>(out);
     list.element_type = static_cast<TagId>(element);
     list.elements.reserve(n);
     // Every element is a value of the list's entry, for the hints of `read_compound`.
@@ -264,7 +303,7 @@ class Reader {
   // tells apart neighbours of different shapes (a section's block states and biomes).
   Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
     std::size_t& hint = size_hints_[(name_key_ * 31 + depth) % size_hints_.size()];
-    std::vector<NbtEntry>& entries = out.value.emplace<NbtCompound>().entries;
+    std::vector<NbtEntry>& entries = build<NbtCompound>(out).entries;
     entries.reserve(std::min(hint, left() / kMinEntryBytes));
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <compare>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace loam::palette {
@@ -108,6 +110,59 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   return scan;
 }
 
+// The longs of a saved long array in native order, read as they are walked.
+class BigEndianWords {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::uint64_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const std::uint64_t*;
+  using reference = std::uint64_t;
+
+  BigEndianWords() = default;
+  explicit BigEndianWords(const std::uint8_t* p) : p_(p) {}
+
+  std::uint64_t operator*() const {
+    std::uint64_t word;
+    std::memcpy(&word, p_, sizeof(word));
+    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
+    return word;
+  }
+  std::uint64_t operator[](difference_type n) const { return *(*this + n); }
+  BigEndianWords& operator++() {
+    p_ += 8;
+    return *this;
+  }
+  BigEndianWords operator++(int) {
+    BigEndianWords old = *this;
+    ++*this;
+    return old;
+  }
+  BigEndianWords& operator--() {
+    p_ -= 8;
+    return *this;
+  }
+  BigEndianWords operator--(int) {
+    BigEndianWords old = *this;
+    --*this;
+    return old;
+  }
+  BigEndianWords& operator+=(difference_type n) {
+    p_ += 8 * n;
+    return *this;
+  }
+  BigEndianWords& operator-=(difference_type n) { return *this += -n; }
+  friend BigEndianWords operator+(BigEndianWords it, difference_type n) { return it += n; }
+  friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
+  friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
+  friend difference_type operator-(BigEndianWords a, BigEndianWords b) { return (a.p_ - b.p_) / 8; }
+  friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
+  friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
+
+ private:
+  const std::uint8_t* p_ = nullptr;
+};
+
 }  // namespace
 
 std::uint32_t PackedIndices::operator[](std::size_t i) const {
@@ -191,15 +246,11 @@ Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
   // The longs are put in native order before they are checked, into the copy the result keeps when
   // they vary: a section's indices nearly always do.
   const std::span<const std::uint8_t> bytes = data->subspan(4);
-  auto own = Shared<std::vector<std::uint64_t>>::make(bytes.size() / 8);
-  std::vector<std::uint64_t>& words = own.make_mut();
-  // Loaded and swapped in one pass over the bytes.
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + 8 * i, sizeof(word));
-    if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-    words[i] = word;
-  }
+  // Loaded and swapped in one pass over the bytes, straight into the vector's storage, which is never
+  // zeroed first.
+  auto own = Shared<std::vector<std::uint64_t>>::make(BigEndianWords(bytes.data()),
+                                                      BigEndianWords(bytes.data() + bytes.size() / 8 * 8));
+  const std::vector<std::uint64_t>& words = *own;
   PackedIndices result =
       LOAM_TRY(PackedIndices::checked(palette_length, words.data(), words.size(), count, minimum_bits));
   if (result.words_ != nullptr) result.own_ = std::move(own);

@@ -106,6 +106,13 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, Bloc
   return *c.collision_shapes[id];
 }
 
+std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& c, FullChunkReader& reader,
+                                             const IVec3& offset) {
+  const auto [loaded, id] = reader.block_at(offset);
+  if (!loaded || id >= c.collision_shapes.size() || !c.collision_shapes[id]) return kFullBlockBoxes;
+  return *c.collision_shapes[id];
+}
+
 const BlockState* movement_state_at(const MovementQueryContext& c, const IVec3& offset) {
   const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   return loaded ? c.world->state(id) : nullptr;

@@ -204,6 +204,10 @@ class BlockCursor {
 // `collision_boxes_at` through a cursor of the context's world.
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, BlockCursor& cursor,
                                              const IVec3& offset);
+// The same through a reader of the context's world made with the context's base, heights and air:
+// a box's few cells then cost a chunk lookup each chunk rather than each cell.
+std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, FullChunkReader& reader,
+                                             const IVec3& offset);
 
 // 0.5 on honey blocks, 1.0 elsewhere (also where the world cannot be read).
 float velocity_factor_at(const BlockReads& reads, const IVec3& position);

@@ -38,10 +38,9 @@ struct Recognised {
 };
 
 // None when the block cannot be recognised at all (which ends the scan); kind 255 when it is not listed.
-std::optional<Recognised> recognise(const BlockState& state, Scan scan) {
+// `block` is the state's named block, as the registry's traits keep it.
+std::optional<Recognised> recognise(const BlockState& state, NamedBlock block, Scan scan) {
   constexpr Recognised kNotListed{255, 0};
-  const std::string_view name = state.name;
-  const NamedBlock block = block_traits::named_block(name);
   if (scan == Scan::BubbleColumns) {
     if (block != NamedBlock::BubbleColumn) return kNotListed;
     const OptionalBool drag = fluid::bubble_column_drag(state);
@@ -128,7 +127,8 @@ std::optional<std::vector<PathContact>> scan(const Aabb& box, const DVec3& displ
           const std::optional<BlockStateId> id = fluid::readable_state(world, cell);
           const BlockState* state = id ? world.world->state(*id) : nullptr;
           if (state == nullptr) return std::nullopt;
-          const std::optional<Recognised> what = recognise(*state, kind);
+          // The registry's traits name the block without a lookup of its name for every cell swept.
+          const std::optional<Recognised> what = recognise(*state, world.world->traits(*id).kind, kind);
           if (!what) return std::nullopt;
           if (what->kind == 255) continue;
           found.push_back(PathContact{hit.t, cell, step.index, what->kind, what->variant});

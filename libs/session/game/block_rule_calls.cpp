@@ -283,7 +283,10 @@ bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
   const IVec3& o = game.world.origin;
   const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
   const MovementQueryContext context = movement_query_context(game);
-  return movement::box_is_free(local, movement::saved_shape_source(context));
+  // The pose checks ask this of the player's box several times a tick; one reader serves its cells.
+  FullChunkReader reader(*context.world, context.base, context.min_y, context.max_y, context.air);
+  const auto boxes = [&](const IVec3& cell) { return collision_boxes_at(context, reader, cell); };
+  return movement::box_is_free(local, BlockShapeSource::of(boxes));
 }
 
 RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,

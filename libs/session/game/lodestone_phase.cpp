@@ -114,24 +114,33 @@ std::uint8_t lodestone_at(const LoadedGame& game, const IVec3& position) {
 
 ScanReport run(LoadedGame& game) {
   ScanReport report;
-  Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
-  if (!dimension) return report;
+  // The dimension is parsed at the first compass that tracks a lodestone: nearly every tick has none,
+  // and the parse allocates. A dimension that does not parse ends the scan there, before any lookup,
+  // as it did when it was parsed first.
+  std::optional<Result<ResourceId>> parsed;
 
-  std::vector<std::pair<ItemSlotKind, std::uint8_t>> slots;
-  for (std::uint8_t i = 0; i < kMainSlots; ++i) slots.emplace_back(ItemSlotKind::Main, i);
-  for (std::uint8_t i = 0; i < kArmorSlots; ++i) slots.emplace_back(ItemSlotKind::Armor, i);
-  slots.emplace_back(ItemSlotKind::Offhand, 0);
+  static constexpr auto kSlots = [] {
+    std::array<std::pair<ItemSlotKind, std::uint8_t>, kMainSlots + kArmorSlots + 1> slots{};
+    std::size_t at = 0;
+    for (std::uint8_t i = 0; i < kMainSlots; ++i) slots[at++] = {ItemSlotKind::Main, i};
+    for (std::uint8_t i = 0; i < kArmorSlots; ++i) slots[at++] = {ItemSlotKind::Armor, i};
+    slots[at] = {ItemSlotKind::Offhand, 0};
+    return slots;
+  }();
 
   // Several compasses bound to one lodestone cost one lookup.
   std::map<IVec3, std::uint8_t> memo;
   std::vector<PendingUpdate> pending;
-  for (const auto& [kind, index] : slots) {
+  for (const auto& [kind, index] : kSlots) {
     const ItemStack* stack = game.inventory->slot(kind, index);
     if (stack == nullptr || stack->id != kCompass) continue;
     const NbtTag* value = stack->components.compound_get(kTrackerKey);
     if (value == nullptr) continue;
+    if (!parsed) parsed = ResourceId::parse(game.world.world->dimension);
+    if (!*parsed) return report;
+    const ResourceId& dimension = **parsed;
     std::optional<LodestoneTracker> tracker = custom_tool::read_lodestone_tracker(*value);
-    if (!tracker || !tracker->target || !tracker->tracked || tracker->target->dimension != *dimension) continue;
+    if (!tracker || !tracker->target || !tracker->tracked || tracker->target->dimension != dimension) continue;
     const IVec3 at = tracker->target->pos;
     const bool in_bounds = at.x >= -kHorizontalBound && at.x < kHorizontalBound && at.z >= -kHorizontalBound &&
                            at.z < kHorizontalBound && at.y >= game.world.min_y && at.y < game.world.top;
@@ -144,7 +153,7 @@ ScanReport run(LoadedGame& game) {
       }
       answer = cached->second;
     }
-    if (!custom_tool::clear_lost_target(*tracker, *dimension, in_bounds, answer != kNoLodestone)) continue;
+    if (!custom_tool::clear_lost_target(*tracker, dimension, in_bounds, answer != kNoLodestone)) continue;
     if (std::optional<ItemStack> rewritten = stack->with_lodestone_tracker(*tracker)) {
       pending.push_back(PendingUpdate{kind, index, std::move(*rewritten)});
     }

@@ -217,8 +217,12 @@ bool rebuild(LoadedGame& game) {
     cache.classes.push_back(classify(*registry.get(id), registry.traits(id)));
     any = any || cache.classes.back() != RandomTickClass::None;
   }
+  cache.idle = !any;
+  cache.idle_registry = &registry;
   if (!any) {
     cache.work.clear();
+    cache.valid = true;
+    cache.light_revision = game.ticks.light_revision;
     return false;
   }
   std::map<std::pair<ChunkPos, std::int8_t>, SectionTickIndex> old;
@@ -293,7 +297,14 @@ void run(LoadedGame& game) {
   const std::int32_t speed = game.phases.random_tick_speed;
   if (speed <= 0) return;
   RandomTickCache& cache = game.phases.random_ticks;
-  if ((!cache.valid || cache.light_revision != game.ticks.light_revision) && !rebuild(game)) return;
+  // A world where no state reacts is common (no leaves, crops, snow, farmland or lit ore in reach), and
+  // classifying every state again each tick would cost a seventh of the tick.
+  const BlockStateRegistry& registry = game.world.world->block_states;
+  const bool still_idle = cache.idle && cache.idle_registry == &registry && cache.classes.size() == registry.size();
+  if ((!cache.valid || cache.light_revision != game.ticks.light_revision || (cache.idle && !still_idle)) &&
+      !rebuild(game))
+    return;
+  if (cache.idle) return;
   for (SectionWork& work : cache.work) tick_section(game, work, speed);
 }
 

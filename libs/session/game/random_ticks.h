@@ -50,6 +50,10 @@ struct SectionWork {
 struct RandomTickCache {
   bool valid = false;
   std::uint64_t light_revision = 0;
+  // No state of `idle_registry` reacts, as its first `classes.size()` states showed: nothing ticks
+  // until a state is added or the registry is another.
+  bool idle = false;
+  const void* idle_registry = nullptr;
   std::vector<RandomTickClass> classes;
   // Sections in visiting order: chunk order, then ascending section y.
   std::vector<SectionWork> work;

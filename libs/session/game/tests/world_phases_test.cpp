@@ -145,6 +145,23 @@ TEST(RandomTicks, WithoutAnyReactingStateTheGeneratorStands) {
   EXPECT_TRUE(w.game.phases.random_ticks.work.empty());
 }
 
+// An idle answer is kept from tick to tick, but a reacting state interned since ends it on the next
+// tick, with no change of light in between.
+TEST(RandomTicks, AReactingStateInternedAfterAnIdleTickIsTickedOnTheNext) {
+  PhaseWorld w;
+  w.game.randoms.random_tick_state = 5;
+  random_ticks::run(w.game);
+  random_ticks::run(w.game);
+  EXPECT_EQ(w.game.randoms.random_tick_state, 5u);
+  const std::uint64_t light = w.game.ticks.light_revision;
+  intern_block_state(w.game, block("voxelmoor:snow", {{"layers", "1"}}));
+  random_ticks::run(w.game);
+  EXPECT_EQ(w.game.ticks.light_revision, light);
+  const std::size_t sections = w.game.phases.random_ticks.work.size();
+  EXPECT_EQ(sections, 4u * 4u);
+  EXPECT_EQ(w.game.randoms.random_tick_state, random_ticks::jump(5, 3 * sections));
+}
+
 // A section full of one reacting state, so every draw meets it.
 void fill_section(testing::WorldFixture& f, const BlockState& state) { f.fill({0, 16, 0}, {15, 31, 15}, state); }
 
