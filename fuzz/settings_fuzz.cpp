@@ -20,7 +20,14 @@ void check_written(const loam::Settings& settings, const nlohmann::json& documen
   auto alone = read_text(loam::write_settings_json(*json));
   if (!alone || !(*alone == settings)) std::abort();
   nlohmann::json merged = document;
-  if (!loam::merge_settings_json(merged, *json)) std::abort();
+  const loam::Result<void> merge = loam::merge_settings_json(merged, *json);
+  // A document that reads but is no object (the groups in an array read as settings) takes no save: the
+  // merge refuses it, and the save says so.
+  if (!document.is_object()) {
+    if (merge || merge.error().to_string() != "Settings group must be a JSON object") std::abort();
+    return;
+  }
+  if (!merge) std::abort();
   auto back = read_text(loam::write_settings_json(merged));
   if (!back || !(*back == settings)) std::abort();
 }

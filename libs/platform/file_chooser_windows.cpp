@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_chooser.h"
@@ -43,14 +44,29 @@ struct Released {
 // there, one asked later cancels the window found then.
 class StopWatch final : public IFileDialogEvents {
  public:
-  explicit StopWatch(std::stop_token stop) : stop_(std::move(stop)) {}
+  // Made on the thread that shows the dialog.
+  explicit StopWatch(std::stop_token stop) : stop_(std::move(stop)), thread_(GetCurrentThreadId()) {}
   StopWatch(const StopWatch&) = delete;
   StopWatch& operator=(const StopWatch&) = delete;
 
   // The stop request, from any thread.
   void cancel() {
     const std::lock_guard lock(mutex_);
-    if (window_ != nullptr) PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+    if (window_ != nullptr) {
+      PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    // The dialog's window can be up before a folder change has named it (the player sees it while its
+    // first folder is still read): the dialog windows of the showing thread are cancelled instead.
+    EnumThreadWindows(
+        thread_,
+        [](HWND window, LPARAM) -> BOOL {
+          wchar_t name[16] = {};
+          if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
+            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+          return TRUE;
+        },
+        0);
   }
   // After Show: the window is gone.
   void closed() {
@@ -82,7 +98,12 @@ class StopWatch final : public IFileDialogEvents {
       if (window != nullptr) window_ = window;
       stopped = stop_.stop_requested();
     }
-    if (stopped) dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    if (stopped) {
+      dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
+      // A Close asked while the dialog still sets up its first folder may come before its loop runs;
+      // a cancel posted to its window is read once the loop does.
+      if (window != nullptr) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog*) override { return S_OK; }
@@ -96,6 +117,7 @@ class StopWatch final : public IFileDialogEvents {
 
  private:
   std::stop_token stop_;
+  DWORD thread_;
   std::mutex mutex_;
   HWND window_ = nullptr;
 };
