@@ -20,7 +20,7 @@ namespace {
 // Waits for the title (the red Options button under window (345, 585)), puts the pointer beside
 // every button until Singleplayer (under (400, 340)) is drawn unhovered, presses F2, waits for the
 // file and quits by "Quit Game" (under (792, 600)): the program must then end by itself with exit code 0.
-constexpr std::string_view kScript = R"SH(
+constexpr std::string_view kTitleScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap '[ -n "$P" ] && kill $P 2>/dev/null' EXIT
@@ -111,7 +111,7 @@ TitleRun run_title_program(const TempDir& dir, std::string_view name, std::strin
               std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   {
     std::ofstream script(root / "drive.sh");
-    script << kScript;
+    script << kTitleScript;
   }
   // A session bus address that refuses at once, as the other program tests give: D-Bus starting a bus
   // through the virtual display now and then never answers.

@@ -24,7 +24,7 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
 
 // At scale 3: Singleplayer is under window (400, 340), the first world's icon under (230, 140), and
 // (1059, 450) lies on the world list's panel but beside every title button.
-constexpr std::string_view kScript = R"SH(
+constexpr std::string_view kWorldListScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap 'kill $P 2>/dev/null' EXIT
@@ -71,7 +71,7 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   std::filesystem::create_directories(dir / "appdata");
   {
     std::ofstream script(dir / "drive.sh");
-    script << kScript;
+    script << kWorldListScript;
   }
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
