@@ -13,14 +13,13 @@
 namespace loam::menu_draw {
 
 // The rotating title panorama over the whole canvas, then the overlay image. True when finished,
-// false when cancelled; an error only when a band thread cannot be run. The rays are drawn in the
-// panorama's own bands; the overlay image is laid in bands of rows over `threads` threads.
+// false when cancelled. Both are drawn in bands of rows over `threads` threads, each band's rays
+// and then its overlay; a canvas with a glint mask is drawn on the calling thread.
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
                            const FrameCancelCheck& cancel, std::uint32_t threads = frame_bands::frame_thread_count());
 
 // A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled.
-// Its horizontal passes run in bands of rows, its vertical ones in bands of columns, over `threads`
-// threads; the pixels are the same for any count.
+// Its passes run in bands of rows over `threads` threads; the pixels are the same for any count.
 bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel,
                  std::uint32_t threads = frame_bands::frame_thread_count());
 

@@ -170,31 +170,6 @@ TEST(Panorama, BrokenFacesDrawNothing) {
   EXPECT_EQ(canvas.pixels, before);
 }
 
-TEST(Panorama, BandSplit) {
-  EXPECT_EQ(panorama::band_rows(512, 512, 4), 128);
-  EXPECT_EQ(panorama::band_rows(262'143, 1, 4), std::nullopt);
-  EXPECT_EQ(panorama::band_rows(262'144, 1, 2), 1);
-  EXPECT_EQ(panorama::band_rows(1000, 1001, 4), 251);
-  EXPECT_EQ(panorama::band_rows(1000, 1001, 1), std::nullopt);
-  EXPECT_GE(panorama::band_thread_count(), 1u);
-  EXPECT_LE(panorama::band_thread_count(), 4u);
-}
-
-TEST(Panorama, BandsOfNoRowsAreAnErrorNotACrash) {
-  const auto faces = numbered_faces(4);
-  std::atomic<bool> abort{false};
-  const FrameCancelCheck never = FrameCancelCheck::never();
-  panorama::PanoramaView view;
-  view.width = 4;
-  view.height = 4;
-  view.rows_per_band = 0;
-  view.faces = faces;
-  view.cancel = &never;
-  view.abort = &abort;
-  std::vector<std::uint32_t> pixels(16);
-  EXPECT_FALSE(panorama::draw_bands(pixels, view).has_value());
-}
-
 TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
   const auto faces = numbered_faces(16);
   Canvas banded(640, 480);
@@ -359,6 +334,24 @@ TEST(Blur, MatchesTheBoxFilterExactly) {
     const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
     ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never()));
     EXPECT_EQ(canvas.pixels, expected) << w << "x" << h << " amount " << amount;
+  }
+}
+
+// Past the size at which the blur runs in bands, over several threads: the rounds handed from one
+// band step to the next still give the box filter's pixels, at the smallest and largest radius.
+TEST(Blur, BandedRoundsMatchTheBoxFilter) {
+  constexpr std::uint32_t kWidth = 1031, kHeight = 257;
+  std::mt19937 random(3);
+  Canvas source(kWidth, kHeight);
+  for (std::uint32_t& p : source.pixels) p = static_cast<std::uint32_t>(random());
+  for (const int amount : {1, 10}) {
+    const auto expected = reference_blur(source.pixels, kWidth, kHeight, amount);
+    for (const std::uint32_t threads : {1u, 3u, 8u}) {
+      Canvas canvas = source;
+      ASSERT_TRUE(
+          menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never(), threads));
+      EXPECT_EQ(canvas.pixels, expected) << "amount " << amount << ", " << threads << " threads";
+    }
   }
 }
 
