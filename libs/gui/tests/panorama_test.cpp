@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "gui/canvas.h"
@@ -254,26 +255,47 @@ TEST(SoftwareMenuFrame, ItemsCoverEveryRowOnce) {
   EXPECT_EQ(menu_draw::frame_threads_for(512, 512, 20), frame_bands::kMaxFrameThreads);
 }
 
+// Runs one after another on one thread share its helpers: a run of fewer threads after one of more
+// still names only its own workers, and every run gives every item once, in its phases' order.
 TEST(SoftwareMenuFrame, PhasesRunEveryItemOnceAndInTurn) {
-  constexpr std::uint32_t kThreads = 5;
-  const std::vector<std::size_t> items{7, 1, 0, 12};
-  std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
-  std::vector<std::atomic<int>> ended(items.size());
-  std::atomic<bool> out_of_turn{false};
-  std::atomic<bool> bad_worker{false};
-  frame_bands::run(kThreads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
-    // Every item of the phases before has ended before any of this one starts.
-    for (std::uint32_t p = 0; p < phase; ++p)
-      if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
-    if (worker >= kThreads) bad_worker = true;
-    std::size_t first = 0;
-    for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
-    ++runs[first + item];
-    ++ended[phase];
-  });
-  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
-  EXPECT_FALSE(out_of_turn.load());
-  EXPECT_FALSE(bad_worker.load());
+  for (const std::uint32_t threads : {5u, 8u, 3u, 1u, 8u}) {
+    const std::vector<std::size_t> items{7, 1, 0, 12};
+    std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
+    std::vector<std::atomic<int>> ended(items.size());
+    std::atomic<bool> out_of_turn{false};
+    std::atomic<bool> bad_worker{false};
+    frame_bands::run(threads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
+      // Every item of the phases before has ended before any of this one starts.
+      for (std::uint32_t p = 0; p < phase; ++p)
+        if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
+      if (worker >= threads) bad_worker = true;
+      std::size_t first = 0;
+      for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
+      ++runs[first + item];
+      ++ended[phase];
+    });
+    for (const auto& count : runs) EXPECT_EQ(count.load(), 1) << threads << " threads";
+    EXPECT_FALSE(out_of_turn.load()) << threads << " threads";
+    EXPECT_FALSE(bad_worker.load()) << threads << " threads";
+  }
+}
+
+// Two threads running frames at once each keep their own helpers, and neither's items go astray.
+TEST(SoftwareMenuFrame, ThreadsRunningAtOnceKeepTheirItems) {
+  const auto count_items = [](std::atomic<int>& total) {
+    for (int round = 0; round < 20; ++round) {
+      const std::array<std::size_t, 2> items{9, 4};
+      frame_bands::run(8, items, [&](std::uint32_t, std::size_t, std::uint32_t) { ++total; });
+    }
+  };
+  std::atomic<int> first{0};
+  std::atomic<int> second{0};
+  {
+    std::jthread other([&] { count_items(second); });
+    count_items(first);
+  }
+  EXPECT_EQ(first.load(), 20 * 13);
+  EXPECT_EQ(second.load(), 20 * 13);
 }
 
 TEST(Panorama, CancelledFramesStopEarly) {
