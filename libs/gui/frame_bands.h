@@ -1,9 +1,8 @@
 #pragma once
 
-// The software menu frame's steps (the panorama with its overlay image, the blur and the overlay
-// composite) split into items of rows and run on several threads at once. Each
-// item computes exactly what one thread would for its rows or columns, so the frame is the same for
-// any number of threads.
+// The software menu frame's steps past the panorama's rays (its overlay image, the blur and the
+// overlay composite) split into items of rows and run on several threads at once. Each item computes
+// exactly what one thread would for its rows, so the frame is the same for any number of threads.
 
 #include <cstddef>
 #include <cstdint>

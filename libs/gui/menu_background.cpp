@@ -325,8 +325,9 @@ struct BlurScratch {
 // horizontal pass from the canvas into `temporary`; then twice a vertical pass whose rows go
 // straight on through the next round's horizontal pass, from one buffer into the other; then the
 // last vertical pass back into the canvas. A step reads one buffer and writes the other, so its
-// bands never meet. Each polls the cancel check before every row whose index is a multiple of 8
-// and returns false when cancelled.
+// bands never meet. Each of the six passes, fused or not, polls the cancel check before every one of
+// its rows whose index is a multiple of 8, so a frame is given up at the rows it would be with the
+// passes one after another, and the step returns false when cancelled.
 struct Blur {
   std::uint32_t* pixels;
   std::uint32_t* temporary;
@@ -377,7 +378,9 @@ struct Blur {
       std::uint32_t* target = to + static_cast<std::size_t>(y) * width;
       loops.columns(blue_red, green_alpha, row(y + r + 1), row(y - r), then_horizontal ? scratch.row.data() : target,
                     width, divide);
-      if (then_horizontal) horizontal_row(scratch.row.data(), target, scratch);
+      if (!then_horizontal) continue;
+      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
+      horizontal_row(scratch.row.data(), target, scratch);
     }
     return true;
   }
@@ -396,47 +399,57 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
   const float yaw = angle * kRadiansPerAngleUnit;
   const std::int32_t w = canvas.width;
   const std::int32_t h = canvas.height;
-  if (w == 0 || h == 0) return !cancel.is_cancelled();
-  panorama::PanoramaView view;
-  view.width = w;
-  view.height = h;
-  view.aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
-  view.sin_yaw = std::sin(yaw);
-  view.cos_yaw = std::cos(yaw);
-  view.faces = faces;
-  std::vector<float> px_cos;
-  std::vector<float> px_sin;
-  panorama::column_terms(view, px_cos, px_sin);
-  view.px_cos = px_cos;
-  view.px_sin = px_sin;
-  const auto row_pixels = static_cast<std::size_t>(w);
-  const auto height = static_cast<std::size_t>(h);
-  // The rays of a row and the overlay image over it depend on no other row, so an item of rows is
-  // finished while it is still in the cache. A canvas with a glint mask is drawn on this thread, and
-  // each drawn pixel's glint strength is cleared.
-  const bool clear_glint = canvas.glint_mask.has_value();
-  const std::uint32_t workers =
-      clear_glint ? 1 : frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads);
-  const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
-  std::atomic<bool> stopped{false};
-  frame_bands::run(workers, items, [&](std::uint32_t, std::size_t item, std::uint32_t) {
-    if (stopped.load(std::memory_order_relaxed)) return;
-    const frame_bands::Band rows = frame_bands::item_of(height, kRowsPerItem, item);
-    for (std::size_t y = rows.begin; y < rows.end; ++y) {
-      if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
+  if (w != 0 && h != 0) {
+    std::atomic<bool> abort{false};
+    panorama::PanoramaView view;
+    view.width = w;
+    view.height = h;
+    view.aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    view.sin_yaw = std::sin(yaw);
+    view.cos_yaw = std::cos(yaw);
+    view.faces = faces;
+    view.cancel = &cancel;
+    view.abort = &abort;
+    std::vector<float> px_cos;
+    std::vector<float> px_sin;
+    panorama::column_terms(view, px_cos, px_sin);
+    view.px_cos = px_cos;
+    view.px_sin = px_sin;
+    const auto row_pixels = static_cast<std::size_t>(w);
+    const auto draw_here = [&](bool clear_glint) {
+      for (std::int32_t y = 0; y < h; ++y) {
+        if (y % panorama::kCancelPollRows == 0 && cancel.is_cancelled()) return false;
+        const std::size_t start = static_cast<std::size_t>(y) * row_pixels;
+        panorama::draw_row(view, y, canvas.pixels.data() + start);
+        if (clear_glint) {
+          for (std::size_t i = start; i < start + row_pixels; ++i) {
+            (*canvas.glint_mask)[i * Canvas::kGlintValuesPerPixel + 3] = 0;
+          }
+        }
       }
-      panorama::draw_row(view, static_cast<std::int32_t>(y), canvas.pixels.data() + y * row_pixels);
-      if (clear_glint) {
-        for (std::size_t i = y * row_pixels; i < (y + 1) * row_pixels; ++i)
-          (*canvas.glint_mask)[i * Canvas::kGlintValuesPerPixel + 3] = 0;
-      }
+      return true;
+    };
+    if (canvas.glint_mask) {
+      if (!draw_here(true)) return false;
+    } else if (const auto rows = panorama::band_rows(w, h, panorama::band_thread_count())) {
+      panorama::PanoramaView banded = view;
+      banded.rows_per_band = *rows;
+      LOAM_TRY(panorama::draw_bands(canvas.pixels, banded));
+      if (abort.load(std::memory_order_acquire)) return false;
+    } else if (!draw_here(false)) {
+      return false;
     }
-    canvas.draw_image_rows(overlay, {0, 0, w, h}, 255, static_cast<std::int32_t>(rows.begin),
-                           static_cast<std::int32_t>(rows.end));
-  });
-  if (stopped.load(std::memory_order_relaxed)) return false;
+    if (cancel.is_cancelled()) return false;
+  }
+  // Rows blend the overlay image independently of one another.
+  const auto height = static_cast<std::size_t>(h);
+  const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
+  frame_bands::run(frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads), items,
+                   [&](std::uint32_t, std::size_t item, std::uint32_t) {
+                     const frame_bands::Band rows = frame_bands::item_of(height, kRowsPerItem, item);
+                     canvas.draw_image_rows(overlay, {0, 0, w, h}, 255, static_cast<std::int32_t>(rows.begin),
+                                            static_cast<std::int32_t>(rows.end));
+                   });
   return !cancel.is_cancelled();
 }
 

@@ -13,8 +13,8 @@
 namespace loam::menu_draw {
 
 // The rotating title panorama over the whole canvas, then the overlay image. True when finished,
-// false when cancelled. Both are drawn in bands of rows over `threads` threads, each band's rays
-// and then its overlay; a canvas with a glint mask is drawn on the calling thread.
+// false when cancelled; an error only when a band thread cannot be run. The rays are drawn in the
+// panorama's own bands; the overlay image is laid in bands of rows over `threads` threads.
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
                            const FrameCancelCheck& cancel, std::uint32_t threads = frame_bands::frame_thread_count());
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/saturating.h"
@@ -466,6 +469,19 @@ std::array<std::uint8_t, 4> sample_cube(std::span<const GuiImage> faces, std::ui
           static_cast<std::uint8_t>(word >> 24)};
 }
 
+std::uint32_t band_thread_count() {
+  static const std::uint32_t count = [] {
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1u : std::min<std::uint32_t>(hardware, kMaxBandThreads);
+  }();
+  return count;
+}
+
+std::optional<std::int32_t> band_rows(std::int32_t width, std::int32_t height, std::uint32_t threads) {
+  if (std::int64_t{width} * height < kBandThreadMinPixels || threads <= 1) return std::nullopt;
+  return static_cast<std::int32_t>((std::int64_t{height} + threads - 1) / threads);
+}
+
 void column_terms(const PanoramaView& view, std::vector<float>& px_cos, std::vector<float>& px_sin) {
   const auto w = static_cast<float>(view.width);
   px_cos.resize(static_cast<std::size_t>(view.width));
@@ -489,6 +505,38 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   }
 #endif
   draw_row_pixels(view, dy, zf, row);
+}
+
+void band_worker(std::span<std::uint32_t> band, std::size_t band_index, const PanoramaView& view) {
+  const auto width = static_cast<std::size_t>(view.width);
+  const std::size_t rows = band.size() / width;
+  const std::size_t first_row = band_index * static_cast<std::size_t>(view.rows_per_band);
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r % kCancelPollRows == 0 && view.cancel->is_cancelled()) {
+      view.abort->store(true, std::memory_order_release);
+      return;
+    }
+    draw_row(view, static_cast<std::int32_t>(first_row + r), band.data() + r * width);
+  }
+}
+
+Result<void> draw_bands(std::span<std::uint32_t> pixels, const PanoramaView& view) {
+  const std::size_t chunk = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.rows_per_band);
+  // An internal error, but one that ends only the renderer (through its failure path), not the program.
+  if (chunk == 0) return fail("panorama band of zero pixels");
+  std::vector<std::jthread> bands;
+  bands.reserve((pixels.size() + chunk - 1) / chunk);
+  try {
+    for (std::size_t start = 0, index = 0; start < pixels.size(); start += chunk, ++index) {
+      const std::span<std::uint32_t> band = pixels.subspan(start, std::min(chunk, pixels.size() - start));
+      bands.emplace_back([band, index, &view] { band_worker(band, index, view); });
+    }
+  } catch (const std::system_error& error) {
+    // The bands already running are joined on return; the frame is given up with the error.
+    view.abort->store(true, std::memory_order_release);
+    return fail(std::string("cannot start panorama band thread: ") + error.what());
+  }
+  return {};
 }
 
 }  // namespace loam::panorama

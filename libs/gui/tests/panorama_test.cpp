@@ -171,6 +171,31 @@ TEST(Panorama, BrokenFacesDrawNothing) {
   EXPECT_EQ(canvas.pixels, before);
 }
 
+TEST(Panorama, BandSplit) {
+  EXPECT_EQ(panorama::band_rows(512, 512, 4), 128);
+  EXPECT_EQ(panorama::band_rows(262'143, 1, 4), std::nullopt);
+  EXPECT_EQ(panorama::band_rows(262'144, 1, 2), 1);
+  EXPECT_EQ(panorama::band_rows(1000, 1001, 4), 251);
+  EXPECT_EQ(panorama::band_rows(1000, 1001, 1), std::nullopt);
+  EXPECT_GE(panorama::band_thread_count(), 1u);
+  EXPECT_LE(panorama::band_thread_count(), 4u);
+}
+
+TEST(Panorama, BandsOfNoRowsAreAnErrorNotACrash) {
+  const auto faces = numbered_faces(4);
+  std::atomic<bool> abort{false};
+  const FrameCancelCheck never = FrameCancelCheck::never();
+  panorama::PanoramaView view;
+  view.width = 4;
+  view.height = 4;
+  view.rows_per_band = 0;
+  view.faces = faces;
+  view.cancel = &never;
+  view.abort = &abort;
+  std::vector<std::uint32_t> pixels(16);
+  EXPECT_FALSE(panorama::draw_bands(pixels, view).has_value());
+}
+
 TEST(Panorama, BandThreadsDrawTheSamePixelsAsOneThread) {
   const auto faces = numbered_faces(16);
   Canvas banded(640, 480);
