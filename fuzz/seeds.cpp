@@ -415,8 +415,9 @@ void gui_seeds(const Corpus& c) {
   c.add("settings", "partial", R"({"video": {"fov": 90, "gui_scale": 2}, "sound": {"master": 0.5}, "extra": [1]})");
   c.add("settings", "wrong_types", R"({"video": {"fov": "wide"}, "language": 3})");
   c.add("settings", "twice", R"({"language": "en_us", "language": "de_de"})");
-  // Read as settings, refused by a save's merge.
-  c.add("settings", "groups_in_an_array", R"([{"video": {"fov": 90}}, {"sound": {"master": 0.5}}])");
+  // Records as arrays of their fields: they read, and a save refuses to merge into them.
+  c.add("settings", "array", "[]");
+  c.add("settings", "array_groups", R"({"video": [false, true, 12], "sound": []})");
 }
 
 }  // namespace

@@ -11,6 +11,17 @@ loam::Result<loam::Settings> read_text(const std::string& text) {
   return loam::Settings::from_json(loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// A record may give its fields as an array, and such a file reads, but a save merges by name: it refuses a
+// file whose top level, or whose video or sound group, is an array, and leaves the file as it was.
+bool takes_a_merge(const nlohmann::json& document) {
+  if (!document.is_object()) return false;
+  for (const char* group : {"video", "sound"}) {
+    const auto found = document.find(group);
+    if (found != document.end() && !found->is_object()) return false;
+  }
+  return true;
+}
+
 // The settings written as a save writes them, merged into the document they were read from, must read
 // back as the same settings, as must the settings alone.
 void check_written(const loam::Settings& settings, const nlohmann::json& document) {
@@ -20,14 +31,9 @@ void check_written(const loam::Settings& settings, const nlohmann::json& documen
   auto alone = read_text(loam::write_settings_json(*json));
   if (!alone || !(*alone == settings)) std::abort();
   nlohmann::json merged = document;
-  const loam::Result<void> merge = loam::merge_settings_json(merged, *json);
-  // A document that reads but is no object (the groups in an array read as settings) takes no save: the
-  // merge refuses it, and the save says so.
-  if (!document.is_object()) {
-    if (merge || merge.error().to_string() != "Settings group must be a JSON object") std::abort();
-    return;
-  }
-  if (!merge) std::abort();
+  const bool took = static_cast<bool>(loam::merge_settings_json(merged, *json));
+  if (took != takes_a_merge(document)) std::abort();
+  if (!took) return;
   auto back = read_text(loam::write_settings_json(merged));
   if (!back || !(*back == settings)) std::abort();
 }
