@@ -153,11 +153,11 @@ class BigEndianWords {
   }
   BigEndianWords& operator-=(difference_type n) { return *this += -n; }
   friend BigEndianWords operator+(BigEndianWords it, difference_type n) { return it += n; }
-  friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
-  friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
+  [[maybe_unused]] friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
+  [[maybe_unused]] friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
   friend difference_type operator-(BigEndianWords a, BigEndianWords b) { return (a.p_ - b.p_) / 8; }
   friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
-  friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
+  [[maybe_unused]] friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
 
  private:
   const std::uint8_t* p_ = nullptr;
