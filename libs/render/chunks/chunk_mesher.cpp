@@ -379,15 +379,8 @@ class Mesher {
     } else {
       lights = focused_lights(lx, ly, lz);
     }
-    if (!lights.block || (light_.sky && !lights.sky)) {
-      const BlockReader::Lights own = focused_lights(lx, ly, lz);
-      if (!lights.block) lights.block = own.block;
-      if (!lights.sky) lights.sky = own.sky;
-    }
-    const std::uint8_t block_level = lights.block ? std::max(*lights.block, emission) : emission;
-    std::uint8_t sky_level = emission;
-    if (light_.sky) sky_level = std::max<std::uint8_t>(lights.sky.value_or(15), emission);
-    return 16u * sky_level + block_level;
+    return packed_light(
+        lights, [&] { return focused_lights(lx, ly, lz); }, emission);
   }
 
   std::uint32_t model_light(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t step,
@@ -397,10 +390,16 @@ class Mesher {
       sx += kSteps[step][0], sy += kSteps[step][1], sz += kSteps[step][2];
       if (!fits(sx) || !fits(sy) || !fits(sz)) sx = x, sy = y, sz = z;
     }
-    // The block's own light stands in for what the neighbour lacks.
-    BlockReader::Lights lights = light_.reader.lights_at(sx, sy, sz);
+    return packed_light(
+        light_.reader.lights_at(sx, sy, sz), [&] { return light_.reader.lights_at(x, y, z); }, emission);
+  }
+
+  // A quad's packed light from its neighbour's lights; the block's own light, read only when needed, stands
+  // in for what the neighbour lacks.
+  template <class ReadOwn>
+  std::uint32_t packed_light(BlockReader::Lights lights, ReadOwn read_own, std::uint8_t emission) const {
     if (!lights.block || (light_.sky && !lights.sky)) {
-      const BlockReader::Lights own = light_.reader.lights_at(x, y, z);
+      const BlockReader::Lights own = read_own();
       if (!lights.block) lights.block = own.block;
       if (!lights.sky) lights.sky = own.sky;
     }
