@@ -83,4 +83,9 @@ void wake_waiters(std::atomic<std::uint64_t>& value);
 // The name given to `spawn_named` for this thread, or "main" for a thread not started by it.
 const std::string& current_thread_name();
 
+// The processor time this thread has used so far, user and system together, in the system's own steps
+// (a nanosecond on Linux, often a scheduler tick on Windows). Only differences between two readings on
+// the same thread mean anything.
+std::chrono::nanoseconds current_thread_cpu_time();
+
 }  // namespace loam::platform

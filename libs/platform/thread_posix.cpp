@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <time.h>
 
 #include "platform/native.h"
 #include "platform/thread.h"
@@ -8,6 +9,13 @@ namespace loam::platform {
 void wait_while_equal(const std::atomic<std::uint64_t>& value, std::uint64_t old) { value.wait(old); }
 
 void wake_waiters(std::atomic<std::uint64_t>& value) { value.notify_all(); }
+
+std::chrono::nanoseconds current_thread_cpu_time() {
+  timespec now{};
+  // The calling thread's own clock always exists; a failure leaves zero, which only a difference reads.
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 }  // namespace loam::platform
 

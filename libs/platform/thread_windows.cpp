@@ -2,6 +2,7 @@
 #include <windows.h>
 // windows.h comes before every other Windows header.
 
+#include <cstdint>
 #include <semaphore>
 #include <type_traits>
 
@@ -27,6 +28,16 @@ void wait_while_equal(const std::atomic<std::uint64_t>& value, std::uint64_t old
 }
 
 void wake_waiters(std::atomic<std::uint64_t>& value) { WakeByAddressAll(&value); }
+
+std::chrono::nanoseconds current_thread_cpu_time() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return {};
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  // FILETIME counts 100 ns steps.
+  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+}
 
 }  // namespace loam::platform
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -239,6 +240,27 @@ TEST(WorkerThreads, AThreadsOwnObjectsAreIntactWhenItEnds) {
     workers.emplace_back([] { t_scratch.values.back() = 7; });
   }
   EXPECT_EQ(g_intact_at_exit.load(), 5);
+}
+
+// The clock is the calling thread's own: a thread asleep while another works gains little of it. A
+// process-wide clock would give the sleeper all the worker's time.
+TEST(ThreadCpuTime, CountsOnlyTheCallingThreadsWork) {
+  const std::chrono::nanoseconds sleeper_start = current_thread_cpu_time();
+  std::chrono::nanoseconds worked{};
+  std::thread worker([&worked] {
+    const std::chrono::nanoseconds start = current_thread_cpu_time();
+    volatile std::uint64_t sink = 0;
+    // Bounded by work rather than time, so that a clock that never moves ends the test too.
+    for (std::uint64_t i = 0; i < 4'000'000'000ull && worked < 200ms; ++i) {
+      sink = sink + i;
+      if (i % 4096 == 0) worked = current_thread_cpu_time() - start;
+    }
+  });
+  worker.join();
+  const std::chrono::nanoseconds slept = current_thread_cpu_time() - sleeper_start;
+  EXPECT_GE(worked, 200ms);
+  EXPECT_GE(slept.count(), 0);
+  EXPECT_LT(slept, worked / 2);
 }
 
 }  // namespace
