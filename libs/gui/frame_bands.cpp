@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,10 +16,109 @@ namespace {
 
 constexpr const char* kThreadName = "menu-frame-band";
 
+using Body = std::function<void(std::uint32_t, std::size_t, std::uint32_t)>;
+
 // One phase's items: the next to take and how many have ended.
 struct Phase {
   std::atomic<std::size_t> next{0};
   std::atomic<std::uint64_t> ended{0};
+};
+
+// One run's items. A helper may still hold it after its run has returned, but by then every item has
+// been taken, so `body`, which lives only as long as the run, is never called again.
+struct Job {
+  Job(std::span<const std::size_t> counts, const Body& body_, std::uint32_t threads_)
+      : phases(new Phase[counts.size()]), items(counts.begin(), counts.end()), body(&body_), threads(threads_) {}
+
+  std::unique_ptr<Phase[]> phases;
+  std::vector<std::size_t> items;
+  const Body* body;
+  std::uint32_t threads;
+};
+
+void work(const Job& job, std::uint32_t worker) {
+  for (std::uint32_t p = 0; p < job.items.size(); ++p) {
+    Phase& phase = job.phases[p];
+    const std::size_t count = job.items[p];
+    for (std::size_t item = phase.next.fetch_add(1, std::memory_order_relaxed); item < count;
+         item = phase.next.fetch_add(1, std::memory_order_relaxed)) {
+      (*job.body)(p, item, worker);
+      if (phase.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == count) platform::wake_waiters(phase.ended);
+    }
+    // The next phase reads what every item of this one wrote.
+    for (std::uint64_t ended = phase.ended.load(std::memory_order_acquire); ended < count;
+         ended = phase.ended.load(std::memory_order_acquire)) {
+      platform::wait_while_equal(phase.ended, ended);
+    }
+  }
+}
+
+// The helper threads of one calling thread, kept between its runs: starting seven threads for every
+// step of every frame, and waiting for the last of them to be scheduled only to find no item left,
+// cost a loaded machine milliseconds a step. A run hands its job to the helpers and returns once its
+// items have ended, not waiting for a helper the system has not woken yet. The helpers are joined when
+// the calling thread ends, before the crew they read goes.
+class Crew {
+ public:
+  Crew() = default;
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      current_.reset();
+    }
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    platform::wake_waiters(generation_);
+    helpers_.clear();
+  }
+
+  void run(const std::shared_ptr<const Job>& job) {
+    grow(job->threads - 1);
+    {
+      std::lock_guard lock(mutex_);
+      current_ = job;
+    }
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    platform::wake_waiters(generation_);
+    work(*job, 0);
+    std::lock_guard lock(mutex_);
+    current_.reset();
+  }
+
+ private:
+  void grow(std::size_t wanted) {
+    try {
+      while (helpers_.size() < wanted) {
+        const auto worker = static_cast<std::uint32_t>(helpers_.size() + 1);
+        helpers_.push_back(platform::spawn_named(kThreadName, [this, worker](std::stop_token) { serve(worker); }));
+      }
+    } catch (const std::system_error&) {
+      // The helpers started, and the calling thread, take every item between them.
+    }
+  }
+
+  void serve(std::uint32_t worker) {
+    for (;;) {
+      const std::uint64_t seen = generation_.load(std::memory_order_acquire);
+      std::shared_ptr<const Job> job;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        job = current_;
+      }
+      if (job && worker < job->threads) work(*job, worker);
+      job.reset();
+      platform::wait_while_equal(generation_, seen);
+    }
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<const Job> current_;  // guarded by `mutex_`
+  bool stopping_ = false;               // guarded by `mutex_`
+  std::atomic<std::uint64_t> generation_{0};
+  std::vector<std::jthread> helpers_;  // last: joined before the fields above go
 };
 
 }  // namespace
@@ -42,37 +142,15 @@ std::size_t items_over(std::size_t total, std::size_t size) {
   return (total + step - 1) / step;
 }
 
-void run(std::uint32_t threads, std::span<const std::size_t> items,
-         const std::function<void(std::uint32_t, std::size_t, std::uint32_t)>& body) {
-  const std::unique_ptr<Phase[]> phases(new Phase[items.size()]);
-  const auto work = [&](std::uint32_t worker) {
-    for (std::uint32_t p = 0; p < items.size(); ++p) {
-      Phase& phase = phases[p];
-      const std::size_t count = items[p];
-      for (std::size_t item = phase.next.fetch_add(1, std::memory_order_relaxed); item < count;
-           item = phase.next.fetch_add(1, std::memory_order_relaxed)) {
-        body(p, item, worker);
-        if (phase.ended.fetch_add(1, std::memory_order_acq_rel) + 1 == count) platform::wake_waiters(phase.ended);
-      }
-      // The next phase reads what every item of this one wrote.
-      for (std::uint64_t ended = phase.ended.load(std::memory_order_acquire); ended < count;
-           ended = phase.ended.load(std::memory_order_acquire)) {
-        platform::wait_while_equal(phase.ended, ended);
-      }
-    }
-  };
-  std::vector<std::jthread> helpers;
+void run(std::uint32_t threads, std::span<const std::size_t> items, const Body& body) {
   const std::uint32_t wanted = std::clamp<std::uint32_t>(threads, 1, kMaxFrameThreads);
-  helpers.reserve(wanted - 1);
-  try {
-    for (std::uint32_t worker = 1; worker < wanted; ++worker)
-      helpers.push_back(platform::spawn_named(kThreadName, [&work, worker](std::stop_token) { work(worker); }));
-  } catch (const std::system_error&) {
-    // The threads started, and this one, take every item between them.
+  const auto job = std::make_shared<const Job>(items, body, wanted);
+  if (wanted == 1) {
+    work(*job, 0);
+    return;
   }
-  work(0);
-  // The helpers are joined here, before the phases they read go.
-  helpers.clear();
+  thread_local Crew t_crew;
+  t_crew.run(job);
 }
 
 }  // namespace loam::frame_bands

@@ -1,9 +1,8 @@
 #pragma once
 
 // The software menu frame's steps past the panorama's rays (its overlay image, the blur and the
-// overlay composite) split into items of rows or columns and run on several threads at once. Each
-// item computes exactly what one thread would for its rows or columns, so the frame is the same for
-// any number of threads.
+// overlay composite) split into items of rows and run on several threads at once. Each item computes
+// exactly what one thread would for its rows, so the frame is the same for any number of threads.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +32,10 @@ std::size_t items_over(std::size_t total, std::size_t size);
 // item, on up to `threads` threads, the calling thread one of them; `worker` (0 to threads - 1)
 // names the thread, for scratch space of its own. Items are taken by whichever thread is free, so
 // a thread the system keeps waiting holds up only the item it has; a phase starts once every item
-// of the one before has ended, and the call returns once the last has. A helper thread that cannot
-// be started leaves its share to the others: the items of a phase must not depend on one another.
-// `body` must not throw.
+// of the one before has ended, and the call returns once the last has. The helper threads are kept
+// by the calling thread for its later runs and joined when it ends. A helper thread that cannot be
+// started, or that the system keeps waiting, leaves its share to the others: the items of a phase
+// must not depend on one another. `body` must not throw.
 void run(std::uint32_t threads, std::span<const std::size_t> items,
          const std::function<void(std::uint32_t, std::size_t, std::uint32_t)>& body);
 

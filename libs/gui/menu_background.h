@@ -19,8 +19,7 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
                            const FrameCancelCheck& cancel, std::uint32_t threads = frame_bands::frame_thread_count());
 
 // A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled.
-// Its horizontal passes run in bands of rows, its vertical ones in bands of columns, over `threads`
-// threads; the pixels are the same for any count.
+// Its passes run in bands of rows over `threads` threads; the pixels are the same for any count.
 bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel,
                  std::uint32_t threads = frame_bands::frame_thread_count());
 

@@ -161,26 +161,20 @@ void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std
       const std::uint64_t overlay_row = std::min<std::uint64_t>(y / scale, overlay_height - 1);
       const std::uint32_t* source = overlay.pixels.data() + overlay_row * overlay_width;
       std::uint32_t* row = pixels.data() + y * width;
-      for (std::uint64_t ox = 0; ox < overlay_width; ++ox) {
+      // A run of equal overlay pixels (a translucent bar, the space around a button) is laid in one go.
+      for (std::uint64_t ox = 0, next = 0; ox < overlay_width; ox = next) {
         const std::uint64_t begin = ox * scale;
         if (begin >= width) break;
-        const std::uint64_t end = ox + 1 == overlay_width ? width : std::min<std::uint64_t>(width, begin + scale);
         const std::uint32_t o = source[ox];
+        for (next = ox + 1; next < overlay_width && source[next] == o;) ++next;
         const std::uint32_t a = o >> 24;
         if (a == 0) continue;
+        const std::uint64_t end = next == overlay_width ? width : std::min<std::uint64_t>(width, next * scale);
         if (a == 255) {
           std::fill(row + begin, row + end, o);
-          continue;
-        }
-        for (std::uint64_t x = begin; x < end; ++x) {
-          const std::uint32_t d = row[x];
-          std::uint32_t result = 0xFF000000u;
-          for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-            const std::uint32_t dc = d >> shift & 0xFFu;
-            const std::uint32_t oc = o >> shift & 0xFFu;
-            result |= ((dc * (255 - a) + oc * a) / 255) << shift;
-          }
-          row[x] = result;
+        } else {
+          // Each channel (d * (255 - a) + o * a) / 255, alpha 0xFF.
+          menu_draw::blend_run_over(row + begin, end - begin, o, a);
         }
       }
     }

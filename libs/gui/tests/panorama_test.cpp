@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "gui/canvas.h"
@@ -279,26 +280,47 @@ TEST(SoftwareMenuFrame, ItemsCoverEveryRowOnce) {
   EXPECT_EQ(menu_draw::frame_threads_for(512, 512, 20), frame_bands::kMaxFrameThreads);
 }
 
+// Runs one after another on one thread share its helpers: a run of fewer threads after one of more
+// still names only its own workers, and every run gives every item once, in its phases' order.
 TEST(SoftwareMenuFrame, PhasesRunEveryItemOnceAndInTurn) {
-  constexpr std::uint32_t kThreads = 5;
-  const std::vector<std::size_t> items{7, 1, 0, 12};
-  std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
-  std::vector<std::atomic<int>> ended(items.size());
-  std::atomic<bool> out_of_turn{false};
-  std::atomic<bool> bad_worker{false};
-  frame_bands::run(kThreads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
-    // Every item of the phases before has ended before any of this one starts.
-    for (std::uint32_t p = 0; p < phase; ++p)
-      if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
-    if (worker >= kThreads) bad_worker = true;
-    std::size_t first = 0;
-    for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
-    ++runs[first + item];
-    ++ended[phase];
-  });
-  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
-  EXPECT_FALSE(out_of_turn.load());
-  EXPECT_FALSE(bad_worker.load());
+  for (const std::uint32_t threads : {5u, 8u, 3u, 1u, 8u}) {
+    const std::vector<std::size_t> items{7, 1, 0, 12};
+    std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
+    std::vector<std::atomic<int>> ended(items.size());
+    std::atomic<bool> out_of_turn{false};
+    std::atomic<bool> bad_worker{false};
+    frame_bands::run(threads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
+      // Every item of the phases before has ended before any of this one starts.
+      for (std::uint32_t p = 0; p < phase; ++p)
+        if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
+      if (worker >= threads) bad_worker = true;
+      std::size_t first = 0;
+      for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
+      ++runs[first + item];
+      ++ended[phase];
+    });
+    for (const auto& count : runs) EXPECT_EQ(count.load(), 1) << threads << " threads";
+    EXPECT_FALSE(out_of_turn.load()) << threads << " threads";
+    EXPECT_FALSE(bad_worker.load()) << threads << " threads";
+  }
+}
+
+// Two threads running frames at once each keep their own helpers, and neither's items go astray.
+TEST(SoftwareMenuFrame, ThreadsRunningAtOnceKeepTheirItems) {
+  const auto count_items = [](std::atomic<int>& total) {
+    for (int round = 0; round < 20; ++round) {
+      const std::array<std::size_t, 2> items{9, 4};
+      frame_bands::run(8, items, [&](std::uint32_t, std::size_t, std::uint32_t) { ++total; });
+    }
+  };
+  std::atomic<int> first{0};
+  std::atomic<int> second{0};
+  {
+    std::jthread other([&] { count_items(second); });
+    count_items(first);
+  }
+  EXPECT_EQ(first.load(), 20 * 13);
+  EXPECT_EQ(second.load(), 20 * 13);
 }
 
 TEST(Panorama, CancelledFramesStopEarly) {
@@ -359,6 +381,24 @@ TEST(Blur, MatchesTheBoxFilterExactly) {
     const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
     ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never()));
     EXPECT_EQ(canvas.pixels, expected) << w << "x" << h << " amount " << amount;
+  }
+}
+
+// Past the size at which the blur runs in bands, over several threads: the rounds handed from one
+// band step to the next still give the box filter's pixels, at the smallest and largest radius.
+TEST(Blur, BandedRoundsMatchTheBoxFilter) {
+  constexpr std::uint32_t kWidth = 1031, kHeight = 257;
+  std::mt19937 random(3);
+  Canvas source(kWidth, kHeight);
+  for (std::uint32_t& p : source.pixels) p = static_cast<std::uint32_t>(random());
+  for (const int amount : {1, 10}) {
+    const auto expected = reference_blur(source.pixels, kWidth, kHeight, amount);
+    for (const std::uint32_t threads : {1u, 3u, 8u}) {
+      Canvas canvas = source;
+      ASSERT_TRUE(
+          menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never(), threads));
+      EXPECT_EQ(canvas.pixels, expected) << "amount " << amount << ", " << threads << " threads";
+    }
   }
 }
 
