@@ -16,8 +16,6 @@ namespace {
 
 constexpr const char* kThreadName = "menu-frame-band";
 
-using Body = std::function<void(std::uint32_t, std::size_t, std::uint32_t)>;
-
 // One phase's items: the next to take and how many have ended.
 struct Phase {
   std::atomic<std::size_t> next{0};
@@ -53,46 +51,30 @@ void work(const Job& job, std::uint32_t worker) {
   }
 }
 
-// The helper threads of one calling thread, kept between its runs: starting seven threads for every
-// step of every frame, and waiting for the last of them to be scheduled only to find no item left,
-// cost a loaded machine milliseconds a step. A run hands its job to the helpers and returns once its
-// items have ended, not waiting for a helper the system has not woken yet. The helpers are joined when
-// the calling thread ends, before the crew they read goes.
-class Crew {
- public:
-  Crew() = default;
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-  ~Crew() {
+}  // namespace
+
+// The helper threads and what they share with the crew's runs: the current job, handed over under
+// the mutex and announced by a new generation.
+struct Crew::Helpers {
+  Helpers() = default;
+  Helpers(const Helpers&) = delete;
+  Helpers& operator=(const Helpers&) = delete;
+  ~Helpers() {
     {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      current_.reset();
+      std::lock_guard lock(mutex);
+      stopping = true;
+      current.reset();
     }
-    generation_.fetch_add(1, std::memory_order_acq_rel);
-    platform::wake_waiters(generation_);
-    helpers_.clear();
+    generation.fetch_add(1, std::memory_order_acq_rel);
+    platform::wake_waiters(generation);
+    threads.clear();
   }
 
-  void run(const std::shared_ptr<const Job>& job) {
-    grow(job->threads - 1);
-    {
-      std::lock_guard lock(mutex_);
-      current_ = job;
-    }
-    generation_.fetch_add(1, std::memory_order_acq_rel);
-    platform::wake_waiters(generation_);
-    work(*job, 0);
-    std::lock_guard lock(mutex_);
-    current_.reset();
-  }
-
- private:
   void grow(std::size_t wanted) {
     try {
-      while (helpers_.size() < wanted) {
-        const auto worker = static_cast<std::uint32_t>(helpers_.size() + 1);
-        helpers_.push_back(platform::spawn_named(kThreadName, [this, worker](std::stop_token) { serve(worker); }));
+      while (threads.size() < wanted) {
+        const auto worker = static_cast<std::uint32_t>(threads.size() + 1);
+        threads.push_back(platform::spawn_named(kThreadName, [this, worker](std::stop_token) { serve(worker); }));
       }
     } catch (const std::system_error&) {
       // The helpers started, and the calling thread, take every item between them.
@@ -101,27 +83,52 @@ class Crew {
 
   void serve(std::uint32_t worker) {
     for (;;) {
-      const std::uint64_t seen = generation_.load(std::memory_order_acquire);
+      const std::uint64_t seen = generation.load(std::memory_order_acquire);
       std::shared_ptr<const Job> job;
       {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        job = current_;
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        job = current;
       }
       if (job && worker < job->threads) work(*job, worker);
       job.reset();
-      platform::wait_while_equal(generation_, seen);
+      platform::wait_while_equal(generation, seen);
     }
   }
 
-  std::mutex mutex_;
-  std::shared_ptr<const Job> current_;  // guarded by `mutex_`
-  bool stopping_ = false;               // guarded by `mutex_`
-  std::atomic<std::uint64_t> generation_{0};
-  std::vector<std::jthread> helpers_;  // last: joined before the fields above go
+  std::mutex mutex;
+  std::shared_ptr<const Job> current;  // guarded by `mutex`
+  bool stopping = false;               // guarded by `mutex`
+  std::atomic<std::uint64_t> generation{0};
+  std::vector<std::jthread> threads;  // last: joined before the fields above go
 };
 
-}  // namespace
+Crew::Crew(std::uint32_t threads) : threads_(std::clamp<std::uint32_t>(threads, 1, kMaxFrameThreads)) {}
+
+Crew::~Crew() = default;
+
+std::uint32_t Crew::threads() const { return threads_; }
+
+void Crew::run(std::uint32_t threads, std::span<const std::size_t> items, const Body& body) {
+  const std::uint32_t wanted = std::clamp<std::uint32_t>(threads, 1, threads_);
+  const auto job = std::make_shared<const Job>(items, body, wanted);
+  if (wanted == 1) {
+    work(*job, 0);
+    return;
+  }
+  if (!helpers_) helpers_ = std::make_unique<Helpers>();
+  Helpers& helpers = *helpers_;
+  helpers.grow(wanted - 1);
+  {
+    std::lock_guard lock(helpers.mutex);
+    helpers.current = job;
+  }
+  helpers.generation.fetch_add(1, std::memory_order_acq_rel);
+  platform::wake_waiters(helpers.generation);
+  work(*job, 0);
+  std::lock_guard lock(helpers.mutex);
+  helpers.current.reset();
+}
 
 std::uint32_t frame_thread_count() {
   static const std::uint32_t count = [] {
@@ -140,17 +147,6 @@ Band item_of(std::size_t total, std::size_t size, std::size_t index) {
 std::size_t items_over(std::size_t total, std::size_t size) {
   const std::size_t step = std::max<std::size_t>(size, 1);
   return (total + step - 1) / step;
-}
-
-void run(std::uint32_t threads, std::span<const std::size_t> items, const Body& body) {
-  const std::uint32_t wanted = std::clamp<std::uint32_t>(threads, 1, kMaxFrameThreads);
-  const auto job = std::make_shared<const Job>(items, body, wanted);
-  if (wanted == 1) {
-    work(*job, 0);
-    return;
-  }
-  thread_local Crew t_crew;
-  t_crew.run(job);
 }
 
 }  // namespace loam::frame_bands

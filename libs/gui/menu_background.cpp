@@ -394,7 +394,7 @@ std::uint32_t frame_threads_for(std::uint32_t width, std::uint32_t height, std::
 }
 
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
-                           const FrameCancelCheck& cancel, std::uint32_t threads) {
+                           const FrameCancelCheck& cancel, frame_bands::Crew& crew) {
   if (!panorama::validate_faces(faces)) return !cancel.is_cancelled();
   const float yaw = angle * kRadiansPerAngleUnit;
   const std::int32_t w = canvas.width;
@@ -444,16 +444,22 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
   // Rows blend the overlay image independently of one another.
   const auto height = static_cast<std::size_t>(h);
   const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
-  frame_bands::run(frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads), items,
-                   [&](std::uint32_t, std::size_t item, std::uint32_t) {
-                     const frame_bands::Band rows = frame_bands::item_of(height, kRowsPerItem, item);
-                     canvas.draw_image_rows(overlay, {0, 0, w, h}, 255, static_cast<std::int32_t>(rows.begin),
-                                            static_cast<std::int32_t>(rows.end));
-                   });
+  crew.run(frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), crew.threads()), items,
+           [&](std::uint32_t, std::size_t item, std::uint32_t) {
+             const frame_bands::Band rows = frame_bands::item_of(height, kRowsPerItem, item);
+             canvas.draw_image_rows(overlay, {0, 0, w, h}, 255, static_cast<std::int32_t>(rows.begin),
+                                    static_cast<std::int32_t>(rows.end));
+           });
   return !cancel.is_cancelled();
 }
 
-bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel, std::uint32_t threads) {
+Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
+                           const FrameCancelCheck& cancel) {
+  frame_bands::Crew crew;
+  return draw_panorama(canvas, faces, overlay, angle, cancel, crew);
+}
+
+bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel, frame_bands::Crew& crew) {
   const std::int32_t w = canvas.width;
   const std::int32_t h = canvas.height;
   if (w == 0 || h == 0 || amount == 0) return !cancel.is_cancelled();
@@ -472,7 +478,7 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const Blur blur{
       canvas.pixels.data(), temporary, width, h, r, LaneDivider(static_cast<std::uint32_t>(2 * r + 1)), &cancel, {}};
   const std::uint32_t workers =
-      frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), threads);
+      frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), crew.threads());
   // Made before any item starts: a thread must not fail part-way.
   std::vector<BlurScratch> scratch(workers);
   for (BlurScratch& own : scratch) {
@@ -490,7 +496,7 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
                                          vertical_items};
   std::uint32_t* const pixels = canvas.pixels.data();
   std::atomic<bool> stopped{false};
-  frame_bands::run(workers, items, [&](std::uint32_t step, std::size_t item, std::uint32_t worker) {
+  crew.run(workers, items, [&](std::uint32_t step, std::size_t item, std::uint32_t worker) {
     if (stopped.load(std::memory_order_relaxed)) return;
     const frame_bands::Band rows = frame_bands::item_of(height, step == 0 ? kRowsPerItem : vertical_rows, item);
     BlurScratch& own = scratch[worker];
@@ -505,6 +511,11 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   });
   if (stopped.load(std::memory_order_relaxed)) return false;
   return !cancel.is_cancelled();
+}
+
+bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel) {
+  frame_bands::Crew crew;
+  return blur_canvas(canvas, amount, cancel, crew);
 }
 
 }  // namespace loam::menu_draw
