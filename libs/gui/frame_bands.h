@@ -35,8 +35,9 @@ using Body = std::function<void(std::uint32_t, std::size_t, std::uint32_t)>;
 // draws the frames: starting seven threads for every step of every frame cost a loaded machine
 // milliseconds a step. They are started by `run` as it first needs them and joined when the crew
 // goes, both on the thread that owns it, so no helper outlives the crew. The owner lets it go before
-// its own thread ends: a join left to the end of a thread would run, on Windows, where an ending
-// thread holds the lock that a helper ending at the same time waits for.
+// its own thread ends, never from a thread-local: on Windows an ending thread runs its thread-locals'
+// destructors holding the threads library's lock, which a helper needs to end, so a join there
+// waits for ever.
 class Crew {
  public:
   // A crew of up to `threads` threads in a run, the calling thread one of them.
