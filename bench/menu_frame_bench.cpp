@@ -66,9 +66,10 @@ void BM_Panorama(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(state.range(1));
   Canvas canvas(w, h);
+  frame_bands::Crew crew;
   float angle = 0.0f;
   for (auto _ : state) {
-    auto done = menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never());
+    auto done = menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never(), crew);
     benchmark::DoNotOptimize(done);
     angle += 0.01f;
   }
@@ -104,13 +105,13 @@ void BM_Blur(benchmark::State& state) {
   const auto h = static_cast<std::uint32_t>(state.range(1));
   Canvas source(w, h);
   (void)menu_draw::draw_panorama(source, faces(), panorama_overlay(), 3.0f, FrameCancelCheck::never());
+  frame_bands::Crew crew(state.range(3) != 0 ? 1 : frame_bands::frame_thread_count());
   for (auto _ : state) {
     state.PauseTiming();
     Canvas canvas = source;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(state.range(2)),
-                                                    FrameCancelCheck::never(),
-                                                    state.range(3) != 0 ? 1 : frame_bands::frame_thread_count()));
+    benchmark::DoNotOptimize(
+        menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(state.range(2)), FrameCancelCheck::never(), crew));
   }
   set_frame_rate(state);
 }
@@ -128,8 +129,9 @@ void BM_OverlayComposite(benchmark::State& state) {
   const auto h = static_cast<std::uint32_t>(state.range(1));
   const Canvas overlay = menu_overlay(w, h);
   std::vector<std::uint32_t> frame(std::size_t{w} * h, 0xFF204060);
+  frame_bands::Crew crew;
   for (auto _ : state) {
-    software_menu_worker::composite_overlay(frame, w, h, overlay, 2);
+    software_menu_worker::composite_overlay(frame, w, h, overlay, 2, crew);
     benchmark::DoNotOptimize(frame.data());
   }
   set_frame_rate(state);
@@ -141,17 +143,19 @@ void BM_MenuOverlayDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuOverlayDrawing)->Unit(benchmark::kMicrosecond);
 
-// One whole software frame as the worker draws it: panorama, blur, overlay composite.
+// One whole software frame as the worker draws it: panorama, blur, overlay composite, on a crew kept
+// from frame to frame as the worker keeps its own.
 void BM_SoftwareMenuFrame(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(state.range(1));
   const Canvas overlay = menu_overlay(w, h);
+  frame_bands::Crew crew;
   float angle = 0.0f;
   for (auto _ : state) {
     Canvas canvas(w, h);
-    (void)menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never());
-    menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never());
-    software_menu_worker::composite_overlay(canvas.pixels, w, h, overlay, 2);
+    (void)menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never(), crew);
+    menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), crew);
+    software_menu_worker::composite_overlay(canvas.pixels, w, h, overlay, 2, crew);
     benchmark::DoNotOptimize(canvas.pixels.data());
     angle += 0.01f;
   }
@@ -163,13 +167,14 @@ BENCHMARK(BM_SoftwareMenuFrame)->Args({1920, 1080})->Args({1280, 720})->Unit(ben
 // with a glint mask are never split, and every other step is given one thread.
 void BM_SoftwareMenuFrameOneThread(benchmark::State& state) {
   const Canvas overlay = menu_overlay(1920, 1080);
+  frame_bands::Crew crew(1);
   float angle = 0.0f;
   for (auto _ : state) {
     Canvas canvas(1920, 1080);
     canvas.ensure_glint_mask();
-    (void)menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never(), 1);
-    menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), 1);
-    software_menu_worker::composite_overlay(canvas.pixels, 1920, 1080, overlay, 2, 1);
+    (void)menu_draw::draw_panorama(canvas, faces(), panorama_overlay(), angle, FrameCancelCheck::never(), crew);
+    menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), crew);
+    software_menu_worker::composite_overlay(canvas.pixels, 1920, 1080, overlay, 2, crew);
     benchmark::DoNotOptimize(canvas.pixels.data());
     angle += 0.01f;
   }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace loam {
 namespace {
 
@@ -196,34 +200,37 @@ void Canvas::draw_image_rows(const GuiImage& image, PixelRect rect, std::uint8_t
   const auto w = static_cast<std::size_t>(width);
   const bool has_mask = glint_mask.has_value();
   NearestStep source_row(std::int64_t{rows.begin} - rect.y, image.height, rect.height);
+  const auto image_width = std::uint64_t{image.width};
+  const auto extent = static_cast<std::uint64_t>(rect.width);
+  // Image column sx covers the rectangle offsets o with floor(o * image width / extent) = sx, that
+  // is o from ceil(sx * extent / image width) on: the runs of one texel, found once per run.
+  const auto run_start = [&](std::uint64_t sx) { return (sx * extent + image_width - 1) / image_width; };
+  const auto first_offset = static_cast<std::uint64_t>(std::int64_t{columns.begin} - rect.x);
+  const auto end_offset = static_cast<std::uint64_t>(std::int64_t{columns.end} - rect.x);
+  const std::uint64_t first_texel = first_offset * image_width / extent;
   for (std::int32_t y = rows.begin; y < rows.end; ++y, source_row.advance()) {
     const std::uint32_t sy = static_cast<std::uint32_t>(std::min<std::uint64_t>(image.height - 1, source_row.quotient));
     const std::uint8_t* source = &image.pixels[std::size_t{sy} * image.width * 4];
-    const std::size_t row = static_cast<std::size_t>(y) * w;
-    NearestStep source_column(std::int64_t{columns.begin} - rect.x, image.width, rect.width);
-    // An enlarged image repeats each texel over a run of pixels: its colour is worked out once.
-    std::size_t texel = std::numeric_limits<std::size_t>::max();
-    std::uint32_t a = 0;
-    std::uint32_t colour = 0;
-    TranslucentSource translucent;
-    for (std::int32_t x = columns.begin; x < columns.end; ++x, source_column.advance()) {
-      const std::size_t sx = static_cast<std::size_t>(std::min<std::uint64_t>(image.width - 1, source_column.quotient));
-      if (sx != texel) {
-        texel = sx;
-        const std::uint8_t* p = source + sx * 4;
-        a = p[3];
-        if (opacity != 255) a = (a * opacity + 127) / 255;
-        colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
-        if (a != 0 && a != 255) translucent = TranslucentSource(colour, a);
+    std::uint32_t* first = pixels.data() + static_cast<std::size_t>(y) * w + static_cast<std::size_t>(columns.begin);
+    for (std::uint64_t sx = first_texel, begin = first_offset; begin < end_offset; ++sx) {
+      const std::uint64_t end = std::min(end_offset, sx + 1 >= image_width ? end_offset : run_start(sx + 1));
+      const std::uint8_t* p = source + std::min<std::uint64_t>(sx, image_width - 1) * 4;
+      std::uint32_t a = p[3];
+      if (opacity != 255) a = (a * opacity + 127) / 255;
+      const std::uint32_t colour = a << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]};
+      std::uint32_t* run = first + (begin - first_offset);
+      const std::size_t count = end - begin;
+      // The common case of a translucent image over an opaque picture without glint: the run at once.
+      std::uint32_t below = 0xFF000000u;
+      if (!has_mask && a != 0 && a != 255)
+        for (std::size_t i = 0; i < count; ++i) below &= run[i];
+      if (!has_mask && a != 0 && a != 255 && (below >> 24) == 255) {
+        menu_draw::blend_run_over(run, count, colour, a);
+      } else if (a != 0) {
+        const std::size_t index = static_cast<std::size_t>(run - pixels.data());
+        for (std::size_t i = 0; i < count; ++i) blend_stored(index + i, colour);
       }
-      if (a == 0) continue;
-      const std::size_t index = row + static_cast<std::size_t>(x);
-      // The common case of a translucent image over an opaque picture without glint, inline.
-      if (!has_mask && a != 255 && (pixels[index] >> 24) == 255) {
-        pixels[index] = translucent.over(pixels[index]);
-      } else {
-        blend_stored(index, colour);
-      }
+      begin = end;
     }
   }
 }
@@ -271,4 +278,31 @@ void Canvas::draw_canvas(const Canvas& source, std::int32_t x, std::int32_t y) {
   }
 }
 
+namespace menu_draw {
+
+void blend_run_over(std::uint32_t* pixels, std::size_t count, std::uint32_t stored, std::uint32_t alpha) {
+  const TranslucentSource translucent(stored, alpha);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Every product and sum of the rule fits a 16-bit lane: two pixels' channels per vector half.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i keep = _mm_set1_epi16(static_cast<std::int16_t>(translucent.keep));
+  const auto lane = [&](std::size_t channel) { return static_cast<std::int16_t>(translucent.scaled[channel]); };
+  const __m128i scaled = _mm_set_epi16(0, lane(2), lane(1), lane(0), 0, lane(2), lane(1), lane(0));
+  const __m128i opaque = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+  const auto blend = [&](__m128i half) {
+    const __m128i mixed = _mm_add_epi16(scaled, _mm_mullo_epi16(half, keep));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(mixed, one), _mm_srli_epi16(mixed, 8)), 8);
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    const __m128i bytes = _mm_packus_epi16(blend(_mm_unpacklo_epi8(four, zero)), blend(_mm_unpackhi_epi8(four, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(bytes, opaque));
+  }
+#endif
+  for (; i < count; ++i) pixels[i] = translucent.over(pixels[i]);
+}
+
+}  // namespace menu_draw
 }  // namespace loam

@@ -138,5 +138,10 @@ inline std::int32_t saturating_add(std::int64_t a, std::int64_t b) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
+// A stored colour of alpha 1 to 254 over `count` pixels, each channel (colour * alpha + pixel *
+// (255 - alpha)) / 255 and alpha 0xFF whatever the pixel's own: the blend over an opaque picture,
+// a run of pixels at a time.
+void blend_run_over(std::uint32_t* pixels, std::size_t count, std::uint32_t stored, std::uint32_t alpha);
+
 }  // namespace menu_draw
 }  // namespace loam

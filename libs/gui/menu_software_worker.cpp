@@ -57,21 +57,23 @@ enum class Step : std::uint8_t { Continue, End };
 
 // The background of one request; none when the request was cancelled while drawing.
 Result<std::optional<std::vector<std::uint32_t>>> draw_background(const MenuFrameRequest& request,
-                                                                  const FrameCancelCheck& cancel) {
+                                                                  const FrameCancelCheck& cancel,
+                                                                  frame_bands::Crew& crew) {
   Canvas canvas(request.width, request.height);
   if (request.assets) {
     const GuiAssets& assets = **request.assets;
     const bool finished = LOAM_TRY(menu_draw::draw_panorama(canvas, assets.panorama_faces, assets.panorama_overlay,
-                                                            request.panorama_angle, cancel));
+                                                            request.panorama_angle, cancel, crew));
     if (!finished) return std::nullopt;
-    if (request.blur_background && !menu_draw::blur_canvas(canvas, request.menu_blur, cancel)) return std::nullopt;
+    if (request.blur_background && !menu_draw::blur_canvas(canvas, request.menu_blur, cancel, crew))
+      return std::nullopt;
   }
   if (cancel.is_cancelled()) return std::nullopt;
   return std::move(canvas.pixels);
 }
 
-Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& request_redraw,
-                       BackgroundCache& cache) {
+Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& request_redraw, BackgroundCache& cache,
+                       frame_bands::Crew& crew) {
   MenuFrameRequest request;
   {
     std::unique_lock lock(state.mutex);
@@ -87,7 +89,7 @@ Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& 
   if (request.panorama_still && cache.matches(request)) {
     pixels = cache.pixels;
   } else {
-    auto background = LOAM_TRY(draw_background(request, cancel));
+    auto background = LOAM_TRY(draw_background(request, cancel, crew));
     if (!background) return Step::Continue;
     pixels = std::move(*background);
     if (request.panorama_still) {
@@ -103,7 +105,7 @@ Result<Step> serve_one(const SoftwareRendererState& state, const RequestRedraw& 
     if (state.request && state.request->generation == request.generation) overlay = state.request->overlay;
   }
   if (overlay)
-    software_menu_worker::composite_overlay(pixels, request.width, request.height, *overlay, request.gui_scale);
+    software_menu_worker::composite_overlay(pixels, request.width, request.height, *overlay, request.gui_scale, crew);
   if (cancel.is_cancelled()) return Step::Continue;
 
   {
@@ -135,9 +137,11 @@ namespace software_menu_worker {
 
 void run(const Shared<SoftwareRendererState>& state, const RequestRedraw& request_redraw) {
   BackgroundCache cache;
+  // The frames' helper threads, joined here on the worker's own thread as the loop returns.
+  frame_bands::Crew crew;
   try {
     for (;;) {
-      const Result<Step> step = serve_one(*state, request_redraw, cache);
+      const Result<Step> step = serve_one(*state, request_redraw, cache, crew);
       if (!step) {
         enter_failure(*state, request_redraw);
         break;
@@ -151,7 +155,7 @@ void run(const Shared<SoftwareRendererState>& state, const RequestRedraw& reques
 }
 
 void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
-                       const Canvas& overlay, std::uint32_t gui_scale, std::uint32_t threads) {
+                       const Canvas& overlay, std::uint32_t gui_scale, frame_bands::Crew& crew) {
   if (overlay.width <= 0 || overlay.height <= 0 || width == 0) return;
   const std::uint64_t scale = std::max<std::uint32_t>(gui_scale, 1);
   const auto overlay_width = static_cast<std::uint64_t>(overlay.width);
@@ -161,26 +165,20 @@ void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std
       const std::uint64_t overlay_row = std::min<std::uint64_t>(y / scale, overlay_height - 1);
       const std::uint32_t* source = overlay.pixels.data() + overlay_row * overlay_width;
       std::uint32_t* row = pixels.data() + y * width;
-      for (std::uint64_t ox = 0; ox < overlay_width; ++ox) {
+      // A run of equal overlay pixels (a translucent bar, the space around a button) is laid in one go.
+      for (std::uint64_t ox = 0, next = 0; ox < overlay_width; ox = next) {
         const std::uint64_t begin = ox * scale;
         if (begin >= width) break;
-        const std::uint64_t end = ox + 1 == overlay_width ? width : std::min<std::uint64_t>(width, begin + scale);
         const std::uint32_t o = source[ox];
+        for (next = ox + 1; next < overlay_width && source[next] == o;) ++next;
         const std::uint32_t a = o >> 24;
         if (a == 0) continue;
+        const std::uint64_t end = next == overlay_width ? width : std::min<std::uint64_t>(width, next * scale);
         if (a == 255) {
           std::fill(row + begin, row + end, o);
-          continue;
-        }
-        for (std::uint64_t x = begin; x < end; ++x) {
-          const std::uint32_t d = row[x];
-          std::uint32_t result = 0xFF000000u;
-          for (std::uint32_t shift = 0; shift < 24; shift += 8) {
-            const std::uint32_t dc = d >> shift & 0xFFu;
-            const std::uint32_t oc = o >> shift & 0xFFu;
-            result |= ((dc * (255 - a) + oc * a) / 255) << shift;
-          }
-          row[x] = result;
+        } else {
+          // Each channel (d * (255 - a) + o * a) / 255, alpha 0xFF.
+          menu_draw::blend_run_over(row + begin, end - begin, o, a);
         }
       }
     }
@@ -188,10 +186,16 @@ void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std
   // Window rows are composited independently of one another, a few at a time.
   constexpr std::size_t kRowsPerItem = 16;
   const std::array<std::size_t, 1> items{frame_bands::items_over(height, kRowsPerItem)};
-  frame_bands::run(menu_draw::frame_threads_for(width, height, threads), items,
-                   [&](std::uint32_t, std::size_t item, std::uint32_t) {
-                     composite_rows(frame_bands::item_of(height, kRowsPerItem, item));
-                   });
+  crew.run(menu_draw::frame_threads_for(width, height, crew.threads()), items,
+           [&](std::uint32_t, std::size_t item, std::uint32_t) {
+             composite_rows(frame_bands::item_of(height, kRowsPerItem, item));
+           });
+}
+
+void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
+                       const Canvas& overlay, std::uint32_t gui_scale) {
+  frame_bands::Crew crew;
+  composite_overlay(pixels, width, height, overlay, gui_scale, crew);
 }
 
 bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std::uint32_t window_width,

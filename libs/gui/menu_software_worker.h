@@ -102,14 +102,17 @@ class FramebufferPresenter {
 
 namespace software_menu_worker {
 
-// The worker loop; returns when the renderer is stopped or has failed.
+// The worker loop; returns when the renderer is stopped or has failed, its frames' helper threads
+// joined.
 void run(const Shared<SoftwareRendererState>& state, const RequestRedraw& request_redraw);
 
 // Lays the overlay over `pixels` (width by height stored pixels), each overlay pixel covering
-// gui_scale by gui_scale window pixels, in bands of rows over `threads` threads.
+// gui_scale by gui_scale window pixels, in bands of rows on the threads of `crew`.
 void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
-                       const Canvas& overlay, std::uint32_t gui_scale,
-                       std::uint32_t threads = frame_bands::frame_thread_count());
+                       const Canvas& overlay, std::uint32_t gui_scale, frame_bands::Crew& crew);
+// The same on a crew of this call's own, joined before it returns.
+void composite_overlay(std::span<std::uint32_t> pixels, std::uint32_t width, std::uint32_t height,
+                       const Canvas& overlay, std::uint32_t gui_scale);
 
 // Presents a frame only when it still matches the window size and layout generation; true when presented.
 bool present_frame(FramebufferPresenter& presenter, const MenuFrame& frame, std::uint32_t window_width,

@@ -345,10 +345,80 @@ struct WideRays {
   _mm256_store_ps(out.fy.data(), _mm256_sub_ps(sy, _mm256_cvtepi32_ps(y0)));
 }
 
-// The rays of one row, eight at a time, their samples mixed two at a time where both lie on their
-// faces.
+// Texels x0 and x0 + 1 of eight samples as pairs of words: pixels 0, 1, 4, 5 go in one vector and
+// 2, 3, 6, 7 in the other, so that taking the even and the odd words of both puts the pixels in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline void split_pairs(const std::array<std::uint64_t, 8>& pairs,
+                                                                    __m256& first, __m256& second) {
+  const auto word = [&](std::size_t k) { return static_cast<long long>(pairs[k]); };
+  const __m256 a = _mm256_castsi256_ps(_mm256_set_epi64x(word(5), word(4), word(1), word(0)));
+  const __m256 b = _mm256_castsi256_ps(_mm256_set_epi64x(word(7), word(6), word(3), word(2)));
+  first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  second = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// One byte of eight texel words, as floats.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 byte_lanes(__m256 texels, int shift) {
+  return _mm256_cvtepi32_ps(
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(texels), shift), _mm256_set1_epi32(0xFF)));
+}
+
+struct EightTexels {
+  __m256 t00, t10, t01, t11;
+  __m256 gx, vx, gy, vy;
+};
+
+// One channel of eight bilinear mixes, rounded to bytes as `to_byte` does, in 32-bit lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix_channel(const EightTexels& t, int shift) {
+  const __m256 upper =
+      _mm256_add_ps(_mm256_mul_ps(t.gx, byte_lanes(t.t00, shift)), _mm256_mul_ps(t.vx, byte_lanes(t.t10, shift)));
+  const __m256 lower =
+      _mm256_add_ps(_mm256_mul_ps(t.gx, byte_lanes(t.t01, shift)), _mm256_mul_ps(t.vx, byte_lanes(t.t11, shift)));
+  const __m256 value = _mm256_add_ps(_mm256_mul_ps(t.gy, upper), _mm256_mul_ps(t.vy, lower));
+  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(clamped);
+  const __m256 half_up =
+      _mm256_cmp_ps(_mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  return _mm256_sub_epi32(whole, _mm256_castps_si256(half_up));
+}
+
+// Eight rays whose samples all lie on their faces, mixed at once with each lane one pixel: every
+// lane does the operations of `mix_face_rgba` for red, green and blue in its order (no fused
+// multiply-add is enabled here), so the bytes are the same; the alpha the stored pixel drops is
+// never mixed. Writes the eight stored pixels.
+[[gnu::target("avx2"), gnu::always_inline]] inline void mix_face_eight(const WideRays& rays,
+                                                                       const std::array<const std::uint8_t*, 6>& bases,
+                                                                       std::size_t stride, std::uint32_t* out) {
+  std::array<std::uint64_t, 8> top;
+  std::array<std::uint64_t, 8> bottom;
+  for (std::size_t k = 0; k < 8; ++k) {
+    const std::uint8_t* p = bases[static_cast<std::size_t>(rays.face[k])] +
+                            static_cast<std::size_t>(rays.y0[k]) * stride + static_cast<std::size_t>(rays.x0[k]) * 4;
+    std::memcpy(&top[k], p, sizeof top[k]);
+    std::memcpy(&bottom[k], p + stride, sizeof bottom[k]);
+  }
+  EightTexels t;
+  split_pairs(top, t.t00, t.t10);
+  split_pairs(bottom, t.t01, t.t11);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  t.vx = _mm256_load_ps(rays.fx.data());
+  t.vy = _mm256_load_ps(rays.fy.data());
+  t.gx = _mm256_sub_ps(one, t.vx);
+  t.gy = _mm256_sub_ps(one, t.vy);
+  const __m256i red = mix_channel(t, 0);
+  const __m256i green = mix_channel(t, 8);
+  const __m256i blue = mix_channel(t, 16);
+  const __m256i stored =
+      _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)),
+                      _mm256_or_si256(blue, _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u))));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), stored);
+}
+
+// The rays of one row, eight at a time, their samples mixed eight at once where all lie on their
+// faces, else two at a time where both do.
 [[gnu::target("avx2")]] void draw_row_wide(const PanoramaView& view, float dy, float zf, std::uint32_t* row) {
   const std::size_t stride = std::size_t{view.faces[0].width} * 4;
+  std::array<const std::uint8_t*, 6> bases{};
+  for (std::size_t f = 0; f < bases.size(); ++f) bases[f] = view.faces[f].pixels.data();
   const auto texels = [&](const WideRays& rays, std::size_t k) {
     const GuiImage& image = view.faces[static_cast<std::size_t>(rays.face[k])];
     return FaceTexels{
@@ -363,6 +433,11 @@ struct WideRays {
   const auto width = static_cast<std::size_t>(view.width);
   for (; x + 8 <= width; x += 8) {
     cast_wide_rays(view, dy, zf, x, rays);
+    if (_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(rays.on_face.data())))) == 0xFF) {
+      mix_face_eight(rays, bases, stride, row + x);
+      continue;
+    }
     for (std::size_t k = 0; k < 8; k += 2) {
       if (rays.on_face[k] != 0 && rays.on_face[k + 1] != 0) {
         const std::uint64_t both = mix_face_pair(texels(rays, k), texels(rays, k + 1));

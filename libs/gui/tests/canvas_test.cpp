@@ -183,7 +183,8 @@ TEST(CanvasImage, EveryAlphaOverEveryKindOfPixelMatchesTheRule) {
   GuiImage image = GuiImage::blank(256, 1);
   for (std::uint32_t a = 0; a < 256; ++a) image.set_rgba(a, 0, a << 24 | (a * 7 & 0xFF) << 16 | (255 - a) << 8 | a);
   const std::uint32_t destinations[] = {0xFF000000, 0xFFFFFFFF, 0xFF10E07F, 0x80F01080, 0x01FFFFFF, 0x00000000};
-  for (const auto& [with_mask, scale] : {std::pair{false, 1}, std::pair{true, 1}, std::pair{false, 3}}) {
+  for (const auto& [with_mask, scale] :
+       {std::pair{false, 1}, std::pair{true, 1}, std::pair{false, 3}, std::pair{false, 9}}) {
     const int w = 256 * scale;
     Canvas canvas(static_cast<std::uint32_t>(w), std::size(destinations));
     if (with_mask) canvas.ensure_glint_mask();

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "gui/canvas.h"
 #include "gui/frame_bands.h"
 #include "gui/menu_background.h"
 #include "gui/menu_software_worker.h"
+#include "platform/thread.h"
 
 namespace loam {
 namespace {
@@ -255,11 +257,12 @@ TEST(SoftwareMenuFrame, AnyThreadCountGivesTheOneThreadPixels) {
     overlay.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) >> (i % 3 == 0 ? 0 : 8);
   constexpr std::uint32_t kWidth = 805, kHeight = 402;
   const auto draw = [&](std::uint32_t threads, bool rays_here) {
+    frame_bands::Crew crew(threads);
     Canvas canvas(kWidth, kHeight);
     if (rays_here) canvas.ensure_glint_mask();  // a canvas with a mask has its rays drawn on the calling thread
-    EXPECT_TRUE(*menu_draw::draw_panorama(canvas, faces, shade, 21.5f, FrameCancelCheck::never(), threads));
-    EXPECT_TRUE(menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), threads));
-    software_menu_worker::composite_overlay(canvas.pixels, kWidth, kHeight, overlay, 2, threads);
+    EXPECT_TRUE(*menu_draw::draw_panorama(canvas, faces, shade, 21.5f, FrameCancelCheck::never(), crew));
+    EXPECT_TRUE(menu_draw::blur_canvas(canvas, 5, FrameCancelCheck::never(), crew));
+    software_menu_worker::composite_overlay(canvas.pixels, kWidth, kHeight, overlay, 2, crew);
     return canvas.pixels;
   };
   const std::vector<std::uint32_t> single = draw(1, true);
@@ -279,26 +282,71 @@ TEST(SoftwareMenuFrame, ItemsCoverEveryRowOnce) {
   EXPECT_EQ(menu_draw::frame_threads_for(512, 512, 20), frame_bands::kMaxFrameThreads);
 }
 
+// Runs one after another on one crew share its helpers: a run of fewer threads after one of more
+// still names only its own workers, and every run gives every item once, in its phases' order.
 TEST(SoftwareMenuFrame, PhasesRunEveryItemOnceAndInTurn) {
-  constexpr std::uint32_t kThreads = 5;
-  const std::vector<std::size_t> items{7, 1, 0, 12};
-  std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
-  std::vector<std::atomic<int>> ended(items.size());
-  std::atomic<bool> out_of_turn{false};
-  std::atomic<bool> bad_worker{false};
-  frame_bands::run(kThreads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
-    // Every item of the phases before has ended before any of this one starts.
-    for (std::uint32_t p = 0; p < phase; ++p)
-      if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
-    if (worker >= kThreads) bad_worker = true;
-    std::size_t first = 0;
-    for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
-    ++runs[first + item];
-    ++ended[phase];
-  });
-  for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
-  EXPECT_FALSE(out_of_turn.load());
-  EXPECT_FALSE(bad_worker.load());
+  frame_bands::Crew crew(8);
+  for (const std::uint32_t threads : {5u, 8u, 3u, 1u, 8u}) {
+    const std::vector<std::size_t> items{7, 1, 0, 12};
+    std::vector<std::atomic<int>> runs(7 + 1 + 0 + 12);
+    std::vector<std::atomic<int>> ended(items.size());
+    std::atomic<bool> out_of_turn{false};
+    std::atomic<bool> bad_worker{false};
+    crew.run(threads, items, [&](std::uint32_t phase, std::size_t item, std::uint32_t worker) {
+      // Every item of the phases before has ended before any of this one starts.
+      for (std::uint32_t p = 0; p < phase; ++p)
+        if (ended[p].load() != static_cast<int>(items[p])) out_of_turn = true;
+      if (worker >= threads) bad_worker = true;
+      std::size_t first = 0;
+      for (std::uint32_t p = 0; p < phase; ++p) first += items[p];
+      ++runs[first + item];
+      ++ended[phase];
+    });
+    for (const auto& count : runs) EXPECT_EQ(count.load(), 1) << threads << " threads";
+    EXPECT_FALSE(out_of_turn.load()) << threads << " threads";
+    EXPECT_FALSE(bad_worker.load()) << threads << " threads";
+  }
+}
+
+// Two threads running frames at once on crews of their own keep their items apart. The other
+// thread's crew goes, and its helpers are joined, before that thread ends: helpers joined as a
+// thread ended would wait, on Windows, for a lock that the ending thread holds.
+TEST(SoftwareMenuFrame, ThreadsRunningAtOnceKeepTheirItems) {
+  const auto count_items = [](std::atomic<int>& total) {
+    frame_bands::Crew crew(8);
+    for (int round = 0; round < 20; ++round) {
+      const std::array<std::size_t, 2> items{9, 4};
+      crew.run(8, items, [&](std::uint32_t, std::size_t, std::uint32_t) { ++total; });
+    }
+  };
+  std::atomic<int> first{0};
+  std::atomic<int> second{0};
+  {
+    std::jthread other([&] { count_items(second); });
+    count_items(first);
+  }
+  EXPECT_EQ(first.load(), 20 * 13);
+  EXPECT_EQ(second.load(), 20 * 13);
+}
+
+// A crew's helpers start as its runs need them and are all ended once it goes, on its owner's
+// thread; so are those of a crew made for one call.
+TEST(SoftwareMenuFrame, ACrewsHelpersEndWithIt) {
+  const std::size_t before = platform::running_worker_threads();
+  const std::array<std::size_t, 1> items{64};
+  {
+    frame_bands::Crew crew(8);
+    EXPECT_EQ(crew.threads(), 8u);
+    crew.run(1, items, [](std::uint32_t, std::size_t, std::uint32_t) {});
+    EXPECT_EQ(platform::running_worker_threads(), before);  // a run on one thread starts none
+    crew.run(4, items, [](std::uint32_t, std::size_t, std::uint32_t) {});
+    EXPECT_LE(platform::running_worker_threads(), before + 3);
+    crew.run(8, items, [](std::uint32_t, std::size_t, std::uint32_t) {});
+  }
+  EXPECT_EQ(platform::running_worker_threads(), before);
+  Canvas canvas(1024, 512);
+  EXPECT_TRUE(menu_draw::blur_canvas(canvas, 4, FrameCancelCheck::never()));
+  EXPECT_EQ(platform::running_worker_threads(), before);
 }
 
 TEST(Panorama, CancelledFramesStopEarly) {
@@ -317,7 +365,8 @@ TEST(Panorama, CancelledFramesStopEarly) {
   Canvas banded(640, 480);
   for (std::size_t i = 0; i < banded.pixels.size(); ++i) banded.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
   const std::vector<std::uint32_t> before = banded.pixels;
-  EXPECT_FALSE(menu_draw::blur_canvas(banded, 3, stale, 8));
+  frame_bands::Crew crew(8);
+  EXPECT_FALSE(menu_draw::blur_canvas(banded, 3, stale, crew));
   EXPECT_EQ(banded.pixels, before);
 }
 
@@ -359,6 +408,24 @@ TEST(Blur, MatchesTheBoxFilterExactly) {
     const auto expected = reference_blur(canvas.pixels, w, h, std::min(amount, 10));
     ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never()));
     EXPECT_EQ(canvas.pixels, expected) << w << "x" << h << " amount " << amount;
+  }
+}
+
+// Past the size at which the blur runs in bands, over several threads: the rounds handed from one
+// band step to the next still give the box filter's pixels, at the smallest and largest radius.
+TEST(Blur, BandedRoundsMatchTheBoxFilter) {
+  constexpr std::uint32_t kWidth = 1031, kHeight = 257;
+  std::mt19937 random(3);
+  Canvas source(kWidth, kHeight);
+  for (std::uint32_t& p : source.pixels) p = static_cast<std::uint32_t>(random());
+  for (const int amount : {1, 10}) {
+    const auto expected = reference_blur(source.pixels, kWidth, kHeight, amount);
+    for (const std::uint32_t threads : {1u, 3u, 8u}) {
+      frame_bands::Crew crew(threads);
+      Canvas canvas = source;
+      ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never(), crew));
+      EXPECT_EQ(canvas.pixels, expected) << "amount " << amount << ", " << threads << " threads";
+    }
   }
 }
 
