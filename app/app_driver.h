@@ -60,9 +60,6 @@ void join_worker_threads();
 // Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.
 Result<void> run_application(LaunchOptions options, const DriverParts& parts);
 
-// The menu as the menu module provides it.
-std::unique_ptr<MenuModelHandle> create_menu_model(MenuModelStart start);
-
 // `run_application` with the SDL event loop and the real menu.
 Result<void> menu_app_main(LaunchOptions options);
 

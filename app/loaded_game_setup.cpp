@@ -76,7 +76,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
 
   LOAM_TRY(restore::configure_sky_light(game, in.has_skylight));
 
-  const std::uint8_t own_mode = services.dimension_mode_outside_end(world.dimension, in.has_skylight, in.has_ceiling);
+  const OutsideEndMode own_mode = restore::dimension_mode_outside_end(world.dimension, in.has_skylight, in.has_ceiling);
   std::optional<std::vector<DimensionId>> topology;
   if (rules.advance_weather) {
     Result<std::optional<std::vector<DimensionId>>> loaded =

@@ -1,5 +1,6 @@
 // The menu as the application driver sees it: the lasting model and one `MenuApp` per menu run.
-#include "app/app_driver.h"
+#include "app/menu_handle.h"
+
 #include "app/settings_store.h"
 #include "app/world_tasks.h"
 #include "menu/menu_app.h"

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "app/launch_options.h"
-#include "core/error.h"
-#include "gui/settings.h"
-#include "platform/window.h"
-// Play windows: the launch request, the audio handle, the GUI assets and the screenshot writer.
 #include "audio/audio_thread.h"
+#include "core/error.h"
 #include "core/shared.h"
 #include "gui/menu_assets.h"
+#include "gui/settings.h"
 #include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
+#include "platform/window.h"
 
 // The records the driver, the menu and the play windows hand each other: the menu's start, its run
 // and lasting model as the driver sees them, the launch slot and the outcome of a play run.
@@ -152,6 +151,9 @@ class MenuModelHandle {
 };
 
 using MenuFactory = std::function<std::unique_ptr<MenuModelHandle>(MenuModelStart start)>;
+// The menu as the menu module provides it.
+std::unique_ptr<MenuModelHandle> create_menu_model(MenuModelStart start);
+
 using EventLoopFactory = std::function<Result<std::unique_ptr<platform::EventLoop>>()>;
 
 // The play applications, given the launch, whose request they may take.

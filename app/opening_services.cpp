@@ -56,7 +56,6 @@ OpeningServices default_opening_services(std::size_t reader_workers) {
                                   std::int32_t top_y, const HeightmapBlockTags& tags) {
     return heightmaps::prepare_chunk_heightmaps(saved, world, min_y, top_y, tags);
   };
-  s.dimension_mode_outside_end = play_session::dimension_mode_outside_end;
   s.build_sun_atlas = sun_render::build_sun_atlas;
   s.build_moon_atlas = sun_render::build_moon_atlas;
   s.mesh_world_snapshot = [](const LoadedWorld& world, const GameResources& resources, IVec3 origin,

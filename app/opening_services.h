@@ -83,8 +83,6 @@ struct OpeningServices {
       prepare_chunk_heightmaps;
 
   // World renderer.
-  std::function<std::uint8_t(const DimensionId&, bool has_skylight, std::optional<bool> has_ceiling)>
-      dimension_mode_outside_end;
   std::function<Result<CelestialAtlas>(const GameResources&)> build_sun_atlas;
   std::function<Result<CelestialAtlas>(const GameResources&)> build_moon_atlas;
 

@@ -122,38 +122,25 @@ Result<void> RendererGuiTarget::prepare_item_passes(const ItemPassInput& input) 
   return {};
 }
 
-namespace {
-
-// The record carries the game's bytes: a hand is 0 main or 1 off, anything else none.
-HeldHand held_hand(std::uint8_t hand) {
-  if (hand == 0) return HeldHand::Main;
-  return hand == 1 ? HeldHand::Off : HeldHand::None;
-}
-
-}  // namespace
-
 void RendererGuiTarget::prepare_first_person(const FirstPersonRecord& record) {
   FirstPersonInput input;
   input.skin = record.skin;
   FirstPersonState& state = input.state;
   state.main_hand = record.main_hand;
   state.off_hand = record.off_hand;
-  state.use_kind = record.use_state == 2 ? HandUse::None : record.use_state == 1 ? HandUse::Consumable : HandUse::Other;
+  state.use_kind = record.use_kind;
   state.use_duration = record.consume_time;
   state.remaining_use_ticks = record.use_value;
   state.partial_tick = record.partial_tick;
-  state.use_hand = held_hand(record.using_hand);
+  state.use_hand = record.using_hand;
   state.main_equip = record.main_equip;
   state.off_equip = record.off_equip;
   state.swing_progress = record.swing_progress;
   state.main_side = record.main_hand_left ? ScreenSide::Left : ScreenSide::Right;
   state.main_hand_has_stack = record.main_hand_has_stack;
   state.visible = record.hands_shown;
-  state.swing_hand = held_hand(record.swinging_hand);
-  // 0 and 255 are no swing, 1 a swing, the other animations thrust.
-  state.swing_kind = record.swing_companion == 0 || record.swing_companion == 255 ? SwingKind::None
-                     : record.swing_companion == 1                                ? SwingKind::Swing
-                                                                                  : SwingKind::Thrust;
+  state.swing_hand = record.swinging_hand;
+  state.swing_kind = record.swing_kind;
   renderer_.first_person.prepare(renderer_.device, renderer_.queue, input);
 }
 

@@ -262,7 +262,7 @@ void PlayInput::toggle_inventory(PlayWindowHost& host, GameGui* gui) {
     gui->hovered_slot = ContainerHit{};
     if (gui->hover_latch != GameGui::kNoSlotDrag) {
       gui->hover_latch = GameGui::kNoSlotDrag;
-      host.push_input(input::DragSlots{.phase = 3});
+      host.push_input(input::DragSlots{.phase = DragPhase::Cancel});
     }
   }
   host.push_input(PlayerInput(InputKind::ToggleInventory));

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app_driver.h"
+#include "app/menu_handle.h"
 #include "app/play_input.h"
 #include "app/play_services.h"
 #include "audio/audio_thread.h"

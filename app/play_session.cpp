@@ -80,13 +80,13 @@ PlayerPlacement player_start(double x, double y, double z, SavedRotation rotatio
   return start;
 }
 
-WeatherDecision decide_weather(std::uint8_t outside_end_mode, bool advance_weather,
+WeatherDecision decide_weather(OutsideEndMode outside_end_mode, bool advance_weather,
                                const std::optional<std::vector<DimensionId>>& topology, const DimensionId& opened) {
-  WeatherDecision decision{outside_end_mode, false};
+  WeatherDecision decision{static_cast<std::uint8_t>(outside_end_mode), false};
   if (!advance_weather) return decision;
-  if (topology && outside_end_mode != 2) {
+  if (topology && outside_end_mode != OutsideEndMode::Undetermined) {
     const bool listed = std::ranges::find(*topology, opened) != topology->end();
-    decision.use_topology = listed == (outside_end_mode == 1);
+    decision.use_topology = listed == (outside_end_mode == OutsideEndMode::Weather);
   }
   if (!decision.use_topology && decision.mode != 2) decision.mode = static_cast<std::uint8_t>(decision.mode * 2);
   return decision;
@@ -97,13 +97,6 @@ std::vector<std::uint8_t> weather_tick_order(const std::vector<DimensionId>& top
   order.reserve(topology.size());
   for (const DimensionId& id : topology) order.push_back(id == opened ? 1 : 0);
   return order;
-}
-
-std::uint8_t dimension_mode_outside_end(const DimensionId& dimension, bool has_skylight,
-                                        std::optional<bool> has_ceiling) {
-  if (!has_skylight || (dimension.namespace_ == "voxelmoor" && dimension.path == "the_end")) return 0;
-  if (!has_ceiling) return 2;
-  return *has_ceiling ? 0 : 1;
 }
 
 std::int32_t read_score(const NbtTag& player) {

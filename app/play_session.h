@@ -28,6 +28,7 @@
 #include "resources/game_resources.h"
 #include "session/game/loaded_game.h"
 #include "session/game/published_view.h"
+#include "session/game/world_opening.h"
 #include "session/residency/chunk_stream.h"
 
 namespace loam {
@@ -105,17 +106,12 @@ struct WeatherDecision {
   std::uint8_t mode = 2;
   bool use_topology = false;
 };
-// `outside_end_mode` is the dimension's own mode (0 none, 1 weather, 2 undetermined); `topology` is what
-// the weather topology loader gave (none when it failed, answered none, or was not asked).
-WeatherDecision decide_weather(std::uint8_t outside_end_mode, bool advance_weather,
+// `outside_end_mode` is the dimension's own mode; `topology` is what the weather topology loader gave
+// (none when it failed, answered none, or was not asked).
+WeatherDecision decide_weather(OutsideEndMode outside_end_mode, bool advance_weather,
                                const std::optional<std::vector<DimensionId>>& topology, const DimensionId& opened);
 // One byte per listed dimension: 1 for the opened one.
 std::vector<std::uint8_t> weather_tick_order(const std::vector<DimensionId>& topology, const DimensionId& opened);
-
-// The dimension's weather mode: 0 without sky light or in the End, 2 when the type does not state a
-// ceiling, else 1 without one and 0 with one.
-std::uint8_t dimension_mode_outside_end(const DimensionId& dimension, bool has_skylight,
-                                        std::optional<bool> has_ceiling);
 
 // A saved "Score" of any numeric tag as a 32-bit integer; 0 when absent or not numeric.
 std::int32_t read_score(const NbtTag& player);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_driver.h"
+#include "app/menu_handle.h"
 #include "app/play_input.h"
 #include "app/play_loop.h"
 #include "app/play_services.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_driver.h"
 #include "app/settings_store.h"
 #include "app/tests/play_fakes.h"
 #include "app/world_tasks.h"

@@ -47,7 +47,6 @@ void open(Opened& o, std::string_view dimension, const std::function<void(testin
 
 OpeningServices services_with_topology(std::optional<std::vector<DimensionId>> topology, int* topology_reads) {
   OpeningServices s;
-  s.dimension_mode_outside_end = play_session::dimension_mode_outside_end;
   s.load_weather_topology = [topology, topology_reads](const GameResources&, const WorldHandle&,
                                                        const std::map<DimensionId, SavedDimensionType>*) {
     ++*topology_reads;

@@ -276,7 +276,8 @@ TEST(PlayInput, ASlotPressAndReleaseOrAFocusLossBetween) {
   const auto drags = [&] {
     std::vector<std::pair<int, int>> phases;
     for (const PlayerInput& input : window.host.of_kind(InputKind::DragSlots)) {
-      phases.emplace_back(input.get<input::DragSlots>()->phase, input.get<input::DragSlots>()->button);
+      phases.emplace_back(static_cast<int>(input.get<input::DragSlots>()->phase),
+                          input.get<input::DragSlots>()->button);
     }
     return phases;
   };

@@ -103,31 +103,31 @@ TEST(PlaySession, StartIsRelativeToTheOriginWithTheFeetThroughTheEyeHeight) {
 TEST(PlaySession, WeatherModeFollowsTheDimensionAndTheTopology) {
   const DimensionId overworld{"voxelmoor", "overworld"};
   const DimensionId end{"voxelmoor", "the_end"};
-  EXPECT_EQ(play_session::dimension_mode_outside_end(end, true, false), 0);
-  EXPECT_EQ(play_session::dimension_mode_outside_end(overworld, false, false), 0);
-  EXPECT_EQ(play_session::dimension_mode_outside_end(overworld, true, std::nullopt), 2);
-  EXPECT_EQ(play_session::dimension_mode_outside_end(overworld, true, false), 1);
-  EXPECT_EQ(play_session::dimension_mode_outside_end(overworld, true, true), 0);
+  EXPECT_EQ(restore::dimension_mode_outside_end(end, true, false), OutsideEndMode::None);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, false, false), OutsideEndMode::None);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, std::nullopt), OutsideEndMode::Undetermined);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, false), OutsideEndMode::Weather);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, true), OutsideEndMode::None);
 
   const std::vector<DimensionId> listing{end, overworld};
   const std::vector<DimensionId> other{end};
   struct Case {
     const char* name;
-    std::uint8_t mode;
+    OutsideEndMode mode;
     bool advance;
     std::optional<std::vector<DimensionId>> topology;
     std::uint8_t expected_mode;
     bool uses_topology;
   };
   const std::vector<Case> cases = {
-      {"advance off keeps 1 without a topology", 1, false, std::nullopt, 1, false},
-      {"advance off never uses a topology", 1, false, listing, 1, false},
-      {"listed with weather", 1, true, listing, 1, true},
-      {"not listed turns 1 into 2", 1, true, other, 2, false},
-      {"no topology turns 1 into 2", 1, true, std::nullopt, 2, false},
-      {"no weather and not listed", 0, true, other, 0, true},
-      {"no weather but listed", 0, true, listing, 0, false},
-      {"undetermined stays", 2, true, listing, 2, false},
+      {"advance off keeps 1 without a topology", OutsideEndMode::Weather, false, std::nullopt, 1, false},
+      {"advance off never uses a topology", OutsideEndMode::Weather, false, listing, 1, false},
+      {"listed with weather", OutsideEndMode::Weather, true, listing, 1, true},
+      {"not listed turns 1 into 2", OutsideEndMode::Weather, true, other, 2, false},
+      {"no topology turns 1 into 2", OutsideEndMode::Weather, true, std::nullopt, 2, false},
+      {"no weather and not listed", OutsideEndMode::None, true, other, 0, true},
+      {"no weather but listed", OutsideEndMode::None, true, listing, 0, false},
+      {"undetermined stays", OutsideEndMode::Undetermined, true, listing, 2, false},
   };
   for (const Case& c : cases) {
     const play_session::WeatherDecision d = play_session::decide_weather(c.mode, c.advance, c.topology, overworld);

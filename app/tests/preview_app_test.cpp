@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_driver.h"
 #include "app/tests/play_fakes.h"
 #include "app/tests/saved_player.h"
 #include "app/world_tasks.h"

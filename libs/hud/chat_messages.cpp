@@ -27,7 +27,8 @@ ChatMessage plain(std::string text, bool error = false) {
   return ChatMessage{.text = std::move(text), .prefix_bytes = 0, .error = error, .marked = {}, .click = std::nullopt};
 }
 
-std::string mode_name(const Translated& tr, std::uint8_t mode) {
+std::string mode_name(const Translated& tr, GameMode game_mode) {
+  const auto mode = static_cast<std::size_t>(game_mode);
   constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModes{{
       {"gameMode.survival", "Survival Mode"},
       {"gameMode.creative", "Creative Mode"},
@@ -66,49 +67,51 @@ ChatMessage screenshot_message(const Translated& tr, const Shared<std::filesyste
 ChatMessage message_of(const GuiAssets* assets, const ChatEntry& entry) {
   const Translated tr{assets};
   const std::string number = std::to_string(entry.number);
-  const std::string_view a = text_of(entry.text_a);
-  const std::string_view b = text_of(entry.text_b);
+  const std::string_view clock = text_of(entry.clock);
+  const std::string_view timeline = text_of(entry.timeline);
   switch (entry.kind) {
     case ChatKind::GameModeSet:
-      return plain(
-          format_args(tr("commands.gamemode.success.self", "Set own game mode to %s"), {mode_name(tr, entry.byte)}));
+      return plain(format_args(tr("commands.gamemode.success.self", "Set own game mode to %s"),
+                               {mode_name(tr, entry.game_mode)}));
     case ChatKind::RespawnPointNotValid:
       return plain(std::string(tr("block.voxelmoor.spawn.not_valid", "block.voxelmoor.spawn.not_valid")));
     case ChatKind::DebugPauseOnLostFocus: {
       const std::string_view prefix = tr("debug.prefix", "[Debug]:");
-      const std::string_view text = entry.flag_a ? tr("debug.pause_focus.on", "Pause on lost focus: enabled")
-                                                 : tr("debug.pause_focus.off", "Pause on lost focus: disabled");
+      const std::string_view text = entry.enabled ? tr("debug.pause_focus.on", "Pause on lost focus: enabled")
+                                                  : tr("debug.pause_focus.off", "Pause on lost focus: disabled");
       ChatMessage message = plain(std::string(prefix) + " " + std::string(text));
       message.prefix_bytes = prefix.size();
       return message;
     }
     case ChatKind::ScreenshotSaved: return screenshot_message(tr, entry.path);
     case ChatKind::ScreenshotFailed:
-      return plain(format_args(tr("screenshot.failure", "Couldn't save screenshot: %s"), {a}));
-    case ChatKind::ChatLine: return plain(format_args(tr("chat.type.text", "<%s> %s"), {"Player", a}));
+      return plain(format_args(tr("screenshot.failure", "Couldn't save screenshot: %s"), {text_of(entry.error)}));
+    case ChatKind::ChatLine:
+      return plain(format_args(tr("chat.type.text", "<%s> %s"), {"Player", text_of(entry.line)}));
     case ChatKind::Seed: return seed_message(tr, entry.number);
     case ChatKind::GameTimeQuery:
       return plain(format_args(tr("commands.time.query.gametime", "The game time is %s tick(s)"), {number}));
     case ChatKind::ClockQuery:
-      return plain(format_args(tr("commands.time.query.absolute", "Clock %s is at %s tick(s)"), {a, number}));
+      return plain(format_args(tr("commands.time.query.absolute", "Clock %s is at %s tick(s)"), {clock, number}));
     case ChatKind::ClockSet:
-      return plain(format_args(tr("commands.time.set.absolute", "Set %s to %s tick(s)"), {a, number}));
+      return plain(format_args(tr("commands.time.set.absolute", "Set %s to %s tick(s)"), {clock, number}));
     case ChatKind::ClockAlreadyAtTime:
       return plain(format_args(tr("commands.time.set.already_at_time", "Clock %s is already set to %s tick(s)"),
-                               {a, std::to_string(static_cast<std::int32_t>(entry.number))}),
+                               {clock, std::to_string(static_cast<std::int32_t>(entry.number))}),
                    true);
     case ChatKind::ClockPausedOrResumed: {
-      const bool pause = entry.flag_a;
-      const bool already = entry.flag_b;
+      const bool pause = entry.pause;
+      const bool already = entry.already;
       const std::string_view templ =
           pause ? (already ? tr("commands.time.pause.already_paused", "Clock %s is already paused")
                            : tr("commands.time.pause", "Paused clock %s"))
                 : (already ? tr("commands.time.pause.already_running", "Clock %s is already running")
                            : tr("commands.time.resume", "Resumed clock %s"));
-      return plain(format_args(templ, {a}), already);
+      return plain(format_args(templ, {clock}), already);
     }
     case ChatKind::NoDefaultClock:
-      return plain(format_args(tr("commands.time.no_default_clock", "There is no default clock in dimension %s"), {a}),
+      return plain(format_args(tr("commands.time.no_default_clock", "There is no default clock in dimension %s"),
+                               {text_of(entry.dimension)}),
                    true);
     case ChatKind::UnrecognisedCommand:
       return plain(std::string(tr("command.unknown.command", "Unknown or incomplete command. See below for error")),
@@ -117,7 +120,7 @@ ChatMessage message_of(const GuiAssets* assets, const ChatEntry& entry) {
       return plain("Cannot change the clock because its saved data is unavailable.", true);
     case ChatKind::ClockNotFound:
       return plain(format_args(tr("argument.resource.not_found", "Can't find element '%s' of type '%s'"),
-                               {a, "voxelmoor:world_clock"}),
+                               {clock, "voxelmoor:world_clock"}),
                    true);
     case ChatKind::TimeMarkersUnverified:
       return plain("Cannot use time markers because the active timeline data could not be verified.", true);
@@ -127,49 +130,49 @@ ChatMessage message_of(const GuiAssets* assets, const ChatEntry& entry) {
           {"commands.weather.set.rain", "Set the weather to rain"},
           {"commands.weather.set.thunder", "Set the weather to thunder"},
       }};
-      const auto& [key, fallback] = kWeather[std::min<std::size_t>(entry.byte, kWeather.size() - 1)];
+      const auto& [key, fallback] =
+          kWeather[std::min<std::size_t>(static_cast<std::size_t>(entry.weather), kWeather.size() - 1)];
       return plain(std::string(tr(key, fallback)));
     }
     case ChatKind::WeatherDataUnavailable:
       return plain("Cannot change the weather because its saved data is unavailable.", true);
     case ChatKind::ClockRateSet: {
-      const bool already = entry.flag_a;
+      const bool already = entry.already;
       const std::string_view templ =
           already ? tr("commands.time.rate.already_same", "Clock %s is already running at rate %s")
                   : tr("commands.time.rate", "Set clock %s rate to %s");
-      return plain(format_args(templ, {a, rate_text(entry.rate)}), already);
+      return plain(format_args(templ, {clock, rate_text(entry.rate)}), already);
     }
     case ChatKind::TimelineQuery: {
       const std::string_view templ =
-          entry.flag_a ? tr("commands.time.query.timeline.repetitions", "Timeline %s has repeated %s time(s)")
-                       : tr("commands.time.query.timeline", "Timeline %s is at %s tick(s)");
-      return plain(format_args(templ, {a, number}));
+          entry.repetitions ? tr("commands.time.query.timeline.repetitions", "Timeline %s has repeated %s time(s)")
+                            : tr("commands.time.query.timeline", "Timeline %s is at %s tick(s)");
+      return plain(format_args(templ, {timeline, number}));
     }
     case ChatKind::TimelineNotFound:
       return plain(format_args(tr("argument.resource.not_found", "Can't find element '%s' of type '%s'"),
-                               {a, "voxelmoor:timeline"}),
+                               {timeline, "voxelmoor:timeline"}),
                    true);
     case ChatKind::TimelineDoesNotUseClock:
-      // The entry holds the clock, then the timeline; the text names them the other way round.
-      return plain(
-          format_args(tr("commands.time.wrong_timeline_for_clock", "Timeline %s does not use clock %s"), {b, a}), true);
+      return plain(format_args(tr("commands.time.wrong_timeline_for_clock", "Timeline %s does not use clock %s"),
+                               {timeline, clock}),
+                   true);
     case ChatKind::TimelinesUnverified:
       return plain("Cannot query timelines because the active timeline data could not be verified.", true);
     case ChatKind::TimeMarker: {
-      const bool already = entry.flag_a;
-      const bool not_found = entry.flag_b;
-      if (not_found) {
-        return plain(
-            format_args(tr("commands.time.no_time_marker_found", "Time marker %s does not exist for clock %s"), {b, a}),
-            true);
+      const std::string_view marker = text_of(entry.marker);
+      if (entry.not_found) {
+        return plain(format_args(tr("commands.time.no_time_marker_found", "Time marker %s does not exist for clock %s"),
+                                 {marker, clock}),
+                     true);
       }
-      if (already) {
+      if (entry.already) {
         return plain(
             format_args(tr("commands.time.set.already_at_time_marker", "Clock %s is already at time marker %s"),
-                        {a, b}),
+                        {clock, marker}),
             true);
       }
-      return plain(format_args(tr("commands.time.set.time_marker", "Set %s to time marker %s"), {a, b}));
+      return plain(format_args(tr("commands.time.set.time_marker", "Set %s to time marker %s"), {clock, marker}));
     }
     case ChatKind::CommandsNotAvailable: return plain("Commands are not available yet.");
   }

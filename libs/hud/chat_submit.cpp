@@ -72,8 +72,8 @@ bool only_refused_characters(std::string_view text) {
 
 std::optional<ClientCommand> command_of(std::string_view line) {
   if (line == "/seed") return ClientCommand{ClientCommand::ShowSeed{}};
-  if (const std::uint8_t mode = gamemode_command::parse(line); mode != gamemode_command::kNotRecognised)
-    return ClientCommand{ClientCommand::SetGameMode{mode}};
+  if (const std::optional<GameMode> mode = gamemode_command::parse(line))
+    return ClientCommand{ClientCommand::SetGameMode{*mode}};
   if (std::optional<TimeCommand> time = time_command::parse(line))
     return ClientCommand{Shared<TimeCommand>::make(std::move(*time))};
   if (const WeatherCommand weather = weather_command::parse(line); weather.has_duration != kWeatherNotRecognised)
@@ -112,7 +112,7 @@ TextFieldKeyResult GameGui::submit_chat_line(platform::KeyCode key, bool word_wi
     entry.kind = ChatKind::CommandsNotAvailable;
   } else {
     entry.kind = ChatKind::ChatLine;
-    entry.text_a = Shared<std::string>::make(answer.line);
+    entry.line = Shared<std::string>::make(answer.line);
   }
   append_chat(std::move(entry));
   return answer;

@@ -177,6 +177,18 @@ std::optional<ConsumableSummary> consumable_in(const ItemStack* stack) {
   return items::consumable_of_stack(*stack);
 }
 
+// The game keeps its hands as bytes: a hand is 0 main or 1 off, anything else none.
+HeldHand held_hand(std::uint8_t hand) {
+  if (hand == kSwingMainHand) return HeldHand::Main;
+  return hand == kSwingOffhand ? HeldHand::Off : HeldHand::None;
+}
+
+// The animation none, and the missing interact animation, swing nothing; a whack swings, the others thrust.
+SwingKind swing_kind(std::uint8_t animation) {
+  if (animation == kAnimationNone || animation == kNoInteractAnimation) return SwingKind::None;
+  return animation == kAnimationWhack ? SwingKind::Swing : SwingKind::Thrust;
+}
+
 }  // namespace
 
 std::uint32_t billboard_light(const FrameView& frame, const std::array<double, 3>& position) {
@@ -228,21 +240,21 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
   record.swing_progress =
       TickLerp::wrapped_value_at({frame.hands.previous_swing, frame.hands.current_swing}, frame.partial_tick);
   if (frame.using_hand == kNoSwing) {
-    record.use_state = 2;
+    record.use_kind = HandUse::None;
   } else if (const std::optional<ConsumableSummary> consumable = consumable_in(frame.using_hand == 0 ? main : off)) {
-    record.use_state = 1;
+    record.use_kind = HandUse::Consumable;
     record.consume_time = consumable->consume_ticks;
   } else {
-    record.use_state = 0;
+    record.use_kind = HandUse::Other;
   }
   record.use_value = frame.use_value;
   record.partial_tick = frame.partial_tick;
-  record.using_hand = frame.using_hand;
+  record.using_hand = held_hand(frame.using_hand);
   record.main_hand_left = gui.assets && gui.assets->left_handed;
   record.main_hand_has_stack = main != nullptr;
   record.hands_shown = frame.game_mode != 3 && !frame.death;
-  record.swinging_hand = frame.hands.swinging_hand;
-  record.swing_companion = frame.hands.swinging_hand == kNoSwing ? 255 : frame.hands.animation_type;
+  record.swinging_hand = held_hand(frame.hands.swinging_hand);
+  record.swing_kind = frame.hands.swinging_hand == kNoSwing ? SwingKind::None : swing_kind(frame.hands.animation_type);
   return record;
 }
 

@@ -27,6 +27,7 @@
 #include "persistence/level_dat.h"
 #include "render/items/container_lock_notice.h"
 #include "render/items/item_models.h"
+#include "render/world/hand_kinds.h"
 #include "session/game/chat_entry.h"
 #include "session/game/frame_driver.h"
 #include "session/game/published_view.h"
@@ -187,19 +188,19 @@ struct FirstPersonRecord {
   std::optional<Shared<PlayerSkin>> skin;
   std::optional<Shared<ItemModel>> main_hand;
   std::optional<Shared<ItemModel>> off_hand;
-  std::uint8_t use_state = 2;  // 0 not a consumable, 1 a consumable, 2 no hand in use
+  HandUse use_kind = HandUse::None;
   std::int32_t consume_time = 0;
   std::int32_t use_value = 0;
   float partial_tick = 0.0f;
-  std::uint8_t using_hand = 2;
+  HeldHand using_hand = HeldHand::None;
   float main_equip = 0.0f;
   float off_equip = 0.0f;
   float swing_progress = 0.0f;
   bool main_hand_left = false;
   bool main_hand_has_stack = false;
   bool hands_shown = false;
-  std::uint8_t swinging_hand = kNoSwing;
-  std::uint8_t swing_companion = 255;
+  HeldHand swinging_hand = HeldHand::None;
+  SwingKind swing_kind = SwingKind::None;
 };
 
 // The models of the world view's dropped items and falling blocks, paired by index.

@@ -122,7 +122,7 @@ void GameGui::toggle_pause_on_focus_loss(bool enabled, std::uint64_t game_tick) 
   video_dirty = true;
   ChatEntry notice;
   notice.kind = ChatKind::DebugPauseOnLostFocus;
-  notice.flag_a = enabled;
+  notice.enabled = enabled;
   notice.stamp = game_ui::saturating_stamp(game_tick);
   append_chat(std::move(notice));
 }

@@ -55,7 +55,7 @@ std::uint8_t button_byte(MouseButton button) { return button == MouseButton::Rig
 
 bool slot_button(MouseButton button) { return button == MouseButton::Left || button == MouseButton::Right; }
 
-PlayerInput drag_input(std::uint8_t phase, ContainerHit element, std::uint8_t button, bool shift) {
+PlayerInput drag_input(DragPhase phase, ContainerHit element, std::uint8_t button, bool shift) {
   return input::DragSlots{InputKind::DragSlots, phase,  element.kind,
                           element.index,        button, static_cast<std::uint8_t>(shift ? 1 : 0)};
 }
@@ -312,7 +312,7 @@ void button_pressed(PlayInputState& state, GameGui* gui, PlayWindowHost& host, M
         const ContainerHit element = gui->element_at_cursor();
         gui->hover_latch = button_byte(button);
         gui->hovered_slot = ContainerHit{};
-        host.push_input(drag_input(0, element, button_byte(button), state.shift));
+        host.push_input(drag_input(DragPhase::Start, element, button_byte(button), state.shift));
       } else {
         for (PlayerInput& input : recipe_book_ui::player_inputs(click)) host.push_input(std::move(input));
       }
@@ -348,7 +348,7 @@ void button_released(PlayInputState& state, GameGui* gui, PlayWindowHost& host, 
       if (!slot_button(button) || gui->hover_latch == GameGui::kNoSlotDrag) return;
       gui->hover_latch = GameGui::kNoSlotDrag;
       gui->hovered_slot = ContainerHit{};
-      host.push_input(drag_input(2, gui->element_at_cursor(), button_byte(button), state.shift));
+      host.push_input(drag_input(DragPhase::Release, gui->element_at_cursor(), button_byte(button), state.shift));
       return;
     }
   } else if (frame.death) {
@@ -369,7 +369,7 @@ void focus_lost(PlayInputState& state, GameGui* gui, PlayWindowHost& host, platf
   gui->hovered_slot = ContainerHit{};
   if (gui->hover_latch != GameGui::kNoSlotDrag) {
     gui->hover_latch = GameGui::kNoSlotDrag;
-    host.push_input(input::DragSlots{InputKind::DragSlots, 3, 0, 0, 0, 0});
+    host.push_input(input::DragSlots{InputKind::DragSlots, DragPhase::Cancel, 0, 0, 0, 0});
   }
   gui->recipe_book.search_focused = false;
   ++gui->recipe_book.generation;
@@ -582,7 +582,7 @@ Result<void> route_window_event(PlayInputState& state, GameGui* gui, PlayWindowH
     if (gui != nullptr) {
       gui->cursor_moved(moved->position.x, moved->position.y);
       if (const std::optional<ContainerHit> hit = gui->update_hovered_slot()) {
-        host.push_input(drag_input(1, *hit, gui->hover_latch, state.shift));
+        host.push_input(drag_input(DragPhase::AddSlot, *hit, gui->hover_latch, state.shift));
       }
       if (gui->chat_line.open) ime_area_at_chat(*gui, host);
       play_input::apply_video(state, gui, host);

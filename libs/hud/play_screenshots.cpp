@@ -54,7 +54,7 @@ void GameGui::post_screenshot_message(const Result<std::filesystem::path>& outco
     entry.path = Shared<std::filesystem::path>::make(*outcome);
   } else {
     entry.kind = ChatKind::ScreenshotFailed;
-    entry.text_a = Shared<std::string>::make(outcome.error().to_string());
+    entry.error = Shared<std::string>::make(outcome.error().to_string());
   }
   // A slow screenshot is stamped back to about when F2 was pressed, so it sorts among the game's
   // messages of that moment.

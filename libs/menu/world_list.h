@@ -44,9 +44,9 @@ namespace world_list {
 inline constexpr std::uint32_t kMaxIconSide = 512;
 inline constexpr std::uint64_t kMaxIconBytes = 2 * 1024 * 1024;
 
-// Lists "saves" of the game folder and sends one `Scanned` message; a failed send is ignored.
+// Lists "saves" of the game folder and sends one `WorldListScanned` message; a failed send is ignored.
 void scan(const std::filesystem::path& game_folder, Sender<WorldListMessage> reply);
-// Reads the picked folder and sends one `Chosen` message; a failed send is ignored.
+// Reads the picked folder and sends one `WorldListChosen` message; a failed send is ignored.
 void read_chosen(std::filesystem::path folder, Sender<WorldListMessage> reply);
 // Never fails: each part that is missing or unreadable only leaves its fields absent.
 WorldEntry read_entry(std::filesystem::path folder);

@@ -73,7 +73,7 @@ struct BlockGameData {
 };
 
 // A `LoadedGame` over a small fixture world (origin 0, so relative positions are world positions)
-// with the game's own block rules and loot services.
+// with the game's own block rules and loot tables.
 class BlockGameFixture {
  public:
   explicit BlockGameFixture(WorldSpec spec = standard_spec(), const std::function<void(WorldFixture&)>& build = {},

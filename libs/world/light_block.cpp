@@ -128,7 +128,8 @@ class Reader {
  public:
   Reader(const LoadedWorld& world, const Range& range) : world_(world), range_(range), cursor_(world) {}
 
-  // The rules of `properties_index` and `stored_level` over a usable chunk, through the cursor.
+  // A cell's light properties and its stored block light, by the rules of `stored_level`, over a usable
+  // chunk through the cursor.
   std::optional<ReadCell> read(IVec3 p) {
     if (!cursor_.usable(p.x, p.z) || outside_outer(range_, p.y)) return std::nullopt;
     const bool margin = range_ && range_->in_margin(p.y);

@@ -29,59 +29,61 @@ TEST(ChatEntryText, EveryKindByItsTable) {
     return e;
   };
   const Case cases[] = {
-      {with(ChatKind::GameModeSet, [](ChatEntry& e) { e.byte = 1; }), "Set own game mode to Creative Mode", false},
+      {with(ChatKind::GameModeSet, [](ChatEntry& e) { e.game_mode = GameMode::Creative; }),
+       "Set own game mode to Creative Mode", false},
       {entry(ChatKind::RespawnPointNotValid), "block.voxelmoor.spawn.not_valid", false},
-      {with(ChatKind::ScreenshotFailed, [](ChatEntry& e) { e.text_a = shared("disk full"); }),
+      {with(ChatKind::ScreenshotFailed, [](ChatEntry& e) { e.error = shared("disk full"); }),
        "Couldn't save screenshot: disk full", false},
-      {with(ChatKind::ChatLine, [](ChatEntry& e) { e.text_a = shared("hello world"); }), "<Player> hello world", false},
+      {with(ChatKind::ChatLine, [](ChatEntry& e) { e.line = shared("hello world"); }), "<Player> hello world", false},
       {with(ChatKind::GameTimeQuery, [](ChatEntry& e) { e.number = -5; }), "The game time is -5 tick(s)", false},
-      {with(ChatKind::ClockQuery, [](ChatEntry& e) { e.number = 7, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockQuery, [](ChatEntry& e) { e.number = 7, e.clock = shared("day"); }),
        "Clock day is at 7 tick(s)", false},
-      {with(ChatKind::ClockSet, [](ChatEntry& e) { e.number = 7, e.text_a = shared("day"); }), "Set day to 7 tick(s)",
+      {with(ChatKind::ClockSet, [](ChatEntry& e) { e.number = 7, e.clock = shared("day"); }), "Set day to 7 tick(s)",
        false},
-      {with(ChatKind::ClockAlreadyAtTime, [](ChatEntry& e) { e.number = 3, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockAlreadyAtTime, [](ChatEntry& e) { e.number = 3, e.clock = shared("day"); }),
        "Clock day is already set to 3 tick(s)", true},
-      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.flag_a = e.flag_b = true, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.pause = e.already = true, e.clock = shared("day"); }),
        "Clock day is already paused", true},
-      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.text_a = shared("day"); }), "Resumed clock day",
-       false},
-      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.flag_a = true, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.clock = shared("day"); }), "Resumed clock day", false},
+      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.pause = true, e.clock = shared("day"); }),
        "Paused clock day", false},
-      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.flag_b = true, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockPausedOrResumed, [](ChatEntry& e) { e.already = true, e.clock = shared("day"); }),
        "Clock day is already running", true},
-      {with(ChatKind::NoDefaultClock, [](ChatEntry& e) { e.text_a = shared("voxelmoor:the_end"); }),
+      {with(ChatKind::NoDefaultClock, [](ChatEntry& e) { e.dimension = shared("voxelmoor:the_end"); }),
        "There is no default clock in dimension voxelmoor:the_end", true},
       {entry(ChatKind::UnrecognisedCommand), "Unknown or incomplete command. See below for error", true},
       {entry(ChatKind::ClockDataUnavailable), "Cannot change the clock because its saved data is unavailable.", true},
-      {with(ChatKind::ClockNotFound, [](ChatEntry& e) { e.text_a = shared("x:y"); }),
+      {with(ChatKind::ClockNotFound, [](ChatEntry& e) { e.clock = shared("x:y"); }),
        "Can't find element 'x:y' of type 'voxelmoor:world_clock'", true},
       {entry(ChatKind::TimeMarkersUnverified),
        "Cannot use time markers because the active timeline data could not be verified.", true},
-      {with(ChatKind::WeatherSet, [](ChatEntry& e) { e.byte = 2; }), "Set the weather to thunder", false},
+      {with(ChatKind::WeatherSet, [](ChatEntry& e) { e.weather = WeatherKind::Thunder; }), "Set the weather to thunder",
+       false},
       {entry(ChatKind::WeatherDataUnavailable), "Cannot change the weather because its saved data is unavailable.",
        true},
-      {with(ChatKind::ClockRateSet, [](ChatEntry& e) { e.rate = 0.0005f, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockRateSet, [](ChatEntry& e) { e.rate = 0.0005f, e.clock = shared("day"); }),
        "Set clock day rate to 5.0E-4", false},
-      {with(ChatKind::ClockRateSet, [](ChatEntry& e) { e.flag_a = true, e.rate = 1.0f, e.text_a = shared("day"); }),
+      {with(ChatKind::ClockRateSet, [](ChatEntry& e) { e.already = true, e.rate = 1.0f, e.clock = shared("day"); }),
        "Clock day is already running at rate 1", true},
-      {with(ChatKind::TimelineQuery, [](ChatEntry& e) { e.number = 4, e.text_a = shared("days"); }),
+      {with(ChatKind::TimelineQuery, [](ChatEntry& e) { e.number = 4, e.timeline = shared("days"); }),
        "Timeline days is at 4 tick(s)", false},
-      {with(ChatKind::TimelineQuery, [](ChatEntry& e) { e.flag_a = true, e.number = 4, e.text_a = shared("days"); }),
+      {with(ChatKind::TimelineQuery,
+            [](ChatEntry& e) { e.repetitions = true, e.number = 4, e.timeline = shared("days"); }),
        "Timeline days has repeated 4 time(s)", false},
-      {with(ChatKind::TimelineNotFound, [](ChatEntry& e) { e.text_a = shared("a:b"); }),
+      {with(ChatKind::TimelineNotFound, [](ChatEntry& e) { e.timeline = shared("a:b"); }),
        "Can't find element 'a:b' of type 'voxelmoor:timeline'", true},
       {with(ChatKind::TimelineDoesNotUseClock,
-            [](ChatEntry& e) { e.text_a = shared("day"), e.text_b = shared("moon"); }),
+            [](ChatEntry& e) { e.clock = shared("day"), e.timeline = shared("moon"); }),
        "Timeline moon does not use clock day", true},
       {entry(ChatKind::TimelinesUnverified),
        "Cannot query timelines because the active timeline data could not be verified.", true},
       {with(ChatKind::TimeMarker,
-            [](ChatEntry& e) { e.flag_a = e.flag_b = true, e.text_a = shared("day"), e.text_b = shared("noon"); }),
+            [](ChatEntry& e) { e.already = e.not_found = true, e.clock = shared("day"), e.marker = shared("noon"); }),
        "Time marker noon does not exist for clock day", true},
       {with(ChatKind::TimeMarker,
-            [](ChatEntry& e) { e.flag_a = true, e.text_a = shared("day"), e.text_b = shared("noon"); }),
+            [](ChatEntry& e) { e.already = true, e.clock = shared("day"), e.marker = shared("noon"); }),
        "Clock day is already at time marker noon", true},
-      {with(ChatKind::TimeMarker, [](ChatEntry& e) { e.text_a = shared("day"), e.text_b = shared("noon"); }),
+      {with(ChatKind::TimeMarker, [](ChatEntry& e) { e.clock = shared("day"), e.marker = shared("noon"); }),
        "Set day to time marker noon", false},
       {entry(ChatKind::CommandsNotAvailable), "Commands are not available yet.", false},
   };
@@ -99,7 +101,7 @@ TEST(ChatEntryText, TranslatedAndMarkedKinds) {
   assets.language_table.emplace("chat.type.text", "%s: %s");
   assets.language_table.emplace("commands.seed.success", "The seed is %s!");
   ChatEntry line = entry(ChatKind::ChatLine);
-  line.text_a = shared("hi");
+  line.line = shared("hi");
   EXPECT_EQ(chat_hud::message_of(&assets, line).text, "Player: hi");
 
   ChatEntry seed = entry(ChatKind::Seed);
@@ -112,7 +114,7 @@ TEST(ChatEntryText, TranslatedAndMarkedKinds) {
   EXPECT_EQ(chat_hud::message_of(&assets, seed).marked, (std::vector<ByteRange>{{13, 16}}));
 
   ChatEntry debug = entry(ChatKind::DebugPauseOnLostFocus);
-  debug.flag_a = true;
+  debug.enabled = true;
   const ChatMessage notice = chat_hud::message_of(nullptr, debug);
   EXPECT_EQ(notice.text, "[Debug]: Pause on lost focus: enabled");
   EXPECT_EQ(notice.prefix_bytes, 8u);
@@ -151,13 +153,13 @@ GameGui fresh_gui() { return GameGui::make(Shared<GuiAssets>::make(), SoundSetti
 
 std::vector<std::string> view_texts(const GameGui& gui) {
   std::vector<std::string> texts;
-  for (const ChatEntry& e : *gui.chat_view) texts.push_back(*e.text_a);
+  for (const ChatEntry& e : *gui.chat_view) texts.push_back(*e.line);
   return texts;
 }
 
 ChatEntry named(std::string name, std::uint64_t stamp) {
   ChatEntry e = entry(ChatKind::ChatLine, stamp);
-  e.text_a = shared(std::move(name));
+  e.line = shared(std::move(name));
   return e;
 }
 
@@ -182,14 +184,14 @@ TEST(ChatView, MergesGameAndGuiEntriesByStamp) {
   const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   gui.take_game_chat(Shared<std::vector<ChatEntry>>::make(std::vector<ChatEntry>{named("late", max - 100)}));
   EXPECT_EQ(gui.chat_view->back().stamp, max);
-  EXPECT_EQ(*gui.chat_view->back().text_a, "late");
+  EXPECT_EQ(*gui.chat_view->back().line, "late");
 }
 
 TEST(ChatView, CapsAtOneHundred) {
   GameGui gui = fresh_gui();
   for (int i = 0; i < 101; ++i) gui.append_chat(named(std::to_string(i), 1000 + static_cast<std::uint64_t>(i)));
   EXPECT_EQ(gui.chat_history.size(), 100u);
-  EXPECT_EQ(*gui.chat_history.front().text_a, "1");
+  EXPECT_EQ(*gui.chat_history.front().line, "1");
   std::vector<ChatEntry> game;
   for (int i = 0; i < 80; ++i) game.push_back(named("g" + std::to_string(i), 900 + static_cast<std::uint64_t>(i)));
   gui.take_game_chat(Shared<std::vector<ChatEntry>>::make(std::move(game)));

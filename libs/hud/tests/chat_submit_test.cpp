@@ -115,7 +115,7 @@ TEST(ChatSubmission, LinesBecomeCommandsMessagesOrTheNotice) {
   EXPECT_TRUE(submit(gui, "/gamemode creative @s"));
   ASSERT_TRUE(gui.pending_command);
   EXPECT_EQ(gui.pending_command->kind(), 0);
-  EXPECT_EQ(std::get<ClientCommand::SetGameMode>(gui.pending_command->command).mode, 1);
+  EXPECT_EQ(std::get<ClientCommand::SetGameMode>(gui.pending_command->command).mode, GameMode::Creative);
   EXPECT_FALSE(gui.chat_line.open);
   EXPECT_EQ(gui.chat_line.history.back(), "/gamemode creative @s");
 

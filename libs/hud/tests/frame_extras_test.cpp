@@ -232,6 +232,39 @@ TEST(FrameExtras, LoaderFailuresArePrintedAndPollingGoesOn) {
   EXPECT_EQ(rig.particles->polls[ParticleSet::LargeSmoke], 2u);  // not polled once delivered
 }
 
+// The game's hand bytes become the pass's names: no swinging hand, no animation and the missing interact
+// animation swing nothing, a whack swings and the other animations thrust.
+TEST(FrameExtras, HandBytesBecomeHandsAndSwings) {
+  struct Case {
+    std::uint8_t hand, animation;
+    HeldHand held;
+    SwingKind swing;
+  };
+  const Case cases[] = {
+      {kSwingMainHand, kAnimationWhack, HeldHand::Main, SwingKind::Swing},
+      {kSwingOffhand, kAnimationStab, HeldHand::Off, SwingKind::Thrust},
+      {kSwingMainHand, 7, HeldHand::Main, SwingKind::Thrust},
+      {kSwingMainHand, kAnimationNone, HeldHand::Main, SwingKind::None},
+      {kSwingOffhand, kNoInteractAnimation, HeldHand::Off, SwingKind::None},
+      {kNoSwing, kAnimationWhack, HeldHand::None, SwingKind::None},
+  };
+  for (const Case& c : cases) {
+    ExtrasRig rig;
+    rig.frame.hands.swinging_hand = c.hand;
+    rig.frame.hands.animation_type = c.animation;
+    const FirstPersonRecord record = frame_extras::first_person(rig.gui, rig.frame);
+    EXPECT_EQ(record.swinging_hand, c.held) << int{c.hand} << " " << int{c.animation};
+    EXPECT_EQ(record.swing_kind, c.swing) << int{c.hand} << " " << int{c.animation};
+  }
+  for (const auto& [byte, held] :
+       {std::pair{std::uint8_t{0}, HeldHand::Main}, std::pair{std::uint8_t{1}, HeldHand::Off},
+        std::pair{std::uint8_t{2}, HeldHand::None}}) {
+    ExtrasRig rig;
+    rig.frame.using_hand = byte;
+    EXPECT_EQ(frame_extras::first_person(rig.gui, rig.frame).using_hand, held) << int{byte};
+  }
+}
+
 TEST(FrameExtras, ItemPassesHandsAndGlint) {
   ExtrasRig rig;
   auto presenter = std::make_unique<testing::FakeItemPresenter>();
@@ -262,11 +295,11 @@ TEST(FrameExtras, ItemPassesHandsAndGlint) {
   ASSERT_TRUE(target.first_person);
   EXPECT_EQ(target.first_person->main_equip, 0.5f);
   EXPECT_EQ(target.first_person->off_equip, 1.0f);
-  EXPECT_EQ(target.first_person->use_state, 2);
+  EXPECT_EQ(target.first_person->use_kind, HandUse::None);
   EXPECT_TRUE(target.first_person->main_hand_has_stack);
   EXPECT_TRUE(target.first_person->main_hand.has_value());
   EXPECT_FALSE(target.first_person->hands_shown);  // spectator
-  EXPECT_EQ(target.first_person->swing_companion, 255);
+  EXPECT_EQ(target.first_person->swing_kind, SwingKind::None);
 
   target.fail_item_passes = "pass broke";
   const Result<void> failed = frame_extras::prepare(rig.gui, target, rig.frame);

@@ -157,7 +157,7 @@ TEST(PlayInputKeys, FivePressesBeforeAFrameQueueFourAndReportOneFull) {
   rig.send(platform::event::RedrawRequested{});
   ASSERT_EQ(rig.gui.chat_history.size(), 1u);
   EXPECT_EQ(rig.gui.chat_history[0].kind, ChatKind::ScreenshotFailed);
-  EXPECT_EQ(*rig.gui.chat_history[0].text_a, "screenshot queue is full");
+  EXPECT_EQ(*rig.gui.chat_history[0].error, "screenshot queue is full");
 }
 
 TEST(PlayInputKeys, RepeatedArrowsReachTheOptionPagesButRepeatedTabDoesNot) {
@@ -225,7 +225,7 @@ TEST(PlayInputKeys, ChatCommandsReachTheGame) {
   rig.send(press(KeyCode::Enter));
   const std::vector<PlayerInput> modes = rig.host.of_kind(InputKind::SetGameMode);
   ASSERT_EQ(modes.size(), 1u);
-  EXPECT_EQ(modes[0].get<input::GameMode>()->mode, 1);
+  EXPECT_EQ(modes[0].get<input::GameMode>()->mode, GameMode::Creative);
   EXPECT_FALSE(rig.gui.chat_line.open);
   EXPECT_TRUE(rig.host.captured);
 }
@@ -326,7 +326,7 @@ TEST(PlayInputSlots, PressMoveAndReleaseDragAcrossSlots) {
   std::vector<std::array<std::uint8_t, 5>> drags;
   for (const PlayerInput& input : rig.host.of_kind(InputKind::DragSlots)) {
     const auto* d = input.get<input::DragSlots>();
-    drags.push_back({d->phase, d->slot_kind, d->slot_index, d->button, d->flag});
+    drags.push_back({static_cast<std::uint8_t>(d->phase), d->slot_kind, d->slot_index, d->button, d->flag});
   }
   EXPECT_EQ(drags, (std::vector<std::array<std::uint8_t, 5>>{
                        {0, 0, 0, 1, 0}, {1, 0, 1, 1, 0}, {1, 255, 0, 1, 0}, {2, kOutsideScreen, 0, 1, 0}}));
@@ -345,7 +345,7 @@ TEST(PlayInputSlots, FocusLossCancelsADragAndClearsTheHover) {
   rig.send(platform::event::Focused{false});
   const PlayerInput& last = rig.host.inputs.back();
   ASSERT_NE(last.get<input::DragSlots>(), nullptr);
-  EXPECT_EQ(last.get<input::DragSlots>()->phase, 3);
+  EXPECT_EQ(last.get<input::DragSlots>()->phase, DragPhase::Cancel);
   EXPECT_TRUE(rig.gui.hovered_slot.none());
   EXPECT_EQ(rig.gui.hover_latch, GameGui::kNoSlotDrag);
   EXPECT_FALSE(rig.gui.recipe_book.search_focused);
@@ -438,11 +438,11 @@ TEST(PlayRoutingEndToEnd, AGameModeCommandAndItsAnswer) {
   rig.send(press(KeyCode::Enter));
   const std::vector<PlayerInput> modes = rig.host.of_kind(InputKind::SetGameMode);
   ASSERT_EQ(modes.size(), 1u);
-  EXPECT_EQ(modes[0].get<input::GameMode>()->mode, 1);
+  EXPECT_EQ(modes[0].get<input::GameMode>()->mode, GameMode::Creative);
 
   ChatEntry answer;
   answer.kind = ChatKind::GameModeSet;
-  answer.byte = 1;
+  answer.game_mode = GameMode::Creative;
   answer.stamp = 40;
   rig.host.view.tick = 41;
   rig.host.view.chat = Shared<std::vector<ChatEntry>>::make(std::vector<ChatEntry>{answer});

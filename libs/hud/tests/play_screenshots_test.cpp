@@ -78,9 +78,9 @@ TEST(ScreenshotMessage, SuccessCarriesThePathAndFailureTheWholeChain) {
   EXPECT_EQ((*gui.chat_view)[0].kind, ChatKind::ScreenshotSaved);
   EXPECT_EQ(*(*gui.chat_view)[0].path, "/g/screenshots/a.png");
   EXPECT_EQ((*gui.chat_view)[1].kind, ChatKind::ScreenshotFailed);
-  EXPECT_EQ(*(*gui.chat_view)[1].text_a, failed.error().to_string());
-  EXPECT_NE((*gui.chat_view)[1].text_a->find("disk full"), std::string::npos);
-  EXPECT_NE((*gui.chat_view)[1].text_a->find("cannot write a.png"), std::string::npos);
+  EXPECT_EQ(*(*gui.chat_view)[1].error, failed.error().to_string());
+  EXPECT_NE((*gui.chat_view)[1].error->find("disk full"), std::string::npos);
+  EXPECT_NE((*gui.chat_view)[1].error->find("cannot write a.png"), std::string::npos);
 
   for (int i = 0; i < 100; ++i) gui.post_screenshot_message(std::filesystem::path("/g/screenshots/b.png"), 6, {});
   EXPECT_EQ(gui.chat_history.size(), 100u);

@@ -17,6 +17,7 @@
 #include "gui/player_skin.h"
 #include "models/resolved_model.h"
 #include "render/world/ground_items.h"
+#include "render/world/hand_kinds.h"
 
 namespace loam {
 
@@ -35,12 +36,6 @@ struct FirstPersonItemMeshes {
 // Which side of the screen a hand is drawn on; the value indexes the per-side arrays.
 enum class ScreenSide : std::uint8_t { Right = 0, Left = 1 };
 inline constexpr std::array<ScreenSide, 2> kScreenSides{ScreenSide::Right, ScreenSide::Left};
-// The hand an item use or a swing belongs to.
-enum class HeldHand : std::uint8_t { Main, Off, None };
-// What the hand in use holds: an item that is eaten or drunk, another item, or no use at all.
-enum class HandUse : std::uint8_t { Other, Consumable, None };
-// How the swinging hand moves: a swing, or a thrust for the animations past it.
-enum class SwingKind : std::uint8_t { None, Swing, Thrust };
 
 // The hand animation state of one frame, as the in-game GUI frame fills it.
 struct FirstPersonState {

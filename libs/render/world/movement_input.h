@@ -4,8 +4,6 @@
 // a movement key (which key is which is hud's key table).
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "platform/key_code.h"
 #include "session/game/frame_driver.h"
@@ -47,9 +45,5 @@ void push_movement_inputs(const MovementKeys& keys, Sink& sink) {
   sink.push_input(PlayerInput(input::KeyStates{.sprint = keys.sprint, .backward = keys.back}));
   sink.push_input(PlayerInput(input::Sneak{.sneak = keys.sneak}));
 }
-
-// The three-valued rule of opening a saved world: outside the end dimension, with `flag` set, the
-// value is negated and none stays none; otherwise false.
-std::optional<bool> dimension_mode_outside_end(bool flag, std::string_view dimension, std::optional<bool> value);
 
 }  // namespace loam

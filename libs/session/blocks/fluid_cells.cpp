@@ -80,8 +80,8 @@ FluidCell classify(const BlockReads& reads, BlockStateId id) {
   }
   if (traits.has(BlockFlag::Chest) && id < reads.states.collision_shapes.size() && reads.states.collision_shapes[id])
     return FluidCell::chest(waterlogged_true(*state));
-  if (const std::uint8_t half = slab_half(reads.installed.blockstate_asset_ids, *state); half != 2)
-    return FluidCell::slab(half == 1, waterlogged_true(*state));
+  if (const SlabHalf half = slab_half(reads.installed.blockstate_asset_ids, *state); half != SlabHalf::Neither)
+    return FluidCell::slab(half == SlabHalf::Top, waterlogged_true(*state));
   if (const std::optional<std::uint8_t> octants = reads.known_stairs_octants(id))
     return FluidCell::stairs(*octants, waterlogged_true(*state));
   if (fluid) return FluidCell::blocked();  // a fluid holder the simulation has no form for

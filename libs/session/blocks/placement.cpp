@@ -117,19 +117,20 @@ std::string_view direction_name(const IVec3& d) {
   return {};
 }
 
-std::uint8_t yaw_facing_index(float yaw) {
+HorizontalFacing yaw_facing_index(float yaw) {
   const float degrees = yaw * kDegreesPerRadian - 180.0f;
   const std::int32_t i = saturating_floor<std::int32_t>(static_cast<double>(degrees) / 90.0 + 0.5);
-  return static_cast<std::uint8_t>(i & 3);
+  return static_cast<HorizontalFacing>(i & 3);
 }
 
-IVec3 horizontal_of_index(std::uint8_t index) {
-  switch (index & 3) {
-    case 0: return kSouth;
-    case 1: return kWest;
-    case 2: return kNorth;
-    default: return kEast;
+IVec3 horizontal_of_index(HorizontalFacing facing) {
+  switch (facing) {
+    case HorizontalFacing::South: return kSouth;
+    case HorizontalFacing::West: return kWest;
+    case HorizontalFacing::North: return kNorth;
+    case HorizontalFacing::East: return kEast;
   }
+  return kEast;
 }
 
 std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float pitch, const IVec3& face,

@@ -55,9 +55,11 @@ std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float 
 // "north", "south", "west", "east", "up" or "down"; empty for any other vector.
 std::string_view direction_name(const IVec3& direction);
 bool is_unit_axis(const IVec3& v);
-// The yaw's horizontal facing index: 0 south, 1 west, 2 north, 3 east.
-std::uint8_t yaw_facing_index(float yaw);
-IVec3 horizontal_of_index(std::uint8_t index);
+// The horizontal facings in the order the yaw turns through them.
+enum class HorizontalFacing : std::uint8_t { South = 0, West = 1, North = 2, East = 3 };
+// The horizontal facing the yaw is nearest to.
+HorizontalFacing yaw_facing_index(float yaw);
+IVec3 horizontal_of_index(HorizontalFacing facing);
 
 // Whether the block on the clicked face (origin-relative) is in a full chunk and replaceable.
 bool face_neighbour_is_replaceable(const BlockReads& reads, const IVec3& clicked, const IVec3& face);

@@ -7,17 +7,17 @@
 
 namespace loam {
 
-std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
+SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
   if (state.name.size() < 5 || !block_traits::classify(state.name).has(BlockFlag::Slab) || !known_block_ids ||
       !(*known_block_ids)->contains(state.name)) {
-    return 2;
+    return SlabHalf::Neither;
   }
-  if (collision::is_slab_or_stairs(state) != OptionalBool::True) return 2;
+  if (collision::is_slab_or_stairs(state) != OptionalBool::True) return SlabHalf::Neither;
   const auto type = state.properties.find("type");
-  if (type == state.properties.end()) return 2;
-  if (type->second == "top") return 1;
-  if (type->second == "bottom") return 0;
-  return 2;
+  if (type == state.properties.end()) return SlabHalf::Neither;
+  if (type->second == "top") return SlabHalf::Top;
+  if (type->second == "bottom") return SlabHalf::Bottom;
+  return SlabHalf::Neither;
 }
 
 std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base) {

@@ -15,8 +15,9 @@
 
 namespace loam {
 
-// 0 bottom, 1 top, 2 neither (not a known, well-formed slab, or a double one).
-std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state);
+// The half a single slab fills; neither for a double slab or a state that is no known, well-formed slab.
+enum class SlabHalf : std::uint8_t { Bottom = 0, Top = 1, Neither = 2 };
+SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state);
 // The support class of the block at base + offset: 0 none, 1 supports, 2 cannot tell.
 std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base);
 // True when `key` names another component than `id`; a key without a namespace is in "voxelmoor".

@@ -107,8 +107,8 @@ TravelResult spectator_flight(TravelMotion& motion, const TravelInput& input, bo
                               float ground_speed);
 
 // One falling block's tick of gravity, collisions, bubble columns and drag. `contacts` (the walk's
-// bubble columns or its error) replaces the slot's content; `walk_contacts` is null when the game
-// cannot walk its blocks.
+// bubble columns or its error) replaces the slot's content; `fluids` is null when the game cannot walk
+// its blocks, and the slot then holds the error.
 using BubbleContactsSlot = std::optional<Result<std::vector<BubbleContact>>>;
 FallingBlockStep falling_block(FallingBlock& block, const IVec3& origin, const BlockShapeSource& shapes,
                                const FluidQueryContext* fluids, BubbleContactsSlot& contacts);

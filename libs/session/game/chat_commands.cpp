@@ -46,8 +46,10 @@ double box_height(std::uint8_t pose) {
 
 }  // namespace
 
-void game_mode(LoadedGame& game, std::uint8_t mode) {
+void game_mode(LoadedGame& game, GameMode chosen) {
   if (commands_off(game)) return;
+  // The player's state keeps the saved byte.
+  const auto mode = static_cast<std::uint8_t>(chosen);
   PlayerState& p = game.player;
   const std::uint8_t old = p.game_mode;
   if (mode == old) return;
@@ -61,16 +63,16 @@ void game_mode(LoadedGame& game, std::uint8_t mode) {
   p.mining.reset();
   ++game.setup.game_mode_change_drops;
   p.game_mode = mode;
-  if (mode == 0 || mode == 2) {
+  if (chosen == GameMode::Survival || chosen == GameMode::Adventure) {
     p.flying = 0;
-  } else if (mode == 3) {
+  } else if (chosen == GameMode::Spectator) {
     p.flying = 1;
   }
   game.survival.flags.game_mode = mode;
   game.published_view_mut().flags.game_mode = mode;
 
   // A creative player who stands on the ground stops flying.
-  if (mode == 1 && p.flying != 0) {
+  if (chosen == GameMode::Creative && p.flying != 0) {
     const IVec3& o = game.world.origin;
     const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
     const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + box_height(p.pose), z + 0.3};
@@ -82,7 +84,7 @@ void game_mode(LoadedGame& game, std::uint8_t mode) {
 
   ChatEntry entry;
   entry.kind = ChatKind::GameModeSet;
-  entry.byte = mode;
+  entry.game_mode = chosen;
   answer(game.driver, game.messages, std::move(entry));
 }
 
@@ -103,18 +105,19 @@ void weather(LoadedGame& game, const input::Weather& command) {
   } else {
     static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 3> kRanges = {
         std::pair{12000, 180000}, std::pair{12000, 24000}, std::pair{3600, 15600}};
-    const auto [low, high] = kRanges[command.weather < 3 ? command.weather : 0];
+    const auto kind = static_cast<std::size_t>(command.weather);
+    const auto [low, high] = kRanges[kind < kRanges.size() ? kind : 0];
     duration = low + game.randoms.world_random.next_int(high - low + 1);
   }
   WeatherState& state = *game.setup.weather;
   switch (command.weather) {
-    case 1: state = WeatherState{0, duration, duration, true, false}; break;
-    case 2: state = WeatherState{0, duration, duration, true, true}; break;
+    case WeatherKind::Rain: state = WeatherState{0, duration, duration, true, false}; break;
+    case WeatherKind::Thunder: state = WeatherState{0, duration, duration, true, true}; break;
     default: state = WeatherState{duration, 0, 0, false, false}; break;
   }
   ChatEntry entry;
   entry.kind = ChatKind::WeatherSet;
-  entry.byte = command.weather;
+  entry.weather = command.weather;
   answer(game.driver, game.messages, std::move(entry));
 }
 
@@ -153,7 +156,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     if (!(*declared)->contains(*command.clock)) {
       ChatEntry entry;
       entry.kind = ChatKind::ClockNotFound;
-      entry.text_a = text(command.clock->to_string());
+      entry.clock = text(command.clock->to_string());
       answer(game.driver, game.messages, std::move(entry));
       return;
     }
@@ -167,7 +170,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     }
     ChatEntry entry;
     entry.kind = ChatKind::NoDefaultClock;
-    entry.text_a = *game.installed.dimension_id;
+    entry.dimension = *game.installed.dimension_id;
     answer(game.driver, game.messages, std::move(entry));
     return;
   }
@@ -187,7 +190,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     if (found == (*game.installed.timelines)->end()) {
       ChatEntry entry;
       entry.kind = ChatKind::TimelineNotFound;
-      entry.text_a = text(query->marker.to_string());
+      entry.timeline = text(query->marker.to_string());
       answer(game.driver, game.messages, std::move(entry));
       return;
     }
@@ -198,8 +201,8 @@ void time(LoadedGame& game, const TimeCommand& command) {
     if (found->second.clock != clock) {
       ChatEntry entry;
       entry.kind = ChatKind::TimelineDoesNotUseClock;
-      entry.text_a = clock_name;
-      entry.text_b = text(query->marker.to_string());
+      entry.clock = clock_name;
+      entry.timeline = text(query->marker.to_string());
       answer(game.driver, game.messages, std::move(entry));
       return;
     }
@@ -215,10 +218,10 @@ void time(LoadedGame& game, const TimeCommand& command) {
     if (found == (*game.installed.time_markers)->end()) {
       ChatEntry entry;
       entry.kind = ChatKind::TimeMarker;
-      entry.flag_a = false;
-      entry.flag_b = true;
-      entry.text_a = clock_name;
-      entry.text_b = text(set->marker.to_string());
+      entry.already = false;
+      entry.not_found = true;
+      entry.clock = clock_name;
+      entry.marker = text(set->marker.to_string());
       answer(game.driver, game.messages, std::move(entry));
       return;
     }
@@ -242,7 +245,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
     ChatEntry entry;
     entry.kind = ChatKind::ClockSet;
     entry.number = total;
-    entry.text_a = clock_name;
+    entry.clock = clock_name;
     answer(game.driver, game.messages, std::move(entry));
   };
 
@@ -253,17 +256,17 @@ void time(LoadedGame& game, const TimeCommand& command) {
           ChatEntry entry;
           entry.kind = ChatKind::ClockQuery;
           entry.number = state.total_ticks;
-          entry.text_a = clock_name;
+          entry.clock = clock_name;
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeQueryMarker>) {
           if (!timeline) fatal("timeline was resolved");
           const bool periodic = timeline->period_ticks.has_value();
           ChatEntry entry;
           entry.kind = ChatKind::TimelineQuery;
-          entry.flag_a = action.repetition;
+          entry.repetitions = action.repetition;
           entry.number = time_command::split_ticks(state.total_ticks, periodic, timeline->period_ticks.value_or(0),
                                                    action.repetition);
-          entry.text_a = text(action.marker.to_string());
+          entry.timeline = text(action.marker.to_string());
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeSetTicks>) {
           if (action.ticks < 0) return answer(game.driver, game.messages, kInvalid);
@@ -271,7 +274,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
             ChatEntry entry;
             entry.kind = ChatKind::ClockAlreadyAtTime;
             entry.number = action.ticks;
-            entry.text_a = clock_name;
+            entry.clock = clock_name;
             return answer(game.driver, game.messages, std::move(entry));
           }
           if (refused) return refuse();
@@ -304,10 +307,10 @@ void time(LoadedGame& game, const TimeCommand& command) {
           }
           ChatEntry entry;
           entry.kind = ChatKind::TimeMarker;
-          entry.flag_a = already;
-          entry.flag_b = false;
-          entry.text_a = clock_name;
-          entry.text_b = text(action.marker.to_string());
+          entry.already = already;
+          entry.not_found = false;
+          entry.clock = clock_name;
+          entry.marker = text(action.marker.to_string());
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeAddTicks>) {
           std::int64_t total = state.total_ticks;
@@ -328,9 +331,9 @@ void time(LoadedGame& game, const TimeCommand& command) {
           state.paused = paused;
           ChatEntry entry;
           entry.kind = ChatKind::ClockPausedOrResumed;
-          entry.flag_a = paused;
-          entry.flag_b = unchanged;
-          entry.text_a = clock_name;
+          entry.pause = paused;
+          entry.already = unchanged;
+          entry.clock = clock_name;
           answer(game.driver, game.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeRate>) {
           if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game.driver, game.messages, kInvalid);
@@ -339,9 +342,9 @@ void time(LoadedGame& game, const TimeCommand& command) {
           state.rate = action.rate;
           ChatEntry entry;
           entry.kind = ChatKind::ClockRateSet;
-          entry.flag_a = unchanged;
+          entry.already = unchanged;
           entry.rate = action.rate;
-          entry.text_a = clock_name;
+          entry.clock = clock_name;
           answer(game.driver, game.messages, std::move(entry));
         }
       },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "session/game/gamemode_command.h"
 
 namespace loam {
 
@@ -14,7 +14,7 @@ struct Weather;
 // naming the current mode answers nothing); no command fails the tick.
 namespace chat_commands {
 
-void game_mode(LoadedGame& game, std::uint8_t mode);
+void game_mode(LoadedGame& game, GameMode mode);
 void weather(LoadedGame& game, const input::Weather& command);
 void seed(LoadedGame& game);
 void time(LoadedGame& game, const TimeCommand& command);

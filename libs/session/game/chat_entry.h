@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/shared.h"
+#include "session/game/gamemode_command.h"
+#include "session/game/weather_command.h"
 
 namespace loam {
 
@@ -39,20 +41,26 @@ enum class ChatKind : std::uint8_t {
 };
 
 // One chat message as raw data, never as finished text, so that a change of language translates old
-// messages again. Each kind uses the fields its answer needs: `byte` for a game mode or weather,
-// `flag_a`/`flag_b` for the pause, already, repetition and not-found flags in the order the kind
-// lists them, `number` for ticks, seeds and values, `rate` for a clock rate, `text_a`/`text_b` for
-// names and ids in the kind's order, `path` for a saved screenshot. Copies share the texts.
+// messages again. Each kind sets the fields its answer names and leaves the others as they start;
+// copies share the texts.
 struct ChatEntry {
   ChatKind kind = ChatKind::ChatLine;
-  std::uint8_t byte = 0;
-  bool flag_a = false;
-  bool flag_b = false;
-  std::int64_t number = 0;
-  float rate = 0.0f;
-  Shared<std::string> text_a;
-  Shared<std::string> text_b;
-  Shared<std::filesystem::path> path;
+  GameMode game_mode = GameMode::Survival;   // the mode a /gamemode set
+  WeatherKind weather = WeatherKind::Clear;  // the weather a /weather set
+  bool enabled = false;                      // pause on lost focus is now on
+  bool pause = false;                        // a pause, else a resume
+  bool already = false;                      // the clock already was as asked: nothing changed
+  bool repetitions = false;                  // a timeline query counts repetitions, not ticks
+  bool not_found = false;                    // the time marker does not exist for the clock
+  std::int64_t number = 0;                   // the ticks, repetitions or seed the answer shows
+  float rate = 0.0f;                         // a clock's rate
+  Shared<std::string> line;                  // what the player said in chat
+  Shared<std::string> error;                 // why a screenshot could not be saved
+  Shared<std::string> clock;                 // the clock's id
+  Shared<std::string> timeline;              // the timeline's id
+  Shared<std::string> marker;                // the time marker's id
+  Shared<std::string> dimension;             // the dimension's id
+  Shared<std::filesystem::path> path;        // the saved screenshot
   std::uint64_t stamp = 0;
 };
 

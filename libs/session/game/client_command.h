@@ -13,7 +13,7 @@ namespace loam {
 // A command from the chat line on its way to the game; its kind is the input kind it becomes.
 struct ClientCommand {
   struct SetGameMode {
-    std::uint8_t mode = 0;  // 0 survival, 1 creative, 2 adventure, 3 spectator
+    GameMode mode = GameMode::Survival;
   };
   struct ShowSeed {};
 

@@ -359,7 +359,7 @@ void GameFluidContext::check_forms() {
 FluidCell GameFluidContext::cell_at(const IVec3& position) {
   const auto [loaded, id] = reads_.block_at(position);
   if (!loaded) return FluidCell::blocked();
-  // The classified states first, without `fluid_cell_of`'s checks of the installed tables, which
+  // The classified states first, without `fluid_cells::cell_of`'s checks of the installed tables, which
   // `check_forms` made.
   const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
   if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "core/shared.h"
+#include "session/game/gamemode_command.h"
 #include "session/game/published_view.h"
+#include "session/game/weather_command.h"
 #include "session/items/event_queues.h"
 
 namespace loam {
@@ -52,6 +54,10 @@ enum class InputKind : std::uint8_t {
 
 inline constexpr std::uint8_t kInputKindCount = 29;
 
+// The steps of a drag over container slots: it starts on a slot, adds the slots it passes, and ends
+// with the button's release or is cancelled.
+enum class DragPhase : std::uint8_t { Start = 0, AddSlot = 1, Release = 2, Cancel = 3 };
+
 // The payload of each kind that has one. Every payload starts with the kind so that the record is one
 // union of them with the kind read through any member; fields follow in the kind's order.
 namespace input {
@@ -59,14 +65,14 @@ namespace input {
 struct GameMode {
   static constexpr InputKind kKind = InputKind::SetGameMode;
   InputKind kind = kKind;
-  std::uint8_t mode = 0;
+  loam::GameMode mode = loam::GameMode::Survival;
 };
 struct Weather {
   static constexpr InputKind kKind = InputKind::SetWeather;
   InputKind kind = kKind;
   std::uint32_t has_duration = 0;
   std::int32_t duration = 0;
-  std::uint8_t weather = 0;
+  WeatherKind weather = WeatherKind::Clear;
 };
 struct Time {
   static constexpr InputKind kKind = InputKind::TimeCommand;
@@ -128,7 +134,7 @@ struct ShiftClickSlot {
 struct DragSlots {
   static constexpr InputKind kKind = InputKind::DragSlots;
   InputKind kind = kKind;
-  std::uint8_t phase = 0;  // 0 start, 1 add a slot, 2 release, 3 cancel
+  DragPhase phase = DragPhase::Start;
   std::uint8_t slot_kind = 0;
   std::uint8_t slot_index = 0;
   std::uint8_t button = 0;

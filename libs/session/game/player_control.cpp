@@ -290,12 +290,12 @@ std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const Invent
   return {};
 }
 
-std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const InventoryContext& context, std::uint8_t phase,
+std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const InventoryContext& context, DragPhase phase,
                                       std::uint8_t slot_kind, std::uint8_t index, std::uint8_t button,
                                       std::uint8_t flag) {
   switch (phase) {
-    case 1: inventory.drag_update(static_cast<ItemSlotKind>(slot_kind), index); return {};
-    case 2: {
+    case DragPhase::AddSlot: inventory.drag_update(static_cast<ItemSlotKind>(slot_kind), index); return {};
+    case DragPhase::Release: {
       const DragOutcome outcome = inventory.drag_release(button);
       if (std::holds_alternative<DragClickReleaseSlot>(outcome)) {
         if (inventory.carried) return inventory_action(inventory, context, slot_kind, index, button, flag != 0);
@@ -311,7 +311,7 @@ std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const Inventor
       }
       return {};
     }
-    case 3:
+    case DragPhase::Cancel:
       if (inventory.drag) inventory.drag->slots.clear();
       return {};
     default: {

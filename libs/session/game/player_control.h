@@ -15,6 +15,7 @@
 #include "session/entities/orbs.h"
 #include "session/entities/player_state.h"
 #include "session/game/chat_entry.h"
+#include "session/game/frame_driver.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 
@@ -87,7 +88,7 @@ std::vector<ItemStack> inventory_drop_from_slot(PlayerInventory& inventory, cons
                                                 ItemSlotKind kind, std::uint8_t index, bool whole_stack);
 std::vector<ItemStack> inventory_quick_move(PlayerInventory& inventory, const InventoryContext& context,
                                             ItemSlotKind kind, std::uint8_t index);
-std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const InventoryContext& context, std::uint8_t phase,
+std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const InventoryContext& context, DragPhase phase,
                                       std::uint8_t slot_kind, std::uint8_t index, std::uint8_t button,
                                       std::uint8_t flag);
 std::vector<ItemStack> inventory_action(PlayerInventory& inventory, const InventoryContext& context,

@@ -21,7 +21,7 @@ WeatherCommand parse(std::string_view line) {
   bool known = false;
   for (std::size_t i = 0; i < kKinds.size(); ++i) {
     if (words[1] == kKinds[i]) {
-      out.kind = static_cast<std::uint8_t>(i);
+      out.kind = static_cast<WeatherKind>(i);
       known = true;
     }
   }

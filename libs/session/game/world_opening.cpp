@@ -6,6 +6,14 @@
 
 namespace loam {
 
+OutsideEndMode restore::dimension_mode_outside_end(const DimensionId& dimension, bool has_skylight,
+                                                   std::optional<bool> has_ceiling) {
+  if (!has_skylight || (dimension.namespace_ == "voxelmoor" && dimension.path == "the_end"))
+    return OutsideEndMode::None;
+  if (!has_ceiling) return OutsideEndMode::Undetermined;
+  return *has_ceiling ? OutsideEndMode::None : OutsideEndMode::Weather;
+}
+
 Result<void> restore::configure_sky_light(LoadedGame& game, bool has_skylight) {
   LOAM_TRY(restore::before_first_tick(game.driver, "sky-light capability must be configured before simulation begins"));
   game.opening_rules.has_skylight = has_skylight;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "persistence/dimension_id.h"
 #include "session/game/restore.h"
 #include "session/game/world_phase_state.h"
 #include "session/residency/scheduled_ticks.h"
@@ -13,7 +14,15 @@ namespace loam {
 
 struct LoadedGame;
 
+// The opened dimension's weather outside the End: none (no sky light, the End itself, or a ceiling),
+// weather (sky light and no ceiling), or undetermined (its type does not state a ceiling).
+enum class OutsideEndMode : std::uint8_t { None = 0, Weather = 1, Undetermined = 2 };
+
 namespace restore {
+
+// The opened dimension's mode from its type's sky light and ceiling (absent when the type does not state one).
+OutsideEndMode dimension_mode_outside_end(const DimensionId& dimension, bool has_skylight,
+                                          std::optional<bool> has_ceiling);
 
 // World opening: values that only the opening of a saved world writes, in the restore window.
 Result<void> configure_sky_light(LoadedGame& game, bool has_skylight);

@@ -64,8 +64,8 @@ const EntitySlot* entity_slot(const ResidencyState& state, ChunkPos chunk);
 const PoiSlot* poi_slot(const ResidencyState& state, ChunkPos chunk);
 // Whether play left the chunk's points of interest as its saved POI document holds them.
 bool poi_source_unedited(const ResidencyState& state, ChunkPos chunk);
-// Whether the world holds the chunk or it is parked; with `or_queued`, also when a waiting delivery
-// brings its block chunk.
+// Whether the world holds the chunk or it is parked; `chunk_known_or_queued` also when a waiting
+// delivery brings its block chunk.
 bool chunk_known(const ResidencyState& state, const LoadedWorld& world, ChunkPos chunk);
 bool chunk_known_or_queued(const ResidencyState& state, const LoadedWorld& world, ChunkPos chunk);
 // The chunks of the waiting deliveries that carry anything.

@@ -42,15 +42,5 @@ TEST(MovementInputs, ThreeRecordsEveryTimeWithAxes) {
   EXPECT_EQ(sink.inputs[2].get<input::Sneak>()->sneak, 1);
 }
 
-TEST(MovementInputs, DimensionModeOutsideEnd) {
-  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", true), false);
-  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", false), true);
-  EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:overworld", std::nullopt), std::nullopt);
-  for (std::optional<bool> v : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
-    EXPECT_EQ(dimension_mode_outside_end(true, "voxelmoor:the_end", v), false);
-    EXPECT_EQ(dimension_mode_outside_end(false, "voxelmoor:overworld", v), false);
-  }
-}
-
 }  // namespace
 }  // namespace loam

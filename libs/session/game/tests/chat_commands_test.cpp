@@ -44,8 +44,8 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   ActionGame t = ActionGame::make();
   t.game.restores.world_seed = -42;
   t.game.driver.ticks_completed = 7;
-  chat_commands::game_mode(t.game, 1);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  chat_commands::game_mode(t.game, GameMode::Creative);
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryGameTime{}});
   chat_commands::seed(t.game);
   const std::vector<ChatEntry>& log = *t.game.messages.command_feedback;
@@ -64,62 +64,62 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
 TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   ActionGame t = ActionGame::make();
   restore::set_commands_allowed(t.game.restores, t.game.setup, true);
-  chat_commands::game_mode(t.game, 0);  // the current mode: no answer
+  chat_commands::game_mode(t.game, GameMode::Survival);  // the current mode: no answer
   EXPECT_TRUE(t.game.messages.command_feedback->empty());
 
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.3f);
-  chat_commands::game_mode(t.game, 3);
+  chat_commands::game_mode(t.game, GameMode::Spectator);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 0, 3}));
   EXPECT_EQ(t.game.player.flying, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_EQ(t.game.published_view()->flags.game_mode, 3);
   EXPECT_EQ(t.last_answer().kind, ChatKind::GameModeSet);
-  EXPECT_EQ(t.last_answer().byte, 3);
+  EXPECT_EQ(t.last_answer().game_mode, GameMode::Spectator);
 
   // Creative keeps flying while the player floats, and stops on the ground: the body's box is free
   // and the block below the feet is not.
   t.game.player.position = {0.5, 66.0, 0.5};
-  chat_commands::game_mode(t.game, 1);
+  chat_commands::game_mode(t.game, GameMode::Creative);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
   EXPECT_EQ(t.game.player.flying, 1);
-  chat_commands::game_mode(t.game, 3);
+  chat_commands::game_mode(t.game, GameMode::Spectator);
   t.game.player.position = {0.5, 64.0, 0.5};  // on the stone floor
-  chat_commands::game_mode(t.game, 1);
+  chat_commands::game_mode(t.game, GameMode::Creative);
   EXPECT_EQ(t.game.player.flying, 0);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
-  chat_commands::game_mode(t.game, 2);
+  chat_commands::game_mode(t.game, GameMode::Adventure);
   EXPECT_EQ(t.game.player.flying, 0);
 }
 
 TEST(ChatCommands, WeatherNeedsItsSavedStateAndARealDuration) {
   ActionGame t = ActionGame::make();
   restore::set_commands_allowed(t.game.restores, t.game.setup, true);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherDataUnavailable);
 
   t.game.setup.weather_source = std::optional<NbtRoot>{};
   t.game.setup.weather = WeatherState{500, 0, 0, false, false};
   for (std::int32_t duration : {0, -5, INT32_MIN}) {
-    chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, duration, 0});
+    chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, duration, WeatherKind::Clear});
     EXPECT_EQ(t.last_answer().kind, kInvalid) << duration;
   }
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{500, 0, 0, false, false}));
 
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 900, 2});
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 900, WeatherKind::Thunder});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, 900, 900, true, true}));
   EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherSet);
-  EXPECT_EQ(t.last_answer().byte, 2);
+  EXPECT_EQ(t.last_answer().weather, WeatherKind::Thunder);
 
   // Without a duration one bounded draw from the world's random source sets both times.
   t.game.randoms.world_random = Lcg48Random(99);
   Lcg48Random expected(99);
   const std::int32_t drawn = 12000 + expected.next_int(12001);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, 1});
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, drawn, drawn, true, false}));
   EXPECT_EQ(t.game.randoms.world_random.state(), expected.state());
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 700, 0});
+  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 700, WeatherKind::Clear});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{700, 0, 0, false, false}));
 }
 
@@ -164,17 +164,17 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
     EXPECT_EQ(t.last_answer().number, c.answered) << c.name;
     EXPECT_EQ(clock(t).total_ticks, c.after) << c.name;
     if (c.kind == ChatKind::TimeMarker) {
-      EXPECT_EQ(t.last_answer().flag_a, c.total == c.after) << c.name;
-      EXPECT_EQ(*t.last_answer().text_b, c.name[0] == 'a' ? "voxelmoor:dawn" : "voxelmoor:night") << c.name;
+      EXPECT_EQ(t.last_answer().already, c.total == c.after) << c.name;
+      EXPECT_EQ(*t.last_answer().marker, c.name[0] == 'a' ? "voxelmoor:dawn" : "voxelmoor:night") << c.name;
     }
   }
 
   ActionGame t = clock_game(10);
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeRate{1000.0f}});
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockRateSet);
-  EXPECT_FALSE(t.last_answer().flag_a);
+  EXPECT_FALSE(t.last_answer().already);
   EXPECT_EQ(clock(t).rate, 1000.0f);
-  EXPECT_EQ(*t.last_answer().text_a, "voxelmoor:overworld");
+  EXPECT_EQ(*t.last_answer().clock, "voxelmoor:overworld");
 }
 
 TEST(ChatCommands, DefaultedClocksAnswerQueriesButRefuseChanges) {
@@ -189,16 +189,16 @@ TEST(ChatCommands, DefaultedClocksAnswerQueriesButRefuseChanges) {
   EXPECT_EQ(clock(t).total_ticks, 100);
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeResume{}});  // already running
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockPausedOrResumed);
-  EXPECT_FALSE(t.last_answer().flag_a);
-  EXPECT_TRUE(t.last_answer().flag_b);
+  EXPECT_FALSE(t.last_answer().pause);
+  EXPECT_TRUE(t.last_answer().already);
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeAddTicks{0}});  // no change is no refusal
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockSet);
 
   ActionGame saved = clock_game(100);
   chat_commands::time(saved.game, TimeCommand{std::nullopt, TimePause{}});
   EXPECT_EQ(saved.last_answer().kind, ChatKind::ClockPausedOrResumed);
-  EXPECT_TRUE(saved.last_answer().flag_a);
-  EXPECT_FALSE(saved.last_answer().flag_b);
+  EXPECT_TRUE(saved.last_answer().pause);
+  EXPECT_FALSE(saved.last_answer().already);
   EXPECT_TRUE(clock(saved).paused);
   EXPECT_EQ(clock(saved).partial_tick, 0.5f);
 }
@@ -209,7 +209,9 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
     void (*prepare)(LoadedGame&);
     TimeCommand command;
     ChatKind kind;
-    std::string text_a;
+    // The id the answer names first, read from the field that holds it.
+    Shared<std::string> ChatEntry::*named;
+    std::string name_text;
     void (*tables)(WorldTables&) = nullptr;
   };
   const std::vector<Case> cases = {
@@ -217,29 +219,39 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        [](LoadedGame& g) { g.driver.game_time = 77; },
        {std::nullopt, TimeQueryGameTime{}},
        ChatKind::GameTimeQuery,
+       &ChatEntry::clock,
        ""},
-      {"game time of a clock", [](LoadedGame&) {}, {chat_commands_id("overworld"), TimeQueryGameTime{}}, kInvalid, ""},
+      {"game time of a clock",
+       [](LoadedGame&) {},
+       {chat_commands_id("overworld"), TimeQueryGameTime{}},
+       kInvalid,
+       &ChatEntry::clock,
+       ""},
       {"undeclared clock",
        [](LoadedGame&) {},
        {chat_commands_id("moon"), TimeQueryTime{}},
        ChatKind::ClockNotFound,
+       &ChatEntry::clock,
        "voxelmoor:moon"},
       {"no declared clocks",
        [](LoadedGame&) {},
        {chat_commands_id("overworld"), TimeQueryTime{}},
        kInvalid,
+       &ChatEntry::clock,
        "",
        [](WorldTables& t) { t.world_clock_definitions.reset(); }},
       {"no default clock",
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryTime{}},
        ChatKind::NoDefaultClock,
+       &ChatEntry::dimension,
        "voxelmoor:overworld",
        [](WorldTables& t) { t.default_clock.reset(); }},
       {"no default clock, no dimension",
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryTime{}},
        kInvalid,
+       &ChatEntry::clock,
        "",
        [](WorldTables& t) {
          t.default_clock.reset();
@@ -249,17 +261,20 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelinesUnverified,
+       &ChatEntry::clock,
        ""},
       {"unknown timeline",
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineNotFound,
+       &ChatEntry::timeline,
        "voxelmoor:day",
        [](WorldTables& t) { t.timelines = Shared<TimelineMap>::make(); }},
       {"timeline of another clock",
        [](LoadedGame&) {},
        {std::nullopt, TimeQueryMarker{chat_commands_id("day"), false}},
        ChatKind::TimelineDoesNotUseClock,
+       &ChatEntry::clock,
        "voxelmoor:overworld",
        [](WorldTables& t) {
          t.timelines = Shared<TimelineMap>::make(
@@ -269,17 +284,20 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
        [](LoadedGame&) {},
        {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarkersUnverified,
+       &ChatEntry::clock,
        ""},
       {"unknown marker",
        [](LoadedGame&) {},
        {std::nullopt, TimeSetMarker{chat_commands_id("noon")}},
        ChatKind::TimeMarker,
+       &ChatEntry::clock,
        "voxelmoor:overworld",
        [](WorldTables& t) { t.time_markers = Shared<TimeMarkerMap>::make(); }},
       {"no clock state",
        [](LoadedGame& g) { g.restores.world_clocks = ClockStates{}; },
        {std::nullopt, TimeQueryTime{}},
        kInvalid,
+       &ChatEntry::clock,
        ""},
   };
   for (const Case& c : cases) {
@@ -288,13 +306,14 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
     chat_commands::time(t.game, c.command);
     ASSERT_EQ(t.game.messages.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
-    EXPECT_EQ(t.last_answer().text_a ? *t.last_answer().text_a : std::string(), c.text_a) << c.name;
+    const Shared<std::string>& named = t.last_answer().*c.named;
+    EXPECT_EQ(named ? *named : std::string(), c.name_text) << c.name;
   }
 
   ActionGame t = clock_game_with(5, [](WorldTables& tables) { tables.time_markers = Shared<TimeMarkerMap>::make(); });
   chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{chat_commands_id("noon")}});
-  EXPECT_FALSE(t.last_answer().flag_a);
-  EXPECT_TRUE(t.last_answer().flag_b);  // the marker does not exist for the clock
+  EXPECT_FALSE(t.last_answer().already);
+  EXPECT_TRUE(t.last_answer().not_found);  // the marker does not exist for the clock
 }
 
 TEST(ChatCommands, TheTimeInputIsAppliedThroughTheInputLoop) {

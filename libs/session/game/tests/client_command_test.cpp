@@ -6,19 +6,19 @@ namespace loam {
 namespace {
 
 TEST(ClientCommand, EachCommandBecomesTheInputOfItsKind) {
-  const ClientCommand mode{ClientCommand::SetGameMode{3}};
+  const ClientCommand mode{ClientCommand::SetGameMode{GameMode::Spectator}};
   const PlayerInput mode_input = mode.to_input();
   EXPECT_EQ(mode.kind(), 0);
   ASSERT_NE(mode_input.get<input::GameMode>(), nullptr);
-  EXPECT_EQ(mode_input.get<input::GameMode>()->mode, 3);
+  EXPECT_EQ(mode_input.get<input::GameMode>()->mode, GameMode::Spectator);
 
-  const ClientCommand weather{WeatherCommand{1, 24000, 2}};
+  const ClientCommand weather{WeatherCommand{1, 24000, WeatherKind::Thunder}};
   const PlayerInput weather_input = weather.to_input();
   EXPECT_EQ(weather.kind(), 1);
   ASSERT_NE(weather_input.get<input::Weather>(), nullptr);
   EXPECT_EQ(weather_input.get<input::Weather>()->has_duration, 1u);
   EXPECT_EQ(weather_input.get<input::Weather>()->duration, 24000);
-  EXPECT_EQ(weather_input.get<input::Weather>()->weather, 2);
+  EXPECT_EQ(weather_input.get<input::Weather>()->weather, WeatherKind::Thunder);
 
   const Shared<TimeCommand> parsed = Shared<TimeCommand>::make(*time_command::parse("/time query gametime"));
   const ClientCommand time{parsed};

@@ -21,10 +21,10 @@ constexpr FrameDuration ms(std::uint32_t n) { return {0, n * 1'000'000u}; }
 
 TEST(PlayerInput, PayloadsRoundTripInSixteenBytes) {
   static_assert(sizeof(PlayerInput) == 16);
-  const PlayerInput weather = input::Weather{{}, 1, 24000, 2};
+  const PlayerInput weather = input::Weather{{}, 1, 24000, WeatherKind::Thunder};
   ASSERT_NE(weather.get<input::Weather>(), nullptr);
   EXPECT_EQ(weather.get<input::Weather>()->duration, 24000);
-  EXPECT_EQ(weather.get<input::Weather>()->weather, 2);
+  EXPECT_EQ(weather.get<input::Weather>()->weather, WeatherKind::Thunder);
   EXPECT_EQ(weather.get<input::Movement>(), nullptr);
 
   const PlayerInput recipe = input::PlaceRecipe{{}, 1, 0x1234567890ULL};
@@ -37,7 +37,7 @@ TEST(PlayerInput, PayloadsRoundTripInSixteenBytes) {
   EXPECT_EQ(copy.get<input::Movement>()->forward, -1.0f);
   EXPECT_EQ(copy.get<input::Movement>()->jump, 1);
 
-  const PlayerInput drag = input::DragSlots{{}, 3, 1, 7, 0, 1};
+  const PlayerInput drag = input::DragSlots{{}, DragPhase::Cancel, 1, 7, 0, 1};
   EXPECT_EQ(drag.get<input::DragSlots>()->slot_index, 7);
   EXPECT_EQ(PlayerInput(InputKind::Respawn).kind(), InputKind::Respawn);
 }

@@ -229,14 +229,14 @@ TEST(InventoryWrappers, DragStartRemembersTheButtonAndMode) {
   PlayerInventory inventory = PlayerInventory::make();
   inventory.screen = InventoryOwnScreen{};
   inventory.carried = plain("voxelmoor:stone", 8);
-  inventory_drag(inventory, context, 0, 0, 0, 1, 0);
+  inventory_drag(inventory, context, DragPhase::Start, 0, 0, 1, 0);
   ASSERT_TRUE(inventory.drag.has_value());
   EXPECT_EQ(inventory.drag->button, 1);
   EXPECT_EQ(inventory.drag->state, kDragCarried);
-  inventory_drag(inventory, context, 0, static_cast<std::uint8_t>(ItemSlotKind::NoSlot), 0, 0, 0);
+  inventory_drag(inventory, context, DragPhase::Start, static_cast<std::uint8_t>(ItemSlotKind::NoSlot), 0, 0, 0);
   EXPECT_EQ(inventory.drag->state, kDragNoSlot);
   inventory.drag->slots.push_back({0, 1});
-  inventory_drag(inventory, context, 3, 0, 0, 0, 0);
+  inventory_drag(inventory, context, DragPhase::Cancel, 0, 0, 0, 0);
   EXPECT_TRUE(inventory.drag->slots.empty());
 }
 

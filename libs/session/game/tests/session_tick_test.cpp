@@ -14,7 +14,7 @@ using testing::run_ticks;
 
 TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
   Session s = Session::new_demo();
-  s.push_input(input::GameMode{.mode = 1});
+  s.push_input(input::GameMode{.mode = GameMode::Creative});
   s.push_input(PlayerInput(InputKind::ShowSeed));
   s.push_input(PlayerInput(Shared<TimeCommand>{}));
   s.tick();

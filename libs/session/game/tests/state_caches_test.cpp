@@ -158,13 +158,13 @@ TEST(RainExposure, Table) {
 
 TEST(SlabHalf, Table) {
   const std::optional<Shared<IdTextSet>> known = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab"});
-  EXPECT_EQ(slab_half(known, state_caches_slab("bottom")), 0);
-  EXPECT_EQ(slab_half(known, state_caches_slab("top")), 1);
-  EXPECT_EQ(slab_half(known, state_caches_slab("double")), 2);
-  EXPECT_EQ(slab_half(std::nullopt, state_caches_slab("top")), 2);
+  EXPECT_EQ(slab_half(known, state_caches_slab("bottom")), SlabHalf::Bottom);
+  EXPECT_EQ(slab_half(known, state_caches_slab("top")), SlabHalf::Top);
+  EXPECT_EQ(slab_half(known, state_caches_slab("double")), SlabHalf::Neither);
+  EXPECT_EQ(slab_half(std::nullopt, state_caches_slab("top")), SlabHalf::Neither);
   BlockState other = state_caches_slab("top");
   other.name = "voxelmoor:birch_slab";
-  EXPECT_EQ(slab_half(known, other), 2);
+  EXPECT_EQ(slab_half(known, other), SlabHalf::Neither);
 }
 
 TEST(SharedQueries, SupportClassAtAndComponentKeys) {

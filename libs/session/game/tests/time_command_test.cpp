@@ -19,11 +19,19 @@ ResourceId rid(std::string path, std::string ns = "voxelmoor") { return Resource
 TimeCommand on(std::optional<ResourceId> clock, TimeAction action) { return TimeCommand{std::move(clock), action}; }
 
 TEST(GamemodeCommand, Lines) {
-  const std::vector<std::pair<std::string, std::uint8_t>> cases = {
-      {"/gamemode survival", 0},    {"/gamemode creative", 1},    {"/gamemode adventure", 2},
-      {"/gamemode spectator", 3},   {"/gamemode creative @s", 1}, {"/gamemode creative all", 255},
-      {"/gamemode Creative", 255},  {"/gamemode", 255},           {"/gamemode creative @s x", 255},
-      {"/gamemode  creative", 255}, {"/time creative", 255},      {"gamemode creative", 255},
+  const std::vector<std::pair<std::string, std::optional<GameMode>>> cases = {
+      {"/gamemode survival", GameMode::Survival},
+      {"/gamemode creative", GameMode::Creative},
+      {"/gamemode adventure", GameMode::Adventure},
+      {"/gamemode spectator", GameMode::Spectator},
+      {"/gamemode creative @s", GameMode::Creative},
+      {"/gamemode creative all", std::nullopt},
+      {"/gamemode Creative", std::nullopt},
+      {"/gamemode", std::nullopt},
+      {"/gamemode creative @s x", std::nullopt},
+      {"/gamemode  creative", std::nullopt},
+      {"/time creative", std::nullopt},
+      {"gamemode creative", std::nullopt},
   };
   for (const auto& [line, mode] : cases) EXPECT_EQ(gamemode_command::parse(line), mode) << line;
 }
@@ -31,11 +39,11 @@ TEST(GamemodeCommand, Lines) {
 TEST(WeatherCommand, Lines) {
   const WeatherCommand no{};
   const std::vector<std::pair<std::string, WeatherCommand>> cases = {
-      {"/weather clear", {0, 0, 0}},
-      {"/weather rain", {0, 0, 1}},
-      {"/weather thunder 1d", {1, 24000, 2}},
-      {"/weather rain 100", {1, 100, 1}},
-      {"/weather clear 1.5s", {1, 30, 0}},
+      {"/weather clear", {0, 0, WeatherKind::Clear}},
+      {"/weather rain", {0, 0, WeatherKind::Rain}},
+      {"/weather thunder 1d", {1, 24000, WeatherKind::Thunder}},
+      {"/weather rain 100", {1, 100, WeatherKind::Rain}},
+      {"/weather clear 1.5s", {1, 30, WeatherKind::Clear}},
       {"/weather rain 0", no},
       {"/weather rain abc", no},
       {"/weather rain -1t", no},

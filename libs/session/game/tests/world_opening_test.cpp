@@ -12,6 +12,20 @@ namespace {
 using testing::game_over;
 using testing::WorldFixture;
 
+// Outside the End and with sky light, the ceiling decides: none with one, weather without, undetermined
+// when the type does not say; in the End or without sky light there is none whatever the ceiling.
+TEST(WorldOpening, DimensionModeOutsideEnd) {
+  const DimensionId overworld{"voxelmoor", "overworld"};
+  const DimensionId end{"voxelmoor", "the_end"};
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, true), OutsideEndMode::None);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, false), OutsideEndMode::Weather);
+  EXPECT_EQ(restore::dimension_mode_outside_end(overworld, true, std::nullopt), OutsideEndMode::Undetermined);
+  for (std::optional<bool> v : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    EXPECT_EQ(restore::dimension_mode_outside_end(end, true, v), OutsideEndMode::None);
+    EXPECT_EQ(restore::dimension_mode_outside_end(overworld, false, v), OutsideEndMode::None);
+  }
+}
+
 TEST(WorldOpening, SkyLightIsConfiguredOnlyBeforeSimulationAndCountsSkylitDimensions) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
