@@ -26,6 +26,15 @@ std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices, std
   return box;
 }
 
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
+  std::vector<VertexBounds> out;
+  const std::size_t quads = vertices.size() / 6;
+  out.reserve((quads + kQuadRun - 1) / kQuadRun);
+  for (std::size_t q = 0; q < quads; q += kQuadRun)
+    out.push_back(*bounds_of(vertices.subspan(6 * q, 6 * std::min(kQuadRun, quads - q))));
+  return out;
+}
+
 std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices) {
   std::vector<ChunkVertex> out;
   out.reserve(vertices.size() / 6 * 4);
@@ -59,6 +68,8 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   if (!opaque) return out;
   if (!opaque->empty()) out.corners = quad_corners(*opaque, chests, banners);
   out.bounds = bounds_of(*opaque);
+  // The chunks on the edge of the view take these for their first look at it.
+  out.runs = run_bounds(*opaque);
   out.opaque = std::move(opaque);
   return out;
 }

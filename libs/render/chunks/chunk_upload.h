@@ -5,6 +5,7 @@
 // only the GPU calls.
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <span>
@@ -28,6 +29,7 @@ struct ChunkUpload {
   Shared<std::vector<ChunkVertex>> opaque;          // the list it was made from, by identity
   std::optional<std::vector<ChunkVertex>> corners;  // see `quad_corners`
   std::optional<VertexBounds> bounds;
+  std::vector<VertexBounds> runs;  // see `run_bounds`
 };
 
 // The uploads of the lists a mesh step made, by chunk; only until the renderer has taken them up.
@@ -38,6 +40,12 @@ namespace chunk_upload {
 // The smallest box holding `vertices`, grown to hold `bounds` when given; none for no vertices.
 std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
                                       std::optional<VertexBounds> bounds = std::nullopt);
+
+// The quads of a list taken this many at a time, in list order, for a first look at the view.
+inline constexpr std::size_t kQuadRun = 16;
+
+// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
 
 // Corners 0, 1, 2 and 5 of each six vertices.
 std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices);

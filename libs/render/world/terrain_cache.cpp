@@ -131,15 +131,6 @@ bool box_may_show(const Mat4& m, const VertexBounds& box) { return may_show(clip
 
 bool box_inside_view(const Mat4& m, const VertexBounds& box) { return inside(clip_planes(m), box); }
 
-std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
-  std::vector<VertexBounds> out;
-  const std::size_t quads = vertices.size() / 6;
-  out.reserve((quads + kQuadRun - 1) / kQuadRun);
-  for (std::size_t q = 0; q < quads; q += kQuadRun)
-    out.push_back(*bounds_of(vertices.subspan(6 * q, 6 * std::min(kQuadRun, quads - q))));
-  return out;
-}
-
 std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex> vertices,
                                       std::span<const gpu::Range> moving, std::span<const VertexBounds> runs) {
   const std::array<Plane, 6> planes = clip_planes(m);
@@ -510,7 +501,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
       entry.bounds = made ? made->bounds : ready.bounds;
-      entry.run_bounds = {};
+      entry.run_bounds = made ? made->runs : std::vector<VertexBounds>{};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }

@@ -70,11 +70,8 @@ inline constexpr std::uint32_t kHiddenQuadGap = 16;
 std::vector<gpu::Range> quads_in_view(const Mat4& view_projection, std::span<const ChunkVertex> vertices,
                                       std::span<const gpu::Range> moving = {}, std::span<const VertexBounds> runs = {});
 
-// The quads of a list taken this many at a time, in list order, for a first look at the view.
-inline constexpr std::size_t kQuadRun = 16;
-
-// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
-std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
+using chunk_upload::kQuadRun;
+using chunk_upload::run_bounds;
 
 using chunk_upload::quad_corners;
 

@@ -262,6 +262,7 @@ TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
         const ChunkUpload expected = chunk_upload::upload_of(chunk.opaque, *chunk.chests, *chunk.banners);
         EXPECT_EQ(upload.corners, expected.corners) << pos.x;
         EXPECT_EQ(upload.bounds, expected.bounds) << pos.x;
+        EXPECT_EQ(upload.runs, chunk_upload::run_bounds(*chunk.opaque)) << pos.x;
       }
       EXPECT_EQ(held, chunks) << workers;
     };

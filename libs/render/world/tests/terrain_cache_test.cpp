@@ -465,7 +465,13 @@ TEST_F(GpuCacheTest, ListsTheMeshStepPreparedGoUpAsTheCacheWouldPrepareThem) {
   for (const auto& [pos, entry] : prepared_here.entries) {
     EXPECT_EQ(cache.entries.at(pos).indexed, entry.indexed) << pos.x << " " << pos.z;
     EXPECT_EQ(cache.entries.at(pos).bounds, entry.bounds) << pos.x << " " << pos.z;
+    // What a first look at the view would work out, already there for the lists prepared beforehand.
+    const terrain_cache::ChunkGpuEntry& synced = cache.entries.at(pos);
+    if (!synced.run_bounds.empty()) {
+      EXPECT_EQ(synced.run_bounds, terrain_cache::run_bounds(*synced.opaque));
+    }
   }
+  EXPECT_TRUE(std::ranges::any_of(cache.entries, [](const auto& e) { return !e.second.run_bounds.empty(); }));
 }
 
 TEST(TerrainCache, ASyncThatFailsHalfWayEndsItsHelpersAndLeavesTheCacheUsable) {
