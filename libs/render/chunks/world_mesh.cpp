@@ -547,6 +547,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     std::array<Shared<Chunk>, kNeighbourhood> hood;
     const ChunkRecord* record = nullptr;
     std::optional<Result<ChunkMeshLists>> lists;
+    std::optional<ChunkUpload> upload;
   };
   std::vector<Remesh> remesh;
   auto cached = state.mesh_cache.begin();
@@ -559,9 +560,15 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     if (has_entry && neighbourhood_valid(cached->second.neighbourhood, hood)) continue;
     remesh.push_back(Remesh{pos, cached, has_entry, std::move(hood), &state.chunk_records.at(pos), std::nullopt});
   }
+  // A chunk's upload is worked out on the thread that meshed it, while its list is still in the cache.
   const auto mesh = [&](Remesh& r) {
     r.lists =
         chunk_mesher::mesh_chunk_blocks_and_fluids(world, materials, r.pos, mesh_origin, blend, &r.record->banners);
+    if (!*r.lists) return;
+    const ChunkMeshLists& made = **r.lists;
+    r.upload = chunk_upload::upload_of(
+        made.opaque, made.chests ? std::span<const ChestEntry>(*made.chests) : std::span<const ChestEntry>{},
+        made.banners ? std::span<const BannerEntry>(*made.banners) : std::span<const BannerEntry>{});
   };
   // The meshes are built side by side, each from the same snapshot and materials, and stored one by
   // one in key order as a single thread stores them; the first failure ends the step there, with the
@@ -570,6 +577,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     platform::parallel_for(std::string(kMeshHelperThread), std::min(state.workers, remesh.size()), remesh.size(),
                            [&](std::size_t i) { mesh(remesh[i]); });
   }
+  ChunkUploads uploads;
   for (Remesh& r : remesh) {
     if (!r.lists) mesh(r);
     ChunkMeshLists lists = LOAM_TRY(std::move(*r.lists));
@@ -577,7 +585,10 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     if (r.has_entry) {
       // Equal lists keep the old handles, so the renderer can skip their upload.
       const ChunkMesh& old = *r.cached->second.mesh;
-      if (same_bytes(*lists.opaque, *old.opaque)) lists.opaque = old.opaque;
+      if (same_bytes(*lists.opaque, *old.opaque)) {
+        lists.opaque = old.opaque;
+        r.upload.reset();
+      }
       if (same_quads(*lists.translucent, *old.translucent)) lists.translucent = old.translucent;
       r.cached->second = MeshCacheEntry{wrap(std::move(lists)), std::move(r.hood)};
     } else {
@@ -585,12 +596,15 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
           state.mesh_cache.emplace_hint(r.cached, r.pos, MeshCacheEntry{wrap(std::move(lists)), std::move(r.hood)});
     }
     state.published.make_mut().insert_or_assign(r.pos, r.cached->second.mesh);
+    if (r.upload && !r.upload->opaque->empty()) uploads.emplace_hint(uploads.end(), r.pos, std::move(*r.upload));
+    r.upload.reset();
   }
   state.cache_complete = chunk_filter == nullptr;
 
   // 10.
   WorldMesh out = mesh_of(materials, mesh_origin);
   out.materials_generation = state.materials_generation;
+  if (!uploads.empty()) out.uploads = Shared<ChunkUploads>::make(std::move(uploads));
   if (chunk_filter) {
     ChunkMeshMap& filtered = out.meshes.make_mut();
     for (const auto& [pos, entry] : state.mesh_cache)

@@ -19,6 +19,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "render/chunks/chunk_mesher.h"
+#include "render/chunks/chunk_upload.h"
 #include "render/chunks/mesh_materials.h"
 #include "resources/game_resources.h"
 #include "world/loaded.h"
@@ -45,6 +46,9 @@ struct WorldMesh {
   // Shared whole, so that an unchanged snapshot hands out the same map.
   Shared<ChunkMeshMap> meshes = Shared<ChunkMeshMap>::make();
   IVec3 origin;
+  // The upload form of the opaque lists the step made anew, worked out on the step's threads beside
+  // the meshes; the renderer drops it once taken up. None from the one-shot meshing.
+  Shared<ChunkUploads> uploads;
 };
 
 struct ChunkUsedIds {

@@ -92,6 +92,8 @@ Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 di
     if (mesh.lightmap) frame_update::write_lightmap(renderer, *mesh.lightmap);
     LOAM_TRY(terrain_cache::sync_chunks(cache, renderer.device, renderer.queue, mesh, setup));
     state.mesh_synced = true;
+    // The uploads are on the GPU now: what the mesh step prepared of them is not needed again.
+    mesh.uploads = {};
   }
   if (state.chest_lids) {
     LOAM_TRY(terrain_cache::pose_chest_lids(cache, renderer.queue, *state.chest_lids, state.chest_partial));

@@ -64,6 +64,23 @@ Result<void> resize_atlas(FrameUpdateState& state, Renderer& renderer, const Atl
   return {};
 }
 
+// The uploads of a mesh that is replaced before the terrain cache took it up, kept for the lists the
+// new mesh still holds: two replies adopted in one frame upload the first one's lists as prepared.
+void carry_uploads(WorldMesh& from, WorldMesh& to) {
+  if (!from.uploads) return;
+  if (!to.uploads) to.uploads = Shared<ChunkUploads>::make();
+  // Neither map is held anywhere else, so neither is copied.
+  ChunkUploads& kept = to.uploads.make_mut();
+  for (auto& [pos, upload] : from.uploads.make_mut()) {
+    const auto chunk = to.meshes->find(pos);
+    if (chunk == to.meshes->end() || !Shared<std::vector<ChunkVertex>>::same(chunk->second->opaque, upload.opaque))
+      continue;
+    kept.try_emplace(pos, std::move(upload));
+  }
+  from.uploads = {};
+  if (kept.empty()) to.uploads = {};
+}
+
 bool stale(const FrameUpdateState& state, const MeshReply& reply, std::uint8_t biome_blend) {
   return reply.revision < state.applied_revision || reply.biome_blend != biome_blend ||
          (reply.revision == state.applied_revision && reply.biome_blend == state.applied_biome_blend);
@@ -229,6 +246,7 @@ Result<void> adopt_replies(FrameUpdateState& state, MeshWorker& worker, Renderer
       if (mesh.lightmap) write_lightmap(*renderer, *mesh.lightmap);
       write_atlas(*renderer, *mesh.atlas);
     }
+    if (state.mesh && !state.mesh_synced) carry_uploads(*state.mesh, mesh);
     state.mesh_synced = false;
     state.light = MeshLightSlot{mesh.lighting_parameters, mesh.lightmap};
     state.mesh_eye = mesh_eye_position(view, mesh.origin, partial);

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/parallel.h"
+#include "platform/thread.h"
 #include "render/chunks/moving_parts.h"
 #include "session/items/hand_animation.h"
 
@@ -75,19 +81,6 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
   return out;
 }
 
-std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices, std::optional<VertexBounds> bounds) {
-  if (vertices.empty()) return bounds;
-  // Started from the first vertex when there is no box yet: folding it in again changes nothing.
-  VertexBounds box = bounds ? *bounds : VertexBounds{vertices[0].position, vertices[0].position};
-  for (const ChunkVertex& v : vertices) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      box.lower[i] = std::min(box.lower[i], v.position[i]);
-      box.upper[i] = std::max(box.upper[i], v.position[i]);
-    }
-  }
-  return box;
-}
-
 namespace {
 
 using Plane = std::array<double, 4>;
@@ -138,15 +131,6 @@ bool box_may_show(const Mat4& m, const VertexBounds& box) { return may_show(clip
 
 bool box_inside_view(const Mat4& m, const VertexBounds& box) { return inside(clip_planes(m), box); }
 
-std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
-  std::vector<VertexBounds> out;
-  const std::size_t quads = vertices.size() / 6;
-  out.reserve((quads + kQuadRun - 1) / kQuadRun);
-  for (std::size_t q = 0; q < quads; q += kQuadRun)
-    out.push_back(*bounds_of(vertices.subspan(6 * q, 6 * std::min(kQuadRun, quads - q))));
-  return out;
-}
-
 std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex> vertices,
                                       std::span<const gpu::Range> moving, std::span<const VertexBounds> runs) {
   const std::array<Plane, 6> planes = clip_planes(m);
@@ -180,39 +164,11 @@ std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex
 
 namespace {
 
-bool same_bytes(const ChunkVertex& a, const ChunkVertex& b) { return std::memcmp(&a, &b, sizeof(ChunkVertex)) == 0; }
-
-// Corners 0, 1, 2 and 5 of each six vertices.
-std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices) {
-  std::vector<ChunkVertex> out;
-  out.reserve(vertices.size() / 6 * 4);
-  for (std::size_t i = 0; i + 6 <= vertices.size(); i += 6) {
-    out.insert(out.end(), vertices.begin() + static_cast<std::ptrdiff_t>(i),
-               vertices.begin() + static_cast<std::ptrdiff_t>(i + 3));
-    out.push_back(vertices[i + 5]);
-  }
-  return out;
-}
+using chunk_upload::corners_of;
 
 constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std::uint32_t);
 
 }  // namespace
-
-std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
-                                                     std::span<const ChestEntry> chests,
-                                                     std::span<const BannerEntry> banners) {
-  if (vertices.size() % 6 != 0) return std::nullopt;
-  const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
-  for (const ChestEntry& chest : chests)
-    if (!between_quads(chest.lid_first, chest.lid_end)) return std::nullopt;
-  for (const BannerEntry& banner : banners)
-    if (!between_quads(banner.flag_first, banner.flag_end)) return std::nullopt;
-  for (std::size_t i = 0; i < vertices.size(); i += 6) {
-    // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
-    if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) return std::nullopt;
-  }
-  return corners_of(vertices);
-}
 
 namespace {
 
@@ -338,8 +294,8 @@ namespace {
 
 // What a changed opaque list is uploaded as, worked out apart from the GPU calls, so that the many
 // chunks of a new mesh are prepared side by side.
-// Lists a helper thread prepares per batch: enough to share out the work, few enough that the
-// corners waiting for their upload stay a small part of the mesh.
+// Lists a helper thread may prepare ahead of the upload: enough to keep the helpers busy, few enough
+// that the corners waiting for their upload stay a small part of the mesh.
 constexpr std::size_t kUploadBatchPerWorker = 4;
 
 struct PreparedUpload {
@@ -355,11 +311,25 @@ bool opaque_changed_in(const TerrainGpuCache& cache, ChunkPos pos, const ChunkMe
          !Shared<std::vector<ChunkVertex>>::same(it != cache.entries.end() ? it->second.opaque : none, chunk.opaque);
 }
 
+// Whether a list of `length` vertices may go up as corners drawn through the shared quad indices.
+bool corners_fit(std::uint64_t length, std::uint64_t max_buffer) {
+  return length > 0 && length < (std::uint64_t{1} << 32) && max_buffer >= length * kVertexBytes &&
+         length / 6 <= max_buffer / kQuadIndexBytes;
+}
+
+// The upload the mesh step made of the chunk's list, when it made one of this very list.
+const ChunkUpload* made_upload(const WorldMesh& mesh, ChunkPos pos, const ChunkMesh& chunk) {
+  if (!mesh.uploads) return nullptr;
+  const auto it = mesh.uploads->find(pos);
+  if (it == mesh.uploads->end() || !Shared<std::vector<ChunkVertex>>::same(it->second.opaque, chunk.opaque))
+    return nullptr;
+  return &it->second;
+}
+
 PreparedUpload prepare_upload(const ChunkMesh& chunk, std::uint64_t max_buffer) {
   PreparedUpload out;
   const std::uint64_t length = chunk.opaque->size();
-  if (length > 0 && length < (std::uint64_t{1} << 32) && max_buffer >= length * kVertexBytes &&
-      length / 6 <= max_buffer / kQuadIndexBytes) {
+  if (corners_fit(length, max_buffer)) {
     out.corners = quad_corners(
         *chunk.opaque, chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
         chunk.banners ? std::span<const BannerEntry>(*chunk.banners) : std::span<const BannerEntry>{});
@@ -367,6 +337,104 @@ PreparedUpload prepare_upload(const ChunkMesh& chunk, std::uint64_t max_buffer) 
   out.bounds = bounds_of(*chunk.opaque);
   return out;
 }
+
+// The uploads of the changed lists, prepared in list order by helper threads at most a window ahead
+// of the sync, which takes them one by one in that order and makes every GPU call itself. The sync
+// never waits for a batch to end: it uploads each list as soon as it is ready, and prepares a list
+// itself when no helper has started it yet, so a helper the system is slow to run holds nothing up.
+// The helpers are started once for the whole sync and joined when it ends, however it ends.
+class UploadPipeline {
+ public:
+  UploadPipeline(const std::vector<const ChunkMesh*>& changed, std::size_t workers, std::uint64_t max_buffer)
+      : changed_(changed),
+        max_buffer_(max_buffer),
+        window_(kUploadBatchPerWorker * std::max<std::size_t>(workers, 1)),
+        slots_(window_),
+        ready_(window_, false) {
+    const std::size_t helpers = std::min(workers, changed.size()) > 1 ? std::min(workers, changed.size()) - 1 : 0;
+    helpers_.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+      try {
+        helpers_.push_back(
+            platform::spawn_named(std::string(kUploadHelperThread), [this](std::stop_token) { help(); }));
+      } catch (const std::system_error&) {
+        break;  // fewer helpers: the sync prepares what they leave
+      }
+    }
+  }
+  UploadPipeline(const UploadPipeline&) = delete;
+  UploadPipeline& operator=(const UploadPipeline&) = delete;
+  ~UploadPipeline() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    turn_.notify_all();
+    for (std::jthread& helper : helpers_) helper.join();
+  }
+
+  // The next list's upload, in list order. While a helper still works on it the sync prepares the
+  // lists after it that nobody has started.
+  PreparedUpload take() {
+    const std::size_t item = taken_;
+    if (item == changed_.size()) fatal("terrain upload prepares every changed list");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (ready_[item % window_]) break;
+      if (claimed_ < changed_.size() && claimed_ < taken_ + window_) {
+        const std::size_t own = claimed_++;
+        lock.unlock();
+        PreparedUpload prepared = prepare_upload(*changed_[own], max_buffer_);
+        lock.lock();
+        slots_[own % window_] = std::move(prepared);
+        ready_[own % window_] = true;
+        continue;
+      }
+      turn_.wait(lock);
+    }
+    PreparedUpload out = std::move(slots_[item % window_]);
+    slots_[item % window_] = PreparedUpload{};
+    ready_[item % window_] = false;
+    taken_ = item + 1;
+    lock.unlock();
+    turn_.notify_all();
+    return out;
+  }
+
+ private:
+  void help() {
+    for (;;) {
+      std::size_t item = 0;
+      {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return stopped_ || claimed_ == changed_.size() || claimed_ < taken_ + window_; });
+        if (stopped_ || claimed_ == changed_.size()) return;
+        item = claimed_++;
+      }
+      PreparedUpload prepared = prepare_upload(*changed_[item], max_buffer_);
+      {
+        const std::lock_guard lock(mutex_);
+        slots_[item % window_] = std::move(prepared);
+        ready_[item % window_] = true;
+      }
+      turn_.notify_all();
+    }
+  }
+
+  const std::vector<const ChunkMesh*>& changed_;
+  const std::uint64_t max_buffer_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  // Under `mutex_`: the next list to start, the next to take, the prepared lists waiting by slot.
+  std::size_t claimed_ = 0;
+  std::size_t taken_ = 0;
+  std::vector<PreparedUpload> slots_;
+  std::vector<bool> ready_;
+  bool stopped_ = false;
+  // Last, so that they are joined before anything they use goes.
+  std::vector<std::jthread> helpers_;
+};
 
 }  // namespace
 
@@ -388,27 +456,8 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
   // them in the map's order.
   std::vector<const ChunkMesh*> changed;
   for (const auto& [pos, chunk] : *mesh.meshes)
-    if (opaque_changed_in(cache, pos, *chunk)) changed.push_back(&*chunk);
-  const std::size_t batch = kUploadBatchPerWorker * std::max<std::size_t>(cache.workers, 1);
-  std::vector<PreparedUpload> prepared;
-  std::size_t next_changed = 0, prepared_from = 0;
-  const auto take_prepared = [&]() -> PreparedUpload& {
-    if (next_changed == changed.size()) fatal("terrain upload prepares every changed list");
-    if (next_changed == prepared_from + prepared.size()) {
-      prepared_from = next_changed;
-      prepared.assign(std::min(batch, changed.size() - next_changed), PreparedUpload{});
-      const auto prepare = [&](std::size_t i) {
-        prepared[i] = prepare_upload(*changed[prepared_from + i], max_buffer);
-      };
-      if (cache.workers > 1 && prepared.size() > 1) {
-        platform::parallel_for(std::string(kUploadHelperThread), std::min(cache.workers, prepared.size()),
-                               prepared.size(), prepare);
-      } else {
-        for (std::size_t i = 0; i < prepared.size(); ++i) prepare(i);
-      }
-    }
-    return prepared[next_changed++ - prepared_from];
-  };
+    if (opaque_changed_in(cache, pos, *chunk) && !made_upload(mesh, pos, *chunk)) changed.push_back(&*chunk);
+  UploadPipeline uploads(changed, cache.workers, max_buffer);
   for (const auto& [pos, chunk] : *mesh.meshes) {
     ChunkGpuEntry& entry = cache.entries[pos];
     const std::uint64_t opaque_length = chunk->opaque->size();
@@ -425,12 +474,19 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       const auto count = static_cast<std::uint32_t>(opaque_length);
       if (count != entry.vertex_count) cache.draws_dirty = true;
       entry.vertex_count = count;
-      PreparedUpload& ready = take_prepared();
+      const ChunkUpload* made = made_upload(mesh, pos, *chunk);
+      PreparedUpload ready = made ? PreparedUpload{} : uploads.take();
+      const std::vector<ChunkVertex>* corners = nullptr;
+      if (made) {
+        if (made->corners && corners_fit(opaque_length, max_buffer)) corners = &*made->corners;
+      } else if (ready.corners) {
+        corners = &*ready.corners;
+      }
       if (opaque_length > 0) {
         if (max_buffer < opaque_length * kVertexBytes) return fail("chunk vertex buffer exceeds GPU limits");
-        std::optional<std::vector<ChunkVertex>>& corners = ready.corners;
-        if (corners.has_value() != entry.indexed) cache.draws_dirty = true;
-        entry.indexed = corners.has_value();
+        const bool indexed = corners != nullptr;
+        if (indexed != entry.indexed) cache.draws_dirty = true;
+        entry.indexed = indexed;
         if (corners) grow_quad_indices(cache, device, opaque_length / 6, max_buffer);
         const std::span<const ChunkVertex> upload =
             corners ? std::span<const ChunkVertex>(*corners) : std::span<const ChunkVertex>(*chunk->opaque);
@@ -444,8 +500,8 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
         queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
       }
-      entry.bounds = ready.bounds;
-      entry.run_bounds = {};
+      entry.bounds = made ? made->bounds : ready.bounds;
+      entry.run_bounds = made ? made->runs : std::vector<VertexBounds>{};
       entry.opaque = chunk->opaque;
       entry.opaque_length = opaque_length;
     }

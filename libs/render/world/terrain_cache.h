@@ -17,6 +17,7 @@
 #include "core/vector_math.h"
 #include "gpu/gpu.h"
 #include "platform/parallel.h"
+#include "render/chunks/chunk_upload.h"
 #include "render/chunks/world_mesh.h"
 #include "session/items/chest_lids.h"
 
@@ -44,16 +45,8 @@ struct TranslucentOrder {
 Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
                                           std::uint64_t max_buffer_size);
 
-// The box a chunk's opaque vertices lie in, in mesh coordinates.
-struct VertexBounds {
-  std::array<float, 3> lower{};
-  std::array<float, 3> upper{};
-  friend bool operator==(const VertexBounds&, const VertexBounds&) = default;
-};
-
-// The smallest box holding `vertices`, grown to hold `bounds` when given; none for no vertices.
-std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
-                                      std::optional<VertexBounds> bounds = std::nullopt);
+using chunk_upload::bounds_of;
+using loam::VertexBounds;
 
 // Whether anything inside `box` can reach the screen of a camera with this clip transform (clip x and
 // y within -w..w, depth 0..w, as the GPU clips): false only when the whole box, widened a little
@@ -77,19 +70,10 @@ inline constexpr std::uint32_t kHiddenQuadGap = 16;
 std::vector<gpu::Range> quads_in_view(const Mat4& view_projection, std::span<const ChunkVertex> vertices,
                                       std::span<const gpu::Range> moving = {}, std::span<const VertexBounds> runs = {});
 
-// The quads of a list taken this many at a time, in list order, for a first look at the view.
-inline constexpr std::size_t kQuadRun = 16;
+using chunk_upload::kQuadRun;
+using chunk_upload::run_bounds;
 
-// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
-std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
-
-// Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
-// quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
-// none otherwise. Drawn through `kQuadIndexPattern`, the corners make the same triangles in the same
-// order as the six vertices, so the frame is the same while the GPU shades a third fewer vertices.
-std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
-                                                     std::span<const ChestEntry> chests = {},
-                                                     std::span<const BannerEntry> banners = {});
+using chunk_upload::quad_corners;
 
 // The six indices of quad q are 4q plus these: corners 0, 1, 2, then 0, 2, 3.
 inline constexpr std::array<std::uint32_t, 6> kQuadIndexPattern{0, 1, 2, 0, 2, 3};

@@ -247,6 +247,43 @@ TEST(IncrementalMeshing, StepsOnSeveralThreadsMeshAsOne) {
   EXPECT_EQ(remeshed(first_one, second_one), remeshed(first_four, second_four));
 }
 
+TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
+    World world;
+    world.state.workers = workers;
+    // The uploads of exactly `chunks`, each made from the very list the mesh holds.
+    const auto uploads_of = [&](const WorldMesh& mesh, const std::set<ChunkPos>& chunks) {
+      ASSERT_TRUE(mesh.uploads) << workers;
+      std::set<ChunkPos> held;
+      for (const auto& [pos, upload] : *mesh.uploads) {
+        held.insert(pos);
+        const ChunkMesh& chunk = *mesh.meshes->at(pos);
+        EXPECT_TRUE(Shared<std::vector<ChunkVertex>>::same(upload.opaque, chunk.opaque)) << pos.x;
+        const ChunkUpload expected = chunk_upload::upload_of(chunk.opaque, *chunk.chests, *chunk.banners);
+        EXPECT_EQ(upload.corners, expected.corners) << pos.x;
+        EXPECT_EQ(upload.bounds, expected.bounds) << pos.x;
+        EXPECT_EQ(upload.runs, chunk_upload::run_bounds(*chunk.opaque)) << pos.x;
+      }
+      EXPECT_EQ(held, chunks) << workers;
+    };
+    const WorldMesh first = world.ok_step();
+    uploads_of(first, kAll);
+    ASSERT_TRUE(first.uploads->at({0, 0}).corners) << "the mesher repeats each quad's shared corners";
+
+    EXPECT_FALSE(world.ok_step().uploads) << "nothing new, nothing to upload";
+
+    // Of the chunks meshed again, those whose list came out as it was keep it, and nothing goes up.
+    world.fixture.set({16, 5, 8}, "voxelmoor:stone");
+    const WorldMesh border = world.ok_step();
+    std::set<ChunkPos> new_lists;
+    for (const ChunkPos pos : remeshed(first, border))
+      if (!Shared<std::vector<ChunkVertex>>::same(first.meshes->at(pos)->opaque, border.meshes->at(pos)->opaque))
+        new_lists.insert(pos);
+    EXPECT_TRUE(new_lists.contains(ChunkPos{1, 0}));
+    uploads_of(border, new_lists);
+  }
+}
+
 TEST(IncrementalMeshing, MismatchedChunkKeyFails) {
   for (const std::size_t workers : {1u, 4u}) {
     World world;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "render/world/frame_content.h"
 #include "render/world/frame_recording.h"
@@ -404,6 +406,94 @@ TEST_F(GpuCacheTest, ChunksOfWholeQuadsAreDrawnThroughTheSharedQuadIndices) {
   // Fewer quads than the indices cover: they stay, and so does the bundle when the count holds.
   mesh.meshes.make_mut()[{1, 0}] = chunk_mesh(quads_of(5));
   EXPECT_EQ(lines_starting(sync(mesh), {"create_buffer", "finish_bundle"}), std::vector<std::string>{});
+}
+
+// Many chunks of lists that go up as corners, as they are, or not at all, each of its own length, so
+// that an upload taken out of turn changes a size in the trace.
+WorldMesh varied_mesh(std::int32_t chunks) {
+  WorldMesh mesh;
+  for (std::int32_t i = 0; i < chunks; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    Shared<std::vector<ChunkVertex>> opaque = i % 3 == 0   ? quads_of(1 + n % 11)
+                                              : i % 3 == 1 ? terrain_cache_vertices(6 * (1 + n % 7), 0.5f * i)
+                                                           : terrain_cache_vertices(i % 2 == 0 ? 0 : 6);
+    mesh.meshes.make_mut().emplace(ChunkPos{i % 13, i / 13}, chunk_mesh(std::move(opaque)));
+  }
+  return mesh;
+}
+
+TEST_F(GpuCacheTest, HelpersUploadManyChunksAsOneThreadDoes) {
+  const WorldMesh mesh = varied_mesh(150);
+  cache.workers = 1;
+  const std::vector<std::string> alone = sync(mesh);
+  const auto one = std::exchange(cache, terrain_cache::TerrainGpuCache{});
+  for (const std::size_t workers : {std::size_t{2}, std::size_t{8}}) {
+    cache = terrain_cache::TerrainGpuCache{};
+    cache.workers = workers;
+    EXPECT_EQ(sync(mesh), alone) << workers;
+    for (const auto& [pos, entry] : one.entries) {
+      const terrain_cache::ChunkGpuEntry& other = cache.entries.at(pos);
+      EXPECT_EQ(other.indexed, entry.indexed) << pos.x << " " << pos.z;
+      EXPECT_EQ(other.bounds, entry.bounds) << pos.x << " " << pos.z;
+      EXPECT_EQ(other.vertex_count, entry.vertex_count) << pos.x << " " << pos.z;
+    }
+  }
+}
+
+TEST_F(GpuCacheTest, ListsTheMeshStepPreparedGoUpAsTheCacheWouldPrepareThem) {
+  const WorldMesh mesh = varied_mesh(40);
+  const std::vector<std::string> own = sync(mesh);
+  const auto prepared_here = std::exchange(cache, terrain_cache::TerrainGpuCache{});
+
+  // Every other chunk's upload made beforehand, as the mesh step makes them; one of them made of
+  // another list at the same place, as left over from an older mesh: it must not be used.
+  WorldMesh made = mesh;
+  ChunkUploads uploads;
+  bool stale_one = false;
+  for (const auto& [pos, chunk] : *mesh.meshes) {
+    if ((pos.x + pos.z) % 2 != 0 || chunk->opaque->empty()) continue;
+    if (!stale_one && chunk->opaque->size() % 6 == 0 && chunk->opaque->size() > 6) {
+      stale_one = true;
+      uploads.emplace(pos, chunk_upload::upload_of(quads_of(1), {}, {}));
+      continue;
+    }
+    uploads.emplace(pos, chunk_upload::upload_of(chunk->opaque, *chunk->chests, *chunk->banners));
+  }
+  ASSERT_TRUE(stale_one);
+  made.uploads = Shared<ChunkUploads>::make(std::move(uploads));
+  EXPECT_EQ(sync(made), own);
+  for (const auto& [pos, entry] : prepared_here.entries) {
+    EXPECT_EQ(cache.entries.at(pos).indexed, entry.indexed) << pos.x << " " << pos.z;
+    EXPECT_EQ(cache.entries.at(pos).bounds, entry.bounds) << pos.x << " " << pos.z;
+    // What a first look at the view would work out, already there for the lists prepared beforehand.
+    const terrain_cache::ChunkGpuEntry& synced = cache.entries.at(pos);
+    if (!synced.run_bounds.empty()) {
+      EXPECT_EQ(synced.run_bounds, terrain_cache::run_bounds(*synced.opaque));
+    }
+  }
+  EXPECT_TRUE(std::ranges::any_of(cache.entries, [](const auto& e) { return !e.second.run_bounds.empty(); }));
+}
+
+TEST(TerrainCache, ASyncThatFailsHalfWayEndsItsHelpersAndLeavesTheCacheUsable) {
+  // No pipeline is set up, which the device reports of every bundle draw: only the upload matters here.
+  gpu::RecordingBackend backend;
+  gpu::Instance instance = backend.create_instance({gpu::Backend::Vulkan, [](const gpu::ValidationError&) {}});
+  gpu::Limits limits;
+  limits.max_buffer_size = 1024;
+  const gpu::Device device = instance.request_adapter({})->request_device({"test device", limits}).value();
+  const gpu::Queue queue = device.queue();
+
+  WorldMesh mesh;
+  for (std::int32_t i = 0; i < 120; ++i)
+    mesh.meshes.make_mut().emplace(ChunkPos{i, 0}, chunk_mesh(i == 60 ? quads_of(5) : quads_of(1 + i % 3)));
+  terrain_cache::TerrainGpuCache cache;
+  cache.workers = 8;
+  EXPECT_EQ(testing::error_of(terrain_cache::sync_chunks(cache, device, queue, mesh, {})),
+            "chunk vertex buffer exceeds GPU limits");
+  mesh.meshes.make_mut().erase(ChunkPos{60, 0});
+  const Result<void> again = terrain_cache::sync_chunks(cache, device, queue, mesh, {});
+  EXPECT_TRUE(again) << again.error().to_string();
+  EXPECT_EQ(cache.entries.size(), 119u);
 }
 
 TEST_F(GpuCacheTest, LidsAndFlagsOfIndexedChunksAreWrittenAsCorners) {

@@ -1,0 +1,67 @@
+#pragma once
+
+// A chunk's opaque vertex list in the form its GPU buffer takes, worked out where the list is made:
+// the mesh worker's threads build it beside the mesh, so that the renderer's upload of a new mesh is
+// only the GPU calls.
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/position.h"
+#include "core/shared.h"
+#include "render/chunks/chunk_mesher.h"
+
+namespace loam {
+
+// The box a chunk's opaque vertices lie in, in mesh coordinates.
+struct VertexBounds {
+  std::array<float, 3> lower{};
+  std::array<float, 3> upper{};
+  friend bool operator==(const VertexBounds&, const VertexBounds&) = default;
+};
+
+// One opaque list as it goes up: its four distinct corners a quad when it has them, and its box.
+struct ChunkUpload {
+  Shared<std::vector<ChunkVertex>> opaque;          // the list it was made from, by identity
+  std::optional<std::vector<ChunkVertex>> corners;  // see `quad_corners`
+  std::optional<VertexBounds> bounds;
+  std::vector<VertexBounds> runs;  // see `run_bounds`
+};
+
+// The uploads of the lists a mesh step made, by chunk; only until the renderer has taken them up.
+using ChunkUploads = std::map<ChunkPos, ChunkUpload>;
+
+namespace chunk_upload {
+
+// The smallest box holding `vertices`, grown to hold `bounds` when given; none for no vertices.
+std::optional<VertexBounds> bounds_of(std::span<const ChunkVertex> vertices,
+                                      std::optional<VertexBounds> bounds = std::nullopt);
+
+// The quads of a list taken this many at a time, in list order, for a first look at the view.
+inline constexpr std::size_t kQuadRun = 16;
+
+// The box of each run of `kQuadRun` quads of a list of whole quads, the last run holding the rest.
+std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
+
+// Corners 0, 1, 2 and 5 of each six vertices.
+std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices);
+
+// Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
+// quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
+// none otherwise. Drawn through the quad index pattern 0, 1, 2, 0, 2, 3, the corners make the same
+// triangles in the same order as the six vertices, so the frame is the same while the GPU shades a
+// third fewer vertices.
+std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
+                                                     std::span<const ChestEntry> chests = {},
+                                                     std::span<const BannerEntry> banners = {});
+
+// The upload of `opaque`, with the lids and flags that lie in it.
+ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const ChestEntry> chests,
+                      std::span<const BannerEntry> banners);
+
+}  // namespace chunk_upload
+}  // namespace loam
