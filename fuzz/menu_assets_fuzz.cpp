@@ -19,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool loaded = [] {
     const std::vector<std::filesystem::path> packs = {scratch.pack()};
     if (!loam::load_menu_assets(scratch.game(), packs, kLanguage, false, false)) std::abort();
+    // And once with a pack whose documents the load refuses (empty language files, a skin that is no image),
+    // as the load of many inputs ended before.
+    std::string refused;
+    for (int i = 0; i < 4; ++i) refused += loam::fuzz::kPartSeparator;
+    refused += "no image";
+    scratch.put(loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(refused.data()), refused.size()));
+    if (loam::load_menu_assets(scratch.game(), packs, kLanguage, false, false)) std::abort();
     return true;
   }();
   (void)loaded;
