@@ -6,8 +6,9 @@
 #include "models/resolved_model.h"
 
 // The input's parts (cut at the seed separator) stand as the stone block's blockstate document and two
-// block models it may name ("a" and "b"); the document is walked for a few block states as the item
-// presenter and the chunk mesher walk it, every selected model baked.
+// block models it may name ("a" and "b"); the document is walked for a few block states as the chunk
+// mesher walks it, every selected model baked, and for the first as the item presenter walks it. The
+// presenter's walk is the mesher's over the same reader, so it is not repeated for every state.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch;
   static constexpr std::array<std::string_view, 3> kPaths = {"assets/voxelmoor/blockstates/stone.json",
@@ -19,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       loam::StateProperties{}, loam::StateProperties{{"facing", "east"}, {"half", "top"}},
       loam::StateProperties{{"facing", "north"}, {"half", "bottom"}, {"waterlogged", "true"}, {"axis", "y"}}};
   bool read = false;
+  (void)loam::blockstates::parse_for_items(scratch.resources(), "stone", states[0]);
   for (const auto& properties : states) {
-    (void)loam::blockstates::parse_for_items(scratch.resources(), "stone", properties);
     auto selection = loam::blockstates::parse_for_meshing(reader, "stone", properties);
     if (!selection) continue;
     if (!std::exchange(read, true)) loam::fuzz::reached_reader();

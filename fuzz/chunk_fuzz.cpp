@@ -41,10 +41,10 @@ std::span<const std::uint8_t> region_file(std::span<const std::uint8_t> nbt) {
 
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world. Its sections decoded
-// from the bytes, as play decodes them, must agree with the tree reader's on the same bytes.
+// from the bytes, as play decodes them, must agree with the tree reader's on the same bytes; where the
+// world's read took the chunk, its own decode is the one held against the tree.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = loam::fuzz::bytes(data, size);
-  loam::fuzz::check_sections_match_tree(loam::StoredChunk{{input.begin(), input.end()}, "r.0.0.tda", 0, 0, 3});
 
   // The world is opened once; its open region files are closed before each input, so that the input's
   // file is read afresh.
@@ -65,7 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   loam::fuzz::write_file(region, region_file(input));
   auto batch = loam::storage::chunk_range(world, 0, 0, 0);
-  if (!batch || !batch->documents.contains(loam::ChunkPos{0, 0})) return 0;
+  const loam::ChunkDocument* taken = nullptr;
+  if (batch) {
+    if (const auto found = batch->documents.find(loam::ChunkPos{0, 0}); found != batch->documents.end()) {
+      taken = &*found->second;
+    }
+  }
+  loam::fuzz::check_sections_match_tree(loam::StoredChunk{{input.begin(), input.end()}, "r.0.0.tda", 0, 0, 3}, taken);
+  if (taken == nullptr) return 0;
   loam::fuzz::reached_reader();
   static const loam::BlockStateDefaults defaults{{"voxelmoor:oak_stairs", {{"facing", "north"}, {"half", "bottom"}}}};
   (void)loam::chunk_nbt::decode_chunk(*batch, world, defaults);

@@ -40,24 +40,28 @@ inline bool header_passes(const NbtTag& root, std::int32_t x, std::int32_t z) {
 
 // Play reads a chunk's sections from the payload's bytes, with no tree of its own; on the same bytes it
 // must give the sections the tree reader gives, and refuse, with the same message, what that refuses.
-inline void check_sections_match_tree(const StoredChunk& stored) {
-  const auto production = chunk_nbt::decode_stored(stored);
+// `decoded` is play's own decode of `stored` where the caller has it already; it is decoded here otherwise,
+// and again where a refusal's message is compared, so that the message is that of these very bytes.
+inline void check_sections_match_tree(const StoredChunk& stored, const ChunkDocument* decoded = nullptr) {
   const auto tree = read_stored_nbt(stored);
   if (!tree) {
-    if (production) std::abort();
+    if (decoded != nullptr || chunk_nbt::decode_stored(stored)) std::abort();
     return;
   }
   const auto sections = chunk_nbt::read_sections(tree->tag);
-  if (production) {
-    if (!sections || sections->size() != production->sections.size()) std::abort();
+  std::optional<Result<ChunkDocument>> production;
+  if (decoded == nullptr) production.emplace(chunk_nbt::decode_stored(stored));
+  if (decoded != nullptr || *production) {
+    const ChunkDocument& document = decoded != nullptr ? *decoded : **production;
+    if (!sections || sections->size() != document.sections.size()) std::abort();
     for (std::size_t i = 0; i < sections->size(); ++i) {
-      if (!same_section((*sections)[i], production->sections[i])) std::abort();
+      if (!same_section((*sections)[i], document.sections[i])) std::abort();
     }
     return;
   }
   // Refused with a header that passes: the sections were what failed, in both readers alike.
   if (!header_passes(tree->tag, stored.x, stored.z)) return;
-  if (sections || sections.error().to_string() != production.error().to_string()) std::abort();
+  if (sections || sections.error().to_string() != production->error().to_string()) std::abort();
 }
 
 }  // namespace loam::fuzz

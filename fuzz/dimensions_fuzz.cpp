@@ -16,9 +16,10 @@
 
 // The input's parts (cut at the seed separator) stand as the overworld's dimension type, a biome, the
 // overworld's dimension, its noise settings, a world preset, a world clock and a timeline of the data
-// pack; every reader a world opening runs over them reads them through the packs, and the documents that
-// have a reader of their own bytes are read alone as well. The timeline tag a dimension type names,
-// "#voxelmoor:fuzz", holds that timeline throughout.
+// pack; every reader a world opening runs over them reads them through the packs. The biome is read alone
+// as well, as the chunk mesher reads its colours; the dimension type's, the biome's climate and the clock's
+// own readers are the ones the loaders call on the same bytes, so they are not called apart. The timeline
+// tag a dimension type names, "#voxelmoor:fuzz", holds that timeline throughout.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch = [] {
     loam::fuzz::ScratchResources made;
@@ -34,17 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              "data/voxelmoor/timeline/day.json"};
   static const loam::DimensionId kOverworld = loam::DimensionId::parse("voxelmoor:overworld").value();
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
-  (void)loam::dimension_type::parse(parts[0]);
   if (parts.size() > 1) {
     const std::string biome(reinterpret_cast<const char*>(parts[1].data()), parts[1].size());
     (void)loam::biome_json::parse(biome, loam::BiomeColormaps{});
-    (void)loam::biome_json::parse_precipitation(biome);
   }
-  if (parts.size() > 5) (void)loam::world_clocks::parse(parts[5]);
 
   const auto& resources = scratch.resources();
   constexpr std::string_view kType = "voxelmoor:overworld";
-  (void)loam::dimension_type::load(resources, kType);
   (void)loam::dimension_type::default_clock_of(resources, kType);
   (void)loam::dimension_type::dimension_type_for_id(resources, kType);
   (void)loam::biome_list::load(resources);

@@ -9,8 +9,8 @@
 
 // The input's parts stand as the files of a resource pack over a complete game folder (gui_pack_scratch.h).
 // The language tables, the unicode font with and without the forced unicode option, and the default skin
-// are loaded through the packs as the menu's asset load loads them; menu_assets_fuzz.cpp loads the whole
-// asset set from the same files.
+// are loaded through the packs as the menu's asset load loads them; menu_assets_fuzz.cpp reads the same
+// files through the asset load's document part.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const loam::fuzz::GuiPackScratch scratch;
   auto reach = loam::fuzz::Reach::input();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -48,18 +50,14 @@ class GuiPackScratch {
   // The input's parts (cut at the seed separator) as the pack's files, in the order of `kFiles`; the
   // files it does not give are removed, but the metadata stays valid unless the input gives its own, so
   // that the pack can be selected either way.
+  // A file whose contents are those of the input before is left as it is: most inputs differ from the one
+  // before in one part, and writing the others again cost as much as reading them.
   void put(std::span<const std::uint8_t> input) const {
     const auto parts = split(input, kPartSeparator, kFiles.size());
     for (std::size_t i = 0; i + 1 < kFiles.size(); ++i) {
-      std::error_code ignored;
-      std::filesystem::remove(pack_ / kFiles[i], ignored);
-      if (i < parts.size()) write_file(pack_ / kFiles[i], parts[i]);
+      put_file(i, i < parts.size() ? std::optional(parts[i]) : std::nullopt);
     }
-    if (parts.size() == kFiles.size()) {
-      write_file(pack_ / kFiles.back(), parts.back());
-    } else {
-      write_metadata();
-    }
+    put_file(kFiles.size() - 1, parts.size() == kFiles.size() ? parts.back() : as_span(kMetadata));
   }
 
   const std::filesystem::path& game() const { return game_; }
@@ -68,15 +66,35 @@ class GuiPackScratch {
   const AssetIndex& index() const { return *index_; }
 
  private:
-  void write_metadata() const {
-    constexpr std::string_view kMetadata = R"({"pack":{"description":"fuzz"}})";
-    write_file(pack_ / kFiles.back(), {reinterpret_cast<const std::uint8_t*>(kMetadata.data()), kMetadata.size()});
+  static constexpr std::string_view kMetadata = R"({"pack":{"description":"fuzz"}})";
+
+  static std::span<const std::uint8_t> as_span(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
+
+  void write_metadata() const { put_file(kFiles.size() - 1, as_span(kMetadata)); }
+
+  // Makes file `i` hold `contents`, or removes it for none.
+  void put_file(std::size_t i, std::optional<std::span<const std::uint8_t>> contents) const {
+    auto& last = written_[i];
+    if (contents && last && std::ranges::equal(*contents, *last)) return;
+    if (!contents && !last) return;
+    if (contents) {
+      write_file(pack_ / kFiles[i], *contents);
+      last.emplace(contents->begin(), contents->end());
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(pack_ / kFiles[i], ignored);
+      last.reset();
+    }
   }
 
   std::filesystem::path game_;
   std::filesystem::path pack_;
   std::optional<GameResources> resources_;
   std::optional<AssetIndex> index_;
+  // What each of `kFiles` holds now, none where it is absent.
+  mutable std::array<std::optional<std::vector<std::uint8_t>>, kFiles.size()> written_;
 };
 
 }  // namespace loam::fuzz

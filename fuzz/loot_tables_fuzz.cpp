@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -25,8 +26,10 @@ std::map<std::string, std::string> registry_entries() {
 }  // namespace
 
 // The input's parts (cut at the seed separator) stand as the stone block's loot table, a chest table, an
-// interaction table and a predicate file the tables may name, of the data pack; the world opening's
-// loaders read them and the block's table is rolled with and without a tool and listed.
+// interaction table and a predicate file the tables may name, of the data pack; the chest tables are read
+// as a world opening reads them, the stone block's table as the opening reads each block's, and the table
+// is rolled with and without a tool and listed. The opening's whole walk over every block name reads only
+// the installation's tables, the same for every input: it runs once, when the run starts.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch(registry_entries());
   static const loam::ResourceId kInteraction = loam::ResourceId::parse("voxelmoor:fuzz").value();
@@ -34,27 +37,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr std::array<std::string_view, 4> kPaths = {
       "data/voxelmoor/loot_table/blocks/stone.json", "data/voxelmoor/loot_table/chests/fuzz.json",
       "data/voxelmoor/loot_table/fuzz.json", "data/voxelmoor/predicate/fuzz.json"};
+  static const bool walked = [] {
+    if (!loam::loot_json::block_tables(scratch.resources())) std::abort();
+    return true;
+  }();
+  (void)walked;
   scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
 
   const auto chests = loam::loot_tables::load_for_session(scratch.resources());
-  auto tables = loam::loot_json::block_tables(scratch.resources());
-  if ((chests && !chests->tables.empty()) || (tables && tables->blocks && tables->blocks->contains(kStone))) {
-    loam::fuzz::reached_reader();
-  }
-  if (!tables) return 0;
-  (void)loam::loot_json::interaction_tables(*tables, scratch.resources(), {kInteraction});
+  loam::BlockLootTables tables;
+  const auto read = loam::loot_json::block_table(tables, scratch.resources(), "stone");
+  if ((chests && !chests->tables.empty()) || (read && tables.blocks->contains(kStone))) loam::fuzz::reached_reader();
+  if (!read) return 0;
+  (void)loam::loot_json::interaction_tables(tables, scratch.resources(), {kInteraction});
   const loam::ToolContext tool{"voxelmoor:diamond_pickaxe",
                                1,
                                {{loam::ResourceId::parse("voxelmoor:fortune").value(), 3},
                                 {loam::ResourceId::parse("voxelmoor:silk_touch").value(), 1}}};
   loam::Lcg48Random generator(1);
   loam::RandomSourceOf random(generator);
-  (void)loam::block_loot::roll_drops_with_tool(*tables, "stone", std::nullopt, tool, &random);
-  (void)loam::block_loot::roll_drops_without_tool(*tables, "stone", std::map<std::string, std::string>{{"a", "b"}},
+  (void)loam::block_loot::roll_drops_with_tool(tables, "stone", std::nullopt, tool, &random);
+  (void)loam::block_loot::roll_drops_without_tool(tables, "stone", std::map<std::string, std::string>{{"a", "b"}},
                                                   &random);
-  (void)loam::block_loot::possible_drops(*tables, "stone");
-  (void)loam::block_loot::test_entries_with_components(*tables, loam::ResourceId::parse("voxelmoor:stone").value(),
+  (void)loam::block_loot::possible_drops(tables, "stone");
+  (void)loam::block_loot::test_entries_with_components(tables, loam::ResourceId::parse("voxelmoor:stone").value(),
                                                        tool);
-  (void)loam::interaction_loot::roll(*tables, kInteraction, tool);
+  (void)loam::interaction_loot::roll(tables, kInteraction, tool);
   return 0;
 }

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,14 +8,33 @@
 #include "gui/menu_assets.h"
 
 // The input's parts stand as the files of a resource pack over a complete game folder (gui_pack_scratch.h).
-// The whole menu asset set is loaded with the pack selected and the German language chosen, as a change of
-// packs or of language loads it. Each load reads every image, font and document of the set afresh, so this
-// harness runs far fewer inputs a second than the one of the single loaders (gui_assets_fuzz.cpp).
+// The menu asset set is loaded with the pack selected and the German language chosen, as a change of packs
+// or of language loads it. The pack holds none of the set's images, so every load reads the same images of
+// the game folder: the whole load runs once, when the run starts, and each input is read by the part of the
+// load that reads the packs' documents (fonts, languages, skin) through the same resources and asset index.
+// The single loaders are fuzzed alone in gui_assets_fuzz.cpp.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const loam::fuzz::GuiPackScratch scratch;
+  static const std::string kLanguage = "de_de";
+  static const bool loaded = [] {
+    const std::vector<std::filesystem::path> packs = {scratch.pack()};
+    if (!loam::load_menu_assets(scratch.game(), packs, kLanguage, false, false)) std::abort();
+    // And once with a pack whose documents the load refuses (empty language files, a skin that is no image),
+    // as the load of many inputs ended before.
+    std::string refused;
+    for (int i = 0; i < 4; ++i) refused += loam::fuzz::kPartSeparator;
+    refused += "no image";
+    scratch.put(loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(refused.data()), refused.size()));
+    if (loam::load_menu_assets(scratch.game(), packs, kLanguage, false, false)) std::abort();
+    return true;
+  }();
+  (void)loaded;
   auto reach = loam::fuzz::Reach::input();
   scratch.put(loam::fuzz::bytes(data, size));
-  const std::vector<std::filesystem::path> packs = {scratch.pack()};
-  if (loam::load_menu_assets(scratch.game(), packs, std::string("de_de"), false, false)) reach.reached();
+  loam::GuiAssets assets;
+  if (loam::menu_assets::load_documents(assets, scratch.resources(), scratch.index(), scratch.game(), kLanguage, false,
+                                        false)) {
+    reach.reached();
+  }
   return 0;
 }

@@ -28,8 +28,8 @@ bool same_events(const loam::SoundEventMap& a, const loam::SoundEventMap& b) {
 
 // The input's parts stand as the game's own "sounds.json" (an object of the asset index) and the packs'
 // layers above it (sound_scratch.h). The sound events are merged from them as the audio thread merges
-// them. A layer that does not merge leaves the events as they were. The whole sound resources of a pack
-// change are loaded from the same layers by sound_resources_fuzz.cpp.
+// them. A layer that does not merge leaves the events as they were. sound_resources_fuzz.cpp merges the same
+// layers over the game's own document as the installation holds it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const loam::fuzz::SoundScratch scratch;
   static const std::string kept_object = loam::testing::sha1_hex_of(loam::fuzz::SoundScratch::kVanilla);

@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "fuzz/fuzz_support.h"
+#include "resources/asset_index.h"
 #include "resources/game_resources.h"
 #include "testing/game_folder.h"
 
@@ -21,7 +22,8 @@ inline std::span<const std::uint8_t> as_bytes(std::string_view text) {
 
 // A game folder whose asset index holds the game's own "sounds.json", with two resource packs above it,
 // made once per process. An input's parts (cut at the seed separator) stand as the game's own document,
-// the "sounds.json" of the "voxelmoor" namespace in the two packs and that of a pack's own namespace.
+// the "sounds.json" of the "voxelmoor" namespace in the two packs and that of a pack's own namespace. The
+// resources with both packs and the asset index are opened once.
 class SoundScratch {
  public:
   static constexpr std::string_view kVanilla =
@@ -40,6 +42,9 @@ class SoundScratch {
       if (!resources->open_pack(pack)) fatal("sound scratch: cannot open a pack");
     }
     resources_.emplace(std::move(*resources));
+    auto index = AssetIndex::load(GameFolder{game_});
+    if (!index) fatal("sound scratch: " + index.error().to_string());
+    index_.emplace(std::move(*index));
   }
 
   // Writes the packs' layers of one input (its parts after the first), removing the ones it does not give.
@@ -57,11 +62,14 @@ class SoundScratch {
   const std::filesystem::path& game() const { return game_; }
   const std::array<std::filesystem::path, 2>& packs() const { return packs_; }
   const GameResources& resources() const { return *resources_; }
+  // The game folder's asset index, read once.
+  const AssetIndex& index() const { return *index_; }
 
  private:
   std::filesystem::path game_;
   std::array<std::filesystem::path, 2> packs_;
   std::optional<GameResources> resources_;
+  std::optional<AssetIndex> index_;
 };
 
 }  // namespace loam::fuzz

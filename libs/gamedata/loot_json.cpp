@@ -79,11 +79,14 @@ std::vector<std::string> block_table_names() {
 Result<BlockLootTables> block_tables(const GameResources& resources) {
   BlockLootTables tables;
   tables.blocks.emplace();
-  for (const std::string& name : block_table_names()) {
-    const ResourceId id = LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:blocks/{}", name)));
-    LOAM_TRY(load_table(resources, id, kBlockKind, *tables.blocks, tables.messages));
-  }
+  for (const std::string& name : block_table_names()) LOAM_TRY(block_table(tables, resources, name));
   return tables;
+}
+
+Result<void> block_table(BlockLootTables& tables, const GameResources& resources, std::string_view name) {
+  if (!tables.blocks) tables.blocks.emplace();
+  const ResourceId id = LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:blocks/{}", name)));
+  return load_table(resources, id, kBlockKind, *tables.blocks, tables.messages);
 }
 
 Result<void> interaction_tables(BlockLootTables& tables, const GameResources& resources,

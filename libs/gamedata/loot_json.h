@@ -194,6 +194,9 @@ std::vector<std::string> block_table_names();
 // The block tables of every built-in name; a missing or unreadable table becomes a message. Only a failed
 // data read ends the load.
 Result<BlockLootTables> block_tables(const GameResources& resources);
+// Reads the table of one block name into `tables` as `block_tables` reads each (a missing or unreadable
+// table becomes a message), for a caller that needs one block's table rather than all of them.
+Result<void> block_table(BlockLootTables& tables, const GameResources& resources, std::string_view name);
 // Adds the tables of the given ids (each once, in id order) and their messages.
 Result<void> interaction_tables(BlockLootTables& tables, const GameResources& resources,
                                 const std::vector<ResourceId>& ids);

@@ -130,6 +130,42 @@ Result<void> read_each(Fields fields, Read&& read) {
 
 }  // namespace
 
+namespace menu_assets {
+
+Result<void> load_documents(GuiAssets& assets, const GameResources& resources, const AssetIndex& index,
+                            const std::filesystem::path& game_folder, const std::optional<std::string>& language_code,
+                            bool force_unicode_font, bool japanese_glyph_variants) {
+  const GameFolder folder{game_folder};
+  auto unifont = load_unifont(resources, index, folder, force_unicode_font, japanese_glyph_variants);
+  if (force_unicode_font || japanese_glyph_variants) {
+    assets.unifont = LOAM_TRY(std::move(unifont));
+    if (assets.unifont.empty()) return fail("The selected font has no glyphs");
+  } else if (unifont) {
+    assets.unifont = std::move(*unifont);
+  }
+
+  const std::string options_text = read_options_text(game_folder);
+  assets.chat_options = chat_options_from_options_txt(options_text);
+  assets.left_handed = options_left_handed(options_text);
+
+  if (auto document = index.read_object(folder, "pack.tdmeta")) read_language_definitions(assets.languages, *document);
+  for (auto& metadata : resources.find_pack_metadata()) {
+    if (metadata && *metadata) read_language_definitions(assets.languages, **metadata);
+  }
+  const std::string language_options = language_code ? fmt::format("lang:{}", *language_code) : options_text;
+  assets.language_code = game_options_language(language_options, assets.languages);
+
+  const NamespaceSet namespaces = LOAM_TRY(resources.asset_namespaces());
+  assets.language_table = LOAM_TRY(load_language_table(resources, namespaces, assets.language_code, index, folder));
+
+  assets.player_skin = Shared<PlayerSkin>::make(LOAM_TRY(load_player_skins(resources, std::nullopt)));
+  assets.force_unicode_font = force_unicode_font;
+  assets.japanese_glyph_variants = japanese_glyph_variants;
+  return {};
+}
+
+}  // namespace menu_assets
+
 Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
                                    const std::vector<std::filesystem::path>& resource_packs,
                                    const std::optional<std::string>& language_code, bool force_unicode_font,
@@ -274,29 +310,8 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
       read_title_asset(resources, index, folder, "voxelmoor/textures/gui/title/background/panorama_overlay.png"));
   if (assets.panorama_overlay.empty()) return fail("Empty Voxelmoor panorama overlay");
 
-  auto unifont = load_unifont(resources, index, folder, force_unicode_font, japanese_glyph_variants);
-  if (force_unicode_font || japanese_glyph_variants) {
-    assets.unifont = LOAM_TRY(std::move(unifont));
-    if (assets.unifont.empty()) return fail("The selected font has no glyphs");
-  } else if (unifont) {
-    assets.unifont = std::move(*unifont);
-  }
-
-  const std::string options_text = read_options_text(game_folder);
-  assets.chat_options = chat_options_from_options_txt(options_text);
-  assets.left_handed = options_left_handed(options_text);
-
-  if (auto document = index.read_object(folder, "pack.tdmeta")) read_language_definitions(assets.languages, *document);
-  for (auto& metadata : resources.find_pack_metadata()) {
-    if (metadata && *metadata) read_language_definitions(assets.languages, **metadata);
-  }
-  const std::string language_options = language_code ? fmt::format("lang:{}", *language_code) : options_text;
-  assets.language_code = game_options_language(language_options, assets.languages);
-
-  const NamespaceSet namespaces = LOAM_TRY(resources.asset_namespaces());
-  assets.language_table = LOAM_TRY(load_language_table(resources, namespaces, assets.language_code, index, folder));
-
-  assets.player_skin = Shared<PlayerSkin>::make(LOAM_TRY(load_player_skins(resources, std::nullopt)));
+  LOAM_TRY(menu_assets::load_documents(assets, resources, index, game_folder, language_code, force_unicode_font,
+                                       japanese_glyph_variants));
   auto trims = load_trim_definitions(resources);
   if (!trims) {
     platform::write_stderr_line("cannot load trim registry: " + trims.error().to_string());
@@ -313,8 +328,6 @@ Result<GuiAssets> load_menu_assets(const std::filesystem::path& game_folder,
 
   assets.game_folder = game_folder;
   assets.resource_packs = resource_packs;
-  assets.force_unicode_font = force_unicode_font;
-  assets.japanese_glyph_variants = japanese_glyph_variants;
   assets.glint_blur = glint.blur;
   assets.glint_clamp = glint.clamp;
   return assets;

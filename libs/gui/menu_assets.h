@@ -26,6 +26,7 @@
 #include "gui/language.h"
 #include "gui/player_skin.h"
 #include "gui/unifont.h"
+#include "resources/asset_index.h"
 #include "resources/game_resources.h"
 
 namespace loam {
@@ -140,6 +141,13 @@ inline constexpr std::array kGroundFiles = {"coarse_dirt.png",
                                      "deepslate_redstone_ore.png",
                                      "nether_gold_ore.png",
                                      "nether_quartz_ore.png"};
+
+// The part of a load that reads the packs' documents rather than their images: the unicode font, the
+// options, the languages and the language table, and the player skin, into `assets` (whose language list
+// is added to). The whole load reads them after the images, through the same resources and asset index.
+Result<void> load_documents(GuiAssets& assets, const GameResources& resources, const AssetIndex& index,
+                            const std::filesystem::path& game_folder, const std::optional<std::string>& language_code,
+                            bool force_unicode_font, bool japanese_glyph_variants);
 
 }  // namespace menu_assets
 

@@ -140,12 +140,18 @@ Result<std::set<ResourceId>> GameResources::list_textures(std::string_view direc
 Result<NamespaceSet> GameResources::asset_namespaces() const {
   NamespaceSet set;
   auto register_entries = [&set](const std::vector<std::string>& names) -> Result<void> {
+    // An archive's entries of one namespace mostly follow each other: a name just registered is not looked
+    // up again for each of them.
+    std::string_view last;
     for (std::string_view name : names) {
       if (!name.starts_with(kAssets)) continue;
       name.remove_prefix(kAssets.size());
       std::size_t slash = name.find('/');
       if (slash == std::string_view::npos) continue;
-      LOAM_TRY(pack_fs::register_namespace(set, name.substr(0, slash)));
+      const std::string_view ns = name.substr(0, slash);
+      if (ns == last) continue;
+      LOAM_TRY(pack_fs::register_namespace(set, ns));
+      last = ns;
     }
     return {};
   };

@@ -133,7 +133,10 @@ bool is_listable_namespace(std::string_view name) {
 
 Result<void> register_namespace(NamespaceSet& set, std::string_view name) {
   if (!is_listable_namespace(name)) return {};
-  set.emplace(name);
+  // Called once for every entry of an archive, so the name is mostly held already: it is looked up before a
+  // node is made for it (a namespace's name is short enough to need no allocation of its own).
+  std::string key(name);
+  if (!set.contains(key)) set.insert(std::move(key));
   if (set.size() > kMaxNamespaces) return fail("too many resource namespaces");
   return {};
 }
