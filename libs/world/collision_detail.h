@@ -130,10 +130,4 @@ inline constexpr std::array<std::string_view, 2> kHingeNames = {"left", "right"}
 inline constexpr std::array<std::string_view, 5> kStairShapes = {"straight", "inner_left", "inner_right", "outer_left",
                                                                  "outer_right"};
 
-// The candle reader for a caller that has classified the state already.
-std::optional<CandleProps> candle_of(const BlockState& state, const BlockTraits& traits);
-// The shape readers take the traits their caller has already classified: one state's shape asks
-// several of them, and classifying again for each would dominate the lookup.
-OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits);
-
 }  // namespace loam::collision::detail

@@ -51,9 +51,11 @@ std::optional<LadderProps> ladder_props(const BlockState& state) {
   return LadderProps{facing_name(*facing), *waterlogged};
 }
 
-namespace detail {
+std::optional<CandleProps> candle_props(const BlockState& state) {
+  return candle_props(state, block_traits::classify(state));
+}
 
-std::optional<CandleProps> candle_of(const BlockState& state, const BlockTraits& traits) {
+std::optional<CandleProps> candle_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::Candle) && !traits.is(DyedFamily::Candle)) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 3) return std::nullopt;
@@ -62,12 +64,6 @@ std::optional<CandleProps> candle_of(const BlockState& state, const BlockTraits&
   auto waterlogged = read_bool(p, "waterlogged");
   if (!candles || !lit || !waterlogged) return std::nullopt;
   return CandleProps{*lit, *candles, *waterlogged};
-}
-
-}  // namespace detail
-
-std::optional<CandleProps> candle_props(const BlockState& state) {
-  return candle_of(state, block_traits::classify(state));
 }
 
 std::optional<std::uint8_t> snow_layers(const BlockState& state) {
@@ -81,7 +77,10 @@ bool orientation_props(const BlockState& state) {
 }
 
 std::optional<std::string> banner_props(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+  return banner_props(state, block_traits::classify(state));
+}
+
+std::optional<std::string> banner_props(const BlockState& state, const BlockTraits& traits) {
   const auto& p = state.properties;
   if (traits.has(BlockFlag::WallBanner)) {
     // A wall-banner ending without a colour is rejected, not retried as a standing banner.
@@ -101,7 +100,11 @@ std::optional<std::string> banner_props(const BlockState& state) {
 }
 
 std::optional<std::string_view> bed_props(const BlockState& state) {
-  if (!block_traits::classify(state).is(DyedFamily::Bed)) return std::nullopt;
+  return bed_props(state, block_traits::classify(state));
+}
+
+std::optional<std::string_view> bed_props(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(DyedFamily::Bed)) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 3 || !is_bool(p, "occupied")) return std::nullopt;
   auto facing = read_facing(p);
@@ -110,8 +113,9 @@ std::optional<std::string_view> bed_props(const BlockState& state) {
   return facing_name(*part == 0 ? *facing : opposite(*facing));
 }
 
-OptionalBool trapdoor_props(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+OptionalBool trapdoor_props(const BlockState& state) { return trapdoor_props(state, block_traits::classify(state)); }
+
+OptionalBool trapdoor_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(WoodenFamily::Trapdoor) && !traits.is(NamedBlock::IronTrapdoor) &&
       traits.shape_family != ShapeFamily::CopperTrapdoor) {
     return OptionalBool::None;
@@ -125,7 +129,10 @@ OptionalBool trapdoor_props(const BlockState& state) {
 }
 
 std::optional<WallProps> wall_family(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+  return wall_family(state, block_traits::classify(state));
+}
+
+std::optional<WallProps> wall_family(const BlockState& state, const BlockTraits& traits) {
   if (!traits.game_namespace || traits.shape_family != ShapeFamily::Wall) return std::nullopt;
   const auto& p = state.properties;
   if (p.size() != 6) return std::nullopt;
@@ -153,23 +160,31 @@ std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state) {
 }
 
 bool is_glass_or_stained_glass(const BlockState& state) {
+  return is_glass_or_stained_glass(state, block_traits::classify(state));
+}
+
+bool is_glass_or_stained_glass(const BlockState& state, const BlockTraits& traits) {
   if (!state.properties.empty()) return false;
-  const BlockTraits traits = block_traits::classify(state);
   return traits.is(NamedBlock::Glass) || traits.is(DyedFamily::StainedGlass);
 }
 
 // ---- Block-state family readers ----
 
 OptionalBool fence_gate_props(const BlockState& state) {
-  if (!block_traits::classify(state).is(WoodenFamily::FenceGate)) return OptionalBool::None;
+  return fence_gate_props(state, block_traits::classify(state));
+}
+
+OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(WoodenFamily::FenceGate)) return OptionalBool::None;
   const auto& p = state.properties;
   static constexpr std::array<std::string_view, 2> kFlags = {"in_wall", "powered"};
   if (p.size() != 4 || !read_facing(p) || !properties_contain_all(kFlags, p)) return OptionalBool::None;
   return bool_property(p, "open");
 }
 
-OptionalBool door_props(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+OptionalBool door_props(const BlockState& state) { return door_props(state, block_traits::classify(state)); }
+
+OptionalBool door_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(WoodenFamily::Door) && traits.shape_family != ShapeFamily::MetalDoor) return OptionalBool::None;
   const auto& p = state.properties;
   if (p.size() != 5 || !read_facing(p) || !read_choice(p, "half", std::array<std::string_view, 2>{"lower", "upper"}) ||
@@ -190,22 +205,19 @@ OptionalBool connected_sides_props(const PropertyMap& p) {
 
 }  // namespace
 
-OptionalBool fence_family(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+OptionalBool fence_family(const BlockState& state) { return fence_family(state, block_traits::classify(state)); }
+
+OptionalBool fence_family(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::NetherBrickFence) && !traits.is(WoodenFamily::Fence)) return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
 
-namespace detail {
+OptionalBool bars_family(const BlockState& state) { return bars_family(state, block_traits::classify(state)); }
 
-OptionalBool bars_family_of(const BlockState& state, const BlockTraits& traits) {
+OptionalBool bars_family(const BlockState& state, const BlockTraits& traits) {
   if (traits.shape_family != ShapeFamily::Bars && !traits.is(DyedFamily::StainedGlassPane)) return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
-
-}  // namespace detail
-
-OptionalBool bars_family(const BlockState& state) { return bars_family_of(state, block_traits::classify(state)); }
 
 OptionalBool barrier_props(const BlockState& state) {
   if (!block_traits::is_named(state.name, NamedBlock::Barrier) || state.properties.size() != 1)
@@ -213,8 +225,10 @@ OptionalBool barrier_props(const BlockState& state) {
   return waterlogged_property(state.properties);
 }
 
-std::optional<IVec3> chest_props(const BlockState& state) {
-  if (!block_traits::is_chest(state.name)) return std::nullopt;
+std::optional<IVec3> chest_props(const BlockState& state) { return chest_props(state, block_traits::classify(state)); }
+
+std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.has(BlockFlag::Chest)) return std::nullopt;
   const auto& p = state.properties;
   auto facing = read_facing(p);
   if (!facing || !is_bool(p, "waterlogged")) return std::nullopt;
@@ -225,7 +239,10 @@ std::optional<IVec3> chest_props(const BlockState& state) {
 }
 
 OptionalBool is_slab_or_stairs(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+  return is_slab_or_stairs(state, block_traits::classify(state));
+}
+
+OptionalBool is_slab_or_stairs(const BlockState& state, const BlockTraits& traits) {
   if (!traits.game_namespace) return OptionalBool::None;
   const auto& p = state.properties;
   if (traits.has(BlockFlag::Slab)) {
@@ -247,8 +264,10 @@ bool leaf_litter_valid(const BlockState& state) {
          read_digit(p, "segment_amount", '1', '4');
 }
 
-bool crop_age_valid(const BlockState& state) {
-  const NamedBlock kind = block_traits::named_block(state.name);
+bool crop_age_valid(const BlockState& state) { return crop_age_valid(state, block_traits::classify(state)); }
+
+bool crop_age_valid(const BlockState& state, const BlockTraits& traits) {
+  const NamedBlock kind = traits.kind;
   std::uint32_t max_age = 0;
   if (kind == NamedBlock::Wheat || kind == NamedBlock::Carrots || kind == NamedBlock::Potatoes) {
     max_age = 7;
@@ -263,8 +282,11 @@ bool crop_age_valid(const BlockState& state) {
 }
 
 bool is_terracotta_or_dyed(const BlockState& state) {
+  return is_terracotta_or_dyed(state, block_traits::classify(state));
+}
+
+bool is_terracotta_or_dyed(const BlockState& state, const BlockTraits& traits) {
   if (!state.properties.empty()) return false;
-  const BlockTraits traits = block_traits::classify(state);
   return traits.is(NamedBlock::Terracotta) || traits.is(DyedFamily::Terracotta);
 }
 

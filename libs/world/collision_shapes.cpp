@@ -107,7 +107,11 @@ bool boxes_equal(std::span<const ShapeBox> a, std::span<const ShapeBox> b) {
 }
 
 std::optional<CollisionShape> bed_shape(const BlockState& state) {
-  auto direction = bed_props(state);
+  return bed_shape(state, block_traits::classify(state));
+}
+
+std::optional<CollisionShape> bed_shape(const BlockState& state, const BlockTraits& traits) {
+  auto direction = bed_props(state, traits);
   if (!direction) return std::nullopt;
   const ShapeBox mattress{0, 0.1875f, 0, 1, 0.5625f, 1};
   const ShapeBox north_west{0, 0, 0, 0.1875f, 0.1875f, 0.1875f};
@@ -210,7 +214,11 @@ std::optional<CollisionShape> vine_outline(const PropertyMap& properties) {
 // ---- Doors, trapdoors, levers, buttons, fence gates and walls ----
 
 std::optional<CollisionShape> door_shape(const BlockState& state) {
-  const OptionalBool open = door_props(state);
+  return door_shape(state, block_traits::classify(state));
+}
+
+std::optional<CollisionShape> door_shape(const BlockState& state, const BlockTraits& traits) {
+  const OptionalBool open = door_props(state, traits);
   if (!has_value(open)) return std::nullopt;
   auto facing = read_facing(state.properties);
   auto hinge = read_choice(state.properties, "hinge", kHingeNames);
@@ -230,7 +238,11 @@ std::optional<CollisionShape> door_shape(const BlockState& state) {
 }
 
 std::optional<CollisionShape> trapdoor_shape(const BlockState& state) {
-  const OptionalBool open = trapdoor_props(state);
+  return trapdoor_shape(state, block_traits::classify(state));
+}
+
+std::optional<CollisionShape> trapdoor_shape(const BlockState& state, const BlockTraits& traits) {
+  const OptionalBool open = trapdoor_props(state, traits);
   if (!has_value(open)) return std::nullopt;
   const auto& p = state.properties;
   if (open == OptionalBool::False) {
@@ -286,7 +298,11 @@ std::optional<CollisionShape> button_shape(const PropertyMap& properties) {
 }
 
 std::optional<ShapeBox> fence_gate_box(const BlockState& state, float height) {
-  if (!has_value(fence_gate_props(state))) return std::nullopt;
+  return fence_gate_box(state, block_traits::classify(state), height);
+}
+
+std::optional<ShapeBox> fence_gate_box(const BlockState& state, const BlockTraits& traits, float height) {
+  if (!has_value(fence_gate_props(state, traits))) return std::nullopt;
   auto facing = read_facing(state.properties);
   if (!facing) return std::nullopt;
   if (*facing == Facing::East || *facing == Facing::West) return ShapeBox{0.375f, 0, 0, 0.625f, height, 1};
@@ -322,12 +338,10 @@ CollisionShape cauldron_shape() {
   };
 }
 
-namespace {
-
-std::optional<CollisionShape> collision_shape_of(const BlockState& state, const BlockTraits& traits) {
+std::optional<CollisionShape> collision_shape(const BlockState& state, const BlockTraits& traits) {
   const auto& p = state.properties;
 
-  if (crop_age_valid(state)) return empty_shape();
+  if (crop_age_valid(state, traits)) return empty_shape();
 
   if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) {
     return one(px(0, 0, 0, 16, 1, 16));
@@ -340,7 +354,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     return one(px(0, 0, 0, 3, 16, 16));
   }
 
-  if (auto candle = candle_of(state, traits)) {
+  if (auto candle = candle_props(state, traits)) {
     switch (candle->candles) {
       case 1: return one(px(7, 0, 7, 9, 6, 9));
       case 2: return one(px(5, 0, 6, 11, 6, 9));
@@ -362,7 +376,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   if (traits.is(NamedBlock::Barrier))
     return has_value(barrier_props(state)) ? std::optional(full_block_shape()) : std::nullopt;
   if (traits.has(BlockFlag::Wall)) {
-    auto wall = wall_family(state);
+    auto wall = wall_family(state, traits);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Collision);
   }
@@ -375,7 +389,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (p.size() != 1 || !read_digit(p, "age", '0', '3')) return std::nullopt;
     return full_block_shape();
   }
-  if (traits.is(NamedBlock::Anvil) || traits.is(NamedBlock::ChippedAnvil) || traits.is(NamedBlock::DamagedAnvil)) {
+  if (traits.is(BlockGroup::Anvil)) {
     auto facing = p.size() == 1 ? read_facing(p) : std::nullopt;
     if (!facing) return std::nullopt;
     return *facing == Facing::East || *facing == Facing::West ? kAnvilA : kAnvilB;
@@ -387,7 +401,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (p.size() != 1 || !read_digit(p, "level", '1', '3')) return std::nullopt;
     return cauldron_shape();
   }
-  if (traits.is(NamedBlock::SculkSensor) || traits.is(NamedBlock::CalibratedSculkSensor)) {
+  if (traits.has(BlockFlag::SculkSensor)) {
     const bool calibrated = traits.is(NamedBlock::CalibratedSculkSensor);
     const std::string* power = find_property(p, "power");
     auto phase =
@@ -403,12 +417,12 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (p.size() != 3 || !properties_contain_all(kBottles, p)) return std::nullopt;
     return CollisionShape{px(1, 0, 1, 15, 2, 15), px(7, 2, 7, 9, 14, 9)};
   }
-  if (banner_props(state)) return empty_shape();
+  if (banner_props(state, traits)) return empty_shape();
   if (traits.has(BlockFlag::Chest)) {
     auto type = read_choice(p, "type", std::array<std::string_view, 3>{"single", "left", "right"});
     if (p.size() != 3 || !read_facing(p) || !type || !is_bool(p, "waterlogged")) return std::nullopt;
     if (*type == 0) return one(px(1, 0, 1, 15, 14, 15));
-    auto other = chest_props(state);
+    auto other = chest_props(state, traits);
     if (!other) return std::nullopt;
     const float x0 = other->x == -1 ? 0 : 1, x1 = other->x == 1 ? 16 : 15;
     const float z0 = other->z == -1 ? 0 : 1, z1 = other->z == 1 ? 16 : 15;
@@ -422,14 +436,14 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
     if (*layers == 1) return empty_shape();
     return one(px(0, 0, 0, 16, 2.0f * static_cast<float>(*layers - 1), 16));
   }
-  if (traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern)) {
+  if (traits.is(BlockGroup::Lantern)) {
     auto hanging = read_bool(p, "hanging");
     if (p.size() != 2 || !is_bool(p, "waterlogged") || !hanging) return std::nullopt;
     const float h = *hanging ? 1.0f : 0.0f;
     return CollisionShape{px(5, h, 5, 11, h + 7, 11), px(6, h + 7, 6, 10, h + 9, 10)};
   }
-  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath)) return one(px(0, 0, 0, 16, 15, 16));
-  if (traits.is(NamedBlock::Campfire) || traits.is(NamedBlock::SoulCampfire)) {
+  if (traits.is(BlockGroup::SunkenGround)) return one(px(0, 0, 0, 16, 15, 16));
+  if (traits.is(BlockGroup::Campfire)) {
     static constexpr std::array<std::string_view, 3> kFlags = {"lit", "signal_fire", "waterlogged"};
     if (p.size() != 4 || !read_facing(p) || any_not_boolean(kFlags, p)) return std::nullopt;
     return one(px(0, 0, 0, 16, 7, 16));
@@ -440,7 +454,7 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   }
   if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
   if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
-  if (traits.has(BlockFlag::Bed)) return bed_shape(state);
+  if (traits.has(BlockFlag::Bed)) return bed_shape(state, traits);
   if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
   if (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)) return empty_shape();
@@ -452,26 +466,24 @@ std::optional<CollisionShape> collision_shape_of(const BlockState& state, const 
   }
   if (traits.has(BlockFlag::Stairs)) return stairs_shape(p);
   if (traits.has(BlockFlag::FenceGate)) {
-    const OptionalBool open = fence_gate_props(state);
+    const OptionalBool open = fence_gate_props(state, traits);
     if (open == OptionalBool::None) return std::nullopt;
     if (open == OptionalBool::True) return empty_shape();
-    auto box = fence_gate_box(state, 1.5f);
+    auto box = fence_gate_box(state, traits, 1.5f);
     if (!box) return std::nullopt;
     return one(*box);
   }
-  if (traits.has(BlockFlag::Door)) return door_shape(state);
-  if (traits.has(BlockFlag::Trapdoor)) return trapdoor_shape(state);
+  if (traits.has(BlockFlag::Door)) return door_shape(state, traits);
+  if (traits.has(BlockFlag::Trapdoor)) return trapdoor_shape(state, traits);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.5f);
-  if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
+  if (has_value(bars_family(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
   if (traits.shape_family == ShapeFamily::Full || traits.shape_family == ShapeFamily::FullByEnding)
     return full_block_shape();
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<CollisionShape> collision_shape(const BlockState& state) {
-  return collision_shape_of(state, block_traits::classify(state));
+  return collision_shape(state, block_traits::classify(state));
 }
 
 std::optional<CollisionShape> snow_outline(const BlockState& state) {
@@ -481,28 +493,31 @@ std::optional<CollisionShape> snow_outline(const BlockState& state) {
 }
 
 std::optional<CollisionShape> outline_shape(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+  return outline_shape(state, block_traits::classify(state));
+}
+
+std::optional<CollisionShape> outline_shape(const BlockState& state, const BlockTraits& traits) {
   const auto& p = state.properties;
 
-  if (crop_age_valid(state)) {
+  if (crop_age_valid(state, traits)) {
     const float age = static_cast<float>((*find_property(p, "age"))[0] - '0');
-    const bool tall = block_traits::named_any(state.name, {NamedBlock::Wheat, NamedBlock::Beetroots});
+    const bool tall = traits.is(NamedBlock::Wheat) || traits.is(NamedBlock::Beetroots);
     return one(px(0, 0, 0, 16, tall ? 2 * age + 2 : age + 2, 16));
   }
 
   if (!traits.game_namespace) return std::nullopt;
 
   if (traits.has(BlockFlag::Wall)) {
-    auto wall = wall_family(state);
+    auto wall = wall_family(state, traits);
     if (!wall) return std::nullopt;
     return wall_shape(*wall, ShapeVariant::Outline);
   }
   if (traits.has(BlockFlag::FenceGate)) {
-    auto box = fence_gate_box(state, has(p, "in_wall", "true") ? 0.8125f : 1.0f);
+    auto box = fence_gate_box(state, traits, has(p, "in_wall", "true") ? 0.8125f : 1.0f);
     if (!box) return std::nullopt;
     return one(*box);
   }
-  if (banner_props(state)) {
+  if (banner_props(state, traits)) {
     if (!traits.has(BlockFlag::WallBanner)) return one(px(4, 0, 4, 12, 16, 12));
     auto facing = read_facing(p);
     if (!facing) return std::nullopt;
@@ -523,12 +538,11 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
   if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
   if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
-  if (traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush) || traits.is(NamedBlock::ShortGrass))
-    return one(px(2, 0, 2, 14, 13, 14));
-  if (traits.is(NamedBlock::TallGrass) || traits.is(NamedBlock::LargeFern)) return full_block_shape();
+  if (traits.is(BlockGroup::ShortPlant)) return one(px(2, 0, 2, 14, 13, 14));
+  if (traits.is(BlockGroup::TallPlant)) return full_block_shape();
   if (traits.has(BlockFlag::Sapling) && !traits.is(NamedBlock::BambooSapling)) return one(px(2, 0, 2, 14, 12, 14));
-  if (traits.is(NamedBlock::Torch) || traits.is(NamedBlock::SoulTorch)) return one(px(6, 0, 6, 10, 10, 10));
-  if (traits.is(NamedBlock::WallTorch) || traits.is(NamedBlock::SoulWallTorch)) {
+  if (traits.is(BlockGroup::StandingTorch)) return one(px(6, 0, 6, 10, 10, 10));
+  if (traits.is(BlockGroup::WallTorch)) {
     auto facing = read_facing(p);
     if (!facing) return std::nullopt;
     switch (*facing) {
@@ -541,9 +555,9 @@ std::optional<CollisionShape> outline_shape(const BlockState& state) {
   }
   if (traits.is(NamedBlock::Vine)) return vine_outline(p);
   if (traits.has(BlockFlag::Fence)) return cross_shape(state, 0.375f, 0.625f, 1.0f);
-  if (has_value(bars_family_of(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
+  if (has_value(bars_family(state, traits))) return cross_shape(state, 0.4375f, 0.5625f, 1.0f);
 
-  auto shape = collision_shape_of(state, traits);
+  auto shape = collision_shape(state, traits);
   if (!shape || shape->empty()) return std::nullopt;
   return shape;
 }

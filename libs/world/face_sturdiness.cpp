@@ -90,7 +90,10 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
 }
 
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
-  const BlockTraits traits = block_traits::classify(state);
+  return face_is_sturdy(state, block_traits::classify(state), direction);
+}
+
+Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IVec3 direction) {
   if (!is_unit_axis(direction) || !traits.game_namespace) return Sturdiness::Undetermined;
   const auto& p = state.properties;
   const bool down = direction == IVec3{0, -1, 0};
@@ -102,14 +105,14 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
   }
   if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) return sturdy_if(down);
   if (ladder_props(state)) {
-    auto shape = collision_shape(state);
+    auto shape = collision_shape(state, traits);
     if (!shape) return Sturdiness::Undetermined;
     return sturdy_if(shape_face_coverage(*shape, direction));
   }
   if (traits.has(BlockFlag::Air)) return Sturdiness::NotSturdy;
   if (traits.is(NamedBlock::SoulSand)) return p.empty() ? Sturdiness::Sturdy : Sturdiness::Undetermined;
 
-  auto shape = collision_shape(state);
+  auto shape = collision_shape(state, traits);
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
@@ -117,11 +120,10 @@ Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
       traits.is(NamedBlock::GlassPane) || traits.has(BlockFlag::Potted)) {
     return Sturdiness::NotSturdy;
   }
-  if (traits.is(NamedBlock::Farmland) || traits.is(NamedBlock::DirtPath) || traits.is(NamedBlock::StrawBed))
-    return sturdy_if(down);
-  if (traits.is(NamedBlock::IronBars) || traits.is(NamedBlock::Lantern) || traits.is(NamedBlock::SoulLantern) ||
-      candle_of(state, traits) || traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) ||
-      traits.has(BlockFlag::Leaves) || traits.has(BlockFlag::Bed)) {
+  if (traits.is(BlockGroup::SunkenGround) || traits.is(NamedBlock::StrawBed)) return sturdy_if(down);
+  if (traits.is(NamedBlock::IronBars) || traits.is(BlockGroup::Lantern) || candle_props(state, traits) ||
+      traits.has(BlockFlag::StainedGlassPane) || traits.has(BlockFlag::Fence) || traits.has(BlockFlag::Leaves) ||
+      traits.has(BlockFlag::Bed)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.has(BlockFlag::Slab) || traits.has(BlockFlag::Stairs))

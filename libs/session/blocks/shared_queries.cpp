@@ -8,11 +8,10 @@
 namespace loam {
 
 std::uint8_t slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
-  if (state.name.size() < 5 || !block_traits::classify(state.name).has(BlockFlag::Slab) || !known_block_ids ||
-      !(*known_block_ids)->contains(state.name)) {
-    return 2;
-  }
-  if (collision::is_slab_or_stairs(state) != OptionalBool::True) return 2;
+  if (state.name.size() < 5) return 2;
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (!traits.has(BlockFlag::Slab) || !known_block_ids || !(*known_block_ids)->contains(state.name)) return 2;
+  if (collision::is_slab_or_stairs(state, traits) != OptionalBool::True) return 2;
   const auto type = state.properties.find("type");
   if (type == state.properties.end()) return 2;
   if (type->second == "top") return 1;

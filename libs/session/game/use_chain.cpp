@@ -330,15 +330,17 @@ void pick_block(LoadedGame& game) {
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
   const std::optional<IVec3> world = world_from_local(game.world, hit.block);
   if (!world || !chunk_full_at(game, world->x, world->z)) return;
-  const BlockState* state = game.world.world->state(block_at(game, *world));
+  const BlockStateId id = block_at(game, *world);
+  const BlockState* state = game.world.world->state(id);
   if (!state) return;
+  const BlockTraits traits = game.world.world->traits(id);
   std::optional<ItemStack> stack;
-  if (std::optional<std::string> banner = collision::banner_props(*state)) {
+  if (std::optional<std::string> banner = collision::banner_props(*state, traits)) {
     Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
     if (!picked) return;
     stack = std::move(*picked);
   } else {
-    stack = loam::pick_block_stack(*state);
+    stack = loam::pick_block_stack(*state, traits);
   }
   if (!stack) return;
   PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);
