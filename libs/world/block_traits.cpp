@@ -966,8 +966,9 @@ BlockTraits classify_fresh(std::string_view name) {
   for (const Suffix& suffix : kSuffixes) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
   }
-  if (const std::optional<std::string_view> button = core::button_block_id(name)) {
-    traits.button = static_cast<std::uint8_t>(std::ranges::find(core::kButtonIds, *button) - core::kButtonIds.begin());
+  if (const std::optional<std::string_view> button = button_table::button_block_id(name)) {
+    traits.button = static_cast<std::uint8_t>(std::ranges::find(button_table::kButtonIds, *button) -
+                                              button_table::kButtonIds.begin());
   }
   if (!name.starts_with(kNamespace)) return traits;
   traits.game_namespace = true;

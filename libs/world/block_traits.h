@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/button.h"
+#include "world/button_table.h"
 
 namespace loam {
 
@@ -425,7 +425,7 @@ struct BlockTraits {
   // The button's canonical "voxelmoor:" identifier.
   constexpr std::optional<std::string_view> button_id() const {
     if (!is_button()) return std::nullopt;
-    return core::kButtonIds[button];
+    return button_table::kButtonIds[button];
   }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
@@ -31,6 +30,7 @@
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam::use_chain {
 namespace {
@@ -111,7 +111,8 @@ void store_interact_animations(LoadedGame& game) {
 
 bool pass_through_item(const ItemStack& stack) {
   if (BlockKind::from_name(stack.id)) return true;
-  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || core::button_block_id(stack.id)) return true;
+  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || button_table::button_block_id(stack.id))
+    return true;
   for (std::string_view id : kPassThroughItems) {
     if (stack.id == id) return true;
   }
