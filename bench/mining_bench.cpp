@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bench/counting_allocator.h"
-#include "core/button.h"
 #include "core/wood.h"
 #include "persistence/nbt_tag.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_ids.h"
 #include "session/items/mining_state.h"
 #include "session/items/tools.h"
+#include "world/button_table.h"
 
 namespace loam {
 namespace {
@@ -86,7 +86,7 @@ const std::vector<std::string>& class_ids() {
                                   "test_block",
                                   "test_instance_block"};
     for (const char* name : kNamed) out.push_back(std::string("voxelmoor:") + name);
-    for (const std::string_view button : core::kButtonIds) out.emplace_back(button);
+    for (const std::string_view button : button_table::kButtonIds) out.emplace_back(button);
     for (const std::string_view wood : wood::family_variants()) out.emplace_back(wood);
     for (const char* type : {"oak", "spruce", "birch", "jungle", "acacia", "dark_oak", "mangrove", "cherry", "pale_oak",
                              "bamboo", "crimson", "warped", "poplar"}) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "audio/mixer.h"
-#include "core/button.h"
+#include "world/button_table.h"
 
 namespace loam {
 
@@ -91,7 +91,7 @@ struct OrderFor {
     return SoundOrder{kClickEvent, 0.25f, 1, std::nullopt};
   }
   Result<SoundOrder> operator()(const AudioRequest::ButtonClick& r) const {
-    return SoundOrder{core::button_click_sounds(r.block_id, r.powered), 1, 1, block_centre(r.x, r.y, r.z),
+    return SoundOrder{button_table::button_click_sounds(r.block_id, r.powered), 1, 1, block_centre(r.x, r.y, r.z),
                       Category::Block};
   }
   Result<SoundOrder> operator()(const AudioRequest::LeverClick& r) const {

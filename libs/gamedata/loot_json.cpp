@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "core/button.h"
 #include "core/wood.h"
 #include "gamedata/data_document.h"
+#include "world/button_table.h"
 
 namespace loam::loot_json {
 
@@ -66,7 +66,7 @@ std::vector<std::string> block_table_names() {
   names.reserve(kBlockTableCount);
   names.assign(kBaseBlocks.begin(), kBaseBlocks.end());
   names.insert(names.end(), kStairsBlocks.begin(), kStairsBlocks.end());
-  for (std::string_view button : core::kButtonIds) names.emplace_back(without_namespace(button));
+  for (std::string_view button : button_table::kButtonIds) names.emplace_back(without_namespace(button));
   for (std::string_view planks : wood::kPlanksIds) names.emplace_back(without_namespace(planks));
   names.emplace_back("crafting_table");
   for (std::string_view variant : wood::family_variants()) names.emplace_back(without_namespace(variant));

@@ -770,6 +770,38 @@ std::uint32_t kind_flags(NamedBlock kind) {
   }
 }
 
+BlockGroup group_of(NamedBlock kind) {
+  using K = NamedBlock;
+  using G = BlockGroup;
+  switch (kind) {
+    case K::Anvil:
+    case K::ChippedAnvil:
+    case K::DamagedAnvil: return G::Anvil;
+    case K::Cauldron:
+    case K::WaterCauldron:
+    case K::LavaCauldron:
+    case K::PowderSnowCauldron: return G::Cauldron;
+    case K::Lantern:
+    case K::SoulLantern: return G::Lantern;
+    case K::Campfire:
+    case K::SoulCampfire: return G::Campfire;
+    case K::Torch:
+    case K::SoulTorch: return G::StandingTorch;
+    case K::WallTorch:
+    case K::SoulWallTorch: return G::WallTorch;
+    case K::Farmland:
+    case K::DirtPath: return G::SunkenGround;
+    case K::RedstoneOre:
+    case K::DeepslateRedstoneOre: return G::RedstoneOre;
+    case K::Fern:
+    case K::DeadBush:
+    case K::ShortGrass: return G::ShortPlant;
+    case K::TallGrass:
+    case K::LargeFern: return G::TallPlant;
+    default: return G::None;
+  }
+}
+
 struct Suffix {
   std::string_view text;
   BlockFlag flag;
@@ -934,8 +966,9 @@ BlockTraits classify_fresh(std::string_view name) {
   for (const Suffix& suffix : kSuffixes) {
     if (name.ends_with(suffix.text)) traits.flags |= bit(suffix.flag);
   }
-  if (const std::optional<std::string_view> button = core::button_block_id(name)) {
-    traits.button = static_cast<std::uint8_t>(std::ranges::find(core::kButtonIds, *button) - core::kButtonIds.begin());
+  if (const std::optional<std::string_view> button = button_table::button_block_id(name)) {
+    traits.button = static_cast<std::uint8_t>(std::ranges::find(button_table::kButtonIds, *button) -
+                                              button_table::kButtonIds.begin());
   }
   if (!name.starts_with(kNamespace)) return traits;
   traits.game_namespace = true;
@@ -957,6 +990,7 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.poi = entry->poi;
     traits.mining = entry->mining;
     traits.flags |= kind_flags(traits.kind);
+    traits.group = group_of(traits.kind);
   }
   traits.wood_table_axis = wood_table_axis(name, traits);
   traits.fall_sound = fall_sound(name, path, traits, entry != nullptr ? entry->fall : FallSound::None);

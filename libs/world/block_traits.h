@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/button.h"
+#include "world/button_table.h"
 
 namespace loam {
 
@@ -255,6 +255,22 @@ enum class BlockFlag : std::uint32_t {
   WaterPlant = 1u << 28,        // kelp, kelp plant, seagrass, tall seagrass, bubble column: water without a level
 };
 
+// Small groups of named blocks that rules treat alike, so a rule asks the group rather than naming
+// each member. A named block belongs to one group at most.
+enum class BlockGroup : std::uint8_t {
+  None,
+  Anvil,          // anvil, chipped anvil, damaged anvil
+  Cauldron,       // cauldron, water, lava and powder snow cauldrons
+  Lantern,        // lantern, soul lantern
+  Campfire,       // campfire, soul campfire
+  StandingTorch,  // torch, soul torch
+  WallTorch,      // wall torch, soul wall torch
+  SunkenGround,   // farmland, dirt path: a full block a sixteenth lower
+  RedstoneOre,    // redstone ore, deepslate redstone ore
+  ShortPlant,     // fern, dead bush, short grass
+  TallPlant,      // tall grass, large fern
+};
+
 // The coloured families: a "voxelmoor:" name that is exactly "<dye colour>_<family>" ("red_bed"),
 // with the colour beside it. A name that only ends like a family ("voxelmoor:straw_bed") is none.
 enum class DyedFamily : std::uint8_t {
@@ -396,6 +412,7 @@ struct BlockTraits {
   bool inert : 1 = false;
   // The index in the button table of a button named with or without the "voxelmoor:" namespace.
   std::uint8_t button = kNoButton;
+  BlockGroup group = BlockGroup::None;
 
   constexpr bool is(NamedBlock k) const { return kind == k; }
   constexpr bool has(BlockFlag flag) const { return (flags & static_cast<std::uint32_t>(flag)) != 0; }
@@ -403,11 +420,12 @@ struct BlockTraits {
   constexpr bool is(WoodenFamily family) const { return wooden == family; }
   constexpr bool is(RuleList rule_list) const { return list == rule_list; }
   constexpr bool is(Conduction c) const { return conduction == c; }
+  constexpr bool is(BlockGroup g) const { return group == g; }
   constexpr bool is_button() const { return button != kNoButton; }
   // The button's canonical "voxelmoor:" identifier.
   constexpr std::optional<std::string_view> button_id() const {
     if (!is_button()) return std::nullopt;
-    return core::kButtonIds[button];
+    return button_table::kButtonIds[button];
   }
 
   friend bool operator==(const BlockTraits&, const BlockTraits&) = default;

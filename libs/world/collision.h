@@ -11,6 +11,7 @@
 #include "core/position.h"
 #include "world/block_properties.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -91,10 +92,15 @@ inline constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
 
 // ---- Shapes of block states ----
 
+// A reader that takes the state's traits beside it is for a caller that holds them already (read by
+// state id, or classified once for several readers); the reader without them classifies the name.
+
 // The collision shape of a state, computed from its name and properties; none when no shape is known.
 std::optional<CollisionShape> collision_shape(const BlockState& state);
+std::optional<CollisionShape> collision_shape(const BlockState& state, const BlockTraits& traits);
 // What the player aims at; thin blocks without collision still get a box here.
 std::optional<CollisionShape> outline_shape(const BlockState& state);
+std::optional<CollisionShape> outline_shape(const BlockState& state, const BlockTraits& traits);
 
 CollisionShape full_block_shape();
 CollisionShape bottom_slab_shape();
@@ -102,17 +108,21 @@ CollisionShape cauldron_shape();
 std::optional<CollisionShape> snow_outline(const BlockState& state);
 
 std::optional<CollisionShape> door_shape(const BlockState& state);
+std::optional<CollisionShape> door_shape(const BlockState& state, const BlockTraits& traits);
 std::optional<CollisionShape> trapdoor_shape(const BlockState& state);
+std::optional<CollisionShape> trapdoor_shape(const BlockState& state, const BlockTraits& traits);
 std::optional<CollisionShape> lever_shape(const BlockState& state);
 std::optional<CollisionShape> button_shape(const PropertyMap& properties);
 // `height` in block units.
 std::optional<ShapeBox> fence_gate_box(const BlockState& state, float height);
+std::optional<ShapeBox> fence_gate_box(const BlockState& state, const BlockTraits& traits, float height);
 CollisionShape wall_shape(const WallProps& wall, ShapeVariant variant);
 
 // The union of `boxes` as non-overlapping boxes grown greedily, listed by their first cell in a
 // y, then x, then z scan.
 CollisionShape merge_boxes(std::span<const ShapeBox> boxes);
 std::optional<CollisionShape> bed_shape(const BlockState& state);
+std::optional<CollisionShape> bed_shape(const BlockState& state, const BlockTraits& traits);
 std::optional<CollisionShape> straw_bed_shape(const PropertyMap& properties);
 std::optional<CollisionShape> stairs_shape(const PropertyMap& properties);
 // A post from lo to hi with an arm toward each side whose property is "true"; block units.
@@ -125,6 +135,7 @@ bool boxes_equal(std::span<const ShapeBox> a, std::span<const ShapeBox> b);
 
 // Whether the block offers a full solid face toward `direction` (a unit axis vector).
 Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction);
+Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IVec3 direction);
 bool shape_face_coverage(std::span<const ShapeBox> shape, IVec3 direction);
 // Whether the boxes cover the whole cell face toward `direction`.
 bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction);
@@ -133,18 +144,24 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction);
 
 std::optional<LadderProps> ladder_props(const BlockState& state);
 std::optional<CandleProps> candle_props(const BlockState& state);
+std::optional<CandleProps> candle_props(const BlockState& state, const BlockTraits& traits);
 std::optional<std::uint8_t> snow_layers(const BlockState& state);
 bool orientation_props(const BlockState& state);
 // The identifier of the standing banner of the same colour, for standing and wall banners alike.
 std::optional<std::string> banner_props(const BlockState& state);
+std::optional<std::string> banner_props(const BlockState& state, const BlockTraits& traits);
 // The facing that points away from the bed's other half (static text).
 std::optional<std::string_view> bed_props(const BlockState& state);
+std::optional<std::string_view> bed_props(const BlockState& state, const BlockTraits& traits);
 // The open flag.
 OptionalBool trapdoor_props(const BlockState& state);
+OptionalBool trapdoor_props(const BlockState& state, const BlockTraits& traits);
 std::optional<WallProps> wall_family(const BlockState& state);
+std::optional<WallProps> wall_family(const BlockState& state, const BlockTraits& traits);
 // Reads "facing" and "half" of any block.
 std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state);
 bool is_glass_or_stained_glass(const BlockState& state);
+bool is_glass_or_stained_glass(const BlockState& state, const BlockTraits& traits);
 OptionalBool bool_property(const PropertyMap& properties, std::string_view key);
 OptionalBool waterlogged_property(const PropertyMap& properties);
 // True at the first listed name that is missing or not a boolean.
@@ -153,17 +170,25 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 // ---- Block-state family readers ----
 
 OptionalBool fence_gate_props(const BlockState& state);  // open
+OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits);
 OptionalBool door_props(const BlockState& state);        // open
+OptionalBool door_props(const BlockState& state, const BlockTraits& traits);
 OptionalBool fence_family(const BlockState& state);      // waterlogged
+OptionalBool fence_family(const BlockState& state, const BlockTraits& traits);
 OptionalBool bars_family(const BlockState& state);       // waterlogged
+OptionalBool bars_family(const BlockState& state, const BlockTraits& traits);
 OptionalBool barrier_props(const BlockState& state);     // waterlogged
 // The offset from this half of a double chest to the other half.
 std::optional<IVec3> chest_props(const BlockState& state);
+std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& traits);
 // True for a valid slab or stairs state, None otherwise.
 OptionalBool is_slab_or_stairs(const BlockState& state);
+OptionalBool is_slab_or_stairs(const BlockState& state, const BlockTraits& traits);
 bool leaf_litter_valid(const BlockState& state);
 bool crop_age_valid(const BlockState& state);
+bool crop_age_valid(const BlockState& state, const BlockTraits& traits);
 bool is_terracotta_or_dyed(const BlockState& state);
+bool is_terracotta_or_dyed(const BlockState& state, const BlockTraits& traits);
 bool is_dye_colour_name(std::string_view text);
 
 // ---- Segment clipping ----

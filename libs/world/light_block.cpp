@@ -50,7 +50,7 @@ void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::
 std::uint32_t LightPropertiesTable::add(const LoadedWorld& world, BlockStateId id) {
   const BlockState* state = world.state(id);
   if (state == nullptr) return kMissing;
-  const auto properties = light::light_properties(*state);
+  const auto properties = light::light_properties(*state, world.traits(id));
   if (!properties || entries_.size() >= kMissing) return kMissing;
   const auto index = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(*properties);
@@ -90,7 +90,7 @@ std::string unreadable_block(const LoadedWorld& world, IVec3 p, bool needs_block
     const BlockStateId id = (*section->second->states)[Section::block_index(p.x, p.y, p.z)];
     const BlockState* state = world.state(id);
     if (state == nullptr) return fmt::format("the state of block {}, {}, {} is not registered", p.x, p.y, p.z);
-    if (!light::light_properties(*state))
+    if (!light::light_properties(*state, world.traits(id)))
       return fmt::format("{} at {}, {}, {} has no light properties", describe_state(*state), p.x, p.y, p.z);
   }
   if (light == LightArray::Sky && !section->second->sky_light)
@@ -357,8 +357,14 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
 
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state) {
   if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};
-  const auto before = light::light_properties(*old_state);
-  const auto after = light::light_properties(new_state);
+  return change_kind(old_state, block_traits::classify(*old_state), new_state, block_traits::classify(new_state));
+}
+
+std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockTraits& old_traits,
+                                            const BlockState& new_state, const BlockTraits& new_traits) {
+  if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};
+  const auto before = light::light_properties(*old_state, old_traits);
+  const auto after = light::light_properties(new_state, new_traits);
   if (!before || !after) return BlockLightChange{false, kMaxLightRadius};
   const bool dark = before->emission == 0 && after->emission == 0;
   const auto effective = [](const LightProperties& p) { return std::max<std::uint8_t>(1, p.opacity); };

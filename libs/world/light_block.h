@@ -212,6 +212,9 @@ using ChunkSet = std::set<ChunkPos>;
 
 // None: no relighting needed.
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state);
+// The same with each state's traits beside it (`old_traits` unread without an old state).
+std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockTraits& old_traits,
+                                            const BlockState& new_state, const BlockTraits& new_traits);
 BlockLightChange merge_request(BlockLightChange a, BlockLightChange b);
 
 // Recomputes block light around the requests and writes what changed. None: the run failed (`why`,

@@ -83,7 +83,7 @@ Verdict simple_blocks(const BlockState& s, Row row) {
 
 Verdict slabs_and_stairs(const BlockState& s, const BlockTraits& traits) {
   if (!traits.known_slab_or_stairs) return kContinue;
-  if (!has_value(collision::is_slab_or_stairs(s)) || s.properties.empty()) return kNoLight;
+  if (!has_value(collision::is_slab_or_stairs(s, traits)) || s.properties.empty()) return kNoLight;
   if (property_is(s, "type", "double")) return light_of(15, 0);
   switch (boolean(s, "waterlogged")) {
     case OptionalBool::False: return light_of(0, 0);
@@ -99,19 +99,20 @@ Verdict shape_families(const BlockState& s, const BlockTraits& traits) {
     return has_value(waterlogged) ? light_of(as_opacity(is_true(waterlogged)), 0) : kNoLight;
   };
   if (traits.is(NamedBlock::Barrier)) return waterlogged_verdict(collision::barrier_props(s));
-  if (traits.has(BlockFlag::Fence)) return waterlogged_verdict(collision::fence_family(s));
+  if (traits.has(BlockFlag::Fence)) return waterlogged_verdict(collision::fence_family(s, traits));
   if (traits.has(BlockFlag::Wall)) {
-    const auto wall = collision::wall_family(s);
+    const auto wall = collision::wall_family(s, traits);
     return wall ? light_of(as_opacity(wall->waterlogged), 0) : kNoLight;
   }
-  if (traits.has(BlockFlag::FenceGate)) return has_value(collision::fence_gate_props(s)) ? light_of(0, 0) : kNoLight;
-  if (traits.has(BlockFlag::Door)) return has_value(collision::door_props(s)) ? light_of(0, 0) : kNoLight;
+  if (traits.has(BlockFlag::FenceGate))
+    return has_value(collision::fence_gate_props(s, traits)) ? light_of(0, 0) : kNoLight;
+  if (traits.has(BlockFlag::Door)) return has_value(collision::door_props(s, traits)) ? light_of(0, 0) : kNoLight;
   if (traits.has(BlockFlag::Trapdoor)) {
     // The reader validates "waterlogged" but answers the open flag.
-    if (!has_value(collision::trapdoor_props(s))) return kNoLight;
+    if (!has_value(collision::trapdoor_props(s, traits))) return kNoLight;
     return waterlogged_verdict(boolean(s, "waterlogged"));
   }
-  if (collision::bed_props(s)) return light_of(0, 0);
+  if (collision::bed_props(s, traits)) return light_of(0, 0);
   return kContinue;
 }
 
@@ -188,11 +189,10 @@ Verdict named_with_properties(const BlockState& s, Row row) {
   }
 }
 
-Verdict buttons_and_lever(const BlockState& s) {
-  const BlockTraits traits = block_traits::classify(s);
+Verdict buttons_and_lever(const BlockState& s, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return kContinue;
   // The shape is computed only to validate the state.
-  return collision::outline_shape(s) ? light_of(0, 0) : kNoLight;
+  return collision::outline_shape(s, traits) ? light_of(0, 0) : kNoLight;
 }
 
 Verdict torches_and_lanterns(const BlockState& s, NamedRow named) {
@@ -218,8 +218,8 @@ Verdict torches_and_lanterns(const BlockState& s, NamedRow named) {
   }
 }
 
-Verdict candles(const BlockState& s) {
-  const auto candle = collision::candle_props(s);
+Verdict candles(const BlockState& s, const BlockTraits& traits) {
+  const auto candle = collision::candle_props(s, traits);
   if (!candle) return kContinue;
   return light_of(as_opacity(candle->waterlogged), candle->lit ? static_cast<std::uint8_t>(3 * candle->candles) : 0);
 }
@@ -237,9 +237,9 @@ Verdict fluids_and_ladder(const BlockState& s, Row row) {
   return kContinue;
 }
 
-Verdict glass_and_terracotta(const BlockState& s) {
-  if (collision::is_glass_or_stained_glass(s)) return light_of(0, 0);
-  if (collision::is_terracotta_or_dyed(s)) return light_of(15, 0);
+Verdict glass_and_terracotta(const BlockState& s, const BlockTraits& traits) {
+  if (collision::is_glass_or_stained_glass(s, traits)) return light_of(0, 0);
+  if (collision::is_terracotta_or_dyed(s, traits)) return light_of(15, 0);
   return kContinue;
 }
 
@@ -283,8 +283,8 @@ Verdict plants(const BlockState& s, NamedRow named) {
   }
 }
 
-Verdict bars_and_panes(const BlockState& s) {
-  const OptionalBool waterlogged = collision::bars_family(s);
+Verdict bars_and_panes(const BlockState& s, const BlockTraits& traits) {
+  const OptionalBool waterlogged = collision::bars_family(s, traits);
   return has_value(waterlogged) ? light_of(as_opacity(is_true(waterlogged)), 0) : kContinue;
 }
 
@@ -333,8 +333,8 @@ Verdict solid_and_named(const BlockState& s, NamedRow named) {
   }
 }
 
-Verdict wood(const BlockState& s) {
-  if (s.properties.empty()) return block_traits::classify(s).is(WoodenFamily::Planks) ? light_of(15, 0) : kNoLight;
+Verdict wood(const BlockState& s, const BlockTraits& traits) {
+  if (s.properties.empty()) return traits.is(WoodenFamily::Planks) ? light_of(15, 0) : kNoLight;
   if (s.properties.size() == 1 && has_axis(s) && wood::wood_block_from_name(s.name)) return light_of(15, 0);
   return kNoLight;
 }
@@ -365,13 +365,12 @@ std::optional<int> sixteenths(float value) {
 }
 
 // The boxes that cut the faces: none when the state cannot be shaped, empty for open faces.
-std::optional<CollisionShape> face_boxes(const BlockState& s) {
-  const BlockTraits traits = block_traits::classify(s);
+std::optional<CollisionShape> face_boxes(const BlockState& s, const BlockTraits& traits) {
   if (traits.known_slab_or_stairs) {
-    if (!has_value(collision::is_slab_or_stairs(s))) return std::nullopt;
+    if (!has_value(collision::is_slab_or_stairs(s, traits))) return std::nullopt;
     // A double slab is already fully opaque.
     if (property_is(s, "type", "double")) return CollisionShape{};
-    return collision::collision_shape(s);
+    return collision::collision_shape(s, traits);
   }
   const NamedBlock block = traits.kind;
   if (block == NamedBlock::Snow) {
@@ -382,7 +381,7 @@ std::optional<CollisionShape> face_boxes(const BlockState& s) {
     if (error != std::errc() || end != layers->data() + layers->size()) return std::nullopt;
     return CollisionShape{ShapeBox{0, 0, 0, 1, count * 0.125f, 1}};
   }
-  if (block == NamedBlock::Farmland || block == NamedBlock::DirtPath) return collision::collision_shape(s);
+  if (traits.is(BlockGroup::SunkenGround)) return collision::collision_shape(s, traits);
   return CollisionShape{};
 }
 
@@ -421,8 +420,11 @@ bool int_property_within(const BlockState& state, std::string_view name, std::ui
 bool is_known_slab_or_stairs(std::string_view name) { return block_traits::classify(name).known_slab_or_stairs; }
 
 std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
+  return light_behaviour(state, block_traits::classify(state));
+}
+
+std::optional<LightBehaviour> light_behaviour(const BlockState& state, const BlockTraits& traits) {
   if (!std::string_view(state.name).starts_with(kNamespace)) return std::nullopt;
-  const BlockTraits traits = block_traits::classify(state);
   const NamedRow named{traits.light_row, traits.light_param};
   // The steps in order, evaluated only until one decides.
   using Step = Verdict (*)(const BlockState&, const BlockTraits&, NamedRow);
@@ -431,15 +433,15 @@ std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
       [](const BlockState& s, const BlockTraits& t, NamedRow) { return slabs_and_stairs(s, t); },
       [](const BlockState& s, const BlockTraits& t, NamedRow) { return shape_families(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return named_with_properties(s, n.row); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return buttons_and_lever(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return buttons_and_lever(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return torches_and_lanterns(s, n); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return candles(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return candles(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return fluids_and_ladder(s, n.row); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return glass_and_terracotta(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return glass_and_terracotta(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return plants(s, n); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return bars_and_panes(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return bars_and_panes(s, t); },
       [](const BlockState& s, const BlockTraits&, NamedRow n) { return solid_and_named(s, n); },
-      [](const BlockState& s, const BlockTraits&, NamedRow) { return wood(s); },
+      [](const BlockState& s, const BlockTraits& t, NamedRow) { return wood(s, t); },
   };
   for (const Step step : kSteps) {
     const Verdict verdict = step(state, traits, named);
@@ -449,9 +451,13 @@ std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
 }
 
 std::optional<LightProperties> light_properties(const BlockState& state) {
-  const auto behaviour = light_behaviour(state);
+  return light_properties(state, block_traits::classify(state));
+}
+
+std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits) {
+  const auto behaviour = light_behaviour(state, traits);
   if (!behaviour) return std::nullopt;
-  const auto boxes = face_boxes(state);
+  const auto boxes = face_boxes(state, traits);
   if (!boxes) return std::nullopt;
   LightProperties result;
   result.opacity = behaviour->opacity;
@@ -480,8 +486,15 @@ std::optional<LightProperties> light_properties(const BlockState& state) {
 
 bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state) {
   if (old_state == nullptr) return true;
-  const auto before = light_properties(*old_state);
-  const auto after = light_properties(new_state);
+  return sky_light_properties_differ(old_state, block_traits::classify(*old_state), new_state,
+                                     block_traits::classify(new_state));
+}
+
+bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits& old_traits,
+                                 const BlockState& new_state, const BlockTraits& new_traits) {
+  if (old_state == nullptr) return true;
+  const auto before = light_properties(*old_state, old_traits);
+  const auto after = light_properties(new_state, new_traits);
   if (!before || !after) return true;
   return before->opacity != after->opacity || before->faces != after->faces;
 }

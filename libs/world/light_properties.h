@@ -50,9 +50,12 @@ namespace light {
 
 // The light description of a state, or none when the state is not one the light engine knows exactly.
 std::optional<LightProperties> light_properties(const BlockState& state);
+// The same for a caller that holds the state's traits (read by state id).
+std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits);
 
 // Opacity and emission by the decision list over the name and the property values.
 std::optional<LightBehaviour> light_behaviour(const BlockState& state);
+std::optional<LightBehaviour> light_behaviour(const BlockState& state, const BlockTraits& traits);
 
 // Every listed property is present and "true" or "false".
 bool all_bool_properties(const BlockState& state, std::span<const std::string_view> names);
@@ -75,6 +78,9 @@ constexpr bool faces_close_gap(const FaceMask& a, const FaceMask& b) {
 // Whether replacing `old_state` (null: not known) by `new_state` can alter sky light: sky light sees
 // only opacity and faces, so a change of emission alone cannot.
 bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state);
+// The same with each state's traits beside it (`old_traits` unread without an old state).
+bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits& old_traits,
+                                 const BlockState& new_state, const BlockTraits& new_traits);
 // Whether replacing `old_state` (null: not known) by `new_state` can alter any light, block light
 // included; a state the light engine does not know counts as different.
 bool light_properties_differ(const BlockState* old_state, const BlockState& new_state);

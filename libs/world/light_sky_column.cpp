@@ -288,7 +288,8 @@ SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& 
       continue;
     }
     auto known = has_light.find(id);
-    if (known == has_light.end()) known = has_light.emplace(id, light::light_properties(*state).has_value()).first;
+    if (known == has_light.end())
+      known = has_light.emplace(id, light::light_properties(*state, world.traits(id)).has_value()).first;
     if (known->second) return SectionClass::Occupied;
     unsure = true;
   }

@@ -230,7 +230,8 @@ std::optional<Relit> relight_changes(const LoadedWorld& world, std::span<const D
         !after.set_block_state(c.x, c.y, c.z, c.new_state)) {
       return fail(fmt::format("the change at {}, {}, {} cannot be redone", c.x, c.y, c.z));
     }
-    const bool differ = light::sky_light_properties_differ(after.state(*c.old_state), *new_state);
+    const bool differ = light::sky_light_properties_differ(after.state(*c.old_state), after.traits(*c.old_state),
+                                                           *new_state, after.traits(c.new_state));
     auto column = columns.find(ColumnPos{c.x, c.z});
     if (column == columns.end()) {
       const auto computed = sky_light::compute_column_height(context, c.x, c.z);

@@ -34,7 +34,8 @@ void SkyLightTracker::on_block_changed(const LoadedWorld& world, IVec3 pos) {
   const BlockState* new_state = world.state(change.new_state);
   if (new_state == nullptr) return;
   const BlockState* old_state = change.old_state ? world.state(*change.old_state) : nullptr;
-  if (light::sky_light_properties_differ(old_state, *new_state)) return;
+  const BlockTraits old_traits = change.old_state ? world.traits(*change.old_state) : BlockTraits{};
+  if (light::sky_light_properties_differ(old_state, old_traits, *new_state, world.traits(change.new_state))) return;
   const auto column = columns.find(ColumnPos{pos.x, pos.z});
   if (column == columns.end()) return;
   SkyColumn copy = column->second;

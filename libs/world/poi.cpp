@@ -37,8 +37,9 @@ std::optional<PoiKind> listed_kind(PoiBlock block) {
 
 }  // namespace
 
-std::optional<PoiKind> kind_of(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state);
+std::optional<PoiKind> kind_of(const BlockState& state) { return kind_of(state, block_traits::classify(state)); }
+
+std::optional<PoiKind> kind_of(const BlockState& state, const BlockTraits& traits) {
   if (!traits.game_namespace) return std::nullopt;
   if (traits.is(DyedFamily::Bed)) {
     const auto part = state.properties.find("part");
@@ -49,8 +50,13 @@ std::optional<PoiKind> kind_of(const BlockState& state) {
 }
 
 std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockState& new_state) {
-  std::optional<PoiKind> old_kind = kind_of(old_state);
-  std::optional<PoiKind> new_kind = kind_of(new_state);
+  return kind_change(old_state, block_traits::classify(old_state), new_state, block_traits::classify(new_state));
+}
+
+std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockTraits& old_traits,
+                                     const BlockState& new_state, const BlockTraits& new_traits) {
+  std::optional<PoiKind> old_kind = kind_of(old_state, old_traits);
+  std::optional<PoiKind> new_kind = kind_of(new_state, new_traits);
   if (old_kind == new_kind) return std::nullopt;
   return PoiChange{old_kind, new_kind};
 }

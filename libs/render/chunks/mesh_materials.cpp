@@ -56,7 +56,7 @@ BlockstateSelection single_model(const BlockstateVariant& variant, const BlockMo
 }
 
 // The chest part of a chest state, or the reason the state is no valid chest.
-Result<BlockstateSelection> chest_part(const BlockState& state) {
+Result<BlockstateSelection> chest_part(const BlockState& state, const BlockTraits& traits) {
   const auto& properties = state.properties;
   const auto facing = properties.find("facing");
   if (facing == properties.end() ||
@@ -70,7 +70,7 @@ Result<BlockstateSelection> chest_part(const BlockState& state) {
   if (type == properties.end() || (type->second != "single" && type->second != "left" && type->second != "right"))
     return fail("invalid chest type");
 
-  const bool trapped = block_traits::named_block(state.name) == NamedBlock::TrappedChest;
+  const bool trapped = traits.is(NamedBlock::TrappedChest);
   const std::string_view suffix = type->second == "single" ? "" : type->second == "left" ? "_left" : "_right";
   const ResourceId sprite =
       LOAM_TRY(ResourceId::parse(fmt::format("voxelmoor:entity/chest/{}{}", trapped ? "trapped" : "normal", suffix)));
@@ -176,7 +176,7 @@ void tint_rules(const BlockState& state, const BlockTraits& traits, MeshStateInf
     info.fixed_tint = {0.7f * f + 0.3f, std::max(0.7f * f * f - 0.5f, 0.0f), std::max(0.6f * f * f - 0.7f, 0.0f)};
     return;
   }
-  if (kind == NamedBlock::TallGrass || kind == NamedBlock::LargeFern) {
+  if (traits.is(BlockGroup::TallPlant)) {
     const std::string* half = property("half");
     info.tint_below = half && *half == "upper";
   }
@@ -632,7 +632,7 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
     if (fluid && traits.has(BlockFlag::FluidBlock)) continue;
 
     if (traits.has(BlockFlag::Chest)) {
-      auto chest = chest_part(*state);
+      auto chest = chest_part(*state, traits);
       if (!chest) {
         out.issues.push_back(block_issue(*state, chest.error()));
         out.models.emplace(id, missing_entry());

@@ -38,7 +38,7 @@ const CollisionShape* cached_shape(const LoadedWorld& world, ParticleShapeCache&
   auto it = cache.find(id);
   if (it == cache.end()) {
     const BlockState* state = world.state(id);
-    it = cache.emplace(id, state ? collision::collision_shape(*state) : std::nullopt).first;
+    it = cache.emplace(id, state ? collision::collision_shape(*state, world.traits(id)) : std::nullopt).first;
   }
   if (!it->second || it->second->empty()) return nullptr;
   return &*it->second;

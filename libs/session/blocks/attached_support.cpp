@@ -75,8 +75,9 @@ std::uint8_t support_class_of_state(const BlockState& state, const std::optional
 bool may_hold_attachments(const BlockState& state) { return support_class(state.name) != 0; }
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
-  if (!collision::banner_props(state)) return std::nullopt;
-  if (!block_traits::classify(state.name).has(BlockFlag::WallBanner)) return IVec3{0, -1, 0};
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (!collision::banner_props(state, traits)) return std::nullopt;
+  if (!traits.has(BlockFlag::WallBanner)) return IVec3{0, -1, 0};
   const auto facing = state.properties.find("facing");
   return facing == state.properties.end() ? std::nullopt : facing_back(facing->second);
 }

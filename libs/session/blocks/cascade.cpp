@@ -92,7 +92,7 @@ std::uint8_t snow_layer_can_survive(const BlockReads& game, const IVec3& positio
   const SnowTags& tags = **installed.snow_support_tags;
   if (tags.cannot_support.contains(state->name)) return 0;
   if (tags.support_override.contains(state->name)) return 1;
-  if (block_traits::named_block(state->name) == NamedBlock::Snow) {
+  if (game.world.world->traits(id).is(NamedBlock::Snow)) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*state);
     if (!layers) return 2;
     return *layers == 8 ? 1 : 0;

@@ -43,8 +43,8 @@ bool chest_can_open(const BlockReads& reads, const IVec3& position) {
   if (!loaded) return false;
   const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return false;
-  if (block_traits::named_block(state->name) == NamedBlock::TrappedChest)
-    return collision::collision_shape(*state).has_value();
+  const BlockTraits traits = reads.world.world->traits(id);
+  if (traits.is(NamedBlock::TrappedChest)) return collision::collision_shape(*state, traits).has_value();
   return redstone_signal::block_signal(*state, IVec3{0, 1, 0}).conductor == 0;
 }
 

@@ -20,41 +20,43 @@ std::optional<ItemStack> named_stack(const std::string& name) {
   return ItemStack::make(name, 1, *max, NbtCompound{});
 }
 
-bool accepted_by_name(const BlockState& s) {
-  const std::string& n = s.name;
-  if (block_traits::named_block(n) == NamedBlock::Snow) return collision::snow_layers(s).has_value();
-  if (block_traits::named_block(n) == NamedBlock::Chest || block_traits::named_block(n) == NamedBlock::TrappedChest)
-    return collision::collision_shape(s).has_value();
-  if (block_traits::named_block(n) == NamedBlock::Lodestone || block_traits::named_block(n) == NamedBlock::SnowBlock ||
-      block_traits::named_block(n) == NamedBlock::HoneyBlock ||
-      block_traits::named_block(n) == NamedBlock::RedstoneBlock)
+bool accepted_by_name(const BlockState& s, const BlockTraits& traits) {
+  if (traits.is(NamedBlock::Snow)) return collision::snow_layers(s).has_value();
+  if (traits.has(BlockFlag::Chest)) return collision::collision_shape(s, traits).has_value();
+  if (traits.is(NamedBlock::Lodestone) || traits.is(NamedBlock::SnowBlock) || traits.is(NamedBlock::HoneyBlock) ||
+      traits.is(NamedBlock::RedstoneBlock))
     return s.properties.empty();
-  if (block_traits::named_block(n) == NamedBlock::RedstoneLamp) return redstone_lamp::redstone_lamp_lit_state(s) != 2;
+  if (traits.is(NamedBlock::RedstoneLamp)) return redstone_lamp::redstone_lamp_lit_state(s) != 2;
   return false;
 }
 
 }  // namespace
 
 std::optional<ItemStack> pick_block_stack(const BlockState& s) {
+  return pick_block_stack(s, block_traits::classify(s));
+}
+
+std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits& traits) {
   const std::string& n = s.name;
   if (const std::optional<BlockKind> kind = BlockKind::from_name(n)) {
     const std::optional<std::string_view> name = kind->name();
     if (!name) return std::nullopt;
     return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
   }
-  if (const BlockTraits traits = block_traits::classify(s); traits.is(NamedBlock::Lever) || traits.is_button()) {
-    if (!collision::outline_shape(s)) return std::nullopt;
+  if (traits.is(NamedBlock::Lever) || traits.is_button()) {
+    if (!collision::outline_shape(s, traits)) return std::nullopt;
     return named_stack(n);
   }
-  if (collision::ladder_props(s) || collision::fence_family(s) != OptionalBool::None ||
-      collision::fence_gate_props(s) != OptionalBool::None || collision::door_props(s) != OptionalBool::None ||
-      collision::trapdoor_props(s) != OptionalBool::None)
+  if (collision::ladder_props(s) || collision::fence_family(s, traits) != OptionalBool::None ||
+      collision::fence_gate_props(s, traits) != OptionalBool::None ||
+      collision::door_props(s, traits) != OptionalBool::None ||
+      collision::trapdoor_props(s, traits) != OptionalBool::None)
     return named_stack(n);
   if (stairs_kind(n) || slab_kind(n) != kNoSlab) {
-    if (collision::is_slab_or_stairs(s) != OptionalBool::True) return std::nullopt;
+    if (collision::is_slab_or_stairs(s, traits) != OptionalBool::True) return std::nullopt;
     return named_stack(n);
   }
-  if (!accepted_by_name(s)) return std::nullopt;
+  if (!accepted_by_name(s, traits)) return std::nullopt;
   return named_stack(n);
 }
 

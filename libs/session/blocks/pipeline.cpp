@@ -74,7 +74,7 @@ BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId
   const BlockState* new_state = w.state(new_id);
   if (new_state == nullptr) return {};
   const BlockState* old_state = had_section ? w.state(old_raw) : nullptr;
-  if (!replace_banner && old_state != nullptr && collision::banner_props(*old_state)) return {};
+  if (!replace_banner && old_state != nullptr && collision::banner_props(*old_state, w.traits(old_raw))) return {};
   if (!attached_support::allows(plan, position, old_state, *new_state, with_updates)) return {};
 
   BlockChange change;
@@ -112,8 +112,10 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   // 2.
   const auto checked = world.world->chunks.find(chunk_pos);
   if (checked == world.world->chunks.end()) fatal("checked chunk");
-  const bool poi_change = changes.poi_changed_positions.contains(at) || !change.old_state ||
-                          poi::kind_change(*change.old_state, new_state).has_value();
+  const bool poi_change =
+      changes.poi_changed_positions.contains(at) || !change.old_state ||
+      poi::kind_change(*change.old_state, world.world->traits(change.old_id), new_state, world.world->traits(new_id))
+          .has_value();
 
   // 3. The tracker is told what the block read as: air where no section held it, never "unknown",
   // which its later jobs could not undo.
@@ -138,7 +140,7 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   target.states.make_mut()[change.section_index] = new_id;
 
   // 6. The plan's copies of the two states are handed over; nothing below reads them.
-  const bool frosted_ice = block_traits::named_block(new_state.name) == NamedBlock::FrostedIce;
+  const bool frosted_ice = w.traits(new_id).is(NamedBlock::FrostedIce);
   w.record_block_change(at, std::move(change.old_state), std::move(*change.new_state));
   // 7.
   changes.sky_light.on_block_changed(w, at);
@@ -192,7 +194,13 @@ std::optional<BlockLightChange> light_change(const LoadedWorld& w, LightChangeMe
   if (memo.used && memo.had_old == (old_state != nullptr) && memo.old_id == old_id && memo.new_id == new_id &&
       (old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
     return memo.change;
-  const std::optional<BlockLightChange> change = block_light::change_kind(old_state, new_state);
+  // A state the world holds at its id has its traits there; one it does not is classified.
+  const auto traits = [&](BlockStateId id, const BlockState& state) {
+    return held(id, state) ? w.traits(id) : block_traits::classify(state);
+  };
+  const std::optional<BlockLightChange> change =
+      block_light::change_kind(old_state, old_state != nullptr ? traits(old_id, *old_state) : BlockTraits{}, new_state,
+                               traits(new_id, new_state));
   if ((old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
     memo = LightChangeMemo{true, old_state != nullptr, old_id, new_id, change};
   return change;

@@ -57,7 +57,7 @@ PlaceKind block_interaction_kind(const BlockState& state) {
   }
   if (!traits.game_namespace) return PlaceKind::Unclassified;
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.has(BlockFlag::Fire) ||
-      traits.is(NamedBlock::Fern) || traits.is(NamedBlock::ShortGrass) || traits.is(NamedBlock::DeadBush))
+      traits.is(BlockGroup::ShortPlant))
     return PlaceKind::Replaceable;
   using F = BlockFlag;
   for (const F family : {F::Slab, F::Stairs, F::Button, F::Leaves, F::Fence, F::Bed, F::StainedGlassPane}) {

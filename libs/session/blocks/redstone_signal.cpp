@@ -153,8 +153,10 @@ BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, con
   if (!loaded) return kUnknownSignal;
   const BlockState* state = reads.world.world->state(id);
   if (!state) return kUnknownSignal;
-  if (block_traits::named_block(state->name) == NamedBlock::TrappedChest) {
-    if (!redstone_signal::unit_axis(d) || !trapped_chest_known(reads, *absolute) || !collision::collision_shape(*state))
+  const BlockTraits traits = reads.world.world->traits(id);
+  if (traits.is(NamedBlock::TrappedChest)) {
+    if (!redstone_signal::unit_axis(d) || !trapped_chest_known(reads, *absolute) ||
+        !collision::collision_shape(*state, traits))
       return kUnknownSignal;
     const std::uint8_t level = reads.open_trapped_chests.contains(*absolute) ? 1 : 0;
     const IVec3 up{0, 1, 0};

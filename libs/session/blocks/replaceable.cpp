@@ -18,8 +18,7 @@ bool well_formed_snow(const BlockState& state) {
 std::uint8_t replaceable_by_name(std::string_view name) {
   const BlockTraits traits = block_traits::classify(name);
   if (traits.game_namespace && (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip))) return kAnswerNo;
-  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.is(NamedBlock::ShortGrass) ||
-      traits.is(NamedBlock::Fern) || traits.is(NamedBlock::DeadBush))
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.is(BlockGroup::ShortPlant))
     return kAnswerYes;
   if (traits.is(RuleList::NotReplaceable)) return kAnswerNo;
   return kUndecided;
@@ -47,8 +46,9 @@ std::uint8_t falling_block_can_enter(const BlockReads& reads, const IVec3& relat
       if (members.contains(state->name)) return kAnswerYes;
     }
   }
-  if (block_traits::named_block(state->name) == NamedBlock::Snow && well_formed_snow(*state)) return kAnswerYes;
-  if (block_traits::named_block(state->name) != NamedBlock::Snow) {
+  const bool snow = reads.world.world->traits(id).is(NamedBlock::Snow);
+  if (snow && well_formed_snow(*state)) return kAnswerYes;
+  if (!snow) {
     const std::uint8_t by_name = replaceable_by_name(state->name);
     if (by_name != kUndecided) return by_name;
   }

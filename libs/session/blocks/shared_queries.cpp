@@ -8,11 +8,12 @@
 namespace loam {
 
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
-  if (state.name.size() < 5 || !block_traits::classify(state.name).has(BlockFlag::Slab) || !known_block_ids ||
-      !(*known_block_ids)->contains(state.name)) {
+  if (state.name.size() < 5) return SlabHalf::Neither;
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (!traits.has(BlockFlag::Slab) || !known_block_ids || !(*known_block_ids)->contains(state.name)) {
     return SlabHalf::Neither;
   }
-  if (collision::is_slab_or_stairs(state) != OptionalBool::True) return SlabHalf::Neither;
+  if (collision::is_slab_or_stairs(state, traits) != OptionalBool::True) return SlabHalf::Neither;
   const auto type = state.properties.find("type");
   if (type == state.properties.end()) return SlabHalf::Neither;
   if (type->second == "top") return SlabHalf::Top;

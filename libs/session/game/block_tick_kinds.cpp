@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/replaceable.h"
@@ -14,6 +13,7 @@
 #include "session/game/tick_helpers.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam {
 
@@ -139,7 +139,7 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   if (!switches::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
-  const std::string_view id = core::button_block_id(tick.payload.id).value_or(core::kButtonIds[0]);
+  const std::string_view id = button_table::button_block_id(tick.payload.id).value_or(button_table::kButtonIds[0]);
   game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
   game_events::emit_game_event_by(game, "voxelmoor:block_deactivate",
                                   DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5}, std::nullopt);

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/block_reads.h"
@@ -26,6 +25,7 @@
 #include "session/game/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 #include "world/collision.h"
 
 namespace loam {

@@ -20,8 +20,8 @@ constexpr std::string_view kTrackerKey = "voxelmoor:lodestone_tracker";
 constexpr std::string_view kLodestonePoi = "voxelmoor:lodestone";  // the point-of-interest type
 
 // 0 no lodestone, 1 a lodestone, 2 a lodestone name with properties (which no lodestone has).
-std::uint8_t lodestone_kind(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Lodestone) return 0;
+std::uint8_t lodestone_kind(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::Lodestone)) return 0;
   return state.properties.empty() ? 1 : 2;
 }
 
@@ -36,11 +36,11 @@ std::optional<std::uint8_t> from_staged_changes(const LoadedGame& game, const IV
     const BlockState* before = world.state(it->old_raw_id);
     const BlockState* after = world.state(it->new_id);
     if (before == nullptr || after == nullptr) return kUndetermined;
-    const std::uint8_t was = lodestone_kind(*before);
-    const std::uint8_t is = lodestone_kind(*after);
+    const std::uint8_t was = lodestone_kind(*before, world.traits(it->old_raw_id));
+    const std::uint8_t is = lodestone_kind(*after, world.traits(it->new_id));
     if (was == 2 || is == 2) return kUndetermined;
     if (was != is) return is == 1 ? kLodestone : kNoLodestone;
-    if (poi::kind_change(*before, *after)) return kUndetermined;
+    if (poi::kind_change(*before, world.traits(it->old_raw_id), *after, world.traits(it->new_id))) return kUndetermined;
   }
   return std::nullopt;
 }

@@ -251,7 +251,7 @@ RandomTickClass classify(const BlockState& state) { return classify(state, block
 
 RandomTickClass classify(const BlockState& state, const BlockTraits& traits) {
   const auto only = [&](const char* key) { return state.properties.size() == 1 && state.properties.contains(key); };
-  if ((traits.is(NamedBlock::RedstoneOre) || traits.is(NamedBlock::DeepslateRedstoneOre)) && only("lit"))
+  if (traits.is(BlockGroup::RedstoneOre) && only("lit"))
     return state.properties.at("lit") == "true" ? RandomTickClass::LitRedstoneOre : RandomTickClass::None;
   if (traits.is(NamedBlock::Snow)) return only("layers") ? RandomTickClass::SnowLayer : RandomTickClass::None;
   if (traits.is(NamedBlock::Farmland)) {

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/switches.h"
@@ -13,6 +12,7 @@
 #include "session/game/placement.h"
 #include "session/game/scheduled_ticks.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam {
 namespace {
@@ -40,7 +40,9 @@ void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState&
                                        std::move(payload));
 }
 
-bool is_switch_item(std::string_view id) { return id == "voxelmoor:lever" || core::button_block_id(id).has_value(); }
+bool is_switch_item(std::string_view id) {
+  return id == "voxelmoor:lever" || button_table::button_block_id(id).has_value();
+}
 
 }  // namespace
 
@@ -50,8 +52,9 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held = placement::held_stack(game, is_switch_item);
   if (!held) return previous;
-  const std::string name =
-      held->stack->id == "voxelmoor:lever" ? held->stack->id : std::string(*core::button_block_id(held->stack->id));
+  const std::string name = held->stack->id == "voxelmoor:lever"
+                               ? held->stack->id
+                               : std::string(*button_table::button_block_id(held->stack->id));
   const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
   const std::optional<std::array<IVec3, 6>> directions =

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/button.h"
 #include "core/checked_position.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
@@ -31,6 +30,7 @@
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam::use_chain {
 namespace {
@@ -111,7 +111,8 @@ void store_interact_animations(LoadedGame& game) {
 
 bool pass_through_item(const ItemStack& stack) {
   if (BlockKind::from_name(stack.id)) return true;
-  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || core::button_block_id(stack.id)) return true;
+  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || button_table::button_block_id(stack.id))
+    return true;
   for (std::string_view id : kPassThroughItems) {
     if (stack.id == id) return true;
   }
@@ -330,15 +331,17 @@ void pick_block(LoadedGame& game) {
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
   const std::optional<IVec3> world = world_from_local(game.world, hit.block);
   if (!world || !chunk_full_at(game, world->x, world->z)) return;
-  const BlockState* state = game.world.world->state(block_at(game, *world));
+  const BlockStateId id = block_at(game, *world);
+  const BlockState* state = game.world.world->state(id);
   if (!state) return;
+  const BlockTraits traits = game.world.world->traits(id);
   std::optional<ItemStack> stack;
-  if (std::optional<std::string> banner = collision::banner_props(*state)) {
+  if (std::optional<std::string> banner = collision::banner_props(*state, traits)) {
     Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
     if (!picked) return;
     stack = std::move(*picked);
   } else {
-    stack = loam::pick_block_stack(*state);
+    stack = loam::pick_block_stack(*state, traits);
   }
   if (!stack) return;
   PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);

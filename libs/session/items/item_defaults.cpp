@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "core/button.h"
 #include "core/wood.h"
 #include "session/items/item_ids.h"
+#include "world/button_table.h"
 #include "world/collision.h"
 
 namespace loam::item_defaults {
@@ -423,7 +423,7 @@ std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
       break;
     case WordRule::Stairs: applies = item_ids::stairs_kind(id); break;
     case WordRule::Slab: applies = item_ids::slab_kind(id).has_value(); break;
-    case WordRule::Button: applies = core::button_block_id(id) == id; break;
+    case WordRule::Button: applies = button_table::button_block_id(id) == id; break;
     case WordRule::FenceOrDoor: applies = is_stackable_fence_or_door(*path); break;
     case WordRule::LogOrPlanks: applies = is_stackable_log_or_planks(id, *path); break;
     case WordRule::Tool:

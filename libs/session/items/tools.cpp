@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "core/button.h"
 #include "core/wood.h"
 #include "session/items/item_defaults.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam {
 
@@ -51,14 +51,14 @@ constexpr std::size_t count_wood_blocks() {
   return n;
 }
 
-constexpr std::size_t kTableSize = core::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
+constexpr std::size_t kTableSize = button_table::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
 
 // The buttons, the wood blocks and the planks: disjoint sets, and disjoint from the blocks listed by
 // name, so one table answers steps that the match order lists apart.
 constexpr std::array<NamedClass, kTableSize> build_table() {
   std::array<NamedClass, kTableSize> table{};
   std::size_t n = 0;
-  for (const std::string_view button : core::kButtonIds) {
+  for (const std::string_view button : button_table::kButtonIds) {
     const bool stone = block_traits::is_named(button, NamedBlock::StoneButton) ||
                        block_traits::is_named(button, NamedBlock::PolishedBlackstoneButton);
     table[n++] = NamedClass{button, {static_cast<std::uint8_t>(stone ? 11 : 12), 0, 0}};
@@ -231,7 +231,7 @@ std::optional<BlockMiningClass> class_by_rules(std::string_view id) {
   if (std::optional<BlockMiningClass> tabled = table_class(id)) return tabled;
   // Buttons are known without their namespace too.
   if (!item_ids::path_of(id) && text_ends_with(id, "_button")) {
-    if (const std::optional<std::string_view> button = core::button_block_id(id)) return table_class(*button);
+    if (const std::optional<std::string_view> button = button_table::button_block_id(id)) return table_class(*button);
   }
   return std::nullopt;
 }
@@ -252,7 +252,8 @@ class ClassIndex {
     }
     for (const std::string_view name : block_traits::listed_mining_names()) add(name);
     for (const NamedClass& entry : kClassTable) add(entry.id);
-    for (const std::string_view button : core::kButtonIds) add(button.substr(item_ids::kNamespacePrefix.size()));
+    for (const std::string_view button : button_table::kButtonIds)
+      add(button.substr(item_ids::kNamespacePrefix.size()));
   }
 
   std::optional<BlockMiningClass> find(std::string_view id) const {

@@ -11,7 +11,8 @@ bool on_half_grid(float v) { return v == 0.0f || v == 0.5f || v == 1.0f; }
 
 StairsOctants stairs_entry(const BlockState& state, const BlockTraits& traits,
                            const std::optional<CollisionShape>& shape) {
-  if (!traits.has(BlockFlag::Stairs) || !shape || collision::is_slab_or_stairs(state) != OptionalBool::True) return {};
+  if (!traits.has(BlockFlag::Stairs) || !shape || collision::is_slab_or_stairs(state, traits) != OptionalBool::True)
+    return {};
   const std::optional<std::uint8_t> mask = octant_mask(*shape);
   if (!mask) return {};
   return {1, *mask};
@@ -49,7 +50,8 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
   const std::vector<BlockState>& states = registry.values();
   const std::size_t first = caches.collision_shapes.size();
   for (std::size_t id = first; id < states.size(); ++id) {
-    std::optional<CollisionShape> shape = collision::collision_shape(states[id]);
+    std::optional<CollisionShape> shape =
+        collision::collision_shape(states[id], registry.traits(static_cast<BlockStateId>(id)));
     if (!shape) ++caches.collisionless_state_count;
     caches.collision_shapes.push_back(std::move(shape));
   }
@@ -58,7 +60,8 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
         stairs_entry(states[id], registry.traits(static_cast<BlockStateId>(id)), caches.collision_shapes[id]));
   }
   for (std::size_t id = caches.outline_shapes.size(); id < states.size(); ++id) {
-    caches.outline_shapes.push_back(collision::outline_shape(states[id]));
+    caches.outline_shapes.push_back(
+        collision::outline_shape(states[id], registry.traits(static_cast<BlockStateId>(id))));
   }
   for (std::size_t id = caches.fluids.size(); id < states.size(); ++id)
     caches.fluids.push_back(fluid_entry(states[id]));

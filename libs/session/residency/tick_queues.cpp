@@ -8,9 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "core/button.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 
 namespace loam {
 namespace {
@@ -111,7 +111,8 @@ std::optional<std::string> leaves_kind(std::string_view id) {
 std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
   if (const auto falling = neighbour_ticks::falling_kind(id))
     return TickKindMatch{TickKind::FallingBlock, *falling, {}};
-  if (const auto button = core::button_block_id(id)) return TickKindMatch{TickKind::Button, 0, std::string(*button)};
+  if (const auto button = button_table::button_block_id(id))
+    return TickKindMatch{TickKind::Button, 0, std::string(*button)};
   if (auto leaves = leaves_kind(id)) return TickKindMatch{TickKind::Leaves, 0, std::move(*leaves)};
   if (const auto air = air_kind(id)) return TickKindMatch{TickKind::Air, *air, {}};
   // Only the full names: a bare "frosted_ice" is restored but never held by an ordering.
@@ -161,7 +162,8 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
       restore_into<NamedTickPayload>(
           queues.button, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<NamedTickPayload> {
-            if (const auto id = core::button_block_id(t.id)) return NamedTickPayload{std::string(*id), position_of(t)};
+            if (const auto id = button_table::button_block_id(t.id))
+              return NamedTickPayload{std::string(*id), position_of(t)};
             return std::nullopt;
           },
           false);

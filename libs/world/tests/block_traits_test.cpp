@@ -85,6 +85,49 @@ TEST(BlockTraits, GroupsOfNamedBlocks) {
   for (const Case& c : cases) EXPECT_EQ(classify(c.name).has(c.flag), c.expected) << c.name;
 }
 
+TEST(BlockTraits, SmallGroupsOfNamedBlocks) {
+  using G = BlockGroup;
+  const std::pair<std::string_view, BlockGroup> cases[] = {
+      {"voxelmoor:anvil", G::Anvil},
+      {"voxelmoor:chipped_anvil", G::Anvil},
+      {"voxelmoor:damaged_anvil", G::Anvil},
+      {"voxelmoor:cauldron", G::Cauldron},
+      {"voxelmoor:water_cauldron", G::Cauldron},
+      {"voxelmoor:lava_cauldron", G::Cauldron},
+      {"voxelmoor:powder_snow_cauldron", G::Cauldron},
+      {"voxelmoor:lantern", G::Lantern},
+      {"voxelmoor:soul_lantern", G::Lantern},
+      {"voxelmoor:campfire", G::Campfire},
+      {"voxelmoor:soul_campfire", G::Campfire},
+      {"voxelmoor:torch", G::StandingTorch},
+      {"voxelmoor:soul_torch", G::StandingTorch},
+      {"voxelmoor:wall_torch", G::WallTorch},
+      {"voxelmoor:soul_wall_torch", G::WallTorch},
+      {"voxelmoor:farmland", G::SunkenGround},
+      {"voxelmoor:dirt_path", G::SunkenGround},
+      {"voxelmoor:redstone_ore", G::RedstoneOre},
+      {"voxelmoor:deepslate_redstone_ore", G::RedstoneOre},
+      {"voxelmoor:fern", G::ShortPlant},
+      {"voxelmoor:dead_bush", G::ShortPlant},
+      {"voxelmoor:short_grass", G::ShortPlant},
+      {"voxelmoor:tall_grass", G::TallPlant},
+      {"voxelmoor:large_fern", G::TallPlant},
+      // Neighbours by name or by use stay out, and a group holds game names only.
+      {"voxelmoor:redstone_torch", G::None},
+      {"voxelmoor:redstone_wall_torch", G::None},
+      {"voxelmoor:dirt", G::None},
+      {"voxelmoor:grass_block", G::None},
+      {"voxelmoor:redstone_block", G::None},
+      {"voxelmoor:potted_fern", G::None},
+      {"voxelmoor:bush", G::None},
+      {"voxelmoor:iron_chain", G::None},
+      {"anvil", G::None},
+      {"mod:lantern", G::None},
+      {"mod:voxelmoor:torch", G::None},
+  };
+  for (const auto& [name, group] : cases) EXPECT_EQ(classify(name).group, group) << name;
+}
+
 TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
   const std::pair<std::string_view, bool> cases[] = {
       {"voxelmoor:stone", true}, {"voxelmoor:red_bed", true}, {"voxelmoor:", true},       {"mod:red_bed", false},

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/button.h"
 #include "core/wood.h"
 #include "session/items/item_ids.h"
 #include "session/items/mining_state.h"
 #include "session/items/tests/item_test_support.h"
+#include "world/button_table.h"
 
 namespace loam {
 namespace {
@@ -99,7 +99,7 @@ TEST(Tools, EveryKnownFamilyIsFoundAndNearMissesAreNot) {
     EXPECT_EQ(tools::block_mining_class(ns(std::string(colour) + "_wall_banner")), (BlockMiningClass{23, 0, 0}));
     EXPECT_FALSE(tools::block_mining_class(std::string(colour) + "_banner")) << colour;
   }
-  for (const std::string_view button : core::kButtonIds) {
+  for (const std::string_view button : button_table::kButtonIds) {
     const std::optional<BlockMiningClass> found = tools::block_mining_class(button);
     ASSERT_TRUE(found) << button;
     EXPECT_EQ(tools::block_mining_class(button.substr(10)), found) << button;

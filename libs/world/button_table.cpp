@@ -1,6 +1,6 @@
-#include "core/button.h"
+#include "world/button_table.h"
 
-namespace loam::core {
+namespace loam::button_table {
 
 namespace {
 constexpr std::string_view kNamespace = "voxelmoor:";
@@ -33,4 +33,4 @@ std::string_view button_click_sounds(std::string_view id, bool pressed) {
   return pressed ? "block.wooden_button.click_on" : "block.wooden_button.click_off";
 }
 
-}  // namespace loam::core
+}  // namespace loam::button_table

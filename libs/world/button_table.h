@@ -5,8 +5,9 @@
 #include <optional>
 #include <string_view>
 
-namespace loam::core {
+namespace loam::button_table {
 
+// The buttons, numbered as the block traits number them (`BlockTraits::button`).
 inline constexpr std::size_t kButtonCount = 15;
 
 inline constexpr std::array<std::string_view, kButtonCount> kButtonIds = {
@@ -29,4 +30,4 @@ std::uint8_t button_kind(std::string_view id);
 // The click sound event of a button being pressed or released; unknown texts sound wooden.
 std::string_view button_click_sounds(std::string_view id, bool pressed);
 
-}  // namespace loam::core
+}  // namespace loam::button_table
