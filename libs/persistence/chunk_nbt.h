@@ -37,6 +37,8 @@ class PaletteTexts {
   std::u16string_view add(std::u16string_view text);
   // The units of a string's `n` bytes of modified UTF-8, which a read has already checked.
   std::u16string_view add_modified_utf8(const std::uint8_t* bytes, std::size_t n);
+  // The same for bytes not yet checked: none, and nothing kept, when they are not modified UTF-8.
+  std::optional<std::u16string_view> add_unchecked_modified_utf8(const std::uint8_t* bytes, std::size_t n);
 
  private:
   // Room for `n` more units in the last block.
