@@ -13,13 +13,12 @@
 
 namespace loam {
 
-char16_t* PaletteTexts::room(std::size_t n) {
-  if (blocks_.empty() || capacity_ - used_ < n) {
-    capacity_ = std::max(n, kBlockUnits);
-    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
-    used_ = 0;
-  }
-  return blocks_.back().get() + used_;
+char16_t* PaletteTexts::grow(std::size_t n) {
+  capacity_ = std::max(n, kBlockUnits);
+  blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+  last_ = blocks_.back().get();
+  used_ = 0;
+  return last_;
 }
 
 std::u16string_view PaletteTexts::add(std::u16string_view text) {
@@ -572,8 +571,10 @@ class CheckingWalk {
            (count == 0 || type != 0);
   }
 
-  // The next entry of a compound: its id, 0 at the compound's end, and its name, which must be ASCII (a
-  // name of other bytes may still match a key, through an overlong form). Counts its value's tag.
+  // The next entry of a compound: its id, 0 at the compound's end, and its name's bytes. Counts its
+  // value's tag. A name is either compared byte for byte with the ASCII keys, where one of other bytes
+  // (an overlong form of a key, or any name not valid) matches none and ends the walk, or decoded as a
+  // text, which checks it.
   bool entry(std::uint8_t& id, std::string_view& name) {
     const std::uint8_t* at = nullptr;
     if (!take(1, at)) return false;
@@ -581,7 +582,7 @@ class CheckingWalk {
     if (id == 0) return true;
     if (id > kMaxTagId || !take(2, at)) return false;
     const std::size_t n = be16(at);
-    if (!take(n, at) || !nbt::is_ascii(at, n)) return false;
+    if (!take(n, at)) return false;
     name = std::string_view(reinterpret_cast<const char*>(at), n);
     ++tags_;
     return true;
@@ -637,7 +638,9 @@ class CheckingWalk {
           std::u16string_view value;
           if (value_id != static_cast<std::uint8_t>(TagId::String) || !text(texts, value)) return false;
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(property.data());
-          properties.emplace_back(texts.add_modified_utf8(bytes, property.size()), value);
+          const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(bytes, property.size());
+          if (!units) return false;
+          properties.emplace_back(*units, value);
         }
         out.properties.assign(properties.begin(), properties.end());
       } else {

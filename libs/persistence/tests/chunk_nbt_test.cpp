@@ -520,6 +520,27 @@ TEST(ChunkSections, UsualChunksAndChangesToTheirBytesDecodeAsTheTreeReadersReadT
   }
 }
 
+// Names the walk does not take byte for byte go the checked way: an overlong form of a key, a name
+// that is not modified UTF-8; a property name beyond ASCII is decoded as a text.
+TEST(ChunkSections, NamesOfOtherBytesInUsualChunksDecodeAsTheTreeReadersReadThem) {
+  const testing::Bytes usual = testing::nbt_bytes(testing::realistic_chunk(0, 0, 3));
+  const auto replaced = [&](const testing::Bytes& from, const testing::Bytes& to) {
+    testing::Bytes bytes = usual;
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end())
+      bytes.insert(bytes.erase(at, at + static_cast<std::ptrdiff_t>(from.size())), to.begin(), to.end());
+    return bytes;
+  };
+  const testing::Bytes y{1, 0, 1, 'Y'};
+  const testing::Bytes facing{8, 0, 6, 'f', 'a', 'c', 'i', 'n', 'g'};
+  expect_as_tree(replaced(y, {1, 0, 2, 0xC1, 0x99}), "overlong Y");
+  expect_as_tree(replaced(y, {1, 0, 1, 0x80}), "a name that is not modified UTF-8");
+  expect_as_tree(replaced(facing, {8, 0, 7, 'f', 'a', 'c', 'i', 'n', 0xC3, 0xA9}), "facin\u00e9");
+  expect_as_tree(replaced(facing, {8, 0, 6, 'f', 'a', 'c', 'i', 'n', 0xC3}), "a property name cut short");
+  EXPECT_EQ(stored_document(replaced(y, {1, 0, 1, 0x80})).error().to_string(), "invalid modified UTF-8");
+}
+
 // The walk counts the sections' tags for the reader, which goes on counting after them: a document at
 // the limit reads, one more tag is refused, as the tree read refuses it.
 TEST(ChunkSections, SectionTagsCountTowardsTheDocumentLimit) {
