@@ -157,7 +157,7 @@ class BigEndianWords {
   [[maybe_unused]] friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
   [[maybe_unused]] friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
   friend difference_type operator-(BigEndianWords a, BigEndianWords b) { return (a.p_ - b.p_) / 8; }
-  friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
+  [[maybe_unused]] friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
   [[maybe_unused]] friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
 
  private:
