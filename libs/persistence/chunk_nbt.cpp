@@ -13,13 +13,12 @@
 
 namespace loam {
 
-char16_t* PaletteTexts::room(std::size_t n) {
-  if (blocks_.empty() || capacity_ - used_ < n) {
-    capacity_ = std::max(n, kBlockUnits);
-    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
-    used_ = 0;
-  }
-  return blocks_.back().get() + used_;
+char16_t* PaletteTexts::grow(std::size_t n) {
+  capacity_ = std::max(n, kBlockUnits);
+  blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+  last_ = blocks_.back().get();
+  used_ = 0;
+  return last_;
 }
 
 std::u16string_view PaletteTexts::add(std::u16string_view text) {
@@ -34,6 +33,14 @@ std::u16string_view PaletteTexts::add_modified_utf8(const std::uint8_t* bytes, s
   const std::size_t count = nbt::decode_checked_string(bytes, n, units);
   used_ += count;
   return {units, count};
+}
+
+std::optional<std::u16string_view> PaletteTexts::add_unchecked_modified_utf8(const std::uint8_t* bytes, std::size_t n) {
+  char16_t* units = room(n);
+  const std::optional<std::size_t> count = nbt::decode_string(bytes, n, units);
+  if (!count) return std::nullopt;
+  used_ += *count;
+  return std::u16string_view(units, *count);
 }
 
 namespace chunk_nbt {
@@ -418,7 +425,7 @@ Result<PaletteState> palette_state(Value e, std::int8_t section_y, PaletteTexts&
 // set to the compound's end. A storage compound is walked once, for its palette and data, and that walk
 // also finds where it ends.
 Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& texts, UniformLights& lights,
-                     const std::uint8_t*& end, RawSection& out) {
+                     palette::PackedWords& words, const std::uint8_t*& end, RawSection& out) {
   std::optional<Value> y_tag, block_light, sky_light;
   std::optional<Storage> states, biomes;
   for (;;) {
@@ -460,9 +467,10 @@ Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& te
     for (std::uint32_t i = 0; i < palette->count; ++i)
       entries.push_back(LOAM_TRY(palette_state(Value{palette->type, e}, y, texts, e)));
     const auto data = LOAM_TRY(packed_data(*states, y, "block-state"));
-    out.block_indices = LOAM_TRY(with_context(
-        palette::read_big_endian_indices(entries.size(), data, palette::kBlocksPerSection, palette::kMinBlockBits),
-        [&] { return fmt::format("invalid block-state storage in section {}", y); }));
+    out.block_indices =
+        LOAM_TRY(with_context(palette::read_big_endian_indices(entries.size(), data, palette::kBlocksPerSection,
+                                                               palette::kMinBlockBits, words),
+                              [&] { return fmt::format("invalid block-state storage in section {}", y); }));
     out.block_palette = std::move(entries);
   }
   if (biomes) {
@@ -474,7 +482,7 @@ Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& te
     for (std::uint32_t i = 0; i < palette->count; ++i, e = skip(TagId::String, e)) names.push_back(text(texts, e));
     const auto data = LOAM_TRY(packed_data(*biomes, y, "biome"));
     out.biome_indices = LOAM_TRY(with_context(
-        palette::read_big_endian_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits),
+        palette::read_big_endian_indices(names.size(), data, palette::kBiomesPerSection, palette::kMinBiomeBits, words),
         [&] { return fmt::format("invalid biome storage in section {}", y); }));
     out.biome_palette = std::move(names);
   }
@@ -489,6 +497,10 @@ Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& te
   return {};
 }
 
+// About the longs a section keeps: half of a chunk's sections vary, most of them four or five bits
+// wide (256 to 342 longs), the rest are uniform and keep none.
+constexpr std::size_t kExpectedWordsPerSection = 160;
+
 // `sections_of` on the payload of the chunk compound's last sections entry.
 Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& held) {
   if (!held) return std::vector<RawSection>{};
@@ -501,16 +513,258 @@ Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& h
   SeenSections seen;
   PaletteTexts texts;
   UniformLights lights;
+  palette::PackedWords words(list.count * kExpectedWordsPerSection);
   const std::uint8_t* p = list.first;
-  for (std::uint32_t i = 0; i < list.count; ++i) LOAM_TRY(section(p, seen, texts, lights, p, out.emplace_back()));
+  for (std::uint32_t i = 0; i < list.count; ++i)
+    LOAM_TRY(section(p, seen, texts, lights, words, p, out.emplace_back()));
   const auto shared = Shared<PaletteTexts>::make(std::move(texts));
   for (RawSection& s : out) s.texts = shared;
   return out;
 }
 
+// The sections list read as the NBT read checks it, in one walk over bytes not yet checked. It takes
+// only sections of the usual shape, sound and valid: any entry of another name, type or repetition,
+// any text that is not plain, any rule of the decode above that would fail, makes it give up, and the
+// payload goes the checked way (the NBT read's own walk, then `sections`), which names every failure
+// in its order. What it gives is what `sections` would.
+class CheckingWalk {
+ public:
+  explicit CheckingWalk(std::span<const std::uint8_t> rest) : p_(rest.data()), end_(rest.data() + rest.size()) {}
+
+  std::optional<nbt::CheckedPayload> sections(TagId id, std::vector<RawSection>& out) {
+    std::uint8_t type = 0;
+    std::uint32_t count = 0;
+    if (id != TagId::List || !list_head(type, count)) return std::nullopt;
+    tags_ = 1 + count;
+    if (count != 0) {
+      if (type != static_cast<std::uint8_t>(TagId::Compound) || count >= nbt::kMaxTags) return std::nullopt;
+      out.reserve(std::min<std::size_t>(count, left() / kMinSectionBytes));
+      SeenSections seen;
+      PaletteTexts texts;
+      UniformLights lights;
+      palette::PackedWords words(count * kExpectedWordsPerSection);
+      for (std::uint32_t i = 0; i < count; ++i)
+        if (!section(seen, texts, lights, words, out.emplace_back())) return std::nullopt;
+      const auto shared = Shared<PaletteTexts>::make(std::move(texts));
+      for (RawSection& s : out) s.texts = shared;
+    }
+    return nbt::CheckedPayload{p_, tags_};
+  }
+
+ private:
+  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+
+  bool take(std::size_t n, const std::uint8_t*& at) {
+    if (static_cast<std::size_t>(end_ - p_) < n) return false;
+    at = p_;
+    p_ += n;
+    return true;
+  }
+
+  // A list's element type and count; the count is bounded by the input left, at one byte an element.
+  bool list_head(std::uint8_t& type, std::uint32_t& count) {
+    const std::uint8_t* at = nullptr;
+    if (!take(5, at)) return false;
+    type = at[0];
+    count = be32(at + 1);
+    return type <= kMaxTagId && count <= kMaxCount && count <= static_cast<std::size_t>(end_ - p_) &&
+           (count == 0 || type != 0);
+  }
+
+  // The next entry of a compound: its id, 0 at the compound's end, and its name's bytes. Counts its
+  // value's tag. A name is either compared byte for byte with the ASCII keys, where one of other bytes
+  // (an overlong form of a key, or any name not valid) matches none and ends the walk, or decoded as a
+  // text, which checks it.
+  bool entry(std::uint8_t& id, std::string_view& name) {
+    const std::uint8_t* at = nullptr;
+    if (!take(1, at)) return false;
+    id = *at;
+    if (id == 0) return true;
+    if (id > kMaxTagId || !take(2, at)) return false;
+    const std::size_t n = be16(at);
+    if (!take(n, at)) return false;
+    name = std::string_view(reinterpret_cast<const char*>(at), n);
+    ++tags_;
+    return true;
+  }
+
+  bool text(PaletteTexts& texts, std::u16string_view& out) {
+    const std::uint8_t* at = nullptr;
+    if (!take(2, at)) return false;
+    const std::size_t n = be16(at);
+    if (!take(n, at)) return false;
+    const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(at, n);
+    if (!units) return false;
+    out = *units;
+    return true;
+  }
+
+  // An array's payload from its count, as `packed_data` gives it.
+  bool array(std::size_t element_size, std::span<const std::uint8_t>& out) {
+    const std::uint8_t* first = p_;
+    const std::uint8_t* at = nullptr;
+    if (!take(4, at)) return false;
+    const std::uint32_t n = be32(at);
+    if (n > kMaxCount || static_cast<std::size_t>(end_ - p_) / element_size < n) return false;
+    p_ += std::size_t{n} * element_size;
+    out = std::span<const std::uint8_t>(first, p_);
+    return true;
+  }
+
+  // A palette's elements: strings, or (for block states) compounds of a Name and string Properties.
+  bool block_state(PaletteTexts& texts, TagId type, PaletteState& out) {
+    if (type == TagId::String) return text(texts, out.name);
+    bool named = false;
+    bool with_properties = false;
+    for (;;) {
+      std::uint8_t id = 0;
+      std::string_view name;
+      if (!entry(id, name)) return false;
+      if (id == 0) break;
+      if (name == "Name") {
+        if (named || id != static_cast<std::uint8_t>(TagId::String) || !text(texts, out.name)) return false;
+        named = true;
+      } else if (name == "Properties") {
+        if (with_properties || id != static_cast<std::uint8_t>(TagId::Compound)) return false;
+        with_properties = true;
+        // Gathered apart so that the state's own list is made once, at its length.
+        thread_local std::vector<std::pair<std::u16string_view, std::u16string_view>> properties;
+        properties.clear();
+        for (;;) {
+          std::uint8_t value_id = 0;
+          std::string_view property;
+          if (!entry(value_id, property)) return false;
+          if (value_id == 0) break;
+          std::u16string_view value;
+          if (value_id != static_cast<std::uint8_t>(TagId::String) || !text(texts, value)) return false;
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(property.data());
+          const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(bytes, property.size());
+          if (!units) return false;
+          properties.emplace_back(*units, value);
+        }
+        out.properties.assign(properties.begin(), properties.end());
+      } else {
+        return false;  // "id" and "properties", or another entry: the checked way
+      }
+    }
+    return named;
+  }
+
+  struct Storage {
+    bool present = false;
+    std::size_t palette_length = 0;
+    std::optional<std::span<const std::uint8_t>> data;
+  };
+
+  template <typename Element>
+  bool storage(PaletteTexts& texts, bool blocks, Storage& storage, std::vector<Element>& palette) {
+    if (storage.present) return false;
+    storage.present = true;
+    bool listed = false;
+    for (;;) {
+      std::uint8_t id = 0;
+      std::string_view name;
+      if (!entry(id, name)) return false;
+      if (id == 0) break;
+      if (name == "palette") {
+        std::uint8_t type = 0;
+        std::uint32_t count = 0;
+        if (listed || id != static_cast<std::uint8_t>(TagId::List) || !list_head(type, count)) return false;
+        listed = true;
+        const auto element = static_cast<TagId>(type);
+        if (element != TagId::String && !(blocks && element == TagId::Compound)) return false;
+        if (count > nbt::kMaxTags - tags_) return false;
+        tags_ += count;
+        // A palette element takes two bytes at least (an empty string).
+        palette.reserve(std::min<std::size_t>(count, left() / 2));
+        for (std::uint32_t i = 0; i < count; ++i) {
+          Element& e = palette.emplace_back();
+          if constexpr (std::is_same_v<Element, PaletteState>) {
+            if (!block_state(texts, element, e)) return false;
+          } else {
+            if (!text(texts, e)) return false;
+          }
+        }
+      } else if (name == "data") {
+        std::span<const std::uint8_t> data;
+        if (storage.data || id != static_cast<std::uint8_t>(TagId::LongArray) || !array(8, data)) return false;
+        storage.data = data;
+      } else {
+        return false;
+      }
+    }
+    storage.palette_length = palette.size();
+    return listed;
+  }
+
+  bool section(SeenSections& seen, PaletteTexts& texts, UniformLights& lights, palette::PackedWords& words,
+               RawSection& out) {
+    std::optional<std::int8_t> y;
+    std::optional<std::span<const std::uint8_t>> block_light, sky_light;
+    Storage states, biomes;
+    std::vector<PaletteState> states_palette;
+    std::vector<std::u16string_view> biomes_palette;
+    for (;;) {
+      std::uint8_t id = 0;
+      std::string_view name;
+      if (!entry(id, name)) return false;
+      if (id == 0) break;
+      if (name == "Y") {
+        const std::uint8_t* at = nullptr;
+        if (y || id != static_cast<std::uint8_t>(TagId::Byte) || !take(1, at)) return false;
+        y = static_cast<std::int8_t>(*at);
+      } else if (name == "BlockLight" || name == "SkyLight") {
+        auto& light = name == "BlockLight" ? block_light : sky_light;
+        std::span<const std::uint8_t> bytes;
+        if (light || id != static_cast<std::uint8_t>(TagId::ByteArray) || !array(1, bytes) ||
+            bytes.size() != 4 + kLightArrayBytes)
+          return false;
+        light = bytes.subspan(4);
+      } else if (name == "block_states") {
+        if (id != static_cast<std::uint8_t>(TagId::Compound) || !storage(texts, true, states, states_palette))
+          return false;
+      } else if (name == "biomes") {
+        if (id != static_cast<std::uint8_t>(TagId::Compound) || !storage(texts, false, biomes, biomes_palette))
+          return false;
+      } else {
+        return false;
+      }
+    }
+    if (!y || seen.test(static_cast<std::uint8_t>(*y))) return false;
+    seen.set(static_cast<std::uint8_t>(*y));
+    out.y = *y;
+    if (states.present) {
+      auto indices = palette::read_big_endian_indices(states.palette_length, states.data, palette::kBlocksPerSection,
+                                                      palette::kMinBlockBits, words);
+      if (!indices) return false;
+      out.block_indices = std::move(*indices);
+      out.block_palette = std::move(states_palette);
+    }
+    if (biomes.present) {
+      auto indices = palette::read_big_endian_indices(biomes.palette_length, biomes.data, palette::kBiomesPerSection,
+                                                      palette::kMinBiomeBits, words);
+      if (!indices) return false;
+      out.biome_indices = std::move(*indices);
+      out.biome_palette = std::move(biomes_palette);
+    }
+    if (block_light) out.block_light = lights.of(block_light->data());
+    if (sky_light) out.sky_light = lights.of(sky_light->data());
+    return true;
+  }
+
+  static constexpr std::uint32_t kMaxCount = 2'147'483'647;
+  // A section this walk takes holds its Y at least: its id, name and byte, and the end of the compound.
+  static constexpr std::size_t kMinSectionBytes = 6;
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  std::uint32_t tags_ = 0;
+};
+
 }  // namespace raw
 
-Result<ChunkDocument> check_header(nbt::HeldOutRoot read, std::int32_t x, std::int32_t z) {
+Result<ChunkDocument> check_header(nbt::HeldOutRoot read, std::int32_t x, std::int32_t z,
+                                   std::optional<std::vector<RawSection>> decoded) {
   const NbtTag& tag = read.root.tag;
   const std::int32_t x_pos = LOAM_TRY(required_int(tag, "xPos"));
   const std::int32_t z_pos = LOAM_TRY(required_int(tag, "zPos"));
@@ -527,7 +781,7 @@ Result<ChunkDocument> check_header(nbt::HeldOutRoot read, std::int32_t x, std::i
     if (!s) return fail("chunk Status must be a string");
     doc.status = *s;
   }
-  doc.sections = LOAM_TRY(raw::sections(read.held_out));
+  doc.sections = read.decoded && decoded ? std::move(*decoded) : LOAM_TRY(raw::sections(read.held_out));
   doc.root = Shared<NbtRoot>::make(std::move(read.root));
   doc.x = x;
   doc.z = z;
@@ -553,7 +807,17 @@ Result<ChunkDocument> decode_stored(const StoredChunk& stored) {
   std::optional<ChunkDocument> doc;
   // The held-out sections are views of the decompressed bytes, so they are decoded before those go.
   LOAM_TRY(with_decompressed(stored, [&](std::span<const std::uint8_t> bytes) -> Result<void> {
-    doc = LOAM_TRY(check_header(LOAM_TRY(nbt::read_root_holding_out(bytes, "sections")), stored.x, stored.z));
+    // Only the last sections entry counts, and only when the walk vouched for it.
+    std::optional<std::vector<RawSection>> decoded;
+    const nbt::HeldOutDecoder decode = [&](TagId id,
+                                           std::span<const std::uint8_t> rest) -> std::optional<nbt::CheckedPayload> {
+      decoded.emplace();
+      std::optional<nbt::CheckedPayload> vouched = raw::CheckingWalk(rest).sections(id, *decoded);
+      if (!vouched) decoded.reset();
+      return vouched;
+    };
+    nbt::HeldOutRoot read = LOAM_TRY(nbt::read_root_holding_out(bytes, "sections", decode));
+    doc = LOAM_TRY(check_header(std::move(read), stored.x, stored.z, std::move(decoded)));
     return {};
   }));
   return std::move(*doc);

@@ -37,13 +37,17 @@ class PaletteTexts {
   std::u16string_view add(std::u16string_view text);
   // The units of a string's `n` bytes of modified UTF-8, which a read has already checked.
   std::u16string_view add_modified_utf8(const std::uint8_t* bytes, std::size_t n);
+  // The same for bytes not yet checked: none, and nothing kept, when they are not modified UTF-8.
+  std::optional<std::u16string_view> add_unchecked_modified_utf8(const std::uint8_t* bytes, std::size_t n);
 
  private:
-  // Room for `n` more units in the last block.
-  char16_t* room(std::size_t n);
+  // Room for `n` more units in the last block; a new block only now and then, out of line.
+  char16_t* room(std::size_t n) { return capacity_ - used_ >= n ? last_ + used_ : grow(n); }
+  char16_t* grow(std::size_t n);
 
   static constexpr std::size_t kBlockUnits = 4096;
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  char16_t* last_ = nullptr;  // the last block
   std::size_t used_ = 0;      // units used in the last block
   std::size_t capacity_ = 0;  // units the last block holds
 };

@@ -21,6 +21,13 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   return InputFile(f);
 }
 
+Result<InputFile> InputFile::open_unbuffered(const std::filesystem::path& path) {
+  InputFile file = LOAM_TRY(open(path));
+  // Before any other operation on the stream, as the library requires.
+  if (std::setvbuf(file.file_, nullptr, _IONBF, 0) != 0) return os_error(errno ? errno : EIO);
+  return file;
+}
+
 void InputFile::close() {
   if (file_) std::fclose(std::exchange(file_, nullptr));
 }

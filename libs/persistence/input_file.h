@@ -15,6 +15,9 @@ namespace loam {
 class InputFile {
  public:
   static Result<InputFile> open(const std::filesystem::path& path);
+  // A file whose every read goes to the file for exactly the bytes asked: for reads of a few bytes here
+  // and a block there, where filling a buffer would copy more than is read.
+  static Result<InputFile> open_unbuffered(const std::filesystem::path& path);
 
   InputFile() = default;
   InputFile(InputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}

@@ -254,8 +254,12 @@ class Reader {
   }
 
   // Holds the root compound's entries named `key` out of the tree (see `read_root_holding_out`).
-  void hold_out(std::string_view key) { hold_out_ = key; }
+  void hold_out(std::string_view key, const HeldOutDecoder* decoder) {
+    hold_out_ = key;
+    decoder_ = decoder;
+  }
   std::optional<RawPayload> take_held_out() { return std::exchange(held_, std::nullopt); }
+  bool held_decoded() const { return held_decoded_; }
 
  private:
   Result<std::size_t> count(std::size_t element_size) {
@@ -315,6 +319,20 @@ class Reader {
         entries.pop_back();
         const std::uint8_t* first = data_;
         const std::uint32_t tags = tags_;
+        held_decoded_ = false;
+        if (decoder_ != nullptr) {
+          const std::optional<CheckedPayload> vouched =
+              (*decoder_)(static_cast<TagId>(id), std::span<const std::uint8_t>(first, end_));
+          // The count goes on from the decoder's; one that would pass the limit is left to the walk below,
+          // which names the failure.
+          if (vouched && vouched->tags <= kMaxTags - tags_) {
+            tags_ += vouched->tags;
+            data_ = vouched->end;
+            held_ = RawPayload{static_cast<TagId>(id), std::span<const std::uint8_t>(first, data_)};
+            held_decoded_ = true;
+            continue;
+          }
+        }
         if (!passes(static_cast<TagId>(id), depth + 1)) {
           // The walk that names the failure goes again from the same place.
           data_ = first;
@@ -547,7 +565,9 @@ class Reader {
   static constexpr std::size_t kMinEntryBytes = 4;
 
   std::optional<std::string_view> hold_out_;
+  const HeldOutDecoder* decoder_ = nullptr;
   std::optional<RawPayload> held_;
+  bool held_decoded_ = false;
   TarnString skipped_;  // the strings of skipped payloads, decoded only to be checked
 
   const std::uint8_t* data_;
@@ -692,9 +712,18 @@ Result<NbtRoot> read_root(std::span<const std::uint8_t> input) {
 
 Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, std::string_view key) {
   Reader reader(input);
-  reader.hold_out(key);
+  reader.hold_out(key, nullptr);
   NbtRoot root = LOAM_TRY(read_with(reader, input));
-  return HeldOutRoot{std::move(root), reader.take_held_out()};
+  return HeldOutRoot{std::move(root), reader.take_held_out(), false};
+}
+
+Result<HeldOutRoot> read_root_holding_out(std::span<const std::uint8_t> input, std::string_view key,
+                                          const HeldOutDecoder& decode) {
+  Reader reader(input);
+  reader.hold_out(key, &decode);
+  NbtRoot root = LOAM_TRY(read_with(reader, input));
+  const bool decoded = reader.held_decoded();
+  return HeldOutRoot{std::move(root), reader.take_held_out(), decoded};
 }
 
 bool is_ascii(const std::uint8_t* bytes, std::size_t n) {
@@ -713,6 +742,13 @@ bool is_ascii(const std::uint8_t* bytes, std::size_t n) {
 std::size_t decode_checked_string(const std::uint8_t* bytes, std::size_t n, char16_t* out) {
   bool valid = true;
   return Reader::decode_units(bytes, n, out, valid);
+}
+
+std::optional<std::size_t> decode_string(const std::uint8_t* bytes, std::size_t n, char16_t* out) {
+  bool valid = true;
+  const std::size_t units = Reader::decode_units(bytes, n, out, valid);
+  if (!valid) return std::nullopt;
+  return units;
 }
 
 Result<std::vector<std::uint8_t>> write_root(const TarnString& name, const NbtTag& value) {

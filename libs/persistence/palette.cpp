@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace loam::palette {
@@ -156,7 +157,7 @@ class BigEndianWords {
   [[maybe_unused]] friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
   [[maybe_unused]] friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
   friend difference_type operator-(BigEndianWords a, BigEndianWords b) { return (a.p_ - b.p_) / 8; }
-  friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
+  [[maybe_unused]] friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
   [[maybe_unused]] friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
 
  private:
@@ -233,8 +234,41 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
   PackedIndices result =
       LOAM_TRY(PackedIndices::checked(palette_length, words, data ? data->size() : 0, count, minimum_bits));
   if (result.words_ != nullptr) {
-    result.own_ = Shared<std::vector<std::uint64_t>>::make(words, words + data->size());
-    result.words_ = result.own_->data();
+    result.own_ =
+        Shared<std::unique_ptr<std::uint64_t[]>>::make(std::make_unique_for_overwrite<std::uint64_t[]>(data->size()));
+    std::uint64_t* own = result.own_->get();
+    std::copy(words, words + data->size(), own);
+    result.words_ = own;
+  }
+  return result;
+}
+
+std::uint64_t* PackedWords::room(std::size_t n) {
+  // No longs read as no data at all, as an empty vector's storage does.
+  if (n == 0) return nullptr;
+  if (size_ - used_ < n) {
+    size_ = std::max(n, std::clamp(next_size_, kMinBlockWords, kMaxBlockWords));
+    next_size_ = size_;
+    block_ = Shared<std::unique_ptr<std::uint64_t[]>>::make(std::make_unique_for_overwrite<std::uint64_t[]>(size_));
+    used_ = 0;
+  }
+  return block_->get() + used_;
+}
+
+Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
+                                              std::optional<std::span<const std::uint8_t>> data, std::size_t count,
+                                              unsigned minimum_bits, PackedWords& store) {
+  if (!data) return PackedIndices::checked(palette_length, nullptr, 0, count, minimum_bits);
+  // The longs are put in native order before they are checked, into the room the result keeps when
+  // they vary (a section's indices nearly always do); room not kept is used by the next read.
+  const std::span<const std::uint8_t> bytes = data->subspan(4);
+  const std::size_t n = bytes.size() / 8;
+  std::uint64_t* words = store.room(n);
+  std::copy(BigEndianWords(bytes.data()), BigEndianWords(bytes.data() + n * 8), words);
+  PackedIndices result = LOAM_TRY(PackedIndices::checked(palette_length, words, n, count, minimum_bits));
+  if (result.words_ != nullptr) {
+    result.own_ = store.block_;
+    store.keep(n);
   }
   return result;
 }
@@ -242,19 +276,8 @@ Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector
 Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
                                               std::optional<std::span<const std::uint8_t>> data, std::size_t count,
                                               unsigned minimum_bits) {
-  if (!data) return PackedIndices::checked(palette_length, nullptr, 0, count, minimum_bits);
-  // The longs are put in native order before they are checked, into the copy the result keeps when
-  // they vary: a section's indices nearly always do.
-  const std::span<const std::uint8_t> bytes = data->subspan(4);
-  // Loaded and swapped in one pass over the bytes, straight into the vector's storage, which is never
-  // zeroed first.
-  auto own = Shared<std::vector<std::uint64_t>>::make(BigEndianWords(bytes.data()),
-                                                      BigEndianWords(bytes.data() + bytes.size() / 8 * 8));
-  const std::vector<std::uint64_t>& words = *own;
-  PackedIndices result =
-      LOAM_TRY(PackedIndices::checked(palette_length, words.data(), words.size(), count, minimum_bits));
-  if (result.words_ != nullptr) result.own_ = std::move(own);
-  return result;
+  PackedWords store(data ? data->size() / 8 : 0);
+  return read_big_endian_indices(palette_length, data, count, minimum_bits, store);
 }
 
 Result<std::vector<std::uint32_t>> unpack_indices(std::size_t palette_length, const std::vector<std::int64_t>* data,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "persistence/nbt_tag.h"
 
 namespace loam::palette {
+
+class PackedWords;
 
 inline constexpr unsigned kMinBlockBits = 4;
 inline constexpr unsigned kMinBiomeBits = 1;
@@ -63,10 +66,10 @@ class PackedIndices {
                                        std::size_t count, unsigned minimum_bits);
   friend Result<PackedIndices> read_indices(std::size_t, const std::vector<std::int64_t>*, std::size_t, unsigned);
   friend Result<PackedIndices> read_big_endian_indices(std::size_t, std::optional<std::span<const std::uint8_t>>,
-                                                       std::size_t, unsigned);
+                                                       std::size_t, unsigned, PackedWords&);
 
-  // The longs, never written once read; `words_` points into them.
-  Shared<std::vector<std::uint64_t>> own_;
+  // The block holding the longs, never written once read; `words_` points into it.
+  Shared<std::unique_ptr<std::uint64_t[]>> own_;
   const std::uint64_t* words_ = nullptr;  // null when every entry is `single_`
   std::uint32_t count_ = 0;
   std::uint32_t single_ = 0;
@@ -79,7 +82,37 @@ class PackedIndices {
 // omitted only for a one-entry palette. Indices that vary keep a copy of the longs.
 Result<PackedIndices> read_indices(std::size_t palette_length, const std::vector<std::int64_t>* data, std::size_t count,
                                    unsigned minimum_bits);
-// The same from the payload of a saved long array: its 32-bit count, then its longs big-endian.
+// The longs of many packed indices read one after another (a document's sections), in a few blocks
+// that the indices share: a chunk's varied storages then cost one allocation together, not two each.
+// A block lives as long as any indices in it.
+class PackedWords {
+ public:
+  // `expected` is about the number of longs the reads will keep; the first block is made that large
+  // (within bounds), later ones as large as the last.
+  explicit PackedWords(std::size_t expected = 0) : next_size_(expected) {}
+
+ private:
+  friend Result<PackedIndices> read_big_endian_indices(std::size_t, std::optional<std::span<const std::uint8_t>>,
+                                                       std::size_t, unsigned, PackedWords&);
+
+  // Room for `n` longs at the end of the last block, made when it has too little; `keep` takes them.
+  std::uint64_t* room(std::size_t n);
+  void keep(std::size_t n) { used_ += n; }
+
+  static constexpr std::size_t kMinBlockWords = 64;
+  static constexpr std::size_t kMaxBlockWords = 4096;
+  Shared<std::unique_ptr<std::uint64_t[]>> block_;
+  std::size_t used_ = 0;
+  std::size_t size_ = 0;
+  std::size_t next_size_ = 0;
+};
+
+// The same from the payload of a saved long array: its 32-bit count, then its longs big-endian. Longs
+// that are kept lie in `words`.
+Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
+                                              std::optional<std::span<const std::uint8_t>> data, std::size_t count,
+                                              unsigned minimum_bits, PackedWords& words);
+// The same with a store of its own.
 Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
                                               std::optional<std::span<const std::uint8_t>> data, std::size_t count,
                                               unsigned minimum_bits);

@@ -121,7 +121,10 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
 }
 
 Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z) {
-  auto file = with_context(InputFile::open(path), [&] { return fmt::format("cannot open region {}", path.string()); });
+  // A chunk read takes four bytes of the header and then one chunk's sectors: a buffer would copy a
+  // block of each for nothing.
+  auto file = with_context(InputFile::open_unbuffered(path),
+                           [&] { return fmt::format("cannot open region {}", path.string()); });
   if (!file) return std::unexpected(std::move(file).error());
   const std::uint64_t length = LOAM_TRY(file->length());
   if (length < kRegionHeaderBytes) return fail("region header is truncated");
@@ -141,12 +144,12 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
   if ((offset + count) * kRegionSectorBytes > length_) return fail("chunk sectors exceed region file");
 
   LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
-  LOAM_TRY(file_.read_exact(std::span(head).first(4)));
+  // The length and the compression byte together: the sectors, which lie within the file, hold both.
+  LOAM_TRY(file_.read_exact(head));
   const std::uint32_t payload_length = be32(head.data());
   if (payload_length == 0 || payload_length > count * kRegionSectorBytes - 4) {
     return fail("invalid chunk payload length");
   }
-  LOAM_TRY(file_.read_exact(std::span(head).subspan(4, 1)));
   const std::uint8_t compression = head[4];
 
   std::vector<std::uint8_t> data;

@@ -109,6 +109,10 @@ TEST(Palette, EveryWidthFindsTheSameEntriesErrorsAndUniformIndicesAsAnEntryByEnt
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return state >> 11;
   };
+  // Every reading also goes into one store shared by all of them, across its blocks, where each must
+  // keep its own longs to the end.
+  palette::PackedWords store;
+  std::vector<std::pair<palette::PackedIndices, std::vector<std::uint32_t>>> kept;
   for (unsigned bits = 1; bits <= 32; ++bits) {
     const std::size_t per_long = 64 / bits;
     for (const std::size_t count : {std::size_t{4096}, std::size_t{64}, std::size_t{100}}) {
@@ -142,6 +146,9 @@ TEST(Palette, EveryWidthFindsTheSameEntriesErrorsAndUniformIndicesAsAnEntryByEnt
               payload.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(w) >> (8 * b)));
           const auto from_bytes = palette::read_big_endian_indices(length, payload, count, bits);
           ASSERT_EQ(from_bytes.has_value(), read.has_value()) << what;
+          auto stored = palette::read_big_endian_indices(length, payload, count, bits, store);
+          ASSERT_EQ(stored.has_value(), read.has_value()) << what;
+          if (stored) kept.emplace_back(std::move(*stored), read->unpacked());
           if (read) {
             EXPECT_EQ(from_bytes->unpacked(), read->unpacked()) << what;
             EXPECT_EQ(from_bytes->single(), read->single()) << what;
@@ -165,6 +172,7 @@ TEST(Palette, EveryWidthFindsTheSameEntriesErrorsAndUniformIndicesAsAnEntryByEnt
       }
     }
   }
+  for (const auto& [indices, entries] : kept) EXPECT_EQ(indices.unpacked(), entries);
 }
 
 TEST(Palette, RefusesBadLengthsMissingDataAndOutOfRangeIndices) {
@@ -379,6 +387,72 @@ TEST(ChunkSections, PaletteEntryForms) {
 // document holds, that must give what the tree readers give, results and errors alike. The document
 // here holds every palette entry form, repeated keys and an earlier sections entry; its bytes are
 // then changed and cut at random, to reach the readers' rarer paths.
+// A document decoded from its stored bytes as its tree is read: the same sections and the same rest of
+// the root, or the same error.
+void expect_as_tree(const testing::Bytes& bytes, const std::string& why) {
+  const auto tree = nbt::read_root(bytes);
+  const auto stored = stored_document(bytes);
+  if (!tree) {
+    ASSERT_FALSE(stored) << why;
+    EXPECT_EQ(stored.error().to_string(), tree.error().to_string()) << why;
+    return;
+  }
+  const NbtTag& root = tree->tag;
+  const auto int_of = [&](std::string_view key) {
+    const NbtTag* v = root.compound_get(key);
+    return v && v->get_if<std::int32_t>() ? std::optional(*v->get_if<std::int32_t>()) : std::nullopt;
+  };
+  const NbtTag* status = root.compound_get("Status");
+  if (int_of("xPos") != 0 || int_of("zPos") != 0 || int_of("DataVersion") != kSupportedDataVersion ||
+      (status && !status->string())) {
+    EXPECT_FALSE(stored) << why;  // the header's errors are its own tests'
+    return;
+  }
+  const auto sections = chunk_nbt::read_sections(root);
+  ASSERT_EQ(stored.has_value(), sections.has_value()) << why;
+  if (!stored) {
+    EXPECT_EQ(stored.error().to_string(), sections.error().to_string()) << why;
+    return;
+  }
+  expect_same_sections(stored->sections, *sections, why);
+  NbtTag rest = root;
+  std::erase_if(rest.get_if<NbtCompound>()->entries,
+                [](const NbtEntry& e) { return tarn::eq_str(e.name, "sections"); });
+  EXPECT_EQ(stored->root->tag, rest) << why;
+}
+
+// Changes a few bytes of `bytes` at random, mostly outside its long runs of one byte (light, packed
+// indices), where the document's shape lies; every tenth round also cuts it short.
+class Mutations {
+ public:
+  explicit Mutations(const testing::Bytes& bytes) : bytes_(bytes) {
+    for (std::size_t i = 0, run = 0; i < bytes.size(); i += run) {
+      run = 1;
+      while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+      if (run < 16)
+        for (std::size_t k = 0; k < run; ++k) shape_.push_back(i + k);
+    }
+  }
+  testing::Bytes next(int round) {
+    testing::Bytes changed = bytes_;
+    for (std::uint64_t k = 1 + below(3); k > 0; --k) {
+      const std::size_t at = below(3) == 0 ? below(changed.size()) : shape_[below(shape_.size())];
+      changed[at] = static_cast<std::uint8_t>(below(256));
+    }
+    if (round % 10 == 0) changed.resize(below(changed.size()));
+    return changed;
+  }
+
+ private:
+  std::uint64_t below(std::uint64_t bound) {
+    state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
+    return state_ % bound;
+  }
+  const testing::Bytes& bytes_;
+  std::vector<std::size_t> shape_;
+  std::uint64_t state_ = 0x2545F4914F6CDD1Dull;
+};
+
 TEST(ChunkSections, StoredBytesDecodeAsTheTreeReadersReadThem) {
   SectionSpec varied;
   varied.y = -1;
@@ -413,37 +487,6 @@ TEST(ChunkSections, StoredBytesDecodeAsTheTreeReadersReadThem) {
   for (const NbtEntry& e : chunk.compound()->entries) document.put_units(e.name, e.value);
   document.put("block_ticks", list(TagId::End, {}));
 
-  const auto expect_as_tree = [](const testing::Bytes& bytes, const std::string& why) {
-    const auto tree = nbt::read_root(bytes);
-    const auto stored = stored_document(bytes);
-    if (!tree) {
-      ASSERT_FALSE(stored) << why;
-      EXPECT_EQ(stored.error().to_string(), tree.error().to_string()) << why;
-      return;
-    }
-    const NbtTag& root = tree->tag;
-    const auto int_of = [&](std::string_view key) {
-      const NbtTag* v = root.compound_get(key);
-      return v && v->get_if<std::int32_t>() ? std::optional(*v->get_if<std::int32_t>()) : std::nullopt;
-    };
-    const NbtTag* status = root.compound_get("Status");
-    if (int_of("xPos") != 0 || int_of("zPos") != 0 || int_of("DataVersion") != kSupportedDataVersion ||
-        (status && !status->string())) {
-      EXPECT_FALSE(stored) << why;  // the header's errors are its own tests'
-      return;
-    }
-    const auto sections = chunk_nbt::read_sections(root);
-    ASSERT_EQ(stored.has_value(), sections.has_value()) << why;
-    if (!stored) {
-      EXPECT_EQ(stored.error().to_string(), sections.error().to_string()) << why;
-      return;
-    }
-    expect_same_sections(stored->sections, *sections, why);
-    NbtTag rest = root;
-    std::erase_if(rest.get_if<NbtCompound>()->entries,
-                  [](const NbtEntry& e) { return tarn::eq_str(e.name, "sections"); });
-    EXPECT_EQ(stored->root->tag, rest) << why;
-  };
   const testing::Bytes bytes = testing::nbt_bytes(document);
   expect_as_tree(bytes, "as written");
   const auto decoded = stored_document(bytes).value();
@@ -453,29 +496,74 @@ TEST(ChunkSections, StoredBytesDecodeAsTheTreeReadersReadThem) {
   EXPECT_FALSE(decoded.root->tag.compound_get("sections"));
   EXPECT_TRUE(decoded.root->tag.compound_get("block_ticks"));
 
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  const auto next = [&](std::uint64_t bound) {
-    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-    return state % bound;
-  };
-  // Most of the bytes are arrays (light, packed indices): long runs of one byte. Two changes in three
-  // go to the bytes outside them, where the document's shape lies.
-  std::vector<std::size_t> shape;
-  for (std::size_t i = 0, run = 0; i < bytes.size(); i += run) {
-    run = 1;
-    while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
-    if (run < 16)
-      for (std::size_t k = 0; k < run; ++k) shape.push_back(i + k);
-  }
+  Mutations mutations(bytes);
   for (int round = 0; round < 3000; ++round) {
-    testing::Bytes changed = bytes;
-    for (std::uint64_t k = 1 + next(3); k > 0; --k) {
-      const std::size_t at = next(3) == 0 ? next(changed.size()) : shape[next(shape.size())];
-      changed[at] = static_cast<std::uint8_t>(next(256));
-    }
-    if (round % 10 == 0) changed.resize(next(changed.size()));
+    const testing::Bytes changed = mutations.next(round);
     expect_as_tree(changed, "round " + std::to_string(round));
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Chunks as the game saves them are decoded from their bytes in one walk that checks them as it goes;
+// it must agree with the tree readers on every such chunk and on every change to its bytes.
+TEST(ChunkSections, UsualChunksAndChangesToTheirBytesDecodeAsTheTreeReadersReadThem) {
+  for (const std::uint64_t seed : {3u, 11u}) {
+    const testing::Bytes bytes = testing::nbt_bytes(testing::realistic_chunk(0, 0, seed));
+    expect_as_tree(bytes, "as written");
+    const auto decoded = stored_document(bytes).value();
+    EXPECT_EQ(decoded.sections.size(), 24u);
+    Mutations mutations(bytes);
+    for (int round = 0; round < 800; ++round) {
+      expect_as_tree(mutations.next(round), fmt::format("seed {} round {}", seed, round));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Names the walk does not take byte for byte go the checked way: an overlong form of a key, a name
+// that is not modified UTF-8; a property name beyond ASCII is decoded as a text.
+TEST(ChunkSections, NamesOfOtherBytesInUsualChunksDecodeAsTheTreeReadersReadThem) {
+  const testing::Bytes usual = testing::nbt_bytes(testing::realistic_chunk(0, 0, 3));
+  const auto replaced = [&](const testing::Bytes& from, const testing::Bytes& to) {
+    testing::Bytes bytes = usual;
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end())
+      bytes.insert(bytes.erase(at, at + static_cast<std::ptrdiff_t>(from.size())), to.begin(), to.end());
+    return bytes;
+  };
+  const testing::Bytes y{1, 0, 1, 'Y'};
+  const testing::Bytes facing{8, 0, 6, 'f', 'a', 'c', 'i', 'n', 'g'};
+  expect_as_tree(replaced(y, {1, 0, 2, 0xC1, 0x99}), "overlong Y");
+  expect_as_tree(replaced(y, {1, 0, 1, 0x80}), "a name that is not modified UTF-8");
+  expect_as_tree(replaced(facing, {8, 0, 7, 'f', 'a', 'c', 'i', 'n', 0xC3, 0xA9}), "facin\u00e9");
+  expect_as_tree(replaced(facing, {8, 0, 6, 'f', 'a', 'c', 'i', 'n', 0xC3}), "a property name cut short");
+  EXPECT_EQ(stored_document(replaced(y, {1, 0, 1, 0x80})).error().to_string(), "invalid modified UTF-8");
+}
+
+// The walk counts the sections' tags for the reader, which goes on counting after them: a document at
+// the limit reads, one more tag is refused, as the tree read refuses it.
+TEST(ChunkSections, SectionTagsCountTowardsTheDocumentLimit) {
+  Compound chunk = testing::chunk_document(0, 0, {});
+  const NbtTag usual = testing::realistic_chunk(0, 0, 5);
+  chunk.put("sections", *usual.compound_get("sections"));
+  const auto count = [](const auto& self, const NbtTag& tag) -> std::size_t {
+    std::size_t n = 1;
+    if (const auto* l = tag.list())
+      for (const NbtTag& e : l->elements) n += self(self, e);
+    if (const auto* c = tag.compound())
+      for (const NbtEntry& e : c->entries) n += self(self, e.value);
+    return n;
+  };
+  // The filler list counts itself and its elements.
+  const std::size_t before = count(count, chunk.build()) + 1;
+  for (const std::size_t over : {0u, 1u}) {
+    Compound document = chunk;
+    document.put("filler",
+                 list(TagId::Byte, std::vector<NbtTag>(nbt::kMaxTags - before + over, NbtTag(std::int8_t{1}))));
+    const testing::Bytes bytes = testing::nbt_bytes(document);
+    expect_as_tree(bytes, fmt::format("over by {}", over));
+    EXPECT_EQ(stored_document(bytes).has_value(), over == 0);
   }
 }
 

@@ -275,6 +275,51 @@ TEST(BinaryNbt, AHeldOutEntryIsCheckedButNotBuilt) {
   EXPECT_EQ(odd.root.tag, NbtTag(NbtCompound{}));
 }
 
+// A decoder offered the held-out payloads decides only whether they are walked again: the reader
+// goes on from the end it gives, with its count, and says whether it vouched for the last payload.
+TEST(BinaryNbt, AHeldOutDecoderVouchesForPayloadsItReads) {
+  const NbtTag doc = Compound{{"sections", list(TagId::Byte, {NbtTag(std::int8_t{1}), NbtTag(std::int8_t{2})})},
+                              {"a", NbtTag(1)},
+                              {"sections", str("xy")},
+                              {"b", NbtTag(2)}};
+  const Bytes bytes = testing::nbt_bytes(doc);
+  const auto plain = nbt::read_root_holding_out(bytes, "sections").value();
+  EXPECT_FALSE(plain.decoded);
+  // A byte list of two is seven bytes and three tags; a string "xy" four bytes and one tag.
+  const auto vouch_for = [](std::optional<TagId> taken) {
+    return nbt::HeldOutDecoder([taken](TagId id, std::span<const std::uint8_t> rest) {
+      if (!taken || id != *taken) return std::optional<nbt::CheckedPayload>();
+      return std::optional(nbt::CheckedPayload{rest.data() + (id == TagId::List ? 7 : 4), id == TagId::List ? 3u : 1u});
+    });
+  };
+  for (const auto& [taken, decoded] : std::initializer_list<std::pair<std::optional<TagId>, bool>>{
+           {std::nullopt, false}, {TagId::List, false}, {TagId::String, true}}) {
+    const auto held = nbt::read_root_holding_out(bytes, "sections", vouch_for(taken)).value();
+    EXPECT_EQ(held.decoded, decoded);
+    EXPECT_EQ(held.root, plain.root);
+    ASSERT_TRUE(held.held_out);
+    EXPECT_EQ(Bytes(held.held_out->bytes.begin(), held.held_out->bytes.end()), (Bytes{0, 2, 'x', 'y'}));
+  }
+  // The count goes on from the decoder's. A count that passes the limit is not taken: the walk that
+  // follows decides, and names a failure where the whole read does.
+  Bytes big{10, 0, 0, 9, 0, 8, 's', 'e', 'c', 't', 'i', 'o', 'n', 's', 1};
+  append_be32(big, 999'998);
+  big.resize(big.size() + 999'998, 0);
+  big.insert(big.end(), {1, 0, 1, 'b', 0, 0});
+  const auto over = [](std::uint32_t tags) {
+    return nbt::HeldOutDecoder([tags](TagId, std::span<const std::uint8_t> rest) {
+      return std::optional(nbt::CheckedPayload{rest.data() + 5 + 999'998, tags});
+    });
+  };
+  EXPECT_EQ(nbt::read_root_holding_out(big, "sections", over(999'999)).error().to_string(),
+            "NBT contains too many tags");
+  EXPECT_EQ(nbt::read_root_holding_out(big, "sections", over(1'000'000)).error().to_string(),
+            "NBT contains too many tags");
+  big.erase(big.end() - 6, big.end() - 1);
+  EXPECT_TRUE(nbt::read_root_holding_out(big, "sections", over(999'999)).value().decoded);
+  EXPECT_FALSE(nbt::read_root_holding_out(big, "sections", over(1'000'000)).value().decoded);
+}
+
 TEST(BinaryNbt, AHeldOutEntryFailsAsTheWholeReadFails) {
   const NbtTag inner = Compound{
       {"palette", list(TagId::String, {str("voxelmoor:stone"), str("x\u00e9")})},
