@@ -148,11 +148,6 @@ struct BareDraw {
   }
 };
 
-bool caught_up(const WorldViewer& viewer) {
-  const FrameUpdateState& frame = viewer.render.frame;
-  return viewer.summary_printed && frame.mesh && frame.mesh_synced && frame.posted_revision == frame.applied_revision;
-}
-
 // Plays a world of `chunks_around` chunks on each side of the player's (and one more on the low side)
 // until it stands, then the alternated blocks; empty when the world did not open, never settled or the
 // GPU failed.
@@ -160,13 +155,8 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
   testing::PlayWorldOptions options;
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
-  const std::filesystem::path world = testing::write_play_world(dir / "world", options);
-  const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
-  PlaySessionRequest request;
-  request.video.render_distance = kRenderDistance;
-  request.preload_radius = kRenderDistance;
   testing::TempDir gui_dir;
-  std::unique_ptr<PreparedPlaySession> session = bench::prepare_saved_world(world, game, request, gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
   bench::ViewerBench viewer(true, kSettleLimit + kBlocks * (kBlockFrames + 1));
@@ -179,7 +169,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
     (void)viewer.take_doubles();
     ++frames;
     if (!settled) {
-      in_a_row = caught_up(played) ? in_a_row + 1 : 0;
+      in_a_row = bench::caught_up(played) ? in_a_row + 1 : 0;
       if (frames >= kSettleLimit) loop.exit();
       if (in_a_row < kSettledFrames) return;
       settled = true;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "gpu/offscreen_surface.h"
 #include "platform/heap.h"
 #include "render/world/tests/recording_machine.h"
+#include "testing/play_installation.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
@@ -52,6 +54,27 @@ inline std::unique_ptr<PreparedPlaySession> prepare_saved_world(const std::files
       world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
   session->gui_assets = testing::fixture_gui_assets(gui_dir);
   return session;
+}
+
+// A play world of `options`' chunks over the rich installation, both written under `dir`, prepared at
+// render distance (and preload radius) `render_distance`; null when the world did not open.
+inline std::unique_ptr<PreparedPlaySession> prepare_play_world(const testing::TempDir& dir,
+                                                               const testing::PlayWorldOptions& options,
+                                                               std::uint32_t render_distance,
+                                                               const testing::TempDir& gui_dir) {
+  const std::filesystem::path world = testing::write_play_world(dir / "world", options);
+  const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
+  PlaySessionRequest request;
+  request.video.render_distance = render_distance;
+  request.preload_radius = render_distance;
+  return prepare_saved_world(world, game, request, gui_dir);
+}
+
+// Whether the viewer has shown everything it was given: the summary printed, a mesh synced and every
+// posted revision applied.
+inline bool caught_up(const WorldViewer& viewer) {
+  const FrameUpdateState& frame = viewer.render.frame;
+  return viewer.summary_printed && frame.mesh && frame.mesh_synced && frame.posted_revision == frame.applied_revision;
 }
 
 // The world viewer's machine and services: a wake-up and a redraw each frame, the game's clock moved

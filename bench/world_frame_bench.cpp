@@ -59,11 +59,6 @@ void count_terrain(const FrameUpdateState& frame, FrameCost& cost) {
   cost.translucent_vertices += cache.translucent_vertex_count;
 }
 
-bool caught_up(const WorldViewer& viewer) {
-  const FrameUpdateState& frame = viewer.render.frame;
-  return viewer.summary_printed && frame.mesh && frame.mesh_synced && frame.posted_revision == frame.applied_revision;
-}
-
 // Plays `timed` frames once the world has settled; empty when the world did not open or never settled.
 // With `chunks_around` 0 the world holds only the chunk the player stands in.
 // With `lavapipe` the GPU is the software Vulkan driver, else the recording back end.
@@ -73,13 +68,8 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
   if (chunks_around == 0) options.first_chunk = options.last_chunk = 0;
-  const std::filesystem::path world = testing::write_play_world(dir / "world", options);
-  const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
-  PlaySessionRequest request;
-  request.video.render_distance = kRenderDistance;
-  request.preload_radius = kRenderDistance;
   testing::TempDir gui_dir;
-  std::unique_ptr<PreparedPlaySession> session = bench::prepare_saved_world(world, game, request, gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
   bench::ViewerBench viewer(lavapipe, kSettleLimit + timed);
@@ -97,7 +87,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
     }
     ++frames;
     if (!settled) {
-      in_a_row = caught_up(played) ? in_a_row + 1 : 0;
+      in_a_row = bench::caught_up(played) ? in_a_row + 1 : 0;
       if (in_a_row >= kSettledFrames) {
         settled = true;
         cost.frames_to_settle = frames;
