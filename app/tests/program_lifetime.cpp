@@ -217,8 +217,13 @@ wait_window "$CHOOSER_TITLE"
 sleep 1
 case $CHOOSE in
   quit)
-    # The chooser lies over the program's window: the program's comes up again for the click.
+    # The chooser lies over the program's window and is the active window. The program's window comes
+    # up again, and is made the active one by a click on an empty spot of it outside the chooser, before
+    # Quit Game is clicked: a click that activates a window counts only if its button is already up by
+    # the time the window takes the focus, which a loaded machine often does not give.
     xdotool windowraise "$(window)"
+    sleep 0.5
+    click 20 700
     sleep 0.5
     quit_at 345 462
     [ -z "$(timeout 30 xdotool search --name "$CHOOSER_TITLE" 2>/dev/null)" ] || report "the chooser stayed open" 8

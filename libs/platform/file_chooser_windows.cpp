@@ -39,31 +39,49 @@ struct Released {
   }
 };
 
-// Closes the dialog as a cancel would once a stop is requested. The dialog's window exists only
-// while Show runs, and its first folder is shown once it does: a stop asked before then is seen
-// there, one asked later cancels the window found then.
+bool is_dialog_window(HWND window) {
+  wchar_t name[16] = {};
+  return GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770";
+}
+
+void post_cancel(HWND window) { PostMessageW(window, WM_COMMAND, IDCANCEL, 0); }
+
+class StopWatch;
+// The watch of the dialog this thread shows, for its window hook.
+thread_local StopWatch* t_watch = nullptr;
+
+// Closes the dialog as a cancel would once a stop is requested, whenever in the dialog's life the
+// request comes. Before Show, Show is not called. While Show still makes the dialog, there is no
+// window to cancel yet: the stop is kept, and a hook on the showing thread cancels the dialog's window
+// as soon as it is made (and again when it is first activated). Once the window is there, it is
+// cancelled at once: the window named by a folder change, or before the first one names it (the
+// player sees the dialog while its first folder is still read), every dialog window of the showing
+// thread. A cancel is a posted message, which the dialog's own loop reads once it runs.
 class StopWatch final : public IFileDialogEvents {
  public:
-  // Made on the thread that shows the dialog.
-  explicit StopWatch(std::stop_token stop) : stop_(std::move(stop)), thread_(GetCurrentThreadId()) {}
+  // Made on the thread that shows the dialog, before a stop can reach it.
+  explicit StopWatch(std::stop_token stop) : stop_(std::move(stop)), thread_(GetCurrentThreadId()) {
+    t_watch = this;
+    hook_ = SetWindowsHookExW(WH_CBT, on_window_event, nullptr, thread_);
+  }
   StopWatch(const StopWatch&) = delete;
   StopWatch& operator=(const StopWatch&) = delete;
-
+  ~StopWatch() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    t_watch = nullptr;
+  }
   // The stop request, from any thread.
   void cancel() {
     const std::lock_guard lock(mutex_);
+    stopped_ = true;
     if (window_ != nullptr) {
-      PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+      post_cancel(window_);
       return;
     }
-    // The dialog's window can be up before a folder change has named it (the player sees it while its
-    // first folder is still read): the dialog windows of the showing thread are cancelled instead.
     EnumThreadWindows(
         thread_,
         [](HWND window, LPARAM) -> BOOL {
-          wchar_t name[16] = {};
-          if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+          if (is_dialog_window(window)) post_cancel(window);
           return TRUE;
         },
         0);
@@ -102,7 +120,7 @@ class StopWatch final : public IFileDialogEvents {
       dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
       // A Close asked while the dialog still sets up its first folder may come before its loop runs;
       // a cancel posted to its window is read once the loop does.
-      if (window != nullptr) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+      if (window != nullptr) post_cancel(window);
     }
     return S_OK;
   }
@@ -116,9 +134,25 @@ class StopWatch final : public IFileDialogEvents {
   HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return S_OK; }
 
  private:
+  // A window of the showing thread is made or activated: a dialog's, after a stop, is cancelled. The
+  // lock orders it against `cancel`: either the stop is seen here, or the window is already listed
+  // for the thread when `cancel` looks.
+  static LRESULT CALLBACK on_window_event(int code, WPARAM wparam, LPARAM lparam) {
+    if ((code == HCBT_CREATEWND || code == HCBT_ACTIVATE) && t_watch != nullptr) {
+      const auto window = reinterpret_cast<HWND>(wparam);
+      if (is_dialog_window(window)) {
+        const std::lock_guard lock(t_watch->mutex_);
+        if (t_watch->stopped_) post_cancel(window);
+      }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
   std::stop_token stop_;
   DWORD thread_;
+  HHOOK hook_ = nullptr;
   std::mutex mutex_;
+  bool stopped_ = false;
   HWND window_ = nullptr;
 };
 

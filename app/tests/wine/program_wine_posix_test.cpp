@@ -119,6 +119,9 @@ TEST(ProgramWine, AScreenshotLinkOpensThroughTheRegisteredViewer) {
   const WineServerEnd end;
   const char* viewer = std::getenv("LOAM_OPEN_MARKER");
   ASSERT_NE(viewer, nullptr) << "LOAM_OPEN_MARKER names no viewer (the Windows build's tests set it)";
+  // Registered without its program, the viewer fails every open with "file not found" and the link
+  // is clicked until the test's time is up: a build of the program alone leaves it out.
+  ASSERT_TRUE(std::filesystem::exists(viewer)) << "no viewer at " << viewer << " (the Windows build's open_marker)";
   // The association, as an installer writes it: PNG files open with the viewer, which writes the
   // marker.
   const std::string quoted_viewer = windows_path(viewer);
