@@ -558,7 +558,8 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     if (has_entry && only_near_changes && (changed.empty() || !near_change(changed, pos))) continue;
     std::array<Shared<Chunk>, kNeighbourhood> hood = neighbourhood_of(world, pos);
     if (has_entry && neighbourhood_valid(cached->second.neighbourhood, hood)) continue;
-    remesh.push_back(Remesh{pos, cached, has_entry, std::move(hood), &state.chunk_records.at(pos), std::nullopt});
+    remesh.push_back(
+        Remesh{pos, cached, has_entry, std::move(hood), &state.chunk_records.at(pos), std::nullopt, std::nullopt});
   }
   // A chunk's upload is worked out on the thread that meshed it, while its list is still in the cache.
   const auto mesh = [&](Remesh& r) {
