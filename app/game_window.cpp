@@ -124,8 +124,7 @@ void GameWindow::redraw(platform::ActiveEventLoop&) {
     }
   }
   input.settle_redraw(view);
-  if (Result<void> routed =
-          route_window_event(input.routing, interface, host, event::RedrawRequested{}, services.clock());
+  if (Result<void> routed = route_window_event(input, interface, host, event::RedrawRequested{}, services.clock());
       !routed) {
     fail(std::move(routed).error());
   }

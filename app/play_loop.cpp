@@ -76,7 +76,6 @@ void PlayLoop::attach_interface(std::unique_ptr<PlayGui> interface, std::optiona
     g->hide_gui = hud_hidden;
     g->mark_overlay_stale();
   }
-  host.set_gui(g);
 }
 
 AudioHandle* PlayLoop::audio_handle() {
@@ -147,7 +146,7 @@ void PlayLoop::route(const platform::WindowEvent& event) {
   // Opening the game menu stops the game's clock and closing it starts it again, so the time in the
   // menu is never simulated.
   const bool was_paused = paused();
-  if (Result<void> routed = route_window_event(input.routing, game_gui(), host, event, services.clock()); !routed) {
+  if (Result<void> routed = route_window_event(input, game_gui(), host, event, services.clock()); !routed) {
     fail(std::move(routed.error()));
   }
   if (paused() != was_paused) last_step = services.clock();

@@ -11,24 +11,22 @@
 #include <string_view>
 
 #include "app/menu_handle.h"
-#include "app/play_input.h"
 #include "app/play_services.h"
 #include "audio/audio_thread.h"
 #include "audio/game_sounds.h"
 #include "core/error.h"
 #include "core/shared.h"
 #include "hud/frame_view.h"
+#include "hud/key_state.h"
 #include "platform/window.h"
 #include "session/game/published_view.h"
 
 namespace loam {
 
-// What the loop drives: the demo's `Session` or a saved world's `LoadedGame`.
-class PlayGame {
+// What the loop drives: the demo's `Session` or a saved world's `LoadedGame`, the sink of the records
+// the key state makes.
+class PlayGame : public PlayerInputSink {
  public:
-  virtual ~PlayGame() = default;
-
-  virtual void push_input(PlayerInput input) = 0;
   virtual void set_fov_effect_scale(float scale) = 0;
   virtual void set_sprint_window(std::uint8_t ticks) = 0;
   virtual const Shared<PublishedView>& published() const = 0;

@@ -241,18 +241,6 @@ void PlayHost::set_renderer(PlayRenderer* renderer) {
   video_.set_renderer(renderer);
 }
 
-void PlayHost::game_key(const platform::event::KeyboardInput& key) { input_.game_key(*this, gui_ != nullptr, key); }
-
-void PlayHost::toggle_inventory() { input_.toggle_inventory(*this, gui_); }
-
-void PlayHost::mouse_action(platform::MouseButton button, bool pressed) { input_.mouse_action(*this, button, pressed); }
-
-void PlayHost::clear_held_keys() { input_.release_movement_keys(*this); }
-
-void PlayHost::restore_toggled_keys() { input_.restore_toggles(*this); }
-
-void PlayHost::push_movement_inputs() { input_.push_movement(*this); }
-
 void PlayHost::record_input_time() { input_.record_input(clock_()); }
 
 bool PlayHost::cursor_captured() const { return input_.cursor.captured; }

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/play_input.h"
 #include "app/play_particle_source.h"
 #include "audio/audio_thread.h"
 #include "audio/game_sounds.h"
@@ -28,6 +27,7 @@
 #include "gui/menu_assets.h"
 #include "hud/chat_submit.h"
 #include "hud/frame_view.h"
+#include "hud/key_state.h"
 #include "hud/option_pages.h"
 #include "hud/play_input.h"
 #include "platform/window.h"
@@ -173,22 +173,15 @@ class PlayRendererVideo final : public PlayWindowVideo {
   PlayRenderer* renderer_ = nullptr;
 };
 
-// The routing's window over the play input state: keys, buttons, cursor, window calls and the renderer
-// are answered here; the game, its snapshot, the game's settings and the end of the loop by each window.
+// The routing's window over the play input state: the cursor, window calls and the renderer are
+// answered here; the game, its snapshot, the game's settings and the end of the loop by each window.
 class PlayHost : public PlayWindowHost {
  public:
   PlayHost(PlayInput& input, PlayClock clock);
 
   PlayInput& input() { return input_; }
-  void set_gui(GameGui* gui) { gui_ = gui; }
   void set_renderer(PlayRenderer* renderer);
 
-  void game_key(const platform::event::KeyboardInput& key) override;
-  void toggle_inventory() override;
-  void mouse_action(platform::MouseButton button, bool pressed) override;
-  void clear_held_keys() override;
-  void restore_toggled_keys() override;
-  void push_movement_inputs() override;
   void record_input_time() override;
   bool cursor_captured() const override;
   void capture_cursor() override;
@@ -206,7 +199,6 @@ class PlayHost : public PlayWindowHost {
  protected:
   PlayInput& input_;
   PlayClock clock_;
-  GameGui* gui_ = nullptr;
   PlayRenderer* renderer_ = nullptr;
   PlayRendererVideo video_;
   WindowClipboard clipboard_{nullptr};

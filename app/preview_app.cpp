@@ -212,12 +212,8 @@ class ViewerInput final : public ViewerInputPort {
   }
   void set_cursor_captured(bool captured) override { viewer_.input.set_cursor_captured(viewer_.host, captured); }
   void clear_held_keys() override { viewer_.input.clear_for_death(); }
-  // The frame update sends the records of the released keys itself.
-  void clear_held_and_toggled_keys() override { viewer_.input.release_keys(); }
-  void rearm_toggles() override { viewer_.input.rearm_toggles(); }
-  void push_movement_inputs() override { viewer_.input.push_movement(viewer_.host); }
-  MovementKeys movement_keys() const override { return viewer_.input.keys; }
-  void push_input(PlayerInput input) override { viewer_.host.push_input(std::move(input)); }
+  void release_keys_for_screen() override { viewer_.input.release_keys_for_screen(viewer_.host); }
+  void restore_keys() override { viewer_.input.restore_toggles(viewer_.host); }
 
  private:
   WorldViewer& viewer_;

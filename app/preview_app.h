@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "app/menu_handle.h"
-#include "app/play_input.h"
 #include "app/play_loop.h"
 #include "app/play_services.h"
 #include "app/play_session.h"
@@ -18,6 +17,7 @@
 #include "core/shared.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
+#include "hud/key_state.h"
 #include "menu/menu_screenshots.h"
 #include "platform/window.h"
 #include "render/chunks/mesh_worker.h"

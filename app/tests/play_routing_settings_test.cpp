@@ -9,6 +9,7 @@
 #include "app/settings_store.h"
 #include "hud/chat_submit.h"
 #include "hud/game_gui.h"
+#include "hud/key_state.h"
 #include "hud/play_input.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/scoped_env.h"
@@ -37,34 +38,36 @@ class WindowVideo final : public PlayWindowVideo {
   void set_view_bobbing(bool) override {}
 };
 
-// A window without a renderer whose game only records what it is given.
+// A window without a renderer whose game only records what it is given; the movement and stop-breaking
+// records join the window calls in `calls`.
 class MenuHost final : public PlayWindowHost {
  public:
   FrameView view;
   std::vector<PlayerInput> inputs;
   std::vector<std::string> calls;
   bool captured = true;
+  PlayInput* keys = nullptr;  // whose cursor follows this window's
   WindowVideo window_video;
   NoClipboard no_clipboard;
 
-  void push_input(PlayerInput input) override { inputs.push_back(std::move(input)); }
+  void push_input(PlayerInput input) override {
+    if (input.kind() == InputKind::Movement) calls.push_back("movement");
+    if (input.kind() == InputKind::StopBreaking) calls.push_back("stop breaking");
+    inputs.push_back(std::move(input));
+  }
   const FrameView& frame() const override { return view; }
   void set_fov_effect_scale(float) override {}
   void set_sprint_window(std::uint8_t) override {}
-  void game_key(const platform::event::KeyboardInput&) override { calls.push_back("game key"); }
-  void toggle_inventory() override {}
-  void mouse_action(MouseButton, bool) override { calls.push_back("mouse action"); }
-  void clear_held_keys() override { calls.push_back("clear keys"); }
-  void restore_toggled_keys() override { calls.push_back("restore toggles"); }
-  void push_movement_inputs() override { calls.push_back("movement"); }
   void record_input_time() override {}
   bool cursor_captured() const override { return captured; }
   void capture_cursor() override {
     captured = true;
+    if (keys != nullptr) keys->cursor.captured = true;
     calls.push_back("capture");
   }
   void release_cursor() override {
     captured = false;
+    if (keys != nullptr) keys->cursor.captured = false;
     calls.push_back("release");
   }
   void set_ime_allowed(bool) override {}
@@ -84,10 +87,12 @@ struct PlayWindow {
   testing::TempDir dir;
   testing::ScopedEnv appdata{"APPDATA", (dir / "appdata").string()};
   MenuHost host;
-  PlayInputState state;
+  PlayInput input = PlayInput::make(PlayInputOptions::game_window(), VideoSettings{}, platform::Instant{});
   GameGui gui;
 
   PlayWindow() {
+    host.keys = &input;
+    input.cursor.captured = host.captured;
     const auto root = testing::GuiAssetFixture().write(dir / "game");
     Result<GuiAssets> assets = load_menu_assets(root, {}, std::nullopt, false, false);
     if (!assets) fatal(assets.error().to_string());
@@ -96,7 +101,7 @@ struct PlayWindow {
     gui.message_box = [](const std::string&, const std::string&) {};
     send(platform::event::Resized{{1280, 720}});
   }
-  void send(const platform::WindowEvent& event) { ASSERT_TRUE(route_window_event(state, &gui, host, event)); }
+  void send(const platform::WindowEvent& event) { ASSERT_TRUE(route_window_event(input, &gui, host, event)); }
   // Finds the control on the open page by the cursor and clicks it as the window would.
   void click_control(std::uint64_t id) {
     for (std::int32_t y = 0; y < 240; ++y) {
@@ -139,7 +144,7 @@ TEST(PlayRoutingSettings, AVideoToggleIsSavedAndBackToGameResumesPlay) {
   EXPECT_FALSE(window.gui.menu_open);
   EXPECT_TRUE(window.host.captured);
   // The button's release then reaches play, where it ends an attack that never started.
-  EXPECT_EQ(window.host.calls, (std::vector<std::string>{"restore toggles", "movement", "capture", "mouse action"}));
+  EXPECT_EQ(window.host.calls, (std::vector<std::string>{"movement", "movement", "capture", "stop breaking"}));
   EXPECT_FALSE(load_settings().video.vsync);
   EXPECT_TRUE(std::filesystem::exists(window.dir / "appdata/VoxelmoorLoam/options.json"));
 }

@@ -14,6 +14,7 @@
 #include "hud/game_frame.h"
 #include "hud/game_gui.h"
 #include "hud/key_bindings.h"
+#include "hud/key_state.h"
 #include "platform/fs.h"
 
 namespace loam {
@@ -74,9 +75,9 @@ std::string_view shortcut_letter(std::optional<KeyCode> key) {
   }
 }
 
-void resume_movement(PlayWindowHost& host) {
-  host.restore_toggled_keys();
-  host.push_movement_inputs();
+void resume_movement(PlayInput& input, PlayWindowHost& host) {
+  input.restore_toggles(host);
+  input.push_movement(host);
 }
 
 void save_sound(GameGui& gui) {
@@ -100,22 +101,22 @@ void toggle_fullscreen(PlayInputState& state, GameGui* gui, PlayWindowHost& host
   gui->save_video_settings_now();
 }
 
-void open_chat(GameGui& gui, PlayWindowHost& host, bool with_slash) {
+void open_chat(PlayInput& input, GameGui& gui, PlayWindowHost& host, bool with_slash) {
   chat_input::open(gui.chat_line, with_slash);
   gui.mark_overlay_stale();
-  host.clear_held_keys();
+  input.release_movement_keys(host);
   host.release_cursor();
   host.set_ime_allowed(true);
   ime_area_at_chat(gui, host);
 }
 
-void open_game_menu(GameGui& gui, PlayWindowHost& host) {
+void open_game_menu(PlayInput& input, GameGui& gui, PlayWindowHost& host) {
   gui.menu_open = true;
   gui.page = option_pages::kGameMenuPage;
   gui.focused_control.reset();
   gui.sound_request_pending = false;
   gui.mark_overlay_stale();
-  host.clear_held_keys();
+  input.release_movement_keys(host);
   host.release_cursor();
   host.record_input_time();
 }
@@ -125,7 +126,8 @@ bool language_search_active(const GameGui& gui) {
          gui.focused_control == option_pages::kLanguageSearch && !gui.reload;
 }
 
-void chat_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, const event::KeyboardInput& key) {
+void chat_keys(GameGui& gui, PlayInput& input, PlayWindowHost& host, const event::KeyboardInput& key) {
+  const PlayInputState& state = input.routing;
   const bool pressed = key.state == ElementState::Pressed;
   bool taken = false;
   if (const std::string_view letter = shortcut_letter(key.key); !letter.empty()) {
@@ -139,14 +141,15 @@ void chat_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, const 
   }
   if (!gui.chat_line.open) {
     host.set_ime_allowed(false);
-    resume_movement(host);
+    resume_movement(input, host);
     host.capture_cursor();
   } else {
     ime_area_at_chat(gui, host);
   }
 }
 
-void container_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, const event::KeyboardInput& key) {
+void container_keys(GameGui& gui, PlayInput& input, PlayWindowHost& host, const event::KeyboardInput& key) {
+  const PlayInputState& state = input.routing;
   if (key.state != ElementState::Pressed) return;
   const bool escape = is_key(key, KeyCode::Escape);
   if (escape && !key.repeat) {
@@ -184,10 +187,11 @@ void container_keys(GameGui& gui, PlayInputState& state, PlayWindowHost& host, c
     }
     return;
   }
-  if (escape || key_binding(*key.key) == KeyBinding::Inventory) host.toggle_inventory();
+  if (escape || key_binding(*key.key) == KeyBinding::Inventory) input.toggle_inventory(host, &gui);
 }
 
-void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const event::KeyboardInput& key) {
+void route_key(PlayInput& input, GameGui* gui, PlayWindowHost& host, const event::KeyboardInput& key) {
+  PlayInputState& state = input.routing;
   const bool pressed = key.state == ElementState::Pressed;
   if (is_bound(key, KeyBinding::Debug)) state.f3_held = pressed;
   if (pressed_once(key) && is_bound(key, KeyBinding::Screenshot)) {
@@ -199,7 +203,7 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
     return;
   }
   if (gui == nullptr) {
-    host.game_key(key);
+    input.game_key(host, false, key);
     return;
   }
   const FrameView& frame = host.frame();
@@ -209,7 +213,7 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
     return;
   }
   if (gui->chat_line.open) {
-    chat_keys(*gui, state, host, key);
+    chat_keys(*gui, input, host, key);
     return;
   }
   const bool dead = frame.death.has_value();
@@ -225,33 +229,33 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
     if (pressed_once(key) && key.key && gui->death_screen) {
       const DeathAction action = death_ui::key(*gui->death_screen, *key.key, state.shift);
       if (action == DeathAction::Respawn) host.push_input(PlayerInput(InputKind::Respawn));
-      if (action == DeathAction::Quit) play_input::handle_action(state, *gui, host, MenuAction::QuitToTitle);
+      if (action == DeathAction::Quit) play_input::handle_action(input, *gui, host, MenuAction::QuitToTitle);
     }
     return;
   }
   if (container) {
-    container_keys(*gui, state, host, key);
+    container_keys(*gui, input, host, key);
     return;
   }
   if (gui->menu_open || quit_confirmation_shown(*gui)) {
     const bool arrow = is_key(key, KeyCode::ArrowLeft) || is_key(key, KeyCode::ArrowRight);
     if (pressed && key.key && (!key.repeat || arrow)) {
-      play_input::handle_action(state, *gui, host, gui->screen_navigation_key(*key.key, state.shift));
+      play_input::handle_action(input, *gui, host, gui->screen_navigation_key(*key.key, state.shift));
     }
     return;
   }
   if (pressed_once(key) && key.key) {
     if (*key.key == KeyCode::Escape) {
-      open_game_menu(*gui, host);
+      open_game_menu(input, *gui, host);
       return;
     }
     const std::optional<KeyBinding> binding = key_binding(*key.key);
     if (binding == KeyBinding::Inventory) {
-      host.toggle_inventory();
+      input.toggle_inventory(host, gui);
       return;
     }
     if (binding == KeyBinding::Chat || binding == KeyBinding::Command) {
-      open_chat(*gui, host, binding == KeyBinding::Command);
+      open_chat(input, *gui, host, binding == KeyBinding::Command);
       return;
     }
     if (binding == KeyBinding::HideGui) {
@@ -260,7 +264,7 @@ void route_key(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const 
       return;
     }
   }
-  host.game_key(key);
+  input.game_key(host, true, key);
 }
 
 void route_wheel(PlayInputState& state, GameGui* gui, PlayWindowHost& host, const event::MouseWheel& wheel) {
@@ -288,7 +292,8 @@ void route_wheel(PlayInputState& state, GameGui* gui, PlayWindowHost& host, cons
   }
 }
 
-void button_pressed(PlayInputState& state, GameGui* gui, PlayWindowHost& host, MouseButton button) {
+void button_pressed(PlayInput& input, GameGui* gui, PlayWindowHost& host, MouseButton button) {
+  const PlayInputState& state = input.routing;
   const FrameView& frame = host.frame();
   if (gui != nullptr) {
     if (gui->chat_line.open) {
@@ -301,7 +306,7 @@ void button_pressed(PlayInputState& state, GameGui* gui, PlayWindowHost& host, M
       gui->sync_death_screen(frame);
       const DeathAction action = gui->death_screen_button_at_cursor();
       if (action == DeathAction::Respawn) host.push_input(PlayerInput(InputKind::Respawn));
-      if (action == DeathAction::Quit) play_input::handle_action(state, *gui, host, MenuAction::QuitToTitle);
+      if (action == DeathAction::Quit) play_input::handle_action(input, *gui, host, MenuAction::QuitToTitle);
       return;
     }
     if (container_open(frame)) {
@@ -314,12 +319,12 @@ void button_pressed(PlayInputState& state, GameGui* gui, PlayWindowHost& host, M
         gui->hovered_slot = ContainerHit{};
         host.push_input(drag_input(DragPhase::Start, element, button_byte(button), state.shift));
       } else {
-        for (PlayerInput& input : recipe_book_ui::player_inputs(click)) host.push_input(std::move(input));
+        for (PlayerInput& record : recipe_book_ui::player_inputs(click)) host.push_input(std::move(record));
       }
       return;
     }
     if (gui->menu_open || quit_confirmation_shown(*gui)) {
-      if (button == MouseButton::Left) play_input::handle_action(state, *gui, host, gui->options_screen_click());
+      if (button == MouseButton::Left) play_input::handle_action(input, *gui, host, gui->options_screen_click());
       return;
     }
   } else if (container_open(frame) || frame.death) {
@@ -329,10 +334,11 @@ void button_pressed(PlayInputState& state, GameGui* gui, PlayWindowHost& host, M
     host.capture_cursor();
     return;
   }
-  host.mouse_action(button, true);
+  input.mouse_action(host, button, true);
 }
 
-void button_released(PlayInputState& state, GameGui* gui, PlayWindowHost& host, MouseButton button) {
+void button_released(PlayInput& input, GameGui* gui, PlayWindowHost& host, MouseButton button) {
+  const PlayInputState& state = input.routing;
   const FrameView& frame = host.frame();
   if (gui != nullptr) {
     if (gui->chat_line.open) {
@@ -354,15 +360,16 @@ void button_released(PlayInputState& state, GameGui* gui, PlayWindowHost& host, 
   } else if (frame.death) {
     return;
   }
-  host.mouse_action(button, false);
+  input.mouse_action(host, button, false);
 }
 
-void focus_lost(PlayInputState& state, GameGui* gui, PlayWindowHost& host, platform::Instant now) {
+void focus_lost(PlayInput& input, GameGui* gui, PlayWindowHost& host, platform::Instant now) {
+  PlayInputState& state = input.routing;
   if (!state.focus_lost_at) state.focus_lost_at = now;
-  host.clear_held_keys();
+  input.release_movement_keys(host);
   state.f3_held = false;
   state.shift = state.ctrl = state.alt = false;
-  host.push_movement_inputs();
+  input.push_movement(host);
   host.release_cursor();
   if (gui == nullptr) return;
   gui->chat_line.dragging = false;
@@ -376,11 +383,11 @@ void focus_lost(PlayInputState& state, GameGui* gui, PlayWindowHost& host, platf
   gui->cancel_drag();
 }
 
-void focus_gained(PlayInputState& state, GameGui* gui, PlayWindowHost& host) {
-  state.focus_lost_at.reset();
+void focus_gained(PlayInput& input, GameGui* gui, PlayWindowHost& host) {
+  input.routing.focus_lost_at.reset();
   if (container_open(host.frame())) return;
   if (gui != nullptr && (gui->menu_open || quit_confirmation_shown(*gui) || gui->chat_line.open)) return;
-  resume_movement(host);
+  resume_movement(input, host);
 }
 
 void route_ime(GameGui& gui, PlayWindowHost& host, const event::Ime& ime) {
@@ -422,7 +429,8 @@ void close_chat_on_death(GameGui& gui) {
 }
 
 // The player's death and the container screen as they changed since the last redraw.
-void transitions(PlayInputState& state, GameGui* gui, PlayWindowHost& host) {
+void transitions(PlayInput& input, GameGui* gui, PlayWindowHost& host) {
+  PlayInputState& state = input.routing;
   const FrameView& frame = host.frame();
   const bool dead = frame.death.has_value();
   const bool container = container_open(frame);
@@ -430,17 +438,17 @@ void transitions(PlayInputState& state, GameGui* gui, PlayWindowHost& host) {
   if (dead && !state.was_dead) {
     if (gui != nullptr) close_chat_on_death(*gui);
     host.set_ime_allowed(false);
-    host.clear_held_keys();
+    input.release_movement_keys(host);
     host.release_cursor();
   } else if (!dead && state.was_dead && !container && !menu) {
     host.capture_cursor();
   }
   if (container && !state.container_was_open) {
-    host.clear_held_keys();
-    host.push_movement_inputs();
+    input.release_movement_keys(host);
+    input.push_movement(host);
     host.release_cursor();
   } else if (!container && state.container_was_open && !dead && !menu) {
-    resume_movement(host);
+    resume_movement(input, host);
     host.capture_cursor();
   }
   state.was_dead = dead;
@@ -477,7 +485,8 @@ void apply_video(PlayInputState& state, const GameGui* gui, PlayWindowHost& host
   if (before.sprint_window != state.video.sprint_window) host.set_sprint_window(state.video.sprint_window);
 }
 
-void handle_action(PlayInputState& state, GameGui& gui, PlayWindowHost& host, MenuAction action) {
+void handle_action(PlayInput& input, GameGui& gui, PlayWindowHost& host, MenuAction action) {
+  PlayInputState& state = input.routing;
   apply_video(state, &gui, host);
   switch (action) {
     case MenuAction::None: break;
@@ -489,7 +498,7 @@ void handle_action(PlayInputState& state, GameGui& gui, PlayWindowHost& host, Me
       gui.focused_control.reset();
       gui.sound_request_pending = false;
       gui.mark_overlay_stale();
-      resume_movement(host);
+      resume_movement(input, host);
       host.record_input_time();
       host.capture_cursor();
       break;
@@ -504,7 +513,8 @@ void handle_action(PlayInputState& state, GameGui& gui, PlayWindowHost& host, Me
   gui.update_ime(host.window());
 }
 
-Result<void> redraw(PlayInputState& state, GameGui* gui, PlayWindowHost& host, platform::Instant now) {
+Result<void> redraw(PlayInput& input, GameGui* gui, PlayWindowHost& host, platform::Instant now) {
+  PlayInputState& state = input.routing;
   GuiRenderTarget* renderer = host.renderer();
   if (gui != nullptr) {
     gui->commit_delayed_sliders(now);
@@ -515,7 +525,7 @@ Result<void> redraw(PlayInputState& state, GameGui* gui, PlayWindowHost& host, p
       }
     }
   }
-  transitions(state, gui, host);
+  transitions(input, gui, host);
   if (gui != nullptr) {
     const FrameView& frame = host.frame();
     gui->sync_death_screen(frame);
@@ -547,8 +557,9 @@ std::optional<PlayerInput> mouse_wheel_steps(double& horizontal, double& vertica
   return input::SelectHotbarSlot{InputKind::SelectHotbarSlot, static_cast<std::uint8_t>(slot)};
 }
 
-Result<void> route_window_event(PlayInputState& state, GameGui* gui, PlayWindowHost& host,
+Result<void> route_window_event(PlayInput& input, GameGui* gui, PlayWindowHost& host,
                                 const platform::WindowEvent& event, platform::Instant now) {
+  PlayInputState& state = input.routing;
   const bool input_event =
       std::holds_alternative<event::KeyboardInput>(event) || std::holds_alternative<event::CursorMoved>(event) ||
       std::holds_alternative<event::MouseWheel>(event) || std::holds_alternative<event::MouseInput>(event);
@@ -566,16 +577,16 @@ Result<void> route_window_event(PlayInputState& state, GameGui* gui, PlayWindowH
     host.end_loop();
   } else if (const auto* focus = std::get_if<event::Focused>(&event)) {
     if (focus->focused) {
-      focus_gained(state, gui, host);
+      focus_gained(input, gui, host);
     } else {
-      focus_lost(state, gui, host, now);
+      focus_lost(input, gui, host, now);
     }
   } else if (const auto* modifiers = std::get_if<event::ModifiersChanged>(&event)) {
     state.shift = (modifiers->state & platform::kModShift) != 0;
     state.ctrl = (modifiers->state & platform::kModControl) != 0;
     state.alt = (modifiers->state & platform::kModAlt) != 0;
   } else if (const auto* key = std::get_if<event::KeyboardInput>(&event)) {
-    route_key(state, gui, host, *key);
+    route_key(input, gui, host, *key);
   } else if (const auto* ime = std::get_if<event::Ime>(&event)) {
     if (gui != nullptr) route_ime(*gui, host, *ime);
   } else if (const auto* moved = std::get_if<event::CursorMoved>(&event)) {
@@ -591,14 +602,14 @@ Result<void> route_window_event(PlayInputState& state, GameGui* gui, PlayWindowH
     route_wheel(state, gui, host, *wheel);
   } else if (const auto* button = std::get_if<event::MouseInput>(&event)) {
     if (button->state == ElementState::Pressed) {
-      button_pressed(state, gui, host, button->button);
+      button_pressed(input, gui, host, button->button);
     } else {
-      button_released(state, gui, host, button->button);
+      button_released(input, gui, host, button->button);
     }
   } else if (const auto* occluded = std::get_if<event::Occluded>(&event)) {
     state.occluded = occluded->occluded;
   } else if (std::holds_alternative<event::RedrawRequested>(event)) {
-    return play_input::redraw(state, gui, host, now);
+    return play_input::redraw(input, gui, host, now);
   }
   return {};
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// How both play windows route their window events to the in-game interface, in one fixed order:
-// which `GameGui` operation an event reaches, what the window does with the results, the action
-// codes of the option pages, the key rules and the wheel steps. The window itself is reached only
-// through `PlayWindowHost`; without a `GameGui` input goes straight to the game.
+// How both play windows route their window events, in one fixed order: which `GameGui` operation an
+// event reaches, what the window does with the results, the action codes of the option pages, the key
+// rules and the wheel steps. What no screen takes goes to the key state (`PlayInput`), which turns it
+// into records for the game; without a `GameGui` input goes straight there. The window itself is
+// reached only through `PlayWindowHost`.
 
 #include <cstdint>
 #include <optional>
@@ -19,30 +20,24 @@
 namespace loam {
 
 struct GameGui;
+struct PlayInput;
 class ChatClipboard;
 
-// What the routing asks of the play window, its game and its renderer.
-class PlayWindowHost {
+// Where the records of play go: the game the application hands over (the demo's `Session`, a saved
+// world's `LoadedGame`), which keeps them for its next tick.
+class PlayerInputSink {
  public:
-  virtual ~PlayWindowHost() = default;
-
-  // The game.
+  virtual ~PlayerInputSink() = default;
   virtual void push_input(PlayerInput input) = 0;
-  // The view of the newest published snapshot.
+};
+
+// What the routing asks of the play window, its game and its renderer; the game is the sink.
+class PlayWindowHost : public PlayerInputSink {
+ public:
+  // The game: the view of its newest published snapshot and two settings it reads.
   virtual const FrameView& frame() const = 0;
   virtual void set_fov_effect_scale(float scale) = 0;
   virtual void set_sprint_window(std::uint8_t ticks) = 0;
-  // A key for the game's own bindings (movement, hotbar, drop, ...).
-  virtual void game_key(const platform::event::KeyboardInput& key) = 0;
-  // Opens the inventory, or closes the open container screen.
-  virtual void toggle_inventory() = 0;
-  // Left, right and middle buttons start or end attacking, using and picking.
-  virtual void mouse_action(platform::MouseButton button, bool pressed) = 0;
-
-  // Movement keys. Clearing remembers a sprint or sneak that is toggled on.
-  virtual void clear_held_keys() = 0;
-  virtual void restore_toggled_keys() = 0;
-  virtual void push_movement_inputs() = 0;
 
   // The window.
   virtual void record_input_time() = 0;
@@ -95,11 +90,11 @@ inline constexpr std::uint8_t kSpectator = 3;
 std::pair<double, double> wheel_lines(const platform::event::MouseWheel& wheel, const VideoSettings& video);
 
 // Reacts to an option-page action code, after applying the video settings.
-void handle_action(PlayInputState& state, GameGui& gui, PlayWindowHost& host, MenuAction action);
+void handle_action(PlayInput& input, GameGui& gui, PlayWindowHost& host, MenuAction action);
 // Applies the GUI's video group and passes fullscreen, the FOV effect scale and the sprint window on.
 void apply_video(PlayInputState& state, const GameGui* gui, PlayWindowHost& host);
 // The redraw of the game window, which the world viewer's frame update runs the same way.
-Result<void> redraw(PlayInputState& state, GameGui* gui, PlayWindowHost& host,
+Result<void> redraw(PlayInput& input, GameGui* gui, PlayWindowHost& host,
                     platform::Instant now = std::chrono::steady_clock::now());
 void about_to_wait(GameGui* gui);
 
@@ -111,7 +106,7 @@ std::optional<PlayerInput> mouse_wheel_steps(double& horizontal, double& vertica
                                              std::uint8_t game_mode, std::uint8_t selected_slot);
 
 // One window event of a play window; a redraw's frame error comes back.
-Result<void> route_window_event(PlayInputState& state, GameGui* gui, PlayWindowHost& host,
+Result<void> route_window_event(PlayInput& input, GameGui* gui, PlayWindowHost& host,
                                 const platform::WindowEvent& event,
                                 platform::Instant now = std::chrono::steady_clock::now());
 

@@ -4,22 +4,26 @@
 
 namespace loam::testing {
 
-void RecordingHost::game_key(const platform::event::KeyboardInput& key) {
-  calls.push_back(std::string(key.state == platform::ElementState::Pressed ? "key down " : "key up ") +
-                  std::to_string(key.key ? static_cast<int>(*key.key) : -1));
-}
-
-void RecordingHost::mouse_action(platform::MouseButton button, bool pressed) {
-  calls.push_back("mouse " + std::to_string(static_cast<int>(button)) + (pressed ? " down" : " up"));
+void RecordingHost::push_input(PlayerInput input) {
+  switch (input.kind()) {
+    case InputKind::Movement: calls.push_back("movement"); break;
+    case InputKind::ToggleInventory: calls.push_back("inventory"); break;
+    case InputKind::Attack: calls.push_back("attack"); break;
+    case InputKind::StopBreaking: calls.push_back("stop breaking"); break;
+    default: break;
+  }
+  inputs.push_back(std::move(input));
 }
 
 void RecordingHost::capture_cursor() {
   captured = true;
+  if (keys != nullptr) keys->cursor.captured = true;
   calls.push_back("capture");
 }
 
 void RecordingHost::release_cursor() {
   captured = false;
+  if (keys != nullptr) keys->cursor.captured = false;
   calls.push_back("release");
 }
 
@@ -37,6 +41,12 @@ std::vector<PlayerInput> RecordingHost::of_kind(InputKind kind) const {
 }
 
 bool RecordingHost::called(std::string_view call) const { return std::ranges::find(calls, call) != calls.end(); }
+
+std::vector<float> RecordingHost::forward_axes() const {
+  std::vector<float> axes;
+  for (const PlayerInput& input : of_kind(InputKind::Movement)) axes.push_back(input.get<input::Movement>()->forward);
+  return axes;
+}
 
 platform::WindowEvent press(platform::KeyCode key, std::optional<std::string> text, bool repeat) {
   return platform::event::KeyboardInput{key, platform::ElementState::Pressed, repeat, std::move(text)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hud/chat_submit.h"
+#include "hud/key_state.h"
 #include "hud/play_input.h"
 #include "hud/tests/hud_fakes.h"
 
@@ -40,10 +41,13 @@ class RecordingHost final : public PlayWindowHost {
  public:
   FrameView view;
   std::vector<PlayerInput> inputs;
-  // Window and movement calls in order: "capture", "release", "clear keys", "restore toggles",
-  // "movement", "ime on", "ime off", "fullscreen on", "end loop", "inventory", "key N", "mouse N down", ...
+  // Window calls and the records that stand for a step of play, in order: "capture", "release",
+  // "ime on", "ime off", "fullscreen on", "end loop", and of the records "movement" (the first of
+  // the three movement records), "inventory", "attack" and "stop breaking".
   std::vector<std::string> calls;
   bool captured = true;
+  // The key state the routing drives, whose cursor follows this host's as a window's would.
+  PlayInput* keys = nullptr;
   bool with_renderer = true;
   RecordingRenderTarget target;
   RecordingVideo video_calls;
@@ -53,16 +57,10 @@ class RecordingHost final : public PlayWindowHost {
   std::uint32_t input_times = 0;
   std::pair<std::uint32_t, std::uint32_t> size{1280, 720};
 
-  void push_input(PlayerInput input) override { inputs.push_back(std::move(input)); }
+  void push_input(PlayerInput input) override;
   const FrameView& frame() const override { return view; }
   void set_fov_effect_scale(float scale) override { calls.push_back("fov effect " + std::to_string(scale)); }
   void set_sprint_window(std::uint8_t ticks) override { calls.push_back("sprint window " + std::to_string(ticks)); }
-  void game_key(const platform::event::KeyboardInput& key) override;
-  void toggle_inventory() override { calls.push_back("inventory"); }
-  void mouse_action(platform::MouseButton button, bool pressed) override;
-  void clear_held_keys() override { calls.push_back("clear keys"); }
-  void restore_toggled_keys() override { calls.push_back("restore toggles"); }
-  void push_movement_inputs() override { calls.push_back("movement"); }
   void record_input_time() override { ++input_times; }
   bool cursor_captured() const override { return captured; }
   void capture_cursor() override;
@@ -88,6 +86,8 @@ class RecordingHost final : public PlayWindowHost {
   // The inputs of one kind pushed so far.
   std::vector<PlayerInput> of_kind(InputKind kind) const;
   bool called(std::string_view call) const;
+  // The forward axis of every movement record so far.
+  std::vector<float> forward_axes() const;
 };
 
 // Events as a window sends them.

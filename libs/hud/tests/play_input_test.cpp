@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hud/game_gui.h"
+#include "hud/key_state.h"
 #include "hud/play_screenshots.h"
 #include "hud/tests/play_host_fake.h"
 
@@ -85,17 +86,21 @@ TEST(MouseWheelSteps, LinesFromPixelsSensitivityAndDiscreteScroll) {
             std::pair(-0.01, 0.01));
 }
 
-// A play window in survival with a GUI at 1280 by 720 (427 by 240 at scale 3).
+// A play window in survival with a GUI at 1280 by 720 (427 by 240 at scale 3); its key state answers
+// every game key with the movement records, as the world viewer's does.
 struct PlayRig {
   RecordingHost host;
-  PlayInputState state;
+  PlayInput input = PlayInput::make(PlayInputOptions::world_viewer(), VideoSettings{}, platform::Instant{});
+  PlayInputState& state = input.routing;
   GameGui gui = GameGui::make(testing::hud_test_assets(), SoundSettings{}, std::nullopt);
 
   PlayRig() {
+    host.keys = &input;
+    input.cursor.captured = host.captured;
     gui.resize(1280, 720);
     gui.message_box = [](const std::string&, const std::string&) {};
   }
-  void send(const platform::WindowEvent& event) { ASSERT_TRUE(route_window_event(state, &gui, host, event)); }
+  void send(const platform::WindowEvent& event) { ASSERT_TRUE(route_window_event(input, &gui, host, event)); }
   void point(std::int32_t gx, std::int32_t gy) { send(testing::moved_to(gx * 3.0 + 1, gy * 3.0 + 1)); }
   void open_screen(InventoryScreen screen) {
     PlayerInventory inventory = *host.view.inventory;
@@ -195,7 +200,8 @@ TEST(PlayInputKeys, NothingOpenRoutesTheScreenKeysAndPassesTheRest) {
   PlayRig rig;
   rig.send(press(KeyCode::KeyW));
   rig.send(testing::release(KeyCode::KeyW));
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"key down 41", "key up 41"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "movement"}));
+  EXPECT_EQ(rig.host.forward_axes(), (std::vector<float>{1.0f, 0.0f}));
   rig.send(press(KeyCode::F1));
   EXPECT_TRUE(rig.gui.hide_gui);
   rig.send(press(KeyCode::KeyE));
@@ -205,7 +211,7 @@ TEST(PlayInputKeys, NothingOpenRoutesTheScreenKeysAndPassesTheRest) {
   rig.send(press(KeyCode::Slash, "/"));
   EXPECT_TRUE(rig.gui.chat_line.open);
   EXPECT_EQ(rig.gui.chat_line.text, "/");
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"clear keys", "release", "ime on"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "release", "ime on"}));
   rig.send(press(KeyCode::Escape));
   EXPECT_FALSE(rig.gui.chat_line.open);
   EXPECT_TRUE(rig.host.called("ime off"));
@@ -215,7 +221,7 @@ TEST(PlayInputKeys, NothingOpenRoutesTheScreenKeysAndPassesTheRest) {
   rig.send(press(KeyCode::Escape));
   EXPECT_TRUE(rig.gui.menu_open);
   EXPECT_EQ(rig.gui.page, option_pages::kGameMenuPage);
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"clear keys", "release"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "release"}));
 }
 
 TEST(PlayInputKeys, ChatCommandsReachTheGame) {
@@ -243,9 +249,10 @@ TEST(PlayInputKeys, F3AndPTogglesPauseOnFocusLossAndSaves) {
   EXPECT_FALSE(saved[0].pause_on_lost_focus);
   EXPECT_EQ(rig.gui.chat_history.back().kind, ChatKind::DebugPauseOnLostFocus);
   rig.send(testing::release(KeyCode::F3));
+  rig.host.calls.clear();
   rig.send(press(KeyCode::KeyP));
   EXPECT_EQ(saved.size(), 1u);
-  EXPECT_TRUE(rig.host.called("key down 34"));
+  EXPECT_TRUE(rig.host.called("movement"));
 }
 
 TEST(PlayInputKeys, F11TogglesFullscreenWithAndWithoutAGui) {
@@ -262,13 +269,15 @@ TEST(PlayInputKeys, F11TogglesFullscreenWithAndWithoutAGui) {
   EXPECT_TRUE(saved[0].fullscreen);
 
   RecordingHost host;
-  PlayInputState state;
-  ASSERT_TRUE(route_window_event(state, nullptr, host, press(KeyCode::F11)));
-  EXPECT_TRUE(state.video.fullscreen);
+  PlayInput input = PlayInput::make(PlayInputOptions::world_viewer(), VideoSettings{}, platform::Instant{});
+  host.keys = &input;
+  ASSERT_TRUE(route_window_event(input, nullptr, host, press(KeyCode::F11)));
+  EXPECT_TRUE(input.routing.video.fullscreen);
   EXPECT_TRUE(host.called("fullscreen on"));
   ASSERT_EQ(host.saved_video.size(), 1u);
-  ASSERT_TRUE(route_window_event(state, nullptr, host, press(KeyCode::KeyT)));
-  EXPECT_TRUE(host.called("key down 38"));
+  EXPECT_FALSE(host.called("movement"));
+  ASSERT_TRUE(route_window_event(input, nullptr, host, press(KeyCode::KeyT)));
+  EXPECT_TRUE(host.called("movement"));
 }
 
 TEST(PlayInputKeys, ContainerKeysActOnTheHoveredSlot) {
@@ -295,6 +304,8 @@ TEST(PlayInputKeys, ContainerKeysActOnTheHoveredSlot) {
   rig.send(press(KeyCode::Digit5));
   EXPECT_EQ(rig.host.inputs.size(), 3u);
   rig.send(press(KeyCode::KeyE));
+  // The game answers the request with a later snapshot before the next toggle counts.
+  rig.input.settle_inventory_request(++rig.host.view.tick);
   rig.send(press(KeyCode::Escape));
   EXPECT_EQ(std::ranges::count(rig.host.calls, std::string("inventory")), 2);
 }
@@ -350,23 +361,24 @@ TEST(PlayInputSlots, FocusLossCancelsADragAndClearsTheHover) {
   EXPECT_EQ(rig.gui.hover_latch, GameGui::kNoSlotDrag);
   EXPECT_FALSE(rig.gui.recipe_book.search_focused);
   EXPECT_EQ(rig.gui.recipe_book.generation, generation + 1);
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"clear keys", "movement", "release"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "movement", "release"}));
   EXPECT_TRUE(rig.state.focus_lost_at.has_value());
 
   // Regaining the focus with the screen still open leaves the keys alone.
+  rig.host.calls.clear();
   rig.send(platform::event::Focused{true});
   EXPECT_FALSE(rig.state.focus_lost_at.has_value());
-  EXPECT_FALSE(rig.host.called("restore toggles"));
+  EXPECT_FALSE(rig.host.called("movement"));
 }
 
 TEST(PlayInputButtons, PlayCapturesFirstThenActs) {
   PlayRig rig;
-  rig.host.captured = false;
+  rig.host.captured = rig.input.cursor.captured = false;
   rig.send(testing::mouse(MouseButton::Left, true));
   EXPECT_EQ(rig.host.calls, std::vector<std::string>{"capture"});
   rig.send(testing::mouse(MouseButton::Left, true));
   rig.send(testing::mouse(MouseButton::Left, false));
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"capture", "mouse 0 down", "mouse 0 up"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"capture", "attack", "stop breaking"}));
 }
 
 TEST(PlayInputRedraw, DeathAndContainerTransitions) {
@@ -375,11 +387,14 @@ TEST(PlayInputRedraw, DeathAndContainerTransitions) {
   rig.gui.chat_line.text = "unsent";
   rig.gui.chat_line.chat_scroll = 5;
   rig.host.view.death = DeathRecord{};
+  rig.input.keys.forward = 1;
   rig.send(platform::event::RedrawRequested{});
   EXPECT_FALSE(rig.gui.chat_line.open);
   EXPECT_EQ(rig.gui.chat_line.text, "unsent");
   EXPECT_EQ(rig.gui.chat_line.chat_scroll, 0u);
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"ime off", "clear keys", "release"}));
+  // A dead player's keys go without a record.
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"ime off", "release"}));
+  EXPECT_EQ(rig.input.keys, MovementKeys{});
   EXPECT_TRUE(rig.gui.death_screen.has_value());
   EXPECT_EQ(rig.host.frames_rendered, 1u);
   EXPECT_EQ(rig.host.target.item_pass_calls, 1u);
@@ -391,12 +406,14 @@ TEST(PlayInputRedraw, DeathAndContainerTransitions) {
 
   rig.host.calls.clear();
   rig.open_screen(ChestScreen{});
+  rig.input.keys.forward = 1;
   rig.send(platform::event::RedrawRequested{});
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"clear keys", "movement", "release"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "movement", "release"}));
+  EXPECT_EQ(rig.host.forward_axes(), (std::vector<float>{0.0f, 0.0f}));
   rig.host.calls.clear();
   rig.open_screen(std::monostate{});
   rig.send(platform::event::RedrawRequested{});
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"restore toggles", "movement", "capture"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"movement", "movement", "capture"}));
 }
 
 TEST(PlayInputActions, ResumeSavesClosesTheMenuAndRecapturesTheCursor) {
@@ -415,15 +432,14 @@ TEST(PlayInputActions, ResumeSavesClosesTheMenuAndRecapturesTheCursor) {
   rig.gui.page = option_pages::kOptionsPage;
   rig.gui.video_dirty = true;
   rig.gui.video.fov_effect_scale = 0.5;
-  play_input::handle_action(rig.state, rig.gui, rig.host, MenuAction::Resume);
+  play_input::handle_action(rig.input, rig.gui, rig.host, MenuAction::Resume);
   EXPECT_EQ(video_saves.size(), 1u);
   EXPECT_TRUE(sound_saves.empty());
   EXPECT_FALSE(rig.gui.menu_open);
   EXPECT_EQ(rig.gui.page, option_pages::kGameMenuPage);
-  EXPECT_EQ(rig.host.calls,
-            (std::vector<std::string>{"fov effect 0.500000", "restore toggles", "movement", "capture"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"fov effect 0.500000", "movement", "movement", "capture"}));
 
-  play_input::handle_action(rig.state, rig.gui, rig.host, MenuAction::QuitToTitle);
+  play_input::handle_action(rig.input, rig.gui, rig.host, MenuAction::QuitToTitle);
   EXPECT_TRUE(rig.state.exit_requested);
   EXPECT_TRUE(rig.host.called("end loop"));
 }

@@ -148,13 +148,11 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view, platfor
   state.container_open = open;
   if (open) {
     if (viewer.input) {
-      viewer.input->clear_held_and_toggled_keys();
-      push_movement_inputs(viewer.input->movement_keys(), *viewer.input);
+      viewer.input->release_keys_for_screen();
       viewer.input->set_cursor_captured(false);
     }
   } else if (!dead && cursor_may_be_captured(viewer) && viewer.input) {
-    viewer.input->rearm_toggles();
-    viewer.input->push_movement_inputs();
+    viewer.input->restore_keys();
     viewer.input->set_cursor_captured(true);
   }
 }

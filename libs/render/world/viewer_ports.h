@@ -2,8 +2,9 @@
 
 // What the world viewer's frame reaches of the in-game interface (`GameGuiPort`) and of the play
 // window's input state (`ViewerInputPort`). The world viewer application implements both over the
-// in-game GUI and its own key and cursor state; either may be absent, and a frame without them still
-// draws the world.
+// in-game GUI and its key and cursor state; either may be absent, and a frame without them still
+// draws the world. The frame only reports what it saw (a death, a screen opened or closed); the key
+// state decides which records the game receives.
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include "core/shared.h"
 #include "render/chunks/chunk_mesher.h"
 #include "render/world/game_view.h"
-#include "render/world/movement_input.h"
 #include "resources/png.h"
 
 namespace loam {
@@ -56,16 +56,14 @@ class ViewerInputPort {
   virtual void sync_window_state() = 0;
   // Grabs or releases the cursor; a failure is reported by the port and ignored.
   virtual void set_cursor_captured(bool captured) = 0;
-  // Every held movement key, sneak and sprint state and the toggle memory, without sending records.
+  // The player died: every held movement key, sneak and sprint state and the toggle memory go,
+  // without sending records.
   virtual void clear_held_keys() = 0;
-  // The held movement keys and the toggled sneak and sprint, remembering the toggles for `rearm_toggles`.
-  virtual void clear_held_and_toggled_keys() = 0;
-  virtual void rearm_toggles() = 0;
-  // The movement, sprint-key and sneak-key records of the current key states, to the game.
-  virtual void push_movement_inputs() = 0;
-  virtual MovementKeys movement_keys() const = 0;
-  // One record to the game's input ring.
-  virtual void push_input(PlayerInput input) = 0;
+  // A screen the game opened: the held movement keys and the toggled sneak and sprint released (the
+  // toggles remembered for `restore_keys`), and the released state sent to the game.
+  virtual void release_keys_for_screen() = 0;
+  // The screen closed while the player lives: the remembered toggles back, and the key state sent.
+  virtual void restore_keys() = 0;
 };
 
 }  // namespace loam

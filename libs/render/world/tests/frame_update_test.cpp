@@ -61,7 +61,6 @@ class FrameUpdateTest : public ::testing::Test {
     viewer.gui = std::move(gui_port);
     auto input_port = std::make_unique<render_testing::FakeInput>();
     input = input_port.get();
-    input->game = &game;
     viewer.input = std::move(input_port);
     auto [sender, receiver] = unbounded_channel<MeshReply>();
     replies.emplace(std::move(sender));
@@ -277,13 +276,11 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   EXPECT_THAT(input->calls, ElementsAre("sync"));
   input->calls.clear();
 
-  // A chest screen opens: keys released, three zero records, cursor free.
-  input->keys.sprint = 1;
+  // A chest screen opens: keys released with their records (the key state's to send), cursor free.
   show_screen(ChestScreen{{1, 2, 3}});
   set_view(1);
   ASSERT_TRUE(frame().result);
-  EXPECT_THAT(input->calls, ElementsAre("sync", "clear_held_and_toggled", "release"));
-  ASSERT_EQ(game.driver.input_ring.size(), 3u);
+  EXPECT_THAT(input->calls, ElementsAre("sync", "release_keys_for_screen", "release"));
 
   // The player dies with it open: the screen closes, the keys go, the cursor stays free.
   input->calls.clear();
@@ -328,7 +325,7 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   set_view(1);
   input->calls.clear();
   ASSERT_TRUE(frame().result);
-  EXPECT_THAT(input->calls, ElementsAre("sync", "rearm", "push_movement", "capture"));
+  EXPECT_THAT(input->calls, ElementsAre("sync", "restore_keys", "capture"));
 }
 
 TEST_F(FrameUpdateTest, PendingInventoryRequestEndsOnceALaterTickIsShown) {

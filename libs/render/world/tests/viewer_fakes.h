@@ -49,29 +49,16 @@ class FakeGui final : public GameGuiPort {
   std::vector<RgbaImage> images_for_upload() const override { return uploads.value_or(std::vector<RgbaImage>{}); }
 };
 
-// Records go to `game`, as the play window's do.
+// Records what the frame reports to the input state, in order.
 class FakeInput final : public ViewerInputPort {
  public:
   std::vector<std::string> calls;
-  MovementKeys keys;
-  LoadedGame* game = nullptr;
 
   void sync_window_state() override { calls.push_back("sync"); }
   void set_cursor_captured(bool captured) override { calls.push_back(captured ? "capture" : "release"); }
-  void clear_held_keys() override {
-    keys = {};
-    calls.push_back("clear_held");
-  }
-  void clear_held_and_toggled_keys() override {
-    keys = {};
-    calls.push_back("clear_held_and_toggled");
-  }
-  void rearm_toggles() override { calls.push_back("rearm"); }
-  void push_movement_inputs() override { calls.push_back("push_movement"); }
-  MovementKeys movement_keys() const override { return keys; }
-  void push_input(PlayerInput input) override {
-    if (game) game->push_input(std::move(input));
-  }
+  void clear_held_keys() override { calls.push_back("clear_held"); }
+  void release_keys_for_screen() override { calls.push_back("release_keys_for_screen"); }
+  void restore_keys() override { calls.push_back("restore_keys"); }
 };
 
 }  // namespace loam::render_testing

@@ -1,19 +1,19 @@
 #pragma once
 
-// The play window's own side of input, the same for the world viewer and the game window: the movement
-// keys with their hold and toggle modes, the attack and use latches, the cursor capture, the look cache
-// that mouse motion turns between ticks, the pending inventory request and the frame pacing with its
-// inactivity throttle. The in-game interface's share of every event is decided by
-// `route_window_event`; what it hands back to the window arrives here through `PlayWindowHost`.
+// The key state of play, the same for the world viewer and the game window: the movement keys with
+// their hold and toggle modes, the attack and use latches, the cursor capture, the look cache that
+// mouse motion turns between ticks, the pending inventory request and the frame pacing with its
+// inactivity throttle. `route_window_event` gives the in-game interface its share of every event and
+// hands the rest to this state, which turns them into `PlayerInput` records for the host's sink.
 
 #include <cstdint>
 #include <optional>
 
 #include "gui/frame_pacer.h"
 #include "gui/settings.h"
+#include "hud/movement_keys.h"
 #include "hud/play_input.h"
 #include "platform/window.h"
-#include "render/world/movement_input.h"
 
 namespace loam {
 
@@ -104,6 +104,9 @@ struct PlayInput {
   // with the movement records unless the player is dead.
   void release_keys();
   void release_movement_keys(PlayWindowHost& host);
+  // A screen the game opened over play: every held key and toggle released (the toggles remembered
+  // for `restore_toggles`) and the released state sent, whether or not the player is alive.
+  void release_keys_for_screen(PlayWindowHost& host);
   // Input back: the remembered toggles come back; without records, and with them.
   void rearm_toggles();
   void restore_toggles(PlayWindowHost& host);

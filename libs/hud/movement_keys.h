@@ -1,7 +1,7 @@
 #pragma once
 
-// What the play windows send the game from the keyboard: the movement records after every change of
-// a movement key (which key is which is hud's key table).
+// The movement keys of play and the records the game receives of them: the movement, sprint-key and
+// sneak-key records after every change of a movement key (which key is which is `key_bindings`).
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The play window's side of input under the routing, with the game window's options, and the pacing of
 // both play windows.
 
-#include "app/play_input.h"
+#include "hud/key_state.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,12 @@ struct Window {
     if (with_gui) {
       gui.emplace(testing::fixture_game_gui(testing::fixture_gui_assets(dir)));
       gui->load_video_settings(video);
-      host.set_gui(&*gui);
     }
     send(platform::event::Resized{{1280, 720}});
   }
   GameGui* gui_ptr() { return gui ? &*gui : nullptr; }
   void send(const platform::WindowEvent& event) {
-    ASSERT_TRUE(route_window_event(input.routing, gui_ptr(), host, event, *clock.now));
+    ASSERT_TRUE(route_window_event(input, gui_ptr(), host, event, *clock.now));
   }
   void capture() {
     send(button(MouseButton::Left, true));
@@ -137,6 +136,26 @@ TEST(PlayInput, AContainerTakesTheToggledSneakAndGivesItBackOnClosing) {
   redraw();
   EXPECT_EQ(window.last_sprint_and_sneak().second, 1);
   EXPECT_TRUE(window.input.cursor.captured);
+}
+
+// The world viewer's frame reports a screen the game opened; the key state sends the released keys,
+// also for a dead player, and the closing gives the toggled sprint back.
+TEST(PlayInput, AScreenOverPlayTakesEveryKeyWithItsRecordsDeadOrAlive) {
+  for (const bool dead : {false, true}) {
+    Window window(false, toggles());
+    window.send(key_press(KeyCode::KeyW));
+    window.send(key_press(KeyCode::ControlLeft));
+    ASSERT_EQ(window.last_sprint_and_sneak().first, 1);
+    if (dead) window.host.view.death = DeathRecord{};
+    window.host.inputs.clear();
+    window.input.release_keys_for_screen(window.host);
+    ASSERT_EQ(window.host.kinds(), kMovement) << dead;
+    EXPECT_EQ(window.host.inputs[0].get<input::Movement>()->forward, 0.0f) << dead;
+    EXPECT_EQ(window.input.keys, MovementKeys{}) << dead;
+    EXPECT_EQ(window.last_sprint_and_sneak().first, 0) << dead;
+    window.input.restore_toggles(window.host);
+    EXPECT_EQ(window.last_sprint_and_sneak().first, 1) << dead;
+  }
 }
 
 TEST(PlayInput, MovementRecordsFollowOnlyMovementKeysAndChosenSlots) {

@@ -1,4 +1,4 @@
-#include "render/world/movement_input.h"
+#include "hud/movement_keys.h"
 
 #include <gtest/gtest.h>
 

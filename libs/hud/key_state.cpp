@@ -1,4 +1,4 @@
-#include "app/play_input.h"
+#include "hud/key_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +102,11 @@ void PlayInput::release_movement_keys(PlayWindowHost& host) {
   release_keys();
   // A dead player's keys are dropped without telling the game.
   if (!host.frame().death) push_movement(host);
+}
+
+void PlayInput::release_keys_for_screen(PlayWindowHost& host) {
+  release_keys();
+  push_movement(host);
 }
 
 void PlayInput::restore_toggles(PlayWindowHost& host) {
