@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/key_code.h"
-#include "session/game/frame_driver.h"
+#include "hud/player_input_sink.h"
 
 namespace loam {
 
@@ -27,23 +26,8 @@ struct MovementKeys {
   friend bool operator==(const MovementKeys&, const MovementKeys&) = default;
 };
 
-// Anything the movement records can go to: the demo session and the saved-world game alike.
-template <typename Sink>
-concept InputSink = requires(Sink& sink, PlayerInput input) {
-  sink.push_input(std::move(input));
-};
-
 // The movement, sprint-key and sneak-key records, in that order, every time: the game keeps only the
 // newest state, so sending an unchanged one costs nothing and a lost change cannot linger.
-template <InputSink Sink>
-void push_movement_inputs(const MovementKeys& keys, Sink& sink) {
-  const auto axis = [](std::uint8_t plus, std::uint8_t minus) {
-    return static_cast<float>(plus != 0) - static_cast<float>(minus != 0);
-  };
-  sink.push_input(PlayerInput(input::Movement{
-      .jump = keys.jump, .forward = axis(keys.forward, keys.back), .sideways = axis(keys.right, keys.left)}));
-  sink.push_input(PlayerInput(input::KeyStates{.sprint = keys.sprint, .backward = keys.back}));
-  sink.push_input(PlayerInput(input::Sneak{.sneak = keys.sneak}));
-}
+void push_movement_inputs(const MovementKeys& keys, PlayerInputSink& sink);
 
 }  // namespace loam

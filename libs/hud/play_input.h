@@ -14,6 +14,7 @@
 #include "gui/settings.h"
 #include "hud/frame_view.h"
 #include "hud/option_pages.h"
+#include "hud/player_input_sink.h"
 #include "platform/window.h"
 #include "session/game/frame_driver.h"
 
@@ -22,14 +23,6 @@ namespace loam {
 struct GameGui;
 struct PlayInput;
 class ChatClipboard;
-
-// Where the records of play go: the game the application hands over (the demo's `Session`, a saved
-// world's `LoadedGame`), which keeps them for its next tick.
-class PlayerInputSink {
- public:
-  virtual ~PlayerInputSink() = default;
-  virtual void push_input(PlayerInput input) = 0;
-};
 
 // What the routing asks of the play window, its game and its renderer; the game is the sink.
 class PlayWindowHost : public PlayerInputSink {

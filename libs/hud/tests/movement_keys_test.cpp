@@ -7,9 +7,9 @@
 namespace loam {
 namespace {
 
-struct RecordingSink {
+struct RecordingSink final : PlayerInputSink {
   std::vector<PlayerInput> inputs;
-  void push_input(PlayerInput input) { inputs.push_back(std::move(input)); }
+  void push_input(PlayerInput input) override { inputs.push_back(std::move(input)); }
 };
 
 TEST(MovementInputs, ThreeRecordsEveryTimeWithAxes) {
