@@ -356,7 +356,7 @@ struct Blur {
   const FrameCancelCheck* cancel;
   RowLoops loops;
 
-  // Row `source` blurred along itself into `target`. The row's pixels are spread into lanes with r
+  // Row `source` blurred along itself into `out`. The row's pixels are spread into lanes with r
   // clamped copies of the edge pixels on either side, so that no window needs clamping: entry k + 1
   // holds column k - r, entry 0 none, and the totals run over them.
   void horizontal_row(const std::uint32_t* source, std::uint32_t* out, BlurScratch& scratch) const {
