@@ -307,30 +307,48 @@ std::int32_t clamp_index(std::int64_t index, std::int32_t size) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(index, 0, size - 1));
 }
 
-// The rows one thread takes at a time: few enough that a thread kept waiting holds up little. A
-// vertical pass's item starts with the 2r + 1 rows of its first window, so its items are longer.
+// The rows one thread takes at a time for the overlay image: few enough that a thread kept waiting
+// holds up little.
 constexpr std::size_t kRowsPerItem = 16;
-constexpr std::size_t kVerticalRowsPerItem = 64;
+// A band of the blur starts with the 3r rows above it and below it that its rounds reach (each round
+// reads r rows either side), so its bands are long beside the radius: at least this many rows per
+// unit of radius, and never fewer than `kMinBlurBandRows`.
+constexpr std::size_t kBlurBandRowsPerRadius = 16;
+constexpr std::size_t kMinBlurBandRows = 64;
 
-// A thread's scratch space for the blur: the horizontal pass's running totals, the vertical pass's
-// column sums and the one row it hands to the horizontal pass after it.
+// A thread's scratch space for the blur, kept from frame to frame: the horizontal pass's running
+// totals, the row a vertical pass hands to the next horizontal one, and per round its column sums
+// and the last 2r + 2 rows of its horizontal pass, which its vertical pass reads.
 struct BlurScratch {
   std::vector<std::uint64_t> totals;
-  std::vector<std::uint16_t> blue_red;
-  std::vector<std::uint16_t> green_alpha;
   std::vector<std::uint32_t> row;
+  std::array<std::vector<std::uint16_t>, kBlurIterations> blue_red;
+  std::array<std::vector<std::uint16_t>, kBlurIterations> green_alpha;
+  std::array<std::vector<std::uint32_t>, kBlurIterations> rings;
+
+  void fit(std::size_t width, std::size_t radius) {
+    totals.resize(width + 2 * radius + 2);
+    row.resize(width);
+    for (std::size_t round = 0; round < kBlurIterations; ++round) {
+      blue_red[round].resize(2 * width);
+      green_alpha[round].resize(2 * width);
+      rings[round].resize((2 * radius + 2) * width);
+    }
+  }
 };
 
-// The blur over a `width` x `height` canvas in four steps, each over bands of rows: the first
-// horizontal pass from the canvas into `temporary`; then twice a vertical pass whose rows go
-// straight on through the next round's horizontal pass, from one buffer into the other; then the
-// last vertical pass back into the canvas. A step reads one buffer and writes the other, so its
-// bands never meet. Each of the six passes, fused or not, polls the cancel check before every one of
-// its rows whose index is a multiple of 8, so a frame is given up at the rows it would be with the
-// passes one after another, and the step returns false when cancelled.
+// The blur of a `width` x `height` canvas from `pixels` into `target`, a band of target rows at a
+// time, all three rounds at once: round k's vertical pass reads the rows its horizontal pass leaves
+// in a ring of 2r + 2 rows and hands each row it makes straight to the next round's horizontal pass
+// (the last round's to `target`), each pass making its rows in order and only as far as the rows
+// after it need them. A band first makes the rows above and below it that its rounds reach, so each
+// band gives exactly the rows the passes one after another over the whole canvas would, whatever
+// the bands, and the frame stays in the processor's caches between the passes. `pixels` is only
+// read, so the bands never meet. A band polls the cancel check before every eighth row it reads and
+// every eighth row it writes, and gives up when cancelled.
 struct Blur {
-  std::uint32_t* pixels;
-  std::uint32_t* temporary;
+  const std::uint32_t* pixels;
+  std::uint32_t* target;
   std::size_t width;
   std::int32_t height;
   std::int32_t r;
@@ -338,10 +356,10 @@ struct Blur {
   const FrameCancelCheck* cancel;
   RowLoops loops;
 
-  // Row `source` blurred along itself into `target`. The row's pixels are spread into lanes with r
+  // Row `source` blurred along itself into `out`. The row's pixels are spread into lanes with r
   // clamped copies of the edge pixels on either side, so that no window needs clamping: entry k + 1
   // holds column k - r, entry 0 none, and the totals run over them.
-  void horizontal_row(const std::uint32_t* source, std::uint32_t* target, BlurScratch& scratch) const {
+  void horizontal_row(const std::uint32_t* source, std::uint32_t* out, BlurScratch& scratch) const {
     const auto radius = static_cast<std::size_t>(r);
     std::uint64_t* lanes = scratch.totals.data();
     lanes[0] = 0;
@@ -349,41 +367,95 @@ struct Blur {
     loops.spread(source, lanes + 1 + radius, width);
     std::fill(lanes + 1 + radius + width, lanes + scratch.totals.size(), spread(source[width - 1]));
     loops.totals(lanes, scratch.totals.size());
-    loops.averages(lanes, 2 * radius + 1, target, width, divide);
+    loops.averages(lanes, 2 * radius + 1, out, width, divide);
   }
 
-  bool horizontal(frame_bands::Band rows, BlurScratch& scratch) const {
-    for (std::size_t y = rows.begin; y < rows.end; ++y) {
-      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
-      horizontal_row(pixels + y * width, temporary + y * width, scratch);
-    }
-    return true;
-  }
+  // One band's passes: which rows each makes and how far it has come.
+  struct Band {
+    const Blur& blur;
+    BlurScratch& scratch;
+    // Round k's horizontal pass makes rows [first[k], end[k]), the next it makes being next[k]; its
+    // vertical pass makes the same rows of the round after (the target's rows for the last round),
+    // from first[k + 1], the next being down[k].
+    std::array<std::int64_t, kBlurIterations + 1> first{};
+    std::array<std::int64_t, kBlurIterations + 1> end{};
+    std::array<std::int64_t, kBlurIterations> next{};
+    std::array<std::int64_t, kBlurIterations> down{};
 
-  // The vertical pass from `from` over some rows, into `to` directly or, with `then_horizontal`,
-  // through the horizontal pass. Each row's window sums start from the rows around the first row of
-  // the band, so a band of rows gives the same sums, and pixels, as the pass from the top.
-  bool vertical(frame_bands::Band rows, const std::uint32_t* from, std::uint32_t* to, bool then_horizontal,
-                BlurScratch& scratch) const {
-    std::uint16_t* blue_red = scratch.blue_red.data();
-    std::uint16_t* green_alpha = scratch.green_alpha.data();
-    std::fill(scratch.blue_red.begin(), scratch.blue_red.end(), 0);
-    std::fill(scratch.green_alpha.begin(), scratch.green_alpha.end(), 0);
-    const auto row = [&](std::int64_t y) { return from + static_cast<std::size_t>(clamp_index(y, height)) * width; };
-    const auto first = static_cast<std::int64_t>(rows.begin);
-    for (std::int64_t i = first - r; i <= first + r; ++i)
-      loops.columns(blue_red, green_alpha, row(i), nullptr, nullptr, width, divide);
-    for (std::int64_t y = first; y < static_cast<std::int64_t>(rows.end); ++y) {
-      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
-      std::uint32_t* target = to + static_cast<std::size_t>(y) * width;
-      loops.columns(blue_red, green_alpha, row(y + r + 1), row(y - r), then_horizontal ? scratch.row.data() : target,
-                    width, divide);
-      if (!then_horizontal) continue;
-      if (y % panorama::kCancelPollRows == 0 && cancel->is_cancelled()) return false;
-      horizontal_row(scratch.row.data(), target, scratch);
+    Band(const Blur& blur_, BlurScratch& scratch_, frame_bands::Band rows) : blur(blur_), scratch(scratch_) {
+      const std::int64_t h = blur.height;
+      first[kBlurIterations] = static_cast<std::int64_t>(rows.begin);
+      end[kBlurIterations] = static_cast<std::int64_t>(rows.end);
+      // A vertical pass making rows [a, b) reads rows a - r to b + r of its round (clamped); the
+      // pass moves its window once past its last row, which reads row b + r.
+      for (std::size_t k = kBlurIterations; k-- > 0;) {
+        first[k] = std::max<std::int64_t>(0, first[k + 1] - blur.r);
+        end[k] = std::min<std::int64_t>(h, end[k + 1] + blur.r + 1);
+      }
+      for (std::size_t k = 0; k < kBlurIterations; ++k) {
+        next[k] = first[k];
+        down[k] = first[k + 1];
+      }
     }
-    return true;
-  }
+
+    std::int64_t clamped(std::int64_t y) const { return clamp_index(y, blur.height); }
+
+    std::uint32_t* ring_row(std::size_t k, std::int64_t y) {
+      const auto slots = static_cast<std::size_t>(2 * blur.r + 2);
+      return scratch.rings[k].data() + (static_cast<std::size_t>(y) % slots) * blur.width;
+    }
+
+    // Round k's horizontal pass made as far as row `last`; false when cancelled.
+    bool across(std::size_t k, std::int64_t last) {
+      for (; next[k] <= last; ++next[k]) {
+        const std::int64_t y = next[k];
+        const std::uint32_t* source = nullptr;
+        if (k == 0) {
+          if (y % panorama::kCancelPollRows == 0 && blur.cancel->is_cancelled()) return false;
+          source = blur.pixels + static_cast<std::size_t>(y) * blur.width;
+        } else {
+          if (!downward(k - 1, scratch.row.data())) return false;
+          source = scratch.row.data();
+        }
+        blur.horizontal_row(source, ring_row(k, y), scratch);
+      }
+      return true;
+    }
+
+    // The next row of round k's vertical pass into `out`; false when cancelled. Its window over the
+    // rows of the round's horizontal pass starts at the first row it makes, as the pass over the
+    // whole canvas has it there.
+    bool downward(std::size_t k, std::uint32_t* out) {
+      const std::int64_t y = down[k];
+      const std::int64_t r = blur.r;
+      std::uint16_t* blue_red = scratch.blue_red[k].data();
+      std::uint16_t* green_alpha = scratch.green_alpha[k].data();
+      if (y == first[k + 1]) {
+        if (!across(k, clamped(y + r))) return false;
+        std::fill(scratch.blue_red[k].begin(), scratch.blue_red[k].end(), 0);
+        std::fill(scratch.green_alpha[k].begin(), scratch.green_alpha[k].end(), 0);
+        for (std::int64_t i = y - r; i <= y + r; ++i)
+          blur.loops.columns(blue_red, green_alpha, ring_row(k, clamped(i)), nullptr, nullptr, blur.width,
+                             blur.divide);
+      }
+      if (!across(k, clamped(y + r + 1))) return false;
+      blur.loops.columns(blue_red, green_alpha, ring_row(k, clamped(y + r + 1)), ring_row(k, clamped(y - r)), out,
+                         blur.width, blur.divide);
+      ++down[k];
+      return true;
+    }
+
+    bool run() {
+      constexpr std::size_t last = kBlurIterations - 1;
+      for (std::int64_t y = first[kBlurIterations]; y < end[kBlurIterations]; ++y) {
+        if (y % panorama::kCancelPollRows == 0 && blur.cancel->is_cancelled()) return false;
+        if (!downward(last, blur.target + static_cast<std::size_t>(y) * blur.width)) return false;
+      }
+      return true;
+    }
+  };
+
+  bool band(frame_bands::Band rows, BlurScratch& scratch) const { return Band(*this, scratch, rows).run(); }
 };
 
 }  // namespace
@@ -466,50 +538,40 @@ bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& ca
   const std::int32_t r = std::min(amount, kMaxBlurRadius);
   const auto width = static_cast<std::size_t>(w);
   const auto height = static_cast<std::size_t>(h);
-  // A frame's worth of words that every frame of this size needs again: kept by the thread that
-  // blurs, so that each frame neither maps nor clears it anew (every word is written before it is read).
+  // A frame's worth of words that every frame of this size needs again, and the threads' scratch
+  // space: kept by the thread that blurs, so that each frame neither maps nor clears them anew (every
+  // word is written before it is read). The blurred frame is made in the spare words, which then
+  // change places with the canvas's.
   thread_local std::vector<std::uint32_t> t_temporary;
+  thread_local std::vector<BlurScratch> t_scratch;
   if (t_temporary.size() != canvas.pixels.size()) {
     t_temporary.clear();
     t_temporary.shrink_to_fit();
     t_temporary.resize(canvas.pixels.size());
   }
-  std::uint32_t* const temporary = t_temporary.data();
-  const Blur blur{
-      canvas.pixels.data(), temporary, width, h, r, LaneDivider(static_cast<std::uint32_t>(2 * r + 1)), &cancel, {}};
+  const Blur blur{canvas.pixels.data(), t_temporary.data(), width, h, r,
+                  LaneDivider(static_cast<std::uint32_t>(2 * r + 1)), &cancel, {}};
   const std::uint32_t workers =
       frame_threads_for(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), crew.threads());
   // Made before any item starts: a thread must not fail part-way.
-  std::vector<BlurScratch> scratch(workers);
-  for (BlurScratch& own : scratch) {
-    own.totals.resize(width + 2 * static_cast<std::size_t>(r) + 2);
-    own.blue_red.resize(2 * width);
-    own.green_alpha.resize(2 * width);
-    own.row.resize(width);
-  }
-  // The rows of a step are independent of one another, so each item computes what one thread
-  // would; the steps themselves follow one another. Alone, a thread takes each vertical pass whole.
-  const std::size_t vertical_rows = workers == 1 ? height : kVerticalRowsPerItem;
-  const std::size_t vertical_items = frame_bands::items_over(height, vertical_rows);
-  static_assert(kBlurIterations == 3, "the steps below are the three rounds");
-  const std::array<std::size_t, 4> items{frame_bands::items_over(height, kRowsPerItem), vertical_items, vertical_items,
-                                         vertical_items};
-  std::uint32_t* const pixels = canvas.pixels.data();
+  // The helpers reach it through this reference: a thread-local named in the item body would be
+  // each helper's own.
+  std::vector<BlurScratch>& scratch = t_scratch;
+  if (scratch.size() < workers) scratch.resize(workers);
+  for (std::uint32_t k = 0; k < workers; ++k) scratch[k].fit(width, static_cast<std::size_t>(r));
+  // Each band computes what the passes over the whole canvas would for its rows. Alone, a thread
+  // takes the canvas as one band, which makes every row of every pass once.
+  const std::size_t band_rows =
+      workers == 1 ? height : std::max(kMinBlurBandRows, kBlurBandRowsPerRadius * static_cast<std::size_t>(r));
+  const std::array<std::size_t, 1> items{frame_bands::items_over(height, band_rows)};
   std::atomic<bool> stopped{false};
-  crew.run(workers, items, [&](std::uint32_t step, std::size_t item, std::uint32_t worker) {
+  crew.run(workers, items, [&](std::uint32_t, std::size_t item, std::uint32_t worker) {
     if (stopped.load(std::memory_order_relaxed)) return;
-    const frame_bands::Band rows = frame_bands::item_of(height, step == 0 ? kRowsPerItem : vertical_rows, item);
-    BlurScratch& own = scratch[worker];
-    bool finished = false;
-    switch (step) {
-      case 0: finished = blur.horizontal(rows, own); break;
-      case 1: finished = blur.vertical(rows, temporary, pixels, true, own); break;
-      case 2: finished = blur.vertical(rows, pixels, temporary, true, own); break;
-      default: finished = blur.vertical(rows, temporary, pixels, false, own); break;
-    }
-    if (!finished) stopped.store(true, std::memory_order_relaxed);
+    if (!blur.band(frame_bands::item_of(height, band_rows, item), scratch[worker]))
+      stopped.store(true, std::memory_order_relaxed);
   });
   if (stopped.load(std::memory_order_relaxed)) return false;
+  canvas.pixels.swap(t_temporary);
   return !cancel.is_cancelled();
 }
 

@@ -21,8 +21,9 @@ Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, cons
 Result<bool> draw_panorama(Canvas& canvas, std::span<const GuiImage> faces, const GuiImage& overlay, float angle,
                            const FrameCancelCheck& cancel);
 
-// A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled.
-// Its passes run in bands of rows on the threads of `crew`; the pixels are the same for any count.
+// A box blur of radius min(amount, 10), three times over; alpha becomes 0xFF. False when cancelled,
+// the canvas then left as it was. Its passes run in bands of rows on the threads of `crew`; the
+// pixels are the same for any count.
 bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel, frame_bands::Crew& crew);
 // The same on a crew of this call's own, joined before it returns.
 bool blur_canvas(Canvas& canvas, std::uint8_t amount, const FrameCancelCheck& cancel);

@@ -345,72 +345,91 @@ struct WideRays {
   _mm256_store_ps(out.fy.data(), _mm256_sub_ps(sy, _mm256_cvtepi32_ps(y0)));
 }
 
-// Texels x0 and x0 + 1 of eight samples as pairs of words: pixels 0, 1, 4, 5 go in one vector and
-// 2, 3, 6, 7 in the other, so that taking the even and the odd words of both puts the pixels in order.
-[[gnu::target("avx2"), gnu::always_inline]] inline void split_pairs(const std::array<std::uint64_t, 8>& pairs,
-                                                                    __m256& first, __m256& second) {
-  const auto word = [&](std::size_t k) { return static_cast<long long>(pairs[k]); };
-  const __m256 a = _mm256_castsi256_ps(_mm256_set_epi64x(word(5), word(4), word(1), word(0)));
-  const __m256 b = _mm256_castsi256_ps(_mm256_set_epi64x(word(7), word(6), word(3), word(2)));
-  first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-  second = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
-
-// One byte of eight texel words, as floats.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 byte_lanes(__m256 texels, int shift) {
-  return _mm256_cvtepi32_ps(
-      _mm256_and_si256(_mm256_srli_epi32(_mm256_castps_si256(texels), shift), _mm256_set1_epi32(0xFF)));
-}
-
 struct EightTexels {
   __m256 t00, t10, t01, t11;
   __m256 gx, vx, gy, vy;
 };
 
-// One channel of eight bilinear mixes, rounded to bytes as `to_byte` does, in 32-bit lanes.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix_channel(const EightTexels& t, int shift) {
+// One channel of eight texel words, as floats: `pick` moves the channel's byte of each word to its
+// low byte and clears the rest.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 picked_lanes(__m256 texels, __m256i pick) {
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(_mm256_castps_si256(texels), pick));
+}
+
+// One channel of eight bilinear mixes, each lane one pixel doing the operations of `mix_face_rgba` in
+// its order (no fused multiply-add is enabled here), rounded as `to_byte` does, in 32-bit lanes. On
+// a face every weight lies in 0..1 and every texel in 0..255, so the mix lies between 0 and a hair
+// above 255 and is never not-a-number: the clamps of `to_byte` change nothing there and are left out.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix_channel_on_face(const EightTexels& t, __m256i pick) {
   const __m256 upper =
-      _mm256_add_ps(_mm256_mul_ps(t.gx, byte_lanes(t.t00, shift)), _mm256_mul_ps(t.vx, byte_lanes(t.t10, shift)));
+      _mm256_add_ps(_mm256_mul_ps(t.gx, picked_lanes(t.t00, pick)), _mm256_mul_ps(t.vx, picked_lanes(t.t10, pick)));
   const __m256 lower =
-      _mm256_add_ps(_mm256_mul_ps(t.gx, byte_lanes(t.t01, shift)), _mm256_mul_ps(t.vx, byte_lanes(t.t11, shift)));
+      _mm256_add_ps(_mm256_mul_ps(t.gx, picked_lanes(t.t01, pick)), _mm256_mul_ps(t.vx, picked_lanes(t.t11, pick)));
   const __m256 value = _mm256_add_ps(_mm256_mul_ps(t.gy, upper), _mm256_mul_ps(t.vy, lower));
-  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-  const __m256i whole = _mm256_cvttps_epi32(clamped);
+  const __m256i whole = _mm256_cvttps_epi32(value);
   const __m256 half_up =
-      _mm256_cmp_ps(_mm256_sub_ps(clamped, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+      _mm256_cmp_ps(_mm256_sub_ps(value, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
   return _mm256_sub_epi32(whole, _mm256_castps_si256(half_up));
 }
 
-// Eight rays whose samples all lie on their faces, mixed at once with each lane one pixel: every
-// lane does the operations of `mix_face_rgba` for red, green and blue in its order (no fused
-// multiply-add is enabled here), so the bytes are the same; the alpha the stored pixel drops is
-// never mixed. Writes the eight stored pixels.
-[[gnu::target("avx2"), gnu::always_inline]] inline void mix_face_eight(const WideRays& rays,
-                                                                       const std::array<const std::uint8_t*, 6>& bases,
-                                                                       std::size_t stride, std::uint32_t* out) {
-  std::array<std::uint64_t, 8> top;
-  std::array<std::uint64_t, 8> bottom;
-  for (std::size_t k = 0; k < 8; ++k) {
-    const std::uint8_t* p = bases[static_cast<std::size_t>(rays.face[k])] +
-                            static_cast<std::size_t>(rays.y0[k]) * stride + static_cast<std::size_t>(rays.x0[k]) * 4;
-    std::memcpy(&top[k], p, sizeof top[k]);
-    std::memcpy(&bottom[k], p + stride, sizeof bottom[k]);
-  }
+// The rays of a row are cast, their texels read and their samples mixed in chunks of this many
+// groups of eight, one step over the whole chunk before the next: each step's loop is short and its
+// rounds independent, so the processor overlaps many of them where one long round (cast, read, mix)
+// would wait on its own reads.
+constexpr std::size_t kChunkGroups = 16;
+constexpr std::int32_t kPrefetchRows = 3;
+
+struct RayChunk {
+  std::array<WideRays, kChunkGroups> rays;
+  // Texels x0 and x0 + 1 of the rows y0 (`top`) and y0 + 1 (`bottom`), one word pair per pixel.
+  alignas(32) std::array<std::uint64_t, 8 * kChunkGroups> top;
+  alignas(32) std::array<std::uint64_t, 8 * kChunkGroups> bottom;
+  std::array<bool, kChunkGroups> on_face;
+};
+
+// The texel pairs of four pixels each in `words`, split into the first and the second texels.
+[[gnu::target("avx2"), gnu::always_inline]] inline void split_words(const std::uint64_t* words, __m256& first,
+                                                                    __m256& second) {
+  const __m256 a = _mm256_load_ps(reinterpret_cast<const float*>(words));
+  const __m256 b = _mm256_load_ps(reinterpret_cast<const float*>(words + 4));
+  first = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  second = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Lanes 0 to 7 to the order 0, 1, 4, 5, 2, 3, 6, 7 and back (the move is its own inverse).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 in_split_order(__m256 value) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(value), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Shuffle indexes moving byte `c` of every word to its low byte and clearing the rest.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i channel_pick(char c) {
+  const char z = static_cast<char>(0x80);
+  const char c4 = static_cast<char>(c + 4), c8 = static_cast<char>(c + 8), c12 = static_cast<char>(c + 12);
+  return _mm256_setr_epi8(c, z, z, z, c4, z, z, z, c8, z, z, z, c12, z, z, z, c, z, z, z, c4, z, z, z, c8, z, z, z, c12,
+                          z, z, z);
+}
+
+// Eight rays on their faces mixed from the chunk's texel words. The words of four pixels fill a
+// vector, so splitting the texel pairs puts the pixels in the order 0, 1, 4, 5, 2, 3, 6, 7; the
+// weights are put in that order too, and the stored pixels back in theirs.
+[[gnu::target("avx2"), gnu::always_inline]] inline void mix_chunk_eight(const RayChunk& chunk, std::size_t group,
+                                                                        std::uint32_t* out) {
+  const WideRays& rays = chunk.rays[group];
   EightTexels t;
-  split_pairs(top, t.t00, t.t10);
-  split_pairs(bottom, t.t01, t.t11);
+  split_words(chunk.top.data() + 8 * group, t.t00, t.t10);
+  split_words(chunk.bottom.data() + 8 * group, t.t01, t.t11);
   const __m256 one = _mm256_set1_ps(1.0f);
-  t.vx = _mm256_load_ps(rays.fx.data());
-  t.vy = _mm256_load_ps(rays.fy.data());
+  t.vx = in_split_order(_mm256_load_ps(rays.fx.data()));
+  t.vy = in_split_order(_mm256_load_ps(rays.fy.data()));
   t.gx = _mm256_sub_ps(one, t.vx);
   t.gy = _mm256_sub_ps(one, t.vy);
-  const __m256i red = mix_channel(t, 0);
-  const __m256i green = mix_channel(t, 8);
-  const __m256i blue = mix_channel(t, 16);
+  const __m256i red = mix_channel_on_face(t, channel_pick(0));
+  const __m256i green = mix_channel_on_face(t, channel_pick(1));
+  const __m256i blue = mix_channel_on_face(t, channel_pick(2));
   const __m256i stored =
       _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)),
                       _mm256_or_si256(blue, _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u))));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), stored);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(stored, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // The rays of one row, eight at a time, their samples mixed eight at once where all lie on their
@@ -420,32 +439,57 @@ struct EightTexels {
   std::array<const std::uint8_t*, 6> bases{};
   for (std::size_t f = 0; f < bases.size(); ++f) bases[f] = view.faces[f].pixels.data();
   const auto texels = [&](const WideRays& rays, std::size_t k) {
-    const GuiImage& image = view.faces[static_cast<std::size_t>(rays.face[k])];
-    return FaceTexels{
-        image.pixels.data() + static_cast<std::size_t>(rays.y0[k]) * stride + static_cast<std::size_t>(rays.x0[k]) * 4,
-        stride, rays.fx[k], rays.fy[k]};
+    return FaceTexels{bases[static_cast<std::size_t>(rays.face[k])] + static_cast<std::size_t>(rays.y0[k]) * stride +
+                          static_cast<std::size_t>(rays.x0[k]) * 4,
+                      stride, rays.fx[k], rays.fy[k]};
   };
   const auto one = [&](const WideRays& rays, std::size_t k) {
     return stored_pixel(sample_rgba(view.faces, static_cast<std::uint32_t>(rays.face[k]), rays.u[k], rays.v[k]));
   };
-  WideRays rays;
+  const auto last_row = static_cast<std::int32_t>(view.faces[0].width) - 1;
+  RayChunk chunk;
   std::size_t x = 0;
   const auto width = static_cast<std::size_t>(view.width);
-  for (; x + 8 <= width; x += 8) {
-    cast_wide_rays(view, dy, zf, x, rays);
-    if (_mm256_movemask_ps(
-            _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(rays.on_face.data())))) == 0xFF) {
-      mix_face_eight(rays, bases, stride, row + x);
-      continue;
+  while (x + 8 <= width) {
+    const std::size_t groups = std::min(kChunkGroups, (width - x) / 8);
+    for (std::size_t g = 0; g < groups; ++g) {
+      WideRays& rays = chunk.rays[g];
+      cast_wide_rays(view, dy, zf, x + 8 * g, rays);
+      chunk.on_face[g] = _mm256_movemask_ps(_mm256_castsi256_ps(
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(rays.on_face.data())))) == 0xFF;
     }
-    for (std::size_t k = 0; k < 8; k += 2) {
-      if (rays.on_face[k] != 0 && rays.on_face[k + 1] != 0) {
-        const std::uint64_t both = mix_face_pair(texels(rays, k), texels(rays, k + 1));
-        row[x + k] = stored_pixel(static_cast<std::uint32_t>(both));
-        row[x + k + 1] = stored_pixel(static_cast<std::uint32_t>(both >> 32));
-      } else {
-        row[x + k] = one(rays, k);
-        row[x + k + 1] = one(rays, k + 1);
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (!chunk.on_face[g]) continue;
+      const WideRays& rays = chunk.rays[g];
+      for (std::size_t k = 0; k < 8; ++k) {
+        const std::uint8_t* p = texels(rays, k).p00;
+        std::memcpy(&chunk.top[8 * g + k], p, sizeof(std::uint64_t));
+        std::memcpy(&chunk.bottom[8 * g + k], p + stride, sizeof(std::uint64_t));
+      }
+      // A row further down the picture reads about one texel row further on: asking for the texels
+      // three rows on, at both ends of the group, has them at hand when it comes.
+      for (const std::size_t k : {std::size_t{0}, std::size_t{7}}) {
+        const auto ahead = static_cast<std::size_t>(std::min(rays.y0[k] + kPrefetchRows, last_row));
+        _mm_prefetch(reinterpret_cast<const char*>(bases[static_cast<std::size_t>(rays.face[k])] + ahead * stride +
+                                                   static_cast<std::size_t>(rays.x0[k]) * 4),
+                     _MM_HINT_T0);
+      }
+    }
+    for (std::size_t g = 0; g < groups; ++g, x += 8) {
+      if (chunk.on_face[g]) {
+        mix_chunk_eight(chunk, g, row + x);
+        continue;
+      }
+      const WideRays& rays = chunk.rays[g];
+      for (std::size_t k = 0; k < 8; k += 2) {
+        if (rays.on_face[k] != 0 && rays.on_face[k + 1] != 0) {
+          const std::uint64_t both = mix_face_pair(texels(rays, k), texels(rays, k + 1));
+          row[x + k] = stored_pixel(static_cast<std::uint32_t>(both));
+          row[x + k + 1] = stored_pixel(static_cast<std::uint32_t>(both >> 32));
+        } else {
+          row[x + k] = one(rays, k);
+          row[x + k + 1] = one(rays, k + 1);
+        }
       }
     }
   }

@@ -411,20 +411,22 @@ TEST(Blur, MatchesTheBoxFilterExactly) {
   }
 }
 
-// Past the size at which the blur runs in bands, over several threads: the rounds handed from one
-// band step to the next still give the box filter's pixels, at the smallest and largest radius.
+// Past the size at which the blur runs in bands, over several threads: bands that make the rows
+// around them which their rounds reach still give the box filter's pixels, at the smallest and
+// largest radius, down to a last band of one row whose rounds reach far into the band above it.
 TEST(Blur, BandedRoundsMatchTheBoxFilter) {
-  constexpr std::uint32_t kWidth = 1031, kHeight = 257;
   std::mt19937 random(3);
-  Canvas source(kWidth, kHeight);
-  for (std::uint32_t& p : source.pixels) p = static_cast<std::uint32_t>(random());
-  for (const int amount : {1, 10}) {
-    const auto expected = reference_blur(source.pixels, kWidth, kHeight, amount);
+  for (auto [width, height, amount] :
+       {std::tuple{1031u, 257u, 1}, std::tuple{1031u, 257u, 10}, std::tuple{1631u, 161u, 10}}) {
+    Canvas source(width, height);
+    for (std::uint32_t& p : source.pixels) p = static_cast<std::uint32_t>(random());
+    const auto expected = reference_blur(source.pixels, static_cast<int>(width), static_cast<int>(height), amount);
     for (const std::uint32_t threads : {1u, 3u, 8u}) {
       frame_bands::Crew crew(threads);
       Canvas canvas = source;
       ASSERT_TRUE(menu_draw::blur_canvas(canvas, static_cast<std::uint8_t>(amount), FrameCancelCheck::never(), crew));
-      EXPECT_EQ(canvas.pixels, expected) << "amount " << amount << ", " << threads << " threads";
+      EXPECT_EQ(canvas.pixels, expected) << width << "x" << height << " amount " << amount << ", " << threads
+                                         << " threads";
     }
   }
 }
