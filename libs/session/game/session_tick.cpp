@@ -2,12 +2,66 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/entities/entity_worlds.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/orb_tick.h"
 #include "session/game/session.h"
+#include "session/game/tick_helpers.h"
 
 namespace loam {
 namespace {
 
 constexpr float kPitchLimit = 1.5707964f;
+
+// The demo cells with the player's experience record, so that a picked-up orb's value is credited.
+class DemoOrbWorld final : public EntityWorld {
+ public:
+  explicit DemoOrbWorld(Session& session) : session_(session), blocks_(session.world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override {
+    return blocks_.move_box(box, motion, on_ground);
+  }
+  bool box_is_free(const Aabb& box) override { return blocks_.box_is_free(box); }
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override {
+    return blocks_.find_supporting_block(position, half_width, offset);
+  }
+  bool add_experience(std::int32_t points) override {
+    DemoSurvival& s = session_.survival;
+    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    if (!Experience::add_points(experience, s.score, points)) return false;
+    s.experience_progress = experience.progress;
+    s.experience_level = experience.level;
+    s.experience_total = experience.total;
+    return true;
+  }
+
+ private:
+  Session& session_;
+  DemoEntityWorld blocks_;
+};
+
+void tick_item_entities(Session& session) {
+  DemoEntityWorld world(session.world);
+  ItemTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.death ? std::uint8_t{3} : session.game_mode;
+  inputs.inventory = &session.inventory;
+  ItemEntity::tick_session(session.items, inputs, world);
+  items::item_entity_snapshot(session.items);
+}
+
+void tick_experience_orbs(Session& session, bool alive) {
+  DemoOrbWorld world(session);
+  OrbTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.game_mode;
+  inputs.pickup_allowed = alive;
+  inputs.inventory = &session.inventory;
+  inputs.player_random = &session.randoms[0];
+  ExperienceOrb::tick(session.orbs, inputs, world);
+}
 
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
@@ -42,8 +96,8 @@ void Session::tick() {
       view.previous_bob = view.current_bob;
       view.current_bob += (0.0f - view.current_bob) * 0.4f;
       pose_and_view_step(start_pose, speeds.walk);
-      rules->tick_item_entities(*this);
-      rules->tick_experience_orbs(*this, false);
+      tick_item_entities(*this);
+      tick_experience_orbs(*this, false);
     }
     ++tick_counter;
     return;
@@ -246,9 +300,9 @@ void Session::tick() {
     }
   }
   const Shared<PlayerInventory> before_items = inventory;
-  rules->tick_item_entities(*this);
+  tick_item_entities(*this);
   unlock_recipes_on_inventory_change(before_items, inventory, recipes);
-  rules->tick_experience_orbs(*this, true);
+  tick_experience_orbs(*this, true);
   tick_item_use();
   apply_consume_outcomes();
   refresh_held_kind();
