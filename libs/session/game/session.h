@@ -322,6 +322,8 @@ struct Session {
   void food_step();
   void respawn();
   void refresh_held_kind();
+  // Applies one input record; false when the steps that follow an input are skipped for it.
+  bool dispatch_input(const PlayerInput& input);
   // The inventory screen inputs (clicks, shift-clicks, drags and drops).
   void inventory_input(const PlayerInput& input);
   void apply_consume_outcomes();

@@ -5,6 +5,8 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
+#include "session/game/input_phase.h"
+#include "session/game/respawn.h"
 #include "session/game/session.h"
 #include "session/game/tick_helpers.h"
 
@@ -63,6 +65,36 @@ void tick_experience_orbs(Session& session, bool alive) {
   ExperienceOrb::tick(session.orbs, inputs, world);
 }
 
+// The demo world's answers to the input loop.
+class DemoInputs final : public input_phase::InputTarget {
+ public:
+  explicit DemoInputs(Session& session) : session_(session) {}
+
+  void count_down() override {
+    if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
+    ++session_.survival.ticks_alive;
+    if (session_.use_cooldown > 0) --session_.use_cooldown;
+  }
+  bool use_repeats() const override {
+    return session_.use_held && session_.use_cooldown == 0 && session_.item_use.state == kNoItemUse;
+  }
+  bool breaking_held() const override {
+    return session_.attack_held && session_.item_use.state == kNoItemUse &&
+           (session_.game_mode == 0 || session_.game_mode == 1);
+  }
+  bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
+  // The demo world has no chests to close.
+  void after_input(const Shared<PlayerInventory>& before) override {
+    session_.apply_consume_outcomes();
+    unlock_recipes_on_inventory_change(before, session_.inventory, session_.recipes);
+    session_.refresh_held_kind();
+  }
+  void continue_breaking() override { session_.continue_breaking(); }
+
+ private:
+  Session& session_;
+};
+
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -78,17 +110,9 @@ void Session::tick() {
   run_block_checks();
   if (death) {
     death_step();
-    bool respawned = false;
-    while (std::optional<PlayerInput> input = input_ring.pop_front()) {
-      if (input->kind() != InputKind::Respawn) continue;
-      if (death && death->ready) {
-        respawn();
-        respawned = true;
-      }
-      while (input_ring.pop_front()) {
-      }
-      break;
-    }
+    // The demo respawns at once where the saved world only requests it: its spawn is always known.
+    const bool respawned = respawn::drain_inputs(input_ring) && death && death->ready;
+    if (respawned) respawn();
     if (!respawned) {
       attack_held = false;
       mining.reset();
@@ -103,183 +127,8 @@ void Session::tick() {
     return;
   }
 
-  if (survival.hurt_cooldown >= 1) --survival.hurt_cooldown;
-  ++survival.ticks_alive;
-  if (use_cooldown > 0) --use_cooldown;
-
-  bool made_up = false;
-  for (;;) {
-    std::optional<PlayerInput> input = input_ring.pop_front();
-    if (!input) {
-      if (made_up || !use_held || use_cooldown != 0 || item_use.state != kNoItemUse || has_screen(inventory->screen)) {
-        break;
-      }
-      made_up = true;
-      input = PlayerInput(InputKind::Use);
-    }
-    const Shared<PlayerInventory> before = inventory;
-    bool after_steps = true;
-    switch (input->kind()) {
-      case InputKind::SetGameMode:
-      case InputKind::SetWeather:
-      case InputKind::TimeCommand:
-      case InputKind::ShowSeed: {
-        ChatEntry entry;
-        entry.kind = ChatKind::CommandsNotAvailable;
-        append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
-        break;
-      }
-      case InputKind::Respawn: break;
-      case InputKind::Movement: {
-        const auto* m = input->get<input::Movement>();
-        movement.forward = movement_axis(m->forward);
-        movement.strafe = movement_axis(m->sideways);
-        movement.jump = m->jump;
-        break;
-      }
-      case InputKind::KeyStates: {
-        const auto* k = input->get<input::KeyStates>();
-        movement.keys = {k->sprint, k->backward};
-        break;
-      }
-      case InputKind::SneakState: movement.sneak = input->get<input::Sneak>()->sneak; break;
-      case InputKind::Look: {
-        const auto* l = input->get<input::Look>();
-        if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
-          yaw += l->yaw_change;
-          pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
-        }
-        break;
-      }
-      case InputKind::SelectBlockKind: {
-        const BlockKind kind{input->get<input::SelectBlockKind>()->block_kind};
-        if (const std::optional<std::string_view> name = kind.name()) {
-          if (inventory->selected_slot < kHotbarSlots) {
-            PlayerInventory copy = *inventory;
-            if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
-              inventory = Shared<PlayerInventory>::make(std::move(copy));
-            }
-          }
-        }
-        break;
-      }
-      case InputKind::SelectHotbarSlot: {
-        const std::uint8_t slot = input->get<input::SelectHotbarSlot>()->slot;
-        if (slot < kHotbarSlots && slot != inventory->selected_slot) {
-          PlayerInventory& inv = PlayerInventory::make_mut(inventory);
-          inv.selected_slot = slot;
-          ++inv.revision;
-        }
-        break;
-      }
-      case InputKind::FlyingSpeed:
-        if (spectator()) {
-          flying_speed = std::clamp(flying_speed + static_cast<float>(input->get<input::FlyingSpeed>()->steps) * 0.005f,
-                                    0.0f, 0.2f);
-        }
-        break;
-      case InputKind::ToggleInventory: {
-        attack_held = false;
-        mining.reset();
-        item_use = ActiveItemUse{};
-        if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-          for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
-        }
-        break;
-      }
-      case InputKind::PlaceRecipe: {
-        const auto* r = input->get<input::PlaceRecipe>();
-        if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
-        PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes,
-                                                          r->shift != 0);
-        break;
-      }
-      case InputKind::NumberKeySwap: {
-        if (spectator() || !has_screen(inventory->screen)) break;
-        const auto* n = input->get<input::NumberKeySwap>();
-        const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-        std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
-                                                      target_kind, n->hotbar_index, creative(), recipes);
-        const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
-        for (ItemStack& stack : returned) {
-          throw_item_from_player(std::move(stack), from_result);
-        }
-        break;
-      }
-      case InputKind::SwapOffhand: {
-        if (spectator() || has_screen(inventory->screen)) break;
-        const PlayerInventory& inv = *inventory;
-        if (inv.selected_slot >= kHotbarSlots || (!inv.main[inv.selected_slot] && !inv.offhand)) break;
-        PlayerInventory& m = PlayerInventory::make_mut(inventory);
-        std::swap(m.main[m.selected_slot], m.offhand);
-        ++m.revision;
-        break;
-      }
-      case InputKind::DropSelected: {
-        if (spectator() || has_screen(inventory->screen)) break;
-        attack_held = false;
-        mining.reset();
-        PlayerInventory& m = PlayerInventory::make_mut(inventory);
-        if (m.selected_slot >= kHotbarSlots || !m.main[m.selected_slot]) break;
-        std::optional<ItemStack>& cell = m.main[m.selected_slot];
-        ItemStack dropped = *cell;
-        if (input->get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
-          cell.reset();
-        } else {
-          dropped.count = 1;
-          --cell->count;
-        }
-        ++m.revision;
-        throw_item_from_player(std::move(dropped), false);
-        break;
-      }
-      case InputKind::PickBlock:
-        if (!spectator() && !has_screen(inventory->screen)) pick_block();
-        break;
-      case InputKind::Attack: after_steps = attack(); break;
-      case InputKind::StopBreaking:
-        attack_held = false;
-        mining.reset();
-        break;
-      case InputKind::StopUsing:
-        use_held = false;
-        item_use = ActiveItemUse{};
-        break;
-      case InputKind::UseButtonState: {
-        const std::uint8_t held = input->get<input::UseButtonState>()->held;
-        use_held = held != 0;
-        if (held == 0) item_use = ActiveItemUse{};
-        break;
-      }
-      case InputKind::Use: use_or_place(); break;
-      case InputKind::ClickSlot:
-      case InputKind::ShiftClickSlot:
-      case InputKind::DragSlots:
-      case InputKind::DropFromSlot:
-      case InputKind::DropCarried: inventory_input(*input); break;
-      case InputKind::RecipeBookSettings: {
-        const auto* r = input->get<input::RecipeBookSettings>();
-        const RecipeBook& book = *inventory->recipe_book;
-        if (!has_screen(inventory->screen) ||
-            (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
-          break;
-        }
-        PlayerInventory& m = PlayerInventory::make_mut(inventory);
-        RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
-        edited.isGuiOpen = r->first != 0;
-        edited.isFilteringCraftable = r->second != 0;
-        ++m.revision;
-        break;
-      }
-      default: break;
-    }
-    if (!after_steps) continue;
-    apply_consume_outcomes();
-    unlock_recipes_on_inventory_change(before, inventory, recipes);
-    refresh_held_kind();
-  }
-
-  if (attack_held && item_use.state == kNoItemUse && (game_mode == 0 || game_mode == 1)) continue_breaking();
+  DemoInputs inputs(*this);
+  input_phase::drain(input_ring, inventory, inputs);
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();
@@ -313,6 +162,164 @@ void Session::tick() {
     death_step();
   }
   ++tick_counter;
+}
+
+bool Session::dispatch_input(const PlayerInput& input) {
+  switch (input.kind()) {
+      case InputKind::SetGameMode:
+      case InputKind::SetWeather:
+      case InputKind::TimeCommand:
+      case InputKind::ShowSeed: {
+        ChatEntry entry;
+        entry.kind = ChatKind::CommandsNotAvailable;
+        append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
+        break;
+      }
+      case InputKind::Respawn: break;
+      case InputKind::Movement: {
+        const auto* m = input.get<input::Movement>();
+        movement.forward = movement_axis(m->forward);
+        movement.strafe = movement_axis(m->sideways);
+        movement.jump = m->jump;
+        break;
+      }
+      case InputKind::KeyStates: {
+        const auto* k = input.get<input::KeyStates>();
+        movement.keys = {k->sprint, k->backward};
+        break;
+      }
+      case InputKind::SneakState: movement.sneak = input.get<input::Sneak>()->sneak; break;
+      case InputKind::Look: {
+        const auto* l = input.get<input::Look>();
+        if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
+          yaw += l->yaw_change;
+          pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
+        }
+        break;
+      }
+      case InputKind::SelectBlockKind: {
+        const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
+        if (const std::optional<std::string_view> name = kind.name()) {
+          if (inventory->selected_slot < kHotbarSlots) {
+            PlayerInventory copy = *inventory;
+            if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
+              inventory = Shared<PlayerInventory>::make(std::move(copy));
+            }
+          }
+        }
+        break;
+      }
+      case InputKind::SelectHotbarSlot: {
+        const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
+        if (slot < kHotbarSlots && slot != inventory->selected_slot) {
+          PlayerInventory& inv = PlayerInventory::make_mut(inventory);
+          inv.selected_slot = slot;
+          ++inv.revision;
+        }
+        break;
+      }
+      case InputKind::FlyingSpeed:
+        if (spectator()) {
+          flying_speed = std::clamp(flying_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f,
+                                    0.0f, 0.2f);
+        }
+        break;
+      case InputKind::ToggleInventory: {
+        attack_held = false;
+        mining.reset();
+        item_use = ActiveItemUse{};
+        if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+          for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
+        }
+        break;
+      }
+      case InputKind::PlaceRecipe: {
+        const auto* r = input.get<input::PlaceRecipe>();
+        if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
+        PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes,
+                                                          r->shift != 0);
+        break;
+      }
+      case InputKind::NumberKeySwap: {
+        if (spectator() || !has_screen(inventory->screen)) break;
+        const auto* n = input.get<input::NumberKeySwap>();
+        const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
+        std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
+                                                      target_kind, n->hotbar_index, creative(), recipes);
+        const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
+        for (ItemStack& stack : returned) {
+          throw_item_from_player(std::move(stack), from_result);
+        }
+        break;
+      }
+      case InputKind::SwapOffhand: {
+        if (spectator() || has_screen(inventory->screen)) break;
+        const PlayerInventory& inv = *inventory;
+        if (inv.selected_slot >= kHotbarSlots || (!inv.main[inv.selected_slot] && !inv.offhand)) break;
+        PlayerInventory& m = PlayerInventory::make_mut(inventory);
+        std::swap(m.main[m.selected_slot], m.offhand);
+        ++m.revision;
+        break;
+      }
+      case InputKind::DropSelected: {
+        if (spectator() || has_screen(inventory->screen)) break;
+        attack_held = false;
+        mining.reset();
+        PlayerInventory& m = PlayerInventory::make_mut(inventory);
+        if (m.selected_slot >= kHotbarSlots || !m.main[m.selected_slot]) break;
+        std::optional<ItemStack>& cell = m.main[m.selected_slot];
+        ItemStack dropped = *cell;
+        if (input.get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
+          cell.reset();
+        } else {
+          dropped.count = 1;
+          --cell->count;
+        }
+        ++m.revision;
+        throw_item_from_player(std::move(dropped), false);
+        break;
+      }
+      case InputKind::PickBlock:
+        if (!spectator() && !has_screen(inventory->screen)) pick_block();
+        break;
+      case InputKind::Attack: return attack();
+      case InputKind::StopBreaking:
+        attack_held = false;
+        mining.reset();
+        break;
+      case InputKind::StopUsing:
+        use_held = false;
+        item_use = ActiveItemUse{};
+        break;
+      case InputKind::UseButtonState: {
+        const std::uint8_t held = input.get<input::UseButtonState>()->held;
+        use_held = held != 0;
+        if (held == 0) item_use = ActiveItemUse{};
+        break;
+      }
+      case InputKind::Use: use_or_place(); break;
+      case InputKind::ClickSlot:
+      case InputKind::ShiftClickSlot:
+      case InputKind::DragSlots:
+      case InputKind::DropFromSlot:
+      case InputKind::DropCarried: inventory_input(input); break;
+      case InputKind::RecipeBookSettings: {
+        const auto* r = input.get<input::RecipeBookSettings>();
+        const RecipeBook& book = *inventory->recipe_book;
+        if (!has_screen(inventory->screen) ||
+            (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
+          break;
+        }
+        PlayerInventory& m = PlayerInventory::make_mut(inventory);
+        RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
+        edited.isGuiOpen = r->first != 0;
+        edited.isFilteringCraftable = r->second != 0;
+        ++m.revision;
+        break;
+      }
+      default: break;
+  }
+  return true;
 }
 
 void Session::inventory_input(const PlayerInput& input) {
