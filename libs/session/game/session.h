@@ -174,7 +174,8 @@ struct DemoRuleHooks {
   std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;
   std::function<std::optional<MiningRule>(std::string_view block_id)> mining_rule;
   std::function<Result<std::int32_t>(std::string_view block_id)> block_experience;
-  // Stands for the loot roll of a broken block, which the demo's held block stacks never win.
+  // Stands for a broken block's loot roll, whose drops a test cannot see where the held stack is the
+  // wrong tool for the block.
   std::function<void(const IVec3& position, std::string_view block_id)> drop_block_loot;
   std::function<Result<std::optional<ToolUse>>(const BlockState& block, std::string_view face)> use_tool;
 };
