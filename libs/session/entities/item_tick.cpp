@@ -7,6 +7,7 @@
 
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
+#include "session/entities/entity_tick_stages.h"
 #include "session/entities/orbs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
@@ -24,7 +25,6 @@ constexpr double kFluidRise = 0.0005000000237487257;
 constexpr double kFluidRiseCap = 0.05999999865889549;
 constexpr double kDeepFluid = static_cast<double>(0.1f);
 constexpr double kStillSpeed = 9.999999747378752e-6;
-constexpr double kSupportDrop = 0.5000010132789612;
 constexpr double kSplashWeight = static_cast<double>(0.2f);
 constexpr double kLavaPushFast = 0.007;
 constexpr double kLavaPushSlow = 0.0023333333333333335;
@@ -42,11 +42,6 @@ std::int32_t health_after(std::int32_t health, float amount) {
 Aabb item_box(const DVec3& p, const IVec3& o) {
   const double x = p[0] - o.x, y = p[1] - o.y, z = p[2] - o.z;
   return Aabb{{x - 0.125, y, z - 0.125}, {x + 0.125, y + 0.25, z + 0.125}};
-}
-
-bool strictly_overlap(const Aabb& a, const Aabb& b) {
-  return a.min[0] < b.max[0] && a.max[0] > b.min[0] && a.min[1] < b.max[1] && a.max[1] > b.min[1] &&
-         a.min[2] < b.max[2] && a.max[2] > b.min[2];
 }
 
 DVec3 push_fluids(const DVec3& motion, const EntityFluids& f, double lava_strength) {
@@ -150,17 +145,6 @@ class ColumnGrid {
   std::vector<Head> heads_;  // a power of two in size, at most half full
   std::size_t used_ = 0;
 };
-
-std::optional<IVec3> absolute_cell(const IVec3& cell, const IVec3& o) {
-  const std::int64_t x = std::int64_t{cell.x} + o.x;
-  const std::int64_t y = std::int64_t{cell.y} + o.y;
-  const std::int64_t z = std::int64_t{cell.z} + o.z;
-  const auto fits = [](std::int64_t v) {
-    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-  };
-  if (!fits(x) || !fits(y) || !fits(z)) return std::nullopt;
-  return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
-}
 
 ColumnKey column_of(const DVec3& p) {
   return {saturating_floor<std::int64_t>(p[0]), saturating_floor<std::int64_t>(p[2])};
@@ -320,22 +304,7 @@ bool apply_bubble_columns(ItemEntity& item, EntityWorld& world, const IVec3& o) 
     world.note_bubble_column_contact();
     return true;
   }
-  for (const BubbleContact& c : *columns) {
-    double& vy = item.motion[1];
-    if (c.drag) {
-      vy = std::max(vy - 0.03, c.at_top ? -0.9 : -0.3);
-    } else {
-      vy = c.at_top ? std::min(vy + 0.1, 1.8) : std::min(vy + 0.06, 0.7);
-    }
-    if (!c.at_top) {
-      if (item.identity != kSavedIdentity) item.fall_distance = 0.0;
-      if (item.saved_fall_distance) item.saved_fall_distance = 0.0;
-    }
-    world.note_bubble_column_contact();
-    if (c.at_top) {
-      if (const std::optional<IVec3> at = absolute_cell(c.position, o)) world.bubble_column_surface_effect(*at);
-    }
-  }
+  for (const BubbleContact& c : *columns) entity_stages::meet_bubble_column(item, c, world, o);
   return !columns->empty();
 }
 
@@ -385,13 +354,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       item.first_tick = false;
       item.in_water = water > 0;
     }
-    if (water > 0) {
-      if (item.saved_fall_distance) item.saved_fall_distance = 0.0;
-      if (item.identity != kSavedIdentity) item.fall_distance = 0.0;
-    } else if (lava > 0) {
-      if (item.saved_fall_distance) *item.saved_fall_distance /= 2.0;
-      if (item.identity != kSavedIdentity) item.fall_distance /= 2.0;
-    }
+    entity_stages::settle_fall_in_fluids(item, water, lava);
 
     // 7: burning.
     if (store.damage_context) {
@@ -435,36 +398,13 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
         if (*item.saved_fall_distance > landed) item.saved_fall_distance.reset();
       }
       // 14
-      std::optional<IVec3> support;
-      if (item.on_ground) {
-        const DVec3 rel{item.position[0] - o.x, item.position[1] - o.y, item.position[2] - o.z};
-        support = world.find_supporting_block(rel, 0.125, {0, 0, 0});
-        if (!support && !item.unsupported_on_ground)
-          support = world.find_supporting_block(rel, 0.125, {-m[0], 0, -m[2]});
-        item.unsupported_on_ground = !support;
-      } else {
-        item.unsupported_on_ground = false;
-      }
+      const DVec3 rel{item.position[0] - o.x, item.position[1] - o.y, item.position[2] - o.z};
+      const std::optional<IVec3> support = entity_stages::find_support(item, world, rel, 0.125, m);
       std::optional<EntityBlock> below;
-      if (saved && item.on_ground) {
-        const DVec3 rel{item.position[0] - o.x, item.position[1] - o.y, item.position[2] - o.z};
-        IVec3 b{saturating_floor<std::int32_t>(rel[0]), saturating_floor<std::int32_t>(rel[1] - kSupportDrop),
-                saturating_floor<std::int32_t>(rel[2])};
-        if (support) {
-          const std::optional<EntityBlock> s = world.block_at(*support);
-          b = s && (s->traits.has(BlockFlag::Wall) || s->traits.has(BlockFlag::FenceGate))
-                  ? *support
-                  : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
-          // Mostly the support itself, which is not read twice.
-          below = b == *support ? s : world.block_at(b);
-        } else {
-          below = world.block_at(b);
-        }
-      }
+      if (saved && item.on_ground) below = entity_stages::block_below(world, rel, support);
       // 15
       if (item.on_ground) {
-        if (item.identity != kSavedIdentity) item.fall_distance = 0.0;
-        if (item.saved_fall_distance) item.saved_fall_distance = 0.0;
+        entity_stages::reset_fall(item);
       } else if (dry && m[1] < 0) {
         const double fell = -static_cast<double>(static_cast<float>(m[1]));
         if (item.identity != kSavedIdentity) item.fall_distance += fell;
@@ -570,8 +510,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
         const Rain rain = world.rain_exposure(rel, 0.25);
         if (rain == Rain::Raining) item.fire_ticks = 0;
         if (rain == Rain::Unknown) store.weather_unknown = true;
-      } else if (!checked_floor_i32(rel[0]).has_value() || !checked_floor_i32(rel[1]).has_value() ||
-                 !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.25).has_value()) {
+      } else if (entity_stages::rain_cell_unknown(rel, 0.25)) {
         store.weather_unknown = true;
       }
     }
@@ -610,7 +549,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     // 33: pickup.
     if (it.pickup_delay != 0 || in.mode == 3 || !in.inventory) continue;
     if (it.owner && (!store.player_uuid || *it.owner != *store.player_uuid)) continue;
-    if (!strictly_overlap(item_box(it.position, o), pickup_box)) continue;
+    if (!entity_stages::strictly_overlap(item_box(it.position, o), pickup_box)) continue;
     const ItemStack before_pickup = it.stack;
     std::optional<ItemStack> offered = it.stack;
     const AddStackResult added = PlayerInventory::make_mut(*in.inventory).add_stack(offered, in.mode == 1);

@@ -8,6 +8,7 @@
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "resources/resource_id.h"
+#include "session/entities/entity_tick_stages.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
 #include "world/block_traits.h"
@@ -23,25 +24,14 @@ constexpr double kAirFriction = 0.9800000190734863;
 constexpr double kGroundFriction = 0.5880000591278076;
 constexpr double kStillSpeed = 9.999999747378752e-06;
 constexpr double kPlayerHalfWidth = 0.30000001192092896;
-constexpr double kSupportDrop = 0.5000010132789612;
 constexpr double kWaterPush = 0.014;
-
-std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out))
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  return out;
-}
 
 OrbCell cell_of(const DVec3& p) {
   return {saturating_floor<std::int64_t>(p[0]), saturating_floor<std::int64_t>(p[1]),
           saturating_floor<std::int64_t>(p[2])};
 }
 
-bool strictly_overlap(const Aabb& a, const Aabb& b) {
-  return a.min[0] < b.max[0] && a.max[0] > b.min[0] && a.min[1] < b.max[1] && a.max[1] > b.min[1] &&
-         a.min[2] < b.max[2] && a.max[2] > b.min[2];
-}
+using entity_stages::strictly_overlap;
 
 Aabb grown(const Aabb& b, double x, double y, double z) {
   return Aabb{{b.min[0] - x, b.min[1] - y, b.min[2] - z}, {b.max[0] + x, b.max[1] + y, b.max[2] + z}};
@@ -53,17 +43,6 @@ double ground_friction(NamedBlock kind) {
   if (kind == NamedBlock::BlueIce) return 0.9692200422286987;
   if (kind == NamedBlock::SlimeBlock) return 0.784000039100647;
   return kGroundFriction;
-}
-
-std::optional<IVec3> absolute_cell(const IVec3& cell, const IVec3& o) {
-  const std::int64_t x = std::int64_t{cell.x} + o.x;
-  const std::int64_t y = std::int64_t{cell.y} + o.y;
-  const std::int64_t z = std::int64_t{cell.z} + o.z;
-  const auto fits = [](std::int64_t v) {
-    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-  };
-  if (!fits(x) || !fits(y) || !fits(z)) return std::nullopt;
-  return IVec3{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
 }
 
 struct OrbTick {
@@ -154,13 +133,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     if (saved) fluids = world.fluids(box, box.min[1] + kEyeOffset);
     const double water = fluids.water.height;
     const double lava = fluids.lava.height;
-    if (water > 0) {
-      if (orb.saved_fall_distance) orb.saved_fall_distance = 0.0;
-      if (orb.identity != kSavedIdentity) orb.fall_distance = 0.0;
-    } else if (lava > 0) {
-      if (orb.saved_fall_distance) *orb.saved_fall_distance /= 2.0;
-      if (orb.identity != kSavedIdentity) orb.fall_distance /= 2.0;
-    }
+    entity_stages::settle_fall_in_fluids(orb, water, lava);
     // 7-8
     if (orb.invulnerable_time > 0) --orb.invulnerable_time;
     const EnchantmentRegistry* damage = store.damage_context ? store.damage_context->get() : nullptr;
@@ -252,21 +225,8 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         world.note_bubble_column_contact();
       } else {
         for (const BubbleContact& c : *columns) {
-          double& vy = me.motion[1];
-          if (c.drag) {
-            vy = std::max(vy - 0.03, c.at_top ? -0.9 : -0.3);
-          } else {
-            vy = c.at_top ? std::min(vy + 0.1, 1.8) : std::min(vy + 0.06, 0.7);
-          }
-          if (!c.at_top) {
-            if (me.saved_fall_distance) me.saved_fall_distance = 0.0;
-            if (me.identity != kSavedIdentity) me.fall_distance = 0.0;
-          }
-          me.diverged = true;
-          world.note_bubble_column_contact();
-          if (c.at_top) {
-            if (const std::optional<IVec3> at = absolute_cell(c.position, o)) world.bubble_column_surface_effect(*at);
-          }
+          me.diverged = true;  // a column's push leaves the path the trace can follow
+          entity_stages::meet_bubble_column(me, c, world, o);
         }
       }
     }
@@ -308,9 +268,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         const float b = me.random.next_float();
         push_ring(store.extinguish_sounds, ExtinguishSound{me.position, 1.6f + (a - b) * 0.4f});
       }
-    } else if (me.fire_ticks > 0 &&
-               (!checked_floor_i32(rel[0]).has_value() || !checked_floor_i32(rel[1]).has_value() ||
-                !checked_floor_i32(rel[2]).has_value() || !checked_floor_i32(rel[1] + 0.5).has_value())) {
+    } else if (me.fire_ticks > 0 && entity_stages::rain_cell_unknown(rel, 0.5)) {
       me.diverged = true;
     }
     // 18; an orb that stayed where it was keeps its section and cell.
@@ -334,32 +292,13 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     if (me.identity != kSavedIdentity) orbs::trace_movement(me, me.previous_position, me.position, plain);
     if (me.saved_compound && !plain) me.saved_fall_distance.reset();
     // 21: support and friction.
-    std::optional<IVec3> support;
-    if (me.on_ground) {
-      support = world.find_supporting_block(rel, 0.25, {0, 0, 0});
-      if (!support && !me.unsupported_on_ground) support = world.find_supporting_block(rel, 0.25, {-m[0], 0, -m[2]});
-      me.unsupported_on_ground = !support;
-    } else {
-      me.unsupported_on_ground = false;
-    }
+    const std::optional<IVec3> support = entity_stages::find_support(me, world, rel, 0.25, m);
     double f = kAirFriction;
     if (me.on_ground) {
       f = kGroundFriction;
       if (saved) {
-        IVec3 b{saturating_floor<std::int32_t>(rel[0]), saturating_floor<std::int32_t>(rel[1] - kSupportDrop),
-                saturating_floor<std::int32_t>(rel[2])};
-        std::optional<EntityBlock> below;
-        if (support) {
-          const std::optional<EntityBlock> s = world.block_at(*support);
-          b = s && (s->traits.has(BlockFlag::Wall) || s->traits.has(BlockFlag::FenceGate))
-                  ? *support
-                  : IVec3{support->x, saturating_floor<std::int32_t>(rel[1] - kSupportDrop), support->z};
-          // Mostly the support itself, which is not read twice.
-          below = b == *support ? s : world.block_at(b);
-        } else {
-          below = world.block_at(b);
-        }
-        if (below) f = ground_friction(below->traits.kind);
+        if (const std::optional<EntityBlock> below = entity_stages::block_below(world, rel, support))
+          f = ground_friction(below->traits.kind);
       }
     }
     for (int a = 0; a < 3; ++a) me.motion[a] *= f;
@@ -465,16 +404,7 @@ std::uint8_t ExperienceOrb::hurt(ExperienceOrb& orb, float amount, std::string_v
   } else if (orb.invulnerable || orb.invulnerable_time > 0) {
     return 2;
   }
-  const float left = static_cast<float>(orb.health) - amount;
-  if (std::isnan(left)) {
-    orb.health = 0;
-  } else if (left <= -2147483648.0f) {
-    orb.health = std::numeric_limits<std::int32_t>::min();
-  } else if (left >= 2147483648.0f) {
-    orb.health = std::numeric_limits<std::int32_t>::max();
-  } else {
-    orb.health = static_cast<std::int32_t>(left);
-  }
+  orb.health = saturating_cast<std::int32_t>(static_cast<float>(orb.health) - amount);
   return orb.health <= 0 ? 1 : 0;
 }
 
@@ -486,7 +416,7 @@ std::vector<std::size_t> merge_candidates(const OrbGrid& grid, const DVec3& posi
   for (std::int64_t dx = -1; dx <= 1; ++dx) {
     for (std::int64_t dy = -1; dy <= 1; ++dy) {
       for (std::int64_t dz = -1; dz <= 1; ++dz) {
-        const auto it = grid.find(OrbCell{add_saturating(c.x, dx), add_saturating(c.y, dy), add_saturating(c.z, dz)});
+        const auto it = grid.find(OrbCell{saturating_add(c.x, dx), saturating_add(c.y, dy), saturating_add(c.z, dz)});
         if (it != grid.end()) out.insert(out.end(), it->second.begin(), it->second.end());
       }
     }

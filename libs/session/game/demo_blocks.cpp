@@ -5,8 +5,17 @@
 #include <string>
 
 #include "core/error.h"
+#include "gamedata/interaction_loot.h"
+#include "session/blocks/block_loot.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/orbs.h"
 #include "session/game/session.h"
+#include "session/items/block_transformations.h"
+#include "session/items/durability.h"
 #include "session/items/item_readers.h"
+#include "session/items/tools.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -33,6 +42,52 @@ std::optional<BlockCheckKind> check_kind_of(BlockKind kind) {
   if (is_dirt_path(kind)) return BlockCheckKind::DirtPath;
   if (is_farmland(kind)) return BlockCheckKind::Farmland;
   return std::nullopt;
+}
+
+std::optional<MiningRule> mining_rule(std::string_view block_id, const std::optional<ItemStack>& held) {
+  const std::optional<BlockMiningClass> mining_class = tools::block_mining_class(block_id);
+  if (!mining_class) return std::nullopt;
+  const std::optional<ToolEvaluation> rule = tools::mining_speed(*mining_class, held ? &*held : nullptr);
+  if (!rule) return std::nullopt;
+  return MiningRule{static_cast<std::int32_t>(rule->damage_per_block), rule->correct_for_drops};
+}
+
+Result<std::int32_t> block_experience(Session& session, std::string_view block_id,
+                                      const std::optional<ItemStack>& held) {
+  const ActiveRegistries registries = session.registries();
+  const std::optional<std::int32_t> bonus = LOAM_TRY(inventory::block_experience_bonus(
+      block_id, held ? &*held : nullptr, &registries.enchantments(), session.randoms[2]));
+  return bonus.value_or(0);
+}
+
+MiningStep mining_step(const BreakReport& report) { return report.broken ? MiningStep{report.position} : MiningStep{}; }
+
+// Breaking progress: a start (which may break at once) or a tick.
+MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& target, bool starting) {
+  if (session.hooks.mining) return session.hooks.mining(session, target, starting);
+  const ItemStack* held = session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
+  if (starting) return mining_step(session.mining.start(target, held, session.creative(), session.on_ground));
+  return mining_step(session.mining.tick(target, held, session.creative(), MiningParams::demo(session.on_ground)));
+}
+
+// The installed transformation tables decide; a rule's loot is rolled with the tool's enchantments,
+// and a roll that fails (or has no loot data to roll from) drops the change.
+Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer& rules, const BlockState& block,
+                                        const IVec3& position, std::string_view face, const ItemStack& tool) {
+  if (session.hooks.use_tool) return session.hooks.use_tool(block, face);
+  const block_transformers::DemoWorldContext context{&session.world, position};
+  const std::optional<TransformationResult> result =
+      LOAM_TRY(block_transformers::find_transformation(rules, block, face, context));
+  if (!result) return std::optional<ToolUse>{};
+  std::vector<ItemStack> loot;
+  if (result->loot) {
+    if (!session.block_loot) return fail("block loot table unavailable");
+    const ToolContext with = LOAM_TRY(tool_context_of(tool));
+    const std::vector<LootDrop> drops = LOAM_TRY(interaction_loot::roll(**session.block_loot, *result->loot, with));
+    loot = LOAM_TRY(block_loot::drops_to_stacks(drops));
+  }
+  return std::optional<ToolUse>{
+      ToolUse{result->state, false, static_cast<std::int32_t>(result->item_damage_per_use), std::move(loot)}};
 }
 
 }  // namespace
@@ -134,7 +189,8 @@ void Session::push_entities_up(const IVec3& block) {
       view.current_position = position;
     }
   }
-  rules->push_small_entities_up(*this, block);
+  items::push_small_entities_up(items, block);
+  orbs::push_out_of_blocks(orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
 }
 
 std::optional<BreakTarget> Session::break_target() const {
@@ -161,18 +217,25 @@ void Session::break_block(const IVec3& at) {
   std::optional<ItemStack> held;
   if (inventory->selected_slot < kMainSlots) held = inventory->main[inventory->selected_slot];
   if (creative()) return;
-  const std::optional<MiningRule> rule = rules->mining_rule(*this, *id, held);
+  const std::optional<MiningRule> rule = hooks.mining_rule ? hooks.mining_rule(*id) : mining_rule(*id, held);
   if (rule && rule->damage_per_block != 0) {
     damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
   }
-  rules->drop_block_loot(*this, at, *id, held);
+  if (hooks.drop_block_loot) {
+    hooks.drop_block_loot(at, *id);
+  } else {
+    // The demo world always drops, and rolls without random sequences.
+    items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, game_mode, true,
+                                    block_loot ? &**block_loot : nullptr, std::nullopt, std::nullopt);
+  }
   if (!rule || !rule->correct_for_drops) return;
-  Result<std::int32_t> experience = rules->block_experience(*this, *id, held);
+  Result<std::int32_t> experience =
+      hooks.block_experience ? hooks.block_experience(*id) : block_experience(*this, *id, held);
   if (!experience) {
     write_step_error("ore experience for " + std::string(*id) + ": ", experience.error());
     return;
   }
-  if (*experience > 0) rules->spawn_experience_orbs(*this, DVec3{at.x + 0.5, at.y + 0.5, at.z + 0.5}, *experience);
+  if (*experience > 0) spawn_experience_orbs(orbs, DVec3{at.x + 0.5, at.y + 0.5, at.z + 0.5}, *experience);
 }
 
 void Session::pick_block() {
@@ -214,7 +277,7 @@ bool Session::attack() {
   }
   const std::optional<BreakTarget> target = break_target();
   if (!target) reset_ticker();
-  if (const MiningStep step = rules->start_mining(*this, target); step.finished) break_block(*step.finished);
+  if (const MiningStep step = advance_mining(*this, target, true); step.finished) break_block(*step.finished);
   return true;
 }
 
@@ -223,7 +286,7 @@ void Session::continue_breaking() {
   if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
   if (target) hands.start_attack_swing(kSwingMainHand, held, effects, breathing);
-  if (const MiningStep step = rules->tick_mining(*this, target); step.finished) break_block(*step.finished);
+  if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {
@@ -236,8 +299,8 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     if (tool_index >= block_transformers.size() || !block_transformers[tool_index]) continue;
     const ItemStack* stack = inventory->slot(hand.kind, hand.index);
     if (!stack) continue;
-    Result<std::optional<ToolUse>> answer = rules->use_tool(
-        *this, **block_transformers[tool_index], block_state_of_kind(block), hit.block, face_name(normal), *stack);
+    Result<std::optional<ToolUse>> answer = use_tool(*this, **block_transformers[tool_index],
+                                                     block_state_of_kind(block), hit.block, face_name(normal), *stack);
     if (!answer) return true;  // a failed loot roll drops the change
     if (!*answer) continue;
     const ToolUse& use = **answer;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/saturating.h"
 #include "core/sine_table.h"
+#include "session/entities/fall.h"
+#include "session/game/player_travel.h"
 #include "session/game/session.h"
 
 namespace loam {
@@ -15,6 +18,32 @@ constexpr std::string_view kSmallFall = "entity.player.small_fall";
 constexpr std::string_view kBigFall = "entity.player.big_fall";
 
 void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
+
+// The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
+// the landing table answers by its kind alone.
+Result<FallDamage> apply_fall_damage(Session& session) {
+  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
+                    saturating_floor(session.position[2])};
+  const BlockState landing = block_state_of_kind(session.world.block_at(below));
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const FallDamageResult result = LOAM_TRY(
+      fall::apply_fall_damage(context, session.survival.fall_distance, &landing, session.inventory, session.armor,
+                              vitals, session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  FallDamage out;
+  if (!result.hit) return out;
+  out.damage = static_cast<float>(result.damage);
+  out.armor_broke = true;  // the break effects play only for pieces the hit emptied
+  out.hit = DemoHurt{result.hit->amount, true, result.hit->new_hit};
+  if (result.damage_type) out.damage_type = *result.damage_type;
+  return out;
+}
 
 }  // namespace
 
@@ -119,7 +148,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     request.gravity = 0.08;
     request.slow_falling = slow_falling;
   }
-  const DVec3 moved = rules->travel(*this, request);
+  const DVec3 moved = travel::demo_travel(*this, request);
   if (spectator()) on_ground = false;
   const double distance = std::sqrt(moved[0] * moved[0] + moved[2] * moved[2]);
   view.current_walk += static_cast<float>(distance * 0.6);
@@ -152,7 +181,7 @@ void Session::landing_step(const DVec3& moved) {
   }
   const double fallen = s.fall_distance;
   const Shared<PlayerInventory> before = inventory;
-  Result<FallDamage> fall = rules->fall_damage(*this);
+  Result<FallDamage> fall = hooks.fall_damage ? hooks.fall_damage(*this) : apply_fall_damage(*this);
   if (!fall) {
     write_step_error("player fall damage: ", fall.error());
   } else {
@@ -160,7 +189,7 @@ void Session::landing_step(const DVec3& moved) {
     if (fall->damage > 0.0f) {
       bounded_sound_queue::push_static(sound_events, position, fall->damage < 5.0f ? kSmallFall : kBigFall, 1.0f, 1.0f);
       if (const std::optional<std::string_view> id = world.block_at(below).name()) {
-        if (std::optional<std::string> sound = rules->fall_sound_for_block(*id)) {
+        if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
           bounded_sound_queue::push_owned(sound_events, position, std::move(*sound), 0.5f, 0.75f);
         }
       }

@@ -8,8 +8,11 @@
 #include "resources/resource_id.h"
 #include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
+#include "session/entities/orbs.h"
+#include "session/entities/survival.h"
 #include "session/game/item_use_phase.h"
 #include "session/game/session.h"
+#include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
 namespace loam {
@@ -21,6 +24,22 @@ constexpr std::size_t kHunger = static_cast<std::size_t>(EffectSlotId::Hunger);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
 constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
+
+Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view damage_type) {
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const HurtResult hit =
+      LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
+                            vitals, session.game_mode, cooldown, session.randoms[2], &rules));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  if (!hit) return DemoHurt{};
+  return DemoHurt{hit->amount, true, hit->new_hit};
+}
 
 bool running(const EffectSlot& slot) {
   return slot.effect && (slot.effect->duration == kInfiniteEffectDuration || slot.effect->duration >= 1);
@@ -142,7 +161,7 @@ void Session::status_effects_step() {
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
   const Shared<PlayerInventory> before = inventory;
   PlayerInventory::make_mut(inventory);
-  Result<DemoHurt> result = rules->hurt(*this, 1.0f, damage_type);
+  Result<DemoHurt> result = hooks.hurt ? hooks.hurt(*this, 1.0f, damage_type) : apply_hurt(*this, 1.0f, damage_type);
   if (result && result->applied) play_armor_break_effects(*before);
   return result;
 }
@@ -150,7 +169,11 @@ Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
 void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result) {
   if (!result.applied) return;
   if (result.feedback) {
-    Result<bool> immune = rules->damage_type_has_tag(*this, "voxelmoor:no_knockback", damage_type);
+    constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
+    Result<bool> immune = hooks.damage_type_has_tag
+                              ? hooks.damage_type_has_tag(kNoKnockback, damage_type)
+                              : damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr,
+                                                            kNoKnockback, damage_type);
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {
@@ -168,9 +191,9 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
       }
     }
   }
-  std::optional<DamageTypeInfo> info;
+  std::optional<DamageTypeDefinition> info;
   if (result.damage > 0.0f || result.feedback) {
-    Result<DamageTypeInfo> looked_up = rules->damage_type(*this, damage_type);
+    Result<DamageTypeDefinition> looked_up = damage::damage_type_lookup(damage_context(), damage_type);
     if (!looked_up) {
       write_step_error("player damage type: ", looked_up.error());
     } else {
@@ -181,8 +204,7 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position,
-                                     damage::hurt_sound(static_cast<DamageEffects>(info->effects)), 1.0f,
+    bounded_sound_queue::push_static(sound_events, position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health <= 0.0f) {
@@ -204,8 +226,7 @@ void Session::death_step() {
     // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
     const std::int64_t amount =
         std::clamp<std::int64_t>(7 * static_cast<std::int64_t>(survival.experience_level), 0, 100);
-    rules->spawn_experience_orbs(*this, DVec3{position[0], position[1], position[2]},
-                                 static_cast<std::int32_t>(amount));
+    spawn_experience_orbs(orbs, DVec3{position[0], position[1], position[2]}, static_cast<std::int32_t>(amount));
   }
   attack_held = false;
   mining.reset();
@@ -315,7 +336,11 @@ void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::in
   std::optional<ItemStack> copy;
   if (const ItemStack* stack = inventory->slot(kind, index)) copy = *stack;
   PlayerInventory::make_mut(inventory);
-  if (!rules->damage_item(*this, kind, index, amount)) return;
+  if (amount < 0) return;
+  if (!inventory::damage_held_item(PlayerInventory::make_mut(inventory), kind, index,
+                                   static_cast<std::uint32_t>(amount), randoms[2])) {
+    return;
+  }
   if (copy && inventory->slot(kind, index) == nullptr) play_break_effects(*copy);
 }
 
@@ -333,16 +358,18 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 }
 
 void Session::food_step() {
-  const FoodStep step = rules->food_step(*this);
-  if (step.kind == FoodStep::Kind::Starve) {
+  HealthAndFood vitals = this->vitals();
+  const FoodStepAnswer step = survival::food_exhaustion_step(vitals, natural_regeneration, difficulty);
+  store_vitals(vitals);
+  if (step.kind == kFoodStarving) {
     Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());
     } else {
       hurt_feedback("voxelmoor:starve", *hurt);
     }
-  } else if (step.kind == FoodStep::Kind::Heal) {
-    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.heal));
+  } else if (step.kind == kFoodHeal) {
+    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.amount));
   }
   if (survival.health <= 0.0f) {
     record_death(kDemoCauseOther);

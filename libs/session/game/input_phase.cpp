@@ -224,38 +224,64 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
   return true;
 }
 
-void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  ActionState& a = p.actions;
-  if (a.hurt_cooldown >= 1) --a.hurt_cooldown;
-  ++a.ticks_alive;
-  if (a.use_cooldown > 0) --a.use_cooldown;
-
+void drain(RingQueue<PlayerInput>& ring, const Shared<PlayerInventory>& inventory, InputTarget& target) {
+  target.count_down();
   bool synthetic_made = false;
   for (;;) {
-    std::optional<PlayerInput> input = game.driver.input_ring.pop_front();
+    std::optional<PlayerInput> input = ring.pop_front();
     if (!input) {
-      const bool use_ready =
-          !synthetic_made && a.use_held == 1 && a.use_cooldown == 0 && p.active_use.state == kNoItemUse;
-      if (use_ready && !has_screen(game.inventory->screen)) {
-        synthetic_made = true;
-        input = PlayerInput(InputKind::Use);
-      } else {
-        if (a.attack_held == 1 && p.active_use.state == kNoItemUse && (p.game_mode == 0 || p.game_mode == 1)) {
-          breaking::continue_breaking(game);
-        }
-        break;
-      }
+      if (synthetic_made || !target.use_repeats() || has_screen(inventory->screen)) break;
+      synthetic_made = true;
+      input = PlayerInput(InputKind::Use);
     }
-    // The tick holds the handle from before the input, so any change the input makes copies the
+    // The loop holds the handle from before the input, so any change the input makes copies the
     // inventory and the recipe unlock sees it as a new handle.
-    const Shared<PlayerInventory> before = game.inventory;
-    if (!dispatch(game, *input)) continue;
-    survival::apply_consume_results(game);
-    chest_access::close_chest(game);
-    unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
-    p.held_block_kind = player_actions::held_block_kind(*game.inventory);
+    const Shared<PlayerInventory> before = inventory;
+    if (!target.dispatch(*input)) continue;
+    target.after_input(before);
   }
+  if (target.breaking_held()) target.continue_breaking();
+}
+
+namespace {
+
+// The saved game's answers to the input loop.
+class SavedInputs final : public InputTarget {
+ public:
+  explicit SavedInputs(LoadedGame& game) : game_(game) {}
+
+  void count_down() override {
+    ActionState& a = game_.player.actions;
+    if (a.hurt_cooldown >= 1) --a.hurt_cooldown;
+    ++a.ticks_alive;
+    if (a.use_cooldown > 0) --a.use_cooldown;
+  }
+  bool use_repeats() const override {
+    const PlayerState& p = game_.player;
+    return p.actions.use_held == 1 && p.actions.use_cooldown == 0 && p.active_use.state == kNoItemUse;
+  }
+  bool breaking_held() const override {
+    const PlayerState& p = game_.player;
+    return p.actions.attack_held == 1 && p.active_use.state == kNoItemUse && (p.game_mode == 0 || p.game_mode == 1);
+  }
+  bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
+  void after_input(const Shared<PlayerInventory>& before) override {
+    survival::apply_consume_results(game_);
+    chest_access::close_chest(game_);
+    unlock_recipes_on_inventory_change(before, game_.inventory, game_.installed.recipes);
+    game_.player.held_block_kind = player_actions::held_block_kind(*game_.inventory);
+  }
+  void continue_breaking() override { breaking::continue_breaking(game_); }
+
+ private:
+  LoadedGame& game_;
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  SavedInputs target(game);
+  drain(game.driver.input_ring, game.inventory, target);
 }
 
 }  // namespace loam::input_phase

@@ -155,9 +155,9 @@ void reset_player(LoadedGame& game, const std::array<double, 3>& local, float ya
 
 }  // namespace
 
-bool drain_inputs(DriverState& driver) {
+bool drain_inputs(RingQueue<PlayerInput>& ring) {
   bool requested = false;
-  while (std::optional<PlayerInput> input = driver.input_ring.pop_front()) {
+  while (std::optional<PlayerInput> input = ring.pop_front()) {
     if (input->kind() == InputKind::Respawn) requested = true;
   }
   return requested;

@@ -17,8 +17,9 @@ inline constexpr std::string_view kCannotRespawn = "cannot respawn: ";
 // reduced tick that runs while no respawn happens.
 namespace respawn {
 
-// Empties the input ring; true when a respawn request (kind 4) was among the records.
-bool drain_inputs(DriverState& driver);
+// Empties the input ring; true when a respawn request (kind 4) was among the records. The demo
+// world's dead player drains its ring the same way.
+bool drain_inputs(RingQueue<PlayerInput>& ring);
 
 // Requests a respawn when the death drops are done, nothing blocks it and either the immediate-respawn
 // rule or the player's request (with a usable respawn) asks for one.

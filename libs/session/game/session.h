@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,19 +130,6 @@ struct DemoHurt {
   bool feedback = false;
 };
 
-// The effects kind and exhaustion of a damage type.
-struct DamageTypeInfo {
-  float exhaustion = 0.0f;
-  std::uint8_t effects = 0;
-};
-
-// The answer of the food exhaustion step.
-struct FoodStep {
-  enum class Kind : std::uint8_t { Nothing, Heal, Starve };
-  Kind kind = Kind::Nothing;
-  float heal = 0.0f;
-};
-
 // The landing answer of the fall damage rules.
 struct FallDamage {
   float damage = 0.0f;  // the computed whole points, before the reductions
@@ -175,41 +163,21 @@ struct Session;
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
 
-// The rules the demo Session calls of entities, items, mining and loot; each member is the game's own
-// rule, and the demo's tests replace single members to script an answer.
-class DemoRules {
- public:
-  virtual ~DemoRules() = default;
-  // Moves the player one tick; returns the distance moved (x, y, z).
-  virtual DVec3 travel(Session& session, const DemoTravelRequest& request);
-  virtual Result<DemoHurt> hurt(Session& session, float amount, std::string_view damage_type);
-  virtual Result<DamageTypeInfo> damage_type(Session& session, std::string_view damage_type);
-  virtual Result<bool> damage_type_has_tag(const Session& session, std::string_view tag, std::string_view damage_type);
-  virtual Result<FallDamage> fall_damage(Session& session);
-  virtual std::optional<std::string> fall_sound_for_block(std::string_view block_id);
-  virtual FoodStep food_step(Session& session);
-  virtual void spawn_experience_orbs(Session& session, const DVec3& position, std::int32_t amount);
-  virtual void tick_item_entities(Session& session);
-  virtual void tick_experience_orbs(Session& session, bool alive);
-  // Lifts dropped items and orbs out of a block cell that became full.
-  virtual void push_small_entities_up(Session& session, const IVec3& block);
-  virtual std::optional<MiningRule> mining_rule(const Session& session, std::string_view block_id,
-                                                const std::optional<ItemStack>& held);
-  // The experience that breaking the block with the held stack gives.
-  virtual Result<std::int32_t> block_experience(Session& session, std::string_view block_id,
-                                                const std::optional<ItemStack>& held);
-  virtual void drop_block_loot(Session& session, const IVec3& position, std::string_view block_id,
-                               const std::optional<ItemStack>& held);
-  // Breaking progress: a start (which may break at once) and a tick.
-  virtual MiningStep start_mining(Session& session, const std::optional<BreakTarget>& target);
-  virtual MiningStep tick_mining(Session& session, const std::optional<BreakTarget>& target);
-  // What a tool does to a block on a face under the installed rules: none when the rules do not
-  // answer; an error when the rule's loot could not be rolled.
-  virtual Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer& rules,
-                                                  const BlockState& block, const IVec3& position, std::string_view face,
-                                                  const ItemStack& tool);
-  // Wears the item in a slot by `amount`; true when the damage was applied.
-  virtual bool damage_item(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
+// The few rule answers a test scripts because the demo world's own blocks and data never give them
+// (a hurt that fails, a tool rule an ore does not have, a fall of exactly so much damage). An empty
+// member runs the game's own rule; the game never fills one.
+struct DemoRuleHooks {
+  std::function<Result<DemoHurt>(Session&, float amount, std::string_view damage_type)> hurt;
+  std::function<Result<bool>(std::string_view tag, std::string_view damage_type)> damage_type_has_tag;
+  std::function<Result<FallDamage>(Session&)> fall_damage;
+  // Breaking progress: a start (`starting`, which may break at once) or a tick.
+  std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;
+  std::function<std::optional<MiningRule>(std::string_view block_id)> mining_rule;
+  std::function<Result<std::int32_t>(std::string_view block_id)> block_experience;
+  // Stands for a broken block's loot roll, whose drops a test cannot see where the held stack is the
+  // wrong tool for the block.
+  std::function<void(const IVec3& position, std::string_view block_id)> drop_block_loot;
+  std::function<Result<std::optional<ToolUse>>(const BlockState& block, std::string_view face)> use_tool;
 };
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
@@ -295,7 +263,7 @@ struct Session {
   Shared<EnchantmentRegistry> enchantments;
   std::array<std::optional<Shared<BlockTransformer>>, 3> block_transformers;  // axe, shovel, hoe
 
-  std::unique_ptr<DemoRules> rules = std::make_unique<DemoRules>();
+  DemoRuleHooks hooks;
 
   static Session new_demo();
   static Session make(BlockWorld world);
@@ -355,6 +323,8 @@ struct Session {
   void food_step();
   void respawn();
   void refresh_held_kind();
+  // Applies one input record; false when the steps that follow an input are skipped for it.
+  bool dispatch_input(const PlayerInput& input);
   // The inventory screen inputs (clicks, shift-clicks, drags and drops).
   void inventory_input(const PlayerInput& input);
   void apply_consume_outcomes();

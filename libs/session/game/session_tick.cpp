@@ -2,12 +2,98 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/entities/entity_worlds.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/orb_tick.h"
+#include "session/game/input_phase.h"
+#include "session/game/respawn.h"
 #include "session/game/session.h"
+#include "session/game/tick_helpers.h"
 
 namespace loam {
 namespace {
 
 constexpr float kPitchLimit = 1.5707964f;
+
+// The demo cells with the player's experience record, so that a picked-up orb's value is credited.
+class DemoOrbWorld final : public EntityWorld {
+ public:
+  explicit DemoOrbWorld(Session& session) : session_(session), blocks_(session.world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override {
+    return blocks_.move_box(box, motion, on_ground);
+  }
+  bool box_is_free(const Aabb& box) override { return blocks_.box_is_free(box); }
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override {
+    return blocks_.find_supporting_block(position, half_width, offset);
+  }
+  bool add_experience(std::int32_t points) override {
+    DemoSurvival& s = session_.survival;
+    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    if (!Experience::add_points(experience, s.score, points)) return false;
+    s.experience_progress = experience.progress;
+    s.experience_level = experience.level;
+    s.experience_total = experience.total;
+    return true;
+  }
+
+ private:
+  Session& session_;
+  DemoEntityWorld blocks_;
+};
+
+void tick_item_entities(Session& session) {
+  DemoEntityWorld world(session.world);
+  ItemTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.death ? std::uint8_t{3} : session.game_mode;
+  inputs.inventory = &session.inventory;
+  ItemEntity::tick_session(session.items, inputs, world);
+  items::item_entity_snapshot(session.items);
+}
+
+void tick_experience_orbs(Session& session, bool alive) {
+  DemoOrbWorld world(session);
+  OrbTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.game_mode;
+  inputs.pickup_allowed = alive;
+  inputs.inventory = &session.inventory;
+  inputs.player_random = &session.randoms[0];
+  ExperienceOrb::tick(session.orbs, inputs, world);
+}
+
+// The demo world's answers to the input loop.
+class DemoInputs final : public input_phase::InputTarget {
+ public:
+  explicit DemoInputs(Session& session) : session_(session) {}
+
+  void count_down() override {
+    if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
+    ++session_.survival.ticks_alive;
+    if (session_.use_cooldown > 0) --session_.use_cooldown;
+  }
+  bool use_repeats() const override {
+    return session_.use_held && session_.use_cooldown == 0 && session_.item_use.state == kNoItemUse;
+  }
+  bool breaking_held() const override {
+    return session_.attack_held && session_.item_use.state == kNoItemUse &&
+           (session_.game_mode == 0 || session_.game_mode == 1);
+  }
+  bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
+  // The demo world has no chests to close.
+  void after_input(const Shared<PlayerInventory>& before) override {
+    session_.apply_consume_outcomes();
+    unlock_recipes_on_inventory_change(before, session_.inventory, session_.recipes);
+    session_.refresh_held_kind();
+  }
+  void continue_breaking() override { session_.continue_breaking(); }
+
+ private:
+  Session& session_;
+};
 
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
@@ -24,17 +110,9 @@ void Session::tick() {
   run_block_checks();
   if (death) {
     death_step();
-    bool respawned = false;
-    while (std::optional<PlayerInput> input = input_ring.pop_front()) {
-      if (input->kind() != InputKind::Respawn) continue;
-      if (death && death->ready) {
-        respawn();
-        respawned = true;
-      }
-      while (input_ring.pop_front()) {
-      }
-      break;
-    }
+    // The demo respawns at once where the saved world only requests it: its spawn is always known.
+    const bool respawned = respawn::drain_inputs(input_ring) && death && death->ready;
+    if (respawned) respawn();
     if (!respawned) {
       attack_held = false;
       mining.reset();
@@ -42,30 +120,52 @@ void Session::tick() {
       view.previous_bob = view.current_bob;
       view.current_bob += (0.0f - view.current_bob) * 0.4f;
       pose_and_view_step(start_pose, speeds.walk);
-      rules->tick_item_entities(*this);
-      rules->tick_experience_orbs(*this, false);
+      tick_item_entities(*this);
+      tick_experience_orbs(*this, false);
     }
     ++tick_counter;
     return;
   }
 
-  if (survival.hurt_cooldown >= 1) --survival.hurt_cooldown;
-  ++survival.ticks_alive;
-  if (use_cooldown > 0) --use_cooldown;
-
-  bool made_up = false;
-  for (;;) {
-    std::optional<PlayerInput> input = input_ring.pop_front();
-    if (!input) {
-      if (made_up || !use_held || use_cooldown != 0 || item_use.state != kNoItemUse || has_screen(inventory->screen)) {
-        break;
+  DemoInputs inputs(*this);
+  input_phase::drain(input_ring, inventory, inputs);
+  refresh_armor();
+  validate_item_use();
+  apply_consume_outcomes();
+  status_effects_step();
+  speeds = movement_speeds();
+  const std::array<double, 3> before_move = position;
+  movement_step(speeds);
+  landing_step(DVec3{position[0] - before_move[0], position[1] - before_move[1], position[2] - before_move[2]});
+  pose_and_view_step(start_pose, start_speed);
+  if (std::holds_alternative<CraftingTableScreen>(inventory->screen)) {
+    const IVec3 table = std::get<CraftingTableScreen>(inventory->screen).position;
+    const BlockKind block = world.block_at(table);
+    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
+    if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
-      made_up = true;
-      input = PlayerInput(InputKind::Use);
     }
-    const Shared<PlayerInventory> before = inventory;
-    bool after_steps = true;
-    switch (input->kind()) {
+  }
+  const Shared<PlayerInventory> before_items = inventory;
+  tick_item_entities(*this);
+  unlock_recipes_on_inventory_change(before_items, inventory, recipes);
+  tick_experience_orbs(*this, true);
+  tick_item_use();
+  apply_consume_outcomes();
+  refresh_held_kind();
+  attack_charge_step();
+  food_step();
+  if (!death && survival.health <= 0.0f) {
+    record_death(kDemoCauseOther);
+    death_step();
+  }
+  ++tick_counter;
+}
+
+bool Session::dispatch_input(const PlayerInput& input) {
+  switch (input.kind()) {
       case InputKind::SetGameMode:
       case InputKind::SetWeather:
       case InputKind::TimeCommand:
@@ -77,20 +177,20 @@ void Session::tick() {
       }
       case InputKind::Respawn: break;
       case InputKind::Movement: {
-        const auto* m = input->get<input::Movement>();
+        const auto* m = input.get<input::Movement>();
         movement.forward = movement_axis(m->forward);
         movement.strafe = movement_axis(m->sideways);
         movement.jump = m->jump;
         break;
       }
       case InputKind::KeyStates: {
-        const auto* k = input->get<input::KeyStates>();
+        const auto* k = input.get<input::KeyStates>();
         movement.keys = {k->sprint, k->backward};
         break;
       }
-      case InputKind::SneakState: movement.sneak = input->get<input::Sneak>()->sneak; break;
+      case InputKind::SneakState: movement.sneak = input.get<input::Sneak>()->sneak; break;
       case InputKind::Look: {
-        const auto* l = input->get<input::Look>();
+        const auto* l = input.get<input::Look>();
         if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
           yaw += l->yaw_change;
           pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
@@ -98,7 +198,7 @@ void Session::tick() {
         break;
       }
       case InputKind::SelectBlockKind: {
-        const BlockKind kind{input->get<input::SelectBlockKind>()->block_kind};
+        const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
         if (const std::optional<std::string_view> name = kind.name()) {
           if (inventory->selected_slot < kHotbarSlots) {
             PlayerInventory copy = *inventory;
@@ -110,7 +210,7 @@ void Session::tick() {
         break;
       }
       case InputKind::SelectHotbarSlot: {
-        const std::uint8_t slot = input->get<input::SelectHotbarSlot>()->slot;
+        const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
         if (slot < kHotbarSlots && slot != inventory->selected_slot) {
           PlayerInventory& inv = PlayerInventory::make_mut(inventory);
           inv.selected_slot = slot;
@@ -120,7 +220,7 @@ void Session::tick() {
       }
       case InputKind::FlyingSpeed:
         if (spectator()) {
-          flying_speed = std::clamp(flying_speed + static_cast<float>(input->get<input::FlyingSpeed>()->steps) * 0.005f,
+          flying_speed = std::clamp(flying_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f,
                                     0.0f, 0.2f);
         }
         break;
@@ -134,7 +234,7 @@ void Session::tick() {
         break;
       }
       case InputKind::PlaceRecipe: {
-        const auto* r = input->get<input::PlaceRecipe>();
+        const auto* r = input.get<input::PlaceRecipe>();
         if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
         PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes,
                                                           r->shift != 0);
@@ -142,7 +242,7 @@ void Session::tick() {
       }
       case InputKind::NumberKeySwap: {
         if (spectator() || !has_screen(inventory->screen)) break;
-        const auto* n = input->get<input::NumberKeySwap>();
+        const auto* n = input.get<input::NumberKeySwap>();
         const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
         std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
                                                       target_kind, n->hotbar_index, creative(), recipes);
@@ -169,7 +269,7 @@ void Session::tick() {
         if (m.selected_slot >= kHotbarSlots || !m.main[m.selected_slot]) break;
         std::optional<ItemStack>& cell = m.main[m.selected_slot];
         ItemStack dropped = *cell;
-        if (input->get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
+        if (input.get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
           cell.reset();
         } else {
           dropped.count = 1;
@@ -182,7 +282,7 @@ void Session::tick() {
       case InputKind::PickBlock:
         if (!spectator() && !has_screen(inventory->screen)) pick_block();
         break;
-      case InputKind::Attack: after_steps = attack(); break;
+      case InputKind::Attack: return attack();
       case InputKind::StopBreaking:
         attack_held = false;
         mining.reset();
@@ -192,7 +292,7 @@ void Session::tick() {
         item_use = ActiveItemUse{};
         break;
       case InputKind::UseButtonState: {
-        const std::uint8_t held = input->get<input::UseButtonState>()->held;
+        const std::uint8_t held = input.get<input::UseButtonState>()->held;
         use_held = held != 0;
         if (held == 0) item_use = ActiveItemUse{};
         break;
@@ -202,9 +302,9 @@ void Session::tick() {
       case InputKind::ShiftClickSlot:
       case InputKind::DragSlots:
       case InputKind::DropFromSlot:
-      case InputKind::DropCarried: inventory_input(*input); break;
+      case InputKind::DropCarried: inventory_input(input); break;
       case InputKind::RecipeBookSettings: {
-        const auto* r = input->get<input::RecipeBookSettings>();
+        const auto* r = input.get<input::RecipeBookSettings>();
         const RecipeBook& book = *inventory->recipe_book;
         if (!has_screen(inventory->screen) ||
             (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
@@ -218,47 +318,8 @@ void Session::tick() {
         break;
       }
       default: break;
-    }
-    if (!after_steps) continue;
-    apply_consume_outcomes();
-    unlock_recipes_on_inventory_change(before, inventory, recipes);
-    refresh_held_kind();
   }
-
-  if (attack_held && item_use.state == kNoItemUse && (game_mode == 0 || game_mode == 1)) continue_breaking();
-  refresh_armor();
-  validate_item_use();
-  apply_consume_outcomes();
-  status_effects_step();
-  speeds = movement_speeds();
-  const std::array<double, 3> before_move = position;
-  movement_step(speeds);
-  landing_step(DVec3{position[0] - before_move[0], position[1] - before_move[1], position[2] - before_move[2]});
-  pose_and_view_step(start_pose, start_speed);
-  if (std::holds_alternative<CraftingTableScreen>(inventory->screen)) {
-    const IVec3 table = std::get<CraftingTableScreen>(inventory->screen).position;
-    const BlockKind block = world.block_at(table);
-    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
-    if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
-      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
-      }
-    }
-  }
-  const Shared<PlayerInventory> before_items = inventory;
-  rules->tick_item_entities(*this);
-  unlock_recipes_on_inventory_change(before_items, inventory, recipes);
-  rules->tick_experience_orbs(*this, true);
-  tick_item_use();
-  apply_consume_outcomes();
-  refresh_held_kind();
-  attack_charge_step();
-  food_step();
-  if (!death && survival.health <= 0.0f) {
-    record_death(kDemoCauseOther);
-    death_step();
-  }
-  ++tick_counter;
+  return true;
 }
 
 void Session::inventory_input(const PlayerInput& input) {

@@ -70,7 +70,7 @@ void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {
-  respawn::trigger(game, respawn::drain_inputs(game.driver));
+  respawn::trigger(game, respawn::drain_inputs(game.driver.input_ring));
   loam::update_respawn_availability(game);
   return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 
 #include "gamedata/block_transformer.h"
 #include "session/game/session.h"
@@ -9,7 +10,6 @@
 namespace loam {
 namespace {
 
-using testing::recorded_session;
 using testing::run_ticks;
 
 const BlockKind kDirt = BlockKind::of(BlockKind::kDirt);
@@ -140,17 +140,18 @@ TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
 }
 
 TEST(DemoBlocks, CreativeBreakingLeavesAirAndDropsNothing) {
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
+  s.set_block_loot_tables(testing::self_dropping_loot({"grass_block"}));
   s.game_mode = 1;
   s.break_block({0, 2, 5});
   EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
-  EXPECT_TRUE(rules->loot_drops.empty());
+  EXPECT_TRUE(s.items.items.empty());
   s.game_mode = 0;
   s.break_block({1, 2, 5});
-  ASSERT_EQ(rules->loot_drops.size(), 1u);
-  EXPECT_EQ(rules->loot_drops[0].second, "voxelmoor:grass_block");
+  ASSERT_EQ(s.items.items.size(), 1u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
   s.break_block({1, 2, 5});  // air: nothing more
-  EXPECT_EQ(rules->loot_drops.size(), 1u);
+  EXPECT_EQ(s.items.items.size(), 1u);
 }
 
 TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
@@ -195,27 +196,17 @@ namespace loam {
 namespace {
 
 // Tool rules that turn any block into farmland, with or without air above.
-class HoeRules final : public DemoRules {
- public:
+struct HoeRules {
   bool needs_air_above = false;
   std::vector<std::string> asked;
-  std::vector<std::int32_t> wear;
-  Result<std::optional<ToolUse>> use_tool(Session&, const BlockTransformer&, const BlockState& block, const IVec3&,
-                                          std::string_view face, const ItemStack&) override {
-    asked.push_back(block.name + " " + std::string(face));
-    return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, needs_air_above, 1, {}});
-  }
-  bool damage_item(Session&, ItemSlotKind, std::uint8_t, std::int32_t amount) override {
-    wear.push_back(amount);
-    return true;
-  }
 };
 
-Session hoeing_session(HoeRules*& rules) {
+Session hoeing_session(HoeRules& rules) {
   Session s = Session::new_demo();
-  auto owned = std::make_unique<HoeRules>();
-  rules = owned.get();
-  s.rules = std::move(owned);
+  s.hooks.use_tool = [&rules](const BlockState& block, std::string_view face) -> Result<std::optional<ToolUse>> {
+    rules.asked.push_back(block.name + " " + std::string(face));
+    return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, rules.needs_air_above, 1, {}});
+  };
   PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
   s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make());
   s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
@@ -223,24 +214,24 @@ Session hoeing_session(HoeRules*& rules) {
 }
 
 TEST(DemoToolUse, AHoeTurnsTheClickedBlockThroughTheInstalledRules) {
-  HoeRules* rules = nullptr;
+  HoeRules rules;
   Session s = hoeing_session(rules);
   s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
   s.use_or_place();
-  EXPECT_EQ(rules->asked, std::vector<std::string>{"voxelmoor:dirt up"});
+  EXPECT_EQ(rules.asked, std::vector<std::string>{"voxelmoor:dirt up"});
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
-  EXPECT_EQ(rules->wear, std::vector<std::int32_t>{1});
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 1);
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());  // handled: nothing placed
 }
 
 TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
-  HoeRules* rules = nullptr;
+  HoeRules rules;
   Session s = hoeing_session(rules);
-  rules->needs_air_above = true;
+  rules.needs_air_above = true;
   s.use_or_place();
-  EXPECT_EQ(rules->asked.size(), 1u);
+  EXPECT_EQ(rules.asked.size(), 1u);
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
-  EXPECT_TRUE(rules->wear.empty());
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 0);
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
 }
 
@@ -287,11 +278,11 @@ TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
 }
 
 TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
-  HoeRules* rules = nullptr;
+  HoeRules rules;
   Session s = hoeing_session(rules);
   s.block_transformers[2].reset();
   s.use_or_place();
-  EXPECT_TRUE(rules->asked.empty());
+  EXPECT_TRUE(rules.asked.empty());
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
 }
 
@@ -301,26 +292,19 @@ TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
 namespace loam {
 namespace {
 
-// Mining rules with a scripted tool rule and experience answer.
-class OreRules final : public DemoRules {
- public:
+// Mining rules with a scripted tool rule and experience answer, for a player who holds a pickaxe.
+struct OreRules {
   std::optional<MiningRule> rule;
   Result<std::int32_t> experience = 3;
-  std::vector<std::int32_t> wear;
-  std::vector<std::int32_t> orbs;
-  std::uint32_t loot = 0;
-  std::optional<MiningRule> mining_rule(const Session&, std::string_view, const std::optional<ItemStack>&) override {
-    return rule;
+  testing::LootRequests loot;
+
+  void install(Session& session) {
+    session.hooks.mining_rule = [this](std::string_view) { return rule; };
+    session.hooks.block_experience = [this](std::string_view) { return experience; };
+    session.hooks.drop_block_loot = loot.hook();
+    PlayerInventory& inv = PlayerInventory::make_mut(session.inventory);
+    inv.main[inv.selected_slot] = *ItemStack::make("voxelmoor:wooden_pickaxe", 1, 1, NbtCompound{});
   }
-  Result<std::int32_t> block_experience(Session&, std::string_view, const std::optional<ItemStack>&) override {
-    return experience;
-  }
-  bool damage_item(Session&, ItemSlotKind, std::uint8_t, std::int32_t amount) override {
-    wear.push_back(amount);
-    return true;
-  }
-  void spawn_experience_orbs(Session&, const DVec3&, std::int32_t amount) override { orbs.push_back(amount); }
-  void drop_block_loot(Session&, const IVec3&, std::string_view, const std::optional<ItemStack>&) override { ++loot; }
 };
 
 TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
@@ -339,26 +323,25 @@ TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
   };
   for (const Case& c : cases) {
     Session s = Session::new_demo();
-    auto rules = std::make_unique<OreRules>();
-    OreRules& r = *rules;
-    s.rules = std::move(rules);
+    OreRules r;
+    r.install(s);
     r.rule = c.rule;
     s.game_mode = c.mode;
     s.world.set_block({3, 3, 3}, *BlockKind::from_name("voxelmoor:coal_ore"));
     s.break_block({3, 3, 3});
     EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present());
-    EXPECT_EQ(r.wear, c.wear);
-    EXPECT_EQ(r.orbs, c.orbs);
-    EXPECT_EQ(r.loot, c.loot);
+    EXPECT_EQ(testing::wear_in_slot(s, s.inventory->selected_slot), std::accumulate(c.wear.begin(), c.wear.end(), 0));
+    EXPECT_EQ(testing::orb_experience(s), std::accumulate(c.orbs.begin(), c.orbs.end(), 0));
+    EXPECT_EQ(r.loot.drops.size(), c.loot);
   }
 }
 
 TEST(DemoBreaking, AFailedExperienceBonusIsReportedAndTheBlockStaysBroken) {
   Session s = Session::new_demo();
-  auto rules = std::make_unique<OreRules>();
-  rules->rule = MiningRule{0, true};
-  rules->experience = fail("enchantment data is broken");
-  s.rules = std::move(rules);
+  OreRules r;
+  r.install(s);
+  r.rule = MiningRule{0, true};
+  r.experience = fail("enchantment data is broken");
   ::testing::internal::CaptureStderr();
   s.break_block({0, 2, 5});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

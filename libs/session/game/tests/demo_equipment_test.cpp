@@ -11,7 +11,6 @@
 namespace loam {
 namespace {
 
-using testing::recorded_session;
 using testing::run_ticks;
 
 std::optional<ItemStack> plain_stack(std::string id, std::int32_t count, std::uint32_t max = 64) {
@@ -79,7 +78,7 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
 }
 
 TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
   inv.main[3] = plain_stack("voxelmoor:bread", 2);
   inv.selected_slot = 3;

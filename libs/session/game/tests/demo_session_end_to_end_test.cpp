@@ -8,12 +8,13 @@ namespace loam {
 namespace {
 
 using testing::millis;
-using testing::recorded_session;
 
 // A new demo world played through the client's calls only: inputs, advances and the published view.
 TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
-  auto [s, rules] = recorded_session();
-  rules->finish_mining_on_tick = 3;
+  Session s = Session::new_demo();
+  s.hooks.mining = testing::mining_in_ticks(3);
+  testing::LootRequests loot;
+  s.hooks.drop_block_loot = loot.hook();
 
   s.advance({1, 0});
   EXPECT_EQ(s.tick_counter, 5u);
@@ -35,9 +36,9 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   ASSERT_TRUE(s.published->mining);
   s.advance(millis(50));
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
-  ASSERT_EQ(rules->loot_drops.size(), 1u);
-  EXPECT_EQ(rules->loot_drops[0].first, (IVec3{0, 3, 4}));
-  EXPECT_EQ(rules->loot_drops[0].second, "voxelmoor:stone");
+  ASSERT_EQ(loot.drops.size(), 1u);
+  EXPECT_EQ(loot.drops[0].first, (IVec3{0, 3, 4}));
+  EXPECT_EQ(loot.drops[0].second, "voxelmoor:stone");
   s.push_input(PlayerInput(InputKind::StopBreaking));
 
   s.survival.health = 3.0f;
@@ -61,7 +62,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   for (int i = 0; i < 200 && !s.death; ++i) s.advance(millis(50));
   ASSERT_TRUE(s.death);
   EXPECT_EQ(s.death->cause, kDemoCauseOther);
-  EXPECT_EQ(rules->orb_amounts, std::vector<std::int32_t>{100});
+  EXPECT_EQ(testing::orb_experience(s), 100);
   ASSERT_TRUE(s.published->death);
   EXPECT_EQ(s.published->death->state, kDeathStateRespawnAvailable);
   const std::vector<SoundRecord> sounds = s.take_sound_events();

@@ -8,22 +8,24 @@
 namespace loam {
 namespace {
 
-using testing::recorded_session;
+using testing::orb_experience;
 using testing::run_ticks;
 
 // Damage scripted per call, the way the shared damage rules answer.
-class ScriptedHurtRules final : public DemoRules {
- public:
+struct ScriptedHurt {
   DemoHurt answer{1.0f, true, true};
   bool fails = false;
   bool in_no_knockback = false;
-  Result<DemoHurt> hurt(Session& session, float amount, std::string_view) override {
-    if (fails) return fail("armour data is broken");
-    session.survival.health -= amount * (answer.damage > 0.0f ? 1.0f : 0.0f);
-    return answer;
-  }
-  Result<bool> damage_type_has_tag(const Session&, std::string_view, std::string_view) override {
-    return in_no_knockback;
+
+  void install(Session& session) {
+    session.hooks.hurt = [this](Session& s, float amount, std::string_view) -> Result<DemoHurt> {
+      if (fails) return fail("armour data is broken");
+      s.survival.health -= amount * (answer.damage > 0.0f ? 1.0f : 0.0f);
+      return answer;
+    };
+    session.hooks.damage_type_has_tag = [this](std::string_view, std::string_view) -> Result<bool> {
+      return in_no_knockback;
+    };
   }
 };
 
@@ -63,9 +65,8 @@ TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
 
 TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches) {
   Session s = Session::new_demo();
-  auto rules = std::make_unique<ScriptedHurtRules>();
-  ScriptedHurtRules& r = *rules;
-  s.rules = std::move(rules);
+  ScriptedHurt r;
+  r.install(s);
   s.survival.health = 1.0f;
   Result<DemoHurt> hurt = s.hurt_player("voxelmoor:magic");
   ASSERT_TRUE(hurt);
@@ -101,9 +102,9 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
 
 TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   Session s = Session::new_demo();
-  auto rules = std::make_unique<ScriptedHurtRules>();
-  rules->fails = true;
-  s.rules = std::move(rules);
+  ScriptedHurt r;
+  r.fails = true;
+  r.install(s);
   s.survival.health = 5.0f;
   s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   ::testing::internal::CaptureStderr();
@@ -118,24 +119,24 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   const std::vector<std::pair<std::int32_t, std::int32_t>> cases = {
       {0, 0}, {3, 21}, {20, 100}, {-5, 0}, {std::numeric_limits<std::int32_t>::max(), 100}};
   for (const auto& [level, orbs] : cases) {
-    auto [s, rules] = recorded_session();
+    Session s = Session::new_demo();
     s.survival.experience_level = level;
     s.record_death(kDemoCauseOther);
     s.death_step();
     s.death_step();  // once per death
-    EXPECT_EQ(rules->orb_amounts, std::vector<std::int32_t>{orbs}) << level;
+    EXPECT_EQ(orb_experience(s), orbs) << level;
   }
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
   s.game_mode = 3;
   s.survival.experience_level = 20;
   s.death_step();
-  EXPECT_TRUE(rules->orb_amounts.empty());
+  EXPECT_TRUE(s.orbs.orbs.empty());
 }
 
 // A player who dies with a stack in the crafting grid of the open inventory screen gets it back into
 // the emptied slots when the screen closes; the death must still become ready.
 TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
   {
     PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
     ASSERT_TRUE(inv.toggle_screen());
@@ -163,7 +164,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
 }
 
 TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
   // A carried stack with no screen open has nowhere safe to go.
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.record_death(kDemoCauseOther);
@@ -192,8 +193,8 @@ TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
 TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
   for (const auto& [damage, first] : std::vector<std::pair<float, std::string>>{{3.0f, "entity.player.small_fall"},
                                                                                 {20.0f, "entity.player.big_fall"}}) {
-    auto [s, rules] = recorded_session();
-    rules->fall = FallDamage{damage, false};
+    Session s = Session::new_demo();
+    s.hooks.fall_damage = testing::fall_taking(damage);
     s.on_ground = true;
     s.survival.fall_distance = 3.5;
     s.landing_step(DVec3{0.0, 0.0, 0.0});

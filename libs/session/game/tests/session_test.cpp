@@ -11,7 +11,6 @@ namespace loam {
 namespace {
 
 using testing::millis;
-using testing::recorded_session;
 
 TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   const Session s = Session::new_demo();
@@ -89,16 +88,15 @@ TEST(DemoSession, AnOverflowingFrameSaturatesAndKeepsRunningFiveTicks) {
 }
 
 TEST(DemoSession, WorldEventsAreStampedWithTheCounterAfterTheirTickAndBounded) {
-  auto [s, rules] = recorded_session();
-  rules->on_item_tick = [](Session& session) {
-    if (session.tick_counter == 2) session.world_event_list.push_back(WorldEvent{0, 1.0, 2.0, 3.0});
-  };
-  s.advance(millis(150));
+  Session s = Session::new_demo();
+  s.advance(millis(100));
+  s.world_event_list.push_back(WorldEvent{0, 1.0, 2.0, 3.0});  // during the third tick
+  s.advance(millis(50));
   ASSERT_EQ(s.world_events.size(), 1u);
   EXPECT_EQ(s.world_events.front().stamp, 3u);
 
   for (std::size_t i = 0; i < kEventQueueBound; ++i) s.world_events.push(WorldEvent{1000 + i});
-  rules->on_item_tick = [](Session& session) { session.world_event_list.push_back(WorldEvent{}); };
+  s.world_event_list.push_back(WorldEvent{});
   s.advance(millis(50));
   EXPECT_EQ(s.world_events.size(), kEventQueueBound);
   EXPECT_EQ(s.world_events.front().stamp, 1001u);

@@ -1,72 +1,90 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <initializer_list>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "session/game/session.h"
+#include "session/items/durability.h"
+#include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
 
 namespace loam::testing {
 
-// Demo rules that record what the Session asks and answer from scripted values.
-class RecordingDemoRules final : public DemoRules {
- public:
-  std::vector<std::int32_t> orb_amounts;
-  std::vector<std::pair<IVec3, std::string>> loot_drops;
-  std::uint32_t item_ticks = 0;
-  std::optional<std::uint32_t> finish_mining_on_tick;  // the breaking tick that finishes the block
-  std::uint32_t mining_ticks = 0;
-  std::optional<FallDamage> fall;
-  std::function<void(Session&)> on_item_tick;
-
-  void spawn_experience_orbs(Session&, const DVec3&, std::int32_t amount) override { orb_amounts.push_back(amount); }
-  void drop_block_loot(Session&, const IVec3& position, std::string_view block_id,
-                       const std::optional<ItemStack>&) override {
-    loot_drops.emplace_back(position, std::string(block_id));
-  }
-  void tick_item_entities(Session& session) override {
-    ++item_ticks;
-    if (on_item_tick) on_item_tick(session);
-  }
-  MiningStep start_mining(Session& session, const std::optional<BreakTarget>& target) override {
-    if (target) session.mining = loam::testing::breaking_at(target->position, 0.0f);
-    mining_ticks = 0;
-    return {};
-  }
-  MiningStep tick_mining(Session& session, const std::optional<BreakTarget>& target) override {
-    if (!target || !session.mining.breaking()) return {};
-    ++mining_ticks;
-    session.mining.progress = static_cast<float>(mining_ticks) / 3.0f;
-    if (finish_mining_on_tick && mining_ticks == *finish_mining_on_tick) {
+// Breaking that needs `finish_on_tick` ticks after its start, whatever the block and the held stack.
+inline std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool)> mining_in_ticks(
+    std::uint32_t finish_on_tick) {
+  auto ticks = std::make_shared<std::uint32_t>(0);
+  return [finish_on_tick, ticks](Session& session, const std::optional<BreakTarget>& target, bool starting) {
+    if (starting) {
+      if (target) session.mining = breaking_at(target->position, 0.0f);
+      *ticks = 0;
+      return MiningStep{};
+    }
+    if (!target || !session.mining.breaking()) return MiningStep{};
+    ++*ticks;
+    session.mining.progress = static_cast<float>(*ticks) / 3.0f;
+    if (*ticks == finish_on_tick) {
       session.mining.held.reset();
       return MiningStep{session.mining.target->position};
     }
-    return {};
-  }
-  Result<FallDamage> fall_damage(Session& session) override {
-    if (!fall || session.survival.fall_distance <= 0.0) return FallDamage{};
-    session.survival.health -= fall->damage;
-    FallDamage answer = *fall;
-    answer.hit = DemoHurt{fall->damage, true, true};
+    return MiningStep{};
+  };
+}
+
+// A landing that takes `damage` whenever the player fell at all.
+inline std::function<Result<FallDamage>(Session&)> fall_taking(float damage) {
+  return [damage](Session& session) -> Result<FallDamage> {
+    if (session.survival.fall_distance <= 0.0) return FallDamage{};
+    session.survival.health -= damage;
+    FallDamage answer{damage, false};
+    answer.hit = DemoHurt{damage, true, true};
     return answer;
+  };
+}
+
+// The blocks whose loot was asked for, in order.
+struct LootRequests {
+  std::vector<std::pair<IVec3, std::string>> drops;
+  std::function<void(const IVec3&, std::string_view)> hook() {
+    return [this](const IVec3& position, std::string_view id) { drops.emplace_back(position, std::string(id)); };
   }
-  std::optional<std::string> fall_sound_for_block(std::string_view) override { return "block.grass.fall"; }
 };
 
-inline FrameDuration millis(std::uint64_t ms) { return {ms / 1000, static_cast<std::uint32_t>(ms % 1000) * 1'000'000}; }
-
-// A demo session whose rules the test keeps a handle on.
-inline std::pair<Session, RecordingDemoRules*> recorded_session() {
-  Session session = Session::new_demo();
-  auto rules = std::make_unique<RecordingDemoRules>();
-  RecordingDemoRules* handle = rules.get();
-  session.rules = std::move(rules);
-  return {std::move(session), handle};
+// Loot tables in which each named block drops one of itself.
+inline Shared<BlockLootTables> self_dropping_loot(std::initializer_list<std::string_view> paths) {
+  BlockLootTables tables;
+  tables.blocks.emplace();
+  for (std::string_view path : paths) {
+    tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/" + std::string(path)},
+                           single_item_table("voxelmoor:" + std::string(path)));
+  }
+  return Shared<BlockLootTables>::make(std::move(tables));
 }
+
+// The experience the orbs in the world hold together.
+inline std::int64_t orb_experience(const Session& session) {
+  return std::accumulate(session.orbs.orbs.begin(), session.orbs.orbs.end(), std::int64_t{0},
+                         [](std::int64_t sum, const ExperienceOrb& orb) {
+                           return sum + static_cast<std::int64_t>(orb.value) * orb.count;
+                         });
+}
+
+// The wear on the stack in a main slot; -1 when the slot is empty or its damage unreadable.
+inline std::int32_t wear_in_slot(const Session& session, std::uint8_t index) {
+  const ItemStack* stack = session.inventory->slot(ItemSlotKind::Main, index);
+  if (!stack) return -1;
+  const Result<RepairableDamage> damage = inventory::repairable_damage(*stack);
+  return damage ? damage->damage : -1;
+}
+
+inline FrameDuration millis(std::uint64_t ms) { return {ms / 1000, static_cast<std::uint32_t>(ms % 1000) * 1'000'000}; }
 
 inline void run_ticks(Session& session, int n) {
   for (int i = 0; i < n; ++i) session.tick();

@@ -9,7 +9,6 @@
 namespace loam {
 namespace {
 
-using testing::recorded_session;
 using testing::run_ticks;
 
 TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
@@ -145,7 +144,7 @@ TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
 }
 
 TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
-  auto [s, rules] = recorded_session();
+  Session s = Session::new_demo();
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.survival.health = 0.0f;
   s.tick();
