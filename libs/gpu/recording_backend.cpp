@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 
 #include "gpu/gpu_backend.h"
 
@@ -48,18 +50,50 @@ std::string color_text(const Color& c) { return fmt::format("({}, {}, {}, {})", 
 template <typename Base>
 struct Plain final : Base {};
 
+// A buffer's bytes, zero from the start as a new GPU buffer is. The zeros past what was written are
+// put in only when the bytes are read or written beyond them: a chunk's buffer, made with room to
+// grow, is then written once by its upload rather than cleared first and written again.
+class ZeroedBytes {
+ public:
+  explicit ZeroedBytes(std::size_t size) : data_(new std::uint8_t[size]), size_(size) {}
+  std::size_t size() const { return size_; }
+  // Every byte, the unwritten ones as zeros.
+  std::span<std::uint8_t> whole() {
+    zero_up_to(size_);
+    return {data_.get(), size_};
+  }
+  // Copies `data` in at `offset`, inside the bytes.
+  void write(std::size_t offset, std::span<const std::uint8_t> data) {
+    if (data.empty()) return;
+    zero_up_to(offset);
+    std::memcpy(data_.get() + offset, data.data(), data.size());
+    clean_from_ = std::max(clean_from_, offset + data.size());
+  }
+
+ private:
+  void zero_up_to(std::size_t end) {
+    if (end <= clean_from_) return;
+    std::memset(data_.get() + clean_from_, 0, end - clean_from_);
+    clean_from_ = end;
+  }
+
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t clean_from_ = 0;  // the bytes from here on are zero but not yet set
+};
+
 struct RecordingBuffer final : backend::BufferImpl {
-  RecordingBuffer(StateRef s, std::string label, std::vector<std::uint8_t> bytes)
+  RecordingBuffer(StateRef s, std::string label, ZeroedBytes bytes)
       : state(std::move(s)), label(std::move(label)), bytes(std::move(bytes)) {}
   Result<std::span<const std::uint8_t>> map_read() override {
     state->log(fmt::format("map_read {}", quoted(label)));
-    return std::span<const std::uint8_t>(bytes);
+    return std::span<const std::uint8_t>(bytes.whole());
   }
   void unmap() override { state->log(fmt::format("unmap {}", quoted(label))); }
 
   StateRef state;
   std::string label;
-  std::vector<std::uint8_t> bytes;
+  ZeroedBytes bytes;
 };
 
 struct RecordingTexture final : backend::TextureImpl {
@@ -184,7 +218,7 @@ struct RecordingEncoder final : backend::CommandEncoderImpl {
     RecordingBuffer* buffer = &buffer_of(destination.buffer);
     copies.push_back([texture, buffer, origin = source.origin, layout = destination.layout, size] {
       for_each_row(*texture, origin, layout, size, [&](const std::uint8_t* texels, std::size_t at, std::size_t n) {
-        std::memcpy(buffer->bytes.data() + at, texels, n);
+        std::memcpy(buffer->bytes.whole().data() + at, texels, n);
       });
     });
   }
@@ -216,8 +250,8 @@ struct RecordingDevice final : backend::DeviceImpl {
                                                              std::span<const std::uint8_t> contents) override {
     state->log(fmt::format("create_buffer {} size={} usage={}{}", quoted(d.label), d.size, buffer_usage_text(d.usage),
                            contents.empty() ? "" : " with contents"));
-    std::vector<std::uint8_t> bytes(contents.begin(), contents.end());
-    bytes.resize(d.size, 0);
+    ZeroedBytes bytes(static_cast<std::size_t>(d.size));
+    bytes.write(0, contents.first(std::min<std::size_t>(contents.size(), bytes.size())));
     return std::make_unique<RecordingBuffer>(state, d.label, std::move(bytes));
   }
 
@@ -286,7 +320,7 @@ struct RecordingDevice final : backend::DeviceImpl {
 
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) override {
     state->log(fmt::format("write_buffer {} offset={} size={}", quoted(buffer.label()), offset, data.size()));
-    std::copy(data.begin(), data.end(), buffer_of(buffer).bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    buffer_of(buffer).bytes.write(static_cast<std::size_t>(offset), data);
   }
 
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,

@@ -383,6 +383,28 @@ TEST(RecordingBackend, QueueWrittenBufferReadsBackThroughAMap) {
   EXPECT_THAT(gpu.take_errors(), ElementsAre());
 }
 
+// The back end puts a new buffer's zeros in only as far as a read or a write needs them: writes out of
+// order leave every byte they skip, and every byte past the last, reading as zero.
+TEST(RecordingBackend, BytesNoWriteReachedReadAsZeros) {
+  Gpu gpu;
+  const Buffer buffer = gpu.device.create_buffer({"gaps", 32, BufferUsage::MapRead | BufferUsage::CopyDst});
+  const auto word = [](std::uint8_t v) { return std::vector<std::uint8_t>{v, v, v, v}; };
+  gpu.queue.write_buffer(buffer, 8, word(1));
+  gpu.queue.write_buffer(buffer, 20, word(2));
+  gpu.queue.write_buffer(buffer, 0, word(3));   // before what is written
+  gpu.queue.write_buffer(buffer, 12, word(4));  // inside the zeros put in for the write at 20
+  bool mapped = false;
+  buffer.map_async(MapMode::Read, [&](Result<void> r) { mapped = r.has_value(); });
+  ASSERT_TRUE(gpu.device.poll(std::nullopt, kWait).has_value());
+  ASSERT_TRUE(mapped);
+  std::vector<std::uint8_t> expected(32, 0);
+  for (const auto& [at, v] : {std::pair{8, 1}, {20, 2}, {0, 3}, {12, 4}})
+    std::fill_n(expected.begin() + at, 4, static_cast<std::uint8_t>(v));
+  EXPECT_THAT(buffer.get_mapped_range(), ElementsAreArray(expected));
+  buffer.unmap();
+  EXPECT_THAT(gpu.take_errors(), ElementsAre());
+}
+
 TEST(RecordingBackend, FactoryFailsDirect3D12AtOnceAndTakesTheRecordingBackEndAsVulkan) {
   const InstanceFactory defaults = InstanceFactory::defaults();
   EXPECT_EQ(loam::testing::error_of(defaults.create({.backend = Backend::Direct3D12})),

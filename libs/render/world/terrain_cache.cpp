@@ -61,22 +61,23 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
   gathered.reserve(quads);
   for (const auto& [pos, chunk] : *mesh.meshes)
     for (const TranslucentQuad& quad : *chunk->translucent) gathered.push_back(&quad);
-  // Keys first, so the sort compares integers rather than recomputing distances.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed(gathered.size());
+  // Keys first, so the sort compares integers rather than recomputing distances: the complement of
+  // the key above the quad's place, so that one ascending sort of distinct numbers puts the farthest
+  // first and keeps equal distances in gathering order, as a stable sort would.
+  std::vector<std::uint64_t> keyed(gathered.size());
   for (std::size_t i = 0; i < gathered.size(); ++i)
-    keyed[i] = {distance_key(gathered[i]->centre, eye), static_cast<std::uint32_t>(i)};
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    keyed[i] = std::uint64_t{~distance_key(gathered[i]->centre, eye)} << 32 | i;
+  std::sort(keyed.begin(), keyed.end());
 
   TranslucentOrder out;
   out.vertex_count = static_cast<std::uint32_t>(vertices);
   out.centres.reserve(keyed.size());
-  out.vertices.resize(vertices);
-  ChunkVertex* next = out.vertices.data();
-  for (const auto& [key, index] : keyed) {
-    const TranslucentQuad& quad = *gathered[index];
+  // Copied straight in, each vertex written once.
+  out.vertices.reserve(vertices);
+  for (const std::uint64_t entry : keyed) {
+    const TranslucentQuad& quad = *gathered[static_cast<std::uint32_t>(entry)];
     out.centres.push_back(quad.centre);
-    std::memcpy(next, quad.vertices.data(), sizeof(quad.vertices));
-    next += 6;
+    out.vertices.insert(out.vertices.end(), quad.vertices.begin(), quad.vertices.end());
   }
   return out;
 }

@@ -76,6 +76,25 @@ TEST(TerrainCache, RebuildSortsStablyBackToFront) {
   EXPECT_EQ(tags, (std::vector<float>{4, 2, 1, 3}));
   EXPECT_EQ(order->centres.front(), (std::array<float, 3>{20, 0, 0}));
 
+  // Many ties among nearer and farther quads, more than a sort puts in order by insertion alone: each
+  // distance keeps its quads in gathering order, chunk by chunk.
+  std::map<ChunkPos, std::vector<TranslucentQuad>> tied;
+  const std::array<std::array<float, 3>, 4> ring{{{3, 0, 0}, {0, 0, -3}, {-3, 0, 0}, {0, 3, 0}}};
+  for (int i = 0; i < 120; ++i) {
+    const float far = i % 3 == 0 ? 2.0f : 1.0f;
+    const auto& at = ring[static_cast<std::size_t>(i) % ring.size()];
+    tied[ChunkPos{i / 40, 0}].push_back(quad_at({at[0] * far, at[1] * far, at[2] * far}, static_cast<float>(i)));
+  }
+  const auto many = terrain_cache::sort_translucent(mesh_of(tied), {0, 0, 0}, 1u << 24);
+  ASSERT_TRUE(many) << many.error().to_string();
+  std::vector<float> expected;
+  for (const int far : {1, 0})
+    for (int i = 0; i < 120; ++i)
+      if ((i % 3 == 0) == (far == 1)) expected.push_back(static_cast<float>(i));
+  std::vector<float> sorted;
+  for (std::size_t i = 0; i < many->vertices.size(); i += 6) sorted.push_back(many->vertices[i].shade);
+  EXPECT_EQ(sorted, expected);
+
   const auto empty = terrain_cache::sort_translucent(mesh_of({{{0, 0}, {}}}), {0, 0, 0}, 1u << 20);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->vertex_count, 0u);
