@@ -397,16 +397,23 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     BannerEntityMap banners;
   };
   std::vector<Fresh> fresh;
+  // A step over the snapshot it last saw (the common case between edits) has no record to forget
+  // or renew: the walk below is then skipped rather than made again.
+  bool records_current = world.chunks.size() == state.chunk_records.size();
   {
     auto record = state.chunk_records.cbegin();
     for (const auto& [pos, chunk] : world.chunks) {
       while (record != state.chunk_records.cend() && record->first < pos) ++record;
       // The walk below fails here; nothing after it is needed.
-      if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) break;
+      if (chunk->pos.x != pos.x || chunk->pos.z != pos.z) {
+        records_current = false;
+        break;
+      }
       if (record != state.chunk_records.cend() && record->first == pos &&
           Shared<Chunk>::same(record->second.chunk, chunk) &&
           same_block_entities(record->second.block_entities, world.chunk_block_entities(pos)))
         continue;
+      records_current = false;
       fresh.push_back(Fresh{pos, chunk.get(), {}, {}});
     }
   }
@@ -424,7 +431,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // 2, 3. Forget chunks the snapshot no longer holds and refresh the records of changed ones, in one
   // walk of both ordered maps. `changed` collects every position whose chunk handle differs.
   std::set<ChunkPos> changed;
-  {
+  if (!records_current) {
     auto next_fresh = fresh.begin();
     auto record = state.chunk_records.begin();
     for (const auto& [pos, chunk] : world.chunks) {
