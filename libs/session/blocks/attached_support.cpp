@@ -55,8 +55,8 @@ bool is_wooden_fence_gate(std::string_view name) {
 
 std::uint8_t support_class(std::string_view name) {
   if (is_wooden_fence_gate(name)) return 1;
-  if (block_traits::named_any(
-          name, {NamedBlock::Air, NamedBlock::Lava, NamedBlock::Water, NamedBlock::CaveAir, NamedBlock::VoidAir})) {
+  if (const BlockTraits traits = block_traits::classify(name);
+      traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
     return 0;
   }
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
@@ -177,7 +177,7 @@ bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, Blo
   const WorldTables& installed = plan.reads.installed;
   const std::optional<IVec3> absolute = world_from_local(world, position);
   const BlockState* banner = world.world->state(id);
-  if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
+  if (!absolute || banner == nullptr || !collision::banner_props(*banner, world.world->traits(id))) return false;
   std::optional<NbtTag> entity;
   if (const auto placed = changes.placed_banner_entities.find(*absolute);
       placed != changes.placed_banner_entities.end()) {
