@@ -92,7 +92,7 @@ BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, con
   if (block == NamedBlock::Lever) return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
   if (traits.is_button() && traits.game_namespace)
     return collision::outline_shape(state, traits) ? switch_signal(state, d) : kUnknownSignal;
-  if (block == NamedBlock::SculkSensor || block == NamedBlock::CalibratedSculkSensor) {
+  if (traits.has(BlockFlag::SculkSensor)) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
     if (!sensor) return kUnknownSignal;
     if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
@@ -113,7 +113,7 @@ BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, con
     return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
   }
   if (traits.is(Conduction::PlainNonConductor)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
-  if (block == NamedBlock::Water || block == NamedBlock::Lava) {
+  if (traits.has(BlockFlag::FluidBlock)) {
     const std::string* level = property(state, "level");
     return state.properties.size() == 1 && level && canonical_level(*level) ? kNoSignal : kUnknownSignal;
   }
