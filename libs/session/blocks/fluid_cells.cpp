@@ -64,7 +64,7 @@ FluidCell classify(const BlockReads& reads, BlockStateId id) {
       (*reads.installed.washed_away_blocks)->contains(name))
     return FluidCell::empty();
   if (traits.has(BlockFlag::FluidBlock) && fluid) return FluidCell::of_fluid(*fluid);
-  if (fluid && fluid::bubble_column_drag(*state) != OptionalBool::None)
+  if (fluid && fluid::bubble_column_drag(*state, traits) != OptionalBool::None)
     return FluidCell::holding(Form::BubbleColumn, *fluid);
   if (fluid && traits.has(BlockFlag::CopperGrate)) return FluidCell::holding(Form::SealedWater, *fluid);
   if (fluid && leaves_state_info(*state).valid) return FluidCell::holding(Form::SealedWater, *fluid);
