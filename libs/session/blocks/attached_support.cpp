@@ -75,7 +75,10 @@ std::uint8_t support_class_of_state(const BlockState& state, const std::optional
 bool may_hold_attachments(const BlockState& state) { return support_class(state.name) != 0; }
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state.name);
+  return banner_support_direction(state, block_traits::classify(state));
+}
+
+std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits) {
   if (!collision::banner_props(state, traits)) return std::nullopt;
   if (!traits.has(BlockFlag::WallBanner)) return IVec3{0, -1, 0};
   const auto facing = state.properties.find("facing");
@@ -107,7 +110,7 @@ bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState*
       const auto [loaded, id] = reads.block_at(*n);
       const BlockState* neighbour = w.state(id);
       if (!loaded || neighbour == nullptr) continue;
-      if (banner_support_direction(*neighbour) != negated(d)) continue;
+      if (banner_support_direction(*neighbour, w.traits(id)) != negated(d)) continue;
       if (!with_updates || new_class != 0 || !banner_drop_possible(plan, *n, id)) return false;
     }
   }
