@@ -53,8 +53,11 @@ std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3&
 }
 
 OptionalBool bubble_column_drag(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::BubbleColumn || state.properties.size() != 1)
-    return OptionalBool::None;
+  return bubble_column_drag(state, block_traits::classify(state));
+}
+
+OptionalBool bubble_column_drag(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::BubbleColumn) || state.properties.size() != 1) return OptionalBool::None;
   const auto drag = state.properties.find("drag");
   if (drag == state.properties.end()) return OptionalBool::None;
   if (drag->second == "true") return OptionalBool::True;
@@ -69,7 +72,8 @@ OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_co
 
 OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid) {
-  if (traits.is(NamedBlock::BubbleColumn) && bubble_column_drag(state) == OptionalBool::None) return OptionalBool::None;
+  if (traits.is(NamedBlock::BubbleColumn) && bubble_column_drag(state, traits) == OptionalBool::None)
+    return OptionalBool::None;
   if (const auto w = state.properties.find("waterlogged");
       w != state.properties.end() && w->second != "true" && w->second != "false")
     return OptionalBool::None;

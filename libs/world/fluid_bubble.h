@@ -58,6 +58,7 @@ std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3&
 
 // A well-formed bubble column's "drag": True pulls down, False pushes up, None for anything else.
 OptionalBool bubble_column_drag(const BlockState& state);
+OptionalBool bubble_column_drag(const BlockState& state, const BlockTraits& traits);
 // What stands above a column: True when nothing (the column's top), False when something, None when
 // the state does not read consistently with its cached collision box count and fluid.
 OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,

@@ -55,8 +55,8 @@ bool is_wooden_fence_gate(std::string_view name) {
 
 std::uint8_t support_class(std::string_view name) {
   if (is_wooden_fence_gate(name)) return 1;
-  if (block_traits::named_any(
-          name, {NamedBlock::Air, NamedBlock::Lava, NamedBlock::Water, NamedBlock::CaveAir, NamedBlock::VoidAir})) {
+  if (const BlockTraits traits = block_traits::classify(name);
+      traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
     return 0;
   }
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
@@ -75,7 +75,10 @@ std::uint8_t support_class_of_state(const BlockState& state, const std::optional
 bool may_hold_attachments(const BlockState& state) { return support_class(state.name) != 0; }
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
-  const BlockTraits traits = block_traits::classify(state.name);
+  return banner_support_direction(state, block_traits::classify(state));
+}
+
+std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits) {
   if (!collision::banner_props(state, traits)) return std::nullopt;
   if (!traits.has(BlockFlag::WallBanner)) return IVec3{0, -1, 0};
   const auto facing = state.properties.find("facing");
@@ -107,7 +110,7 @@ bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState*
       const auto [loaded, id] = reads.block_at(*n);
       const BlockState* neighbour = w.state(id);
       if (!loaded || neighbour == nullptr) continue;
-      if (banner_support_direction(*neighbour) != negated(d)) continue;
+      if (banner_support_direction(*neighbour, w.traits(id)) != negated(d)) continue;
       if (!with_updates || new_class != 0 || !banner_drop_possible(plan, *n, id)) return false;
     }
   }
@@ -177,7 +180,7 @@ bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, Blo
   const WorldTables& installed = plan.reads.installed;
   const std::optional<IVec3> absolute = world_from_local(world, position);
   const BlockState* banner = world.world->state(id);
-  if (!absolute || banner == nullptr || !collision::banner_props(*banner)) return false;
+  if (!absolute || banner == nullptr || !collision::banner_props(*banner, world.world->traits(id))) return false;
   std::optional<NbtTag> entity;
   if (const auto placed = changes.placed_banner_entities.find(*absolute);
       placed != changes.placed_banner_entities.end()) {

@@ -8,6 +8,7 @@
 #include "core/shared.h"
 #include "gamedata/tags.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -18,6 +19,7 @@ std::uint8_t support_class_of_state(const BlockState& state, const std::optional
 bool may_hold_attachments(const BlockState& state);
 // The unit vector from a hanging block to the block that holds it.
 std::optional<IVec3> banner_support_direction(const BlockState& state);
+std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits);
 std::optional<IVec3> ladder_support_direction(const BlockState& state);
 
 struct BlockPlanReads;

@@ -9,12 +9,6 @@
 #include "world/collision.h"
 
 namespace loam {
-namespace {
-
-
-bool is_crop_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Crop); }
-
-}  // namespace
 
 bool is_operator_block(std::string_view name) { return block_traits::classify(name).is(RuleList::OperatorBlock); }
 
@@ -35,14 +29,16 @@ bool edge_chunks_full(const BlockReads& reads, const IVec3& position) {
 
 BreakFamily break_family(const BlockReads& reads, BlockStateId id, const BlockState& state) {
   const std::string_view name = state.name;
-  const NamedBlock block = block_traits::named_block(name);
+  const BlockTraits traits = reads.world.world->traits(id);
+  const NamedBlock block = traits.kind;
   const auto valid = [](bool ok) { return ok ? BreakFamily::Special : BreakFamily::Invalid; };
   if (stairs_kind(name)) return valid(reads.known_stairs_octants(id).has_value());
   if (slab_kind(name) != kNoSlab) {
     const auto& known = reads.installed.blockstate_asset_ids;
-    return valid(known && (*known)->contains(name) && collision::is_slab_or_stairs(state) == OptionalBool::True);
+    return valid(known && (*known)->contains(name) &&
+                 collision::is_slab_or_stairs(state, traits) == OptionalBool::True);
   }
-  if (is_crop_name(name)) return valid(crop_kind_and_age(state).has_value());
+  if (traits.has(BlockFlag::Crop)) return valid(crop_kind_and_age(state).has_value());
   if (block == NamedBlock::Ladder) return valid(collision::ladder_props(state).has_value());
   if (block == NamedBlock::HoneyBlock || block == NamedBlock::Lodestone) return valid(state.properties.empty());
   if (block == NamedBlock::Snow || block == NamedBlock::SnowBlock) return BreakFamily::Special;

@@ -19,7 +19,11 @@ std::optional<std::uint8_t> digit_property(const BlockState& state, std::string_
 }  // namespace
 
 std::uint8_t redstone_ore_lit_state(const BlockState& state) {
-  if (!block_traits::named_any(state.name, {NamedBlock::RedstoneOre, NamedBlock::DeepslateRedstoneOre})) return 2;
+  return redstone_ore_lit_state(state, block_traits::classify(state));
+}
+
+std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(BlockGroup::RedstoneOre)) return 2;
   if (state.properties.size() != 1) return 2;
   const auto it = state.properties.find("lit");
   if (it == state.properties.end()) return 2;

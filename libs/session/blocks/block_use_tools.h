@@ -7,6 +7,7 @@
 #include "gamedata/loot.h"
 #include "session/items/inventory.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 #include "world/block_world.h"
 
 namespace loam {
@@ -16,6 +17,8 @@ namespace loam {
 
 // 1 lit, 0 unlit, 2 no well-formed redstone ore state.
 std::uint8_t redstone_ore_lit_state(const BlockState& state);
+// The same with the state's traits, for callers that hold its id.
+std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& traits);
 
 // A hand that may use a tool on a block: its slot and the tool transformation table (0 axe, 1 shovel,
 // 2 hoe) of the stack it holds, none when it holds no such tool.

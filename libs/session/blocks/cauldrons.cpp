@@ -22,16 +22,18 @@ std::optional<std::uint8_t> level_of(const BlockState& state) {
 }  // namespace
 
 std::optional<CauldronState> cauldron_state(const BlockState& state) {
+  return cauldron_state(state, block_traits::classify(state));
+}
+
+std::optional<CauldronState> cauldron_state(const BlockState& state, const BlockTraits& traits) {
   using C = CauldronState::Contents;
-  if (block_traits::named_block(state.name) == NamedBlock::Cauldron && state.properties.empty())
-    return CauldronState{C::Empty, 0};
-  if (block_traits::named_block(state.name) == NamedBlock::LavaCauldron && state.properties.empty())
-    return CauldronState{C::Lava, 0};
-  if (block_traits::named_block(state.name) == NamedBlock::WaterCauldron) {
+  if (!traits.is(BlockGroup::Cauldron)) return std::nullopt;
+  if (traits.is(NamedBlock::Cauldron) && state.properties.empty()) return CauldronState{C::Empty, 0};
+  if (traits.is(NamedBlock::LavaCauldron) && state.properties.empty()) return CauldronState{C::Lava, 0};
+  if (traits.is(NamedBlock::WaterCauldron)) {
     if (const std::optional<std::uint8_t> level = level_of(state)) return CauldronState{C::Water, *level};
   }
-  if (block_traits::named_block(state.name) == NamedBlock::PowderSnowCauldron && level_of(state))
-    return CauldronState{C::PowderSnow, 0};
+  if (traits.is(NamedBlock::PowderSnowCauldron) && level_of(state)) return CauldronState{C::PowderSnow, 0};
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -21,6 +22,8 @@ struct CauldronState {
 
 // None for any state outside the four cauldron forms (an extra property, a level outside 1 to 3).
 std::optional<CauldronState> cauldron_state(const BlockState& state);
+// The same with the state's traits, for callers that hold its id.
+std::optional<CauldronState> cauldron_state(const BlockState& state, const BlockTraits& traits);
 
 // What a use with a held item does to a cauldron. `Taken` takes the use and changes nothing: lava
 // poured into a cauldron under water would only turn to stone.

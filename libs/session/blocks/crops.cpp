@@ -46,11 +46,11 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
 }
 
 // 0 not soil, 1 dry soil, 2 moist farmland; none while undecided.
-std::optional<std::uint8_t> soil_cell(const BlockReads& game, const BlockState& state) {
+std::optional<std::uint8_t> soil_cell(const BlockReads& game, const BlockState& state, const BlockTraits& traits) {
   if (!game.is_known_block(state.name)) return std::nullopt;
   if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return 0;
-  if (block_traits::named_block(state.name) == NamedBlock::Farmland) {
-    const std::optional<std::uint8_t> moisture = farmland_moisture(state);
+  if (traits.is(NamedBlock::Farmland)) {
+    const std::optional<std::uint8_t> moisture = farmland_moisture(state, traits);
     if (!moisture) return std::nullopt;
     return *moisture > 0 ? 2 : 1;
   }
@@ -91,8 +91,11 @@ std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
 }
 
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state) {
-  if (block_traits::named_block(state.name) != NamedBlock::Farmland || state.properties.size() != 1)
-    return std::nullopt;
+  return farmland_moisture(state, block_traits::classify(state));
+}
+
+std::optional<std::uint8_t> farmland_moisture(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::Farmland) || state.properties.size() != 1) return std::nullopt;
   const auto moisture = state.properties.find("moisture");
   if (moisture == state.properties.end()) return std::nullopt;
   const std::optional<std::uint8_t> value = parse_u8(moisture->second);
@@ -123,9 +126,10 @@ std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative,
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
       const std::optional<IVec3> at = checked_add(relative, IVec3{dx, -1, dz});
       if (!at) return std::nullopt;
-      const BlockState* block = read_full(game, *at);
+      const auto [loaded, id] = game.full_chunk_block_at(*at);
+      const BlockState* block = loaded ? game.world.world->state(id) : nullptr;
       if (block == nullptr) return std::nullopt;
-      const std::optional<std::uint8_t> cell = soil_cell(game, *block);
+      const std::optional<std::uint8_t> cell = soil_cell(game, *block, game.world.world->traits(id));
       if (!cell) return std::nullopt;
       cells[static_cast<std::size_t>((dx + 1) * 3 + (dz + 1))] = *cell;
     }

@@ -9,6 +9,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/rule_records.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -25,6 +26,7 @@ std::uint8_t crop_max_age_of(std::uint8_t kind);
 std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
 // The moisture of a well-formed farmland state.
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state);
+std::optional<std::uint8_t> farmland_moisture(const BlockState& state, const BlockTraits& traits);
 
 namespace crop {
 

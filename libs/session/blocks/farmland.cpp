@@ -88,9 +88,10 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const FarmlandStep undecided{kUndecided, 0};
   const std::optional<IVec3> at = reads.absolute_position(position);
   if (!at || !reads.chunk_full_at(at->x, at->z)) return undecided;
-  const BlockState* state = world.world->state(reads.block_at(*at));
+  const BlockStateId id = reads.block_at(*at);
+  const BlockState* state = world.world->state(id);
   if (state == nullptr) return undecided;
-  const std::optional<std::uint8_t> moisture = farmland_moisture(*state);
+  const std::optional<std::uint8_t> moisture = farmland_moisture(*state, world.world->traits(id));
   if (!moisture) return undecided;
   const std::uint8_t m = *moisture;
   const Rain rain = rain_above(game, position);
@@ -105,7 +106,7 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const auto [loaded, above_id] = reads.full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
   const BlockState* above = loaded ? world.world->state(above_id) : nullptr;
   if (above == nullptr) return undecided;
-  if (!block_traits::is_air(above->name) && !reads.is_known_block(above->name)) return undecided;
+  if (!world.world->traits(above_id).has(BlockFlag::Air) && !reads.is_known_block(above->name)) return undecided;
   if (!installed.farmland_maintenance_tag) return undecided;
   return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{kLeave, 0}
                                                                       : FarmlandStep{kToDirt, 0};
@@ -126,8 +127,9 @@ bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t ch
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(i & 15),
                          section_y * 16 + static_cast<std::int32_t>(i >> 8),
                          chunk_z * 16 + static_cast<std::int32_t>((i >> 4) & 15)};
-    const BlockState* state = world.world->state((*section->second->states)[static_cast<std::size_t>(i)]);
-    if (state == nullptr || !farmland_moisture(*state)) continue;
+    const BlockStateId id = (*section->second->states)[static_cast<std::size_t>(i)];
+    const BlockState* state = world.world->state(id);
+    if (state == nullptr || !farmland_moisture(*state, world.world->traits(id))) continue;
     const std::optional<IVec3> relative = game.reads.relative_position(absolute);
     if (!relative) continue;
     const std::uint8_t code = moisture_step(game, *relative).code;

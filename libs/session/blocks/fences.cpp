@@ -60,6 +60,11 @@ std::string state_text(const BlockState& state) {
 }  // namespace
 
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& t, const IVec3& direction) {
+  return connects(tags, fence, t, block_traits::classify(t), direction);
+}
+
+Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& t, const BlockTraits& traits,
+                      const IVec3& direction) {
   const bool neighbour_fence = LOAM_TRY(in_tag(tags, "voxelmoor:fences", t.name));
   if (neighbour_fence) {
     const bool t_wooden = LOAM_TRY(in_tag(tags, "voxelmoor:wooden_fences", t.name));
@@ -67,9 +72,7 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     if (t_wooden == f_wooden) return true;
   }
   const std::string_view name = t.name;
-  const NamedBlock block = block_traits::named_block(name);
-  if (const BlockTraits traits = block_traits::classify(name);
-      traits.game_namespace && traits.has(BlockFlag::FenceGate)) {
+  if (traits.game_namespace && traits.has(BlockFlag::FenceGate)) {
     const auto& p = t.properties;
     if (p.size() != 4 || !p.contains("in_wall") || !p.contains("open") || !p.contains("powered"))
       return fail("invalid fence gate state");
@@ -83,14 +86,15 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     }
     return x_axis == (direction.x == 0);
   }
-  if (block_traits::classify(name).game_namespace && leaves_kind(name)) {
+  if (traits.game_namespace && leaves_kind(name)) {
     if (Result<void> valid = check_leaves(t); !valid) return std::unexpected(std::move(valid).error());
     return false;
   }
-  if (block == NamedBlock::Melon || block == NamedBlock::CarvedPumpkin || block == NamedBlock::Barrier) return false;
+  if (traits.is(NamedBlock::Melon) || traits.is(NamedBlock::CarvedPumpkin) || traits.is(NamedBlock::Barrier))
+    return false;
   const bool shulker = LOAM_TRY(in_tag(tags, "voxelmoor:shulker_boxes", name));
   if (shulker) return false;
-  switch (collision::face_is_sturdy(t, {-direction.x, -direction.y, -direction.z})) {
+  switch (collision::face_is_sturdy(t, traits, {-direction.x, -direction.y, -direction.z})) {
     case Sturdiness::Sturdy: return true;
     case Sturdiness::NotSturdy: return false;
     default: return fail("unsupported fence neighbor support: " + state_text(t));
@@ -110,7 +114,7 @@ Result<BlockState> placement_state(std::string_view fence_name, BlockStateId cur
     if (!loaded) return fail("fence neighbor is not loaded");
     const BlockState* neighbour = game.world.world->state(id);
     if (neighbour == nullptr) return fail("unknown fence neighbor");
-    const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, d));
+    const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, game.world.world->traits(id), d));
     fence.properties[std::string(arm)] = connect ? "true" : "false";
   }
   const bool fluid_name = game.world.world->traits(current_id).has(BlockFlag::FluidBlock);

@@ -6,6 +6,7 @@
 #include "core/position.h"
 #include "gamedata/block_tags.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -16,6 +17,9 @@ namespace fences {
 // Whether the fence `fence` shows an arm toward `neighbour`, which lies in `direction` from it.
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
                       const IVec3& direction);
+// The same with the neighbour's traits, for callers that hold its id.
+Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
+                      const BlockTraits& neighbour_traits, const IVec3& direction);
 // The state of a fence placed at `target` (origin-relative) over state `current_id`, with an arm
 // toward every neighbour it connects to.
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,

@@ -19,10 +19,7 @@ bool waterlogged_true(const BlockState& state) {
 
 }  // namespace
 
-bool is_washable_plant_name(std::string_view name) {
-  const NamedBlock block = block_traits::named_block(name);
-  return block == NamedBlock::Fern || block == NamedBlock::DeadBush || block == NamedBlock::ShortGrass;
-}
+bool is_washable_plant_name(std::string_view name) { return block_traits::classify(name).is(BlockGroup::ShortPlant); }
 
 namespace fluid_cells {
 
@@ -63,15 +60,15 @@ FluidCell classify(const BlockReads& reads, BlockStateId id) {
     fluid = reads.states.fluids[id];
 
   if (traits.has(BlockFlag::Air)) return FluidCell::empty();
-  if (is_washable_plant_name(name) && properties.empty() && reads.installed.washed_away_blocks &&
+  if (traits.is(BlockGroup::ShortPlant) && properties.empty() && reads.installed.washed_away_blocks &&
       (*reads.installed.washed_away_blocks)->contains(name))
     return FluidCell::empty();
   if (traits.has(BlockFlag::FluidBlock) && fluid) return FluidCell::of_fluid(*fluid);
-  if (fluid && fluid::bubble_column_drag(*state) != OptionalBool::None)
+  if (fluid && fluid::bubble_column_drag(*state, traits) != OptionalBool::None)
     return FluidCell::holding(Form::BubbleColumn, *fluid);
-  if (fluid && copper_grate_name(name)) return FluidCell::holding(Form::SealedWater, *fluid);
+  if (fluid && traits.has(BlockFlag::CopperGrate)) return FluidCell::holding(Form::SealedWater, *fluid);
   if (fluid && leaves_state_info(*state).valid) return FluidCell::holding(Form::SealedWater, *fluid);
-  const OptionalBool fence = collision::fence_family(*state);
+  const OptionalBool fence = collision::fence_family(*state, traits);
   if (fence == OptionalBool::True && fluid) return FluidCell::holding(Form::WetFence, *fluid);
   if (fence == OptionalBool::False) return FluidCell::dry_fence();
   if (const std::optional<LadderProps> ladder = collision::ladder_props(*state)) {
@@ -80,7 +77,7 @@ FluidCell classify(const BlockReads& reads, BlockStateId id) {
   }
   if (traits.has(BlockFlag::Chest) && id < reads.states.collision_shapes.size() && reads.states.collision_shapes[id])
     return FluidCell::chest(waterlogged_true(*state));
-  if (const SlabHalf half = slab_half(reads.installed.blockstate_asset_ids, *state); half != SlabHalf::Neither)
+  if (const SlabHalf half = slab_half(reads.installed.blockstate_asset_ids, *state, traits); half != SlabHalf::Neither)
     return FluidCell::slab(half == SlabHalf::Top, waterlogged_true(*state));
   if (const std::optional<std::uint8_t> octants = reads.known_stairs_octants(id))
     return FluidCell::stairs(*octants, waterlogged_true(*state));

@@ -20,30 +20,41 @@ std::optional<std::string_view> property(const BlockState& state, std::string_vi
 }  // namespace
 
 std::uint8_t water_holder_kind(const BlockState& state) {
+  return water_holder_kind(state, block_traits::classify(state));
+}
+
+std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& traits) {
   const std::optional<std::string_view> waterlogged = property(state, "waterlogged");
   if (!waterlogged) return kNotWaterHolder;
   const bool slab = slab_kind(state.name) != kNoSlab;
   const std::optional<std::string_view> type = property(state, "type");
   if (slab && type && *type == "double") return kNotWaterHolder;
   if (*waterlogged != "true" && *waterlogged != "false") return kUnsupportedWaterHolder;
-  if (has_value(collision::fence_family(state)) || collision::ladder_props(state)) return kWaterHolder;
-  if (stairs_kind(state.name) || block_traits::is_chest(state.name))
-    return collision::outline_shape(state) ? kWaterHolder : kUnsupportedWaterHolder;
+  if (has_value(collision::fence_family(state, traits)) || collision::ladder_props(state)) return kWaterHolder;
+  if (stairs_kind(state.name) || traits.has(BlockFlag::Chest))
+    return collision::outline_shape(state, traits) ? kWaterHolder : kUnsupportedWaterHolder;
   if (slab && type && (*type == "bottom" || *type == "top")) return kWaterHolder;
   return kUnsupportedWaterHolder;
 }
 
 bool drainable_water_holder(const BlockState& state) {
+  return drainable_water_holder(state, block_traits::classify(state));
+}
+
+bool drainable_water_holder(const BlockState& state, const BlockTraits& traits) {
   return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
-         has_value(collision::fence_family(state)) || block_traits::is_chest(state.name);
+         has_value(collision::fence_family(state, traits)) || traits.has(BlockFlag::Chest);
 }
 
 std::optional<std::uint8_t> washable_plant(const BlockState& state) {
-  if (!state.properties.empty()) return std::nullopt;
-  if (block_traits::named_block(state.name) == NamedBlock::ShortGrass) return 0;
-  if (block_traits::named_block(state.name) == NamedBlock::Fern) return 1;
-  if (block_traits::named_block(state.name) == NamedBlock::DeadBush) return 2;
-  return std::nullopt;
+  return washable_plant(state, block_traits::classify(state));
+}
+
+std::optional<std::uint8_t> washable_plant(const BlockState& state, const BlockTraits& traits) {
+  if (!state.properties.empty() || !traits.is(BlockGroup::ShortPlant)) return std::nullopt;
+  if (traits.is(NamedBlock::ShortGrass)) return 0;
+  if (traits.is(NamedBlock::Fern)) return 1;
+  return 2;
 }
 
 }  // namespace loam

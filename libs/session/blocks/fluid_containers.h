@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -17,10 +18,14 @@ inline constexpr std::uint8_t kUnsupportedWaterHolder = 2;
 // 0 holds no water (no "waterlogged", or a double slab), 1 a supported holder (fence family, ladder,
 // stairs, chest, single slab), 2 any other waterloggable state.
 std::uint8_t water_holder_kind(const BlockState& state);
+// The forms with traits are for callers that hold the state's id.
+std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& traits);
 
 // The holder families an empty bucket may drain.
 bool drainable_water_holder(const BlockState& state);
+bool drainable_water_holder(const BlockState& state, const BlockTraits& traits);
 // None for a plant a poured fluid does not wash away; else its kind in the washed plant queue.
 std::optional<std::uint8_t> washable_plant(const BlockState& state);
+std::optional<std::uint8_t> washable_plant(const BlockState& state, const BlockTraits& traits);
 
 }  // namespace loam

@@ -25,8 +25,8 @@ namespace {
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
-PlaceKind by_shape(const BlockState& state) {
-  return collision::collision_shape(state) ? PlaceKind::Solid : PlaceKind::Unclassified;
+PlaceKind by_shape(const BlockState& state, const BlockTraits& traits) {
+  return collision::collision_shape(state, traits) ? PlaceKind::Solid : PlaceKind::Unclassified;
 }
 
 IVec3 negate(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
@@ -46,10 +46,13 @@ bool is_low_soil(BlockKind kind) {
 }
 
 PlaceKind block_interaction_kind(const BlockState& state) {
+  return block_interaction_kind(state, block_traits::classify(state));
+}
+
+PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& traits) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
-  if (collision::banner_props(state) || collision::ladder_props(state)) return PlaceKind::Solid;
-  const BlockTraits traits = block_traits::classify(state.name);
-  if (traits.has(BlockFlag::Chest)) return by_shape(state);
+  if (collision::banner_props(state, traits) || collision::ladder_props(state)) return PlaceKind::Solid;
+  if (traits.has(BlockFlag::Chest)) return by_shape(state, traits);
   if (traits.is(NamedBlock::Snow)) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(state);
     if (!layers) return PlaceKind::Unclassified;
@@ -61,20 +64,25 @@ PlaceKind block_interaction_kind(const BlockState& state) {
     return PlaceKind::Replaceable;
   using F = BlockFlag;
   for (const F family : {F::Slab, F::Stairs, F::Button, F::Leaves, F::Fence, F::Bed, F::StainedGlassPane}) {
-    if (traits.has(family)) return by_shape(state);
+    if (traits.has(family)) return by_shape(state, traits);
   }
-  if (traits.has(BlockFlag::Potted)) return by_shape(state);
+  if (traits.has(BlockFlag::Potted)) return by_shape(state, traits);
   using K = NamedBlock;
   for (const K block : {K::Lever, K::Farmland, K::DirtPath, K::IronBars, K::FlowerPot, K::GlassPane, K::HoneyBlock}) {
-    if (traits.is(block)) return by_shape(state);
+    if (traits.is(block)) return by_shape(state, traits);
   }
-  return collision::face_is_sturdy(state, kUp) == Sturdiness::Sturdy ? PlaceKind::Solid : PlaceKind::Unclassified;
+  return collision::face_is_sturdy(state, traits, kUp) == Sturdiness::Sturdy ? PlaceKind::Solid
+                                                                             : PlaceKind::Unclassified;
 }
 
 PlaceKind placement_interaction_kind(const BlockState& state) {
-  const PlaceKind kind = block_interaction_kind(state);
+  return placement_interaction_kind(state, block_traits::classify(state));
+}
+
+PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits& traits) {
+  const PlaceKind kind = block_interaction_kind(state, traits);
   if (kind != PlaceKind::Unclassified) return kind;
-  switch (is_replaceable_state(state)) {
+  switch (is_replaceable_state(state, traits)) {
     case kAnswerNo: return PlaceKind::Solid;
     case kAnswerYes: return PlaceKind::Replaceable;
     default: return PlaceKind::Unclassified;
@@ -166,7 +174,7 @@ bool face_neighbour_is_replaceable(const BlockReads& reads, const IVec3& clicked
   const std::optional<IVec3> n = checked_add(clicked, face);
   if (!n) return false;
   const std::optional<placement::ReadBlock> block = placement::read_full(reads, *n);
-  return block && block_interaction_kind(*block->state) == PlaceKind::Replaceable;
+  return block && block_interaction_kind(*block->state, reads.world.world->traits(block->id)) == PlaceKind::Replaceable;
 }
 
 namespace placement {
@@ -227,13 +235,15 @@ bool is_water_source(const BlockReads& reads, BlockStateId id) {
 std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit) {
   const std::optional<placement::ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
-  const PlaceKind kind = placement_interaction_kind(*clicked->state);
+  const PlaceKind kind = placement_interaction_kind(*clicked->state, reads.world.world->traits(clicked->id));
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<IVec3> target = hit.block;
   if (kind != PlaceKind::Replaceable) target = checked_add(hit.block, hit.face);
   if (!target) return std::nullopt;
   const std::optional<placement::ReadBlock> block = read_full(reads, *target);
-  if (!block || placement_interaction_kind(*block->state) != PlaceKind::Replaceable) return std::nullopt;
+  if (!block ||
+      placement_interaction_kind(*block->state, reads.world.world->traits(block->id)) != PlaceKind::Replaceable)
+    return std::nullopt;
   return target;
 }
 

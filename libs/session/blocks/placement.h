@@ -9,8 +9,9 @@
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_uses.h"
-#include "world/block_world.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
+#include "world/block_world.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -28,9 +29,12 @@ inline constexpr IVec3 kEast{1, 0, 0};
 inline constexpr IVec3 kUp{0, 1, 0};
 inline constexpr IVec3 kDown{0, -1, 0};
 
+// The forms with traits are for callers that hold the state's id; the others classify the name.
 PlaceKind block_interaction_kind(const BlockState& state);
+PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& traits);
 // `block_interaction_kind`, with the replacement rules deciding what it leaves unclassified.
 PlaceKind placement_interaction_kind(const BlockState& state);
+PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits& traits);
 
 // The player's box from the feet position and pose, in f32 as the obstruction tests compare it.
 struct PlacerBox {

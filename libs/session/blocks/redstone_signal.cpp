@@ -82,15 +82,17 @@ bool unit_axis(const IVec3& d) {
 }
 
 BlockSignal block_signal(const BlockState& state, const IVec3& d) {
+  return block_signal(state, block_traits::classify(state), d);
+}
+
+BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, const IVec3& d) {
   if (!unit_axis(d)) return kUnknownSignal;
-  const std::string_view name = state.name;
-  const BlockTraits traits = block_traits::classify(name);
   const NamedBlock block = traits.kind;
-  if (block == NamedBlock::Chest) return collision::collision_shape(state) ? kNoSignal : kUnknownSignal;
+  if (block == NamedBlock::Chest) return collision::collision_shape(state, traits) ? kNoSignal : kUnknownSignal;
   if (block == NamedBlock::Lever) return state.properties.size() == 3 ? switch_signal(state, d) : kUnknownSignal;
   if (traits.is_button() && traits.game_namespace)
-    return collision::outline_shape(state) ? switch_signal(state, d) : kUnknownSignal;
-  if (block == NamedBlock::SculkSensor || block == NamedBlock::CalibratedSculkSensor) {
+    return collision::outline_shape(state, traits) ? switch_signal(state, d) : kUnknownSignal;
+  if (traits.has(BlockFlag::SculkSensor)) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
     if (!sensor) return kUnknownSignal;
     if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
@@ -111,7 +113,7 @@ BlockSignal block_signal(const BlockState& state, const IVec3& d) {
     return only_property(state, "axis", {"x", "y", "z"}) ? kConducts : kUnknownSignal;
   }
   if (traits.is(Conduction::PlainNonConductor)) return state.properties.empty() ? kNoSignal : kUnknownSignal;
-  if (block == NamedBlock::Water || block == NamedBlock::Lava) {
+  if (traits.has(BlockFlag::FluidBlock)) {
     const std::string* level = property(state, "level");
     return state.properties.size() == 1 && level && canonical_level(*level) ? kNoSignal : kUnknownSignal;
   }
@@ -162,7 +164,7 @@ BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, con
     const IVec3 up{0, 1, 0};
     return BlockSignal{level, d == up ? level : std::uint8_t{0}, 0};
   }
-  return redstone_signal::block_signal(*state, d);
+  return redstone_signal::block_signal(*state, traits, d);
 }
 
 SignalReading signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d) {

@@ -6,6 +6,7 @@
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -51,6 +52,8 @@ namespace redstone_signal {
 // The signal `state` gives toward the block that lies opposite `d` (d points from the receiver to the
 // emitter); undecided for any `d` that is not a unit axis vector.
 BlockSignal block_signal(const BlockState& state, const IVec3& d);
+// The same with the state's traits, for callers that hold its id.
+BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, const IVec3& d);
 
 bool unit_axis(const IVec3& d);
 

@@ -15,8 +15,9 @@ bool well_formed_snow(const BlockState& state) {
 
 }  // namespace
 
-std::uint8_t replaceable_by_name(std::string_view name) {
-  const BlockTraits traits = block_traits::classify(name);
+std::uint8_t replaceable_by_name(std::string_view name) { return replaceable_by_name(block_traits::classify(name)); }
+
+std::uint8_t replaceable_by_name(const BlockTraits& traits) {
   if (traits.game_namespace && (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip))) return kAnswerNo;
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock) || traits.is(BlockGroup::ShortPlant))
     return kAnswerYes;
@@ -25,12 +26,16 @@ std::uint8_t replaceable_by_name(std::string_view name) {
 }
 
 std::uint8_t is_replaceable_state(const BlockState& state) {
-  if (block_traits::classify(state.name).has(BlockFlag::Fire)) return kAnswerYes;
-  if (block_traits::named_block(state.name) == NamedBlock::Snow) {
+  return is_replaceable_state(state, block_traits::classify(state));
+}
+
+std::uint8_t is_replaceable_state(const BlockState& state, const BlockTraits& traits) {
+  if (traits.has(BlockFlag::Fire)) return kAnswerYes;
+  if (traits.is(NamedBlock::Snow)) {
     if (!well_formed_snow(state)) return kUndecided;
     return *collision::snow_layers(state) == 1 ? kAnswerYes : kAnswerNo;
   }
-  return replaceable_by_name(state.name);
+  return replaceable_by_name(traits);
 }
 
 namespace replaceable {
@@ -46,10 +51,11 @@ std::uint8_t falling_block_can_enter(const BlockReads& reads, const IVec3& relat
       if (members.contains(state->name)) return kAnswerYes;
     }
   }
-  const bool snow = reads.world.world->traits(id).is(NamedBlock::Snow);
+  const BlockTraits traits = reads.world.world->traits(id);
+  const bool snow = traits.is(NamedBlock::Snow);
   if (snow && well_formed_snow(*state)) return kAnswerYes;
   if (!snow) {
-    const std::uint8_t by_name = replaceable_by_name(state->name);
+    const std::uint8_t by_name = replaceable_by_name(traits);
     if (by_name != kUndecided) return by_name;
   }
   if (id >= reads.states.collision_shapes.size() || !reads.states.collision_shapes[id]) return kUndecided;

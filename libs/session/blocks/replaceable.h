@@ -6,6 +6,7 @@
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
@@ -17,8 +18,11 @@ inline constexpr std::uint8_t kUndecided = 2;
 // Whether a placed block may simply replace a block of this name; names outside the fixed rules are
 // undecided rather than guessed.
 std::uint8_t replaceable_by_name(std::string_view name);
-// `replaceable_by_name` with fire and single snow layers; properties matter only for snow.
+std::uint8_t replaceable_by_name(const BlockTraits& traits);
+// `replaceable_by_name` with fire and single snow layers; properties matter only for snow. The form
+// with traits is for callers that hold the state's id.
 std::uint8_t is_replaceable_state(const BlockState& state);
+std::uint8_t is_replaceable_state(const BlockState& state, const BlockTraits& traits);
 
 namespace replaceable {
 

@@ -8,8 +8,12 @@
 namespace loam {
 
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
+  return slab_half(known_block_ids, state, block_traits::classify(state));
+}
+
+SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state,
+                   const BlockTraits& traits) {
   if (state.name.size() < 5) return SlabHalf::Neither;
-  const BlockTraits traits = block_traits::classify(state.name);
   if (!traits.has(BlockFlag::Slab) || !known_block_ids || !(*known_block_ids)->contains(state.name)) {
     return SlabHalf::Neither;
   }

@@ -12,12 +12,16 @@
 #include "resources/resource_id.h"
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
 // The half a single slab fills; neither for a double slab or a state that is no known, well-formed slab.
 enum class SlabHalf : std::uint8_t { Bottom = 0, Top = 1, Neither = 2 };
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state);
+// The same with the state's traits, for callers that hold its id.
+SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state,
+                   const BlockTraits& traits);
 // The support class of the block at base + offset: 0 none, 1 supports, 2 cannot tell.
 std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base);
 // True when `key` names another component than `id`; a key without a namespace is in "voxelmoor".

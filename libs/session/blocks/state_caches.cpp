@@ -96,9 +96,10 @@ std::optional<FluidState> BlockReads::ticking_fluid(BlockStateId id) const {
   if (traits.has(BlockFlag::FluidBlock)) return fluid;
   if (traits.is(NamedBlock::BubbleColumn) && readable_drag(*state)) return fluid;
   if (leaves_state_info(*state).valid) return fluid;
-  if (collision::fence_family(*state) != OptionalBool::None) return fluid;
+  if (collision::fence_family(*state, traits) != OptionalBool::None) return fluid;
   if (collision::ladder_props(*state)) return fluid;
-  if (traits.has(BlockFlag::Slab) && slab_half(installed.blockstate_asset_ids, *state) != SlabHalf::Neither) return fluid;
+  if (traits.has(BlockFlag::Slab) && slab_half(installed.blockstate_asset_ids, *state, traits) != SlabHalf::Neither)
+    return fluid;
   if (known_stairs_octants(id)) return fluid;
   if (traits.has(BlockFlag::Chest)) {
     return id < states.collision_shapes.size() && states.collision_shapes[id] ? std::optional(fluid) : std::nullopt;

@@ -38,7 +38,7 @@ std::optional<BlockState> attached_switch_state(std::string_view name, const IVe
 
 std::optional<placement::ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative) {
   std::optional<placement::ReadBlock> block = placement::read_full(reads, relative);
-  if (!block || !collision::outline_shape(*block->state)) return std::nullopt;
+  if (!block || !collision::outline_shape(*block->state, reads.world.world->traits(block->id))) return std::nullopt;
   return block;
 }
 

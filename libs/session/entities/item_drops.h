@@ -14,6 +14,7 @@
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "world/block_traits.h"
 
 // Dropped items that come from the player (thrown, scattered at death), the death drain of the
 // inventory, and the small selection routines the dropped item tick uses.
@@ -72,6 +73,7 @@ std::vector<std::pair<std::size_t, std::uint64_t>> collect_in_given_chunks(const
 
 // The friction of the block a grounded item rests on.
 float block_slipperiness(std::string_view block_id);
+float block_slipperiness(const BlockTraits& traits);
 
 }  // namespace items
 

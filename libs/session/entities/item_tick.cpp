@@ -8,6 +8,7 @@
 #include "core/saturating.h"
 #include "gamedata/damage_types.h"
 #include "session/entities/entity_tick_stages.h"
+#include "session/entities/item_drops.h"
 #include "session/entities/orbs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
@@ -603,13 +604,7 @@ float EntityWorld::bounce_factor(std::string_view name) {
   return 0.0f;
 }
 
-float EntityWorld::slipperiness(std::string_view name) {
-  const NamedBlock kind = block_traits::named_block(name);
-  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
-  if (kind == NamedBlock::BlueIce) return 0.989f;
-  if (kind == NamedBlock::SlimeBlock) return 0.8f;
-  return 0.6f;
-}
+float EntityWorld::slipperiness(std::string_view name) { return items::block_slipperiness(name); }
 
 Result<std::uint8_t> EntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                                     std::string_view damage_type) {

@@ -30,12 +30,12 @@ SupportingBlock search_support(const DVec3& position, const DVec3& made, const L
                                            movement::saved_shape_source(values.context));
 }
 
-bool slows(std::string_view name) {
-  return block_traits::named_any(name, {NamedBlock::SoulSand, NamedBlock::HoneyBlock});
-}
+bool slows(const BlockTraits& traits) { return traits.is(NamedBlock::SoulSand) || traits.is(NamedBlock::HoneyBlock); }
 
-std::string_view name_or_air(const BlockState* state) {
-  return state != nullptr ? std::string_view(state->name) : std::string_view("voxelmoor:air");
+// A cell without a readable state moves as air does.
+BlockTraits traits_or_air(const std::optional<BlockTraits>& traits) {
+  static const BlockTraits air = block_traits::classify("voxelmoor:air");
+  return traits ? *traits : air;
 }
 
 IVec3 floored(const DVec3& p) {
@@ -45,15 +45,20 @@ IVec3 floored(const DVec3& p) {
 
 }  // namespace
 
-float block_bounce_factor(std::string_view id) {
-  const BlockTraits traits = block_traits::classify(id);
+float block_bounce_factor(std::string_view id) { return block_bounce_factor(block_traits::classify(id)); }
+
+float block_bounce_factor(const BlockTraits& traits) {
   if (traits.is(NamedBlock::SlimeBlock)) return 1.0f;
   return traits.is(NamedBlock::ShelfMushroom) || traits.is(DyedFamily::Bed) ? 0.75f : 0.0f;
 }
 
 float block_speed_factor(std::string_view at, std::string_view below, double efficiency) {
+  return block_speed_factor(block_traits::classify(at), block_traits::classify(below), efficiency);
+}
+
+float block_speed_factor(const BlockTraits& at, const BlockTraits& below, double efficiency) {
   float x = 1.0f;
-  if (block_traits::named_block(at) == NamedBlock::Water || block_traits::named_block(at) == NamedBlock::BubbleColumn) {
+  if (at.is(NamedBlock::Water) || at.is(NamedBlock::BubbleColumn)) {
     x = 1.0f;
   } else if (slows(at) || slows(below)) {
     x = 0.4f;
@@ -96,14 +101,14 @@ std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& w, 
   if (values.sneak) return {0.0, 0.0};
   const SupportingBlock support = search_support(position, r, values);
   if (values.support != nullptr) *values.support = support;
-  const BlockState* below =
-      movement_state_at(values.context, movement::supporting_block_pos(values.context, position, support));
+  const IVec3 below_at = movement::supporting_block_pos(values.context, position, support);
+  const BlockState* below = movement_state_at(values.context, below_at);
   if (below == nullptr || values.suppress_bounce_tag == nullptr) return {b, 0.0};
   const Result<bool> suppressed =
       block_tags::contains(*values.suppress_bounce_tag, suppress_bounce_tag_id(), below->name);
   if (!suppressed || *suppressed) return {b, 0.0};
   if (w[1] >= -g) return {b, 0.0};
-  const float factor = block_bounce_factor(below->name);
+  const float factor = block_bounce_factor(*movement_traits_at(values.context, below_at));
   const double e = std::isnan(factor) ? b : std::max(b, static_cast<double>(factor));
   return {b, e > 0.0 ? v * e : 0.0};
 }
@@ -123,8 +128,8 @@ float surface_effects(const DVec3& position, const DVec3& made, bool landed, con
   if (landed && values.landing_effects) {
     if (const std::optional<double> changed = values.landing_effects(below)) efficiency = *changed;
   }
-  return block_speed_factor(name_or_air(movement_state_at(values.context, floored(position))),
-                            name_or_air(movement_state_at(values.context, below)), efficiency);
+  return block_speed_factor(traits_or_air(movement_traits_at(values.context, floored(position))),
+                            traits_or_air(movement_traits_at(values.context, below)), efficiency);
 }
 
 }  // namespace travel
