@@ -14,7 +14,7 @@
 #include "hud/frame_view.h"
 #include "hud/option_pages.h"
 #include "platform/window.h"
-#include "session/game/frame_driver.h"
+#include "session/game/state/frame_driver.h"
 
 namespace loam {
 

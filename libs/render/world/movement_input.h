@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/key_code.h"
-#include "session/game/frame_driver.h"
+#include "session/game/state/frame_driver.h"
 
 namespace loam {
 
