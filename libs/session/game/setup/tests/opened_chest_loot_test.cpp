@@ -1,4 +1,4 @@
-#include "session/blocks/chest_loot.h"
+#include "session/game/world/opened_chest_loot.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "session/game/setup/player_restore.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
-#include "session/game/world/chest_loot.h"
+#include "session/items/chest_loot.h"
 #include "testing/result_text.h"
 
 namespace loam {
@@ -218,21 +218,6 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
   EXPECT_EQ(first.words, (std::array{start.low, start.high}));
   EXPECT_EQ(second.words, first.state);
   EXPECT_EQ(second.state, (std::array{staged.at(id("chests/shared")).low, staged.at(id("chests/shared")).high}));
-}
-
-TEST(LootItemPrototype, GivesACountOneStackOfTheItemsOwnPrototype) {
-  const ItemRegistry registry = loot_test::registry();
-  const Result<ItemStack> apple = chest_loot::loot_item_prototype({id("apple"), std::nullopt}, registry);
-  ASSERT_TRUE(apple) << error_of(apple);
-  EXPECT_EQ(apple->id, "voxelmoor:apple");
-  EXPECT_EQ(apple->count, 1);
-  EXPECT_TRUE(apple->resolved());
-  const Result<ItemStack> potion = chest_loot::loot_item_prototype({id("potion"), id("swiftness")}, registry);
-  ASSERT_TRUE(potion) << error_of(potion);
-  EXPECT_NE(potion->components.compound_get("voxelmoor:potion_contents"), nullptr);
-  EXPECT_EQ(error_of(chest_loot::loot_item_prototype({id("stick"), id("swiftness")}, registry)),
-            "unsupported potion loot prototype");
-  EXPECT_EQ(error_of(chest_loot::loot_item_prototype({id("air"), std::nullopt}, registry)), "unknown loot item");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "session/game/world/chest_loot.h"
+#include "session/game/world/opened_chest_loot.h"
 
 #include <array>
 #include <string_view>
@@ -6,8 +6,8 @@
 
 #include "gamedata/attribute_modifier.h"
 #include "gamedata/chest_loot.h"
-#include "session/blocks/chest_loot.h"
 #include "session/game/state/loaded_game.h"
+#include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/pending_chest_loot.h"

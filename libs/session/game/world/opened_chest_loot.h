@@ -4,7 +4,7 @@
 #include "core/random.h"
 #include "persistence/random_sequences.h"
 #include "resources/resource_id.h"
-#include "session/blocks/chest_loot.h"
+#include "session/items/chest_loot.h"
 #include "session/items/saved_chest.h"
 
 namespace loam {
