@@ -10,13 +10,11 @@
 #include "session/blocks/pick_block.h"
 #include "session/blocks/placement.h"
 #include "session/entities/item_drops.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/block_use_tools.h"
-#include "session/game/actions/cauldrons.h"
 #include "session/game/actions/chest_placement.h"
-#include "session/game/actions/crops.h"
 #include "session/game/actions/fluid_containers.h"
 #include "session/game/actions/item_use_phase.h"
-#include "session/game/actions/mud.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/actions/slabs_stairs.h"
 #include "session/game/actions/switches.h"
@@ -183,7 +181,7 @@ constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
     place_handlers::place_snow_layer};
 constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
     place_handlers::place_honey_block, chest_placement::place_chest, place_handlers::place_banner, fences::place_fence,
-    slabs_stairs::place_slab,          slabs_stairs::place_stairs};
+    place_handlers::place_slab,        place_handlers::place_stairs};
 
 bool place_chain(Use& u) {
   LoadedGame& game = u.game;
@@ -219,12 +217,12 @@ void without_block(Use& u) {
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
-      if (again.hit() && cauldrons::use_on_cauldron(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again.block))
+      if (again.hit() && use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again.block))
         return;
     }
     if (u.placing_modes) {
       const RayHit again = ray();
-      if (again.hit() && loam::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
+      if (again.hit() && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
     }
     if (loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
     if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
@@ -283,11 +281,12 @@ bool on_block(Use& u) {
   }
 
   if (!secondary && !u.spectator &&
-      cauldrons::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
+      use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
     return true;
-  if (u.placing_modes && loam::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
+  if (u.placing_modes && use_handlers::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
   if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
-  if (u.placing_modes && loam::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit)) return true;
+  if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
+    return true;
   if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
   if (item_use_phase::start(game, kMainHand, u.slot)) return true;
   if (!u.placing_modes) return false;
@@ -298,7 +297,7 @@ bool on_block(Use& u) {
   if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (place_chain(u)) return true;
   if (generic_placement(u)) return true;
-  if (loam::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
+  if (use_handlers::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
   return false;
 }
 

@@ -5,7 +5,7 @@
 
 #include "gamedata/block_transformer.h"
 #include "session/blocks/block_use_tools.h"
-#include "session/game/actions/cauldrons.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/tests/use_support.h"
 #include "session/items/component_patch.h"
 #include "session/items/hand_exchanges.h"
@@ -118,7 +118,7 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
     fx.mode(creative ? 1 : 0);
     PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots");
-    ASSERT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
+    ASSERT_TRUE(use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock)) << creative;
     EXPECT_EQ(fx.at(kToolUseEndToEndBlock), block("voxelmoor:water_cauldron", {{"level", "2"}})) << creative;
     ASSERT_NE(fx.main(), nullptr);
     EXPECT_EQ(fx.main()->id, "voxelmoor:leather_boots");
@@ -127,7 +127,7 @@ TEST(CauldronWashEndToEnd, ADyedItemLosesItsColourAndTheCauldronALevel) {
   // A removal marker in the patch leaves both as they were.
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kToolUseEndToEndBlock, full); });
   PlayerInventory::make_mut(fx.game().inventory).main[0] = dyed_stack("voxelmoor:leather_boots", true);
-  EXPECT_FALSE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
+  EXPECT_FALSE(use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kToolUseEndToEndBlock));
   EXPECT_EQ(fx.at(kToolUseEndToEndBlock), full);
   EXPECT_EQ(fx.main()->components.compound()->entries.size(), 2u);
 }

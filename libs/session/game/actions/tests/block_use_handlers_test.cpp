@@ -1,10 +1,9 @@
-#include "session/blocks/cauldrons.h"
+#include "session/game/actions/block_use_handlers.h"
 
 #include <gtest/gtest.h>
 
+#include "session/blocks/cauldrons.h"
 #include "session/blocks/mud.h"
-#include "session/game/actions/cauldrons.h"
-#include "session/game/actions/mud.h"
 #include "session/game/actions/tests/use_support.h"
 #include "session/items/tests/item_test_support.h"
 
@@ -40,7 +39,7 @@ Used use_on(const BlockState& cauldron, std::string item, NbtTag components = Nb
   });
   fx.hold(std::move(item), 1, std::move(components));
   Used used;
-  used.taken = cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron);
+  used.taken = use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron);
   used.after = fx.at(kCauldron);
   used.cues = fx.game().queues.item_use_sounds.take();
   return used;
@@ -94,10 +93,10 @@ TEST(UseOnCauldron, ThreePotionsFillIt) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, kEmpty); });
   fx.hold("voxelmoor:potion", 4, testing::water_potion());
   for (const char* level : {"1", "2", "3"}) {
-    ASSERT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
+    ASSERT_TRUE(use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
     EXPECT_EQ(fx.at(kCauldron), water_cauldron(level));
   }
-  EXPECT_FALSE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
+  EXPECT_FALSE(use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
   EXPECT_EQ(fx.main()->count, 1);
   EXPECT_EQ(fx.count_of("voxelmoor:glass_bottle"), 3);
   const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
@@ -115,7 +114,7 @@ TEST(UseOnCauldron, LavaUnderWaterIsTakenWithoutEffect) {
     });
     fx.hold("voxelmoor:lava_bucket");
     const Shared<PlayerInventory> before = fx.game().inventory;
-    EXPECT_TRUE(cauldrons::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
+    EXPECT_TRUE(use_handlers::use_on_cauldron(fx.game(), ItemSlotKind::Main, 0, kCauldron));
     EXPECT_EQ(fx.at(kCauldron), kEmpty);
     EXPECT_EQ(fx.main()->id, "voxelmoor:lava_bucket");
     EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
@@ -137,7 +136,8 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, c.block); });
     fx.hold("voxelmoor:potion", 3, testing::water_potion());
-    EXPECT_EQ(use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, c.face)), c.converts) << c.block.name;
+    EXPECT_EQ(use_handlers::use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, c.face)), c.converts)
+        << c.block.name;
     EXPECT_EQ(fx.at(kCauldron), c.converts ? block("voxelmoor:mud") : c.block);
     const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     if (!c.converts) {
@@ -155,7 +155,7 @@ TEST(UseOnDirt, TurnsDirtToMudFromAnyFaceButTheBottom) {
 TEST(UseOnDirt, ARefusedPotionLeavesTheDirt) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kCauldron, "voxelmoor:dirt"); });
   fx.hold("voxelmoor:glass_bottle");
-  EXPECT_FALSE(use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, IVec3{0, 1, 0})));
+  EXPECT_FALSE(use_handlers::use_on_dirt(fx.game(), ItemSlotKind::Main, 0, face_hit(kCauldron, IVec3{0, 1, 0})));
   EXPECT_EQ(fx.at(kCauldron), block("voxelmoor:dirt"));
 }
 
