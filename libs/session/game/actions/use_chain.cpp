@@ -16,7 +16,6 @@
 #include "session/game/actions/fluid_containers.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
-#include "session/game/actions/slabs_stairs.h"
 #include "session/game/actions/switches.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_control.h"
