@@ -20,7 +20,6 @@
 #include "session/game/world/fences.h"
 #include "session/game/world/fluid_ticks.h"
 #include "session/game/world/game_events.h"
-#include "session/game/world/lava_mixing.h"
 #include "session/game/world/light_test.h"
 #include "session/game/world/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
@@ -126,7 +125,7 @@ class Cascade {
     const std::optional<FluidState> fluid = ticking_fluid(game_, id);
     if (!fluid) return;
     if (fluid->fluid == FluidState::Fluid::Lava) {
-      if (lava_mixing::mix_lava_and_water(game_, position)) return;
+      if (fluid_ticks::mix_lava_and_water(game_, position)) return;
       fluid_ticks::schedule_fluid_tick(game_, position, *fluid, lava_delay());
     } else {
       fluid_ticks::schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);

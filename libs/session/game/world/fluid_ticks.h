@@ -9,7 +9,9 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_writes.h"
 #include "session/blocks/fluid_ticks.h"
+#include "session/blocks/lava_mixing.h"
 #include "session/blocks/rule_records.h"
+#include "session/game/state/frame_driver.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/residency/scheduled_ticks.h"
 #include "world/block_state.h"
@@ -83,6 +85,12 @@ BlockStateId fluid_block_state(LoadedGame& game, const FluidState& fluid);
 // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
 // or a washed plant's loot could not be rolled.
 bool apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
+
+// Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
+bool mix_lava_and_water(LoadedGame& game, const IVec3& relative);
+// Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
+std::optional<LavaExtinguishEvent> push_lava_extinguish(const DriverState& driver, EventQueues& queues,
+                                                        const IVec3& absolute);
 
 }  // namespace fluid_ticks
 }  // namespace loam

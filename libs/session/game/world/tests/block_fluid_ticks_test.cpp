@@ -10,7 +10,6 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/lava_mixing.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "testing/block_game_fixture.h"
 
@@ -123,9 +122,9 @@ TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   game.driver.ticks_completed = 10;
-  for (std::int32_t i = 0; i < 4096; ++i) lava_mixing::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
+  for (std::int32_t i = 0; i < 4096; ++i) fluid_ticks::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
   const std::optional<LavaExtinguishEvent> dropped =
-      lava_mixing::push_lava_extinguish(game.driver, game.queues, {-1, 2, 3});
+      fluid_ticks::push_lava_extinguish(game.driver, game.queues, {-1, 2, 3});
   ASSERT_TRUE(dropped);
   EXPECT_EQ(*dropped, (LavaExtinguishEvent{11, {0, 0, 0}}));
   EXPECT_EQ(game.queues.lava_mix.size(), 4096u);
@@ -138,7 +137,7 @@ TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
   EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
 
   game.driver.ticks_completed = std::numeric_limits<std::uint64_t>::max();
-  lava_mixing::push_lava_extinguish(game.driver, game.queues, {0, 0, 0});
+  fluid_ticks::push_lava_extinguish(game.driver, game.queues, {0, 0, 0});
   EXPECT_EQ(game.queues.lava_mix.back().stamp, std::numeric_limits<std::uint64_t>::max());
 }
 
@@ -209,7 +208,7 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
       },
       data);
   LoadedGame& game = t.game();
-  for (std::int32_t i = 0; i < 4096; ++i) lava_mixing::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
+  for (std::int32_t i = 0; i < 4096; ++i) fluid_ticks::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
   FluidWrite lava{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
   EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, lava, Kind::Lava, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));

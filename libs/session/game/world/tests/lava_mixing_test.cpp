@@ -9,7 +9,6 @@
 
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/lava_mixing.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -88,7 +87,7 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
     });
     LoadedGame& game = fx.game();
     game.driver.ticks_completed = 10;
-    EXPECT_EQ(lava_mixing::mix_lava_and_water(game, kLavaMixingP), c.result.has_value()) << c.name;
+    EXPECT_EQ(fluid_ticks::mix_lava_and_water(game, kLavaMixingP), c.result.has_value()) << c.name;
     EXPECT_EQ(fx.state_at(kLavaMixingP), c.result.value_or(c.at_p)) << c.name;
     ASSERT_EQ(game.queues.lava_mix.size(), c.result ? 1u : 0u) << c.name;
     if (c.result) {
