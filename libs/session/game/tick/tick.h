@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "core/position.h"
 #include "session/game/state/tick_state.h"
 
 namespace loam {
