@@ -12,7 +12,7 @@
 #include "hud/option_pages.h"
 #include "hud/play_input.h"
 #include "render/world/world_viewer.h"
-#include "session/game/session.h"
+#include "session/game/demo/session.h"
 
 namespace loam {
 namespace {

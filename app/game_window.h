@@ -13,7 +13,7 @@
 #include "menu/menu_screenshots.h"
 #include "menu/menu_workers.h"
 #include "platform/window.h"
-#include "session/game/session.h"
+#include "session/game/demo/session.h"
 
 namespace loam {
 

@@ -16,7 +16,7 @@
 #include "persistence/world.h"
 #include "persistence/world_gen.h"
 #include "resources/game_resources.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
 
 namespace loam::loaded_game_setup {
 

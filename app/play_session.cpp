@@ -16,8 +16,8 @@
 #include "persistence/level_dat.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
-#include "session/game/chunk_slots.h"
-#include "session/game/restore.h"
+#include "session/game/setup/chunk_slots.h"
+#include "session/game/state/restore.h"
 #include "session/residency/player_data.h"
 #include "session/residency/state_caches.h"
 

@@ -19,9 +19,9 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
-#include "session/game/player_control.h"
-#include "session/game/restore.h"
-#include "session/game/streamed_frame.h"
+#include "session/game/player/player_control.h"
+#include "session/game/setup/streamed_frame.h"
+#include "session/game/state/restore.h"
 
 namespace loam {
 namespace {

@@ -23,7 +23,7 @@
 #include "render/chunks/mesh_worker.h"
 #include "render/world/world_viewer.h"
 #include "resources/game_resources.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 
 namespace loam {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "session/game/loaded_game.h"
-#include "session/game/world_clocks.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/tick/world_clocks.h"
 
 namespace loam::shared_ops {
 

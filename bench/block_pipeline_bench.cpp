@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "session/game/block_rule_calls.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -20,8 +20,8 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
-#include "session/game/loaded_game.h"
-#include "session/game/saved_entity_world.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/saved_entity_world.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "counting_allocator.h"
-#include "session/game/block_rule_calls.h"
-#include "session/game/fluid_ticks.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fluid_ticks.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "session/game/fluid_ticks.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/fluid_ticks.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "session/game/frame_driver.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/frame_driver.h"
+#include "session/game/state/loaded_game.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

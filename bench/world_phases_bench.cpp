@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/block_tick_kinds.h"
-#include "session/game/block_tick_runner.h"
-#include "session/game/loaded_game.h"
-#include "session/game/random_ticks.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/tick/block_tick_kinds.h"
+#include "session/game/tick/block_tick_runner.h"
+#include "session/game/tick/random_ticks.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

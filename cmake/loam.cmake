@@ -17,6 +17,8 @@ endif()
 # LAYERS orders those sub-folders as LOAM_LAYERS orders the libraries (top first, "a|b" for siblings that
 # never reach each other, "a+b" for sub-folders of one layer that may); a library that gives it is checked
 # inside as well.
+# INNER names one of those sub-folders, then its own sub-folders ordered as LAYERS orders the library's: the
+# files of that folder live in its sub-folders, which are checked against each other too.
 # EXCLUDE drops the files whose path matches a regular expression.
 # A file named *_posix.cpp or *_windows.cpp (tests *_posix_test.cpp, *_windows_test.cpp) belongs to one
 # operating system's branch; every library and test executable leaves out the other system's.
@@ -27,7 +29,7 @@ else()
 endif()
 
 function(loam_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS;INNER;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub ${ARG_SUBDIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -46,7 +48,7 @@ function(loam_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(loam::${name} ALIAS ${name})
-  loam_check_includes(${name} LAYERS ${ARG_LAYERS})
+  loam_check_includes(${name} LAYERS ${ARG_LAYERS} INNER ${ARG_INNER})
 endfunction()
 
 # The import order of DECISIONS.md, top layer first; names in one layer never include each other.
@@ -58,8 +60,9 @@ set(LOAM_LAYERS app "menu|hud" render "gui|audio" session gamedata models resour
 # testing reaches every library but app and is reached only from tests.
 # With LAYERS, a file in one of the library's sub-folders reaches the sub-folders of the layers below its
 # own; every sub-folder holding code needs a place (a tests/ folder belongs to the sub-folder above it).
+# With INNER (a sub-folder, then its layers) the same holds one level down, inside that sub-folder.
 function(loam_check_includes target)
-  cmake_parse_arguments(ARG "" "" "LAYERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LAYERS;INNER" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^libs/" "" folder "${folder}")
   string(REGEX REPLACE "/.*$" "" lib "${folder}")
@@ -115,13 +118,32 @@ function(loam_check_includes target)
     # One argument: layers joined with "/", siblings with "|".
     string(REPLACE ";" "/" sublayers "${ARG_LAYERS}")
   endif()
+  set(inner_dir "")
+  set(inner_layers "")
+  if(ARG_INNER)
+    list(POP_FRONT ARG_INNER inner_dir)
+    set(placed "")
+    foreach(layer ${ARG_INNER})
+      string(REGEX REPLACE "[|+]" ";" names "${layer}")
+      list(APPEND placed ${names})
+    endforeach()
+    file(GLOB_RECURSE code RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir} ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.cpp)
+    foreach(file ${code})
+      string(REGEX REPLACE "/.*$" "" sub "${file}")
+      if(sub STREQUAL file OR NOT sub IN_LIST placed)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}: ${file} lies in no sub-folder of the layers of ${inner_dir}")
+      endif()
+    endforeach()
+    string(REPLACE ";" "/" inner_layers "${ARG_INNER}")
+  endif()
   file(GLOB_RECURSE checked CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIB=${lib} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DALLOWED=${allowed}
             -DTEST_ALLOWED=${test_allowed} -DKNOWN=${known} -DSUBLAYERS=${sublayers}
-            -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+            -DINNER_DIR=${inner_dir} -DINNER_LAYERS=${inner_layers} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${checked} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${folder}"
     VERBATIM)

@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_support.h"
-#include "session/game/gamemode_command.h"
-#include "session/game/time_command.h"
-#include "session/game/weather_command.h"
+#include "session/game/state/gamemode_command.h"
+#include "session/game/state/time_command.h"
+#include "session/game/state/weather_command.h"
 
 // A submitted chat line, read by each command the chat line knows, as a submitted line is.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

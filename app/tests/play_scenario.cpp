@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/opening_services.h"
-#include "session/game/block_rule_calls.h"
-#include "session/game/streamed_frame.h"
+#include "session/game/setup/streamed_frame.h"
+#include "session/game/world/block_rule_calls.h"
 #include "testing/result_text.h"
 #include "testing/wait.h"
 

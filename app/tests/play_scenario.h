@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/play_session.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"

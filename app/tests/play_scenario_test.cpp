@@ -9,10 +9,10 @@
 #include <variant>
 
 #include "platform/thread.h"
-#include "session/game/block_rule_calls.h"
-#include "session/game/frame_driver.h"
-#include "session/game/spawn_chunks.h"
-#include "session/game/tick_helpers.h"
+#include "session/game/state/frame_driver.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/spawn_chunks.h"
 #include "testing/wait.h"
 
 namespace loam {

@@ -22,7 +22,7 @@
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
-#include "session/game/chunk_slots.h"
+#include "session/game/setup/chunk_slots.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"

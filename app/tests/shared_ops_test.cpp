@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/game/tests/game_test_support.h"
+#include "session/game/state/tests/game_test_support.h"
 
 namespace loam {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/play_session.h"
-#include "session/game/restore.h"
+#include "session/game/state/restore.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
 #include "testing/result_text.h"

@@ -8,9 +8,9 @@
 #include "gui/text_drawing.h"
 #include "platform/clipboard.h"
 #include "platform/fs.h"
-#include "session/game/gamemode_command.h"
-#include "session/game/time_command.h"
-#include "session/game/weather_command.h"
+#include "session/game/state/gamemode_command.h"
+#include "session/game/state/time_command.h"
+#include "session/game/state/weather_command.h"
 
 namespace loam {
 

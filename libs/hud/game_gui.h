@@ -43,8 +43,8 @@
 #include "hud/survival_hud.h"
 #include "platform/key_code.h"
 #include "platform/window.h"
-#include "session/game/chat_entry.h"
-#include "session/game/client_command.h"
+#include "session/game/state/chat_entry.h"
+#include "session/game/state/client_command.h"
 
 namespace loam {
 

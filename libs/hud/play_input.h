@@ -16,7 +16,7 @@
 #include "hud/option_pages.h"
 #include "hud/player_input_sink.h"
 #include "platform/window.h"
-#include "session/game/frame_driver.h"
+#include "session/game/state/frame_driver.h"
 
 namespace loam {
 

@@ -3,7 +3,7 @@
 // Where the records of play go: the game the application hands over (the demo's `Session`, a saved
 // world's `LoadedGame`), which keeps them for its next tick.
 
-#include "session/game/frame_driver.h"
+#include "session/game/state/frame_driver.h"
 
 namespace loam {
 

@@ -16,7 +16,7 @@
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
 #include "hud/frame_view.h"
-#include "session/game/frame_driver.h"
+#include "session/game/state/frame_driver.h"
 
 namespace loam {
 

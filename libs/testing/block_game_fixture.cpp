@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/block_rule_calls.h"
-#include "session/game/scheduled_ticks.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/scheduled_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam::testing {

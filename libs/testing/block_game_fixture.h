@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/block_rule_calls.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
 #include "testing/world_fixture.h"
 
 namespace loam::testing {

@@ -11,7 +11,7 @@
 #include "render/world/frame_content.h"
 #include "render/world/renderer.h"
 #include "render/world/world_viewer.h"
-#include "session/game/client_queries.h"
+#include "session/game/player/client_queries.h"
 #include "session/items/inventory_screens.h"
 
 namespace loam {

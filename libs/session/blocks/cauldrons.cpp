@@ -1,5 +1,6 @@
 #include "session/blocks/cauldrons.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ std::optional<std::uint8_t> level_of(const BlockState& state) {
   if (c < '1' || c > '3') return std::nullopt;
   return static_cast<std::uint8_t>(c - '0');
 }
+
+// Without item tags the game knows these dyed items.
+constexpr std::array<std::string_view, 6> kDyeWashable = {
+    "voxelmoor:wolf_armor",       "voxelmoor:leather_boots",      "voxelmoor:leather_helmet",
+    "voxelmoor:leather_leggings", "voxelmoor:leather_chestplate", "voxelmoor:leather_horse_armor",
+};
 
 }  // namespace
 
@@ -65,5 +72,16 @@ std::optional<CauldronAction> cauldron_action(const CauldronState& cauldron, std
   if (item == "voxelmoor:glass_bottle" && water) return CauldronAction::Bottle;
   return std::nullopt;
 }
+
+namespace cauldrons {
+
+bool can_remove_dye(std::string_view item_id) {
+  for (std::string_view id : kDyeWashable) {
+    if (id == item_id) return true;
+  }
+  return false;
+}
+
+}  // namespace cauldrons
 
 }  // namespace loam

@@ -11,8 +11,6 @@
 
 namespace loam {
 
-// `LoadedGame::use_on_cauldron` is declared with the game, `cauldrons::can_remove_dye` with the game's cauldrons.
-
 // A cauldron as the use rules read it: its contents and, for water, its level 1 to 3.
 struct CauldronState {
   enum class Contents : std::uint8_t { Empty, Water, Lava, PowderSnow };
@@ -42,6 +40,13 @@ enum class CauldronAction : std::uint8_t {
 // washes; `under_water`: the item is a lava bucket and water stands above the cauldron.
 std::optional<CauldronAction> cauldron_action(const CauldronState& cauldron, std::string_view item, bool dye_washable,
                                               bool under_water);
+
+namespace cauldrons {
+
+// Whether water washes the dye out of the item: the dyed items the game knows without item tags.
+bool can_remove_dye(std::string_view item_id);
+
+}  // namespace cauldrons
 
 // An empty cauldron at level 0, else a water cauldron of that level.
 BlockState water_cauldron(std::uint8_t level);

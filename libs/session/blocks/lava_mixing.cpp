@@ -1,6 +1,7 @@
 #include "session/blocks/lava_mixing.h"
 
 #include "session/blocks/block_reads.h"
+#include "session/blocks/block_writes.h"
 #include "world/block_traits.h"
 #include "world/fluid_sim.h"
 
@@ -16,6 +17,15 @@ std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& r
   const FluidQueryContext view{world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top,
                                world.origin,      game.blocks.air};
   return fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
+}
+
+BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
+  switch (result) {
+    case kMixObsidian: return hooks.intern_block_state(BlockState{"voxelmoor:obsidian", {}});
+    case kMixCobblestone: return hooks.intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
+    case kMixBasalt: return hooks.intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
+    default: return hooks.intern_block_state(BlockState{"voxelmoor:stone", {}});
+  }
 }
 
 }  // namespace loam::lava_mixing

@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/items/event_queues.h"
+#include "world/block_state.h"
 
 namespace loam {
 
@@ -19,12 +20,17 @@ inline constexpr std::uint8_t kMixCobblestone = 2;
 inline constexpr std::uint8_t kMixBasalt = 3;
 
 struct BlockReads;
+class BlockChangeHooks;
 
 namespace lava_mixing {
 
 // What the fluid block at `relative` turns into where it meets its mixing partner; none when it is no
 // fluid, cannot be read or meets nothing.
 std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& relative);
+
+// The interned block a mixing result stands for; interning goes through the hooks, since a new state
+// extends the game's per-state tables.
+BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result);
 
 }  // namespace lava_mixing
 

@@ -4,8 +4,6 @@
 
 namespace loam {
 
-// `LoadedGame::use_on_dirt` is declared with the game.
-
 // Without the block tag these three become mud under a water potion.
 bool convertible_to_mud(std::string_view block_name);
 

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/saturating.h"
+#include "resources/item_registry.h"
+#include "session/items/component_patch.h"
 
 namespace loam {
 namespace {
@@ -276,6 +278,16 @@ Result<ChestLootSlots> generate_from(const ChestLootTable& table, std::span<cons
     LOAM_TRY(roll_pool(table, table.pools[i], candidates[i], luck, random, generated));
   }
   return distribute(std::move(generated.stacks), slot_flags, random);
+}
+
+Result<ItemStack> loot_item_prototype(const LootPrototypeRequest& entry, const ItemRegistry& registry) {
+  LootItemPrototype prototype = LOAM_TRY(potion_loot_prototype(entry, registry));
+  std::optional<ItemStack> stack =
+      prototype.max_stack_size
+          ? ItemStack::make(std::move(prototype.item_id), 1, *prototype.max_stack_size, std::move(prototype.components))
+          : std::nullopt;
+  if (!stack) return fail("invalid loot item prototype");
+  return std::move(*stack);
 }
 
 }  // namespace chest_loot

@@ -2,17 +2,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "core/error.h"
 #include "gamedata/chest_loot.h"
+#include "persistence/random_sequences.h"
 #include "resources/resource_id.h"
+#include "session/items/item_stack.h"
 #include "session/items/loot_prototype.h"
 #include "session/items/random_enchantment.h"
 
 namespace loam {
+
+class ItemRegistry;
+
+// The random sequence states one chest opening has drawn from, by sequence id: both halves of a
+// double chest continue one state, and the world receives it only when the screen opens.
+using StagedSequences = std::map<ResourceId, SequenceState>;
 
 struct LootEnchantment {
   ResourceId id;
@@ -44,6 +53,9 @@ struct LootStacks {
 using ChestLootSlots = std::vector<std::optional<LootStack>>;
 
 namespace chest_loot {
+
+// The count-1 stack a loot item entry stands for, as the loot generator asks for it.
+Result<ItemStack> loot_item_prototype(const LootPrototypeRequest& entry, const ItemRegistry& registry);
 
 inline constexpr std::size_t kMaxContainerSlots = 4096;
 inline constexpr float kMaxLuck = 1024.0f;

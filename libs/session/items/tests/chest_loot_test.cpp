@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "loot_test_support.h"
+#include "testing/result_text.h"
 
 namespace loam {
 namespace {
@@ -246,6 +247,22 @@ TEST(ChestLoot, CheckedDrawsReportABrokenGenerator) {
   Generation wild;
   wild.random.out_of_range = true;
   EXPECT_EQ(wild.generate(table, 27).error().to_string(), "random source returned an out-of-range value");
+}
+
+TEST(LootItemPrototype, GivesACountOneStackOfTheItemsOwnPrototype) {
+  const ItemRegistry registry = loot_test::registry();
+  const Result<ItemStack> apple = chest_loot::loot_item_prototype({id("apple"), std::nullopt}, registry);
+  ASSERT_TRUE(apple) << testing::error_of(apple);
+  EXPECT_EQ(apple->id, "voxelmoor:apple");
+  EXPECT_EQ(apple->count, 1);
+  EXPECT_TRUE(apple->resolved());
+  const Result<ItemStack> potion = chest_loot::loot_item_prototype({id("potion"), id("swiftness")}, registry);
+  ASSERT_TRUE(potion) << testing::error_of(potion);
+  EXPECT_NE(potion->components.compound_get("voxelmoor:potion_contents"), nullptr);
+  EXPECT_EQ(testing::error_of(chest_loot::loot_item_prototype({id("stick"), id("swiftness")}, registry)),
+            "unsupported potion loot prototype");
+  EXPECT_EQ(testing::error_of(chest_loot::loot_item_prototype({id("air"), std::nullopt}, registry)),
+            "unknown loot item");
 }
 
 }  // namespace

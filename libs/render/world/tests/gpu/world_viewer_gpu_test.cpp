@@ -11,7 +11,7 @@
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/world_viewer.h"
-#include "session/game/loaded_game.h"
+#include "session/game/state/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/fake_window.h"
 #include "testing/idle_stream_game.h"

@@ -1,0 +1,1 @@
+#include "session/game/low/l.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "session/game/top/t.h"

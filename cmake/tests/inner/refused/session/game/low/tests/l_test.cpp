@@ -1,0 +1,3 @@
+#include "session/game/low/l.h"
+
+#include "session/game/top/t.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/position.h"
+#include "session/blocks/block_uses.h"
+#include "session/items/slot_clicks.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// Links of the use chain that use the held stack on the clicked block: each answers whether it took
+// the use. Positions are relative to the world origin.
+namespace use_handlers {
+
+// A water potion turns dirt, coarse dirt and rooted dirt into mud.
+bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const RayHit& hit);
+// Planting and bone meal with the stack of a hand.
+bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+// Buckets, bottles, potions, dyed items and banners on a cauldron.
+bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position);
+
+}  // namespace use_handlers
+}  // namespace loam

@@ -1,0 +1,151 @@
+#include "session/game/actions/breaking.h"
+
+#include "session/blocks/block_uses.h"
+#include "session/game/actions/block_use_tools.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_breaking.h"
+
+namespace loam::breaking {
+namespace {
+
+// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+struct BreakStep {
+  std::uint8_t kind = 0;
+  IVec3 position;
+};
+
+std::optional<BreakTarget> break_target_of(const LoadedGame& game, const std::optional<MiningTarget>& target,
+                                           const ItemStack* held) {
+  if (!target) return std::nullopt;
+  const BlockState* state = game.world.world->state(target->state);
+  if (!state) return std::nullopt;
+  const MiningTags* tags = game.installed.mining_tags ? &**game.installed.mining_tags : nullptr;
+  return tools::break_target(state->name, target->position, held, tags);
+}
+
+BreakStep break_step(const BreakReport& report) { return report.broken ? BreakStep{1, report.position} : BreakStep{}; }
+
+BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
+                            const ItemStack* held, bool creative, const MiningParams& params) {
+  state.active = true;
+  const BreakReport report = state.restart(break_target_of(game, target, held), held, creative, params);
+  state.skip_next = report.broken;
+  return break_step(report);
+}
+
+std::optional<ItemStack> held_stack(const LoadedGame& game) {
+  const ItemStack* stack = player_actions::main_hand_stack(*game.inventory);
+  return stack ? std::optional{*stack} : std::nullopt;
+}
+
+const ItemStack* ptr(const std::optional<ItemStack>& stack) { return stack ? &*stack : nullptr; }
+
+// A spear is a piercing weapon unless its patch removes the component again.
+bool is_piercing(const ItemStack* stack) { return ItemStack::piercing_weapon(stack); }
+
+void swing(PlayerState& player, const ItemStack* held) {
+  player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
+}
+
+void reset_attack_timer(PlayerState& player) {
+  player.actions.attack_cooldown.ticks_since_attack = 0;
+  player.actions.attack_cooldown.charge_ticks = 0;
+}
+
+void finish(LoadedGame& game, const BreakStep& step) {
+  if (step.kind == 1) block_breaking::player_break_block(game, step.position);
+}
+
+}  // namespace
+
+bool attack(LoadedGame& game) {
+  PlayerState& p = game.player;
+  ActionState& a = p.actions;
+  const bool screen = has_screen(game.inventory->screen);
+  // A press during an item use only holds the button; the breaking it asks for starts once the use
+  // has ended, in the continued-breaking step, which works only on an active breaking state.
+  if (p.active_use.state != kNoItemUse && !screen) {
+    a.attack_held = 1;
+    p.mining.active = true;
+    return true;
+  }
+  const std::optional<ItemStack> held = held_stack(game);
+  if (p.game_mode == 2 || p.game_mode == 3) {
+    if (p.game_mode == 3 || screen) return true;
+    if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) return false;
+    if (is_piercing(ptr(held))) {
+      a.attack_cooldown.ticks_since_attack = 0;
+    } else if (!block_breaking::mining_target(game)) {
+      reset_attack_timer(game.player);
+    }
+    swing(game.player, ptr(held));
+    return true;
+  }
+  if (screen) return true;
+  const bool piercing = is_piercing(ptr(held));
+  if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) {
+    a.attack_held = 1;
+    return false;
+  }
+  swing(game.player, ptr(held));
+  if (piercing) {
+    a.attack_cooldown.ticks_since_attack = 0;
+    a.attack_held = 1;
+    return true;
+  }
+  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
+  if (target) {
+    if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
+      loam::set_redstone_ore_lit(game, *local, true);
+    }
+  } else {
+    reset_attack_timer(game.player);
+  }
+  const MiningParams params = mining_context(game.player);
+  a.attack_held = 1;
+  const BreakStep step = continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
+  a.attack_result = step.kind;
+  finish(game, step);
+  return true;
+}
+
+void release(PlayerState& player) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
+}
+
+void continue_breaking(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const std::optional<ItemStack> held = held_stack(game);
+  if (is_piercing(ptr(held))) return;
+  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
+  if (target) swing(game.player, ptr(held));
+  const MiningParams params = mining_context(game.player);
+  finish(game,
+         break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held), (p.game_mode == 1), params)));
+}
+
+MiningParams mining_context(const PlayerState& player) {
+  const auto presence = [](const EffectSlot& slot) -> std::pair<std::uint8_t, std::uint8_t> {
+    if (!slot.effect) return {0, 0};
+    return {1, slot.effect->amplifier};
+  };
+  const auto [haste, haste_amp] = presence(player.effects.slot(EffectSlotId::Haste));
+  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectSlotId::ConduitPower));
+  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectSlotId::MiningFatigue));
+  return {player.mining_values.efficiency,
+          player.mining_values.break_speed,
+          player.mining_values.submerged_speed,
+          haste,
+          haste_amp,
+          conduit,
+          conduit_amp,
+          fatigue,
+          fatigue_amp,
+          player.on_ground != 0,
+          player.eyes_in_water != 0};
+}
+
+}  // namespace loam::breaking

@@ -1,0 +1,227 @@
+#include "session/game/actions/place_handlers.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
+#include "session/blocks/cascade.h"
+#include "session/blocks/place_handlers.h"
+#include "session/blocks/redstone_lamp.h"
+#include "session/blocks/slabs_stairs.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/cascade.h"
+#include "session/game/world/placement.h"
+#include "session/items/item_ids.h"
+#include "world/block_traits.h"
+
+namespace loam {
+namespace place_handlers {
+namespace {
+
+bool finite_hit(const RayHit& hit) {
+  return std::isfinite(hit.point[0]) && std::isfinite(hit.point[1]) && std::isfinite(hit.point[2]);
+}
+
+}  // namespace
+
+PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
+    return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  if (!clicked || !into) return previous;
+  const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state);
+  const std::optional<std::array<IVec3, 6>> directions =
+      nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, clicked_kind);
+  if (!directions) return previous;
+  std::optional<BlockState> state = ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
+                                                           placement::is_water_source(game, into->id), game, *target);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+}
+
+PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(
+      game, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
+  if (!held) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  if (!place) return previous;
+  const IVec3& target = place->target.position;
+  const auto& p = game.player.position;
+  const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+  if (player_box_intersects_block(feet, game.player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
+  const ShapeBox unit{0, 0, 0, 1, 1, 1};
+  if (!placement::placement_unobstructed(game, game.falling.blocks, target, std::span(&unit, 1))) return previous;
+  BlockState state{held->stack->id, {}};
+  if (held->stack->id == "voxelmoor:redstone_lamp") {
+    // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
+    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, game);
+    if (power == 2) return previous;
+    state.properties["lit"] = power == 1 ? "true" : "false";
+  }
+  return placement::place_with_event(game, target, std::move(state), held->hand);
+}
+
+PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:snow"; });
+  if (!held) return previous;
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  if (!clicked) return previous;
+  std::optional<IVec3> target;
+  bool replaces = false;
+  if (!game.world.world->traits(clicked->id).is(NamedBlock::Snow)) {
+    const PlaceKind kind = block_interaction_kind(*clicked->state);
+    if (kind == PlaceKind::Unclassified) return previous;
+    replaces = kind == PlaceKind::Replaceable;
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+  } else {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(*clicked->state);
+    if (!layers) return previous;
+    replaces = *layers <= 7 && hit.face == kUp;
+    target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+  }
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  if (!into) return previous;
+  std::uint8_t count = 1;
+  if (!game.world.world->traits(into->id).is(NamedBlock::Snow)) {
+    if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+  } else {
+    const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);
+    if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
+    count = static_cast<std::uint8_t>(*layers + 1);
+  }
+  if (cascade::snow_layer_can_survive(game, *target) != 1) return previous;
+  BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
+  if (!placement::shape_unobstructed(game, *target, state)) return previous;
+  return placement::place_with_event(game, *target, std::move(state), held->hand);
+}
+
+PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
+  if (!held || !placement::stack_check(*held->stack)) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  if (!place) return previous;
+  BlockState state{"voxelmoor:honey_block", {}};
+  if (!placement::shape_unobstructed(game, place->target.position, state)) return previous;
+  return placement::place_with_event(game, place->target.position, std::move(state), held->hand);
+}
+
+PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, item_ids::is_banner_id);
+  if (!held) return previous;
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  if (!place) return previous;
+  const IVec3& target = place->target.position;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(target);
+  if (!at) return previous;
+  Result<NbtTag> entity = banner_block_entity_from_item(held->stack->id, held->stack->components, *at);
+  if (!entity) return previous;
+  const ChunkPos chunk = chunk_of(*at);
+  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return previous;
+  Result<BlockEntityData> updated = add_banner_block_entity(*record, chunk.x, chunk.z, *entity);
+  if (!updated) return previous;
+  std::optional<BlockState> state = banner_placement_state(held->stack->id, game.player.yaw, game.player.pitch,
+                                                           hit.face, place->clicked_kind, target, game);
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  if (!set_block_with_updates(game, target, id)) return previous;
+  game.changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
+  game.world_mut().block_entity_overrides[chunk] = std::move(*updated);
+  placement::emit_block_place_event(game, target);
+  return placement::answer_of(held->hand);
+}
+
+std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name) {
+  const ItemStack* stack = game.inventory->slot(hit.slot_kind, hit.slot_index);
+  if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
+  if (!chunk_full_at(game, hit.position.x, hit.position.z)) return kNotHandled;
+  const std::uint8_t hit_kind = interaction_kind(game, block_at(game, hit.position));
+  std::optional<IVec3> target;
+  if (hit_kind == 0) {
+    target = checked_add(hit.position, hit.face);
+  } else if (hit_kind == 1) {
+    target = hit.position;
+  }
+  if (!target) return kNotHandled;
+  if (interaction_kind(game, block_at(game, *target)) != 1) return kNotHandled;
+  const std::optional<IVec3> local = local_from_world(game.world, *target);
+  if (!local) return kNotHandled;
+  const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
+                                  static_cast<double>(local->z)};
+  bool overlaps = true;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
+  }
+  if (overlaps || !placement_unobstructed_at(game, *target, 1.0)) return kNotHandled;
+  if (!place_block_at_world(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
+  return static_cast<std::uint8_t>(hit.slot_kind);
+}
+
+PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(game, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
+      !finite_hit(hit))
+    return previous;
+  const std::string& item = held->stack->id;
+  const double hit_y = hit.point[1];
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  if (!clicked) return previous;
+  const std::uint8_t m1 = clicked->state->name == item
+                              ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
+                              : static_cast<std::uint8_t>(placement_interaction_kind(*clicked->state));
+  if (m1 == 2) return previous;
+  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  if (!into) return previous;
+  bool double_slab = false;
+  if (into->state->name != item) {
+    if (placement_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+  } else {
+    if (slab_can_merge(*into->state, item, m1 == 1, hit.face, hit_y, target->y) != 1) return previous;
+    double_slab = true;
+  }
+  std::optional<BlockState> state =
+      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(game, into->id), double_slab);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+}
+
+PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, loam::stairs_kind);
+  if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
+    return previous;
+  if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  if (!into) return previous;
+  std::optional<BlockState> state =
+      stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
+                             placement::is_water_source(game, into->id), game, *target);
+  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+}
+
+}  // namespace place_handlers
+}  // namespace loam

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "session/blocks/block_uses.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// Links of the place chain: each passes a placed answer on untouched, and otherwise places its own
+// block when the held stack is one and the target takes it. Positions are relative to the world origin.
+namespace place_handlers {
+
+PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+// Slabs (merging into a double slab) and stairs.
+PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
+// The slot kind of the used stack, or `kNotHandled` when this link of the place chain does not act.
+std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name);
+
+}  // namespace place_handlers
+}  // namespace loam

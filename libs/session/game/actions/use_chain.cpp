@@ -1,0 +1,383 @@
+#include "session/game/actions/use_chain.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/blocks/pick_block.h"
+#include "session/blocks/placement.h"
+#include "session/entities/item_drops.h"
+#include "session/game/actions/block_use_handlers.h"
+#include "session/game/actions/block_use_tools.h"
+#include "session/game/actions/chest_placement.h"
+#include "session/game/actions/fluid_containers.h"
+#include "session/game/actions/item_use_phase.h"
+#include "session/game/actions/place_handlers.h"
+#include "session/game/actions/switches.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_control.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/chest_access.h"
+#include "session/game/world/fences.h"
+#include "session/game/world/placement.h"
+#include "session/items/item_ids.h"
+#include "session/items/item_readers.h"
+#include "world/block_traits.h"
+#include "world/button_table.h"
+
+namespace loam::use_chain {
+namespace {
+
+// The stack that picking the banner at `position` gives, from the chunk's block entities.
+Result<std::optional<ItemStack>> banner_stack_from_entities(const LoadedGame& game, std::string item_id,
+                                                            const IVec3& position) {
+  const ChunkPos chunk = chunk_of(position);
+  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return std::optional<ItemStack>{};
+  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, item_id));
+  return std::optional<ItemStack>(std::move(stack));
+}
+
+std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
+}
+
+constexpr double kReach = 5.0;
+
+// Held items that may place against the block they use: a use on redstone ore goes on to them when
+// the cell on the clicked face takes a placed block.
+constexpr std::array<std::string_view, 14> kPassThroughItems = {
+    "voxelmoor:snow",           "voxelmoor:lever",          "voxelmoor:chest",         "voxelmoor:ladder",
+    "voxelmoor:carrot",         "voxelmoor:potato",         "voxelmoor:lodestone",     "voxelmoor:snow_block",
+    "voxelmoor:honey_block",    "voxelmoor:wheat_seeds",    "voxelmoor:redstone_lamp", "voxelmoor:trapped_chest",
+    "voxelmoor:redstone_block", "voxelmoor:beetroot_seeds",
+};
+
+struct Use {
+  LoadedGame& game;
+  RayHit hit;
+  std::uint8_t slot = 0;  // the selected main slot
+  bool spectator = false;
+  bool placing_modes = false;  // survival or creative
+  bool holding = false;        // a stack in either hand
+
+  PlayerState& player() { return game.player; }
+
+  void swing(std::uint8_t hand) {
+    player().hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player().effects,
+                                        player().breathing);
+  }
+  void reset_equip(std::uint8_t hand) {
+    (hand == kOffhandHand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
+  }
+  bool compass_answer(std::uint8_t hand) {
+    if (hand == kNoHandAnswer) return false;
+    swing(hand);
+    reset_equip(hand);
+    return true;
+  }
+  // Swings the placing hand and takes the placed item; a stack that is used up keeps its hand's
+  // equip progress, so the empty hand does not bob.
+  void placed(std::uint8_t hand, std::uint8_t index) {
+    swing(hand);
+    const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
+    if (player().game_mode != 1) PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
+    if (game.inventory->slot(kind, index)) reset_equip(hand);
+  }
+  bool tests_replaceable(const IVec3& world) const {
+    if (!chunk_full_at(game, world.x, world.z)) return false;
+    return interaction_kind(game, block_at(game, world)) == 1;
+  }
+};
+
+void store_interact_animations(LoadedGame& game) {
+  const auto read = [](const ItemStack* stack) {
+    if (!stack) return AttackAnimation{};
+    const NbtTag* value = stack->components.compound_get("voxelmoor:interact_animation");
+    if (!value) return AttackAnimation{};
+    return items::read_attack_animation(*value).value_or(AttackAnimation{});
+  };
+  game.player.hands.interact = {read(player_actions::main_hand_stack(*game.inventory)),
+                                read(game.inventory->offhand ? &*game.inventory->offhand : nullptr)};
+}
+
+bool pass_through_item(const ItemStack& stack) {
+  if (BlockKind::from_name(stack.id)) return true;
+  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || button_table::button_block_id(stack.id))
+    return true;
+  for (std::string_view id : kPassThroughItems) {
+    if (stack.id == id) return true;
+  }
+  return false;
+}
+
+// The target of a placement: the hit block when a placed block replaces it, else its neighbour on
+// the hit face when that one is replaced; none when the hit block is neither. Local coordinates.
+std::optional<IVec3> placement_position(Use& u) {
+  LoadedGame& game = u.game;
+  const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
+    const std::optional<IVec3> world = world_from_local(game.world, local);
+    if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
+    return placement_interaction_kind(game, block_at(game, *world));
+  };
+  const std::uint8_t clicked = kind_at(u.hit.block);
+  if (clicked == 1) return u.hit.block;
+  if (clicked != 0) return std::nullopt;
+  const std::optional<IVec3> n = checked_add(u.hit.block, u.hit.face);
+  if (!n) return std::nullopt;
+  if (kind_at(*n) == 1) return *n;
+  return std::nullopt;
+}
+
+bool low_block(BlockKind kind) { return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland; }
+
+bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
+  const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
+                                  static_cast<double>(cell.z)};
+  const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!(player.box_min[i] < high[i] && player.box_max[i] > low[i])) return false;
+  }
+  return true;
+}
+
+bool generic_placement(Use& u) {
+  LoadedGame& game = u.game;
+  const HandChoice hand = held_item_is_tool_like(*game.inventory);
+  if (hand.index == kNoHand) return false;
+  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  if (!stack || stack->count == 0) return false;
+  std::optional<BlockKind> kind = BlockKind::from_name(stack->id);
+  if (!kind || !kind->is_present()) return false;
+  const std::optional<IVec3> target = placement_position(u);
+  if (!target) return false;
+  kind = placement::adjust_placed_soil_kind(game, *target, *kind);
+  if (!kind) return false;
+  const double top = low_block(*kind) ? 0.9375 : 1.0;
+  if (player_box_intersects(game.player, *target, top)) return false;
+  const std::optional<IVec3> world = world_from_local(game.world, *target);
+  if (!world || !placement_unobstructed_at(game, *world, top)) return false;
+  if (kind->kind_class() == BlockKind::kWoodClass) {
+    const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
+    kind->value = (kind->value & 0x00FFFFFFu) | axis << 24;
+  }
+  const std::optional<BlockState> state = placement::placement_block_state(game, *target, *kind);
+  if (!state || !place_block_at_world(game, *world, *state)) return false;
+  const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
+  u.placed(placing_hand, hand.index);
+  return true;
+}
+
+// The place chain: each link passes a placed answer on unchanged, else tries its own item.
+using PlaceLink = PlaceAnswer (*)(LoadedGame&, PlaceAnswer, const RayHit&);
+constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
+    switches::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
+    place_handlers::place_snow_layer};
+constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
+    place_handlers::place_honey_block, chest_placement::place_chest, place_handlers::place_banner, fences::place_fence,
+    place_handlers::place_slab,        place_handlers::place_stairs};
+
+bool place_chain(Use& u) {
+  LoadedGame& game = u.game;
+  PlaceAnswer answer;
+  for (const PlaceLink link : kLinksBeforeNamedBlocks) answer = link(game, answer, u.hit);
+  for (std::string_view name : {std::string_view("voxelmoor:snow_block"), std::string_view("voxelmoor:lodestone")}) {
+    if (answer.placed()) break;
+    const HandChoice hand = held_item_is_tool_like(*game.inventory);
+    const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
+    if (hand.index == kNoHand || !world) continue;
+    const std::uint8_t kind =
+        place_handlers::place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
+    if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
+  }
+  for (const PlaceLink link : kLinksAfterNamedBlocks) answer = link(game, answer, u.hit);
+  if (!answer.placed()) return false;
+  u.placed(answer.hand, answer.slot);
+  return true;
+}
+
+// The uses that need no block, main hand first, then the offhand.
+void without_block(Use& u) {
+  LoadedGame& game = u.game;
+  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
+  if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+                          loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
+    return;
+  if (item_use_phase::start(game, kMainHand, u.slot)) return;
+  if (!u.spectator) {
+    const auto ray = [&] {
+      return target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
+                          kReach);
+    };
+    if (!(game.player.actions.sneaking != 0 && u.holding)) {
+      const RayHit again = ray();
+      if (again.hit() && use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again.block))
+        return;
+    }
+    if (u.placing_modes) {
+      const RayHit again = ray();
+      if (again.hit() && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
+    }
+    if (loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
+    if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
+                            loam::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
+      return;
+  }
+  item_use_phase::start(game, kOffhandHand, 0);
+}
+
+// True when the use ended; false goes on with the uses that need no block.
+bool on_block(Use& u) {
+  LoadedGame& game = u.game;
+  const ItemStack* main = player_actions::main_hand_stack(*game.inventory);
+  const bool secondary = game.player.actions.sneaking != 0 && u.holding;
+  const bool compass = main && main->id == "voxelmoor:compass";
+  bool crafting_table = false, chest = false, ore = false;
+  const std::optional<IVec3> hit_world = world_from_local(game.world, u.hit.block);
+  if (hit_world && chunk_full_at(game, hit_world->x, hit_world->z)) {
+    const BlockStateId id = block_at(game, *hit_world);
+    const BlockTraits traits = game.world.world->traits(id);
+    crafting_table = traits.is(NamedBlock::CraftingTable);
+    chest = traits.has(BlockFlag::Chest);
+    ore = redstone_ore_lit_state(game, id) != 2 && !secondary;
+  }
+  bool pass_through = false;
+  if (main && pass_through_item(*main)) {
+    const IVec3& b = u.hit.block;
+    const IVec3& f = u.hit.face;
+    const std::optional<IVec3> n = world_from_local(game.world, IVec3{b.x + f.x, b.y + f.y, b.z + f.z});
+    pass_through = n && u.tests_replaceable(*n);
+  }
+
+  if (ore && !u.spectator) {
+    loam::set_redstone_ore_lit(game, u.hit.block, true);
+    if (!pass_through) {
+      u.swing(kMainHand);
+      return true;
+    }
+  }
+  if (!u.spectator && !secondary) {
+    if (switches::press_button(game, u.hit.block) || switches::toggle_lever(game, u.hit.block)) return true;
+  }
+  const bool by_sneaking_player = secondary && !u.spectator;
+  if (chest && !by_sneaking_player) {
+    game.player.actions.attack_held = 0;
+    game.player.mining.reset();
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(kMainHand);
+    return true;
+  }
+  if (crafting_table && !by_sneaking_player) {
+    game.player.actions.attack_held = 0;
+    game.player.mining.reset();
+    if (!hit_world) return true;
+    if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator) u.swing(kMainHand);
+    return true;
+  }
+
+  if (!secondary && !u.spectator &&
+      use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
+    return true;
+  if (u.placing_modes && use_handlers::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
+  if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
+    return true;
+  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
+  if (item_use_phase::start(game, kMainHand, u.slot)) return true;
+  if (!u.placing_modes) return false;
+  if (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+      loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
+    return true;
+  if (loam::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
+  if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (place_chain(u)) return true;
+  if (generic_placement(u)) return true;
+  if (use_handlers::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
+  return false;
+}
+
+}  // namespace
+
+void use(LoadedGame& game) {
+  PlayerState& p = game.player;
+  if (p.active_use.state == kNoItemUse && !p.mining.breaking() && !has_screen(game.inventory->screen)) {
+    p.actions.use_cooldown = 4;
+    store_interact_animations(game);
+    Use u{game,
+          target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
+                       kReach),
+          game.inventory->selected_slot,
+          p.game_mode == 3,
+          p.game_mode == 0 || p.game_mode == 1,
+          player_actions::main_hand_stack(*game.inventory) != nullptr || game.inventory->offhand.has_value()};
+    if (!u.hit.hit() || !on_block(u)) without_block(u);
+  }
+  p.hands.interact[0].type = kNoInteractAnimation;
+}
+
+void pick_block(LoadedGame& game) {
+  if (game.player.game_mode == 3 || has_screen(game.inventory->screen)) return;
+  const std::array<double, 3> eye = player_actions::eye_position(game.player);
+  const RayHit hit = target_block(game, eye, player_actions::view_direction(game.player), kReach);
+  if (!hit.hit()) return;
+  const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
+  const bool creative = game.player.game_mode == 1;
+  if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
+  const std::optional<IVec3> world = world_from_local(game.world, hit.block);
+  if (!world || !chunk_full_at(game, world->x, world->z)) return;
+  const BlockStateId id = block_at(game, *world);
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return;
+  const BlockTraits traits = game.world.world->traits(id);
+  std::optional<ItemStack> stack;
+  if (std::optional<std::string> banner = collision::banner_props(*state, traits)) {
+    Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
+    if (!picked) return;
+    stack = std::move(*picked);
+  } else {
+    stack = loam::pick_block_stack(*state, traits);
+  }
+  if (!stack) return;
+  PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);
+}
+
+void swing_hand(PlayerState& player, ItemSlotKind kind) {
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
+}
+
+void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
+  HandAnimation& hands = player.hands;
+  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+}
+
+void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
+                      std::optional<ItemStack> leftover) {
+  // The client tells a changed inventory by its revision, so a published copy always moves it on.
+  const std::uint64_t before = game.inventory->revision;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  inventory = std::move(changed);
+  if (inventory.revision == before) ++inventory.revision;
+  for (const Cue& cue : cues) queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  swing_hand(game.player, kind);
+  reset_equip_progress(game.player, kind);
+}
+
+DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
+  const std::array<double, 3> p = world_point(world, player.position);
+  return DVec3{p[0], p[1], p[2]};
+}
+
+Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position) {
+  if (!game.world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
+  return banner_stack_from_entities(game, std::move(item_id), position);
+}
+
+}  // namespace loam::use_chain

@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/saturating.h"
+#include "core/sine_table.h"
+#include "session/entities/fall.h"
+#include "session/game/demo/demo_travel.h"
+#include "session/game/demo/session.h"
+
+namespace loam {
+namespace {
+
+constexpr double kHalfWidth = static_cast<double>(0.3f);
+constexpr double kInset = 1e-7;
+constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
+constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
+constexpr std::string_view kSmallFall = "entity.player.small_fall";
+constexpr std::string_view kBigFall = "entity.player.big_fall";
+
+void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
+
+// The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
+// the landing table answers by its kind alone.
+Result<FallDamage> apply_fall_damage(Session& session) {
+  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
+                    saturating_floor(session.position[2])};
+  const BlockState landing = block_state_of_kind(session.world.block_at(below));
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const FallDamageResult result = LOAM_TRY(
+      fall::apply_fall_damage(context, session.survival.fall_distance, &landing, session.inventory, session.armor,
+                              vitals, session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  FallDamage out;
+  if (!result.hit) return out;
+  out.damage = static_cast<float>(result.damage);
+  out.armor_broke = true;  // the break effects play only for pieces the hit emptied
+  out.hit = DemoHurt{result.hit->amount, true, result.hit->new_hit};
+  if (result.damage_type) out.damage_type = *result.damage_type;
+  return out;
+}
+
+}  // namespace
+
+bool Session::box_free(double height) const {
+  const double min_x = position[0] - kHalfWidth + kInset, max_x = position[0] + kHalfWidth - kInset;
+  const double min_y = position[1] + kInset, max_y = position[1] + height - kInset;
+  const double min_z = position[2] - kHalfWidth + kInset, max_z = position[2] + kHalfWidth - kInset;
+  for (auto x = static_cast<std::int32_t>(std::floor(min_x)); x <= static_cast<std::int32_t>(std::floor(max_x)); ++x) {
+    for (auto y = static_cast<std::int32_t>(std::floor(min_y)); y <= static_cast<std::int32_t>(std::floor(max_y));
+         ++y) {
+      for (auto z = static_cast<std::int32_t>(std::floor(min_z)); z <= static_cast<std::int32_t>(std::floor(max_z));
+           ++z) {
+        const std::optional<Aabb> shape = demo_block_shape(world.block_at({x, y, z}));
+        if (!shape) continue;
+        if (min_x < x + shape->max[0] && max_x > x + shape->min[0] && min_y < y + shape->max[1] &&
+            max_y > y + shape->min[1] && min_z < z + shape->max[2] && max_z > z + shape->min[2]) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void Session::movement_step(const MovementSpeeds& speeds) {
+  DemoSurvival& s = survival;
+  const bool crouching_room = box_free(1.5);
+  const bool standing_room = box_free(1.8);
+  const bool crouching = !flying && (pose == 2 || (crouching_room && (!standing_room || movement.previous_sneak != 0)));
+  const bool hungry = s.food < 7 && !creative() && !spectator();
+  const bool busy = item_use.state != kNoItemUse;
+
+  view.previous_walk = view.current_walk;
+  view.previous_bob = view.current_bob;
+  const float horizontal = static_cast<float>(std::sqrt(velocity[0] * velocity[0] + velocity[2] * velocity[2]));
+  const float target = on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
+  view.current_bob += (target - view.current_bob) * 0.4f;
+
+  sprint.flags[SprintTrigger::SprintKey] = movement.keys[0];
+  sprint.flags[SprintTrigger::BackKey] = movement.keys[1];
+  sprint.flags[SprintTrigger::SneakingBefore] = movement.previous_sneak;
+  sprint.flags[SprintTrigger::Crouching] = crouching ? 1 : 0;
+  sprint.flags[SprintTrigger::OnGround] = on_ground ? 1 : 0;
+  sprint.flags[SprintTrigger::Sneak] = movement.sneak;
+  sprint.flags[SprintTrigger::Hungry] = hungry ? 1 : 0;
+  sprint.flags[SprintTrigger::Busy] = busy ? 1 : 0;
+  movement.sprinting = sprint_trigger_step(sprint, movement.forward, sprint_window) ? 1 : 0;
+  movement.previous_sneak = movement.sneak;
+
+  if (creative()) {
+    if (movement.jump != 0 && movement.previous_jump == 0) {
+      if (double_tap_timer > 0) {
+        flying = !flying;
+        double_tap_timer = 0;
+        if (flying && on_ground) {
+          velocity[1] = std::max(velocity[1], 0.42);
+          if (movement.sprinting != 0) {
+            velocity[0] -= static_cast<double>(sine_table::sin(yaw) * 0.2f);
+            velocity[2] += static_cast<double>(sine_table::cos(yaw) * 0.2f);
+          }
+        }
+      } else {
+        double_tap_timer = 7;
+      }
+    }
+  } else {
+    flying = spectator();
+  }
+  if (double_tap_timer > 0) --double_tap_timer;
+  movement.previous_jump = movement.jump;
+
+  if (natural_regeneration && difficulty == 0) {
+    const std::uint64_t next = next_tick_stamp(tick_counter);
+    if (next % 20 == 0) {
+      if (s.health > 0.0f) s.health = std::min(s.max_health, s.health + 1.0f);
+      if (s.saturation < 20.0f) s.saturation += 1.0f;
+    }
+    if (next % 10 == 0 && s.food < 20) ++s.food;
+  }
+  if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
+  if (movement.jump != 0 && on_ground && travel_state < 2 && !creative() && !spectator()) {
+    add_exhaustion(s, movement.sprinting != 0 ? 0.2f : 0.05f);
+  }
+  const bool slow_falling = effects.slots[kSlowFalling].effect.has_value();
+  if (slow_falling) s.fall_distance = 0.0;
+
+  DemoTravelRequest request;
+  if (spectator()) {
+    request.mode = DemoTravelRequest::Mode::Spectator;
+    request.speed = flying_speed;
+    request.factor = movement.sprinting != 0 ? 0.13f : 0.1f;
+  } else if (flying) {
+    request.mode = DemoTravelRequest::Mode::Flying;
+    request.speed = flying_speed;
+    request.factor = 0.6f;
+  } else {
+    request.mode = DemoTravelRequest::Mode::Land;
+    request.factor = 0.6f;
+    request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
+    const EffectSlot& jump = effects.slots[kJumpBoost];
+    request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
+    request.gravity = 0.08;
+    request.slow_falling = slow_falling;
+  }
+  const DVec3 moved = travel::demo_travel(*this, request);
+  if (spectator()) on_ground = false;
+  const double distance = std::sqrt(moved[0] * moved[0] + moved[2] * moved[2]);
+  view.current_walk += static_cast<float>(distance * 0.6);
+  if (!creative() && !spectator() && movement.sprinting != 0 && on_ground) {
+    const auto d = static_cast<std::int64_t>(std::llround(distance * 100.0));
+    if (d >= 1) add_exhaustion(s, static_cast<float>(d) * 0.1f * 0.01f);
+  }
+  if (on_ground && !spectator()) flying = false;
+}
+
+void Session::landing_step(const DVec3& moved) {
+  DemoSurvival& s = survival;
+  if (!flying) {
+    s.fall_distance -= std::min(moved[1], 0.0);
+  } else {
+    s.fall_distance = 0.0;
+  }
+  if (!on_ground) return;
+  const IVec3 below{static_cast<std::int32_t>(std::floor(position[0])),
+                    static_cast<std::int32_t>(std::floor(position[1] - 0.2)),
+                    static_cast<std::int32_t>(std::floor(position[2]))};
+  const BlockKind landed = world.block_at(below);
+  if (!spectator() && s.fall_distance > 0.0 && landed.kind_class() != BlockKind::kWoodClass &&
+      landed.byte(0) == BlockKind::kFarmland) {
+    const float draw = randoms[2].next_float();
+    if (pose <= 1 && static_cast<double>(draw) < s.fall_distance - 0.5) {
+      push_entities_up(below);
+      set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
+    }
+  }
+  const double fallen = s.fall_distance;
+  const Shared<PlayerInventory> before = inventory;
+  Result<FallDamage> fall = hooks.fall_damage ? hooks.fall_damage(*this) : apply_fall_damage(*this);
+  if (!fall) {
+    write_step_error("player fall damage: ", fall.error());
+  } else {
+    if (fall->armor_broke) play_armor_break_effects(*before);
+    if (fall->damage > 0.0f) {
+      bounded_sound_queue::push_static(sound_events, position, fall->damage < 5.0f ? kSmallFall : kBigFall, 1.0f, 1.0f);
+      if (const std::optional<std::string_view> id = world.block_at(below).name()) {
+        if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
+          bounded_sound_queue::push_owned(sound_events, position, std::move(*sound), 0.5f, 0.75f);
+        }
+      }
+      hurt_feedback(fall->damage_type, fall->hit);
+    }
+  }
+  if (s.health <= 0.0f) record_death(fallen > 5.0 ? kDemoCauseLongFall : kDemoCauseFall);
+  s.fall_distance = 0.0;
+}
+
+void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
+  if (spectator()) {
+    pose = 0;
+  } else if (movement.sneak == 0 && box_free(1.8)) {
+    pose = 0;
+  } else if (movement.sneak != 0 && flying && box_free(1.8)) {
+    pose = 0;
+  } else if (box_free(1.5)) {
+    pose = 1;
+  } else if (box_free(0.6)) {
+    pose = 2;
+  }
+  vertical_speed = static_cast<float>(velocity[1] * 20.0);
+  view.previous_position = view.current_position;
+  view.current_position = position;
+  view.previous_eye_height = view.current_eye_height;
+  view.current_eye_height += (eye_height_of_pose(start_pose) - view.current_eye_height) * 0.5f;
+  view.previous_fov = view.current_fov;
+  const float target = 1.0f + ((start_speed / 0.1f + 1.0f) * 0.5f * (flying ? 1.1f : 1.0f) - 1.0f) * fov_effect_scale;
+  view.current_fov = std::clamp(view.current_fov + (target - view.current_fov) * 0.5f, 0.1f, 1.5f);
+}
+
+}  // namespace loam

@@ -1,0 +1,380 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "resources/resource_id.h"
+#include "session/entities/fall.h"
+#include "session/entities/item_break_effects.h"
+#include "session/entities/orbs.h"
+#include "session/entities/survival.h"
+#include "session/game/actions/item_use_phase.h"
+#include "session/game/demo/session.h"
+#include "session/items/durability.h"
+#include "session/items/equipment_attributes.h"
+
+namespace loam {
+namespace {
+
+constexpr std::size_t kPoison = static_cast<std::size_t>(EffectSlotId::Poison);
+constexpr std::size_t kRegeneration = static_cast<std::size_t>(EffectSlotId::Regeneration);
+constexpr std::size_t kHunger = static_cast<std::size_t>(EffectSlotId::Hunger);
+constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
+constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
+constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
+
+Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view damage_type) {
+  const PlayerDamageContext context = session.damage_context();
+  const ActiveRegistries registries = session.registries();
+  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
+  HealthAndFood vitals = session.vitals();
+  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  const HurtResult hit =
+      LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
+                            vitals, session.game_mode, cooldown, session.randoms[2], &rules));
+  session.store_vitals(vitals);
+  session.survival.hurt_cooldown = cooldown.timer;
+  session.survival.last_hurt_amount = cooldown.last_amount;
+  if (!hit) return DemoHurt{};
+  return DemoHurt{hit->amount, true, hit->new_hit};
+}
+
+bool running(const EffectSlot& slot) {
+  return slot.effect && (slot.effect->duration == kInfiniteEffectDuration || slot.effect->duration >= 1);
+}
+
+// Whether a periodic effect acts this tick: every `period >> amplifier` ticks of its remaining duration
+// (of the ticks alive when it never ends), every tick from amplifier `cap` on.
+bool acts_now(const StatusEffect& effect, std::int32_t period, std::uint8_t cap, std::uint64_t ticks_alive) {
+  const std::uint8_t amplifier = effect.amplifier & 31;
+  if (amplifier >= cap) return true;
+  const std::int64_t every = period >> amplifier;
+  if (every <= 0) return true;
+  const std::uint64_t v =
+      effect.duration == kInfiniteEffectDuration ? ticks_alive : static_cast<std::uint64_t>(effect.duration);
+  return v % static_cast<std::uint64_t>(every) == 0;
+}
+
+// Eating and drinking particles from the player's eyes, stamped for the coming tick.
+class DemoParticles final : public ConsumeParticleSink {
+ public:
+  explicit DemoParticles(Session& session)
+      : session_(session),
+        eye_{session.position[0],
+             session.position[1] + item_break_effects::kEyeHeights[std::min<std::size_t>(session.pose, 3)],
+             session.position[2]},
+        yaw_(session.yaw * 57.29578f - 180.0f),
+        pitch_(session.pitch * -57.29578f),
+        stamp_(next_tick_stamp(session.tick_counter)) {}
+  void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
+    const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
+    particle_event_queue::push(session_.particle_events, stack, start.position, start.velocity, stamp_);
+  }
+
+ private:
+  Session& session_;
+  std::array<double, 3> eye_;
+  float yaw_;
+  float pitch_;
+  std::uint64_t stamp_;
+};
+
+// The item use operations work on one record of the use, its events and its drops; the Session keeps
+// the three apart and lends them for one call.
+template <typename Body>
+auto with_item_use(Session& s, Body&& body) {
+  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.item_use)};
+  state.use.started = s.use_held ? 1 : 0;
+  HealthAndFood food = s.vitals();
+  struct Restore {
+    Session& s;
+    ItemUseState& state;
+    HealthAndFood& food;
+    ~Restore() {
+      s.stacks_to_throw = std::move(state.drops);
+      s.consume_outcomes = std::move(state.events);
+      s.item_use = std::move(state.use);
+      s.store_vitals(food);
+    }
+  } restore{s, state, food};
+  return body(state, food);
+}
+
+void count_down(EffectSlot& slot) {
+  if (!slot.effect || slot.effect->duration == kInfiniteEffectDuration) return;
+  if (--slot.effect->duration > 0) return;
+  if (slot.effect->hidden) {
+    StatusEffect next = *slot.effect->hidden;
+    slot.effect = std::move(next);
+  } else {
+    slot.effect.reset();
+  }
+}
+
+void refresh_jump_boost(Session& s) {
+  const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
+  fall::refresh_jump_boost_modifier(
+      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
+}
+
+}  // namespace
+
+void write_step_error(std::string_view prefix, const Error& error) {
+  std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
+}
+
+void Session::record_death(std::uint8_t cause) {
+  if (death) return;
+  death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
+}
+
+void Session::status_effects_step() {
+  DemoSurvival& s = survival;
+  if (s.health > 1.0f && running(effects.slots[kPoison]) &&
+      acts_now(*effects.slots[kPoison].effect, 25, 5, s.ticks_alive)) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
+    if (!hurt) {
+      write_step_error("player poison damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:magic", *hurt);
+      if (s.health <= 0.0f) record_death(kDemoCausePoison);
+    }
+  }
+  if (s.health < s.max_health && s.health > 0.0f && running(effects.slots[kRegeneration]) &&
+      acts_now(*effects.slots[kRegeneration].effect, 50, 5, s.ticks_alive)) {
+    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
+    s.health = std::min(s.max_health, s.health + 1.0f);
+  }
+  if (running(effects.slots[kHunger]) && s.health > 0.0f && !creative() && !spectator()) {
+    s.exhaustion =
+        std::min(40.0f, s.exhaustion + 0.005f * static_cast<float>(effects.slots[kHunger].effect->amplifier + 1));
+  }
+  const EffectSlot& jump = effects.slots[kJumpBoost];
+  const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
+  for (EffectSlot& slot : effects.slots) count_down(slot);
+  if (jump_ends) refresh_jump_boost(*this);
+  for (EffectSlot& slot : breathing.slots) count_down(slot);
+}
+
+Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
+  const Shared<PlayerInventory> before = inventory;
+  PlayerInventory::make_mut(inventory);
+  Result<DemoHurt> result = hooks.hurt ? hooks.hurt(*this, 1.0f, damage_type) : apply_hurt(*this, 1.0f, damage_type);
+  if (result && result->applied) play_armor_break_effects(*before);
+  return result;
+}
+
+void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result) {
+  if (!result.applied) return;
+  if (result.feedback) {
+    constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
+    Result<bool> immune = hooks.damage_type_has_tag
+                              ? hooks.damage_type_has_tag(kNoKnockback, damage_type)
+                              : damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr,
+                                                            kNoKnockback, damage_type);
+    if (!immune) {
+      write_step_error("player damage knockback tag: ", immune.error());
+    } else if (!*immune) {
+      // Without enchantment data nothing worn can resist; the attribute itself may reach -2.
+      Result<double> resistance = 0.0;
+      if (enchantments) {
+        Result<AttributeInstance> collected = inventory::collect_attribute_modifiers(
+            AttributeInstance{0.0, {}}, *inventory, registries(), "knockback_resistance");
+        resistance = collected ? collected->value(-2.0, 1.0) : Result<double>(std::unexpected(collected.error()));
+      }
+      if (!resistance) {
+        write_step_error("player knockback resistance: ", resistance.error());
+      } else {
+        velocity = damage::knockback_vector(velocity, on_ground, *resistance, randoms[0]);
+      }
+    }
+  }
+  std::optional<DamageTypeDefinition> info;
+  if (result.damage > 0.0f || result.feedback) {
+    Result<DamageTypeDefinition> looked_up = damage::damage_type_lookup(damage_context(), damage_type);
+    if (!looked_up) {
+      write_step_error("player damage type: ", looked_up.error());
+    } else {
+      info = *looked_up;
+      if (result.damage > 0.0f) survival.exhaustion = std::min(40.0f, survival.exhaustion + info->exhaustion);
+    }
+  }
+  if (info && result.feedback) {
+    const float r1 = randoms[1].next_float();
+    const float r2 = randoms[1].next_float();
+    bounded_sound_queue::push_static(sound_events, position, damage::hurt_sound(info->effects), 1.0f,
+                                     1.0f + (r1 - r2) * 0.2f);
+  }
+  if (survival.health <= 0.0f) {
+    const float r1 = randoms[1].next_float();
+    const float r2 = randoms[1].next_float();
+    bounded_sound_queue::push_static(sound_events, position, "entity.player.death", 1.0f, 1.0f + (r1 - r2) * 0.2f);
+  }
+}
+
+void Session::death_step() {
+  if (death_handled) return;
+  death_handled = true;
+  Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
+  if (!dimension) fatal("valid dimension");
+  last_death =
+      DeathLocation{dimension->ns, dimension->path,
+                    IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
+  if (!spectator()) {
+    // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
+    const std::int64_t amount =
+        std::clamp<std::int64_t>(7 * static_cast<std::int64_t>(survival.experience_level), 0, 100);
+    spawn_experience_orbs(orbs, DVec3{position[0], position[1], position[2]}, static_cast<std::int32_t>(amount));
+  }
+  attack_held = false;
+  mining.reset();
+  item_use = ActiveItemUse{};
+  Result<DeathDrainResult> drain = PlayerInventory::make_mut(inventory).drain_for_death(false);
+  if (!drain) {
+    if (death) death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", drain.error());
+    return;
+  }
+  for (ItemStack& stack : drain->drained) drop_item_scattered(std::move(stack));
+  for (ItemStack& stack : drain->closed) {
+    throw_item_from_player(std::move(stack), true);
+  }
+  // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
+  // player with items in an open crafting grid can still respawn.
+  if (death) death->ready = 1;
+}
+
+MovementSpeeds Session::movement_speeds() {
+  const EffectSlot& speed = effects.slots[kSpeed];
+  const EffectSlot& slowness = effects.slots[kSlowness];
+  const std::uint8_t speed_present = speed.effect ? 1 : 0;
+  const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
+  const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
+  const std::uint8_t slowness_amplifier = slowness.effect ? slowness.effect->amplifier : 0;
+  MovementSpeedCache& c = speed_cache;
+  if (c.speed_present == speed_present && (!speed_present || c.speed_amplifier == speed_amplifier) &&
+      c.slowness_present == slowness_present && (!slowness_present || c.slowness_amplifier == slowness_amplifier)) {
+    return {c.walk, c.sprint};
+  }
+  const AttributeInstance base{static_cast<double>(0.1f), {}};
+  const std::optional<std::uint8_t> s = speed_present ? std::optional(speed_amplifier) : std::nullopt;
+  const std::optional<std::uint8_t> w = slowness_present ? std::optional(slowness_amplifier) : std::nullopt;
+  Result<float> walk = attribute_instance::movement_speed_with_effects(base, s, w, false);
+  if (!walk) fatal("vanilla movement speed");
+  Result<float> run = attribute_instance::movement_speed_with_effects(base, s, w, true);
+  if (!run) fatal("vanilla sprint speed");
+  c = MovementSpeedCache{speed_present, speed_amplifier, slowness_present, slowness_amplifier, *walk, *run};
+  return {*walk, *run};
+}
+
+void Session::apply_consume_outcomes() {
+  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
+  if (!events.empty()) {
+    DemoParticles particles(*this);
+    for (const ItemUseEvent& event : events) {
+      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, randoms[0], &particles);
+      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
+        if (sound) bounded_sound_queue::push_static(sound_events, position, sound->sound, sound->volume, sound->pitch);
+      }
+      if (!outcome.apply) continue;
+      const bool jump_before = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+      item_use_phase::apply_event_to_effects(effects, breathing, event);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+    }
+  }
+  std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
+  for (ItemStack& stack : stacks) throw_item_from_player(std::move(stack), true);
+}
+
+HealthAndFood Session::vitals() const {
+  const DemoSurvival& s = survival;
+  return HealthAndFood{s.health, s.max_health, 0.0f, s.air, s.food, s.saturation, s.exhaustion, s.food_timer, 0};
+}
+
+void Session::store_vitals(const HealthAndFood& v) {
+  DemoSurvival& s = survival;
+  s.health = v.health;
+  s.max_health = v.max_health;
+  s.air = v.air;
+  s.food = v.food_level;
+  s.saturation = v.saturation;
+  s.exhaustion = v.exhaustion;
+  s.food_timer = v.food_tick_timer;
+}
+
+bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
+  return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    return ActiveItemUse::start_in_slot(state, inventory, food, game_mode, kind, index);
+  });
+}
+
+void Session::validate_item_use() {
+  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    ActiveItemUse::validate(state, inventory, food, game_mode);
+  });
+}
+
+void Session::tick_item_use() {
+  with_item_use(
+      *this, [&](ItemUseState& state, HealthAndFood& food) { ActiveItemUse::tick(state, inventory, food, game_mode); });
+}
+
+void Session::refresh_armor() {
+  if (armor.cached_revision && *armor.cached_revision == inventory->revision) return;
+  if (Result<void> refreshed = armor.refresh(*inventory); !refreshed) {
+    write_step_error("player armor equipment: ", refreshed.error());
+  }
+}
+
+void Session::swing_hand(ItemSlotKind kind) {
+  hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, effects, breathing);
+}
+
+void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
+  std::optional<ItemStack> copy;
+  if (const ItemStack* stack = inventory->slot(kind, index)) copy = *stack;
+  PlayerInventory::make_mut(inventory);
+  if (amount < 0) return;
+  if (!inventory::damage_held_item(PlayerInventory::make_mut(inventory), kind, index,
+                                   static_cast<std::uint32_t>(amount), randoms[2])) {
+    return;
+  }
+  if (copy && inventory->slot(kind, index) == nullptr) play_break_effects(*copy);
+}
+
+void Session::play_break_effects(const ItemStack& stack) {
+  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(pose, 3)];
+  play_item_break_effects(Shared<ItemStack>::make(stack), false, position,
+                          {position[0], position[1] + eye_height, position[2]}, yaw * 57.29578f - 180.0f,
+                          pitch * -57.29578f, next_tick_stamp(tick_counter), randoms[1], sound_events, particle_events);
+}
+
+void Session::play_armor_break_effects(const PlayerInventory& before) {
+  for (std::size_t i = kArmorSlots; i-- > 0;) {
+    if (before.armor[i] && !inventory->armor[i]) play_break_effects(*before.armor[i]);
+  }
+}
+
+void Session::food_step() {
+  HealthAndFood vitals = this->vitals();
+  const FoodStepAnswer step = survival::food_exhaustion_step(vitals, natural_regeneration, difficulty);
+  store_vitals(vitals);
+  if (step.kind == kFoodStarving) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  } else if (step.kind == kFoodHeal) {
+    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.amount));
+  }
+  if (survival.health <= 0.0f) {
+    record_death(kDemoCauseOther);
+    death_step();
+  }
+}
+
+}  // namespace loam

@@ -1,0 +1,164 @@
+#include "session/game/demo/session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "session/entities/item_drops.h"
+#include "session/entities/orb_tick.h"
+#include "session/entities/survival.h"
+#include "session/entities/travel.h"
+#include "session/game/demo/demo_travel.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/tick/tick.h"
+#include "session/items/block_transformations.h"
+#include "session/items/durability.h"
+#include "session/items/tools.h"
+
+namespace loam {
+
+Session::Session() = default;
+Session::~Session() = default;
+Session::Session(Session&&) noexcept = default;
+Session& Session::operator=(Session&&) noexcept = default;
+
+// The demo world's origin is the world's own, so its player position is already absolute.
+void Session::throw_item_from_player(ItemStack stack, bool no_thrower) {
+  inventory::throw_item_from_player(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose},
+                                    no_thrower);
+}
+void Session::drop_item_scattered(ItemStack stack) {
+  inventory::drop_item_scattered(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose});
+}
+
+ActiveRegistries Session::registries() const {
+  return enchantments ? ActiveRegistries(enchantments) : ActiveRegistries();
+}
+
+PlayerDamageContext Session::damage_context() {
+  return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
+                             effects};
+}
+
+AttackCooldown demo_attack_cooldown() {
+  AttackCooldown cooldown;
+  cooldown.saved_attack_speed = AttributeInstance{4.0, {}};
+  cooldown.attack_speed = AttributeInstance{4.0, {}};
+  return cooldown;
+}
+
+Session Session::new_demo() { return make(BlockWorld::flat_start_world()); }
+
+Session Session::make(BlockWorld world) {
+  Session s;
+  s.world = std::move(world);
+  s.inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
+  s.randoms[1] = Lcg48Random(new_random_seed());
+  s.view.previous_position = s.position;
+  s.view.current_position = s.position;
+  s.publish();
+  return s;
+}
+
+void Session::advance(FrameDuration elapsed) {
+  accumulator = frame_driver::add_saturating(accumulator, elapsed);
+  std::uint32_t ran = 0;
+  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
+    accumulator = frame_driver::take_a_tick(accumulator);
+    tick();
+    collect_entity_records(items, orbs, outputs);
+    transfer_position_records(position_sounds, outputs.positions, outputs.entity_positions);
+    transfer_extinguish_records(extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
+    transfer_sound_records(sound_events, outputs.sounds);
+    std::vector<WorldEvent> events = std::exchange(world_event_list, {});
+    for (WorldEvent& event : events) {
+      event.stamp = tick_counter;
+      world_events.push(std::move(event));
+    }
+    ++ran;
+  }
+  if (ran != 0) publish();
+}
+
+float Session::partial_tick() const {
+  const float elapsed =
+      static_cast<float>(accumulator.seconds) + static_cast<float>(accumulator.nanos) / 1'000'000'000.0f;
+  return std::min(1.0f, elapsed / 0.05f);
+}
+
+void Session::publish() {
+  PublishedView v;
+  v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
+  v.armor = armor.cached_values;
+  v.hand_animation = hands;
+  v.last_death = last_death;
+  v.dropped_items = items.snapshot;
+  v.experience_orbs = orbs.snapshot;
+  if (death) {
+    v.death = DeathRecord{death->tick,
+                          death->score,
+                          death->cause,
+                          death->flag,
+                          death->drop_failed,
+                          0,
+                          death->ready ? kDeathStateRespawnAvailable : kDeathStateDead};
+  }
+  std::vector<EffectView> effect_views;
+  for (std::size_t i = 0; i < kEffectCount; ++i) {
+    const auto id = static_cast<EffectSlotId>(i);
+    const EffectSlot& slot = i < kActiveEffectSlots ? effects.slot(id) : breathing.slot(id);
+    if (slot.effect) {
+      effect_views.push_back({effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0],
+                              slot.effect->flags[2]});
+    }
+  }
+  v.status_effects = Shared<std::vector<EffectView>>::make(std::move(effect_views));
+  v.inventory = inventory;
+  v.command_feedback = command_feedback;
+  v.world = DemoWorldView{world.sections(), world.revision()};
+  v.player_view = view;
+  v.tick_counter = tick_counter;
+  if (mining.breaking() && mining.target) {
+    v.mining = MiningView{mining.target->position, published_view::mining_stage(mining.progress)};
+  }
+  const std::array<float, 3> p = position_f();
+  v.placement =
+      PlayerPlacement{p[0], p[1], p[2], yaw, pitch, vertical_speed, pose, static_cast<std::uint8_t>(on_ground)};
+  v.health_and_food =
+      HealthAndFood{survival.health,     survival.max_health, 0.0f, survival.air, survival.food, survival.saturation,
+                    survival.exhaustion, survival.food_timer, 0};
+  v.held_block_kind = held_kind.value;
+  v.experience = ExperienceView{survival.experience_progress, survival.experience_level, survival.experience_total};
+  v.flags.game_mode = game_mode;
+  v.flags.flag_a = static_cast<std::uint8_t>(flying);
+  v.flags.flag_b = static_cast<std::uint8_t>(on_ground);
+  published = Shared<PublishedView>::make(std::move(v));
+}
+
+void Session::set_sprint_window(std::uint8_t ticks) { sprint_window = std::min(ticks, kMaxSprintWindow); }
+
+void Session::set_fov_effect_scale(float scale) {
+  if (!std::isfinite(scale)) return;
+  fov_effect_scale = std::min(1.0f, std::max(0.0f, scale));
+}
+
+void Session::set_crafting_recipes(Shared<RecipeSet> set) { recipes = std::move(set); }
+void Session::set_block_loot_tables(Shared<BlockLootTables> loot) { block_loot = std::move(loot); }
+
+void Session::set_enchantments(Shared<EnchantmentRegistry> data) {
+  PlayerInventory::make_mut(inventory).registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
+  // The armour values are computed again at the next hurt, even when the same data comes back; an
+  // inventory still at revision 0 must not read as already computed.
+  armor.cached_revision.reset();
+  armor.cached_values.reset();
+  armor.registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
+  effects.damage_types = data;
+  enchantments = std::move(data);
+}
+
+void Session::set_block_transformers(ToolKind tool, Shared<BlockTransformer> rules_text) {
+  const auto index = static_cast<std::size_t>(tool);
+  if (index < block_transformers.size()) block_transformers[index] = std::move(rules_text);
+}
+
+}  // namespace loam

@@ -1,0 +1,383 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "core/random.h"
+#include "core/shared.h"
+#include "gamedata/block_loot.h"
+#include "gamedata/block_transformer.h"
+#include "gamedata/enchantment_registry.h"
+#include "gamedata/recipes.h"
+#include "session/entities/damage.h"
+#include "session/entities/item_store.h"
+#include "session/entities/items.h"
+#include "session/entities/orbs.h"
+#include "session/game/player/player_control.h"
+#include "session/game/state/frame_driver.h"
+#include "session/game/state/published_view.h"
+#include "session/items/attack_cooldown.h"
+#include "session/items/effects.h"
+#include "session/items/event_queues.h"
+#include "session/items/hand_animation.h"
+#include "session/items/inventory.h"
+#include "session/items/item_use.h"
+#include "session/residency/attribute_instance.h"
+#include "world/block_kind_states.h"
+#include "world/block_state.h"
+#include "world/block_world.h"
+#include "world/movement.h"
+
+namespace loam {
+
+// A check the demo world runs one tick after a block lands on a dirt path or farmland.
+enum class BlockCheckKind : std::uint8_t { DirtPath = 0, Farmland = 1 };
+
+struct ScheduledBlockCheck {
+  std::uint64_t due = 0;
+  IVec3 position;
+  std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
+};
+
+// Why the demo player died.
+inline constexpr std::uint8_t kDemoCauseFall = 1;
+inline constexpr std::uint8_t kDemoCauseLongFall = 2;
+inline constexpr std::uint8_t kDemoCausePoison = 10;
+inline constexpr std::uint8_t kDemoCauseOther = 11;
+
+// The demo death: the tick it happened (counter + 1), the score, the cause, the flag byte, whether the
+// drain failed, and the final flag that marks it ready for respawn.
+struct DemoDeath {
+  std::uint64_t tick = 0;
+  std::int32_t score = 0;
+  std::uint8_t cause = 0;
+  std::uint8_t flag = 1;
+  std::uint8_t drop_failed = 0;
+  std::uint8_t ready = 0;
+  friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
+};
+
+// The player's survival values.
+struct DemoSurvival {
+  float health = 20.0f;
+  float max_health = 20.0f;
+  std::int32_t air = 300;
+  std::int32_t food = 20;
+  float saturation = 5.0f;
+  float exhaustion = 0.0f;
+  std::int32_t food_timer = 0;
+  std::int32_t score = 0;
+  std::int32_t experience_level = 0;
+  double fall_distance = 0.0;
+  float experience_progress = 0.0f;
+  std::int32_t experience_total = 0;
+  std::int32_t hurt_cooldown = 0;
+  std::uint64_t ticks_alive = 0;
+  float last_hurt_amount = 0.0f;  // the last accepted hit, for hits inside the cooldown
+};
+
+// The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
+// never filled.
+struct MovementSpeedCache {
+  std::uint8_t speed_present = 2;
+  std::uint8_t speed_amplifier = 0;
+  std::uint8_t slowness_present = 0;
+  std::uint8_t slowness_amplifier = 0;
+  float walk = 0.0f;
+  float sprint = 0.0f;
+};
+
+struct MovementSpeeds {
+  float walk = 0.0f;
+  float sprint = 0.0f;
+};
+
+// The movement input the tick feeds to travel.
+struct DemoMovementInput {
+  float forward = 0.0f;
+  float strafe = 0.0f;
+  std::uint8_t jump = 0;
+  std::uint8_t previous_jump = 0;
+  std::array<std::uint8_t, 2> keys{};
+  std::uint8_t sneak = 0;
+  std::uint8_t previous_sneak = 0;
+  std::uint8_t sprinting = 0;
+};
+
+// What one travel call asks for: the mode the player moves in and its parameters.
+struct DemoTravelRequest {
+  enum class Mode : std::uint8_t { Spectator, Flying, Land };
+  Mode mode = Mode::Land;
+  float speed = 0.0f;  // movement speed, or the flying speed
+  float factor = 0.0f;
+  float jump_power = 0.42f;
+  double gravity = 0.08;
+  bool slow_falling = false;
+};
+
+// The hurt result of the shared damage rules.
+struct DemoHurt {
+  float damage = 0.0f;
+  bool applied = false;
+  bool feedback = false;
+};
+
+// The landing answer of the fall damage rules.
+struct FallDamage {
+  float damage = 0.0f;  // the computed whole points, before the reductions
+  bool armor_broke = false;
+  DemoHurt hit;  // what the hurt took
+  std::string damage_type = "voxelmoor:fall";
+};
+
+// What the breaking rules report after a start or a tick.
+struct MiningStep {
+  std::optional<IVec3> finished;  // a block to break now
+};
+
+// The tool rule of a block's mining class for the held stack.
+struct MiningRule {
+  std::int32_t damage_per_block = 0;
+  bool correct_for_drops = false;
+};
+
+// The answer of a block transformation rule: the new state, whether the rule wants air above, the
+// tool wear and the loot the use rolled.
+struct ToolUse {
+  BlockState state;
+  bool needs_air_above = false;
+  std::int32_t damage = 1;
+  std::vector<ItemStack> loot;
+};
+
+struct Session;
+
+// The demo player's attack cooldown record at attack speed 4.0.
+AttackCooldown demo_attack_cooldown();
+
+// The few rule answers a test scripts because the demo world's own blocks and data never give them
+// (a hurt that fails, a tool rule an ore does not have, a fall of exactly so much damage). An empty
+// member runs the game's own rule; the game never fills one.
+struct DemoRuleHooks {
+  std::function<Result<DemoHurt>(Session&, float amount, std::string_view damage_type)> hurt;
+  std::function<Result<bool>(std::string_view tag, std::string_view damage_type)> damage_type_has_tag;
+  std::function<Result<FallDamage>(Session&)> fall_damage;
+  // Breaking progress: a start (`starting`, which may break at once) or a tick.
+  std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;
+  std::function<std::optional<MiningRule>(std::string_view block_id)> mining_rule;
+  std::function<Result<std::int32_t>(std::string_view block_id)> block_experience;
+  // Stands for a broken block's loot roll, whose drops a test cannot see where the held stack is the
+  // wrong tool for the block.
+  std::function<void(const IVec3& position, std::string_view block_id)> drop_block_loot;
+  std::function<Result<std::optional<ToolUse>>(const BlockState& block, std::string_view face)> use_tool;
+};
+
+// The running game state of the built-in demo world: one player on a small flat square, never saved.
+struct Session {
+  // Out of line: compiled once rather than in every file that holds one.
+  Session();
+  ~Session();
+  Session(Session&&) noexcept;
+  Session& operator=(Session&&) noexcept;
+
+  BlockWorld world;
+  Shared<PlayerInventory> inventory;
+  BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
+
+  std::array<double, 3> position{0.5, 3.0, 5.5};
+  std::array<double, 3> velocity{};
+  bool on_ground = false;
+  float yaw = 0.0f, pitch = 0.0f;
+  float vertical_speed = 0.0f;
+  PlayerView view;
+  std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
+
+  DemoSurvival survival;
+  std::optional<DemoDeath> death;
+  bool death_handled = false;
+  ActiveEffects effects;
+  BreathingEffects breathing;
+  AttributeInstance safe_fall_distance{3.0, {}};
+  AttributeInstance fall_damage_multiplier{1.0, {}};
+  ArmorCache armor = ArmorCache::make();
+  AttackCooldown attack_cooldown = demo_attack_cooldown();
+  float attack_speed = 4.0f;
+  // The published attack charge 0..1; none while the cooldown record does not apply.
+  std::optional<float> attack_charge;
+
+  DemoMovementInput movement;
+  bool flying = false;
+  std::int32_t double_tap_timer = 0;
+  std::uint8_t pose = 0;
+  float flying_speed = 0.05f;
+  float fov_effect_scale = 1.0f;
+  std::uint8_t sprint_window = 7;
+  SprintTrigger sprint;
+  std::uint8_t travel_state = 0;
+
+  std::uint8_t game_mode = 0;
+  std::uint8_t difficulty = 2;
+  bool natural_regeneration = true;
+  bool second_rule = true;
+
+  MiningState mining;
+  bool attack_held = false;
+  bool use_held = false;
+  std::int32_t use_cooldown = 0;
+  ActiveItemUse item_use;
+  HandAnimation hands;
+  // What eating and drinking queued: the events to resolve and the stacks to throw.
+  std::vector<ItemUseEvent> consume_outcomes;
+  std::vector<ItemStack> stacks_to_throw;
+  MovementSpeedCache speed_cache;
+
+  std::deque<ScheduledBlockCheck> block_checks;
+
+  std::array<Lcg48Random, 3> randoms{Lcg48Random(0), Lcg48Random(0), Lcg48Random(0)};
+
+  TickOutputs outputs;
+  std::vector<WorldEvent> world_event_list;
+  BoundedQueue<PositionSound> position_sounds;
+  BoundedQueue<ExtinguishRecord> extinguish_sounds;
+  BoundedQueue<SoundRecord> sound_events;
+  BoundedQueue<WorldEvent> world_events;
+  BoundedQueue<ParticleBurst> particle_events;
+
+  RingQueue<PlayerInput> input_ring;
+  FrameDuration accumulator;
+  std::uint64_t tick_counter = 0;
+  Shared<PublishedView> published;
+  Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
+  std::optional<DeathLocation> last_death;
+
+  std::optional<Shared<RecipeSet>> recipes;
+  std::optional<Shared<BlockLootTables>> block_loot;
+  Shared<EnchantmentRegistry> enchantments;
+  std::array<std::optional<Shared<BlockTransformer>>, 3> block_transformers;  // axe, shovel, hoe
+
+  DemoRuleHooks hooks;
+
+  static Session new_demo();
+  static Session make(BlockWorld world);
+
+  void advance(FrameDuration elapsed);
+  float partial_tick() const;
+  void push_input(PlayerInput input) { input_ring.push_back(std::move(input)); }
+  const Shared<PublishedView>& view_handle() const { return published; }
+
+  // One 50 ms step.
+  void tick();
+
+  // Setters and takers of the client.
+  void set_sprint_window(std::uint8_t ticks);
+  void set_fov_effect_scale(float scale);
+  void set_crafting_recipes(Shared<RecipeSet> set);
+  void set_block_loot_tables(Shared<BlockLootTables> loot);
+  void set_enchantments(Shared<EnchantmentRegistry> data);
+  void set_block_transformers(ToolKind tool, Shared<BlockTransformer> rules);
+  std::vector<PositionSound> take_position_sounds() { return position_sounds.take(); }
+  std::vector<ExtinguishRecord> take_extinguish_sounds() { return extinguish_sounds.take(); }
+  std::vector<SoundRecord> take_sound_events() { return sound_events.take(); }
+  std::vector<WorldEvent> take_world_events() { return world_events.take(); }
+  std::vector<ParticleBurst> take_particle_events() { return particle_events.take(); }
+
+  // Blocks.
+  std::optional<BreakTarget> break_target() const;
+  // The throw and the death scatter of the player's stacks into the item store; the demo world's origin
+  // is the world's own, so the player position is already absolute.
+  void throw_item_from_player(ItemStack stack, bool no_thrower);
+  void drop_item_scattered(ItemStack stack);
+  void break_block(const IVec3& position);
+  BlockKind placement_kind(const IVec3& position, BlockKind kind);
+  void push_entities_up(const IVec3& block);
+  bool set_block_and_schedule(const IVec3& position, BlockKind kind);
+  void run_block_checks();
+  void pick_block();
+  // False when the main hand's minimum attack charge is not reached: the after-input steps are skipped.
+  bool attack();
+  void continue_breaking();
+  void use_or_place();
+  // The use's ray and hand rules once the pending interact animations are in place.
+  void use_with_hands();
+  void reset_equip_progress(ItemSlotKind kind);
+  bool use_tool_on_block(const PickResult& hit);
+
+  // Survival.
+  Result<DemoHurt> hurt_player(std::string_view damage_type);
+  void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
+  void death_step();
+  void record_death(std::uint8_t cause);
+  MovementSpeeds movement_speeds();
+  void status_effects_step();
+  void movement_step(const MovementSpeeds& speeds);
+  void landing_step(const DVec3& moved);
+  void pose_and_view_step(std::uint8_t start_pose, float start_speed);
+  void food_step();
+  void respawn();
+  void refresh_held_kind();
+  // Applies one input record; false when the steps that follow an input are skipped for it.
+  bool dispatch_input(const PlayerInput& input);
+  // The inventory screen inputs (clicks, shift-clicks, drags and drops).
+  void inventory_input(const PlayerInput& input);
+  void apply_consume_outcomes();
+  void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
+  void play_break_effects(const ItemStack& stack);
+  void play_armor_break_effects(const PlayerInventory& before);
+  // Whether the box of the given height at the player's feet meets no demo block shape.
+  bool box_free(double height) const;
+  // Step 7 of the tick and the respawn: armour and toughness once per inventory revision.
+  void refresh_armor();
+  // The item use operations over the Session's records; `kind` main hand or offhand.
+  bool start_item_use(ItemSlotKind kind, std::uint8_t index);
+  void validate_item_use();
+  void tick_item_use();
+  // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
+  // interact animation.
+  void swing_hand(ItemSlotKind kind);
+  // Step 19: the attack cooldown from the equipment, the published charge and the hand animation.
+  void attack_charge_step();
+  HealthAndFood vitals() const;
+  void store_vitals(const HealthAndFood& vitals);
+
+  // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
+  std::array<float, 3> eye() const;
+  std::array<float, 3> look_direction() const;
+  bool creative() const { return game_mode == 1; }
+  bool spectator() const { return game_mode == 3; }
+  std::array<float, 3> position_f() const {
+    return {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
+  }
+
+  void publish();
+
+  // items and orbs
+  ItemStore items;
+  OrbStore orbs;
+
+  // The enchantment data as the item rules take it; empty while none is installed.
+  ActiveRegistries registries() const;
+  // The damage code's view of the player's attributes and effects.
+  PlayerDamageContext damage_context();
+};
+
+// Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.
+void write_step_error(std::string_view prefix, const Error& error);
+
+// Whether a block of `kind` at `position` would cut into the player's box (touching is no overlap).
+bool placement_overlaps_player(const std::array<float, 3>& player, std::uint8_t pose, const IVec3& position,
+                               BlockKind kind);
+// The collision box of a demo block in its cell (unit coordinates), none for air.
+std::optional<Aabb> demo_block_shape(BlockKind kind);
+std::optional<ItemStack> stack_of_block_kind(BlockKind kind);
+// The player's box height by pose.
+double player_box_height(std::uint8_t pose);
+
+}  // namespace loam

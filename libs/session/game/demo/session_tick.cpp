@@ -1,0 +1,427 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "session/entities/entity_worlds.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/orb_tick.h"
+#include "session/game/demo/session.h"
+#include "session/game/setup/respawn.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/tick/input_phase.h"
+
+namespace loam {
+namespace {
+
+constexpr float kPitchLimit = 1.5707964f;
+
+// The demo cells with the player's experience record, so that a picked-up orb's value is credited.
+class DemoOrbWorld final : public EntityWorld {
+ public:
+  explicit DemoOrbWorld(Session& session) : session_(session), blocks_(session.world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override {
+    return blocks_.move_box(box, motion, on_ground);
+  }
+  bool box_is_free(const Aabb& box) override { return blocks_.box_is_free(box); }
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override {
+    return blocks_.find_supporting_block(position, half_width, offset);
+  }
+  bool add_experience(std::int32_t points) override {
+    DemoSurvival& s = session_.survival;
+    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    if (!Experience::add_points(experience, s.score, points)) return false;
+    s.experience_progress = experience.progress;
+    s.experience_level = experience.level;
+    s.experience_total = experience.total;
+    return true;
+  }
+
+ private:
+  Session& session_;
+  DemoEntityWorld blocks_;
+};
+
+void tick_item_entities(Session& session) {
+  DemoEntityWorld world(session.world);
+  ItemTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.death ? std::uint8_t{3} : session.game_mode;
+  inputs.inventory = &session.inventory;
+  ItemEntity::tick_session(session.items, inputs, world);
+  items::item_entity_snapshot(session.items);
+}
+
+void tick_experience_orbs(Session& session, bool alive) {
+  DemoOrbWorld world(session);
+  OrbTickInputs inputs;
+  inputs.player_position = session.position;
+  inputs.pose = session.pose;
+  inputs.mode = session.game_mode;
+  inputs.pickup_allowed = alive;
+  inputs.inventory = &session.inventory;
+  inputs.player_random = &session.randoms[0];
+  ExperienceOrb::tick(session.orbs, inputs, world);
+}
+
+// The demo world's answers to the input loop.
+class DemoInputs final : public input_phase::InputTarget {
+ public:
+  explicit DemoInputs(Session& session) : session_(session) {}
+
+  void count_down() override {
+    if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
+    ++session_.survival.ticks_alive;
+    if (session_.use_cooldown > 0) --session_.use_cooldown;
+  }
+  bool use_repeats() const override {
+    return session_.use_held && session_.use_cooldown == 0 && session_.item_use.state == kNoItemUse;
+  }
+  bool breaking_held() const override {
+    return session_.attack_held && session_.item_use.state == kNoItemUse &&
+           (session_.game_mode == 0 || session_.game_mode == 1);
+  }
+  bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
+  // The demo world has no chests to close.
+  void after_input(const Shared<PlayerInventory>& before) override {
+    session_.apply_consume_outcomes();
+    unlock_recipes_on_inventory_change(before, session_.inventory, session_.recipes);
+    session_.refresh_held_kind();
+  }
+  void continue_breaking() override { session_.continue_breaking(); }
+
+ private:
+  Session& session_;
+};
+
+float movement_axis(float value) {
+  if (!std::isfinite(value)) return 0.0f;
+  return std::clamp(value, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+void Session::tick() {
+  const std::uint8_t start_pose = pose;
+  MovementSpeeds speeds = movement_speeds();
+  const bool sprinting_at_start = movement.sprinting != 0;
+  const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
+  run_block_checks();
+  if (death) {
+    death_step();
+    // The demo respawns at once where the saved world only requests it: its spawn is always known.
+    const bool respawned = respawn::drain_inputs(input_ring) && death && death->ready;
+    if (respawned) respawn();
+    if (!respawned) {
+      attack_held = false;
+      mining.reset();
+      item_use = ActiveItemUse{};
+      view.previous_bob = view.current_bob;
+      view.current_bob += (0.0f - view.current_bob) * 0.4f;
+      pose_and_view_step(start_pose, speeds.walk);
+      tick_item_entities(*this);
+      tick_experience_orbs(*this, false);
+    }
+    ++tick_counter;
+    return;
+  }
+
+  DemoInputs inputs(*this);
+  input_phase::drain(input_ring, inventory, inputs);
+  refresh_armor();
+  validate_item_use();
+  apply_consume_outcomes();
+  status_effects_step();
+  speeds = movement_speeds();
+  const std::array<double, 3> before_move = position;
+  movement_step(speeds);
+  landing_step(DVec3{position[0] - before_move[0], position[1] - before_move[1], position[2] - before_move[2]});
+  pose_and_view_step(start_pose, start_speed);
+  if (std::holds_alternative<CraftingTableScreen>(inventory->screen)) {
+    const IVec3 table = std::get<CraftingTableScreen>(inventory->screen).position;
+    const BlockKind block = world.block_at(table);
+    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
+    if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
+      }
+    }
+  }
+  const Shared<PlayerInventory> before_items = inventory;
+  tick_item_entities(*this);
+  unlock_recipes_on_inventory_change(before_items, inventory, recipes);
+  tick_experience_orbs(*this, true);
+  tick_item_use();
+  apply_consume_outcomes();
+  refresh_held_kind();
+  attack_charge_step();
+  food_step();
+  if (!death && survival.health <= 0.0f) {
+    record_death(kDemoCauseOther);
+    death_step();
+  }
+  ++tick_counter;
+}
+
+bool Session::dispatch_input(const PlayerInput& input) {
+  switch (input.kind()) {
+    case InputKind::SetGameMode:
+    case InputKind::SetWeather:
+    case InputKind::TimeCommand:
+    case InputKind::ShowSeed: {
+      ChatEntry entry;
+      entry.kind = ChatKind::CommandsNotAvailable;
+      append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
+      break;
+    }
+    case InputKind::Respawn: break;
+    case InputKind::Movement: {
+      const auto* m = input.get<input::Movement>();
+      movement.forward = movement_axis(m->forward);
+      movement.strafe = movement_axis(m->sideways);
+      movement.jump = m->jump;
+      break;
+    }
+    case InputKind::KeyStates: {
+      const auto* k = input.get<input::KeyStates>();
+      movement.keys = {k->sprint, k->backward};
+      break;
+    }
+    case InputKind::SneakState: movement.sneak = input.get<input::Sneak>()->sneak; break;
+    case InputKind::Look: {
+      const auto* l = input.get<input::Look>();
+      if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
+        yaw += l->yaw_change;
+        pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
+      }
+      break;
+    }
+    case InputKind::SelectBlockKind: {
+      const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
+      if (const std::optional<std::string_view> name = kind.name()) {
+        if (inventory->selected_slot < kHotbarSlots) {
+          PlayerInventory copy = *inventory;
+          if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
+            inventory = Shared<PlayerInventory>::make(std::move(copy));
+          }
+        }
+      }
+      break;
+    }
+    case InputKind::SelectHotbarSlot: {
+      const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
+      if (slot < kHotbarSlots && slot != inventory->selected_slot) {
+        PlayerInventory& inv = PlayerInventory::make_mut(inventory);
+        inv.selected_slot = slot;
+        ++inv.revision;
+      }
+      break;
+    }
+    case InputKind::FlyingSpeed:
+      if (spectator()) {
+        flying_speed =
+            std::clamp(flying_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
+      }
+      break;
+    case InputKind::ToggleInventory: {
+      attack_held = false;
+      mining.reset();
+      item_use = ActiveItemUse{};
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
+      }
+      break;
+    }
+    case InputKind::PlaceRecipe: {
+      const auto* r = input.get<input::PlaceRecipe>();
+      if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
+      PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes, r->shift != 0);
+      break;
+    }
+    case InputKind::NumberKeySwap: {
+      if (spectator() || !has_screen(inventory->screen)) break;
+      const auto* n = input.get<input::NumberKeySwap>();
+      const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
+      std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
+                                                    target_kind, n->hotbar_index, creative(), recipes);
+      const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
+      for (ItemStack& stack : returned) {
+        throw_item_from_player(std::move(stack), from_result);
+      }
+      break;
+    }
+    case InputKind::SwapOffhand: {
+      if (spectator() || has_screen(inventory->screen)) break;
+      const PlayerInventory& inv = *inventory;
+      if (inv.selected_slot >= kHotbarSlots || (!inv.main[inv.selected_slot] && !inv.offhand)) break;
+      PlayerInventory& m = PlayerInventory::make_mut(inventory);
+      std::swap(m.main[m.selected_slot], m.offhand);
+      ++m.revision;
+      break;
+    }
+    case InputKind::DropSelected: {
+      if (spectator() || has_screen(inventory->screen)) break;
+      attack_held = false;
+      mining.reset();
+      PlayerInventory& m = PlayerInventory::make_mut(inventory);
+      if (m.selected_slot >= kHotbarSlots || !m.main[m.selected_slot]) break;
+      std::optional<ItemStack>& cell = m.main[m.selected_slot];
+      ItemStack dropped = *cell;
+      if (input.get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
+        cell.reset();
+      } else {
+        dropped.count = 1;
+        --cell->count;
+      }
+      ++m.revision;
+      throw_item_from_player(std::move(dropped), false);
+      break;
+    }
+    case InputKind::PickBlock:
+      if (!spectator() && !has_screen(inventory->screen)) pick_block();
+      break;
+    case InputKind::Attack: return attack();
+    case InputKind::StopBreaking:
+      attack_held = false;
+      mining.reset();
+      break;
+    case InputKind::StopUsing:
+      use_held = false;
+      item_use = ActiveItemUse{};
+      break;
+    case InputKind::UseButtonState: {
+      const std::uint8_t held = input.get<input::UseButtonState>()->held;
+      use_held = held != 0;
+      if (held == 0) item_use = ActiveItemUse{};
+      break;
+    }
+    case InputKind::Use: use_or_place(); break;
+    case InputKind::ClickSlot:
+    case InputKind::ShiftClickSlot:
+    case InputKind::DragSlots:
+    case InputKind::DropFromSlot:
+    case InputKind::DropCarried: inventory_input(input); break;
+    case InputKind::RecipeBookSettings: {
+      const auto* r = input.get<input::RecipeBookSettings>();
+      const RecipeBook& book = *inventory->recipe_book;
+      if (!has_screen(inventory->screen) ||
+          (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
+        break;
+      }
+      PlayerInventory& m = PlayerInventory::make_mut(inventory);
+      RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
+      edited.isGuiOpen = r->first != 0;
+      edited.isFilteringCraftable = r->second != 0;
+      ++m.revision;
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+void Session::inventory_input(const PlayerInput& input) {
+  if (spectator()) return;
+  static const ArmorChangeRule armor_rule = enchantment_armor_change_rule();
+  const InventoryContext context{recipes, creative(), armor_rule};
+  std::vector<ItemStack> thrown;
+  bool flag = true;
+  if (const auto* c = input.get<input::ClickSlot>()) {
+    thrown = inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
+                             c->slot_index, c->button);
+  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
+    thrown = inventory_quick_move(PlayerInventory::make_mut(inventory), context,
+                                  static_cast<ItemSlotKind>(q->slot_kind), q->slot_index);
+  } else if (const auto* d = input.get<input::DragSlots>()) {
+    thrown = inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
+                            d->button, d->flag);
+  } else if (const auto* f = input.get<input::DropFromSlot>()) {
+    if (!has_screen(inventory->screen)) return;
+    thrown = inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
+                                      static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
+    flag = false;
+  } else if (const auto* k = input.get<input::DropCarried>()) {
+    if (!has_screen(inventory->screen)) return;
+    PlayerInventory& writable = PlayerInventory::make_mut(inventory);
+    thrown = drop_carried_stacks(writable, k->one_item == 0);
+    if (!thrown.empty()) ++writable.revision;
+    flag = false;
+  }
+  for (ItemStack& stack : thrown) throw_item_from_player(std::move(stack), flag);
+}
+
+void Session::attack_charge_step() {
+  const ActiveRegistries registries = this->registries();
+  if (Result<void> refreshed = attack_cooldown::refresh_player(attack_cooldown, *inventory, effects, registries, false);
+      !refreshed) {
+    write_step_error("player attack speed equipment: ", refreshed.error());
+  }
+  float progress = 1.0f;
+  if (attack_cooldown.value) {
+    attack_speed = static_cast<float>(*attack_cooldown.value);
+    const float per_charge = 20.0f / attack_speed;
+    attack_charge = std::clamp(static_cast<float>(attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+  } else {
+    attack_charge.reset();
+  }
+  hands.tick(*inventory, progress);
+}
+
+void Session::refresh_held_kind() {
+  const PlayerInventory& inv = *inventory;
+  held_kind = BlockKind::air();
+  if (inv.selected_slot >= kHotbarSlots || !inv.main[inv.selected_slot]) return;
+  held_kind = BlockKind::from_name(inv.main[inv.selected_slot]->id).value_or(BlockKind::air());
+}
+
+void Session::respawn() {
+  position = {spawn[0], spawn[1], spawn[2]};
+  yaw = spawn[3];
+  pitch = spawn[4];
+  velocity = {};
+  on_ground = false;
+  view = PlayerView{};
+  view.previous_position = view.current_position = position;
+  view.previous_eye_height = view.current_eye_height = eye_height_of_pose(pose);
+  const DemoSurvival before = survival;
+  survival = DemoSurvival{};
+  survival.experience_level = before.experience_level;
+  survival.experience_progress = before.experience_progress;
+  survival.experience_total = before.experience_total;
+  randoms[0] = Lcg48Random(0);
+  randoms[1] = Lcg48Random(new_random_seed());
+  death.reset();
+  death_handled = false;
+  double_tap_timer = 0;
+  flying = spectator();
+  if (inventory->selected_slot != 0) {
+    PlayerInventory& inv = PlayerInventory::make_mut(inventory);
+    inv.selected_slot = 0;
+    ++inv.revision;
+  }
+  refresh_held_kind();
+  movement = DemoMovementInput{};
+  sprint = SprintTrigger{};
+  for (EffectSlot& slot : effects.slots) slot.effect.reset();
+  breathing = BreathingEffects{};
+  safe_fall_distance = AttributeInstance{3.0, {}};
+  fall_damage_multiplier = AttributeInstance{1.0, {}};
+  item_use = ActiveItemUse{};
+  consume_outcomes.clear();
+  stacks_to_throw.clear();
+  use_held = false;
+  use_cooldown = 0;
+  attack_held = false;
+  mining.reset();
+  hands = HandAnimation{};
+  attack_cooldown = demo_attack_cooldown();
+  attack_speed = 4.0f;
+  attack_charge.reset();
+  travel_state = 0;
+  armor.cached_revision.reset();
+  refresh_armor();
+}
+
+}  // namespace loam

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <numeric>
+
+#include "gamedata/block_transformer.h"
+#include "session/game/demo/session.h"
+#include "session/game/demo/tests/session_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::run_ticks;
+
+const BlockKind kDirt = BlockKind::of(BlockKind::kDirt);
+const BlockKind kStone = BlockKind::of(BlockKind::kStone);
+const BlockKind kDemoBlocksFarmland = BlockKind::of(BlockKind::kFarmland);
+const BlockKind kDirtPath = BlockKind::of(BlockKind::kDirtPath);
+
+TEST(DemoBlockConversions, KindsAndBlockStatesRoundTrip) {
+  const BlockKind wet = BlockKind::of(BlockKind::kFarmland, 7);
+  const BlockState farmland = block_state_of_kind(wet);
+  EXPECT_EQ(farmland.name, "voxelmoor:farmland");
+  EXPECT_EQ(farmland.properties, (std::map<std::string, std::string>{{"moisture", "7"}}));
+  EXPECT_EQ(kind_of_block_state(farmland), wet);
+  EXPECT_EQ(block_state_of_kind(BlockKind::air()).name, "voxelmoor:air");
+
+  const BlockKind log = *BlockKind::from_name("voxelmoor:oak_log");
+  EXPECT_EQ(block_state_of_kind(log).properties.at("axis"), "y");
+
+  struct Case {
+    BlockState state;
+    std::optional<BlockKind> kind;
+  };
+  const std::vector<Case> cases = {
+      {{"voxelmoor:grass_block", {{"snowy", "true"}}}, BlockKind::of(BlockKind::kGrassBlock)},
+      {{"voxelmoor:grass_block", {{"snowy", "false"}, {"extra", "1"}}}, std::nullopt},
+      {{"voxelmoor:grass_block", {}}, std::nullopt},
+      {{"voxelmoor:stone", {}}, kStone},
+      {{"voxelmoor:stone", {{"axis", "x"}}}, std::nullopt},
+      {{"voxelmoor:farmland", {{"moisture", "seven"}}}, std::nullopt},
+      {{"voxelmoor:oak_log", {{"axis", "x"}}}, BlockKind::of(log.byte(0), log.byte(1), log.byte(2), 0)},
+      {{"voxelmoor:oak_log", {{"axis", "w"}}}, std::nullopt},
+      {{"voxelmoor:water", {}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<BlockKind> kind = kind_of_block_state(c.state);
+    ASSERT_EQ(kind.has_value(), c.kind.has_value()) << c.state.name;
+    if (kind) {
+      EXPECT_EQ(*kind, *c.kind) << c.state.name;
+    }
+  }
+  // A kind that does not convert gives the 255 kind.
+  EXPECT_EQ(kind_of_block_state({"voxelmoor:stone", {{"a", "b"}}}).value_or(BlockKind::of(BlockKind::kNone)).byte(0),
+            255);
+}
+
+TEST(DemoBlockConversions, PlacementOverlapIsStrict) {
+  const std::array<float, 3> feet{0.5f, 3.0f, 0.5f};
+  EXPECT_FALSE(placement_overlaps_player(feet, 0, {0, 2, 0}, kStone));  // top face at the feet
+  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 3, 0}, kStone));
+  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 4, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player(feet, 1, {0, 5, 0}, kStone));  // above a crouching box
+  EXPECT_FALSE(placement_overlaps_player(feet, 0, {1, 3, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, 0, {0, 2, 0}, kDemoBlocksFarmland));
+  EXPECT_FALSE(stack_of_block_kind(BlockKind::air()));
+  EXPECT_EQ(stack_of_block_kind(kStone)->max_stack_size, 64u);
+}
+
+TEST(DemoBlocks, StonePlacedOnAFarmlandColumnTurnsItToDirtOneBlockPerTick) {
+  Session s = Session::new_demo();
+  for (int y = 0; y <= 2; ++y) s.world.set_block({0, y, 4}, kDemoBlocksFarmland);
+  s.push_input(input::Look{.yaw_change = 0.0f, .pitch_change = -0.9f});
+  s.push_input(input::SelectHotbarSlot{.slot = 2});
+  s.push_input(PlayerInput(InputKind::Use));
+  s.tick();
+  ASSERT_EQ(s.world.block_at({0, 3, 4}), kStone);
+  std::vector<std::array<bool, 3>> dirt_by_tick;
+  for (int t = 0; t < 3; ++t) {
+    s.tick();
+    dirt_by_tick.push_back({s.world.block_at({0, 2, 4}) == kDirt, s.world.block_at({0, 1, 4}) == kDirt,
+                            s.world.block_at({0, 0, 4}) == kDirt});
+  }
+  EXPECT_EQ(dirt_by_tick,
+            (std::vector<std::array<bool, 3>>{{true, false, false}, {true, true, false}, {true, true, true}}));
+}
+
+TEST(DemoBlocks, ADirtPathUnderANewBlockLastsOneTick) {
+  Session s = Session::new_demo();
+  s.world.set_block({10, 3, 10}, kDirtPath);
+  s.tick_counter = 7;
+  s.set_block_and_schedule({10, 4, 10}, kStone);
+  EXPECT_EQ(s.block_checks.front().due, 8u);
+  s.tick();
+  EXPECT_EQ(s.world.block_at({10, 3, 10}), kDirtPath);
+  s.tick();
+  EXPECT_EQ(s.world.block_at({10, 3, 10}), kDirt);
+  // Air schedules nothing.
+  s.world.set_block({10, 3, 10}, kDirtPath);
+  s.set_block_and_schedule({10, 4, 10}, BlockKind::air());
+  EXPECT_TRUE(s.block_checks.empty());
+}
+
+TEST(DemoBlocks, PlacementKindTurnsCoveredPathsAndFarmlandToDirt) {
+  Session s = Session::new_demo();
+  s.world.set_block({10, 4, 10}, kStone);
+  s.position = {10.5, 3.0, 10.5};
+  EXPECT_EQ(s.placement_kind({10, 3, 10}, kDirtPath), kDirt);
+  EXPECT_GT(s.position[1], 3.0);  // lifted out of the cell
+  s.position = {10.5, 3.0, 10.5};
+  EXPECT_EQ(s.placement_kind({10, 3, 10}, kDemoBlocksFarmland), kDirt);
+  EXPECT_EQ(s.position[1], 3.0);
+  EXPECT_EQ(s.placement_kind({11, 3, 10}, kDirtPath), kDirtPath);
+  EXPECT_EQ(s.placement_kind({0, std::numeric_limits<std::int32_t>::max(), 0}, kStone).byte(0), 255);
+}
+
+TEST(DemoBlocks, SpectatorsAreNotLifted) {
+  Session s = Session::new_demo();
+  s.game_mode = 3;
+  s.position = {10.5, 3.95, 10.5};
+  s.push_entities_up({10, 3, 10});
+  EXPECT_EQ(s.position[1], 3.95);
+  s.game_mode = 0;
+  s.push_entities_up({10, 3, 10});
+  EXPECT_EQ(s.position[1], 4.0);
+  EXPECT_EQ(s.view.previous_position, s.position);
+}
+
+TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
+  // Eye at y 4.62 looking straight down the z axis at a stone pillar 4.6 blocks away.
+  for (const auto& [mode, selects] : std::vector<std::pair<std::uint8_t, bool>>{{0, false}, {1, true}}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.world.set_block({0, 4, 0}, kStone);
+    s.position = {0.5, 3.0, 5.6};
+    s.push_input(PlayerInput(InputKind::PickBlock));
+    s.tick();
+    EXPECT_EQ(s.inventory->selected_slot == 2, selects) << int(mode);
+  }
+}
+
+TEST(DemoBlocks, CreativeBreakingLeavesAirAndDropsNothing) {
+  Session s = Session::new_demo();
+  s.set_block_loot_tables(testing::self_dropping_loot({"grass_block"}));
+  s.game_mode = 1;
+  s.break_block({0, 2, 5});
+  EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
+  EXPECT_TRUE(s.items.items.empty());
+  s.game_mode = 0;
+  s.break_block({1, 2, 5});
+  ASSERT_EQ(s.items.items.size(), 1u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
+  s.break_block({1, 2, 5});  // air: nothing more
+  EXPECT_EQ(s.items.items.size(), 1u);
+}
+
+TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
+  for (const std::uint8_t sneak : {0, 1}) {
+    Session s = Session::new_demo();
+    s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
+    s.pitch = -0.9f;
+    s.movement.sneak = sneak;
+    s.use_or_place();
+    EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(s.inventory->screen), sneak == 0);
+  }
+}
+
+TEST(DemoBlocks, ACraftingTableScreenClosesOutOfReach) {
+  Session s = Session::new_demo();
+  s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
+  s.pitch = -0.9f;
+  s.use_or_place();
+  ASSERT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
+  s.tick();
+  EXPECT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
+  s.position = {0.5, 3.0, 14.5};
+  s.tick();
+  EXPECT_FALSE(has_screen(s.inventory->screen));
+}
+
+TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
+  Session s = Session::new_demo();
+  s.world.set_block({0, 2, 5}, kDemoBlocksFarmland);
+  s.position = {0.5, 2.9375, 5.5};
+  s.on_ground = true;
+  s.survival.fall_distance = 1.5;
+  s.landing_step(DVec3{0.0, 0.0, 0.0});
+  EXPECT_EQ(s.world.block_at({0, 2, 5}), kDirt);
+  EXPECT_NE(s.randoms[2].state(), Lcg48Random(0).state());
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+// Tool rules that turn any block into farmland, with or without air above.
+struct HoeRules {
+  bool needs_air_above = false;
+  std::vector<std::string> asked;
+};
+
+Session hoeing_session(HoeRules& rules) {
+  Session s = Session::new_demo();
+  s.hooks.use_tool = [&rules](const BlockState& block, std::string_view face) -> Result<std::optional<ToolUse>> {
+    rules.asked.push_back(block.name + " " + std::string(face));
+    return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, rules.needs_air_above, 1, {}});
+  };
+  PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
+  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make());
+  s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
+  return s;
+}
+
+TEST(DemoToolUse, AHoeTurnsTheClickedBlockThroughTheInstalledRules) {
+  HoeRules rules;
+  Session s = hoeing_session(rules);
+  s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
+  s.use_or_place();
+  EXPECT_EQ(rules.asked, std::vector<std::string>{"voxelmoor:dirt up"});
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 1);
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());  // handled: nothing placed
+}
+
+TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
+  HoeRules rules;
+  Session s = hoeing_session(rules);
+  rules.needs_air_above = true;
+  s.use_or_place();
+  EXPECT_EQ(rules.asked.size(), 1u);
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 0);
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
+}
+
+// The real rules: a hoe table whose rule names interaction loot, rolled with the tool.
+TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
+  Session s = Session::new_demo();
+  PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
+  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make(block_transformer::parse(R"([
+    {"block_state_provider":{"type":"voxelmoor:rule_based","rules":[
+       {"if_true":{"type":"voxelmoor:matching_blocks","blocks":"dirt"},"then":{"id":"farmland"}}]},
+     "item_damage_per_use":1,"loot":"voxelmoor:tilling"}])")
+                                                                             .value()));
+  const ResourceId tilling{"voxelmoor", "tilling"};
+  const auto with_loot = [&](bool present) {
+    BlockLootTables tables;
+    tables.interactions.emplace();
+    if (present) {
+      LootEntry seeds;
+      seeds.kind = LootEntry::Kind::item;
+      seeds.name = ResourceId{"voxelmoor", "wheat_seeds"};
+      LootPool pool;
+      pool.entries.push_back(std::move(seeds));
+      pool.rolls = 1;
+      LootTable table;
+      table.pools.push_back(std::move(pool));
+      tables.interactions->emplace(tilling, std::move(table));
+    }
+    s.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
+  };
+  s.pitch = -0.9f;  // at the top of (0, 2, 4)
+
+  // A table the loot data lacks fails the roll, which drops the change.
+  with_loot(false);
+  s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
+  s.use_or_place();
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kDirt));
+  EXPECT_TRUE(s.items.items.empty());
+
+  with_loot(true);
+  s.use_or_place();
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
+  ASSERT_EQ(s.items.items.size(), 1u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:wheat_seeds");
+}
+
+TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
+  HoeRules rules;
+  Session s = hoeing_session(rules);
+  s.block_transformers[2].reset();
+  s.use_or_place();
+  EXPECT_TRUE(rules.asked.empty());
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+// Mining rules with a scripted tool rule and experience answer, for a player who holds a pickaxe.
+struct OreRules {
+  std::optional<MiningRule> rule;
+  Result<std::int32_t> experience = 3;
+  testing::LootRequests loot;
+
+  void install(Session& session) {
+    session.hooks.mining_rule = [this](std::string_view) { return rule; };
+    session.hooks.block_experience = [this](std::string_view) { return experience; };
+    session.hooks.drop_block_loot = loot.hook();
+    PlayerInventory& inv = PlayerInventory::make_mut(session.inventory);
+    inv.main[inv.selected_slot] = *ItemStack::make("voxelmoor:wooden_pickaxe", 1, 1, NbtCompound{});
+  }
+};
+
+TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
+  struct Case {
+    std::optional<MiningRule> rule;
+    std::uint8_t mode;
+    std::vector<std::int32_t> wear;
+    std::vector<std::int32_t> orbs;
+    std::uint32_t loot;
+  };
+  const std::vector<Case> cases = {
+      {MiningRule{1, true}, 0, {1}, {3}, 1}, {MiningRule{0, true}, 0, {}, {3}, 1},  // no wear, still drops
+      {MiningRule{1, false}, 0, {1}, {}, 1},                                        // wrong tool: no orbs
+      {std::nullopt, 0, {}, {}, 1},                                                 // no class
+      {MiningRule{1, true}, 1, {}, {}, 0},                                          // creative: air only
+  };
+  for (const Case& c : cases) {
+    Session s = Session::new_demo();
+    OreRules r;
+    r.install(s);
+    r.rule = c.rule;
+    s.game_mode = c.mode;
+    s.world.set_block({3, 3, 3}, *BlockKind::from_name("voxelmoor:coal_ore"));
+    s.break_block({3, 3, 3});
+    EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present());
+    EXPECT_EQ(testing::wear_in_slot(s, s.inventory->selected_slot), std::accumulate(c.wear.begin(), c.wear.end(), 0));
+    EXPECT_EQ(testing::orb_experience(s), std::accumulate(c.orbs.begin(), c.orbs.end(), 0));
+    EXPECT_EQ(r.loot.drops.size(), c.loot);
+  }
+}
+
+TEST(DemoBreaking, AFailedExperienceBonusIsReportedAndTheBlockStaysBroken) {
+  Session s = Session::new_demo();
+  OreRules r;
+  r.install(s);
+  r.rule = MiningRule{0, true};
+  r.experience = fail("enchantment data is broken");
+  ::testing::internal::CaptureStderr();
+  s.break_block({0, 2, 5});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ore experience for voxelmoor:grass_block: enchantment data is broken\n");
+  EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "session/game/demo/session.h"
+#include "session/game/demo/tests/session_test_support.h"
+#include "session/game/tick/tick.h"
+
+namespace loam {
+namespace {
+
+using testing::millis;
+
+// A new demo world played through the client's calls only: inputs, advances and the published view.
+TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
+  Session s = Session::new_demo();
+  s.hooks.mining = testing::mining_in_ticks(3);
+  testing::LootRequests loot;
+  s.hooks.drop_block_loot = loot.hook();
+
+  s.advance({1, 0});
+  EXPECT_EQ(s.tick_counter, 5u);
+  s.accumulator = {};
+
+  s.push_input(input::Look{.yaw_change = 0.0f, .pitch_change = -0.9f});
+  s.push_input(input::SelectHotbarSlot{.slot = 2});
+  s.push_input(PlayerInput(InputKind::Use));
+  s.advance(millis(50));
+  EXPECT_EQ(s.world.block_at({0, 3, 4}), BlockKind::of(BlockKind::kStone));
+  EXPECT_EQ(s.published->inventory->main[2]->count, 63);
+  const auto* shown = std::get_if<DemoWorldView>(&s.published->world);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->revision, s.world.revision());
+
+  s.push_input(PlayerInput(InputKind::Attack));
+  s.advance(millis(100));
+  EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
+  ASSERT_TRUE(s.published->mining);
+  s.advance(millis(50));
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
+  ASSERT_EQ(loot.drops.size(), 1u);
+  EXPECT_EQ(loot.drops[0].first, (IVec3{0, 3, 4}));
+  EXPECT_EQ(loot.drops[0].second, "voxelmoor:stone");
+  s.push_input(PlayerInput(InputKind::StopBreaking));
+
+  s.survival.health = 3.0f;
+  s.survival.food = 17;
+  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  std::vector<std::int32_t> hurt_at;
+  for (int i = 0; i < 110; ++i) {
+    const auto& poison = s.effects.slot(EffectSlotId::Poison).effect;
+    const std::int32_t remaining = poison ? poison->duration : 0;
+    const float before = s.survival.health;
+    s.advance(millis(50));
+    if (s.survival.health < before) hurt_at.push_back(remaining);
+  }
+  EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
+  EXPECT_FALSE(s.published->death);
+
+  s.survival.experience_level = 20;
+  s.survival.food = 0;
+  s.survival.saturation = 0.0f;
+  s.difficulty = 3;
+  for (int i = 0; i < 200 && !s.death; ++i) s.advance(millis(50));
+  ASSERT_TRUE(s.death);
+  EXPECT_EQ(s.death->cause, kDemoCauseOther);
+  EXPECT_EQ(testing::orb_experience(s), 100);
+  ASSERT_TRUE(s.published->death);
+  EXPECT_EQ(s.published->death->state, kDeathStateRespawnAvailable);
+  const std::vector<SoundRecord> sounds = s.take_sound_events();
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.back().sound.view(), "entity.player.death");
+
+  s.position = {3.5, 3.0, -2.5};
+  s.push_input(PlayerInput(InputKind::Respawn));
+  s.advance(millis(50));
+  EXPECT_FALSE(s.death);
+  EXPECT_FALSE(s.published->death);
+  EXPECT_EQ(s.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
+  EXPECT_EQ(s.published->health_and_food.health, 20.0f);
+  EXPECT_EQ(s.published->health_and_food.food_level, 20);
+  EXPECT_EQ(s.published->player_view.current_position, s.position);
+}
+
+}  // namespace
+}  // namespace loam

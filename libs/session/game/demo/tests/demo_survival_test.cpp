@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "session/game/demo/session.h"
+#include "session/game/demo/tests/session_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::orb_experience;
+using testing::run_ticks;
+
+// Damage scripted per call, the way the shared damage rules answer.
+struct ScriptedHurt {
+  DemoHurt answer{1.0f, true, true};
+  bool fails = false;
+  bool in_no_knockback = false;
+
+  void install(Session& session) {
+    session.hooks.hurt = [this](Session& s, float amount, std::string_view) -> Result<DemoHurt> {
+      if (fails) return fail("armour data is broken");
+      s.survival.health -= amount * (answer.damage > 0.0f ? 1.0f : 0.0f);
+      return answer;
+    };
+    session.hooks.damage_type_has_tag = [this](std::string_view, std::string_view) -> Result<bool> {
+      return in_no_knockback;
+    };
+  }
+};
+
+std::vector<std::string> sound_names(Session& s) {
+  std::vector<std::string> names;
+  for (const SoundRecord& r : s.take_sound_events()) names.emplace_back(r.sound.view());
+  return names;
+}
+
+TEST(DemoSurvival, PoisonActsOnItsPeriodAndNeverBelowOneHealth) {
+  Session s = Session::new_demo();
+  s.survival.health = 3.0f;
+  s.survival.food = 17;  // no natural healing in between
+  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  std::vector<std::int32_t> hurt_at;
+  for (int i = 0; i < 110; ++i) {
+    const std::int32_t remaining =
+        s.effects.slot(EffectSlotId::Poison).effect ? s.effects.slot(EffectSlotId::Poison).effect->duration : 0;
+    const float before = s.survival.health;
+    s.tick();
+    if (s.survival.health < before) hurt_at.push_back(remaining);
+  }
+  EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
+  EXPECT_EQ(s.survival.health, 1.0f);
+  EXPECT_FALSE(s.effects.slot(EffectSlotId::Poison).effect);
+  EXPECT_FALSE(s.death);
+}
+
+TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
+  Session s = Session::new_demo();
+  s.survival.health = 10.0f;
+  s.survival.food = 17;
+  s.effects.slot(EffectSlotId::Regeneration).effect = StatusEffect{kInfiniteEffectDuration, 6};
+  run_ticks(s, 3);
+  EXPECT_EQ(s.survival.health, 13.0f);
+}
+
+TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches) {
+  Session s = Session::new_demo();
+  ScriptedHurt r;
+  r.install(s);
+  s.survival.health = 1.0f;
+  Result<DemoHurt> hurt = s.hurt_player("voxelmoor:magic");
+  ASSERT_TRUE(hurt);
+  const Lcg48Random before = s.randoms[1];
+  s.hurt_feedback("voxelmoor:magic", *hurt);
+  const std::vector<SoundRecord> sounds = s.take_sound_events();
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].sound.view(), "entity.player.hurt");
+  EXPECT_EQ(sounds[1].sound.view(), "entity.player.death");
+  Lcg48Random replay = before;
+  const float a1 = replay.next_float(), a2 = replay.next_float();
+  const float b1 = replay.next_float(), b2 = replay.next_float();
+  EXPECT_EQ(sounds[0].pitch, 1.0f + (a1 - a2) * 0.2f);
+  EXPECT_EQ(sounds[1].pitch, 1.0f + (b1 - b2) * 0.2f);
+  EXPECT_NE(s.velocity, (std::array<double, 3>{}));
+
+  // Inside the invulnerability time: exhaustion only, no sound, no knockback.
+  s.survival.health = 10.0f;
+  s.velocity = {};
+  r.answer = DemoHurt{1.0f, true, false};
+  s.hurt_feedback("voxelmoor:in_fire", r.answer);
+  EXPECT_TRUE(s.take_sound_events().empty());
+  EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.1f);
+  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+
+  // A type without knockback still sounds.
+  r.answer = DemoHurt{1.0f, true, true};
+  r.in_no_knockback = true;
+  s.hurt_feedback("voxelmoor:magic", r.answer);
+  EXPECT_EQ(sound_names(s), std::vector<std::string>{"entity.player.hurt"});
+  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+}
+
+TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
+  Session s = Session::new_demo();
+  ScriptedHurt r;
+  r.fails = true;
+  r.install(s);
+  s.survival.health = 5.0f;
+  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  ::testing::internal::CaptureStderr();
+  s.tick();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("player poison damage: armour data is broken"), std::string::npos);
+  EXPECT_EQ(s.survival.health, 5.0f);
+  EXPECT_EQ(s.tick_counter, 1u);
+}
+
+TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
+  const std::vector<std::pair<std::int32_t, std::int32_t>> cases = {
+      {0, 0}, {3, 21}, {20, 100}, {-5, 0}, {std::numeric_limits<std::int32_t>::max(), 100}};
+  for (const auto& [level, orbs] : cases) {
+    Session s = Session::new_demo();
+    s.survival.experience_level = level;
+    s.record_death(kDemoCauseOther);
+    s.death_step();
+    s.death_step();  // once per death
+    EXPECT_EQ(orb_experience(s), orbs) << level;
+  }
+  Session s = Session::new_demo();
+  s.game_mode = 3;
+  s.survival.experience_level = 20;
+  s.death_step();
+  EXPECT_TRUE(s.orbs.orbs.empty());
+}
+
+// A player who dies with a stack in the crafting grid of the open inventory screen gets it back into
+// the emptied slots when the screen closes; the death must still become ready.
+TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
+  Session s = Session::new_demo();
+  {
+    PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
+    ASSERT_TRUE(inv.toggle_screen());
+    inv.crafting_grid[0] = ItemStack::make("voxelmoor:oak_log", 2, 64, NbtTag(NbtCompound{}));
+  }
+  s.record_death(kDemoCauseOther);
+  EXPECT_EQ(s.death->ready, 0);
+  s.death_step();
+  EXPECT_EQ(s.death->ready, 1);
+  // The three starter stacks, scattered round the player; the stack that went back is not thrown.
+  ASSERT_EQ(s.items.items.size(), 3u);
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
+  for (const ItemEntity& item : s.items.items) {
+    EXPECT_EQ(item.motion[1], static_cast<double>(0.2f)) << item.stack.id;  // a scatter's lift, not a throw's
+    EXPECT_FALSE(item.owner);
+  }
+  ASSERT_TRUE(s.inventory->main[0]);
+  EXPECT_EQ(s.inventory->main[0]->id, "voxelmoor:oak_log");
+  ASSERT_TRUE(s.last_death);
+  EXPECT_EQ(s.last_death->position, (IVec3{0, 3, 5}));
+
+  // Running again for the same death changes nothing.
+  s.death_step();
+  EXPECT_EQ(s.items.items.size(), 3u);
+}
+
+TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
+  Session s = Session::new_demo();
+  // A carried stack with no screen open has nowhere safe to go.
+  PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
+  s.record_death(kDemoCauseOther);
+  ::testing::internal::CaptureStderr();
+  s.death_step();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "cannot safely process player death: closed container has unhandled items\n");
+  EXPECT_EQ(s.death->drop_failed, 1);
+  EXPECT_EQ(s.death->ready, 0);
+  EXPECT_TRUE(s.inventory->main[2]);
+  EXPECT_TRUE(s.items.items.empty());
+}
+
+TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
+  Session s = Session::new_demo();
+  const MovementSpeeds plain = s.movement_speeds();
+  EXPECT_FLOAT_EQ(plain.walk, 0.1f);
+  EXPECT_GT(plain.sprint, plain.walk);
+  s.speed_cache.walk = 42.0f;  // a cached pair comes back as it is
+  EXPECT_EQ(s.movement_speeds().walk, 42.0f);
+  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
+  EXPECT_GT(s.movement_speeds().walk, plain.walk);
+  EXPECT_NE(s.movement_speeds().walk, 42.0f);
+}
+
+TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
+  for (const auto& [damage, first] : std::vector<std::pair<float, std::string>>{{3.0f, "entity.player.small_fall"},
+                                                                                {20.0f, "entity.player.big_fall"}}) {
+    Session s = Session::new_demo();
+    s.hooks.fall_damage = testing::fall_taking(damage);
+    s.on_ground = true;
+    s.survival.fall_distance = 3.5;
+    s.landing_step(DVec3{0.0, 0.0, 0.0});
+    const std::vector<SoundRecord> sounds = s.take_sound_events();
+    ASSERT_GE(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].sound.view(), first);
+    EXPECT_EQ(sounds[1].sound.view(), "block.grass.fall");
+    EXPECT_EQ(sounds[1].volume, 0.5f);
+    EXPECT_EQ(sounds[1].pitch, 0.75f);
+    EXPECT_EQ(s.death.has_value(), damage >= 20.0f);
+    if (s.death) {
+      EXPECT_EQ(s.death->cause, kDemoCauseFall);
+    }
+    EXPECT_EQ(s.survival.fall_distance, 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
+  for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
+    s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
+    s.status_effects_step();
+    s.status_effects_step();
+    s.status_effects_step();  // ended after two steps
+    EXPECT_FLOAT_EQ(s.survival.exhaustion, exhaustion) << int(mode);
+    EXPECT_FALSE(s.effects.slot(EffectSlotId::Hunger).effect);
+    EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  }
+}
+
+TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
+  Session s = Session::new_demo();
+  const ResourceId key{"voxelmoor", "effect.jump_boost"};
+  s.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
+  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
+  s.status_effects_step();
+  EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());
+}
+
+}  // namespace
+}  // namespace loam

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "session/game/demo/session.h"
+#include "session/game/demo/tests/session_test_support.h"
+#include "session/game/state/time_command.h"
+
+namespace loam {
+namespace {
+
+using testing::run_ticks;
+
+TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
+  Session s = Session::new_demo();
+  s.push_input(input::GameMode{.mode = GameMode::Creative});
+  s.push_input(PlayerInput(InputKind::ShowSeed));
+  s.push_input(PlayerInput(Shared<TimeCommand>{}));
+  s.tick();
+  EXPECT_EQ(s.game_mode, 0);
+  ASSERT_EQ(s.command_feedback->size(), 3u);
+  for (const ChatEntry& entry : *s.command_feedback) {
+    EXPECT_EQ(entry.kind, ChatKind::CommandsNotAvailable);
+    EXPECT_EQ(entry.stamp, 1u);
+  }
+  EXPECT_TRUE(s.input_ring.empty());
+}
+
+TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
+  Session s = Session::new_demo();
+  s.push_input(input::Look{.yaw_change = std::nanf(""), .pitch_change = 0.5f});
+  s.tick();
+  EXPECT_EQ(s.yaw, 0.0f);
+  EXPECT_EQ(s.pitch, 0.0f);
+  s.push_input(input::Look{.yaw_change = 0.25f, .pitch_change = 10.0f});
+  s.tick();
+  EXPECT_EQ(s.yaw, 0.25f);
+  EXPECT_EQ(s.pitch, 1.5707964f);
+
+  const std::uint64_t revision = s.inventory->revision;
+  s.push_input(input::SelectHotbarSlot{.slot = 9});
+  s.push_input(input::SelectHotbarSlot{.slot = 0});
+  s.tick();
+  EXPECT_EQ(s.inventory->selected_slot, 0);
+  EXPECT_EQ(s.inventory->revision, revision);
+  s.push_input(input::SelectHotbarSlot{.slot = 2});
+  s.tick();
+  EXPECT_EQ(s.inventory->selected_slot, 2);
+  EXPECT_EQ(s.inventory->revision, revision + 1);
+  EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kStone));
+}
+
+TEST(DemoSessionTick, ANumberKeySwapWorksOnlyWhileAScreenIsOpen) {
+  Session s = Session::new_demo();
+  const input::NumberKeySwap swap{.slot_kind = 0, .slot_index = 2, .hotbar_index = 5};
+  s.push_input(swap);
+  s.tick();
+  EXPECT_TRUE(s.inventory->main[2]);
+  EXPECT_FALSE(s.inventory->main[5]);
+  s.push_input(PlayerInput(InputKind::ToggleInventory));
+  s.push_input(swap);
+  s.tick();
+  EXPECT_FALSE(s.inventory->main[2]);
+  ASSERT_TRUE(s.inventory->main[5]);
+  EXPECT_EQ(s.inventory->main[5]->id, "voxelmoor:stone");
+}
+
+TEST(DemoSessionTick, FlyingSpeedChangesOnlyForSpectators) {
+  Session s = Session::new_demo();
+  s.push_input(input::FlyingSpeed{.steps = 4});
+  s.tick();
+  EXPECT_EQ(s.flying_speed, 0.05f);
+  s.game_mode = 3;
+  s.push_input(input::FlyingSpeed{.steps = 100});
+  s.tick();
+  EXPECT_EQ(s.flying_speed, 0.2f);
+}
+
+TEST(DemoSessionTick, MovementValuesAreClampedAndNonFiniteOnesAreZero) {
+  Session s = Session::new_demo();
+  s.push_input(input::Movement{.jump = 1, .forward = 3.0f, .sideways = std::nanf("")});
+  s.tick();
+  EXPECT_EQ(s.movement.forward, 1.0f);
+  EXPECT_EQ(s.movement.strafe, 0.0f);
+  EXPECT_EQ(s.movement.jump, 1);
+}
+
+TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
+  Session s = Session::new_demo();
+  s.push_input(input::UseButtonState{.held = 1});
+  std::vector<std::int32_t> cooldowns;
+  for (int i = 0; i < 9; ++i) {
+    s.tick();
+    cooldowns.push_back(s.use_cooldown);
+  }
+  EXPECT_EQ(cooldowns, (std::vector<std::int32_t>{4, 3, 2, 1, 4, 3, 2, 1, 4}));
+}
+
+TEST(DemoSessionTick, ACreativeDoubleTapTogglesFlyingOnlyInsideTheWindow) {
+  for (const auto& [gap, toggles] : std::vector<std::pair<int, bool>>{{6, true}, {7, false}}) {
+    Session s = Session::new_demo();
+    s.game_mode = 1;
+    s.push_input(input::Movement{.jump = 1});
+    s.tick();
+    s.push_input(input::Movement{.jump = 0});
+    run_ticks(s, gap - 1);
+    s.push_input(input::Movement{.jump = 1});
+    s.tick();
+    EXPECT_EQ(s.flying, toggles) << gap;
+  }
+}
+
+TEST(DemoSessionTick, TheFovModifierStaysInRange) {
+  for (const float scale : {0.0f, 1.0f}) {
+    Session s = Session::new_demo();
+    s.set_fov_effect_scale(scale);
+    s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
+    run_ticks(s, 20);
+    EXPECT_GE(s.view.current_fov, 0.1f);
+    EXPECT_LE(s.view.current_fov, 1.5f);
+    if (scale == 0.0f) {
+      EXPECT_EQ(s.view.current_fov, 1.0f);
+    }
+  }
+}
+
+TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
+  Session s = Session::new_demo();
+  s.survival.air = 100;
+  s.view.current_bob = 0.1f;
+  s.tick();
+  EXPECT_EQ(s.survival.air, 104);
+  EXPECT_FLOAT_EQ(s.view.current_bob, 0.06f);
+}
+
+TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
+  Session s = Session::new_demo();
+  s.difficulty = 0;
+  s.survival.health = 10.0f;
+  s.survival.food = 10;
+  run_ticks(s, 20);
+  EXPECT_EQ(s.survival.health, 11.0f);
+  EXPECT_EQ(s.survival.food, 12);
+}
+
+TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
+  Session s = Session::new_demo();
+  PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
+  s.survival.health = 0.0f;
+  s.tick();
+  ASSERT_TRUE(s.death);
+  EXPECT_EQ(s.death->ready, 0);
+  EXPECT_EQ(s.death->drop_failed, 1);
+  s.push_input(PlayerInput(InputKind::Respawn));
+  s.push_input(input::SelectHotbarSlot{.slot = 3});
+  s.tick();
+  EXPECT_TRUE(s.death);
+  EXPECT_TRUE(s.input_ring.empty());
+  EXPECT_EQ(s.inventory->selected_slot, 0);
+  // The starter stacks stay when the drain fails.
+  EXPECT_TRUE(s.inventory->main[0]);
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
+  for (const std::uint8_t mode : {0, 3}) {
+    Session s = Session::new_demo();
+    s.game_mode = mode;
+    s.push_input(PlayerInput(InputKind::ToggleInventory));
+    s.push_input(input::ClickSlot{.slot_kind = 0, .slot_index = 1, .button = 0});
+    s.tick();
+    EXPECT_EQ(s.inventory->carried.has_value(), mode == 0) << int(mode);
+    EXPECT_EQ(s.inventory->main[1].has_value(), mode == 3);
+  }
+}
+
+TEST(DemoSessionTickDeathTest, AnImpossibleScheduledCheckStopsTheProgram) {
+  Session s = Session::new_demo();
+  s.block_checks.push_back({0, {0, 2, 5}, 7});
+  EXPECT_DEATH(s.tick(), "checked scheduled tick");
+}
+
+}  // namespace
+}  // namespace loam

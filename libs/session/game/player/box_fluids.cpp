@@ -1,0 +1,95 @@
+#include "session/game/player/box_fluids.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "session/blocks/movement_queries.h"
+#include "session/entities/fire_contact.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "world/fluid_bubble.h"
+#include "world/fluid_entity.h"
+
+namespace loam::box_fluids {
+
+namespace {
+
+Aabb aabb_of(const PlayerBox& box) { return Aabb{box.min, box.max}; }
+
+FluidPart fluid_part(const FluidContact& contact) {
+  return FluidPart{contact.height, contact.flow, static_cast<std::int32_t>(contact.cell_count)};
+}
+
+// The index of an axis among the sub-steps of a movement: y first, then the larger horizontal axis of
+// the movement, as the fire and fluid walks split it.
+std::uint8_t step_of_axis(std::uint8_t axis, const std::array<double, 3>& movement) {
+  if (axis == 1) return 0;
+  const bool z_first = std::abs(movement[2]) > std::abs(movement[0]);
+  return (axis == 2) == z_first ? 1 : 2;
+}
+
+}  // namespace
+
+// A cell under the same fluid is full; a surface cell is as high as its amount.
+float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
+  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
+  return fluid::fluid_height_at(fluid_query_context(game), *relative, fluid.fluid);
+}
+
+FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) {
+  const std::array<FluidContact, 2> contact = fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(game));
+  return FluidMeasurement{fluid_part(contact[0]), static_cast<std::uint8_t>(contact[0].eyes ? 1 : 0),
+                          fluid_part(contact[1])};
+}
+
+std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                                const std::array<double, 3>& movement) {
+  const std::optional<std::vector<TouchedFluid>> touched =
+      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(game));
+  if (!touched) return std::nullopt;
+  std::vector<FluidCellContact> out;
+  out.reserve(touched->size());
+  for (const TouchedFluid& t : *touched)
+    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), t.kind});
+  return out;
+}
+
+std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+                                                      const std::array<double, 3>& movement) {
+  const std::optional<std::vector<PathContact>> found =
+      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(game));
+  if (!found) return std::nullopt;
+  std::vector<FireContact> out;
+  out.reserve(found->size());
+  for (const PathContact& c : *found) out.push_back(FireContact{c.pos, c.step, c.kind, c.variant});
+  return out;
+}
+
+// How many whole cells ahead of the box's leading face the contact lies as its sub-step begins.
+std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& movement, std::uint8_t order,
+                         const IVec3& block) {
+  return fire_contact::cells_before_contact(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block);
+}
+
+// The column counts once the moving box really overlaps its cell; then the block above tells whether
+// the player is inside it or at its surface.
+std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                                   std::uint8_t order, const IVec3& block) {
+  if (!fire_contact::still_touching(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block))
+    return 3;
+  std::int32_t above_y = 0;
+  if (__builtin_add_overflow(block.y, 1, &above_y)) return 2;
+  const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
+  if (!loaded) return 2;
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
+  const std::optional<FluidState> fluid =
+      id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
+  const OptionalBool top = fluid::bubble_column_top_state(*state, game.world.world->traits(id),
+                                                          game.states.collision_shapes[id]->size(), fluid);
+  if (top == OptionalBool::None) return 2;
+  return top == OptionalBool::True ? 1 : 0;
+}
+
+}  // namespace loam::box_fluids

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/position.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
+#include "session/game/state/tick_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace bubble_push {
+
+// The column's force on the player's vertical speed; at the top it also sends the four surface
+// records of `column` (world coordinates).
+void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
+
+// The journal of this tick's effect changes, opened with copies of the effects on first use.
+EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases);
+
+// 0 a step event, 1 a swim event, 2 none; updates the accumulator.
+std::uint8_t movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);
+
+// Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
+bool damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+
+}  // namespace bubble_push
+}  // namespace loam

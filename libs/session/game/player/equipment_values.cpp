@@ -1,0 +1,148 @@
+#include "session/game/player/equipment_values.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "session/game/state/loaded_game.h"
+#include "session/items/equipment_attributes.h"
+
+namespace loam::equipment_values {
+namespace {
+
+struct Member {
+  std::string_view attribute;
+  double minimum;
+  double maximum;
+  std::string_view prefix;
+};
+
+constexpr Member kOxygen{"oxygen_bonus", 0.0, 1024.0, "player oxygen equipment: "};
+constexpr Member kBounciness{"bounciness", 0.0, 1.0, "player bounciness: "};
+constexpr Member kJumpStrength{"jump_strength", 0.0, 32.0, "player jump strength equipment: "};
+constexpr Member kGravity{"gravity", -1.0, 1.0, "player gravity equipment: "};
+constexpr Member kWaterEfficiency{"water_movement_efficiency", 0.0, 1.0,
+                                  "player water movement efficiency equipment: "};
+constexpr Member kMovementEfficiency{"movement_efficiency", 0.0, 1.0, "player movement efficiency equipment: "};
+constexpr Member kKnockback{"knockback_resistance", -2.0, 1.0, "player knockback resistance equipment: "};
+constexpr std::string_view kMiningPrefix = "player mining equipment: ";
+constexpr std::string_view kSpeedPrefix = "player movement speed equipment: ";
+// The speeds a failed evaluation leaves, walking then sprinting.
+constexpr std::array<float, 2> kFallbackSpeeds{0.1f, 0.13000001f};
+
+std::optional<std::uint8_t> amplifier_of(const PlayerState& player, EffectSlotId id) {
+  const EffectSlot& slot = player.effects.slot(id);
+  if (!slot.effect) return std::nullopt;
+  return slot.effect->amplifier;
+}
+
+// Whether the value keyed by `key` must be computed now; the key is taken before computing so that
+// a failure is not repeated until the inventory changes.
+bool take_key(const LoadedGame& game, std::optional<std::uint64_t>& key) {
+  const std::uint64_t revision = game.inventory->revision;
+  if (key == revision) return false;
+  key = revision;
+  return true;
+}
+
+// `location`: the attribute also takes the applied location-enchantment modifiers.
+void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t>& key, const AttributeInstance& base,
+             std::optional<double>& stored, bool location = false) {
+  if (!take_key(game, key)) return;
+  Result<double> value = [&]() -> Result<double> {
+    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+        base, *game.inventory, active_registries(game.installed), member.attribute));
+    if (location) {
+      collected = LOAM_TRY(location_enchantments::insert_location_modifier(
+          std::move(collected), game.location_effects.state, member.attribute));
+    }
+    return collected.value(member.minimum, member.maximum);
+  }();
+  if (value) {
+    stored = *value;
+  } else {
+    stored.reset();
+    game.messages.status.push_back(std::string(member.prefix) + value.error().to_string());
+  }
+}
+
+}  // namespace
+
+ActiveRegistries active_registries(const WorldTables& installed) {
+  return ActiveRegistries(installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make());
+}
+
+void refresh_movement_speed(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const MovementSpeedKey key{game.inventory->revision, amplifier_of(p, EffectSlotId::Speed),
+                             amplifier_of(p, EffectSlotId::Slowness)};
+  if (p.movement_speed_cache && p.movement_speed_key == key) return;
+  Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
+    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+        p.attributes.movement_speed, *game.inventory, active_registries(game.installed), "movement_speed"));
+    collected = LOAM_TRY(location_enchantments::insert_location_modifier(
+        std::move(collected), game.location_effects.state, "movement_speed"));
+    const float walking =
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, false));
+    const float sprinting =
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, true));
+    return std::array{walking, sprinting};
+  }();
+  if (!speeds) game.messages.status.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
+  // Kept after a failure too, so the warning waits for the key to change.
+  p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
+  p.movement_speed_key = key;
+}
+
+void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed) {
+  const auto update = [&](EffectSlotId id, std::string_view path, float per_level) {
+    const ResourceId modifier{std::string(kDefaultNamespace), std::string(path)};
+    player.attributes.movement_speed.remove_modifier(modifier);
+    if (const std::optional<std::uint8_t> amplifier = amplifier_of(player, id)) {
+      const double amount = static_cast<double>(per_level) * (static_cast<double>(*amplifier) + 1.0);
+      player.attributes.movement_speed.insert_modifier(
+          AttributeModifier{modifier, amount, AttributeOperation::AddMultipliedTotal});
+    }
+    player.movement_speed_cache.reset();
+  };
+  if (speed_changed) update(EffectSlotId::Speed, "effect.speed", 0.2f);
+  if (slowness_changed) update(EffectSlotId::Slowness, "effect.slowness", -0.15f);
+}
+
+void refresh_before_breathing(LoadedGame& game) {
+  PlayerState& p = game.player;
+  EquipmentValueKeys& keys = game.player_phases.equipment_keys;
+  const PlayerAttributes& a = p.attributes;
+  RestoredAttributeValues& v = p.values;
+  // Without a registry the bonus keeps its last value and flag; breathing reads the flag.
+  if (game.installed.enchantments) refresh(game, kOxygen, keys.oxygen_bonus, a.oxygen_bonus, v.oxygen_bonus);
+  refresh(game, kBounciness, keys.bounciness, a.bounciness, v.bounciness);
+  refresh(game, kJumpStrength, keys.jump_strength, a.jump_strength, v.jump_strength);
+  refresh(game, kGravity, keys.gravity, a.gravity, v.gravity);
+  refresh(game, kWaterEfficiency, keys.water_movement_efficiency, a.water_movement_efficiency,
+          v.water_movement_efficiency);
+  refresh_movement_efficiency(game);
+  if (take_key(game, keys.mining)) {
+    Result<std::array<double, 3>> mining =
+        inventory::mining_attributes(a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed,
+                                     *game.inventory, active_registries(game.installed));
+    if (mining) {
+      p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
+    } else {
+      p.mining_values = MiningValues{0.0, 1.0, 0.2};
+      game.messages.status.push_back(std::string(kMiningPrefix) + mining.error().to_string());
+    }
+  }
+}
+
+void refresh_movement_efficiency(LoadedGame& game) {
+  refresh(game, kMovementEfficiency, game.player_phases.equipment_keys.movement_efficiency,
+          game.player.attributes.movement_efficiency, game.player.values.movement_efficiency, true);
+}
+
+void refresh_knockback_resistance(LoadedGame& game) {
+  refresh(game, kKnockback, game.player_phases.equipment_keys.knockback_resistance,
+          game.player.attributes.knockback_resistance, game.player.values.knockback_resistance);
+}
+
+}  // namespace loam::equipment_values

@@ -1,0 +1,70 @@
+#include "session/game/player/movement_events.h"
+
+#include <cmath>
+#include <optional>
+
+#include "core/saturating.h"
+#include "session/blocks/game_events.h"
+#include "session/blocks/movement_queries.h"
+#include "session/entities/movement_attributes.h"
+#include "session/game/player/bubble_push.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/game_events.h"
+
+namespace loam {
+
+void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
+  const PlayerState& p = game.player;
+  StepAccumulator& steps = game.player_phases.step_events;
+  if (input.flying || !steps.enabled || (p.on_ground != 0 && p.actions.sneaking != 0)) return;
+
+  std::optional<IVec3> at;
+  if (input.supporting_block) {
+    at = relative_position(game, *input.supporting_block);
+  } else {
+    const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
+    const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(1e-5f));
+    const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
+    if (x && y && z) at = IVec3{*x, *y, *z};
+  }
+  const MovementQueryContext context = movement_query_context(game);
+  const IdTextSet* known = game.installed.blockstate_asset_ids ? &**game.installed.blockstate_asset_ids : nullptr;
+  const BlockTagSet* climbable = game.installed.climbable_tag ? &**game.installed.climbable_tag : nullptr;
+  const auto classify = [&](const std::optional<IVec3>& position) -> std::optional<MovementBlockClass> {
+    if (!position) return std::nullopt;
+    return movement_block_class(context, *position, known, climbable);
+  };
+  const std::optional<MovementBlockClass> here = classify(at);
+  const bool same = at && input.on_block && *at == *input.on_block;
+  const std::optional<MovementBlockClass> on = same ? here : classify(input.on_block);
+
+  MovementRecord record;
+  record.dx = input.movement[0];
+  record.dy = input.movement[1];
+  record.dz = input.movement[2];
+  if (here) record.a = here->air;
+  record.b = here && here->climbable;
+  if (on) record.c = on->air;
+  record.d = p.on_ground != 0;
+  record.e = true;
+  record.f = same;
+  record.g = on && on->climbable;
+  record.h = p.pose == 1;
+  record.i = false;  // no rails in single play
+  record.j = game.player_phases.swimming != 0;
+  record.k = input.in_water;
+
+  const std::uint8_t kind = bubble_push::movement_event_kind(steps, record);
+  if (kind == kMovementNoEvent) return;
+  const DVec3 position{p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
+                       p.position[2] + game.world.origin.z};
+  std::optional<std::string_view> block;
+  if (kind == kMovementStepEvent && here) {
+    if (const BlockState* state = game.world.world->state(here->state)) block = state->name;
+  }
+  game_events::emit_game_event(game, kind == kMovementStepEvent ? "voxelmoor:step" : "voxelmoor:swim", position,
+                               game_events::player_entity(game.player), game_events::player_source(game.player), block);
+}
+
+}  // namespace loam

@@ -1,0 +1,164 @@
+#include "session/game/player/player_damage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "session/entities/item_break_effects.h"
+#include "session/game/player/death.h"
+#include "session/game/state/loaded_game.h"
+
+namespace loam {
+namespace damage {
+namespace {
+
+void push_player_sound(LoadedGame& game, std::string_view sound) {
+  const float f1 = game.randoms.player_random.next_float();
+  const float f2 = game.randoms.player_random.next_float();
+  bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position), sound, 1.0f,
+                                   (f1 - f2) * 0.2f + 1.0f);
+}
+
+}  // namespace
+
+ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments) {
+  return ItemDamageRules{&enchantments, installed.item_registry ? &**installed.item_registry : nullptr,
+                         installed.enchantments ? &**installed.enchantments : nullptr};
+}
+
+PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed) {
+  const EnchantmentRegistry* data = installed.enchantments ? &**installed.enchantments : nullptr;
+  return PlayerDamageContext{survival.fall_damage.safe_fall_distance, survival.fall_damage.fall_damage_multiplier, data,
+                             player.effects};
+}
+
+ArmorCache armor_cache(const LoadedGame& game) {
+  ArmorCache cache;
+  cache.cached_revision = game.player_phases.armor_key;
+  cache.cached_values = game.survival.armor_values;
+  cache.registries = Shared<ActiveRegistries>::make(game.installed.enchantments ? *game.installed.enchantments
+                                                                                : Shared<EnchantmentRegistry>::make());
+  cache.armor = game.player.attributes.armor;
+  cache.armor_toughness = game.player.attributes.armor_toughness;
+  return cache;
+}
+
+void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache) {
+  player_phases.armor_key = cache.cached_revision;
+  survival.armor_values = cache.cached_values;
+}
+
+HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival) {
+  return HurtCooldown{player.actions.hurt_cooldown, survival.hurt_last_amount};
+}
+
+void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown) {
+  player.actions.hurt_cooldown = cooldown.timer;
+  survival.hurt_last_amount = cooldown.last_amount;
+}
+
+Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
+  const Shared<PlayerInventory> before = game.inventory;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  ArmorCache armor = armor_cache(game);
+  HurtCooldown cooldown = hurt_cooldown(game.player, game.survival);
+  const ActiveRegistries enchantments = *armor.registries;
+  const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
+  const HurtResult result = LOAM_TRY(hurt(damage_context(game.player, game.survival, game.installed), amount,
+                                          damage_type, inventory, armor, game.survival.health_and_food,
+                                          game.player.game_mode, cooldown, game.survival.equipment_random, &rules));
+  store_armor_cache(game.survival, game.player_phases, armor);
+  store_hurt_cooldown(game.player, game.survival, cooldown);
+  if (result) {
+    play_armor_break_effects(game, *before);
+    react_to_player_damage(game, damage_type, result);
+    death::record_death(game, cause);
+  }
+  return result;
+}
+
+void knock_back_player(LoadedGame& game, std::string_view damage_type) {
+  const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
+  Result<bool> immune = damage_type_has_tag(data, "voxelmoor:no_knockback", damage_type);
+  if (!immune) {
+    game.messages.status.push_back("player damage knockback tag: " + immune.error().to_string());
+    return;
+  }
+  if (*immune) return;
+  const std::optional<double> resistance = game.player.values.knockback_resistance;
+  if (!resistance) {
+    game.messages.status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
+    return;
+  }
+  game.player.motion =
+      knockback_vector(game.player.motion, game.player.on_ground != 0, *resistance, game.randoms.effects_random);
+}
+
+void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result) {
+  if (!result) return;
+  if (result->new_hit) knock_back_player(game, damage_type);
+  if (result->amount > 0.0f || result->new_hit) {
+    Result<DamageTypeDefinition> definition =
+        damage_type_lookup(damage_context(game.player, game.survival, game.installed), damage_type);
+    if (!definition) {
+      game.messages.status.push_back("player damage type: " + definition.error().to_string());
+    } else {
+      HealthAndFood& vitals = game.survival.health_and_food;
+      if (result->amount > 0.0f) vitals.exhaustion = std::min(40.0f, vitals.exhaustion + definition->exhaustion);
+      if (result->new_hit) push_player_sound(game, hurt_sound(definition->effects));
+    }
+  }
+  if (!(game.survival.health_and_food.health > 0.0f)) push_player_sound(game, "entity.player.death");
+}
+
+void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before) {
+  for (std::size_t slot : {3u, 2u, 1u, 0u}) {
+    if (before.armor[slot] && !game.inventory->armor[slot])
+      damage::item_break_effects_at_player(game, *before.armor[slot]);
+  }
+}
+
+Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
+  const HurtResult hit = LOAM_TRY(damage_player(game, amount, damage_type, cause));
+  return hit ? hit->amount : 0.0f;
+}
+
+}  // namespace damage
+
+namespace fall {
+
+Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing) {
+  const Shared<PlayerInventory> before = game.inventory;
+  ArmorCache armor = damage::armor_cache(game);
+  HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
+  const ActiveRegistries enchantments = *armor.registries;
+  const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
+  const FallDamageResult result =
+      LOAM_TRY(apply_fall_damage(damage::damage_context(game.player, game.survival, game.installed), fall_distance,
+                                 landing, game.inventory, armor, game.survival.health_and_food, game.player.game_mode,
+                                 game.survival.fall_damage_rule, cooldown, game.survival.equipment_random, &rules));
+  damage::store_armor_cache(game.survival, game.player_phases, armor);
+  damage::store_hurt_cooldown(game.player, game.survival, cooldown);
+  if (result.hit && result.damage_type) {
+    damage::play_armor_break_effects(game, *before);
+    damage::react_to_player_damage(game, *result.damage_type, result.hit);
+  }
+  return result;
+}
+
+}  // namespace fall
+
+// Survival: the break sound and particles of a stack that broke in the player's hands or armour.
+void damage::item_break_effects_at_player(LoadedGame& game, const ItemStack& broken) {
+  const Shared<ItemStack> stack = Shared<ItemStack>::make(broken);
+  const std::array<double, 3> feet = world_point(game.world, game.player.position);
+  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
+  const std::array<double, 3> eye{feet[0], feet[1] + eye_height, feet[2]};
+  const float yaw = game.player.yaw * 57.29578f - 180.0f;
+  const float pitch = game.player.pitch * -57.29578f;
+  const std::int64_t time = game.driver.game_time;
+  const std::uint64_t stamp = time < 0 ? 0 : static_cast<std::uint64_t>(time) + 1;
+  play_item_break_effects(stack, game.player.silent != 0, feet, eye, yaw, pitch, stamp, game.randoms.player_random,
+                          game.queues.sound_events, game.queues.particle_bursts);
+}
+
+}  // namespace loam

@@ -1,0 +1,61 @@
+#pragma once
+
+// The player's damage with the saved game's own records: the rule context read from the game, the
+// caches written back after a hit, and the game's reaction (knockback, sounds, the break effects of
+// armour, a recorded death). The rules themselves take narrow records and live with the entities.
+
+#include <string_view>
+
+#include "core/error.h"
+#include "session/entities/damage.h"
+#include "session/entities/fall.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
+#include "session/game/state/tick_state.h"
+#include "session/items/inventory.h"
+#include "session/items/item_stack.h"
+#include "session/residency/world_tables.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace damage {
+
+// The saved game's side. The context over the game's own records.
+ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments);
+PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed);
+
+// The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
+ArmorCache armor_cache(const LoadedGame& game);
+void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache);
+HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival);
+void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown);
+
+// Hurts the player with the game's records, plays the break effects of armour the hit broke and the
+// reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.
+Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+// Knockback, exhaustion, the hurt sound and the death sound; errors become status messages.
+void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result);
+// The knockback part of the reaction alone.
+void knock_back_player(LoadedGame& game, std::string_view damage_type);
+// The break effects of each armour piece that `before` held and the inventory no longer does.
+void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
+
+// Survival: the break sound and particles of a stack that broke in the player's hands or armour.
+void item_break_effects_at_player(LoadedGame& game, const ItemStack& broken);
+
+// The damage a hit took, 0 when it was refused.
+Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+
+}  // namespace damage
+
+namespace fall {
+
+// The saved game's landing: the fall damage with the game's records, then the break effects of
+// armour it broke and the reaction to the hit.
+Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing);
+
+}  // namespace fall
+}  // namespace loam

@@ -1,0 +1,169 @@
+#include "session/game/player/player_survival.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/error.h"
+#include "core/saturating.h"
+#include "session/entities/fall.h"
+#include "session/entities/item_break_effects.h"
+#include "session/entities/item_drops.h"
+#include "session/game/player/bubble_push.h"
+#include "session/game/player/equipment_values.h"
+#include "session/game/player/player_control.h"
+#include "session/game/player/player_damage.h"
+#include "session/game/state/loaded_game.h"
+
+namespace loam::survival {
+namespace {
+
+bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect == EffectId::Slowness; }
+
+// The speed and slowness modifiers of the movement speed follow the effects, and the walking and
+// sprinting speeds are worked out again from them.
+void refresh_movement_speed(LoadedGame& game, bool speed_changed, bool slowness_changed) {
+  equipment_values::movement_effects(game.player, speed_changed, slowness_changed);
+  equipment_values::refresh_movement_speed(game);
+}
+
+void refresh_movement_speed_for(LoadedGame& game, EffectId kind) {
+  refresh_movement_speed(game, kind == EffectId::Speed, kind == EffectId::Slowness);
+}
+
+// Eating and drinking particles start at the player's eyes and fly along the look.
+class ConsumeParticles final : public ConsumeParticleSink {
+ public:
+  explicit ConsumeParticles(LoadedGame& game) : game_(game) {
+    const IVec3& o = game.world.origin;
+    const std::array<double, 3>& p = game.player.position;
+    const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
+    eye_ = {p[0] + o.x, p[1] + o.y + eye_height, p[2] + o.z};
+    yaw_ = game.player.yaw * 57.29578f - 180.0f;
+    pitch_ = game.player.pitch * -57.29578f;
+    const std::int64_t time = game.driver.game_time;
+    stamp_ = time < 0 ? 0 : static_cast<std::uint64_t>(time) + 1;
+  }
+  void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
+    const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
+    particle_event_queue::push(game_.queues.particle_bursts, stack, start.position, start.velocity, stamp_);
+  }
+
+ private:
+  LoadedGame& game_;
+  std::array<double, 3> eye_{};
+  float yaw_ = 0.0f;
+  float pitch_ = 0.0f;
+  std::uint64_t stamp_ = 0;
+};
+
+void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
+  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
+  journal.changes.push_back(
+      EffectChange{journal.counter,
+                   effect,
+                   static_cast<std::uint8_t>(kind),
+                   {static_cast<std::uint8_t>(removed ? 1 : 0), static_cast<std::uint8_t>(cleared ? 1 : 0)}});
+}
+
+void add_instance(LoadedGame& game, const PlayerDamageContext& context, const EffectInstance& instance) {
+  const StatusEffect incoming = status_effect(instance);
+  append_change(game, incoming, instance.effect, false, false);
+  if (is_breathing_effect(instance.effect)) {
+    EffectSlot& slot = game.player.breathing.slot(effect_slot(instance.effect));
+    if (!slot.effect) {
+      slot.effect = incoming;
+    } else {
+      (void)EffectSlot::apply(*slot.effect, incoming);
+    }
+    return;
+  }
+  if (add_effect(context, instance) && moves_speed(instance.effect)) refresh_movement_speed_for(game, instance.effect);
+}
+
+void remove_kind(LoadedGame& game, const PlayerDamageContext& context, EffectId kind) {
+  EffectSlot& slot = is_breathing_effect(kind) ? game.player.breathing.slot(effect_slot(kind))
+                                               : game.player.effects.slot(effect_slot(kind));
+  if (!slot.effect) return;
+  append_change(game, *slot.effect, kind, true, false);
+  if (is_breathing_effect(kind)) {
+    slot.effect.reset();
+    return;
+  }
+  remove_effect(context, kind);
+  if (moves_speed(kind)) refresh_movement_speed_for(game, kind);
+}
+
+void clear_all(LoadedGame& game, const PlayerDamageContext& context) {
+  append_change(game, StatusEffect{}, EffectId::Hunger, true, true);
+  const ActiveEffects& effects = game.player.effects;
+  const bool jump_boost = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+  const bool speed = effects.slot(EffectSlotId::Speed).effect.has_value();
+  const bool slowness = effects.slot(EffectSlotId::Slowness).effect.has_value();
+  for (EffectSlot& slot : game.player.effects.slots) slot.effect.reset();
+  for (EffectSlot& slot : game.player.breathing.slots) slot.effect.reset();
+  if (jump_boost) fall::refresh_jump_boost_modifier(context);
+  refresh_movement_speed(game, speed, slowness);
+}
+
+}  // namespace
+
+void apply_consume_results(LoadedGame& game) {
+  std::vector<ItemUseEvent> events = std::exchange(game.item_use.events, {});
+  if (!events.empty()) {
+    const PlayerDamageContext context = damage::damage_context(game.player, game.survival, game.installed);
+    ConsumeParticles particles(game);
+    for (const ItemUseEvent& event : events) {
+      const std::array<double, 3> at = world_point(game.world, game.player.position);
+      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, game.randoms.effects_random, &particles);
+      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
+        if (sound)
+          bounded_sound_queue::push_static(game.queues.sound_events, at, sound->sound, sound->volume, sound->pitch);
+      }
+      if (!outcome.apply) continue;
+      if (std::holds_alternative<UseFinished>(event)) {
+        add_instance(game, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
+      } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
+        for (const EffectInstance& instance : apply->effects) add_instance(game, context, instance);
+      } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
+        for (const EffectInstance& instance : potion->effects) add_instance(game, context, instance);
+      } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
+        for (const EffectId kind : remove->effects) remove_kind(game, context, kind);
+      } else if (std::holds_alternative<ClearAllEffects>(event)) {
+        clear_all(game, context);
+      }
+    }
+  }
+  std::vector<ItemStack> drops = std::exchange(game.item_use.drops, {});
+  for (ItemStack& stack : drops)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+}
+
+void ignite_player(LoadedGame& game, std::int32_t ticks) {
+  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+                                                                : Shared<EnchantmentRegistry>::make());
+  Result<AttributeInstance> worn = inventory::collect_attribute_modifiers(game.player.attributes.burning_time,
+                                                                          *game.inventory, registries, "burning_time");
+  Result<double> burning_time = worn ? worn->value(0.0, 1024.0) : Result<double>(std::unexpected(worn.error()));
+  if (!burning_time) {
+    game.messages.status.push_back("player burning time: " + burning_time.error().to_string());
+    return;
+  }
+  const std::int32_t scaled = saturating_cast<std::int32_t>(std::ceil(static_cast<double>(ticks) * *burning_time));
+  std::int16_t& fire = game.player.fire_ticks;
+  if (fire >= scaled) return;
+  const std::uint8_t mode = game.player.game_mode;
+  const std::int32_t next =
+      mode == damage::kCreativeMode || mode == damage::kSpectatorMode ? std::min(scaled, 1) : scaled;
+  // The fire count is kept in 16 bits; a longer burn is held at the longest it can hold.
+  fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));
+}
+
+void play_sound_at_player(const GameWorld& world, const PlayerState& player, EventQueues& queues,
+                          std::string_view static_sound) {
+  bounded_sound_queue::push_static(queues.sound_events, world_point(world, player.position), static_sound, 0.5f, 0.75f);
+}
+
+}  // namespace loam::survival

@@ -1,0 +1,60 @@
+#pragma once
+
+// The player's travel over the saved world and one falling block's step: the
+// tick's entry points into the travel rules, with the saved world's surface under them.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "session/blocks/movement_queries.h"
+#include "session/entities/falling_block.h"
+#include "session/entities/movement_attributes.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/travel.h"
+#include "world/fluid_entity.h"
+
+namespace loam {
+
+struct FallingTravel;
+struct LoadedGame;
+
+// The saved world's side of a move, over the game's collision shapes, fluids, tags and landing
+// effects.
+class TravelSurface final : public MoveSurface {
+ public:
+  TravelSurface(LoadedGame& game, const TravelValues& values);
+  // The landing effects refer to the surface itself.
+  TravelSurface(const TravelSurface&) = delete;
+  TravelSurface& operator=(const TravelSurface&) = delete;
+
+  std::uint8_t climbable(const DVec3& position) override;
+  std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) override;
+  float surface_effects(const DVec3& position, const DVec3& made, bool landed) override;
+  void store_wanted_motion(const DVec3& wanted) override;
+  bool fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) override;
+
+  const FluidQueryContext& fluids() const { return fluids_; }
+  const MovementQueryContext& context() const { return context_; }
+  LandingSlot& landing_slot() { return slot_; }
+
+ private:
+  LoadedGame& game_;
+  MovementQueryContext context_;
+  FluidQueryContext fluids_;
+  LandingValues landing_;
+  std::optional<SupportingBlock> support_;
+  LandingSlot slot_;
+  DVec3 landing_position_{};
+  DVec3 landing_made_{};
+};
+
+namespace travel {
+
+// The tick's entry points: the player's travel in the mode the tick chose over the saved world, and one
+// falling block's step.
+TravelResult player_travel(LoadedGame& game, const TravelValues& values);
+FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block);
+
+}  // namespace travel
+}  // namespace loam

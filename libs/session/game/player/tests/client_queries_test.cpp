@@ -1,0 +1,47 @@
+#include "session/game/player/client_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/tests/game_test_support.h"
+
+namespace loam {
+namespace {
+
+using testing::block;
+using testing::chunks_around_origin;
+using testing::game_over;
+using testing::placement_at;
+using testing::WorldFixture;
+
+using Point = std::array<double, 3>;
+
+// The game plays away from the world's origin, so a query that forgot to turn world positions into
+// the game's frame would look at the wrong cells.
+TEST(ClientQueries, SubmersionOfTheCameraAtWorldPositions) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({0, 10, 0}, block("voxelmoor:water", {{"level", "0"}}));
+  fixture.set({3, 10, 0}, block("voxelmoor:lava", {{"level", "2"}}));
+  fixture.set({5, 10, 0}, "voxelmoor:powder_snow");
+  const LoadedGame game = game_over(fixture, placement_at(0.5f, 64.0f, 0.5f), {16, 0, -32});
+
+  struct Case {
+    const char* name;
+    Point eye;
+    Point probe;  // one corner of the near rectangle; the others sit at the eye
+    SubmersionKind expected;
+  };
+  const Point air{0.5, 12.5, 0.5};
+  for (const Case& c : {Case{"air", air, air, SubmersionKind::None},
+                        Case{"eye in water", {0.5, 10.2, 0.5}, {0.5, 10.2, 0.5}, SubmersionKind::Water},
+                        Case{"corner in lava", air, {3.5, 10.2, 0.5}, SubmersionKind::Lava},
+                        Case{"corner in powder snow", air, {5.5, 10.5, 0.5}, SubmersionKind::PowderSnow}}) {
+    std::array<Point, 5> probes{};
+    probes.fill(c.eye);
+    probes[3] = c.probe;
+    EXPECT_EQ(client_queries::camera_submersion(game, c.eye, probes), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace loam

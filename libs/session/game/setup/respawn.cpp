@@ -1,0 +1,303 @@
+#include "session/game/setup/respawn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_control.h"
+#include "session/game/player/respawn_point.h"
+#include "session/game/player/spawn_search.h"
+#include "session/game/setup/residency.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/saved_entity_world.h"
+#include "session/game/world/block_rule_calls.h"
+#include "world/block_traits.h"
+
+namespace loam::respawn {
+namespace {
+
+// The dropped items and orbs of a dead player's tick.
+void tick_items_while_dead(LoadedGame& game, Rain raining) {
+  entity_ticks::tick_items(game, false, raining);
+  entity_ticks::tick_orbs(game, false, raining);
+}
+
+Result<void> respawn_chunk_loaded(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game, x, z);
+  if (!chunk) return std::unexpected(std::move(chunk).error().error);
+  return {};
+}
+
+Result<void> fail(std::string_view message) { return std::unexpected(Error::msg(std::string(message))); }
+
+bool respawn_blocked(const SurvivalState& survival) {
+  return survival.death.drops_failed != 0 || survival.health_and_food.hardcore != 0;
+}
+
+// The respawn values that come from an attribute's base alone once its modifiers are dropped.
+double base_value_or(const AttributeInstance& instance, double minimum, double maximum, double fallback) {
+  Result<double> value = AttributeInstance{instance.base, {}}.value(minimum, maximum);
+  return value ? *value : fallback;
+}
+
+void reset_player(LoadedGame& game, const std::array<double, 3>& local, float yaw_degrees, float pitch_degrees,
+                  float health, double oxygen_bonus) {
+  PlayerState& p = game.player;
+  SurvivalState& s = game.survival;
+  const bool keep = p.game_mode == 3 || game.restores.keep_inventory != 0;
+
+  PlayerInventory::make_mut(game.inventory).close_and_clear(keep);
+  if (!keep) {
+    s.experience = ExperienceView{};
+    s.score = 0;
+  }
+
+  p.position = local;
+  p.previous_position = local;
+  p.motion = {};
+  p.on_ground = 0;
+  p.view_position = {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])};
+  p.yaw = (yaw_degrees + 180.0f) * 0.017453292f;
+  p.pitch = std::clamp(pitch_degrees * -0.017453292f, -kPitchLimit, kPitchLimit);
+  p.pose = 0;
+  p.placement.vertical_speed = 0.0f;
+  p.box_min = {local[0] - 0.3, local[1], local[2] - 0.3};
+  p.box_max = {local[0] + 0.3, local[1] + 1.8, local[2] + 0.3};
+  p.view = PlayerView{};
+  p.view.previous_position = p.view.current_position = local;
+
+  s.health_and_food = HealthAndFood{health, health, 0.0f, 300, 20, 5.0f, 0.0f, 0, s.health_and_food.hardcore};
+  s.death.state = kDeathStateAlive;
+  s.respawn.player_dead = 0;
+  s.respawn.death_drops_done = 0;
+  s.respawn.saved_unusable = 0;
+  s.respawn.available = 0;
+  s.respawn.pending = 0;
+  s.respawn.world_spawn_choice = WorldSpawnChoice{};
+  game.setup.respawn_choice_stale = true;
+
+  ActionState& a = p.actions;
+  a.movement_input = MovementInput{};
+  a.key_states = {};
+  a.sneaking = 0;
+  a.use_held = 0;
+  a.use_cooldown = 0;
+  a.attack_held = 0;
+  a.attack_result = 0;
+  a.hurt_cooldown = 0;
+  s.hurt_last_amount = 0.0f;
+  a.ticks_alive = 0;
+  AttackCooldown cooldown = initial_attack_cooldown();
+  cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
+  cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
+  a.attack_cooldown = std::move(cooldown);
+  p.fall_distance = 0.0;
+  p.fire_ticks = 0;
+  p.sprinting = 0;
+  p.eyes_in_water = 0;
+  p.underwater_counter = 0;
+  p.no_gravity = 0;
+  p.walking_speed = 0.1f;
+  p.flying = p.game_mode == 3 ? 1 : 0;
+
+  PlayerAttributes& attrs = p.attributes;
+  RestoredAttributeValues& values = p.values;
+  for (AttributeInstance* instance :
+       {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
+        &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
+        &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
+        &attrs.armor_toughness, &s.fall_damage.safe_fall_distance, &s.fall_damage.fall_damage_multiplier}) {
+    instance->modifiers.clear();
+  }
+  values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
+  values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
+  values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
+  values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
+  values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
+  values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
+  Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
+  Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
+  Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
+  p.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
+                                                           : MiningValues{0.0, 1.0, 0.2};
+  values.oxygen_bonus = oxygen_bonus;
+  p.movement_speed_cache.reset();
+  game.ticks.state_inexact = 1;
+  game.player_phases.tick_effect_sources.reset();
+  game.player_phases.tick_effect_latch = {};
+
+  p.effects.slots = {};
+  p.breathing.slots = {};
+
+  // Fresh generators, the first seeded before the second, so the two never share a seed.
+  game.randoms.player_random = Lcg48Random(new_random_seed());
+  game.randoms.effects_random = Lcg48Random(new_random_seed());
+
+  p.active_use = ActiveItemUse{};
+  p.mining.reset();
+  p.hands = HandAnimation{};
+  p.held_block_kind = player_actions::held_block_kind(*game.inventory);
+
+  const Shared<EnchantmentRegistry> registry =
+      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+  Result<std::pair<double, double>> armor =
+      inventory::armor_and_toughness(attrs.armor, attrs.armor_toughness, *game.inventory, ActiveRegistries(registry));
+  if (armor) {
+    s.armor_values = *armor;
+  } else {
+    s.armor_values.reset();
+    game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
+  }
+}
+
+}  // namespace
+
+bool drain_inputs(RingQueue<PlayerInput>& ring) {
+  bool requested = false;
+  while (std::optional<PlayerInput> input = ring.pop_front()) {
+    if (input->kind() == InputKind::Respawn) requested = true;
+  }
+  return requested;
+}
+
+void trigger(LoadedGame& game, bool requested) {
+  RespawnState& r = game.survival.respawn;
+  if (r.death_drops_done == 0 || respawn_blocked(game.survival) || r.pending != 0) return;
+  const bool complete =
+      game.setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && game.setup.world_respawn.has_value());
+  const bool by_rule = game.restores.immediate_respawn != 0 && complete;
+  const bool by_request = requested && game.survival.death.state == kDeathStateRespawnAvailable;
+  if (!by_rule && !by_request) return;
+  r.pending = 1;
+  r.request_tick = game.driver.ticks_completed;
+  game.setup.respawn_choice_stale = true;
+}
+
+Result<void> step(LoadedGame& game, bool& respawned) {
+  respawned = false;
+  const RespawnCandidate candidate = LOAM_TRY(respawn_candidate(game));
+  std::array<double, 3> target{};
+  float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
+  bool saved_point_unusable = false;
+  if (candidate.kind == 0 || candidate.kind == 1) {
+    if (!game.setup.saved_respawn) fatal("saved respawn has support");
+    target = candidate.position;
+    yaw = candidate.yaw;
+    pitch = candidate.pitch;
+    health = game.setup.saved_respawn->max_health;
+  } else {
+    const WorldSpawnChoice& choice = game.survival.respawn.world_spawn_choice;
+    if (!game.setup.world_respawn || choice.tag == 2 || !choice.found) return {};
+    target = {static_cast<double>(choice.position.x) + 0.5, static_cast<double>(choice.position.y),
+              static_cast<double>(choice.position.z) + 0.5};
+    yaw = game.setup.world_respawn->point.yaw;
+    pitch = game.setup.world_respawn->point.pitch;
+    health = game.setup.world_respawn->max_health;
+    saved_point_unusable = game.setup.saved_respawn.has_value();
+  }
+
+  for (double v : target) {
+    if (!std::isfinite(v)) return fail("respawn position is not finite");
+  }
+  const double fx = std::floor(target[0]), fz = std::floor(target[2]);
+  constexpr double kMin = std::numeric_limits<std::int32_t>::min(), kMax = std::numeric_limits<std::int32_t>::max();
+  if (fx < kMin || fx > kMax || fz < kMin || fz > kMax)
+    return fail("respawn position is outside supported coordinates");
+  const ChunkPos chunk{static_cast<std::int32_t>(fx) >> 4, static_cast<std::int32_t>(fz) >> 4};
+  const IVec3 new_origin{chunk.x * 16, game.world.origin.y, chunk.z * 16};
+  const std::array<double, 3> local{target[0] - new_origin.x, target[1] - new_origin.y, target[2] - new_origin.z};
+  for (double v : local) {
+    if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v))) return fail("respawn position is out of range");
+  }
+
+  double oxygen_bonus = 0.0;
+  if (game.installed.enchantments) {
+    const AttributeInstance base_only{game.player.attributes.oxygen_bonus.base, {}};
+    oxygen_bonus = LOAM_TRY(base_only.value(0.0, 1024.0));
+  }
+
+  std::optional<BlockState> anchor;
+  if (candidate.kind == 1) {
+    const RespawnPoint& point = game.setup.saved_respawn->point;
+    LOAM_TRY(respawn_chunk_loaded(game, point.x, point.z));
+    const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});
+    const BlockState* state = game.world.world->state(id);
+    if (!state) return fail("respawn anchor is no longer loaded");
+    if (!game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) return fail("respawn anchor changed");
+    anchor = *state;
+    anchor->properties["charges"] = std::to_string(candidate.charges);
+  }
+
+  if (new_origin != game.world.origin || !game.world.world->chunks.contains(chunk)) {
+    // The window keeps the size the residency already has, but always holds the chunks round the
+    // respawn point.
+    const std::optional<ChunkWindow>& current = game.residency.resident_window;
+    const std::uint32_t radius = current ? std::max<std::uint32_t>(current->radius, 1) : 1;
+    game.residency.pending_resident_window = ChunkWindow{chunk, radius};
+    update_chunk_residency(game);
+    if (game.world.origin != new_origin || !game.world.world->chunks.contains(chunk)) {
+      return fail("cannot activate respawn chunk");
+    }
+  }
+
+  if (anchor) {
+    const RespawnPoint& point = game.setup.saved_respawn->point;
+    const std::optional<IVec3> at = local_from_world(game.world, IVec3{point.x, point.y, point.z});
+    if (!at) return fail("respawn anchor is out of range");
+    if (!loam::set_block_with_updates(game, *at, loam::intern_block_state(game, *anchor))) {
+      return fail("cannot update respawn anchor charge");
+    }
+  }
+
+  reset_player(game, local, yaw, pitch, health, oxygen_bonus);
+  if (saved_point_unusable) {
+    game.setup.saved_respawn.reset();
+    game.survival.respawn.no_saved_respawn = 1;
+    ChatEntry entry;
+    entry.kind = ChatKind::RespawnPointNotValid;
+    append_command_feedback(game.messages.command_feedback, std::move(entry),
+                            next_tick_stamp(game.driver.ticks_completed));
+  }
+  respawned = true;
+  return {};
+}
+
+void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& opening) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
+  player.active_use = ActiveItemUse{};
+
+  PlayerView& v = player.view;
+  v.previous_walk = v.current_walk;
+  v.previous_bob = v.current_bob;
+  v.current_bob = v.current_bob + (0.0f - v.current_bob) * 0.4f;
+  v.previous_position = v.current_position;
+  v.current_position = player.position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height = v.current_eye_height + (eye_height_of_pose(player.pose) - v.current_eye_height) * 0.5f;
+  const float m = opening.flying != 0 ? 1.1f : 1.0f;
+  const float s = player.walking_speed == 0.0f ? 1.0f : (opening.movement_speed / player.walking_speed + 1.0f) * 0.5f;
+  const float t = 1.0f + (m * s - 1.0f) * setup.fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::clamp(v.current_fov + (t - v.current_fov) * 0.5f, 0.1f, 1.5f);
+}
+
+void tick_items(LoadedGame& game) {
+  Rain raining = Rain::Unknown;
+  switch (game.restores.weather_participation) {
+    case 0: raining = Rain::Dry; break;
+    case 1:
+      if (game.setup.weather) {
+        raining = game.restores.weather_levels && game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
+      }
+      break;
+    default: break;
+  }
+  tick_items_while_dead(game, raining);
+}
+
+}  // namespace loam::respawn

@@ -1,0 +1,178 @@
+#include "session/game/state/entity_import.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "session/entities/saved_entities.h"
+#include "session/game/state/loaded_game.h"
+#include "session/residency/entity_import.h"
+#include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
+
+namespace loam {
+namespace {
+
+// A boolean as saved entities store one: integers by their low byte, floats floored and saturated.
+bool saved_boolean(const NbtTag* tag) {
+  if (!tag) return false;
+  std::int64_t value = 0;
+  if (const auto* b = tag->get_if<std::int8_t>())
+    value = *b;
+  else if (const auto* s = tag->get_if<std::int16_t>())
+    value = *s;
+  else if (const auto* i = tag->get_if<std::int32_t>())
+    value = *i;
+  else if (const auto* l = tag->get_if<std::int64_t>())
+    value = *l;
+  else if (tag->get_if<float>() || tag->get_if<double>()) {
+    const double v = tag->get_if<float>() ? static_cast<double>(*tag->get_if<float>()) : *tag->get_if<double>();
+    if (std::isnan(v)) return false;
+    const double f = std::floor(v);
+    if (f <= std::numeric_limits<std::int32_t>::min())
+      value = std::numeric_limits<std::int32_t>::min();
+    else if (f >= std::numeric_limits<std::int32_t>::max())
+      value = std::numeric_limits<std::int32_t>::max();
+    else
+      value = static_cast<std::int64_t>(f);
+  } else {
+    return false;
+  }
+  return (value & 0xFF) != 0;
+}
+
+std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
+  const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name);
+  if (!kind) return std::nullopt;
+  return static_cast<FallingBlock::Kind>(*kind);
+}
+
+std::int32_t floor_saturated(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (f >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(f);
+}
+
+}  // namespace
+
+void entity_import::import_saved_entities(LoadedGame& game) {
+  std::vector<ChunkPos> resident;
+  for (const auto& [chunk, value] : game.world.world->chunks) resident.push_back(chunk);
+  items::set_resident_chunks(game.items, std::set<ChunkPos>(resident.begin(), resident.end()));
+  orbs::set_resident_chunks(game.orbs, std::set<ChunkPos>(resident.begin(), resident.end()));
+
+  SavedEntityImports& imports = game.residency.imports;
+  const auto listed = [&](const std::set<ChunkPos>& done) {
+    std::vector<ChunkPos> out;
+    for (const ChunkPos& chunk : resident) {
+      const EntitySlot* slot = residency::entity_slot(game.residency, chunk);
+      if (!done.contains(chunk) && slot && !slot->is_wanted()) out.push_back(chunk);
+    }
+    return out;
+  };
+
+  for (const ChunkPos& c : listed(imports.item_chunks)) {
+    imports.item_chunks.insert(c);
+    Result<std::optional<std::vector<SavedItemRecord>>> items =
+        saved_entities::saved_items_of_chunk(game.residency, c.x, c.z);
+    if (!items) {
+      game.messages.diagnostics.push_back(
+          fmt::format("saved items in chunk {}, {}: {}", c.x, c.z, items.error().to_string()));
+      continue;
+    }
+    if (!*items) continue;
+    const auto duplicate = std::ranges::find_if(
+        **items, [&](const SavedItemRecord& item) { return item.uuid && imports.item_uuids.contains(*item.uuid); });
+    if (duplicate != (*items)->end()) {
+      game.messages.diagnostics.push_back(fmt::format("duplicate saved item UUID {} in chunk {}, {}",
+                                                      entity_import::uuid_text(*duplicate->uuid), c.x, c.z));
+      continue;
+    }
+    for (SavedItemRecord& item : **items) {
+      if (item.uuid) imports.item_uuids.emplace(*item.uuid, c);
+      items::import_entity(game.items, std::move(item));
+    }
+  }
+
+  for (const ChunkPos& c : listed(imports.orb_chunks)) {
+    imports.orb_chunks.insert(c);
+    const EntitySlot& slot = *residency::entity_slot(game.residency, c);
+    if (!slot.is_present()) continue;
+    for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
+      Result<std::optional<SavedOrbRecord>> orb = saved_entities::read_experience_orb(entity);
+      if (!orb) {
+        game.messages.diagnostics.push_back(
+            fmt::format("saved experience orb in chunk {}, {}: {}", c.x, c.z, orb.error().to_string()));
+        continue;
+      }
+      if (!*orb) continue;
+      if (entity.compound_get("Passengers")) {
+        game.messages.diagnostics.push_back(
+            fmt::format("saved experience orb has unsupported passengers in chunk {}, {}", c.x, c.z));
+        continue;
+      }
+      if ((*orb)->uuid && !imports.orb_uuids.emplace(*(*orb)->uuid, c).second) {
+        game.messages.diagnostics.push_back(fmt::format("duplicate saved experience-orb UUID {} in chunk {}, {}",
+                                                        entity_import::uuid_text(*(*orb)->uuid), c.x, c.z));
+        continue;
+      }
+      orbs::restore_saved_orb(game.orbs, **orb);
+    }
+  }
+
+  for (const ChunkPos& c : listed(imports.falling_block_chunks)) {
+    imports.falling_block_chunks.insert(c);
+    const EntitySlot& slot = *residency::entity_slot(game.residency, c);
+    if (!slot.is_present()) continue;
+    for (const NbtTag& entity : entity_chunk::entities_list(**slot.document)) {
+      Result<std::optional<SavedFallingBlockRecord>> read = saved_entities::read_falling_block(entity);
+      if (!read) {
+        game.messages.diagnostics.push_back(
+            fmt::format("saved falling block in chunk {}, {}: {}", c.x, c.z, read.error().to_string()));
+        continue;
+      }
+      if (!*read) continue;
+      SavedFallingBlockRecord& record = **read;
+      const std::optional<FallingBlock::Kind> kind = falling_kind(record.block.name);
+      if (!kind) {
+        game.messages.diagnostics.push_back(
+            fmt::format("unsupported falling block {} in chunk {}, {}", record.block.name, c.x, c.z));
+        continue;
+      }
+      if (!record.block.properties.empty() || entity.compound_get("TileEntityData") ||
+          entity.compound_get("Passengers") || saved_boolean(entity.compound_get("HurtEntities"))) {
+        game.messages.diagnostics.push_back(fmt::format("unsupported saved falling block in chunk {}, {}", c.x, c.z));
+        continue;
+      }
+      if (record.uuid && !imports.falling_block_uuids.emplace(*record.uuid, c).second) {
+        game.messages.diagnostics.push_back(fmt::format("duplicate saved falling-block UUID {} in chunk {}, {}",
+                                                        entity_import::uuid_text(*record.uuid), c.x, c.z));
+        continue;
+      }
+      FallingBlock block;
+      block.kind = *kind;
+      block.position = record.position;
+      block.drop_item = record.drop_item ? 1 : 0;
+      block.previous_position = record.position;
+      block.saved = Shared<SavedFallingBlockRecord>::make(std::move(record));
+      game.falling.blocks.push_back(std::move(block));
+    }
+  }
+}
+
+Shared<std::vector<FallingBlockView>> entity_import::falling_block_views(const LoadedGame& game) {
+  std::vector<FallingBlockView> views;
+  for (const FallingBlock& block : game.falling.blocks) {
+    const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
+    if (!game.world.world->chunks.contains(chunk)) continue;
+    views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});
+  }
+  return Shared<std::vector<FallingBlockView>>::make(std::move(views));
+}
+
+}  // namespace loam

@@ -1,0 +1,233 @@
+#include "session/game/state/frame_driver.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/error.h"
+#include "session/game/player/player_control.h"
+#include "session/game/state/entity_import.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/time_command.h"
+#include "session/game/world/game_events.h"
+#include "session/game/world/sculk_delivery.h"
+
+namespace loam {
+
+PlayerInput::PlayerInput(InputKind kind) {
+  std::memset(bytes_, 0, kSize);
+  if (kind == InputKind::TimeCommand) {
+    new (bytes_) input::Time{};
+  } else {
+    std::memcpy(bytes_, &kind, 1);
+  }
+}
+
+PlayerInput::PlayerInput(Shared<TimeCommand> command) {
+  std::memset(bytes_, 0, kSize);
+  new (bytes_) input::Time{input::Time::kKind, std::move(command)};
+}
+
+PlayerInput::PlayerInput(const PlayerInput& other) { copy_from(other); }
+PlayerInput::PlayerInput(PlayerInput&& other) noexcept { move_from(std::move(other)); }
+
+PlayerInput& PlayerInput::operator=(const PlayerInput& other) {
+  if (this != &other) {
+    PlayerInput copy(other);
+    destroy();
+    move_from(std::move(copy));
+  }
+  return *this;
+}
+
+PlayerInput& PlayerInput::operator=(PlayerInput&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    move_from(std::move(other));
+  }
+  return *this;
+}
+
+PlayerInput::~PlayerInput() { destroy(); }
+
+void PlayerInput::destroy() noexcept {
+  if (kind() == InputKind::TimeCommand) time()->~Time();
+}
+
+void PlayerInput::copy_from(const PlayerInput& other) {
+  if (other.kind() == InputKind::TimeCommand) {
+    std::memset(bytes_, 0, kSize);
+    new (bytes_) input::Time(*other.time());
+  } else {
+    std::memcpy(bytes_, other.bytes_, kSize);
+  }
+}
+
+void PlayerInput::move_from(PlayerInput&& other) noexcept {
+  if (other.kind() == InputKind::TimeCommand) {
+    std::memset(bytes_, 0, kSize);
+    new (bytes_) input::Time(std::move(*other.time()));
+  } else {
+    std::memcpy(bytes_, other.bytes_, kSize);
+  }
+}
+
+namespace frame_driver {
+
+FrameDuration add_saturating(FrameDuration accumulator, FrameDuration elapsed) {
+  constexpr FrameDuration kLargest{std::numeric_limits<std::uint64_t>::max(), kNanosPerSecond - 1};
+  const std::uint64_t nanos = static_cast<std::uint64_t>(accumulator.nanos) + elapsed.nanos;
+  std::uint64_t seconds = 0;
+  if (__builtin_add_overflow(accumulator.seconds, elapsed.seconds, &seconds) ||
+      __builtin_add_overflow(seconds, nanos / kNanosPerSecond, &seconds)) {
+    return kLargest;
+  }
+  return {seconds, static_cast<std::uint32_t>(nanos % kNanosPerSecond)};
+}
+
+bool holds_a_tick(const FrameDuration& accumulator) {
+  return accumulator.seconds != 0 || accumulator.nanos >= kTickNanos;
+}
+
+FrameDuration take_a_tick(FrameDuration accumulator) {
+  if (accumulator.nanos >= kTickNanos) return {accumulator.seconds, accumulator.nanos - kTickNanos};
+  if (accumulator.seconds == 0) fatal("frame accumulator holds less than one tick");
+  return {accumulator.seconds - 1, accumulator.nanos + (kNanosPerSecond - kTickNanos)};
+}
+
+}  // namespace frame_driver
+
+void LoadedGame::push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
+
+float LoadedGame::partial_tick() const {
+  const float elapsed =
+      static_cast<float>(driver.accumulator.seconds) + static_cast<float>(driver.accumulator.nanos) / 1'000'000'000.0f;
+  return std::min(1.0f, elapsed / 0.05f);
+}
+
+namespace {
+
+// A UUID as four big-endian words turned into its sixteen bytes.
+std::optional<EntityUuid> entity_uuid_bytes(const std::optional<SavedUuid>& words) {
+  if (!words) return std::nullopt;
+  EntityUuid bytes{};
+  for (std::size_t w = 0; w < 4; ++w) {
+    const auto word = static_cast<std::uint32_t>((*words)[w]);
+    for (std::size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<std::uint8_t>(word >> (24 - 8 * b));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LoadedGame::advance_frame(FrameDuration elapsed) {
+  driver.accumulator = frame_driver::add_saturating(driver.accumulator, elapsed);
+  std::uint32_t ran = 0;
+  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(driver.accumulator)) {
+    driver.accumulator = frame_driver::take_a_tick(driver.accumulator);
+    driver.in_tick = 1;
+    tick();
+    driver.in_tick = 0;
+    chest_lids::tick(chests.lids, inventory->screen);
+    collect_entity_records(items, orbs, outputs);
+    transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
+    transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
+    transfer_sound_records(queues.sound_events, outputs.sounds);
+    for (SplashEvent& splash : std::exchange(items.splash_events, {})) {
+      WorldEvent event{driver.ticks_completed,
+                       splash.position[0],
+                       splash.position[1],
+                       splash.position[2],
+                       splash.motion[0],
+                       splash.motion[1],
+                       splash.motion[2],
+                       static_cast<std::uint32_t>(splash.entity_id),
+                       entity_uuid_bytes(splash.uuid)};
+      game_events::emit_game_event_by(*this, "voxelmoor:splash", splash.position, event.source);
+      queues.world_events.push(std::move(event));
+    }
+    items::item_entity_snapshot(items);
+    sculk_delivery::deliver_sculk_vibrations(*this);
+    ++ran;
+  }
+  if (ran == 0) return;
+  frame_driver::rebuild_published_view(*this);
+}
+
+// Vibrations reach the sculk sensors with the game events and chests; until then none arrive.
+
+namespace {
+
+Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
+  std::vector<EffectView> views;
+  const auto add = [&](EffectSlotId id, const EffectSlot& slot) {
+    if (!slot.effect) return;
+    views.push_back(
+        {effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0], slot.effect->flags[2]});
+  };
+  for (std::size_t i = 0; i < kActiveEffectSlots; ++i) add(static_cast<EffectSlotId>(i), player.effects.slots[i]);
+  for (std::size_t i = 0; i < kBreathingEffectSlots; ++i) {
+    add(static_cast<EffectSlotId>(kActiveEffectSlots + i), player.breathing.slots[i]);
+  }
+  return Shared<std::vector<EffectView>>::make(std::move(views));
+}
+
+std::uint32_t held_block_kind(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kHotbarSlots) return kNoHeldBlockKind;
+  const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];
+  if (!stack) return kNoHeldBlockKind;
+  return BlockKind::from_name(stack->id).value_or(BlockKind::air()).value;
+}
+
+}  // namespace
+
+void frame_driver::rebuild_published_view(LoadedGame& game) {
+  PublishedView view;
+  if (game.driver.published_view) {
+    view.attack_bases = game.driver.published_view->attack_bases;
+    view.last_death = game.driver.published_view->last_death;
+    view.world_spawn = game.driver.published_view->world_spawn;
+  } else {
+    view.attack_bases = AttackBases{};
+  }
+  view.armor = game.survival.armor_values;
+  view.hand_animation = game.player.hands;
+  if (const EffectSlot& night = game.player.effects.slot(EffectSlotId::NightVision); night.effect) {
+    view.night_vision = night.effect->duration;
+  }
+  view.precipitation = game.restores.precipitation;
+  if (game.survival.death.state != kDeathStateAlive) view.death = game.survival.death;
+  view.status_effects = effect_views(game.player);
+  view.inventory = game.inventory;
+  view.container_lids = game.chests.lids.published;
+  view.dropped_items = game.items.snapshot;
+  view.falling_blocks = entity_import::falling_block_views(game);
+  view.experience_orbs = game.orbs.snapshot;
+  view.command_feedback = game.messages.command_feedback;
+  view.world = game.world.world;
+  view.player_view = game.player.view;
+  view.game_time = game.driver.game_time;
+  view.tick_counter = game.driver.ticks_completed;
+  view.change_epoch = game.world.change_epoch;
+  if (game.player.mining.breaking() && game.player.mining.target && game.player.mining.progress > 0.0f) {
+    view.mining =
+        MiningView{game.player.mining.target->position, published_view::mining_stage(game.player.mining.progress)};
+  }
+  if (game.restores.weather_participation == 0 && game.restores.weather_levels) {
+    view.weather_levels = WeatherLevels{};
+  } else if (game.restores.weather_participation == 1 && game.restores.weather_levels) {
+    view.weather_levels = game.restores.weather_levels;
+  }
+  view.placement = game.player.placement;
+  view.health_and_food = game.survival.health_and_food;
+  view.held_block_kind = game.inventory ? held_block_kind(*game.inventory) : kNoHeldBlockKind;
+  view.experience = game.survival.experience;
+  view.underwater_fraction =
+      published_view::underwater_fraction(game.player.eyes_in_water != 0, game.player.underwater_counter);
+  view.origin = game.world.origin;
+  view.flags = game.survival.flags;
+  view.flags.eyes_in_water = game.player.eyes_in_water;
+  view.flags.game_mode = game.player.game_mode;
+  game.driver.published_view = Shared<PublishedView>::make(std::move(view));
+}
+
+}  // namespace loam

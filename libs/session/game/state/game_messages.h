@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/shared.h"
+#include "session/game/state/chat_entry.h"
+
+namespace loam {
+
+// The text the game writes for the player and for whoever looks into a run.
+struct GameMessages {
+  Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
+  std::vector<std::string> status;
+  std::vector<std::string> diagnostics;
+  std::vector<std::string> warnings;
+};
+
+}  // namespace loam

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/position.h"
+#include "core/shared.h"
+#include "gamedata/biome_list.h"
+#include "gamedata/dimension_timelines.h"
+#include "persistence/level_dat.h"
+#include "session/entities/item_store.h"
+#include "session/entities/player_view.h"
+#include "session/game/state/chat_entry.h"
+#include "session/game/state/weather_levels.h"
+#include "session/items/chest_lids.h"
+#include "session/items/hand_animation.h"
+#include "session/items/inventory.h"
+#include "session/residency/player_data.h"
+#include "world/block_world.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+struct AttackBases {
+  double attack_damage = 1.0;
+  double attack_speed = 4.0;
+  friend bool operator==(const AttackBases&, const AttackBases&) = default;
+};
+
+struct DeathLocation {
+  std::string dimension_ns;
+  std::string dimension_path;
+  IVec3 position;
+  friend bool operator==(const DeathLocation&, const DeathLocation&) = default;
+};
+
+// The precipitation of the player's surroundings, as the set-up publishes it once before play.
+struct PrecipitationRecord {
+  std::optional<Shared<PrecipitationBiomes>> environment;  // none: the dimension has no precipitation data
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::optional<Shared<RespawnEnvironment>> dimension_environment;
+  std::int32_t min_y = 0;
+  std::int32_t top = 0;  // exclusive
+  std::uint8_t sky_light = 0;
+};
+
+struct EffectView {
+  std::string_view name;  // static text, no namespace
+  std::int32_t duration = 0;
+  std::uint8_t amplifier = 0;
+  std::uint8_t first_flag = 0;
+  std::uint8_t third_flag = 0;
+  friend bool operator==(const EffectView&, const EffectView&) = default;
+};
+
+// The chest the player opened last.
+struct OpenContainerView {
+  IVec3 position;
+  std::uint64_t opened_tick = 0;
+  std::uint64_t sequence = 0;
+  std::uint8_t kind = 0;
+};
+
+struct MiningView {
+  IVec3 position;
+  std::uint8_t stage = 0;  // 0 to 9
+  friend bool operator==(const MiningView&, const MiningView&) = default;
+};
+
+// The demo world as the client reads it.
+struct DemoWorldView {
+  Shared<BlockWorld::SectionMap> sections;
+  std::uint64_t revision = 0;
+};
+
+inline constexpr std::uint32_t kNoHeldBlockKind = 2;
+
+// Everything the client reads of a game state besides the event queues. A game state replaces it or
+// changes it copy-on-write, so a view that a holder took never changes.
+struct PublishedView {
+  // Out of line: compiled once rather than in every file that holds one.
+  PublishedView();
+  ~PublishedView();
+  PublishedView(PublishedView&&) noexcept;
+  PublishedView& operator=(PublishedView&&) noexcept;
+  PublishedView(const PublishedView&);
+  PublishedView& operator=(const PublishedView&);
+
+  std::optional<AttackBases> attack_bases;
+  std::optional<std::pair<double, double>> armor;  // armour, toughness
+  HandAnimation hand_animation;
+  std::optional<DeathLocation> last_death;
+  std::optional<std::int32_t> night_vision;
+  std::optional<PrecipitationRecord> precipitation;
+  std::optional<DeathRecord> death;
+  Shared<std::vector<EffectView>> status_effects = Shared<std::vector<EffectView>>::make();
+  Shared<PlayerInventory> inventory;
+  Shared<std::vector<ChestLidEntry>> container_lids = Shared<std::vector<ChestLidEntry>>::make();
+  Shared<std::vector<DroppedItemView>> dropped_items = Shared<std::vector<DroppedItemView>>::make();
+  Shared<std::vector<FallingBlockView>> falling_blocks = Shared<std::vector<FallingBlockView>>::make();
+  Shared<std::vector<ExperienceOrbView>> experience_orbs = Shared<std::vector<ExperienceOrbView>>::make();
+  Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
+  std::variant<Shared<LoadedWorld>, DemoWorldView> world;
+  std::optional<Shared<RespawnPoint>> world_spawn;
+  PlayerView player_view;
+  std::optional<Shared<OpenContainerView>> open_container;
+  std::int64_t game_time = 0;
+  std::uint64_t tick_counter = 0;
+  std::uint64_t change_epoch = 0;
+  std::optional<MiningView> mining;
+  std::optional<WeatherLevels> weather_levels;
+  PlayerPlacement placement;
+  HealthAndFood health_and_food;
+  std::uint32_t held_block_kind = kNoHeldBlockKind;
+  ExperienceView experience;
+  float underwater_fraction = 0.0f;
+  IVec3 origin;
+  PlayerFlags flags;
+};
+
+namespace published_view {
+
+// The mining stage shown for a breaking progress: progress × 10 clamped to 0..255, cut to a whole
+// number and held at 9.
+std::uint8_t mining_stage(float progress);
+
+// How far the underwater overlay has faded in, from the tick's underwater counter (0 to 600).
+float underwater_fraction(bool eyes_in_water, std::int32_t counter);
+
+}  // namespace published_view
+
+}  // namespace loam

@@ -1,0 +1,252 @@
+#include "session/game/tick/block_tick_kinds.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/checked_position.h"
+#include "session/blocks/attached_support.h"
+#include "session/blocks/replaceable.h"
+#include "session/game/actions/switches.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/game_events.h"
+#include "session/residency/light_test.h"
+#include "world/block_traits.h"
+#include "world/button_table.h"
+
+namespace loam {
+
+bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
+  return std::ranges::any_of(set.tags, [&](const auto& entry) { return entry.second.contains(block_id); });
+}
+
+namespace block_tick_kinds {
+namespace {
+
+// A well-formed slab or stairs state turns covered farmland to dirt; anything else leaves it undecided.
+std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block != nullptr && collision::is_slab_or_stairs(*block) == OptionalBool::True ? 1 : 2;
+}
+
+// The falling blocks by the tick's variant.
+constexpr std::array<NamedBlock, 3> kFallingBlocks = {NamedBlock::Sand, NamedBlock::RedSand, NamedBlock::Gravel};
+
+// The six neighbours in the order the block rules visit them: down, up, north, south, west, east.
+constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
+                                              IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
+
+bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
+  const auto ready = [&](std::int32_t dx, std::int32_t dz) {
+    const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
+    return n && chunk_full_at(game, n->x, n->z);
+  };
+  if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
+  if ((absolute.x & 15) == 15 && !ready(1, 0)) return false;
+  if ((absolute.z & 15) == 0 && !ready(0, -1)) return false;
+  if ((absolute.z & 15) == 15 && !ready(0, 1)) return false;
+  return true;
+}
+
+bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
+  if (!state || !traits.is(NamedBlock::RedstoneLamp) || state->properties.size() != 1) return false;
+  const auto it = state->properties.find("lit");
+  return it != state->properties.end() && it->second == "true";
+}
+
+}  // namespace
+
+BlockTickKind kind_of(TickKind kind) {
+  switch (kind) {
+    case TickKind::FallingBlock: return BlockTickKind::FallingBlock;
+    case TickKind::Button: return BlockTickKind::Button;
+    case TickKind::RedstoneLamp: return BlockTickKind::RedstoneLamp;
+    case TickKind::FrostedIce: return BlockTickKind::FrostedIce;
+    case TickKind::SculkSensor: return BlockTickKind::SculkSensor;
+    case TickKind::WaterColumn: return BlockTickKind::WaterOrBubbleColumn;
+    case TickKind::FarmlandPath: return BlockTickKind::FarmlandOrPath;
+    case TickKind::Leaves: return BlockTickKind::Leaves;
+    case TickKind::Air: return BlockTickKind::Air;
+  }
+  return BlockTickKind::Air;
+}
+
+bool runnable(const LoadedGame& game, const IVec3& absolute) {
+  if (!local_from_world(game.world, absolute)) return false;
+  return chunk_full_at(game, absolute.x, absolute.z);
+}
+
+void mark_chunk(TickState& ticks, const IVec3& absolute) { ticks.scheduled_tick_chunks.insert(chunk_of(absolute)); }
+
+const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
+  return game.world.world->state(block_at(game, absolute));
+}
+
+BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
+  return game.world.world->traits(block_at(game, absolute));
+}
+
+std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
+  if (!game.installed.leaf_support_tag) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
+  if (!state) return std::nullopt;
+  if (tag_set_holds(**game.installed.leaf_support_tag, state->name)) return 0;
+  if (leaves_kind(state->name)) {
+    const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+    if (!info) return std::nullopt;
+    return info->distance;
+  }
+  if (state->properties.contains("distance")) return std::nullopt;
+  return 7;
+}
+
+TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
+  if (!runnable(game, tick.payload.position)) return TickOutcome::Deferred;
+  mark_chunk(game.ticks, tick.payload.position);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  mark_chunk(game.ticks, at);
+  if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
+    return TickOutcome::Consumed;
+  const IVec3 relative = *local_from_world(game.world, at);
+  const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
+  if (!below) return TickOutcome::Deferred;
+  const std::uint8_t fall = replaceable::falling_block_can_enter(game, *below);
+  if (fall == 0) return TickOutcome::Consumed;
+  if (fall != 1) return TickOutcome::Deferred;
+  if (at.y < game.world.min_y) return TickOutcome::Consumed;
+  if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
+  if (!loam::set_block_with_updates(game, relative, game.blocks.air)) return TickOutcome::Deferred;
+  FallingBlock block;
+  block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
+  block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
+  block.previous_position = block.position;
+  block.start = FallingBlock::new_spawn(at, DVec3{block.position[0], block.position[1], block.position[2]});
+  game.falling.blocks.push_back(block);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  mark_chunk(game.ticks, at);
+  const IVec3 relative = *local_from_world(game.world, at);
+  if (!switches::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
+  if (!absolute) return TickOutcome::Consumed;
+  const std::string_view id = button_table::button_block_id(tick.payload.id).value_or(button_table::kButtonIds[0]);
+  game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
+  game_events::emit_game_event_by(game, "voxelmoor:block_deactivate",
+                                  DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5}, std::nullopt);
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(game, at);
+  const std::optional<std::uint8_t> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  bool to_dirt = false;
+  if (kind == tick.payload.variant && *kind == 0) {
+    to_dirt = true;
+  } else if (kind == tick.payload.variant) {
+    const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
+    if (!above) return TickOutcome::Consumed;
+    if (!runnable(game, *above)) return TickOutcome::Deferred;
+    const BlockStateId above_id = block_at(game, *above);
+    const BlockState* above_state = game.world.world->state(above_id);
+    if (!above_state) return TickOutcome::Deferred;
+    const bool tagged = game.installed.farmland_maintenance_tag.has_value();
+    const std::string& name = above_state->name;
+    if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
+      to_dirt = false;
+    } else {
+      const std::uint8_t solid = loam::support_class(name);
+      if (solid == 0) {
+        to_dirt = false;
+      } else if (solid == 1 && tagged) {
+        to_dirt = true;
+      } else {
+        const bool asset =
+            game.installed.blockstate_asset_ids && (*game.installed.blockstate_asset_ids)->contains(name);
+        const std::uint8_t form = asset ? slab_or_stairs_form(game, above_id) : 2;
+        if (form == 0) {
+          to_dirt = false;
+        } else if (form == 1 && tagged) {
+          to_dirt = true;
+        } else {
+          return TickOutcome::Deferred;
+        }
+      }
+    }
+  }
+  mark_chunk(game.ticks, at);
+  if (!to_dirt) return TickOutcome::Consumed;
+  const IVec3 relative = *local_from_world(game.world, at);
+  push_entities_out_of_blocks(game, relative);
+  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.dirt, true, false))
+    loam::commit_block_change(game, relative, game.blocks.dirt, true, std::move(*plan));
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const IVec3 relative = *local_from_world(game.world, at);
+  const BlockStateId id = block_at(game, at);
+  const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
+  std::uint8_t power = 0;
+  if (lit) {
+    power = loam::lamp_has_power(game, relative);
+    if (power > 1) return TickOutcome::Deferred;
+  }
+  mark_chunk(game.ticks, at);
+  if (!lit || power == 1) return TickOutcome::Consumed;
+  const BlockState* state = game.world.world->state(id);
+  if (!state) fatal("lamp state exists");
+  BlockState unlit = *state;
+  unlit.properties["lit"] = "false";
+  const BlockStateId target = intern_block_state(game, unlit);
+  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, false, false))
+    loam::commit_block_change(game, relative, target, false, std::move(*plan));
+  return TickOutcome::Consumed;
+}
+
+TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(game, at);
+  if (!state || state->name != tick.payload.id) {
+    mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+  if (!info) return TickOutcome::Deferred;
+  std::uint8_t distance = 7;
+  for (const IVec3& d : kNeighbours) {
+    const std::optional<IVec3> n = checked_add(at, d);
+    if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, block_at(game, *n));
+    if (!contributed) return TickOutcome::Deferred;
+    distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
+    if (distance == 1) break;
+  }
+  if (distance == info->distance) {
+    mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  BlockState changed = *state;
+  changed.properties["distance"] = std::to_string(distance);
+  const BlockStateId target = intern_block_state(game, changed);
+  if (!loam::set_block_with_updates(game, *local_from_world(game.world, at), target)) return TickOutcome::Deferred;
+  mark_chunk(game.ticks, at);
+  return TickOutcome::Consumed;
+}
+
+}  // namespace block_tick_kinds
+}  // namespace loam

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/position.h"
+#include "gamedata/block_tags.h"
+#include "session/game/tick/tick.h"
+#include "session/residency/game_world.h"
+#include "session/residency/tick_queues.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The nine kinds of scheduled block ticks, numbered as a due tick carries them.
+enum class BlockTickKind : std::uint8_t {
+  Air = 0,
+  FallingBlock = 1,
+  Button = 2,
+  FarmlandOrPath = 3,
+  RedstoneLamp = 4,
+  FrostedIce = 5,
+  WaterOrBubbleColumn = 6,
+  SculkSensor = 7,
+  Leaves = 8,
+};
+
+inline constexpr std::size_t kBlockTickKinds = 9;
+
+// What a block tick names besides its kind: the absolute position and, by kind, a variant byte or the
+// canonical button or leaves identifier.
+struct BlockTickPayload {
+  IVec3 position;
+  std::uint8_t variant = 0;
+  std::string id;
+  friend bool operator==(const BlockTickPayload&, const BlockTickPayload&) = default;
+};
+
+// One tick chosen to run in this call.
+struct DueTick {
+  TickKey key;
+  std::uint8_t kind = 0;  // a `BlockTickKind` number
+  BlockTickPayload payload;
+};
+
+enum class TickOutcome : std::uint8_t { Consumed, Deferred };
+
+// Whether a single-tag set holds the block.
+bool tag_set_holds(const BlockTagSet& set, std::string_view block_id);
+
+namespace block_tick_kinds {
+
+BlockTickKind kind_of(TickKind kind);
+
+// Whether simulation may touch the absolute position now: the trip through local coordinates does not
+// overflow and its chunk is resident with status "voxelmoor:full".
+bool runnable(const LoadedGame& game, const IVec3& absolute);
+// The chunk of the position joins the chunks with scheduled ticks.
+void mark_chunk(TickState& ticks, const IVec3& absolute);
+// The state there, air outside the world bounds; none when the id is not in the registry.
+const BlockState* state_at(const LoadedGame& game, const IVec3& absolute);
+// The traits of the state `state_at` reads; no block's where it reads none.
+BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute);
+
+// The leaves distance a neighbour contributes: 0 in the leaf support tag, a leaves state's own
+// distance, 7 for other blocks; none while it cannot be told.
+std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId state);
+
+TickOutcome run_air(LoadedGame& game, const DueTick& tick);
+TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick);
+TickOutcome run_button(LoadedGame& game, const DueTick& tick);
+TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick);
+TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick);
+TickOutcome run_leaves(LoadedGame& game, const DueTick& tick);
+
+}  // namespace block_tick_kinds
+}  // namespace loam

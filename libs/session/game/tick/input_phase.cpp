@@ -1,0 +1,287 @@
+#include "session/game/tick/input_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "session/entities/item_drops.h"
+#include "session/game/actions/breaking.h"
+#include "session/game/actions/use_chain.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_control.h"
+#include "session/game/player/player_survival.h"
+#include "session/game/state/chat_commands.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/time_command.h"
+#include "session/game/world/chest_access.h"
+#include "session/items/active_registries.h"
+
+namespace loam::input_phase {
+namespace {
+
+float movement_axis(float value) { return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f; }
+
+void end_active_use(PlayerState& player) { player.active_use = ActiveItemUse{}; }
+
+void release_attack(PlayerState& player) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
+}
+
+void throw_all(LoadedGame& game, std::vector<ItemStack> stacks, bool no_thrower) {
+  for (ItemStack& stack : stacks)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, no_thrower);
+}
+
+bool spectator(const PlayerState& player) { return player.game_mode == 3; }
+
+const ArmorChangeRule& armor_rule() {
+  static const ArmorChangeRule rule = enchantment_armor_change_rule();
+  return rule;
+}
+
+void inventory_input(LoadedGame& game, const PlayerInput& input) {
+  if (spectator(game.player)) return;
+  const InventoryContext context{game.installed.recipes, game.player.game_mode == 1, armor_rule()};
+  if (const auto* c = input.get<input::ClickSlot>()) {
+    throw_all(game,
+              inventory_click(PlayerInventory::make_mut(game.inventory), context,
+                              static_cast<ItemSlotKind>(c->slot_kind), c->slot_index, c->button),
+              true);
+  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
+    throw_all(game,
+              inventory_quick_move(PlayerInventory::make_mut(game.inventory), context,
+                                   static_cast<ItemSlotKind>(q->slot_kind), q->slot_index),
+              true);
+  } else if (const auto* d = input.get<input::DragSlots>()) {
+    throw_all(game,
+              inventory_drag(PlayerInventory::make_mut(game.inventory), context, d->phase, d->slot_kind, d->slot_index,
+                             d->button, d->flag),
+              true);
+  } else if (const auto* f = input.get<input::DropFromSlot>()) {
+    throw_all(game,
+              inventory_drop_from_slot(PlayerInventory::make_mut(game.inventory), context,
+                                       static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0),
+              false);
+  }
+}
+
+void drop_selected(LoadedGame& game, bool whole_stack) {
+  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
+  const PlayerInventory& current = *game.inventory;
+  if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  // The stack's own split, so a dropped item is a checked stack like every other one that leaves.
+  std::optional<ItemStack> dropped =
+      PlayerInventory::drop_carried(inventory.main[inventory.selected_slot], whole_stack);
+  if (!dropped) return;
+  ++inventory.revision;
+  release_attack(game.player);
+  inventory::throw_item_from_player(game.items, std::move(*dropped), game.world.origin, game.player.position,
+                                    ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+}
+
+void drop_carried(LoadedGame& game, std::uint8_t button) {
+  if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, (button ^ 1) != 0);
+  if (dropped.empty()) return;
+  ++inventory.revision;
+  throw_all(game, std::move(dropped), false);
+}
+
+void recipe_book_settings(LoadedGame& game, const input::RecipeBookSettings& settings) {
+  if (!has_screen(game.inventory->screen)) return;
+  const RecipeBook& book = *game.inventory->recipe_book;
+  if (book.isGuiOpen == (settings.first != 0) && book.isFilteringCraftable == (settings.second != 0)) return;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  RecipeBook& edited = RecipeBook::make_mut(inventory.recipe_book);
+  edited.isGuiOpen = settings.first != 0;
+  edited.isFilteringCraftable = settings.second != 0;
+  ++inventory.revision;
+}
+
+void swap_offhand(LoadedGame& game) {
+  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
+  const PlayerInventory& current = *game.inventory;
+  if (current.selected_slot >= kMainSlots || (!current.main[current.selected_slot] && !current.offhand)) return;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  std::swap(inventory.main[inventory.selected_slot], inventory.offhand);
+  ++inventory.revision;
+}
+
+}  // namespace
+
+bool dispatch(LoadedGame& game, const PlayerInput& input) {
+  PlayerState& p = game.player;
+  ActionState& a = p.actions;
+  switch (input.kind()) {
+    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
+    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
+    case InputKind::TimeCommand:
+      if (const auto* time = input.get<input::Time>(); time && time->command) {
+        chat_commands::time(game, *time->command);
+      }
+      break;
+    case InputKind::ShowSeed: chat_commands::seed(game); break;
+    case InputKind::Respawn: break;
+    case InputKind::Movement: {
+      const auto* m = input.get<input::Movement>();
+      a.movement_input = MovementInput{movement_axis(m->sideways), movement_axis(m->forward), m->jump};
+      break;
+    }
+    case InputKind::KeyStates: {
+      const auto* k = input.get<input::KeyStates>();
+      a.key_states = {k->sprint, k->backward};
+      break;
+    }
+    case InputKind::SneakState: a.sneaking = input.get<input::Sneak>()->sneak; break;
+    case InputKind::Look: {
+      const auto* l = input.get<input::Look>();
+      if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
+        p.yaw += l->yaw_change;
+        p.pitch = std::clamp(p.pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
+      }
+      break;
+    }
+    case InputKind::SelectBlockKind: {
+      const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
+      const std::optional<std::string_view> name = kind.name();
+      if (!name) break;
+      PlayerInventory copy = *game.inventory;
+      if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != game.inventory->selected_slot) {
+        PlayerInventory::make_mut(game.inventory) = std::move(copy);
+      }
+      break;
+    }
+    case InputKind::SelectHotbarSlot: {
+      const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
+      if (slot < kHotbarSlots && slot != game.inventory->selected_slot) {
+        PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+        inventory.selected_slot = slot;
+        ++inventory.revision;
+      }
+      break;
+    }
+    case InputKind::FlyingSpeed:
+      if (spectator(game.player)) {
+        const float steps = static_cast<float>(input.get<input::FlyingSpeed>()->steps);
+        p.flight_speed = std::min(0.2f, std::max(0.0f, p.flight_speed + steps * 0.005f));
+      }
+      break;
+    case InputKind::ToggleInventory:
+      release_attack(game.player);
+      end_active_use(game.player);
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen()) {
+        throw_all(game, std::move(*returned), true);
+      }
+      break;
+    case InputKind::ClickSlot:
+    case InputKind::ShiftClickSlot:
+    case InputKind::DragSlots:
+    case InputKind::DropFromSlot: inventory_input(game, input); break;
+    case InputKind::RecipeBookSettings: recipe_book_settings(game, *input.get<input::RecipeBookSettings>()); break;
+    case InputKind::PlaceRecipe: {
+      const auto* r = input.get<input::PlaceRecipe>();
+      if (spectator(game.player) || !game.installed.recipes) break;
+      const RecipeSet& recipes = **game.installed.recipes;
+      if (r->recipe_index >= recipes.recipes.size()) break;
+      PlayerInventory::make_mut(game.inventory)
+          .place_recipe(recipes.recipes[r->recipe_index], recipes, (r->shift != 0));
+      break;
+    }
+    case InputKind::SwapOffhand: swap_offhand(game); break;
+    case InputKind::NumberKeySwap: {
+      if (spectator(game.player)) break;
+      const auto* s = input.get<input::NumberKeySwap>();
+      const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
+      std::vector<ItemStack> returned =
+          hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index, target_kind,
+                      s->hotbar_index, p.game_mode == 1, game.installed.recipes);
+      throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
+      break;
+    }
+    case InputKind::DropSelected: drop_selected(game, input.get<input::DropSelected>()->whole_stack == 1); break;
+    case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->one_item); break;
+    case InputKind::PickBlock: use_chain::pick_block(game); break;
+    case InputKind::Attack: return breaking::attack(game);
+    case InputKind::StopBreaking: breaking::release(game.player); break;
+    case InputKind::StopUsing:
+      a.use_held = 0;
+      end_active_use(game.player);
+      break;
+    case InputKind::UseButtonState: {
+      const std::uint8_t held = input.get<input::UseButtonState>()->held;
+      a.use_held = held;
+      p.active_use.started = held;
+      if (held == 0) end_active_use(game.player);
+      break;
+    }
+    case InputKind::Use: use_chain::use(game); break;
+  }
+  return true;
+}
+
+void drain(RingQueue<PlayerInput>& ring, const Shared<PlayerInventory>& inventory, InputTarget& target) {
+  target.count_down();
+  bool synthetic_made = false;
+  for (;;) {
+    std::optional<PlayerInput> input = ring.pop_front();
+    if (!input) {
+      if (synthetic_made || !target.use_repeats() || has_screen(inventory->screen)) break;
+      synthetic_made = true;
+      input = PlayerInput(InputKind::Use);
+    }
+    // The loop holds the handle from before the input, so any change the input makes copies the
+    // inventory and the recipe unlock sees it as a new handle.
+    const Shared<PlayerInventory> before = inventory;
+    if (!target.dispatch(*input)) continue;
+    target.after_input(before);
+  }
+  if (target.breaking_held()) target.continue_breaking();
+}
+
+namespace {
+
+// The saved game's answers to the input loop.
+class SavedInputs final : public InputTarget {
+ public:
+  explicit SavedInputs(LoadedGame& game) : game_(game) {}
+
+  void count_down() override {
+    ActionState& a = game_.player.actions;
+    if (a.hurt_cooldown >= 1) --a.hurt_cooldown;
+    ++a.ticks_alive;
+    if (a.use_cooldown > 0) --a.use_cooldown;
+  }
+  bool use_repeats() const override {
+    const PlayerState& p = game_.player;
+    return p.actions.use_held == 1 && p.actions.use_cooldown == 0 && p.active_use.state == kNoItemUse;
+  }
+  bool breaking_held() const override {
+    const PlayerState& p = game_.player;
+    return p.actions.attack_held == 1 && p.active_use.state == kNoItemUse && (p.game_mode == 0 || p.game_mode == 1);
+  }
+  bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
+  void after_input(const Shared<PlayerInventory>& before) override {
+    survival::apply_consume_results(game_);
+    chest_access::close_chest(game_);
+    unlock_recipes_on_inventory_change(before, game_.inventory, game_.installed.recipes);
+    game_.player.held_block_kind = player_actions::held_block_kind(*game_.inventory);
+  }
+  void continue_breaking() override { breaking::continue_breaking(game_); }
+
+ private:
+  LoadedGame& game_;
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  SavedInputs target(game);
+  drain(game.driver.input_ring, game.inventory, target);
+}
+
+}  // namespace loam::input_phase

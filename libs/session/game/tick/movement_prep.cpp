@@ -1,0 +1,263 @@
+#include "session/game/tick/movement_prep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/sine_table.h"
+#include "session/game/player/breathing.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "world/block_traits.h"
+#include "world/movement.h"
+
+namespace loam::movement_prep {
+
+float slipperiness_of(std::string_view name) { return slipperiness_of(block_traits::named_block(name)); }
+
+float slipperiness_of(NamedBlock kind) {
+  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
+  if (kind == NamedBlock::BlueIce) return 0.989f;
+  if (kind == NamedBlock::SlimeBlock) return 0.8f;
+  return 0.6f;
+}
+
+float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier) {
+  const float boost = jump_boost ? 0.1f * static_cast<float>(amplifier + 1) : 0.0f;
+  return strength * factor + boost;
+}
+
+namespace {
+
+std::optional<IVec3> floored(const std::array<double, 3>& v) {
+  std::array<std::int32_t, 3> out{};
+  for (int i = 0; i < 3; ++i) {
+    const double f = std::floor(v[i]);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return std::nullopt;
+    out[i] = static_cast<std::int32_t>(f);
+  }
+  return IVec3{out[0], out[1], out[2]};
+}
+
+// The block under the player: the one last found supporting it while that stays under the box,
+// else the block half a block below the feet.
+std::optional<IVec3> block_under(const LoadedGame& game) {
+  const PlayerState& p = game.player;
+  if (const std::optional<IVec3>& support = game.player_phases.supporting_block) {
+    if (std::optional<IVec3> local = relative_position(game, *support)) {
+      const bool below =
+          local->y + 1.0 >= p.position[1] - 0.5 && local->y < p.position[1] &&
+          local->x + 1.0 > p.position[0] - kPlayerHalfWidth && local->x < p.position[0] + kPlayerHalfWidth &&
+          local->z + 1.0 > p.position[2] - kPlayerHalfWidth && local->z < p.position[2] + kPlayerHalfWidth;
+      if (below) return local;
+    }
+  }
+  return floored({p.position[0], p.position[1] - 0.5, p.position[2]});
+}
+
+bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
+
+bool running(const EffectSlot& slot) { return slot.effect.has_value(); }
+
+void swim_and_currents(LoadedGame& game) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  if (p.flying != 0) {
+    s.swimming = 0;
+    return;
+  }
+  if (s.swimming != 0) {
+    s.swimming = p.sprinting != 0 && s.in_water ? 1 : 0;
+  } else if (p.sprinting != 0 && s.eyes_were_under_water) {
+    if (const std::optional<IVec3> at = floored(p.position)) {
+      const auto [loaded, id] = full_chunk_block_at(game, *at);
+      if (loaded && game.world.world->traits(id).is(NamedBlock::Water)) s.swimming = 1;
+    }
+  }
+  const auto push = [&](const FluidPart& part, double factor) {
+    const FluidContact contact{part.flow, static_cast<std::uint32_t>(std::max(0, part.cells))};
+    p.motion = movement::apply_averaged_fluid_push(contact, p.motion, factor);
+  };
+  push(s.fluids.water, 0.014);
+  push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
+}
+
+void flight(PlayerState& player, PlayerPhaseState& player_phases) {
+  const MovementInput& input = player.actions.movement_input;
+  if (player.game_mode == 1) {
+    if (input.jump != 0 && player_phases.jump_key_previous == 0) {
+      if (player_phases.jump_tap_ticks == 0) {
+        player_phases.jump_tap_ticks = 7;
+      } else if (player_phases.swimming == 0) {
+        player.flying = player.flying != 0 ? 0 : 1;
+        player_phases.jump_key_previous = 1;
+        player_phases.jump_tap_ticks = 0;
+        if (player.on_ground != 0 && player.flying != 0 && player_phases.travel.jump_velocity > 0.00001f) {
+          player.motion[1] = std::max(player.motion[1], static_cast<double>(player_phases.travel.jump_velocity));
+          if (player.sprinting != 0) {
+            const double yaw =
+                static_cast<double>(player_phases.travel.input.yaw_degrees) * static_cast<double>(0.017453292f);
+            player.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
+            player.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
+          }
+        }
+        return;
+      }
+    }
+  } else {
+    player.flying = player.game_mode == 3 ? 1 : 0;
+  }
+  player_phases.jump_key_previous = input.jump;
+  if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
+}
+
+void peaceful_regeneration(SurvivalState& survival, DriverState& driver, OpeningRules& opening_rules) {
+  if (survival.death.state != kDeathStateAlive) return;
+  if (!opening_rules.natural_health_regeneration || opening_rules.difficulty != 0) return;
+  HealthAndFood& h = survival.health_and_food;
+  const std::uint64_t n = driver.ticks_completed + 1;
+  if (n % 20 == 0) {
+    if (h.health > 0.0f && h.health < h.max_health) h.health = std::min(h.max_health, h.health + 1.0f);
+    if (h.saturation < 20.0f) h.saturation += 1.0f;
+  }
+  if (n % 10 == 0 && h.food_level < 20) ++h.food_level;
+}
+
+}  // namespace
+
+void slipperiness(LoadedGame& game) {
+  float value = 0.6f;
+  if (const std::optional<IVec3> under = block_under(game)) {
+    const auto [loaded, id] = full_chunk_block_at(game, *under);
+    if (loaded) value = slipperiness_of(game.world.world->traits(id).kind);
+  }
+  game.player_phases.travel.slipperiness = value;
+}
+
+void run(LoadedGame& game) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  TravelValues& t = s.travel;
+
+  swim_and_currents(game);
+  if (s.in_water) {
+    p.fall_distance = 0.0;
+  } else if (s.fluids.lava.height > 0.0) {
+    p.fall_distance *= 0.5;
+  }
+
+  const auto fits = [&](double height) {
+    constexpr double kInset = 1e-7;
+    const std::array<double, 6> box{p.position[0] - (kPlayerHalfWidth - kInset) + game.world.origin.x,
+                                    p.position[1] + kInset + game.world.origin.y,
+                                    p.position[2] - (kPlayerHalfWidth - kInset) + game.world.origin.z,
+                                    p.position[0] + (kPlayerHalfWidth - kInset) + game.world.origin.x,
+                                    p.position[1] + height - kInset + game.world.origin.y,
+                                    p.position[2] + (kPlayerHalfWidth - kInset) + game.world.origin.z};
+    return scan_blocks(game, box);
+  };
+  const bool crouch_fits = fits(static_cast<double>(1.5f));
+  const bool stand_fits = fits(static_cast<double>(1.8f));
+  bool moving_slowly = false;
+  if (p.flying == 0 && s.swimming == 0 && crouch_fits && (s.shift_key_down != 0 || !stand_fits)) {
+    moving_slowly = true;
+  } else if (p.flying == 0 && p.pose == 2) {
+    moving_slowly = !s.in_water;
+  }
+
+  const HealthAndFood& h = game.survival.health_and_food;
+  s.sprint_conditions =
+      SprintConditions{s.shift_key_down,
+                       static_cast<std::uint8_t>(moving_slowly),
+                       static_cast<std::uint8_t>(s.in_water),
+                       static_cast<std::uint8_t>(s.eyes_were_under_water),
+                       s.swimming,
+                       p.on_ground,
+                       p.actions.sneaking,
+                       static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
+                       static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
+
+  PlayerView& v = p.view;
+  v.previous_walk = v.current_walk;
+  v.previous_bob = v.current_bob;
+  const float target =
+      p.on_ground != 0 && h.health > 0.0f && s.swimming == 0
+          ? std::min(0.1f, static_cast<float>(std::sqrt(p.motion[0] * p.motion[0] + p.motion[2] * p.motion[2])))
+          : 0.0f;
+  v.current_bob += (target - v.current_bob) * 0.4f;
+
+  SprintTrigger trigger;
+  const SprintConditions& c = s.sprint_conditions;
+  trigger.flags = {p.actions.key_states[0],
+                   p.actions.key_states[1],
+                   c.shift_key_down,
+                   c.moving_slowly,
+                   c.in_water,
+                   c.eyes_were_under_water,
+                   c.swimming,
+                   c.on_ground,
+                   c.sneaking,
+                   c.too_hungry,
+                   c.using_item,
+                   p.sprinting,
+                   s.forward_held,
+                   s.hard_collision,
+                   s.double_tap_countdown};
+  p.sprinting = sprint_trigger_step(trigger, p.actions.movement_input.forward, p.sprint_window) ? 1 : 0;
+  s.forward_held = trigger.flags[SprintTrigger::ForwardBefore];
+  s.double_tap_countdown = trigger.flags[SprintTrigger::Countdown];
+
+  const MovementInput& input = p.actions.movement_input;
+  t.input =
+      TravelInput{input.strafe,   input.forward, static_cast<float>(static_cast<double>(p.yaw) * 57.29578 - 180.0),
+                  input.jump,     p.sprinting,   c.using_item,
+                  c.moving_slowly};
+
+  float factor = 1.0f;
+  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(game, *at);
+  if (factor == 1.0f) {
+    if (const std::optional<IVec3> under = block_under(game)) {
+      factor = velocity_factor_at(game, *under);
+    }
+  }
+  const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
+  const float strength = p.values.jump_strength ? static_cast<float>(*p.values.jump_strength) : 0.42f;
+  t.jump_velocity = jump_velocity(strength, factor, running(jump), jump.effect ? jump.effect->amplifier : 0);
+  t.gravity = p.no_gravity != 0 ? 0.0 : p.values.gravity.value_or(0.08);
+  t.movement_speed = p.movement_speed_cache ? (*p.movement_speed_cache)[p.sprinting != 0 ? 1 : 0] : 0.1f;
+  t.bounciness = p.actions.sneaking != 0 ? 0.0 : p.values.bounciness.value_or(0.0);
+  t.movement_efficiency = p.values.movement_efficiency.value_or(0.0);
+  t.dolphins_grace = running(p.effects.slot(EffectSlotId::DolphinsGrace)) ? 1 : 0;
+  t.slow_falling = running(p.effects.slot(EffectSlotId::SlowFalling)) ? 1 : 0;
+  const EffectSlot& levitation = p.effects.slot(EffectSlotId::Levitation);
+  t.levitation = levitation.effect ? std::optional<std::uint8_t>(levitation.effect->amplifier) : std::nullopt;
+  if (t.slow_falling != 0 || t.levitation) p.fall_distance = 0.0;
+
+  flight(game.player, game.player_phases);
+
+  if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
+    if (const std::optional<IVec3> at = floored(p.position)) {
+      if (climbable_code_at(game, *at) == 1) p.fall_distance = 0.0;
+    }
+  }
+
+  peaceful_regeneration(game.survival, game.driver, game.opening_rules);
+
+  const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
+  if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) &&
+      !creative_or_spectator(game.player)) {
+    HealthAndFood& hm = game.survival.health_and_food;
+    hm.exhaustion = std::min(40.0f, hm.exhaustion + (p.sprinting != 0 ? 0.2f : 0.05f));
+  }
+
+  if (game.player.game_mode == 3) {
+    t.variant = kTravelSpectator;
+  } else if (p.flying != 0) {
+    t.variant = kTravelFlying;
+  } else if (s.in_water || s.fluids.lava.height > 0.0) {
+    t.variant = kTravelFluid;
+  } else {
+    t.variant = kTravelLand;
+  }
+}
+
+}  // namespace loam::movement_prep

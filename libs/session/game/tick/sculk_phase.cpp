@@ -1,0 +1,72 @@
+#include "session/game/tick/sculk_phase.h"
+
+#include <array>
+
+#include "core/checked_position.h"
+#include "core/error.h"
+#include "session/blocks/state_caches.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/scheduled_ticks.h"
+
+namespace loam {
+namespace {
+
+constexpr std::array<IVec3, 6> kLampNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
+                                                  IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
+
+void update_lamps_around(LoadedGame& game, const IVec3& centre) {
+  for (const IVec3& d : kLampNeighbours) {
+    if (const std::optional<IVec3> n = checked_add(centre, d)) loam::update_redstone_lamp(game, *n);
+  }
+}
+
+}  // namespace
+
+namespace sculk_phase {
+
+TickOutcome run(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  if (!state) return TickOutcome::Deferred;
+  static constexpr std::array<NamedBlock, 2> kSensors = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
+  if (tick.payload.variant >= kSensors.size() ||
+      !block_tick_kinds::traits_at(game, at).is(kSensors[tick.payload.variant])) {
+    block_tick_kinds::mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*state);
+  if (!sensor) return TickOutcome::Deferred;
+  if (sensor->phase == 0) {
+    block_tick_kinds::mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  const bool cooling = sensor->phase == 1;
+  SculkSensorState next = *sensor;
+  next.phase = cooling ? 2 : 0;
+  if (cooling) next.power = 0;
+  const std::optional<BlockState> built = sculk_sensor_block_state(next);
+  if (!built) fatal("validated sensor state");
+  const BlockStateId id = intern_block_state(game, *built);
+  const IVec3 relative = *local_from_world(game.world, at);
+  if (!plan_block_change_if_any(game, relative, id, false, false)) return TickOutcome::Deferred;
+  if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
+
+  if (cooling) {
+    scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
+                                                scheduled_ticks::tick_clock(game.driver), at, sensor->variant,
+                                                kCooldownTicks);
+    update_lamps_around(game, relative);
+    if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);
+  } else if (!sensor->waterlogged) {
+    const float f = game.randoms.world_random.next_float();
+    game.queues.sound_events.push(SoundRecord{SoundText::fixed(kClickingStop), 1.0f, 0.8f + 0.2f * f,
+                                              kSoundCategorySculkClick, at.x + 0.5, at.y + 0.5, at.z + 0.5});
+  }
+  block_tick_kinds::mark_chunk(game.ticks, at);
+  return TickOutcome::Consumed;
+}
+
+}  // namespace sculk_phase
+}  // namespace loam

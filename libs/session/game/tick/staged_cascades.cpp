@@ -1,0 +1,185 @@
+#include "session/game/tick/staged_cascades.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "session/blocks/bubble_column.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/world_phases.h"
+#include "world/block_traits.h"
+
+namespace loam::staged_cascades {
+namespace {
+
+Result<void> frosted_ice_tick(LoadedGame& game, std::vector<FrostedIceEntry>& out, const IVec3& relative,
+                              std::uint8_t age, Lcg48Random& random) {
+  IceStaging staging(ice_reads(game), age);
+  LOAM_TRY(frosted_ice::frosted_ice_tick(staging, relative, age, random));
+  out = std::move(staging.changes);
+  return {};
+}
+
+constexpr std::int32_t kWaterColumnDelay = 20;
+constexpr std::int32_t kWaterDelay = 5;
+constexpr std::int32_t kLavaDelay = 30;
+constexpr std::int32_t kFastLavaDelay = 10;
+
+// The age of a frosted ice state with exactly one property, "age", holding 0 to 3.
+std::optional<std::uint8_t> frosted_ice_age(const BlockState& state) {
+  if (state.properties.size() != 1) return std::nullopt;
+  const auto it = state.properties.find("age");
+  if (it == state.properties.end() || it->second.size() != 1 || it->second[0] < '0' || it->second[0] > '3')
+    return std::nullopt;
+  return static_cast<std::uint8_t>(it->second[0] - '0');
+}
+
+BlockState ice_target(const FrostedIceEntry& entry) {
+  if (entry.type == 0) return BlockState{"voxelmoor:frosted_ice", {{"age", std::to_string(entry.value)}}};
+  if (entry.value == 1) return BlockState{"voxelmoor:air", {}};
+  return BlockState{"voxelmoor:water", {{"level", "0"}}};
+}
+
+}  // namespace
+
+TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
+  game.phases.ice_tick = 1;
+  const IVec3& at = tick.payload.position;
+  if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
+  const BlockState* state = block_tick_kinds::state_at(game, at);
+  if (!state || !block_tick_kinds::traits_at(game, at).is(NamedBlock::FrostedIce)) {
+    block_tick_kinds::mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  const std::optional<std::uint8_t> age = frosted_ice_age(*state);
+  if (!age) return TickOutcome::Deferred;
+
+  // The cascade draws from a copy, so that a cascade put back before any commit retries with the
+  // same numbers.
+  const IVec3 relative = *local_from_world(game.world, at);
+  Lcg48Random random = game.randoms.world_random;
+  std::vector<FrostedIceEntry> cascade;
+  if (!frosted_ice_tick(game, cascade, relative, *age, random)) return TickOutcome::Deferred;
+
+  std::vector<std::optional<BlockStateId>> staged(cascade.size());
+  for (std::size_t i = 0; i < cascade.size(); ++i) {
+    const FrostedIceEntry& entry = cascade[i];
+    if (entry.type > 1) continue;
+    const BlockStateId id = intern_block_state(game, ice_target(entry));
+    if (!plan_block_change_if_any(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
+    staged[i] = id;
+  }
+
+  const Lcg48Random before = game.randoms.world_random;
+  game.randoms.world_random = random;
+  block_tick_kinds::mark_chunk(game.ticks, at);
+  game.phases.ice_cascade = 1;
+  // The cascade carries its own ice ticks and their draws; a commit must not schedule another.
+  game.changes.frosted_ice_batch = 1;
+  std::size_t committed = 0;
+  bool stopped = false;
+  for (std::size_t i = 0; i < cascade.size() && !stopped; ++i) {
+    const FrostedIceEntry& entry = cascade[i];
+    if (staged[i]) {
+      const std::optional<BlockChange> plan = plan_block_change_if_any(game, entry.position, *staged[i], false, false);
+      if (!plan) {
+        stopped = true;
+        break;
+      }
+      loam::commit_block_change(game, entry.position, *staged[i], false, std::move(*plan));
+      if (entry.type == 1) recheck_fluid_source(game, entry.position, *staged[i]);
+      ++committed;
+      continue;
+    }
+    switch (entry.type) {
+      case 2: scheduled_ticks::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
+      case 3: stopped = !schedule_water_tick_at(game, entry.position); break;
+      case 4: notify_neighbour_ticks(game, entry.position, entry.value != 0); break;
+      case 5: schedule_bubble_column_tick(game, entry.position, 0, kWaterColumnDelay); break;
+      default: fatal("internal error: entered unreachable code: block changes have a replacement");
+    }
+  }
+  game.phases.ice_cascade = 0;
+  game.changes.frosted_ice_batch = 0;
+  if (!stopped) return TickOutcome::Consumed;
+  if (committed != 0) {
+    game.messages.diagnostics.emplace_back(kIceCascadeChangedText);
+    return TickOutcome::Consumed;
+  }
+  game.randoms.world_random = before;
+  return TickOutcome::Deferred;
+}
+
+TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
+  const IVec3& at = tick.payload.position;
+  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  if (!state) {
+    game.phases.fluid_changed = 1;
+    return TickOutcome::Deferred;
+  }
+  const bool column = tick.payload.variant == 1;
+  if (!block_tick_kinds::traits_at(game, at).is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
+    block_tick_kinds::mark_chunk(game.ticks, at);
+    return TickOutcome::Consumed;
+  }
+  game.phases.fluid_changed = 1;
+  if (!game.installed.bubble_column_tags) return TickOutcome::Deferred;
+  const Shared<BubbleColumnTags> tags = *game.installed.bubble_column_tags;
+  const IVec3 relative = *local_from_world(game.world, at);
+  BubbleStaging staging{game, *tags, {}, {}};
+  const BlockState current = *state;
+  Result<void> staged;
+  if (column) {
+    staged = bubble_column_drag(current) ? bubble_column::column_tick(staging, relative, *tags)
+                                         : Result<void>(fail("unsupported bubble column state"));
+  } else {
+    const Result<std::uint8_t> level = water_state_level(current);
+    staged = level ? bubble_column::water_tick(staging, relative, current, *tags)
+                   : Result<void>(std::unexpected(level.error()));
+  }
+  if (!staged) return TickOutcome::Deferred;
+
+  std::vector<std::optional<BlockStateId>> ids(staging.changes.size());
+  for (std::size_t i = 0; i < staging.changes.size(); ++i) {
+    const BubbleChange& change = staging.changes[i];
+    if (change.kind != BubbleChange::Kind::Block) continue;
+    const BlockStateId id = intern_block_state(game, change.state);
+    if (!plan_block_change_if_any(game, change.position, id, false, false)) return TickOutcome::Deferred;
+    ids[i] = id;
+  }
+  block_tick_kinds::mark_chunk(game.ticks, at);
+  for (std::size_t i = 0; i < staging.changes.size(); ++i) {
+    const BubbleChange& change = staging.changes[i];
+    switch (change.kind) {
+      case BubbleChange::Kind::Block: {
+        if (!ids[i]) fatal("internal error: entered unreachable code");
+        const std::optional<BlockChange> plan = plan_block_change_if_any(game, change.position, *ids[i], false, false);
+        if (!plan) {
+          game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
+          return TickOutcome::Consumed;
+        }
+        loam::commit_block_change(game, change.position, *ids[i], false, std::move(*plan));
+        break;
+      }
+      case BubbleChange::Kind::FluidTick: {
+        const bool lava = change.fluid.fluid == FluidState::Fluid::Lava;
+        const std::int32_t delay = !lava ? kWaterDelay : game.setup.fast_lava ? kFastLavaDelay : kLavaDelay;
+        fluid_ticks::schedule_fluid_tick(game, change.position, change.fluid, delay);
+        break;
+      }
+      case BubbleChange::Kind::ColumnTick:
+        schedule_bubble_column_tick(game, change.position, change.variant, change.delay);
+        break;
+      default: fatal("internal error: entered unreachable code");
+    }
+  }
+  return TickOutcome::Consumed;
+}
+
+}  // namespace loam::staged_cascades

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "session/game/tick/block_tick_kinds.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+inline constexpr std::string_view kIceCascadeChangedText = "frosted ice cascade changed during application";
+inline constexpr std::string_view kBubbleCascadeChangedText = "bubble column changed during application";
+
+// The two kinds whose ticks plan a whole cascade of changes before committing the first.
+namespace staged_cascades {
+
+TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick);
+TickOutcome run_water_column(LoadedGame& game, const DueTick& tick);
+
+}  // namespace staged_cascades
+}  // namespace loam

@@ -1,0 +1,138 @@
+#include "session/game/tick/tick.h"
+
+#include "session/game/actions/item_use_phase.h"
+#include "session/game/player/breathing.h"
+#include "session/game/player/death.h"
+#include "session/game/player/equipment_values.h"
+#include "session/game/player/player_survival.h"
+#include "session/game/player/respawn_point.h"
+#include "session/game/setup/respawn.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/tick/block_tick_runner.h"
+#include "session/game/tick/contacts.h"
+#include "session/game/tick/equipment_phase.h"
+#include "session/game/tick/falling_blocks.h"
+#include "session/game/tick/input_phase.h"
+#include "session/game/tick/landing.h"
+#include "session/game/tick/lodestone_phase.h"
+#include "session/game/tick/movement_prep.h"
+#include "session/game/tick/random_ticks.h"
+#include "session/game/tick/sky_light_phase.h"
+#include "session/game/tick/status_effects.h"
+#include "session/game/tick/travel_phase.h"
+#include "session/game/tick/upkeep.h"
+#include "session/game/world/block_rule_calls.h"
+
+namespace loam {
+
+void LoadedGame::tick() {
+  tick::opening(*this);
+  tick::sky_light_and_relights(*this);
+  tick::scheduled_block_ticks(*this);
+  tick::scheduled_fluid_ticks(*this);
+  tick::random_block_ticks(*this);
+  tick::falling_blocks(*this);
+  if (survival.death.state != kDeathStateAlive) {
+    if (tick::respawn_triggered(*this)) {
+      tick::respawn_step(*this);
+    } else {
+      tick::dead_player_tick(*this);
+    }
+    tick::end(*this);
+    return;
+  }
+  tick::inputs(*this);
+  tick::armour_and_enchantment_effects(*this);
+  tick::lodestone_compasses(*this);
+  tick::item_use_and_equipment(*this);
+  tick::slipperiness(*this);
+  tick::fluids_and_breathing(*this);
+  tick::location_and_status_effects(*this);
+  tick::movement_preparation(*this);
+  tick::travel(*this);
+  tick::fall_and_landing(*this);
+  tick::block_contacts(*this);
+  tick::player_values_and_entities(*this);
+  tick::death_drops(*this);
+  tick::end(*this);
+}
+
+namespace tick {
+
+// Then the block light the commits left waiting, overlapping changes together.
+void sky_light_and_relights(LoadedGame& game) {
+  sky_light_phase::run(game);
+  relight_pending_block_light(game.world, game.changes);
+}
+void scheduled_block_ticks(LoadedGame& game) { block_tick_runner::run_block_ticks(game); }
+void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }
+void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
+
+// Inputs sent while dead are lost; only a respawn request counts.
+bool respawn_triggered(LoadedGame& game) {
+  respawn::trigger(game, respawn::drain_inputs(game.driver.input_ring));
+  loam::update_respawn_availability(game);
+  return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
+}
+
+// A respawn that fails, or waits for the world spawn, leaves the request in place and runs the
+// reduced tick; the next tick tries again.
+void respawn_step(LoadedGame& game) {
+  bool respawned = false;
+  if (Result<void> done = respawn::step(game, respawned); !done) {
+    game.messages.status.push_back(std::string(kCannotRespawn) + done.error().to_string());
+  }
+  if (!respawned) {
+    dead_player_tick(game);
+    return;
+  }
+  respawn::tick_items(game);
+}
+
+void dead_player_tick(LoadedGame& game) {
+  respawn::settle_dead_player(game.player, game.setup, game.opening);
+  respawn::tick_items(game);
+}
+
+void inputs(LoadedGame& game) { input_phase::run(game); }
+void armour_and_enchantment_effects(LoadedGame& game) {
+  equipment_phase::refresh_armor(game);
+  equipment_phase::tick_effects(game);
+}
+void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }
+// Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
+void item_use_and_equipment(LoadedGame& game) {
+  item_use_phase::validate(game);
+  survival::apply_consume_results(game);
+  game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
+  equipment_values::refresh_before_breathing(game);
+  // Chest loot counts equipped luck only for the inventory the tick last refreshed.
+  game.player_phases.equipment_refresh_revision = game.inventory->revision;
+}
+void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
+void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }
+void location_and_status_effects(LoadedGame& game) {
+  status_effects::run(game);
+  equipment_values::refresh_knockback_resistance(game);
+}
+void movement_preparation(LoadedGame& game) { movement_prep::run(game); }
+void travel(LoadedGame& game) { travel_phase::run(game); }
+void fall_and_landing(LoadedGame& game) { landing::run(game); }
+void block_contacts(LoadedGame& game) { contacts::run(game); }
+
+// Dropped items and orbs move within the upkeep; their records reach the client through the frame driver.
+void player_values_and_entities(LoadedGame& game) { upkeep::run(game); }
+
+void death_drops(LoadedGame& game) { death::drops(game); }
+
+// Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
+void end(LoadedGame& game) {
+  // The respawn availability of every tick; a dead player's tick has made it already.
+  if (game.survival.death.state == kDeathStateAlive) loam::update_respawn_availability(game);
+  ++game.driver.ticks_completed;
+  game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
+  game.ticks.restored_tick_chunks.clear();
+}
+
+}  // namespace tick
+}  // namespace loam

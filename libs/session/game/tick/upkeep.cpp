@@ -1,0 +1,217 @@
+#include "session/game/tick/upkeep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <variant>
+
+#include "session/blocks/chest_placement.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/survival.h"
+#include "session/game/actions/item_use_phase.h"
+#include "session/game/player/breathing.h"
+#include "session/game/player/bubble_push.h"
+#include "session/game/player/death.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_control.h"
+#include "session/game/player/player_survival.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/saved_entity_world.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/chest_access.h"
+#include "session/items/attack_cooldown.h"
+#include "world/block_traits.h"
+#include "world/collision.h"
+
+namespace loam::upkeep {
+namespace {
+
+bool creative(const PlayerState& player) { return player.game_mode == 1; }
+
+// The state at a world position with its traits; none (and no block's traits) where it is not loaded.
+const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
+  const std::optional<IVec3> local = relative_position(game, world);
+  if (!local) return nullptr;
+  const auto [loaded, id] = full_chunk_block_at(game, *local);
+  if (!loaded) return nullptr;
+  if (traits != nullptr) *traits = game.world.world->traits(id);
+  return game.world.world->state(id);
+}
+
+bool in_reach(const LoadedGame& game, const IVec3& world) {
+  const std::optional<IVec3> local = relative_position(game, world);
+  return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game.player));
+}
+
+std::string_view property(const BlockState& state, std::string_view key) {
+  const auto it = state.properties.find(std::string(key));
+  return it != state.properties.end() ? std::string_view(it->second) : std::string_view();
+}
+
+std::optional<IVec3> partner_of(const BlockState& state, const IVec3& at) {
+  const std::optional<IVec3> offset = collision::chest_props(state);
+  if (!offset) return std::nullopt;
+  return IVec3{at.x + offset->x, at.y + offset->y, at.z + offset->z};
+}
+
+void publish(LoadedGame& game) {
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  p.view_position = {static_cast<float>(p.position[0]), static_cast<float>(p.position[1]),
+                     static_cast<float>(p.position[2])};
+  // The client's copy of the player, which the look target also reads. The look goes with it: the
+  // window turns its camera from this copy at every new snapshot, so a stale look would undo the
+  // mouse and leave the view facing away from where the player walks.
+  p.placement.x = p.view_position[0];
+  p.placement.y = p.view_position[1];
+  p.placement.z = p.view_position[2];
+  p.placement.yaw = p.yaw;
+  p.placement.pitch = p.pitch;
+  p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
+  p.placement.pose = p.pose;
+  s.shown_on_ground = p.on_ground;
+
+  PlayerView& v = p.view;
+  v.previous_position = v.current_position;
+  v.current_position = p.position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height += (game.opening.eye_height - v.current_eye_height) * 0.5f;
+  float f = p.walking_speed == 0.0f ? 1.0f : (game.opening.movement_speed / p.walking_speed + 1.0f) * 0.5f;
+  if (game.opening.flying != 0) f *= 1.1f;
+  const float target = 1.0f + (f - 1.0f) * game.setup.fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
+}
+
+void settle_pose(LoadedGame& game) {
+  PlayerState& p = game.player;
+  const auto fits = [&](double height) {
+    const std::array<double, 6> box{
+        p.position[0] - kPlayerHalfWidth + game.world.origin.x, p.position[1] + game.world.origin.y,
+        p.position[2] - kPlayerHalfWidth + game.world.origin.z, p.position[0] + kPlayerHalfWidth + game.world.origin.x,
+        p.position[1] + height + game.world.origin.y,           p.position[2] + kPlayerHalfWidth + game.world.origin.z};
+    return scan_blocks(game, box);
+  };
+  const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
+                                fits(static_cast<double>(0.6f))};
+  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
+                     fit);
+  game.player_phases.shift_key_down = p.actions.sneaking;
+}
+
+void close_screen_out_of_reach(LoadedGame& game) {
+  if (screen_stays_open(game)) return;
+  std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen();
+  if (!returned) return;
+  for (ItemStack& stack : *returned)
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, true);
+}
+
+void attack_charge(LoadedGame& game) {
+  PlayerState& p = game.player;
+  AttackCooldown& cooldown = p.actions.attack_cooldown;
+  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+                                                                : Shared<EnchantmentRegistry>::make());
+  if (Result<void> refreshed = attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false,
+                                                        game.location_effects.state);
+      !refreshed) {
+    game.messages.status.push_back("player attack speed equipment: " + refreshed.error().to_string());
+  }
+  PlayerAttackIndicator& indicator = game.player_phases.attack_indicator;
+  float progress = 1.0f;
+  if (cooldown.value) {
+    const float per_charge = 20.0f / static_cast<float>(*cooldown.value);
+    indicator.active = 1;
+    indicator.strength = std::clamp(static_cast<float>(cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+  } else {
+    indicator.active = 0;
+    indicator.strength = 1.0f;
+  }
+  const ActiveItemUse& use = p.active_use;
+  indicator.use_ticks = use.started;
+  indicator.use_kind = use.state == kNoItemUse ? 2 : use.state == 4 ? 1 : 0;
+  p.hands.tick(*game.inventory, progress);
+}
+
+void food(LoadedGame& game) {
+  if (game.survival.death.state != kDeathStateAlive) return;
+  HealthAndFood& h = game.survival.health_and_food;
+  const FoodStepAnswer answer = survival::food_exhaustion_step(
+      game.survival.health_and_food, game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty);
+  if (answer.kind == kFoodStarving) {
+    bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
+  } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
+    h.health = std::min(h.max_health, std::max(0.0f, h.health + answer.amount));
+  }
+  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f))
+    death::record_death(game, DeathCause::Starvation);
+}
+
+}  // namespace
+
+std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
+                       const std::array<bool, 3>& fits) {
+  if (spectator) return 0;
+  if (swimming) return 3;
+  if (!fits[2]) return pose;
+  if (fits[0] && (!sneaking || flying)) return 0;
+  if (fits[1]) return 1;
+  return 2;
+}
+
+FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {
+  return survival::food_exhaustion_step(h, natural_regeneration, difficulty);
+}
+
+bool screen_stays_open(const LoadedGame& game) {
+  const InventoryScreen& screen = game.inventory->screen;
+  if (const auto* table = std::get_if<CraftingTableScreen>(&screen)) {
+    BlockTraits traits;
+    const BlockState* state = block_at_world(game, table->position, &traits);
+    return state != nullptr && traits.is(NamedBlock::CraftingTable) && in_reach(game, table->position);
+  }
+  if (const auto* chest = std::get_if<ChestScreen>(&screen)) {
+    BlockTraits traits;
+    const BlockState* state = block_at_world(game, chest->position, &traits);
+    return state != nullptr && traits.has(BlockFlag::Chest) && property(*state, "type") == "single" &&
+           in_reach(game, chest->position);
+  }
+  if (const auto* pair = std::get_if<DoubleChestScreen>(&screen)) {
+    BlockTraits first_traits;
+    const BlockState* first = block_at_world(game, pair->position, &first_traits);
+    const BlockState* second = block_at_world(game, pair->second_position);
+    if (first == nullptr || second == nullptr || !first_traits.has(BlockFlag::Chest) ||
+        property(*first, "type") != "right")
+      return false;
+    if (partner_of(*first, pair->position) != pair->second_position) return false;
+    if (!is_matching_left_half(*first, collision::chest_props(*first), *second)) return false;
+    return in_reach(game, pair->position);
+  }
+  return true;
+}
+
+void run(LoadedGame& game) {
+  settle_pose(game);
+  publish(game);
+  close_screen_out_of_reach(game);
+  chest_access::close_chest(game);
+
+  const Shared<PlayerInventory> before = game.inventory;
+  entity_ticks::tick_items(game, true, entity_rain_state(game.restores));
+  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
+  const bool alive = game.survival.death.state == kDeathStateAlive;
+  (void)tick_experience_orbs(game, alive);
+
+  if (game.survival.death.state == kDeathStateAlive) {
+    item_use_phase::tick(game);
+    survival::apply_consume_results(game);
+  }
+  game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
+  attack_charge(game);
+  food(game);
+}
+
+}  // namespace loam::upkeep

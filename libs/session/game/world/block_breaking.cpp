@@ -1,0 +1,197 @@
+#include "session/game/world/block_breaking.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "session/blocks/block_breaking.h"
+#include "session/blocks/block_reads.h"
+#include "session/blocks/slabs_stairs.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_damage.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_loot.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/game_events.h"
+#include "session/items/durability.h"
+#include "session/residency/game_world.h"
+#include "world/block_traits.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+constexpr double kReach = 5.0;
+constexpr std::uint8_t kCreative = 1;
+
+bool is_air_or_fluid(const BlockTraits& traits) {
+  return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
+}
+
+bool has_tool_component(const ItemStack& stack) { return stack.components.compound_get("voxelmoor:tool") != nullptr; }
+
+// Blocks that break without wearing the tool: crops and honey, and stairs and slabs of no hardness.
+bool costs_wear(const std::optional<BlockMiningClass>& cls) {
+  if (!cls) return true;
+  if (cls->code == 6 || cls->code == 7) return false;
+  if (cls->code == 25 || cls->code == 26) return cls->first != 0;
+  return true;
+}
+
+}  // namespace
+
+namespace block_breaking {
+
+std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
+                                                 const std::optional<ItemStack>& held,
+                                                 const std::optional<BlockMiningClass>& mining_class) {
+  if (!mining_class) return std::nullopt;
+  if (held && has_tool_component(*held)) {
+    if (!installed.mining_tags) return std::nullopt;
+    return tools::tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
+  }
+  const ItemStack* stack = held ? &*held : nullptr;
+  if (!installed.mining_tags) return tools::mining_speed(*mining_class, stack);
+  const auto& flags = (*installed.mining_tags)->block_flags;
+  const auto entry = flags.find(block_name);
+  if (entry == flags.end()) return std::nullopt;
+  return tools::mining_evaluation(*mining_class, stack, entry->second);
+}
+
+}  // namespace block_breaking
+
+std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
+  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+                                  player_actions::view_direction(game.player), kReach);
+  if (!hit.hit()) return std::nullopt;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
+  if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;
+  const BlockStateId id = block_at(game, *at);
+  const BlockState* state = game.world.world->state(id);
+  if (state == nullptr) return std::nullopt;
+  if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
+      !(game.player.game_mode == kCreative && game.restores.commands_allowed != 0))
+    return std::nullopt;
+
+  MiningTarget target;
+  target.position = *at;
+  target.state = id;
+  return target;
+}
+
+void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
+  PlayerInventory& owned = PlayerInventory::make_mut(game.inventory);
+  const ItemStack* before = owned.slot(kind, index);
+  const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
+  const bool broke = inventory::damage_held_item(owned, kind, index, amount, game.randoms.world_random);
+  if (broke && copy && game.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(game, *copy);
+}
+
+void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
+  const std::optional<IVec3> relative = local_from_world(game.world, world_position);
+  if (!relative || !chunk_full_at(game, world_position.x, world_position.z)) return;
+  const BlockStateId id = block_at(game, world_position);
+  const BlockState* stored = game.world.world->state(id);
+  if (stored == nullptr) return;
+  const BlockState state = *stored;
+  const std::string& name = state.name;
+
+  if (collision::banner_props(state)) {
+    destroy_banner(game, *relative, id, true);
+    return;
+  }
+  if (!is_air_or_fluid(game.world.world->traits(id)) && !edge_chunks_full(game, *relative)) return;
+  if (game.world.world->traits(id).has(BlockFlag::Chest)) {
+    destroy_chest(game, *relative, id);
+    return;
+  }
+
+  const std::optional<ItemStack> held =
+      game.inventory->selected_slot < kMainSlots ? game.inventory->main[game.inventory->selected_slot] : std::nullopt;
+  const std::optional<BlockMiningClass> cls = tools::block_mining_class(name);
+  std::optional<ToolEvaluation> evaluation;
+  if (cls) {
+    evaluation = block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{cls->code, 0, 0});
+  }
+
+  const bool creative = game.player.game_mode == kCreative;
+  const BreakFamily family = break_family(game, id, state);
+  if (family == BreakFamily::Invalid) return;
+  bool drops = false;
+  bool handled = false;
+  if (family == BreakFamily::Special) {
+    if (!creative && !evaluation) return;
+    handled = true;
+    drops = !creative && evaluation && evaluation->correct_for_drops;
+  } else if (game.installed.block_loot_tables && evaluation) {
+    handled = true;
+    drops = !creative && evaluation->correct_for_drops;
+  }
+
+  if (drops) {
+    if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
+    if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
+    Result<BlockLootRoll> preflight = game.loot_rolls.block(game, id, held, true);
+    if (!preflight) {
+      game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
+      return;
+    }
+    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
+  }
+
+  BlockStateId replacement = game.blocks.air;
+  const auto waterlogged = state.properties.find("waterlogged");
+  const bool waterlogged_slab =
+      slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
+  const bool holds_water = [&] {
+    if (!stairs_kind(name) && !game.world.world->traits(id).is(NamedBlock::Ladder)) return false;
+    const std::optional<FluidState> fluid = ticking_fluid(game, id);
+    return fluid && fluid->fluid == FluidState::Fluid::Water;
+  }();
+  if (waterlogged_slab || holds_water)
+    replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
+
+  BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
+  if (plan.empty()) return;
+  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
+  commit_block_change(game, *relative, replacement, true, std::move(plan));
+
+  if (costs_wear(cls)) {
+    const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;
+    if (!creative && amount != 0)
+      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, amount);
+  }
+
+  if (drops) {
+    // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
+    // can still fail: it then drops nothing and is reported instead of stopping the program.
+    Result<BlockLootRoll> roll = game.loot_rolls.block(game, id, held, true);
+    if (roll) {
+      drop_block_loot(game, world_position, std::nullopt, std::move(roll->stacks));
+    } else {
+      game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
+    }
+  } else if (!handled) {
+    items::roll_and_drop_block_loot(game.items, world_position, name, held ? &*held : nullptr, game.player.game_mode,
+                                    game.opening_rules.block_drops, installed_loot_tables(game.installed), std::nullopt,
+                                    evaluation);
+  }
+
+  if (!creative && evaluation && evaluation->correct_for_drops) {
+    const EnchantmentRegistry* enchantments = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
+    Result<std::optional<std::int32_t>> bonus =
+        inventory::block_experience_bonus(name, held ? &*held : nullptr, enchantments, game.randoms.world_random);
+    if (!bonus) {
+      game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
+    } else if (*bonus && game.opening_rules.block_drops && **bonus > 0) {
+      loam::spawn_experience_orbs(
+          game.orbs, DVec3{world_position.x + 0.5, world_position.y + 0.5, world_position.z + 0.5}, **bonus);
+    }
+  }
+}
+
+}  // namespace loam

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "core/random.h"
+#include "gamedata/block_loot.h"
+#include "persistence/nbt_tag.h"
+#include "persistence/random_sequences.h"
+#include "session/blocks/rule_records.h"
+#include "session/game/state/restore.h"
+#include "session/game/state/tick_state.h"
+#include "session/items/item_stack.h"
+#include "session/residency/world_tables.h"
+#include "world/block_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// The installed block loot tables, or null when the game has none.
+const BlockLootTables* installed_loot_tables(const WorldTables& installed);
+
+// A block's loot, drawn from the world random or the table's sequence: the advance is in the game
+// at once, and restoring the roll's staged state undoes it.
+Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                      bool player);
+Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
+                                             const std::optional<ItemStack>& tool, bool player,
+                                             const NbtTag& components);
+// The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
+Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
+                                                         BlockStateId state, const std::optional<ItemStack>& tool,
+                                                         bool player, const NbtTag& components,
+                                                         const BlockLootTables& tables, RandomSource& random);
+// The rolls a broken block's loot takes after its preflight, which the game's own tables answer as the
+// preflight did. A test installs its own to script the failure that only a changed table could give.
+struct BlockLootRolls {
+  std::function<Result<BlockLootRoll>(LoadedGame&, BlockStateId, const std::optional<ItemStack>&, bool)> block =
+      roll_block_loot;
+  std::function<Result<std::vector<ItemStack>>(const LoadedGame&, std::string_view, BlockStateId,
+                                               const std::optional<ItemStack>&, bool, const NbtTag&,
+                                               const BlockLootTables&, RandomSource&)>
+      block_entity = roll_block_loot_with_tool;
+};
+// Spawns rolled stacks at a block (world coordinates), at `face` when given.
+void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face, std::vector<ItemStack> stacks);
+// Spawns the drops of a block a consequence removed (world coordinates).
+void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
+void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom staged);
+// Positions relative to the world origin.
+void destroy_banner(LoadedGame& game, const IVec3& position, BlockStateId id, bool by_player);
+void destroy_chest(LoadedGame& game, const IVec3& position, BlockStateId id);
+
+}  // namespace loam

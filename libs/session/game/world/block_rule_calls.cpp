@@ -1,0 +1,354 @@
+#include "session/game/world/block_rule_calls.h"
+
+#include <utility>
+
+#include "core/error.h"
+#include "session/blocks/attached_support.h"
+#include "session/blocks/block_reads.h"
+#include "session/blocks/block_uses.h"
+#include "session/blocks/bubble_columns.h"
+#include "session/blocks/farmland.h"
+#include "session/blocks/fluid_cells.h"
+#include "session/blocks/frosted_ice.h"
+#include "session/blocks/leaves.h"
+#include "session/blocks/movement_queries.h"
+#include "session/blocks/redstone_lamp.h"
+#include "session/blocks/redstone_signal.h"
+#include "session/blocks/relight.h"
+#include "session/blocks/replaceable.h"
+#include "session/entities/block_loot_drops.h"
+#include "session/entities/movement.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_breaking.h"
+#include "session/game/world/block_loot.h"
+#include "session/game/world/block_ticks.h"
+#include "session/game/world/cascade.h"
+#include "session/game/world/placement.h"
+#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/spawn_chunks.h"
+#include "session/game/world/world_phases.h"
+
+namespace loam {
+
+namespace {
+
+const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
+                                   BlockTraits* traits = nullptr) {
+  const auto [ok, id] = loam::full_chunk_block_at(game, relative);
+  loaded = ok;
+  if (!ok) return nullptr;
+  if (traits != nullptr) *traits = game.world.world->traits(id);
+  return game.world.world->state(id);
+}
+
+// The view ray over the saved world, started from the eye narrowed to 32 bits.
+using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, const std::array<float, 3>&, float,
+                                                   const SavedBlockView&);
+RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                       double reach, SavedRayCast cast) {
+  const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(game));
+  if (!hit) return RayHit{};
+  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+}
+
+}  // namespace
+
+// Outline shapes, not collision shapes: a player aims at what the selection box shows.
+SavedBlockView saved_block_view(const LoadedGame& game) {
+  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
+                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
+}
+
+Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+                                                        const BlockState& clicked, std::string_view face,
+                                                        const IVec3& position) {
+  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
+  std::optional<TransformationResult> found =
+      LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
+  if (!found) return std::optional<TransformOutcome>{};
+  // A result that updates from its neighbours is the one whose soil the block above may cover.
+  return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
+                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
+}
+
+IceReads ice_reads(const LoadedGame& game) {
+  return IceReads{BlockReads(game),
+                  game.changes,
+                  game.opening_rules.sky_light_configured,
+                  game.opening_rules.has_skylight,
+                  game.setup.water_evaporation,
+                  game.restores.world_clocks};
+}
+
+RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather) {
+  RainQuery query;
+  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
+  query.dimension_parameter = game.setup.precipitation_second;
+  query.heightmaps = &*game.world.heightmaps;
+  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
+  query.world = &*game.world.world;
+  query.base = base;
+  query.surface = game.opening_rules.has_skylight;
+  query.weather = weather;
+  return query;
+}
+
+FarmlandReads farmland_reads(const LoadedGame& game) {
+  Rain weather = Rain::Unknown;
+  if (game.restores.weather_participation == 0) {
+    weather = Rain::Dry;
+  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
+    weather = game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
+  }
+  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
+}
+
+SignalReads signal_reads(const LoadedGame& game) {
+  return SignalReads{BlockReads(game), game.chests.placed, game.chests.open_trapped};
+}
+
+bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
+  return items::check_block_loot(block_name, components, installed_loot_tables(game_.installed)).has_value();
+}
+
+void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
+  scheduled_ticks::schedule_frosted_ice_tick(game_, relative, delay);
+}
+
+BlockStateId GameChangeHooks::intern_block_state(BlockState state) {
+  return loam::intern_block_state(game_, std::move(state));
+}
+
+void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
+  loam::schedule_redstone_lamp_tick(game_, relative);
+}
+
+void GameChangeHooks::drain_block_changes() { loam::drain_block_changes(game_); }
+
+BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
+  return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
+                        loot_check};
+}
+
+BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks) {
+  return BlockWrites{game.world,
+                     game.blocks,
+                     game.states,
+                     game.installed,
+                     game.changes,
+                     game.residency.sculk,
+                     game.heightmap,
+                     game.rule_caches.light_change_memo,
+                     game.randoms.world_random,
+                     game.setup.random_sequences,
+                     game.messages.warnings,
+                     loot_check,
+                     hooks};
+}
+
+// The game's members whose rules live with the blocks: each builds the narrow context its rule takes
+// from the game's own sub-states and calls it.
+
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
+                                                  std::int32_t max_y, const IVec3& offset, BlockStateId air) {
+  return BlockReads::full_chunk_block_at(world, origin, min_y, max_y, offset, air);
+}
+
+std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset) {
+  return BlockReads(game).full_chunk_block_at(offset);
+}
+
+BlockStateId block_at(const LoadedGame& game, const IVec3& position) { return BlockReads(game).block_at(position); }
+
+bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+  return BlockReads(game).chunk_full_at(x, z);
+}
+
+std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute) {
+  return BlockReads(game).relative_position(absolute);
+}
+
+std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id) {
+  return BlockReads(game).known_stairs_octants(id);
+}
+
+std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id) {
+  return BlockReads(game).ticking_fluid(id);
+}
+
+FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
+  return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
+}
+
+void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
+                        std::uint8_t level) {
+  relight::record_block_light(world, changes, absolute, kind, level);
+}
+
+void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute) {
+  relight::relight_captured_range(world, changes, absolute);
+}
+
+void relight_pending_block_light(GameWorld& world, BlockChangeState& changes) {
+  relight::relight_pending_block_light(world, changes);
+}
+
+BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
+  return redstone_signal::block_signal_at(signal_reads(game), position, d);
+}
+
+SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
+  return redstone_signal::signal_at(signal_reads(game), position, d);
+}
+
+std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position) {
+  return redstone_lamp::has_power(signal_reads(game), position);
+}
+
+BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                              bool replace_banner) {
+  const GameLootCheck loot_check(game);
+  return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
+}
+
+void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
+                         BlockChange change) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  pipeline::commit(writes, position, new_id, with_updates, std::move(change));
+}
+
+bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  return pipeline::set_with_updates(writes, position, new_id);
+}
+
+bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
+  if (!set_block_with_updates(game, position, new_id)) return false;
+  placement::emit_block_place_event(game, position);
+  return true;
+}
+
+bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
+}
+
+FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position) {
+  return farmland::moisture_step(farmland_reads(game), position);
+}
+
+bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                         std::span<const std::uint64_t> cells) {
+  return farmland::needs_tick(farmland_reads(game), chunk_x, chunk_z, section_y, cells);
+}
+
+bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  return leaves::recompute_distance(writes, position);
+}
+
+void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
+  const GameLootCheck loot_check(game);
+  GameChangeHooks hooks(game);
+  BlockWrites writes = block_writes(game, loot_check, hooks);
+  redstone_lamp::update(writes, signal_reads(game), position);
+}
+
+void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
+  if (bubble_columns::source_water_needs_tick(game, position, state))
+    loam::schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
+}
+
+// Interning reaches every per-state table of the game, so it stays with the game.
+BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
+  // Looking first keeps a known state from copying a world that a client snapshot shares.
+  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
+  const std::size_t before = game.world.world->block_states.size();
+  LoadedWorld& w = game.world_mut();
+  const BlockStateId id = w.intern_state(std::move(state));
+  if (w.block_states.size() == before) return id;
+  if (w.state(id) == nullptr) fatal("new state is interned");
+  spawn_chunks::extend_state_tables(game);
+  return id;
+}
+
+bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
+  const IVec3& o = game.world.origin;
+  const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
+  const MovementQueryContext context = movement_query_context(game);
+  // The pose checks ask this of the player's box several times a tick; one reader serves its cells.
+  FullChunkReader reader(*context.world, context.base, context.min_y, context.max_y, context.air);
+  const auto boxes = [&](const IVec3& cell) { return collision_boxes_at(context, reader, cell); };
+  return movement::box_is_free(local, BlockShapeSource::of(boxes));
+}
+
+RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+                    double reach) {
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block);
+}
+
+// The use ray also stops at fluid sources.
+RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+                            const std::array<float, 3>& direction, double reach) {
+  return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
+}
+
+std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(block_interaction_kind(*block));
+}
+
+std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block));
+}
+
+bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
+  const std::optional<IVec3> relative = local_from_world(game.world, position);
+  if (!relative) return false;
+  return loam::place_block_with_event(game, *relative, loam::intern_block_state(game, std::move(state)));
+}
+
+std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
+                                                    bool with_updates, bool replace_banner) {
+  BlockChange change = loam::plan_block_change(game, relative, state, with_updates, replace_banner);
+  if (change.empty()) return std::nullopt;
+  return change;
+}
+
+// Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
+bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
+  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  if (!relative) return false;
+  const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
+  return placement::placement_unobstructed(game, game.falling.blocks, *relative, std::span(&box, 1));
+}
+
+float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  return state != nullptr && traits.is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
+}
+
+// The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
+std::uint8_t climbable_code_at(const LoadedGame& game, const IVec3& position) {
+  bool loaded = false;
+  BlockTraits traits;
+  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  if (!loaded || state == nullptr) return 2;
+  if (game.installed.climbable_tag)
+    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
+               ? 1
+               : 0;
+  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? 1 : 0;
+}
+
+}  // namespace loam

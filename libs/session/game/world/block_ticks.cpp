@@ -1,0 +1,63 @@
+#include "session/game/world/block_ticks.h"
+
+#include <string>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "session/blocks/block_ticks.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/scheduled_ticks.h"
+
+namespace loam {
+namespace {
+
+// The one scheduling path of every block tick family: the sequence number is spent even when the
+// position is already pending, so the chunk container sees every request in order.
+template <typename Payload, typename MakePayload>
+void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& relative, std::string_view name,
+                     std::int32_t delay, MakePayload make_payload) {
+  const std::optional<IVec3> checked = world_from_local(game.world, relative);
+  if (!checked) return;
+  const IVec3 absolute = *checked;
+  TickQueues& queues = game.scheduled.queues;
+  const std::int64_t sequence = queues.next_sub_tick++;
+  Payload payload = make_payload(absolute);
+  const bool already = !family.payloads.insert(payload).second;
+  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), name, absolute, delay,
+                                       sequence, already);
+  if (already) return;
+  game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
+  const std::uint64_t order = queues.insertion_counter++;
+  family.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, sequence, order},
+                                std::move(payload));
+}
+
+}  // namespace
+
+void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& position, std::uint8_t kind) {
+  if (kind >= kFallingBlockNames.size()) return;
+  schedule_family(game, game.scheduled.queues.falling_block, position, kFallingBlockNames[kind], kFallingBlockDelay,
+                  [kind](const IVec3& p) {
+                    return VariantTickPayload{p, kind};
+                  });
+}
+
+void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_view name) {
+  schedule_family(game, game.scheduled.queues.leaves, position, name, kLeavesDelay, [name](const IVec3& p) {
+    return NamedTickPayload{std::string(name), p};
+  });
+}
+
+void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind) {
+  const std::string_view name = kind == 0 ? "voxelmoor:dirt_path" : "voxelmoor:farmland";
+  schedule_family(game, game.scheduled.queues.farmland_path, position, name, kSoilDelay, [kind](const IVec3& p) {
+    return VariantTickPayload{p, static_cast<std::uint8_t>(kind != 0)};
+  });
+}
+
+void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position) {
+  schedule_family(game, game.scheduled.queues.redstone_lamp, position, "voxelmoor:redstone_lamp", kRedstoneLampDelay,
+                  [](const IVec3& p) { return p; });
+}
+
+}  // namespace loam

@@ -1,0 +1,320 @@
+#include "session/game/world/chest_access.h"
+
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "core/error.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/block_loot.h"
+#include "session/blocks/block_reads.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/game_events.h"
+#include "session/game/world/opened_chest_loot.h"
+#include "world/block_traits.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+using chest_access::chest_block_at;
+using chest_access::chest_centre;
+
+constexpr std::uint8_t kSpectatorMode = 3;
+
+bool is_chest_name_of(const BlockState* state) {
+  return state != nullptr && block_traits::classify(state->name).has(BlockFlag::Chest);
+}
+
+std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
+  const auto it = state.properties.find(std::string(key));
+  if (it == state.properties.end()) return std::nullopt;
+  return it->second;
+}
+
+std::array<std::optional<ItemStack>, kChestSlots> screen_slots(const SavedChest& chest) {
+  std::array<std::optional<ItemStack>, kChestSlots> slots;
+  for (std::size_t i = 0; i < kChestSlots; ++i) slots[i] = chest.items[i];
+  return slots;
+}
+
+// The partner half of a "left" or "right" chest: it must mirror the used half exactly, or the chest
+// does not open at all rather than opening as a single one.
+std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game, const IVec3& at,
+                                                         const BlockState& used, std::string_view type) {
+  const std::optional<IVec3> offset = collision::chest_props(used);
+  if (!offset) return std::nullopt;
+  const std::optional<IVec3> partner = checked_add(at, *offset);
+  const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
+  if (!relative || !chest_access::chest_can_open(game, *relative)) return std::nullopt;
+  const auto [loaded, state] = chest_block_at(game, *partner);
+  if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
+  if (property(*state, "facing") != property(used, "facing")) return std::nullopt;
+  if (property(*state, "type") != std::optional<std::string_view>(type == "left" ? "right" : "left")) {
+    return std::nullopt;
+  }
+  const std::optional<IVec3> back = collision::chest_props(*state);
+  if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
+  Result<std::optional<SavedChest>> record = chest_access::load_chest_record(game, *partner, true);
+  if (!record || !*record) return std::nullopt;
+  return std::pair{*partner, std::move(**record)};
+}
+
+}  // namespace
+
+namespace chest_access {
+
+void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
+  if (game.player.game_mode == kSpectatorMode) return;
+  const auto [loaded, state] = chest_block_at(game, position);
+  if (!loaded || !is_chest_name_of(state)) return;
+  if (property(*state, "type") != std::optional<std::string_view>(partner ? "right" : "single")) return;
+  const DVec3 centre = chest_centre(position, partner);
+  Lcg48Random& random = game.randoms.world_random;
+  const std::uint64_t next = (random.state() * Lcg48Random::kMultiplier + Lcg48Random::kAddend) & Lcg48Random::kMask;
+  random = Lcg48Random::from_state(next);
+  const float pitch = static_cast<float>(next >> 24) * 0x1p-24f * 0.1f + 0.9f;
+  const std::uint64_t sequence = game.queues.next_serial();
+  game.queues.chest_sounds.push(ChestSound{centre[0], centre[1], centre[2], game.driver.ticks_completed, sequence,
+                                           pitch, open ? std::uint8_t{1} : std::uint8_t{0}});
+}
+
+void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
+  if (game.player.game_mode == kSpectatorMode || game.residency.sculk.sensors.empty()) return;
+  const auto [loaded, state] = chest_block_at(game, position);
+  if (!loaded || !is_chest_name_of(state)) return;
+  const std::optional<IVec3> relative = relative_position(game, position);
+  if (!relative) return;
+  game_events::emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
+                                       *relative);
+}
+
+void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
+  const auto [loaded, state] = chest_block_at(game, position);
+  const bool trapped = loaded && state != nullptr && block_traits::named_block(state->name) == NamedBlock::TrappedChest;
+  if (open) {
+    if (!trapped || !game.chests.open_trapped.insert(position).second) return;
+  } else {
+    if (game.chests.open_trapped.erase(position) == 0 || !trapped) return;
+  }
+  const std::optional<IVec3> p = relative_position(game, position);
+  if (!p) fatal("open chest lies within the world's range");
+  static constexpr std::array<IVec3, 6> kAround{IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
+                                                IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
+  const auto update_round = [&](const IVec3& centre) {
+    for (const IVec3& d : kAround) {
+      const std::optional<IVec3> n = checked_add(centre, d);
+      if (!n) continue;
+      loam::update_redstone_lamp(game, *n);
+    }
+  };
+  update_round(*p);
+  IVec3 below = *p;
+  if (__builtin_sub_overflow(p->y, 1, &below.y)) return;
+  update_round(below);
+}
+
+void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+                           const std::optional<IVec3>& partner, std::optional<NbtTag> title) {
+  const std::uint64_t sequence = queues.next_serial();
+  const DVec3 centre = chest_centre(position, partner);
+  chests.locked_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
+      std::move(title), driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
+  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
+}
+
+}  // namespace chest_access
+
+bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
+  if (!at || !chest_access::chest_can_open(game, position)) return false;
+  const auto [loaded, state] = chest_block_at(game, *at);
+  if (!loaded || state == nullptr) return false;
+  // A copy: the lamp updates of a trapped chest may change the world's registry later on.
+  const BlockState used = *state;
+  Result<std::optional<SavedChest>> loaded_record = chest_access::load_chest_record(game, *at, true);
+  if (!loaded_record || !*loaded_record) return false;
+  SavedChest record = std::move(**loaded_record);
+
+  const std::optional<std::string_view> type = property(used, "type");
+  std::optional<std::pair<IVec3, SavedChest>> partner;
+  if (type == "left" || type == "right") {
+    partner = find_partner(game, *at, used, *type);
+    if (!partner) return false;
+  } else if (type != "single") {
+    return false;
+  }
+
+  // The right half comes first in the screen, in the loot order and in the title.
+  const bool used_is_left = type == "left";
+  SavedChest& first = used_is_left ? partner->second : record;
+  SavedChest* second = partner ? (used_is_left ? &record : &partner->second) : nullptr;
+  const IVec3 first_at = used_is_left ? partner->first : *at;
+  std::optional<IVec3> second_at;
+  if (partner) second_at = used_is_left ? *at : partner->first;
+
+  const bool spectator = game.player.game_mode == kSpectatorMode;
+  const PlayerInventory& current = *game.inventory;
+  const ItemStack* held = current.selected_slot < kHotbarSlots && current.main[current.selected_slot]
+                              ? &*current.main[current.selected_slot]
+                              : nullptr;
+  std::optional<ItemTags> tags;
+  if (game.installed.recipes) tags = ItemTags::of(**game.installed.recipes);
+  const ItemRegistry* registry = game.installed.item_registry ? game.installed.item_registry->get() : nullptr;
+  const ItemTags* active_tags = tags ? &*tags : nullptr;
+  const Result<bool> used_opens = saved_chest::read_lock(record, held, spectator, active_tags, registry);
+  if (!used_opens) return false;
+  bool partner_opens = true;
+  if (partner) {
+    const Result<bool> opens = saved_chest::read_lock(partner->second, held, spectator, active_tags, registry);
+    if (!opens) return false;
+    partner_opens = *opens;
+  }
+  if (!*used_opens || !partner_opens) {
+    chest_access::chest_locked_feedback(game.driver, game.queues, game.chests, *at,
+                                        partner ? std::optional<IVec3>(partner->first) : std::nullopt,
+                                        chest_access::chest_title(*first.block_entity, second));
+    return false;
+  }
+
+  StagedSequences staged;
+  Lcg48Random working = game.randoms.world_random;
+  for (SavedChest* half : {&first, second}) {
+    if (half == nullptr) continue;
+    if (half == &record ? !generate_chest_loot(game, *half, staged, working)
+                        : !generate_partner_loot(game, *half, staged, working))
+      return false;
+  }
+
+  PlayerInventory opened = current.clone();
+  const bool accepted =
+      second ? opened.open_container_with_items(first_at, *second_at, screen_slots(first), screen_slots(*second))
+             : opened.open_chest(first_at, screen_slots(first));
+  if (!accepted) return false;
+  game.randoms.world_random = working;
+  opened.set_container_name(chest_access::chest_title(*first.block_entity, second));
+  PlayerInventory::make_mut(game.inventory) = std::move(opened);
+
+  const std::array<std::pair<IVec3, SavedChest*>, 2> halves{std::pair{first_at, &first},
+                                                            std::pair{second_at.value_or(first_at), second}};
+  for (const auto& [half_at, half] : halves) {
+    if (half != nullptr && saved_chest::is_changed(*half)) game.chests.changed_chunks.insert(chunk_of(half_at));
+  }
+  for (const auto& [half_at, half] : halves) {
+    if (half != nullptr) game.chests.records.insert_or_assign(half_at, std::move(*half));
+  }
+
+  chest_access::play_chest_sound(game, first_at, second_at, true);
+  if (!spectator) {
+    chest_access::emit_container_event(game, first_at, true);
+    chest_access::update_trapped_chest(game, first_at, true);
+    if (second_at) {
+      chest_access::emit_container_event(game, *second_at, true);
+      chest_access::update_trapped_chest(game, *second_at, true);
+    }
+  }
+
+  if (!staged.empty()) {
+    auto& captured = game.setup.random_sequences;
+    if (!captured || !*captured) fatal("a staged sequence has a source");
+    RandomSequences& sequences = (*captured)->first;
+    for (const auto& [id, state_after] : staged) {
+      if (!sequences.store(id.to_string(), state_after)) fatal("validated random sequence identifier");
+    }
+  }
+  return true;
+}
+
+Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGame& game, const IVec3& position,
+                                                                  bool allow_pending_loot) {
+  const auto [loaded, state] = chest_block_at(game, position);
+  if (!loaded || state == nullptr) return fail("chest block is not loaded");
+  if (!is_chest_name_of(state)) return std::optional<SavedChest>{};
+  const std::optional<std::string_view> facing = property(*state, "facing");
+  const std::optional<std::string_view> waterlogged = property(*state, "waterlogged");
+  if (!facing || (*facing != "north" && *facing != "south" && *facing != "west" && *facing != "east") || !waterlogged ||
+      (*waterlogged != "true" && *waterlogged != "false"))
+    return fail("unsupported chest block state");
+  const std::optional<std::string_view> type = property(*state, "type");
+  if (!type || (*type != "single" && *type != "left" && *type != "right")) return fail("unsupported chest type");
+
+  const auto held = game.chests.records.find(position);
+  if (game.chests.placed.contains(position)) {
+    if (held == game.chests.records.end()) return fail("placed chest data is unavailable");
+    const NbtTag* id = held->second.block_entity->compound_get("id");
+    if (id == nullptr || id->string() == nullptr || !tarn::eq_str(*id->string(), state->name))
+      return fail("placed chest block entity does not match its block");
+    return std::optional<SavedChest>(held->second);
+  }
+
+  const ChunkPos chunk = chunk_of(position);
+  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  if (entities == nullptr) return fail("block entity chunk is unavailable");
+  std::optional<SavedChest> saved = LOAM_TRY(read_chest_block_entities(*entities, chunk.x, chunk.z, position, true));
+  if (saved) {
+    const NbtTag* id = saved->block_entity->compound_get("id");
+    const std::string_view bare = std::string_view(state->name).substr(std::string_view("voxelmoor:").size());
+    if (id == nullptr || id->string() == nullptr ||
+        (!tarn::eq_str(*id->string(), state->name) && !tarn::eq_str(*id->string(), bare)))
+      return fail("chest block entity does not match its block type");
+  }
+  if (held != game.chests.records.end()) {
+    // Bitwise: a saved value holding a NaN still equals itself, so the chest opens again.
+    if (!saved || !block_entity_equal(*saved->block_entity, *held->second.block_entity))
+      return fail("saved chest source changed while the session was active");
+    return std::optional<SavedChest>(held->second);
+  }
+  if (!saved) return std::optional<SavedChest>{};
+  if (saved->pending_loot && !allow_pending_loot) return fail("chest loot table must be generated first");
+  return saved;
+}
+
+void chest_access::close_chest(LoadedGame& game) {
+  const PlayerInventory& current = *game.inventory;
+  if (has_screen(current.screen) || !current.container) return;
+  PlayerInventory& inv = PlayerInventory::make_mut(game.inventory);
+  OpenContainer container = std::move(*inv.container);
+  inv.container.reset();
+  ++inv.revision;
+
+  const IVec3 first = container.position;
+  const std::optional<IVec3> second = container.second_position;
+  chest_access::play_chest_sound(game, first, second, false);
+  chest_access::emit_container_event(game, first, false);
+  chest_access::update_trapped_chest(game, first, false);
+  if (second) {
+    chest_access::emit_container_event(game, *second, false);
+    chest_access::update_trapped_chest(game, *second, false);
+  }
+
+  std::set<ChunkPos> touched;
+  const auto write_back = [&](const IVec3& position, std::size_t offset) {
+    const auto record = game.chests.records.find(position);
+    if (record == game.chests.records.end()) fatal("opened chest has an owner");
+    ChestSlots slots;
+    for (std::size_t i = 0; i < kSavedChestSlots; ++i) {
+      if (offset + i < container.slots.size()) slots[i] = container.slots[offset + i];
+    }
+    if (slots == record->second.items) return;
+    record->second.items = std::move(slots);
+    touched.insert(chunk_of(position));
+  };
+  write_back(first, 0);
+  if (second) write_back(*second, kSavedChestSlots);
+  for (const ChunkPos& chunk : touched) {
+    if (chunk_has_changed_chest(game.chests.records, chunk.x, chunk.z)) {
+      game.chests.changed_chunks.insert(chunk);
+    } else {
+      game.chests.changed_chunks.erase(chunk);
+    }
+  }
+}
+
+bool chest_access::is_chest_block_name(std::string_view name) {
+  return block_traits::classify(name).has(BlockFlag::Chest);
+}
+
+}  // namespace loam

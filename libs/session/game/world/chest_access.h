@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "session/blocks/chest_access.h"
+#include "session/blocks/chest_state.h"
+#include "session/game/state/frame_driver.h"
+#include "session/items/event_queues.h"
+#include "session/items/saved_chest.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+namespace chest_access {
+
+// The sound of a chest's lid at its centre (the middle of both halves for a double chest): one per
+// double chest, from its right half; nothing for a spectator.
+void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open);
+// "voxelmoor:container_open" or "voxelmoor:container_close" at the chest, when a sensor could hear it.
+void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
+// Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
+void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
+// The locked chest's notice for the client and its sound, at world positions.
+void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
+                           const std::optional<IVec3>& partner, std::optional<NbtTag> title);
+
+// The chest's record at a world position; none where no chest (or no saved chest) stands.
+Result<std::optional<SavedChest>> load_chest_record(const LoadedGame& game, const IVec3& position,
+                                                    bool allow_pending_loot);
+// Writes a closed chest screen's slots back into the records.
+void close_chest(LoadedGame& game);
+// Chest opening and loot.
+// Opens the chest at an origin-relative position in the container screen; nothing changes when it
+// does not open, apart from the feedback of a locked chest.
+bool open_chest(LoadedGame& game, const IVec3& position);
+// A chest or a trapped chest of the game's namespace.
+bool is_chest_block_name(std::string_view name);
+
+}  // namespace chest_access
+}  // namespace loam

@@ -1,0 +1,173 @@
+#include "session/game/world/deferred_updates.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/checked_position.h"
+#include "session/blocks/block_entities.h"
+#include "session/blocks/block_reads.h"
+#include "session/blocks/game_events.h"
+#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/slabs_stairs.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fences.h"
+#include "session/game/world/fluid_ticks.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+// Saved vibrations name their game event; only the events the game knows are read back.
+Result<std::vector<LoadedSensor>> load_sculk_sensors(const BlockEntityData& entities, ChunkPos chunk) {
+  std::vector<VibrationListener> listeners =
+      LOAM_TRY(loam::sculk_sensor_block_entity_load(entities, chunk.x, chunk.z, game_events::game_event_table()));
+  std::vector<LoadedSensor> sensors;
+  sensors.reserve(listeners.size());
+  for (VibrationListener& listener : listeners) {
+    const IVec3 position{listener.x, listener.y, listener.z};
+    const std::uint8_t calibrated = listener.calibrated ? 1 : 0;
+    sensors.push_back(LoadedSensor{position, std::move(listener), calibrated});
+  }
+  return sensors;
+}
+
+constexpr std::array<IVec3, 4> kHorizontalNeighbours{{{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}}};
+
+constexpr std::int32_t kWaterStairsDelay = 5;
+constexpr std::int32_t kLavaStairsDelayNether = 10;
+constexpr std::int32_t kLavaStairsDelay = 30;
+
+}  // namespace
+
+Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const BlockState* read = game.world.world->state(state);
+  if (!read || state >= game.states.stairs_octants.size() || game.states.stairs_octants[state].present != 1)
+    return false;
+  if (!game.installed.blockstate_asset_ids || !(*game.installed.blockstate_asset_ids)->contains(read->name))
+    return false;
+  const std::optional<StairsFacingHalf> facing_half = collision::stairs_facing_half(*read);
+  if (!facing_half) return false;
+
+  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, game, relative);
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  if (!absolute) return true;
+  clear_deferred_stairs(game.deferred, *absolute);
+
+  if (shape) {
+    if (const auto it = read->properties.find("shape"); it != read->properties.end() && it->second == *shape)
+      return true;
+    BlockState reshaped = *read;  // copied before interning can move the registry
+    reshaped.properties["shape"] = *shape;
+    const FluidState fluid = ticking_fluid(game, state).value_or(FluidState{});
+    if (fluid.fluid != FluidState::Fluid::None) {
+      const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
+                                     ? kWaterStairsDelay
+                                     : (game.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
+      fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
+    }
+    const BlockStateId id = loam::intern_block_state(game, std::move(std::move(reshaped)));
+    loam::set_block_with_updates(game, relative, id);
+    return true;
+  }
+
+  for (const IVec3& offset : kHorizontalNeighbours) {
+    const std::optional<IVec3> neighbour = deferred_updates::add(*absolute, offset);
+    if (!neighbour || chunk_full_at(game, neighbour->x, neighbour->z)) continue;
+    game.deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
+  }
+  return true;
+}
+
+void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute) {
+  if (deferred.stairs.empty()) return;
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  std::vector<ChunkPos> chunks{chunk_of(absolute)};
+  if (absolute.x != kMin) chunks.push_back({(absolute.x - 1) >> 4, absolute.z >> 4});
+  if (absolute.x != kMax) chunks.push_back({(absolute.x + 1) >> 4, absolute.z >> 4});
+  if (absolute.z != kMin) chunks.push_back({absolute.x >> 4, (absolute.z - 1) >> 4});
+  if (absolute.z != kMax) chunks.push_back({absolute.x >> 4, (absolute.z + 1) >> 4});
+  for (const ChunkPos& chunk : chunks) {
+    const auto it = deferred.stairs.find(chunk);
+    if (it == deferred.stairs.end()) continue;
+    it->second.erase(absolute);
+    if (it->second.empty()) deferred.stairs.erase(it);
+  }
+}
+
+void apply_deferred_connections(LoadedGame& game) {
+  if (!game.installed.fence_connection_tags) return;
+  std::vector<ChunkPos> complete;
+  for (const auto& [chunk, pairs] : game.deferred.connections) {
+    if (deferred_updates::chunk_complete(*game.world.world, chunk)) complete.push_back(chunk);
+  }
+  for (const ChunkPos& chunk : complete) {
+    const auto node = game.deferred.connections.extract(chunk);
+    if (node.empty()) continue;
+    for (const auto& [block, neighbour] : node.mapped()) {
+      const std::optional<IVec3> relative = relative_position(game, block);
+      if (!relative || !relative_position(game, neighbour)) {
+        game.deferred.update_overflow = 1;
+        continue;
+      }
+      if (!chunk_full_at(game, block.x, block.z)) {
+        game.deferred.connections[chunk_of(block)].insert({block, neighbour});
+        continue;
+      }
+      const BlockStateId state = block_at(game, block);
+      const BlockState* read = game.world.world->state(state);
+      if (!read || collision::fence_family(*read) == OptionalBool::None) continue;
+      if (!chunk_full_at(game, neighbour.x, neighbour.z)) {
+        game.deferred.connections[chunk_of(neighbour)].insert({block, neighbour});
+        continue;
+      }
+      const BlockStateId neighbour_state = block_at(game, neighbour);
+      const std::optional<IVec3> direction = deferred_updates::subtract(neighbour, block);
+      if (!direction) {
+        game.deferred.update_overflow = 1;
+        continue;
+      }
+      fences::connection_state_update(game, *relative, state, *direction, neighbour_state);
+    }
+  }
+}
+
+}  // namespace loam
+
+namespace loam {
+
+void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
+  SculkIndex& sculk = game.residency.sculk;
+  if (sculk.indexed_chunks.contains(chunk)) return;
+  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  if (!entities) return;
+  Result<std::vector<LoadedSensor>> loaded = load_sculk_sensors(*entities, chunk);
+  if (!loaded) {
+    game.messages.diagnostics.push_back(
+        fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
+    return;
+  }
+  sculk.indexed_chunks.insert(chunk);
+  for (LoadedSensor& sensor : *loaded) {
+    const IVec3 q = sensor.position;
+    if (sculk.detached.contains(q)) continue;
+    const BlockState* state = game.world.world->block_state_ref_at(q.x, q.y, q.z);
+    const std::optional<SculkSensorState> parsed = state ? loam::parse_sculk_sensor_state(*state) : std::nullopt;
+    if (!parsed || parsed->variant != sensor.calibrated) {
+      game.messages.diagnostics.push_back(
+          fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
+      continue;
+    }
+    if (sculk.sensors.contains(q)) continue;
+    if (sensor.listener.event || sensor.listener.selector.event) sculk.pending.insert(q);
+    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.calibrated});
+  }
+}
+
+}  // namespace loam

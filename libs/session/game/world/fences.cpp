@@ -1,0 +1,74 @@
+#include "session/game/world/fences.h"
+
+#include <string>
+#include <utility>
+
+#include "session/blocks/fences.h"
+#include "session/blocks/placement.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/placement.h"
+#include "session/residency/tick_queues.h"
+#include "world/collision.h"
+
+namespace loam {
+
+namespace fences {
+
+bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
+                             BlockStateId neighbour_state) {
+  const BlockState* state = game.world.world->state(fence_state);
+  if (state == nullptr) return false;
+  const OptionalBool waterlogged = collision::fence_family(*state);
+  if (waterlogged == OptionalBool::None) return false;
+  if (waterlogged == OptionalBool::True) {
+    if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {
+      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
+      fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
+    }
+  }
+  std::string_view arm;
+  if (direction == kWest)
+    arm = "west";
+  else if (direction == kEast)
+    arm = "east";
+  else if (direction == kNorth)
+    arm = "north";
+  else if (direction == kSouth)
+    arm = "south";
+  else
+    return true;
+  const BlockState* neighbour = game.world.world->state(neighbour_state);
+  if (!game.installed.fence_connection_tags || neighbour == nullptr) return true;
+  const Result<bool> connect = fences::connects(**game.installed.fence_connection_tags, *state, *neighbour, direction);
+  if (!connect) return true;
+  const std::string wanted = *connect ? "true" : "false";
+  const auto current = state->properties.find(std::string(arm));
+  if (current != state->properties.end() && current->second == wanted) return true;
+  BlockState changed = *state;
+  changed.properties[std::string(arm)] = wanted;
+  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(changed)), 3);
+  return true;
+}
+
+PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held =
+      placement::held_stack(game, [](std::string_view id) { return id.ends_with("_fence"); });
+  if (!held || !placement::stack_check(*held->stack) || !game.installed.fence_connection_tags) return previous;
+  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  if (!target) return previous;
+  const std::optional<placement::ReadBlock> current = placement::read_full(game, *target);
+  if (!current) return previous;
+  Result<BlockState> state =
+      fences::placement_state(held->stack->id, current->id, **game.installed.fence_connection_tags, game, *target);
+  if (!state) return previous;
+  const std::optional<CollisionShape> shape = collision::collision_shape(*state);
+  if (!shape || !placement::placement_unobstructed(game, game.falling.blocks, *target, *shape)) return previous;
+  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+}
+
+}  // namespace fences
+}  // namespace loam

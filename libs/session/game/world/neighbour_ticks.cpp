@@ -1,0 +1,83 @@
+#include "session/game/world/neighbour_ticks.h"
+
+#include <span>
+#include <utility>
+
+#include "core/checked_position.h"
+#include "platform/fs.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_ticks.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/residency/neighbour_ticks.h"
+#include "world/block_traits.h"
+
+namespace loam {
+namespace {
+
+// The block at a world position as the tick runner reads it: none when its chunk is not resident and
+// full, or when the stored id is unknown; air outside the build height or where nothing is stored.
+std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& at) {
+  if (!chunk_full_at(game, at.x, at.z)) return std::nullopt;
+  const BlockStateId id = block_at(game, at);
+  if (id >= game.world.world->block_states.size()) return std::nullopt;
+  return id;
+}
+
+FluidState fluid_of(const StateCaches& states, BlockStateId id) {
+  return id < states.fluids.size() ? states.fluids[id] : FluidState{};
+}
+
+}  // namespace
+
+bool schedule_water_tick_at(LoadedGame& game, const IVec3& relative) {
+  const std::optional<IVec3> at = world_from_local(game.world, relative);
+  if (!at) return false;
+  const std::optional<BlockStateId> id = runnable_block(game, *at);
+  if (!id) return false;
+  const FluidState fluid = fluid_of(game.states, *id);
+  if (!game.world.world->traits(*id).has(BlockFlag::FluidBlock) || fluid.fluid != FluidState::Fluid::Water)
+    return false;
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, 5);
+  return true;
+}
+
+void notify_neighbour_ticks(LoadedGame& game, const IVec3& relative, bool admit_flowing) {
+  for (const IVec3& step : kNeighbourOffsets) {
+    const std::optional<IVec3> neighbour = checked_add(relative, step);
+    if (!neighbour) continue;
+    const std::optional<IVec3> at = world_from_local(game.world, *neighbour);
+    if (!at) continue;
+    const std::optional<BlockStateId> id = runnable_block(game, *at);
+    if (!id) continue;
+    const std::string& name = game.world.world->state(*id)->name;
+    if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name))
+      loam::schedule_block_tick_of_kind(game, *neighbour, *kind);
+    const FluidState fluid = fluid_of(game.states, *id);
+    if (game.world.world->traits(*id).has(BlockFlag::FluidBlock) && fluid.fluid == FluidState::Fluid::Water &&
+        (admit_flowing || fluid.source))
+      fluid_ticks::schedule_fluid_tick(game, *neighbour, fluid, 5);
+  }
+}
+
+bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
+  std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, state, flags != 0, false);
+  if (!plan) return false;
+  loam::commit_block_change(game, relative, state, (flags != 0), std::move(std::move(*plan)));
+  return true;
+}
+
+FallingBlockStart FallingBlock::new_spawn(const IVec3& origin, const DVec3& position) {
+  EntityUuid bytes{};
+  platform::random_bytes(std::span<std::uint8_t>(bytes));
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  FallingBlockStart start;
+  start.position = position;
+  start.chunks = {chunk_of(origin)};
+  start.origin = origin;
+  start.identity = bytes;
+  return start;
+}
+
+}  // namespace loam

@@ -1,0 +1,112 @@
+#include "session/game/world/placement.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "session/blocks/block_reads.h"
+#include "session/blocks/cascade.h"
+#include "session/blocks/game_events.h"
+#include "session/game/player/player_control.h"
+#include "session/game/state/loaded_game.h"
+#include "session/game/state/tick_helpers.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/game_events.h"
+#include "world/collision.h"
+
+namespace loam {
+namespace {
+
+// The falling-block box: f32 constants widened, as the entity keeps them.
+constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
+constexpr double kFallingHeight = static_cast<double>(0.98f);
+constexpr double kOverlapEpsilon = 1e-7;
+
+}  // namespace
+
+PlacerBox player_box_of(const PlayerState& player) {
+  const auto& p = player.position;
+  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])}, player.pose);
+}
+
+namespace placement {
+
+std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
+  const HandChoice hand = held_item_is_tool_like(*game.inventory);
+  if (hand.index == kNoHand) return std::nullopt;
+  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
+  return HeldStack{hand, stack};
+}
+
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
+  const std::optional<CollisionShape> shape = collision::collision_shape(state);
+  if (!shape) return false;
+  if (!placement_unobstructed(game, game.falling.blocks, target, *shape)) return false;
+  return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
+}
+
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
+  const BlockStateId id = intern_block_state(game, std::move(state));
+  if (!place_block_with_event(game, target, id)) return PlaceAnswer{};
+  return answer_of(hand);
+}
+
+bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
+                            std::span<const ShapeBox> boxes) {
+  const std::optional<IVec3> at = reads.absolute_position(relative);
+  if (!at) return false;
+  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
+    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
+  };
+  for (const FallingBlock& block : falling) {
+    if (block.saved) continue;
+    const auto& p = block.position;
+    for (const ShapeBox& b : boxes) {
+      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
+                  at->x + static_cast<double>(b.max_x)) &&
+          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
+                  at->y + static_cast<double>(b.max_y)) &&
+          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
+                  at->z + static_cast<double>(b.max_z)))
+        return false;
+    }
+  }
+  return true;
+}
+
+void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
+  const auto [loaded, id] = full_chunk_block_at(game, relative);
+  if (!loaded) return;
+  placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
+}
+
+std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
+  if (!is_low_soil(kind)) return kind;
+  if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
+  if (!above) return std::nullopt;
+  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
+  const std::uint8_t covers =
+      covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
+  if (covers == 2) return std::nullopt;
+  if (covers == 0) return kind;
+  if (soil == 0) push_entities_out_of_blocks(game, target);
+  return BlockKind::of(BlockKind::kDirt);
+}
+
+}  // namespace placement
+
+void placement::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative,
+                                        BlockStateId affected) {
+  if (game.residency.sculk.sensors.empty() || !game.installed.vibration_tags) return;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
+  const BlockState* state = game.world.world->state(affected);
+  if (!at || state == nullptr) return;
+  const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
+                           static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
+  game_events::emit_game_event(game, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
+                               game_events::player_entity(game.player), source, std::string_view(state->name));
+}
+
+}  // namespace loam

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "core/error.h"
+#include "core/position.h"
+#include "session/game/state/frame_driver.h"
+#include "session/residency/scheduled_ticks.h"
+#include "session/residency/tick_ordering.h"
+#include "session/residency/tick_queues.h"
+#include "world/loaded.h"
+
+namespace loam {
+
+struct LoadedGame;
+struct TickState;
+namespace scheduled_ticks {
+
+// Installs a generated block or fluid ordering after checking that it belongs to this session and
+// holds what the queues hold; nothing changes when a check fails.
+Result<void> restore_block_ticks(ScheduledTicks& scheduled, const DriverState& driver, const LoadedWorld& world,
+                                 const TickSnapshot& snapshot, TickStore store);
+Result<void> restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver, const LoadedWorld& world,
+                                 const TickSnapshot& snapshot, TickStore store);
+
+TickClock tick_clock(const DriverState& driver);
+// Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
+void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
+                          std::span<const TickRecord> fluid_ticks, std::span<const TickRecord> block_ticks);
+// Whether the block and the fluid ordering were installed.
+Result<std::pair<bool, bool>> install_tick_ordering(LoadedGame& game, std::span<const ChunkPos> chunks);
+void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay);
+// A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
+void restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                                 std::span<const TickRecord> entries);
+
+}  // namespace scheduled_ticks
+}  // namespace loam

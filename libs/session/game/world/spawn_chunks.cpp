@@ -1,0 +1,161 @@
+#include "session/game/world/spawn_chunks.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+#include "session/game/state/loaded_game.h"
+#include "session/game/world/deferred_updates.h"
+#include "session/game/world/scheduled_ticks.h"
+#include "session/residency/heightmaps.h"
+
+namespace loam {
+
+Result<void> spawn_chunks::set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmap tags must be set before the first tick"));
+  if (!game.world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
+  const HeightmapBehavior air = LOAM_TRY(heightmaps::heightmap_behavior(BlockState{"voxelmoor:air", {}}, *tags));
+  game.heightmap.behaviors.clear();
+  game.heightmap.tags = std::move(tags);
+  game.heightmap.air = air;
+  spawn_chunks::extend_state_tables(game);
+  return {};
+}
+
+namespace {
+
+Result<void> check_spawn_heightmaps(const LoadedGame& game, const SpawnHeightmaps& heightmaps) {
+  if (!game.heightmap.tags) return fail("heightmap tags are unavailable");
+  if (!spawn_heightmaps::primed(heightmaps)) return fail("spawn heightmaps have not been primed");
+  if (heightmaps.min_y != game.world.min_y || heightmaps.max_y != game.world.top)
+    return fail("heightmap bounds differ from the dimension");
+  return {};
+}
+
+}  // namespace
+
+Result<void> spawn_chunks::set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "POI chunks must be set before the first tick"));
+  const ChunkPos c{x, z};
+  if (!game.world.world->chunks.contains(c)) return fail("POI chunk has no loaded block chunk");
+  if (game.residency.poi_slots.contains(c) || game.residency.poi_edited.contains(c))
+    return fail("POI source was already captured or edited");
+  LOAM_TRY(poi_chunk::validate_for(x, z, field));
+  game.residency.poi_slots.emplace(c, std::move(field));
+  return {};
+}
+
+Result<void> spawn_chunks::set_entity_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, EntitySlot field) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "entity chunks must be set before the first tick"));
+  const ChunkPos c{x, z};
+  if (!game.world.world->chunks.contains(c)) return fail("entity chunk has no loaded block chunk");
+  if (field.is_present() && ((*field.document)->x != x || (*field.document)->z != z))
+    return fail("entity chunk position mismatch");
+  game.residency.entity_slots.insert_or_assign(c, std::move(field));
+  game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
+  return {};
+}
+
+Result<void> spawn_chunks::set_chunk_spawn_heightmaps(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                      SpawnHeightmaps heightmaps) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be set before the first tick"));
+  if (!game.world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
+  LOAM_TRY(check_spawn_heightmaps(game, heightmaps));
+  game.heightmaps_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
+  return {};
+}
+
+Result<void> spawn_chunks::import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                       const LoadedWorld& source, EntitySlot entities,
+                                                       std::optional<PoiSlot> poi,
+                                                       std::optional<SpawnHeightmaps> heightmaps) {
+  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, nullptr, std::move(entities), std::move(poi),
+                                                 std::move(heightmaps));
+}
+
+Result<void> spawn_chunks::take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z,
+                                                    LoadedWorld& source, EntitySlot entities,
+                                                    std::optional<PoiSlot> poi,
+                                                    std::optional<SpawnHeightmaps> heightmaps) {
+  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, &source, std::move(entities), std::move(poi),
+                                                 std::move(heightmaps));
+}
+
+namespace spawn_chunks {
+
+void extend_state_tables(LoadedGame& game) {
+  const BlockStateRegistry& registry = game.world.world->block_states;
+  build_state_caches(game.states, registry);
+  if (!game.heightmap.tags) return;
+  const HeightmapBlockTags& tags = **game.heightmap.tags;
+  for (std::size_t id = game.heightmap.behaviors.size(); id < registry.size(); ++id) {
+    Result<HeightmapBehavior> behavior =
+        heightmaps::heightmap_behavior(*registry.get(static_cast<BlockStateId>(id)), tags);
+    game.heightmap.behaviors.push_back(behavior ? std::optional{*behavior} : std::nullopt);
+  }
+}
+
+Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
+  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
+  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
+  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game, chunk));
+  return spawn_chunks::set_chunk_spawn_heightmaps(game, chunk.x, chunk.z, std::move(built));
+}
+
+Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
+                                       LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
+                                       std::optional<SpawnHeightmaps> heightmaps) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "initial spawn chunks must be imported before the first tick"));
+  const ChunkPos c{x, z};
+  if (game.world.world->chunks.contains(c)) return fail("initial spawn chunk is already loaded");
+  if (entities.is_present() && ((*entities.document)->x != x || (*entities.document)->z != z))
+    return fail("entity chunk position mismatch");
+  LOAM_TRY(poi_chunk::validate_for(x, z, poi));
+  if (heightmaps) LOAM_TRY(check_spawn_heightmaps(game, *heightmaps));
+  std::vector<TickRecord> block_ticks, fluid_ticks;
+  if (auto it = source.block_ticks.find(c); it != source.block_ticks.end()) block_ticks = it->second;
+  if (auto it = source.fluid_ticks.find(c); it != source.fluid_ticks.end()) fluid_ticks = it->second;
+
+  const std::size_t before = game.world.world->block_states.size();
+  const std::expected<bool, OverlayError> copied = owner != nullptr ? game.world_mut().take_overlay_chunk(*owner, x, z)
+                                                                    : game.world_mut().copy_overlay_chunk(source, x, z);
+  if (!copied)
+    return fail(fmt::format("cannot import initial spawn chunk {}, {}: {}", x, z, overlay_error_text(copied.error())));
+  if (!*copied) return fail("initial spawn chunk is already loaded");
+  if (game.world.world->block_states.size() != before) extend_state_tables(game);
+
+  game.residency.entity_slots.insert_or_assign(c, std::move(entities));
+  game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
+  if (poi) game.residency.poi_slots.insert_or_assign(c, std::move(*poi));
+  if (heightmaps) game.heightmaps_mut().insert_or_assign(c, Shared<SpawnHeightmaps>::make(std::move(*heightmaps)));
+
+  if (game.residency.indexed_chunks.contains(c)) {
+    for (std::optional<TickOrdering>* ordering : {&game.scheduled.block_ordering, &game.scheduled.fluid_ordering}) {
+      if (*ordering && !(*ordering)->unpark_chunk(x, z)) ordering->reset();
+    }
+  } else {
+    game.residency.indexed_chunks.insert(c);
+    scheduled_ticks::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
+  }
+  index_sculk_listeners(game, c);
+  ++game.world.change_epoch;
+  ++game.world.resident_change_epoch;
+  return {};
+}
+
+// Every column scanned down from the chunk's highest block, with the installed behaviour of each state.
+Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk) {
+  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
+  const auto found = game.world.world->chunks.find(chunk);
+  if (found == game.world.world->chunks.end() || !found->second) return fail("heightmap chunk is not loaded");
+  SpawnHeightmaps maps;
+  maps.min_y = game.world.min_y;
+  maps.max_y = game.world.top;
+  LOAM_TRY(
+      heightmaps::prime_chunk_heightmaps(maps, found->second->sections, game.heightmap.behaviors, *game.heightmap.air));
+  return maps;
+}
+
+}  // namespace spawn_chunks
+}  // namespace loam

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/position.h"
+#include "session/blocks/world_tick_types.h"
+#include "session/game/state/world_phase_state.h"
+
+namespace loam {
+
+struct LoadedGame;
+
+// A changed block at `relative` waits for its relight.
+void mark_for_relight(WorldPhaseState& phases, const IVec3& relative);
+void set_relight_mark(WorldPhaseState& phases, const IVec3& relative, RelightMark mark);
+// A water column tick (variant 0 water, 1 bubble column) at `relative` after `delay`.
+void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant, std::int32_t delay);
+
+}  // namespace loam
