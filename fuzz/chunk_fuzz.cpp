@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "fuzz/scratch_world.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
+#include "platform/stdio_file.h"
 #include "testing/nbt_builder.h"
 
 namespace {
@@ -37,12 +39,26 @@ std::span<const std::uint8_t> region_file(std::span<const std::uint8_t> nbt) {
   return file;
 }
 
+// Writes the region file over the one before in place, cut to its new length after: emptying the file
+// first gives its pages back, and taking them again cost the kernel more than the copy itself.
+void overwrite_file(const std::filesystem::path& path, std::span<const std::uint8_t> contents) {
+  std::FILE* file = loam::platform::open_stdio(path, "r+b");
+  if (file == nullptr) return loam::fuzz::write_file(path, contents);
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (std::fclose(file) != 0 || !written) std::abort();
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != contents.size() || error) {
+    std::filesystem::resize_file(path, contents.size(), error);
+    if (error) std::abort();
+  }
+}
+
 }  // namespace
 
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world. Its sections decoded
-// from the bytes, as play decodes them, must agree with the tree reader's on the same bytes; where the
-// world's read took the chunk, its own decode is the one held against the tree.
+// from the bytes, as play decodes them, must agree with the tree reader's on the same bytes; the world's
+// read, taking the chunk or refusing it, is the decode held against the tree.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = loam::fuzz::bytes(data, size);
 
@@ -63,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories(folder);
     return folder / "r.0.0.tda";
   }();
-  loam::fuzz::write_file(region, region_file(input));
+  overwrite_file(region, region_file(input));
   auto batch = loam::storage::chunk_range(world, 0, 0, 0);
   const loam::ChunkDocument* taken = nullptr;
   if (batch) {
@@ -71,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       taken = &*found->second;
     }
   }
-  loam::fuzz::check_sections_match_tree(loam::StoredChunk{{input.begin(), input.end()}, "r.0.0.tda", 0, 0, 3}, taken);
+  // The payload as the world's read found it, in a buffer the run keeps: a fresh copy of an input this
+  // large is a fresh mapping, whose pages each fault on first touch.
+  static loam::StoredChunk stored{{}, "r.0.0.tda", 0, 0, 3};
+  stored.data.assign(input.begin(), input.end());
+  loam::fuzz::check_sections_match_tree(stored, taken, batch ? nullptr : &batch.error());
   if (taken == nullptr) return 0;
   loam::fuzz::reached_reader();
   static const loam::BlockStateDefaults defaults{{"voxelmoor:oak_stairs", {{"facing", "north"}, {"half", "bottom"}}}};

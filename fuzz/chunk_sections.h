@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "core/shared_array.h"
 #include "persistence/chunk_nbt.h"
@@ -11,8 +15,29 @@
 
 namespace loam::fuzz {
 
+// The indices are written out into two buffers the run keeps: unpacking each side into a fresh vector
+// cost two allocations of 4,096 entries for every section compared.
 inline bool same_indices(const palette::PackedIndices& a, const palette::PackedIndices& b) {
-  return a.size() == b.size() && a.palette_length() == b.palette_length() && a.unpacked() == b.unpacked();
+  if (a.size() != b.size() || a.palette_length() != b.palette_length()) return false;
+  if (a.single() && b.single()) return a.single() == b.single();
+  // Every entry lies below the palette's length, which is at most the count: the identity table
+  // of the largest count seen serves every palette.
+  static std::vector<std::uint32_t> identity;
+  static std::vector<std::uint32_t> left;
+  static std::vector<std::uint32_t> right;
+  if (identity.size() < a.palette_length()) {
+    identity.resize(a.size());
+    std::iota(identity.begin(), identity.end(), 0U);
+  }
+  if (left.size() < a.size()) {
+    left.resize(a.size());
+    right.resize(a.size());
+  }
+  const std::span<std::uint32_t> out_left(left.data(), a.size());
+  const std::span<std::uint32_t> out_right(right.data(), b.size());
+  a.map(identity, out_left);
+  b.map(identity, out_right);
+  return std::ranges::equal(out_left, out_right);
 }
 
 inline bool same_light(const SharedArray<std::uint8_t, kLightArrayBytes>& a,
@@ -40,18 +65,20 @@ inline bool header_passes(const NbtTag& root, std::int32_t x, std::int32_t z) {
 
 // Play reads a chunk's sections from the payload's bytes, with no tree of its own; on the same bytes it
 // must give the sections the tree reader gives, and refuse, with the same message, what that refuses.
-// `decoded` is play's own decode of `stored` where the caller has it already; it is decoded here otherwise,
-// and again where a refusal's message is compared, so that the message is that of these very bytes.
-inline void check_sections_match_tree(const StoredChunk& stored, const ChunkDocument* decoded = nullptr) {
+// Play's own outcome on `stored` is `decoded` (its decode) or `refused` (its refusal) where the caller
+// has it already, so that the bytes are not decoded a second time; it is decoded here otherwise. A
+// refusal whose message differs is held against a decode of these very bytes before it counts.
+inline void check_sections_match_tree(const StoredChunk& stored, const ChunkDocument* decoded = nullptr,
+                                      const Error* refused = nullptr) {
   const auto tree = read_stored_nbt(stored);
   if (!tree) {
-    if (decoded != nullptr || chunk_nbt::decode_stored(stored)) std::abort();
+    if (decoded != nullptr || (refused == nullptr && chunk_nbt::decode_stored(stored))) std::abort();
     return;
   }
   const auto sections = chunk_nbt::read_sections(tree->tag);
   std::optional<Result<ChunkDocument>> production;
-  if (decoded == nullptr) production.emplace(chunk_nbt::decode_stored(stored));
-  if (decoded != nullptr || *production) {
+  if (decoded == nullptr && refused == nullptr) production.emplace(chunk_nbt::decode_stored(stored));
+  if (decoded != nullptr || (production && *production)) {
     const ChunkDocument& document = decoded != nullptr ? *decoded : **production;
     if (!sections || sections->size() != document.sections.size()) std::abort();
     for (std::size_t i = 0; i < sections->size(); ++i) {
@@ -61,7 +88,10 @@ inline void check_sections_match_tree(const StoredChunk& stored, const ChunkDocu
   }
   // Refused with a header that passes: the sections were what failed, in both readers alike.
   if (!header_passes(tree->tag, stored.x, stored.z)) return;
-  if (sections || sections.error().to_string() != production->error().to_string()) std::abort();
+  if (sections) std::abort();
+  if (refused != nullptr && sections.error().to_string() == refused->to_string()) return;
+  if (!production) production.emplace(chunk_nbt::decode_stored(stored));
+  if (*production || sections.error().to_string() != production->error().to_string()) std::abort();
 }
 
 }  // namespace loam::fuzz

@@ -20,6 +20,10 @@ struct DocumentMessages {
   std::string_view invalid;
 };
 
+// The document as the readers of the installed data packs share it.
+Result<json_record::ValueCache::Value> read_shared(const GameResources& resources, const std::string& path,
+                                                   const DocumentMessages& messages);
+// A copy of it, for a reader that keeps the document.
 Result<nlohmann::json> read_document(const GameResources& resources, const std::string& path,
                                      const DocumentMessages& messages);
 
@@ -33,8 +37,8 @@ Result<void> for_each_biome(const GameResources& resources, const DocumentMessag
   for (const ResourceId& listed_id : listed) {
     const ResourceId id = LOAM_TRY(ResourceId::parse(listed_id.to_string()));
     const std::string path = biome_path(id);
-    const nlohmann::json document = LOAM_TRY(read_document(resources, path, messages));
-    LOAM_TRY(visit(id, path, document));
+    const auto document = LOAM_TRY(read_shared(resources, path, messages));
+    LOAM_TRY(visit(id, path, *document));
   }
   return {};
 }

@@ -53,9 +53,9 @@ Result<LightmapTracks> load(const GameResources& resources, const nlohmann::json
 
 Result<LightmapTracks> load_for_dimension(const GameResources& resources, std::string_view type_id) {
   const ResourceId id = LOAM_TRY(ResourceId::parse(type_id));
-  const nlohmann::json document =
-      LOAM_TRY(biome_documents::read_document(resources, biome_documents::dimension_type_path(id), kMessages));
-  return load(resources, document);
+  const auto document =
+      LOAM_TRY(biome_documents::read_shared(resources, biome_documents::dimension_type_path(id), kMessages));
+  return load(resources, *document);
 }
 
 std::optional<DimensionLighting> evaluate(const LightmapTracks& tracks, const DimensionLighting& base,

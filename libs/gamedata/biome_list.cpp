@@ -10,8 +10,8 @@ Result<BiomeClimate> read_biome(const GameResources& resources, const std::strin
   const std::optional<Bytes> bytes =
       LOAM_TRY(resources.read_data(fmt::format("data/{}/worldgen/biome/{}.json", id.ns, id.path)));
   if (!bytes) return fail("missing biome");
-  return biome_json::parse_precipitation(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return biome_json::read_precipitation(
+      *LOAM_TRY(with_context(resources.parse_data(*bytes), biome_json::kInvalidBiomeJson)));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ Result<float> read_climate_value(const nlohmann::json& document, std::string_vie
 }
 
 Result<nlohmann::json> parse_biome(std::string_view text) {
-  return with_context(data_document::parse(text), "invalid biome JSON");
+  return with_context(data_document::parse(text), biome_json::kInvalidBiomeJson);
 }
 
 std::uint8_t colormap_coordinate(double value) {
@@ -229,7 +229,10 @@ Result<BiomeColors> parse(std::string_view text, const BiomeColormaps& colormaps
 }
 
 Result<BiomeClimate> parse_precipitation(std::string_view text) {
-  const nlohmann::json document = LOAM_TRY(parse_biome(text));
+  return read_precipitation(LOAM_TRY(parse_biome(text)));
+}
+
+Result<BiomeClimate> read_precipitation(const nlohmann::json& document) {
   BiomeClimate climate;
   const nlohmann::json* precipitation = member(document, "has_precipitation");
   if (precipitation == nullptr || !precipitation->is_boolean()) return fail("missing or invalid has_precipitation");

@@ -91,6 +91,9 @@ inline constexpr std::uint32_t kDefaultDryFoliage = 0xAE9D77;
 
 Result<BiomeColors> parse(std::string_view text, const BiomeColormaps& colormaps);
 Result<BiomeClimate> parse_precipitation(std::string_view text);
+// The same for a biome document already parsed; "invalid biome JSON" is the failure of its parse.
+Result<BiomeClimate> read_precipitation(const nlohmann::json& document);
+inline constexpr std::string_view kInvalidBiomeJson = "invalid biome JSON";
 // None when the member is absent.
 Result<std::optional<std::uint32_t>> parse_color(const nlohmann::json& effects, std::string_view name);
 

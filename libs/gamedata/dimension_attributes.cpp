@@ -18,11 +18,11 @@ constexpr biome_documents::DocumentMessages kBiomeMessages{.missing = "missing b
 
 namespace dimension_type {
 
-Result<nlohmann::json> read_document(const GameResources& resources, std::string_view type_id) {
+Result<json_record::ValueCache::Value> read_document(const GameResources& resources, std::string_view type_id) {
   const ResourceId id = LOAM_TRY(ResourceId::parse(type_id));
   const std::string path = biome_documents::dimension_type_path(id);
-  nlohmann::json document = LOAM_TRY(biome_documents::read_document(resources, path, kTypeMessages));
-  if (!document.is_object()) return fail(fmt::format("dimension type {} is not an object", path));
+  auto document = LOAM_TRY(biome_documents::read_shared(resources, path, kTypeMessages));
+  if (!document->is_object()) return fail(fmt::format("dimension type {} is not an object", path));
   return document;
 }
 
@@ -53,8 +53,8 @@ Result<BooleanAttribute> parse(const GameResources& resources, const nlohmann::j
 }
 
 Result<BooleanAttribute> load(const GameResources& resources, std::string_view type_id, std::string_view path) {
-  const nlohmann::json document = LOAM_TRY(dimension_type::read_document(resources, type_id));
-  return parse(resources, document, path);
+  const auto document = LOAM_TRY(dimension_type::read_document(resources, type_id));
+  return parse(resources, *document, path);
 }
 
 }  // namespace dimension_attributes
@@ -76,8 +76,8 @@ Result<BooleanAttribute> parse(const GameResources& resources, const nlohmann::j
 }
 
 Result<BooleanAttribute> load(const GameResources& resources, std::string_view type_id) {
-  const nlohmann::json document = LOAM_TRY(dimension_type::read_document(resources, type_id));
-  return parse(resources, document);
+  const auto document = LOAM_TRY(dimension_type::read_document(resources, type_id));
+  return parse(resources, *document);
 }
 
 }  // namespace biome_water_evaporation

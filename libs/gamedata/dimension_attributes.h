@@ -14,7 +14,7 @@ namespace loam {
 namespace dimension_type {
 
 // The type's document, which must be an object.
-Result<nlohmann::json> read_document(const GameResources& resources, std::string_view type_id);
+Result<json_record::ValueCache::Value> read_document(const GameResources& resources, std::string_view type_id);
 
 }  // namespace dimension_type
 

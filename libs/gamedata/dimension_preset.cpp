@@ -46,7 +46,8 @@ Result<std::int32_t> sea_level_of(const GameResources& resources, const std::opt
   const std::string path = fmt::format("data/{}/worldgen/noise_settings/{}.json", id.ns, id.path);
   const std::optional<Bytes> bytes = LOAM_TRY(resources.read_data(path));
   if (!bytes) return fail(fmt::format("missing {}", path));
-  const nlohmann::json document = LOAM_TRY(data_document::parse(*bytes));
+  const auto parsed = LOAM_TRY(resources.parse_data(*bytes));
+  const nlohmann::json& document = *parsed;
   const nlohmann::json* sea_level = data_document::member(document, "sea_level");
   const std::optional<std::int64_t> level = sea_level ? data_document::as_i64(*sea_level) : std::nullopt;
   if (!level) return fail("noise settings have no sea level");
@@ -60,7 +61,8 @@ Result<GeneratorKind> load_overworld(const GameResources& resources, const Saved
   const std::optional<Bytes> bytes = LOAM_TRY(resources.read_data(dimension_path(overworld)));
   std::string type_text;
   if (bytes) {
-    const nlohmann::json document = LOAM_TRY(data_document::parse(*bytes));
+    const auto parsed = LOAM_TRY(resources.parse_data(*bytes));
+    const nlohmann::json& document = *parsed;
     const nlohmann::json* generator = data_document::member(document, "generator");
     const nlohmann::json* type = generator ? data_document::member(*generator, "type") : nullptr;
     if (type == nullptr || !type->is_string()) return fail("overworld generator type is missing");
@@ -94,7 +96,8 @@ Result<std::optional<std::int32_t>> generator_settings(const GameResources& reso
   std::string type_text;
   std::optional<NoiseSettingsValue> settings;
   if (bytes) {
-    const nlohmann::json document = LOAM_TRY(data_document::parse(*bytes));
+    const auto parsed = LOAM_TRY(resources.parse_data(*bytes));
+    const nlohmann::json& document = *parsed;
     const nlohmann::json* generator = data_document::member(document, "generator");
     if (generator == nullptr) return fail("missing generator");
     const nlohmann::json* type = data_document::member(*generator, "type");

@@ -87,8 +87,8 @@ Result<RespawnEnvironment> load(const GameResources& resources, const nlohmann::
 Result<RespawnEnvironment> load_for_dimension(const GameResources& resources, std::string_view type_id) {
   const ResourceId id = LOAM_TRY(ResourceId::parse(type_id));
   const std::string path = biome_documents::dimension_type_path(id);
-  const nlohmann::json document = LOAM_TRY(biome_documents::read_document(resources, path, kMessages));
-  return with_context(load(resources, document), [&] { return fmt::format("invalid environment in {}", path); });
+  const auto document = LOAM_TRY(biome_documents::read_shared(resources, path, kMessages));
+  return with_context(load(resources, *document), [&] { return fmt::format("invalid environment in {}", path); });
 }
 
 }  // namespace loam::dimension_timelines

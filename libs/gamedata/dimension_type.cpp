@@ -11,8 +11,9 @@ Result<std::optional<ResourceId>> default_clock_of(const GameResources& resource
   const std::string path = fmt::format("data/{}/dimension_type/{}.json", id.ns, id.path);
   auto bytes = LOAM_TRY(resources.read_data(path));
   if (!bytes) return fail(fmt::format("missing dimension type {}", path));
-  const nlohmann::json document = LOAM_TRY(
-      with_context(data_document::parse(*bytes), [&] { return fmt::format("invalid dimension type {}", path); }));
+  const auto parsed = LOAM_TRY(
+      with_context(resources.parse_data(*bytes), [&] { return fmt::format("invalid dimension type {}", path); }));
+  const nlohmann::json& document = *parsed;
   if (!document.is_object()) return fail(fmt::format("dimension type {} must be an object", path));
   return parse_default_clock(document);
 }

@@ -62,11 +62,9 @@ Result<void> read_lighting(const nlohmann::json& document, DimensionLighting& li
   return {};
 }
 
-}  // namespace
+constexpr std::string_view kInvalidJson = "invalid dimension type JSON";
 
-Result<DimensionType> parse(std::span<const std::uint8_t> bytes) {
-  const nlohmann::json document =
-      LOAM_TRY(with_context(data_document::parse(bytes), std::string_view("invalid dimension type JSON")));
+Result<DimensionType> read_type(const nlohmann::json& document) {
   DimensionType type;
   const nlohmann::json* skylight = data_document::member(document, "has_skylight");
   if (skylight == nullptr || !skylight->is_boolean()) return fail("dimension type is missing has_skylight");
@@ -89,12 +87,18 @@ Result<DimensionType> parse(std::span<const std::uint8_t> bytes) {
   return type;
 }
 
+}  // namespace
+
+Result<DimensionType> parse(std::span<const std::uint8_t> bytes) {
+  return read_type(LOAM_TRY(with_context(data_document::parse(bytes), kInvalidJson)));
+}
+
 Result<DimensionType> load(const GameResources& resources, std::string_view id_text) {
   const ResourceId id = LOAM_TRY(ResourceId::parse(id_text));
   const std::string path = fmt::format("data/{}/dimension_type/{}.json", id.ns, id.path);
   const std::optional<Bytes> bytes = LOAM_TRY(resources.read_data(path));
   if (!bytes) return fail(fmt::format("missing {}", path));
-  return parse(*bytes);
+  return read_type(*LOAM_TRY(with_context(resources.parse_data(*bytes), kInvalidJson)));
 }
 
 Result<DimensionType> dimension_type_for_id(const GameResources& resources, std::string_view dimension_id) {

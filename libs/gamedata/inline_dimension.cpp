@@ -110,8 +110,9 @@ Result<DimensionTypeSource> inline_dimension_type(const GameResources& resources
   const std::string path = fmt::format("data/{}/dimension/{}.json", dimension.namespace_, dimension.path);
   const std::optional<Bytes> bytes = LOAM_TRY(resources.read_data(path));
   if (bytes) {
-    const nlohmann::json document = LOAM_TRY(
-        with_context(data_document::parse(*bytes), [&] { return fmt::format("invalid dimension definition {}", path); }));
+    const auto parsed = LOAM_TRY(with_context(resources.parse_data(*bytes),
+                                              [&] { return fmt::format("invalid dimension definition {}", path); }));
+    const nlohmann::json& document = *parsed;
     const nlohmann::json* generator = data_document::member(document, "generator");
     if (generator == nullptr || !generator->is_object()) return fail(fmt::format("dimension {} has no generator", path));
     const nlohmann::json* type = data_document::member(document, "type");

@@ -66,12 +66,13 @@ Result<void> read_timeline(const GameResources& resources, const ResourceId& id,
     if (required) return fail(fmt::format("missing timeline {}", path));
     return {};
   }
-  nlohmann::json document =
-      LOAM_TRY(with_context(data_document::parse(*bytes), [&] { return fmt::format("invalid {}", path); }));
+  const auto parsed =
+      LOAM_TRY(with_context(resources.parse_data(*bytes), [&] { return fmt::format("invalid {}", path); }));
+  const nlohmann::json& document = *parsed;
   const nlohmann::json* tracks = data_document::member(document, "tracks");
   if (tracks == nullptr || !tracks->is_object()) return fail(fmt::format("invalid timeline tracks in {}", path));
   for (const auto& [key, track] : tracks->items()) LOAM_TRY(ResourceId::parse(key));
-  list.push_back(std::move(document));
+  list.push_back(document);
   loaded.insert(id);
   return {};
 }

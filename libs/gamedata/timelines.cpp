@@ -10,10 +10,10 @@ namespace {
 
 std::string timeline_path(const ResourceId& id) { return fmt::format("data/{}/timeline/{}.json", id.ns, id.path); }
 
-Result<nlohmann::json> read_timeline_document(const GameResources& resources, const std::string& path) {
+Result<json_record::ValueCache::Value> read_timeline_document(const GameResources& resources, const std::string& path) {
   auto bytes = LOAM_TRY(resources.read_data(path));
   if (!bytes) return fail(fmt::format("missing timeline {}", path));
-  return with_context(data_document::parse(*bytes), [&] { return fmt::format("invalid timeline {}", path); });
+  return with_context(resources.parse_data(*bytes), [&] { return fmt::format("invalid timeline {}", path); });
 }
 
 // An integer of the signed 32-bit range; `not_integer` for floats and unsigned values beyond 64 bits.
@@ -55,8 +55,8 @@ namespace timelines {
 Result<TimelineMap> load_definitions(const GameResources& resources) {
   TimelineMap map;
   for (const ResourceId& id : LOAM_TRY(resources.list_data("timeline"))) {
-    const nlohmann::json document = LOAM_TRY(read_timeline_document(resources, timeline_path(id)));
-    TimelineClock clock = LOAM_TRY(read_clock(document));
+    const auto document = LOAM_TRY(read_timeline_document(resources, timeline_path(id)));
+    TimelineClock clock = LOAM_TRY(read_clock(*document));
     map.emplace(id, std::move(clock));
   }
   return map;
@@ -70,11 +70,11 @@ Result<TimeMarkerMap> load(const GameResources& resources) {
   TimeMarkerMap map;
   for (const ResourceId& id : LOAM_TRY(resources.list_data("timeline"))) {
     const std::string path = timeline_path(id);
-    const nlohmann::json document = LOAM_TRY(read_timeline_document(resources, path));
-    const nlohmann::json* markers = data_document::member(document, "time_markers");
+    const auto document = LOAM_TRY(read_timeline_document(resources, path));
+    const nlohmann::json* markers = data_document::member(*document, "time_markers");
     if (markers == nullptr) continue;
     if (!markers->is_object()) return fail("time_markers must be an object");
-    const TimelineClock clock = LOAM_TRY(read_clock(document));
+    const TimelineClock clock = LOAM_TRY(read_clock(*document));
     for (const auto& [name, value] : markers->items()) {
       const std::int32_t ticks = LOAM_TRY(read_marker_ticks(value));
       if (ticks < 0 || (clock.period_ticks && ticks >= *clock.period_ticks)) {

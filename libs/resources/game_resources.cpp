@@ -188,6 +188,7 @@ Result<std::vector<std::string>> GameResources::install_data_packs(const fs::pat
                                                                    const WorldDataPacks& settings) {
   auto loaded = LOAM_TRY(load_world_data_packs(world_folder, settings, archive_));
   layers_ = std::move(loaded.layers);
+  parsed_ = std::make_shared<json_record::ValueCache>();
   return std::move(loaded.warnings);
 }
 

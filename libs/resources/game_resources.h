@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "resources/datapacks.h"
 #include "resources/entity_types.h"
 #include "resources/item_registry.h"
+#include "resources/json_value_cache.h"
 #include "resources/pack_fs.h"
 #include "resources/resource_id.h"
 
@@ -43,6 +45,11 @@ class GameResources {
   Result<std::optional<AssetWithMetadata>> read_asset_metadata(std::string_view path) const;
 
   ReadResult read_data(std::string_view path) const;
+  // The JSON value of a data document's bytes, as `json_record::parse_value` reads it, parsed once for
+  // every reader of the data packs installed now.
+  Result<json_record::ValueCache::Value> parse_data(std::span<const std::uint8_t> bytes) const {
+    return parsed_->parse(bytes);
+  }
   Result<std::vector<Bytes>> read_data_layers(std::string_view path) const;
   Result<std::vector<ResourceId>> list_data(std::string_view directory) const;
 
@@ -55,7 +62,10 @@ class GameResources {
   // On failure nothing changes.
   Result<std::vector<std::string>> install_data_packs(const std::filesystem::path& world_folder,
                                                       const WorldDataPacks& settings);
-  void set_data_pack_layers(DataPackLayers layers) { layers_ = std::move(layers); }
+  void set_data_pack_layers(DataPackLayers layers) {
+    layers_ = std::move(layers);
+    parsed_ = std::make_shared<json_record::ValueCache>();
+  }
 
   // The registries read from the client archive's class files; each call reads them anew and looks at
   // no pack.
@@ -72,6 +82,8 @@ class GameResources {
   ClientArchive archive_;
   std::vector<PackFileSystem> packs_;
   std::optional<DataPackLayers> layers_;
+  // A new one with every change of the data packs: what one world opening parsed goes with it.
+  std::shared_ptr<json_record::ValueCache> parsed_ = std::make_shared<json_record::ValueCache>();
 };
 
 }  // namespace loam

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace loam::json_record {
 
@@ -45,6 +47,24 @@ bool may_open_too_deep(std::span<const std::uint8_t> bytes) {
   }
   return false;
 }
+
+// The plain parser's value, built by its own builder, with its first syntax error kept rather than thrown:
+// a broken document is a common input, and every throw costs far more than the parse around it (under
+// the address sanitizer, a scan of the whole fake stack each time).
+class ValueBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  explicit ValueBuilder(nlohmann::json& value) : json_sax_dom_parser(value, false) {}
+
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    error_ = error.what();
+    return false;
+  }
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  std::optional<std::string> error_;
+};
 
 // The keys of one open object; those met again are recorded when the object is complete.
 struct Frame {
@@ -102,7 +122,13 @@ Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes) {
     return true;
   };
   try {
-    if (!may_open_too_deep(bytes)) return nlohmann::json::parse(bytes.begin(), bytes.end());
+    if (!may_open_too_deep(bytes)) {
+      nlohmann::json value;
+      ValueBuilder builder(value);
+      nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder);
+      if (builder.error()) return fail(*builder.error());
+      return value;
+    }
     return nlohmann::json::parse(bytes.begin(), bytes.end(), callback);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());

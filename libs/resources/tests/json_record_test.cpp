@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace loam {
 namespace {
@@ -34,6 +36,43 @@ TEST(JsonRecordTest, RepeatedKeysBelongToTheirOwnObject) {
   auto top = json_record::fields(*document, value["downloads/client"], {"sha1"});
   ASSERT_FALSE(top);
   EXPECT_EQ(top.error().to_string(), "duplicate field `sha1`");
+}
+
+TEST(JsonRecordTest, ValuesAndRefusalsAreTheParsersOwn) {
+  // The value reader keeps the parser's first error instead of catching it thrown: each refusal must
+  // read as the throwing parser's, and each value as its value.
+  const std::vector<std::string> cases = {"",
+                                          "   ",
+                                          R"({"a": 1)",
+                                          R"({"a": 1} x)",
+                                          R"({"a": 1}{)",
+                                          R"([1, 2,])",
+                                          R"({"a" 1})",
+                                          R"(["\u12"])",
+                                          "[\"\xff\"]",
+                                          "[\"line\nbreak\"]",
+                                          "01",
+                                          "-",
+                                          "1e999",
+                                          R"({"a": [true, null, -1, 18446744073709551615, 1.5, "\u00e9"], "a": {}})",
+                                          "nul"};
+  for (const std::string& text : cases) {
+    std::optional<nlohmann::json> expected;
+    std::string thrown;
+    try {
+      expected = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+      thrown = error.what();
+    }
+    const auto value = json_record::parse_value(bytes_of(text));
+    if (expected) {
+      ASSERT_TRUE(value) << text << ": " << value.error().to_string();
+      EXPECT_EQ(value->dump(), expected->dump()) << text;
+    } else {
+      ASSERT_FALSE(value) << text;
+      EXPECT_EQ(value.error().to_string(), thrown) << text;
+    }
+  }
 }
 
 TEST(JsonRecordTest, NestingIsBoundedAt512Levels) {
