@@ -307,7 +307,7 @@ class Reader {
   // tells apart neighbours of different shapes (a section's block states and biomes).
   Result<void> read_compound(std::uint32_t depth, NbtTag& out) {
     std::size_t& hint = size_hints_[(name_key_ * 31 + depth) % size_hints_.size()];
-    std::vector<NbtEntry>& entries = build<NbtCompound>(out).entries;
+    NbtEntries& entries = build<NbtCompound>(out).entries;
     entries.reserve(std::min(hint, left() / kMinEntryBytes));
     for (;;) {
       const std::uint8_t id = LOAM_TRY(u8());
@@ -692,6 +692,8 @@ class Writer {
 namespace {
 
 Result<NbtRoot> read_with(Reader& reader, std::span<const std::uint8_t> input) {
+  // The tree's small blocks are made and dropped together: they come from slabs (see `NbtAllocator`).
+  const nbt_storage::Scope slabs;
   if (input.size() > kMaxInputBytes) return fail(fmt::format("NBT exceeds the {}-byte limit", kMaxInputBytes));
   const std::uint8_t id = LOAM_TRY(reader.u8());
   if (id > kMaxTagId) return std::unexpected(unknown_tag(id));

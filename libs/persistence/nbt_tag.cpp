@@ -3,14 +3,160 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/saturating.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOAM_NBT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LOAM_NBT_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define LOAM_NBT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define LOAM_NBT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define LOAM_NBT_POISON(p, n) static_cast<void>(0)
+#define LOAM_NBT_UNPOISON(p, n) static_cast<void>(0)
+#endif
+
 namespace loam {
+
+namespace nbt_storage {
+namespace {
+
+// A slab's blocks follow its count. The count starts at `kBias` and loses one for each block
+// dropped; when the thread that cuts blocks from it moves on to another slab, it takes away the
+// bias less the blocks it handed out, so the count reaches zero exactly once, with the last block
+// gone, whichever comes last and on whichever thread.
+struct Slab {
+  std::atomic<std::size_t> live;
+};
+
+// Before each block: the slab it was cut from, or none for a block of the heap.
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kFirstBlock = 8;
+static_assert(sizeof(Slab) <= kFirstBlock);
+constexpr std::size_t kBias = std::size_t{1} << 48;
+// Emptied slabs kept for the next documents this thread reads, so that reading one after another
+// does not go to the heap for its slabs each time.
+constexpr std::size_t kSpareSlabs = 4;
+
+// A block's room in its slab, its header included: whole words, so that every block is aligned.
+constexpr std::size_t block_bytes(std::size_t bytes) { return (bytes + kHeader + 7) & ~std::size_t{7}; }
+
+struct ThreadSlabs {
+  unsigned scopes = 0;
+  Slab* current = nullptr;
+  std::byte* next = nullptr;
+  std::byte* end = nullptr;
+  std::size_t issued = 0;
+  std::array<Slab*, kSpareSlabs> spares{};
+  std::size_t spare_count = 0;
+  // Spares are kept only by a thread that will give them back at its end: one that has read.
+  bool keeps_spares = false;
+};
+
+// Trivially destroyed, so that blocks dropped by other thread-local objects' destructors at the
+// thread's end still find it.
+thread_local ThreadSlabs t_slabs;
+
+void release(Slab* slab) noexcept {
+  ThreadSlabs& t = t_slabs;
+  if (t.keeps_spares && t.spare_count < kSpareSlabs) {
+    t.spares[t.spare_count++] = slab;
+    return;
+  }
+  slab->live.~atomic();
+  ::operator delete(slab);
+}
+
+void retire(ThreadSlabs& t) noexcept {
+  Slab* slab = std::exchange(t.current, nullptr);
+  t.next = t.end = nullptr;
+  if (slab == nullptr) return;
+  const std::size_t bias = kBias - t.issued;
+  if (slab->live.fetch_sub(bias, std::memory_order_acq_rel) == bias) release(slab);
+}
+
+void refill(ThreadSlabs& t) {
+  retire(t);
+  void* memory = t.spare_count != 0 ? t.spares[--t.spare_count] : ::operator new(kSlabBytes);
+  // A block dropped while its slab lives is out of bounds to the address sanitizer, as it would be
+  // on the heap, until the slab is cut up again.
+  LOAM_NBT_UNPOISON(memory, kSlabBytes);
+  Slab* slab = static_cast<Slab*>(memory);
+  std::construct_at(&slab->live, kBias);
+  t.current = slab;
+  t.next = static_cast<std::byte*>(memory) + kFirstBlock;
+  t.end = static_cast<std::byte*>(memory) + kSlabBytes;
+  t.issued = 0;
+}
+
+// Gives the thread's slabs back when it ends.
+struct ThreadEnd {
+  ThreadEnd() { t_slabs.keeps_spares = true; }
+  ~ThreadEnd() {
+    ThreadSlabs& t = t_slabs;
+    t.keeps_spares = false;
+    retire(t);
+    while (t.spare_count != 0) {
+      Slab* slab = t.spares[--t.spare_count];
+      slab->live.~atomic();
+      ::operator delete(slab);
+    }
+  }
+};
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+  ThreadSlabs& t = t_slabs;
+  const std::size_t total = block_bytes(bytes);
+  std::byte* block;
+  Slab* origin = nullptr;
+  if (t.scopes != 0 && bytes <= kMaxSlabBlock) {
+    if (static_cast<std::size_t>(t.end - t.next) < total) refill(t);
+    block = t.next;
+    t.next += total;
+    ++t.issued;
+    origin = t.current;
+  } else {
+    block = static_cast<std::byte*>(::operator new(total));
+  }
+  std::memcpy(block, &origin, sizeof origin);
+  return block + kHeader;
+}
+
+void deallocate(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+  if (p == nullptr) return;
+  std::byte* block = static_cast<std::byte*>(p) - kHeader;
+  Slab* origin;
+  std::memcpy(&origin, block, sizeof origin);
+  if (origin == nullptr) {
+    ::operator delete(block);
+    return;
+  }
+  LOAM_NBT_POISON(block, block_bytes(bytes));
+  if (origin->live.fetch_sub(1, std::memory_order_acq_rel) == 1) release(origin);
+}
+
+Scope::Scope() {
+  // Made with the thread's first scope, so that its end gives the slabs back.
+  thread_local ThreadEnd end;
+  static_cast<void>(end);
+  ++t_slabs.scopes;
+}
+
+Scope::~Scope() { --t_slabs.scopes; }
+
+}  // namespace nbt_storage
 
 namespace tarn {
 namespace {

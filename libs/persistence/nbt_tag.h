@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +16,63 @@
 
 namespace loam {
 
+// Where the small blocks of NBT trees live. A document of a chunk holds a thousand names, strings and
+// entry blocks, freed together a moment later; taken from the general heap one by one, they cost more
+// than reading the bytes did. While a `nbt_storage::Scope` is open on a thread, blocks of up to
+// `kMaxSlabBlock` bytes are cut in order from large slabs instead, each slab counting the blocks still
+// alive in it and going back to the heap with the last of them, on whichever thread drops it: a value
+// taken out of a tree and kept stays valid, and keeps only its slab. Blocks made outside a scope, and
+// larger ones, come from the heap as before.
+namespace nbt_storage {
+
+inline constexpr std::size_t kSlabBytes = 64 * 1024;
+inline constexpr std::size_t kMaxSlabBlock = 2048;
+
+void* allocate(std::size_t bytes);
+// `bytes` as given to `allocate`.
+void deallocate(void* block, std::size_t bytes) noexcept;
+
+// Opens slab allocation for the blocks this thread makes until it closes; scopes nest.
+class Scope {
+ public:
+  Scope();
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+};
+
+}  // namespace nbt_storage
+
+// The allocator of NBT trees' strings and entry blocks. It holds no state: every block says where it
+// came from, so any two allocators are interchangeable and trees move and swap as with the default one.
+template <typename T>
+struct NbtAllocator {
+  using value_type = T;
+  NbtAllocator() noexcept = default;
+  template <typename U>
+  NbtAllocator(const NbtAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= 8, "NBT blocks are aligned to 8 bytes");
+    if (n > std::numeric_limits<std::size_t>::max() / 2 / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(nbt_storage::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { nbt_storage::deallocate(p, n * sizeof(T)); }
+
+  template <typename U>
+  friend bool operator==(const NbtAllocator&, const NbtAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
 // NBT strings are kept as UTF-16 code units, unvalidated, so that lone surrogates and U+0000 read from
 // a file are written back unchanged. Text enters and leaves only through the conversions in `tarn`.
-using TarnString = std::u16string;
+using TarnString = std::basic_string<char16_t, std::char_traits<char16_t>, NbtAllocator<char16_t>>;
+
+// For unordered containers keyed by NBT strings.
+struct TarnStringHash {
+  std::size_t operator()(std::u16string_view units) const noexcept { return std::hash<std::u16string_view>{}(units); }
+};
 
 namespace tarn {
 
@@ -62,8 +119,10 @@ struct NbtList {
 };
 
 // Entries in insertion order; names may repeat and lookups take the last one.
+using NbtEntries = std::vector<NbtEntry, NbtAllocator<NbtEntry>>;
+
 struct NbtCompound {
-  std::vector<NbtEntry> entries;
+  NbtEntries entries;
 
   friend bool operator==(const NbtCompound&, const NbtCompound&);
 };

@@ -115,7 +115,7 @@ class Parser {
     NbtCompound compound;
     // Repeated keys are found by a scan while the compound is small; past that an index keeps a text
     // of many keys from costing a scan per key.
-    std::unordered_map<TarnString, std::size_t> index;
+    std::unordered_map<TarnString, std::size_t, TarnStringHash> index;
     skip_whitespace();
     if (consume_if('}')) return NbtTag(std::move(compound));
     for (;;) {

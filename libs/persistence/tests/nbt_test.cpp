@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/nbt_builder.h"
@@ -189,6 +193,75 @@ TEST(BinaryNbt, SiblingCompoundsOfEverySizeKeepExactlyTheirEntries) {
   EXPECT_EQ(back.tag, tree);
   for (const NbtTag& read : back.tag.compound_get("list")->list()->elements)
     EXPECT_EQ(read.compound()->entries.capacity(), read.compound()->entries.size());
+}
+
+// A document whose tree fills several slabs, with blocks too large for one: a compound of many
+// entries, a long string and a long name, beside the ordinary small ones.
+NbtTag storage_document(std::uint64_t seed) {
+  Compound wide;
+  for (int i = 0; i < 200; ++i) wide.put("entry_" + std::to_string(i), str("value number " + std::to_string(i)));
+  return Compound{{"chunk", testing::realistic_chunk(1, 2, seed)},
+                  {"wide", std::move(wide)},
+                  {"long", str(std::string(5000, 'l'))},
+                  {std::string(3000, 'n'), NbtTag(std::int8_t{7})}};
+}
+
+// The small blocks of a read tree share slabs with their neighbours. A value moved out of the tree
+// stays whole once the rest is gone and the reading thread has ended, and goes back wherever it is
+// dropped (the sanitizer's leak check sees a slab never given back).
+TEST(BinaryNbt, ValuesTakenFromAReadTreeOutliveItAndItsThread) {
+  const NbtTag doc = storage_document(5);
+  const Bytes bytes = testing::nbt_bytes(doc);
+  NbtTag chunk;
+  NbtTag wide;
+  TarnString name;
+  {
+    std::jthread reader([&] {
+      NbtRoot root = nbt::read_root(bytes).value();
+      NbtCompound& top = *root.tag.get_if<NbtCompound>();
+      chunk = std::move(top.entries[0].value);
+      wide = top.entries[1].value;
+      name = std::move(top.entries[3].name);
+    });
+  }
+  EXPECT_EQ(chunk, *doc.compound_get("chunk"));
+  EXPECT_EQ(wide, *doc.compound_get("wide"));
+  EXPECT_EQ(name, TarnString(3000, u'n'));
+  // Grown and copied outside a read, they are ordinary values.
+  name += u"!";
+  wide.get_if<NbtCompound>()->entries.push_back(NbtEntry{u"more", str("x")});
+  EXPECT_EQ(wide.compound_get("more")->string()->size(), 1u);
+  EXPECT_EQ(name.size(), 3001u);
+}
+
+// Trees read on one thread and dropped on another while the reader goes on with the next ones: the
+// count of every slab is shared between the two.
+TEST(BinaryNbt, TreesReadOnOneThreadAreDroppedOnAnother) {
+  constexpr int kDocuments = 24;
+  std::vector<Bytes> documents;
+  for (int i = 0; i < kDocuments; ++i) documents.push_back(testing::nbt_bytes(storage_document(i % 3)));
+  const std::vector<NbtTag> expected = {storage_document(0), storage_document(1), storage_document(2)};
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<NbtRoot> read;
+  {
+    std::jthread reader([&] {
+      for (const Bytes& d : documents) {
+        NbtRoot root = nbt::read_root(d).value();
+        const std::lock_guard lock(mutex);
+        read.push_back(std::move(root));
+        ready.notify_one();
+      }
+    });
+    for (int i = 0; i < kDocuments; ++i) {
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [&] { return !read.empty(); });
+      NbtRoot root = std::move(read.front());
+      read.pop_front();
+      lock.unlock();
+      EXPECT_EQ(root.tag, expected[i % 3]) << "document " << i;
+    }
+  }
 }
 
 // A document nesting `depth` compounds below the root compound, the innermost holding `inner`.

@@ -5,8 +5,8 @@ namespace loam::components {
 namespace {
 
 template <typename Skip>
-std::vector<NbtEntry> copy_without(const NbtTag& components, Skip skip) {
-  std::vector<NbtEntry> out;
+NbtEntries copy_without(const NbtTag& components, Skip skip) {
+  NbtEntries out;
   const NbtCompound* compound = components.compound();
   if (!compound) return out;
   for (const NbtEntry& entry : compound->entries) {
@@ -17,18 +17,18 @@ std::vector<NbtEntry> copy_without(const NbtTag& components, Skip skip) {
 
 }  // namespace
 
-std::vector<NbtEntry> without_empty_banner_patterns(const NbtTag& components) {
+NbtEntries without_empty_banner_patterns(const NbtTag& components) {
   return copy_without(components, [](const NbtEntry& e) {
     const NbtList* list = e.value.list();
     return tarn::eq_str(e.name, "voxelmoor:banner_patterns") && list && list->elements.empty();
   });
 }
 
-std::vector<NbtEntry> without_potion_contents(const NbtTag& components) {
+NbtEntries without_potion_contents(const NbtTag& components) {
   return copy_without(components, [](const NbtEntry& e) { return tarn::eq_str(e.name, "voxelmoor:potion_contents"); });
 }
 
-std::vector<NbtEntry> without_banner_patterns_and_name(const NbtTag& components) {
+NbtEntries without_banner_patterns_and_name(const NbtTag& components) {
   return copy_without(components, [](const NbtEntry& e) {
     return tarn::eq_str(e.name, "voxelmoor:banner_patterns") || tarn::eq_str(e.name, "voxelmoor:custom_name");
   });

@@ -9,8 +9,8 @@
 namespace loam::components {
 
 // Drops "voxelmoor:banner_patterns" only when it is an empty list, which equals no patterns.
-std::vector<NbtEntry> without_empty_banner_patterns(const NbtTag& components);
-std::vector<NbtEntry> without_potion_contents(const NbtTag& components);
-std::vector<NbtEntry> without_banner_patterns_and_name(const NbtTag& components);
+NbtEntries without_empty_banner_patterns(const NbtTag& components);
+NbtEntries without_potion_contents(const NbtTag& components);
+NbtEntries without_banner_patterns_and_name(const NbtTag& components);
 
 }  // namespace loam::components

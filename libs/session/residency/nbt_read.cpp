@@ -198,7 +198,7 @@ Result<BorrowedOrOwnedTag> custom_data_predicate(const NbtTag& tag) {
   return fail("invalid custom data predicate");
 }
 
-void push_component(std::vector<NbtEntry>& entries, std::string_view component, NbtTag value) {
+void push_component(NbtEntries& entries, std::string_view component, NbtTag value) {
   const auto id = ResourceId::parse(component);
   if (!id) fatal("valid component identifier");
   entries.push_back(NbtEntry{tarn::from_str(id->to_string()), std::move(value)});

@@ -70,7 +70,7 @@ Result<const NbtTag*> lock_custom_data(const NbtTag& predicate, std::string_view
 // SNBT text is parsed, a compound taken as it stands.
 Result<BorrowedOrOwnedTag> custom_data_predicate(const NbtTag& tag);
 // Appends an entry under a constant component id; a malformed id is fatal.
-void push_component(std::vector<NbtEntry>& entries, std::string_view component, NbtTag value);
+void push_component(NbtEntries& entries, std::string_view component, NbtTag value);
 
 }  // namespace nbt_read
 }  // namespace loam

@@ -90,7 +90,7 @@ TEST(LootPrototype, DamageProfile) {
             "unresolved loot item prototype");
 }
 
-std::vector<std::string> names(const std::vector<NbtEntry>& entries) {
+std::vector<std::string> names(const NbtEntries& entries) {
   std::vector<std::string> out;
   for (const NbtEntry& e : entries) out.push_back(tarn::to_string_lossy(e.name));
   return out;

@@ -217,7 +217,7 @@ TEST(NbtRead, LockPieces) {
 }
 
 TEST(NbtRead, PushComponent) {
-  std::vector<NbtEntry> entries;
+  NbtEntries entries;
   nbt_read::push_component(entries, "voxelmoor:custom_data", NbtTag(std::int32_t{1}));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(tarn::eq_str(entries[0].name, "voxelmoor:custom_data"));
