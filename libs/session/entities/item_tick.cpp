@@ -9,6 +9,7 @@
 #include "gamedata/damage_types.h"
 #include "session/entities/entity_tick_stages.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/movement_attributes.h"
 #include "session/entities/orbs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/items/damage_resistance.h"
@@ -597,12 +598,8 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 
 }  // namespace
 
-float EntityWorld::bounce_factor(std::string_view name) {
-  const BlockTraits traits = block_traits::classify(name);
-  if (traits.is(NamedBlock::SlimeBlock)) return 1.0f;
-  if (traits.has(BlockFlag::Bed)) return 0.75f;
-  return 0.0f;
-}
+// The player's landing rule: an item bounces off a shelf mushroom as the player does.
+float EntityWorld::bounce_factor(std::string_view name) { return block_bounce_factor(name); }
 
 float EntityWorld::slipperiness(std::string_view name) { return items::block_slipperiness(name); }
 

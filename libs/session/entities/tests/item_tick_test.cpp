@@ -195,6 +195,7 @@ TEST(ItemTick, LandingBounceByTheBlockBelow) {
   const double bed = 0.52 * (1.0 - 0.019999980926513672 * 0.5) * static_cast<double>(0.75f * 0.8f);
   const Case cases[] = {{"voxelmoor:slime_block", false, slime},
                         {"voxelmoor:red_bed", false, bed},
+                        {"voxelmoor:shelf_mushroom", false, bed},
                         {"voxelmoor:slime_block", true, 0.0},
                         {"voxelmoor:slime_block", std::nullopt, 0.0},
                         {"voxelmoor:stone", false, 0.0}};
