@@ -152,10 +152,10 @@ float Biome::temperature_at(const BiomeClimate& climate, std::int32_t x, std::in
   return t;
 }
 
-std::uint8_t Biome::precipitation_at(const BiomeClimate& climate, std::int32_t x, std::int32_t y, std::int32_t z,
-                                     std::int32_t sea_level) {
-  if (!climate.has_precipitation) return 0;
-  return 0.15f > temperature_at(climate, x, y, z, sea_level) ? 2 : 1;
+Precipitation Biome::precipitation_at(const BiomeClimate& climate, std::int32_t x, std::int32_t y, std::int32_t z,
+                                      std::int32_t sea_level) {
+  if (!climate.has_precipitation) return Precipitation::None;
+  return 0.15f > temperature_at(climate, x, y, z, sea_level) ? Precipitation::Snow : Precipitation::Rain;
 }
 
 namespace biome_json {

@@ -72,14 +72,15 @@ struct BiomeColormaps {
   const Colormap* dry_foliage = nullptr;
 };
 
+enum class Precipitation : std::uint8_t { None, Rain, Snow };
+
 // The per-position climate of a biome. The noises behind it are built once per process, on first use
 // from whichever thread asks first; afterwards they are only read.
 struct Biome {
   static std::uint32_t colormap_index(const Colormap& map, float temperature, float downfall);
   static float temperature_at(const BiomeClimate& climate, std::int32_t x, std::int32_t y, std::int32_t z,
                               std::int32_t sea_level);
-  // 0 none, 1 rain, 2 snow.
-  static std::uint8_t precipitation_at(const BiomeClimate& climate, std::int32_t x, std::int32_t y, std::int32_t z,
+  static Precipitation precipitation_at(const BiomeClimate& climate, std::int32_t x, std::int32_t y, std::int32_t z,
                                        std::int32_t sea_level);
 };
 

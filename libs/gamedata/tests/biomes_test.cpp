@@ -146,9 +146,9 @@ TEST(BiomeClimateTest, TemperatureAndPrecipitationAtAPosition) {
   const std::int32_t top = std::numeric_limits<std::int32_t>::max();
   EXPECT_EQ(Biome::temperature_at(plain, 0, top, 0, top - 10), 0.8f);
 
-  EXPECT_EQ(Biome::precipitation_at({0.15f, true, {}}, 0, 0, 0, 63), 1);
-  EXPECT_EQ(Biome::precipitation_at({0.14f, true, {}}, 0, 0, 0, 63), 2);
-  EXPECT_EQ(Biome::precipitation_at({-1.0f, false, {}}, 0, 0, 0, 63), 0);
+  EXPECT_EQ(Biome::precipitation_at({0.15f, true, {}}, 0, 0, 0, 63), Precipitation::Rain);
+  EXPECT_EQ(Biome::precipitation_at({0.14f, true, {}}, 0, 0, 0, 63), Precipitation::Snow);
+  EXPECT_EQ(Biome::precipitation_at({-1.0f, false, {}}, 0, 0, 0, 63), Precipitation::None);
 
   // The frozen replacement comes first and the height cooling after it, so the result can fall below 0.2.
   const BiomeClimate frozen{0.5f, true, BiomeClimate::TemperatureModifier::Frozen};
@@ -158,7 +158,7 @@ TEST(BiomeClimateTest, TemperatureAndPrecipitationAtAPosition) {
   }
   ASSERT_TRUE(cold_x);
   EXPECT_LT(Biome::temperature_at(frozen, *cold_x, 300, 0, 63), 0.2f);
-  EXPECT_EQ(Biome::precipitation_at(frozen, *cold_x, 0, 0, 63), 1);  // 0.2 still rains
+  EXPECT_EQ(Biome::precipitation_at(frozen, *cold_x, 0, 0, 63), Precipitation::Rain);  // 0.2 still rains
 }
 
 TEST(BiomeClimateTest, NoisesBuiltOnceForManyThreads) {

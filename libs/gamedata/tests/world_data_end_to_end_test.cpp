@@ -249,7 +249,7 @@ TEST(WorldDataEndToEnd, EveryReaderInTheOpenersOrder) {
     auto climate = biome_json::parse_precipitation(text);
     ASSERT_TRUE(colors && climate) << biome.to_string();
     line("biome", fmt::format("{} {:06X} {:06X} {}", biome.to_string(), colors->grass, colors->water,
-                              Biome::precipitation_at(*climate, 0, 64, 0, 63)));
+                              static_cast<int>(Biome::precipitation_at(*climate, 0, 64, 0, 63))));
   }
 
   const std::vector<std::string> expected = {

@@ -48,10 +48,10 @@ std::optional<WeatherColumn> column_at(const SkyFrameView& view, const LoadedWor
   const auto record = view.biomes->find(std::string(*biome));
   if (record == view.biomes->end()) return std::nullopt;
   if (!record->second.has_precipitation || (view.weather_topology & 1) == 0) return std::nullopt;
-  const std::uint8_t kind = Biome::precipitation_at(record->second, x, cy, z, view.sea_level);
-  if (kind == 0) return std::nullopt;
+  const Precipitation kind = Biome::precipitation_at(record->second, x, cy, z, view.sea_level);
+  if (kind == Precipitation::None) return std::nullopt;
   WeatherColumn column;
-  column.snow = kind == 2;
+  column.snow = kind == Precipitation::Snow;
   column.x = x;
   column.z = z;
   column.bottom = range->first;

@@ -61,7 +61,7 @@ Rain rain_exposure_at(const RainQuery& query, const IVec3& offset) {
   if (climate == query.biomes->end()) return Rain::Unknown;
   if (!climate->second.has_precipitation) return Rain::Dry;
   if (query.precipitation_selector != 1) return Rain::Unknown;
-  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == 1
+  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == Precipitation::Rain
              ? Rain::Raining
              : Rain::Dry;
 }

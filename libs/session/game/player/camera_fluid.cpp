@@ -55,13 +55,13 @@ bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera
   return static_cast<double>(surface) > camera[1] + game.world.origin.y;
 }
 
-std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
+SubmersionKind camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
                                    const std::array<std::array<double, 3>, 5>& offsets) {
-  if (!all_finite(camera)) return 0;
+  if (!all_finite(camera)) return SubmersionKind::None;
   for (const auto& offset : offsets) {
-    if (!all_finite(offset)) return 0;
+    if (!all_finite(offset)) return SubmersionKind::None;
   }
-  if (camera_in_water(game, camera)) return 1;
+  if (camera_in_water(game, camera)) return SubmersionKind::Water;
   for (const auto& offset : offsets) {
     const std::array<double, 3> sample{camera[0] + offset[0], camera[1] + offset[1], camera[2] + offset[2]};
     const std::optional<IVec3> cell = world_from_local(game.world, floored_cell(sample));
@@ -71,13 +71,13 @@ std::uint8_t camera_in_powder_snow(const LoadedGame& game, const std::array<doub
       const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0});
       const bool capped = fluid.source && above && covers_lower_face(game, *above);
       const double height = capped ? 1.0 : box_fluids::fluid_height(game, *cell, fluid);
-      if (static_cast<double>(cell->y) + height >= sample[1] + game.world.origin.y) return 2;
+      if (static_cast<double>(cell->y) + height >= sample[1] + game.world.origin.y) return SubmersionKind::Lava;
       continue;
     }
     if (!chunk_full_at(game, cell->x, cell->z)) continue;
-    if (game.world.world->traits(block_at(game, *cell)).is(NamedBlock::PowderSnow)) return 3;
+    if (game.world.world->traits(block_at(game, *cell)).is(NamedBlock::PowderSnow)) return SubmersionKind::PowderSnow;
   }
-  return 0;
+  return SubmersionKind::None;
 }
 
 }  // namespace loam

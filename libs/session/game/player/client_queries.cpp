@@ -20,12 +20,7 @@ SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double
   for (std::size_t i = 0; i < probes.size(); ++i) {
     for (std::size_t a = 0; a < 3; ++a) offsets[i][a] = probes[i][a] - eye[a];
   }
-  switch (camera_in_powder_snow(game, camera, offsets)) {
-    case 1: return SubmersionKind::Water;
-    case 2: return SubmersionKind::Lava;
-    case 3: return SubmersionKind::PowderSnow;
-    default: return SubmersionKind::None;
-  }
+  return camera_in_powder_snow(game, camera, offsets);
 }
 
 }  // namespace loam::client_queries

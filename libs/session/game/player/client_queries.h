@@ -8,12 +8,11 @@
 #include <cstdint>
 
 #include "persistence/world_clocks.h"
+#include "session/game/player/camera_fluid.h"
 
 namespace loam {
 
 struct LoadedGame;
-
-enum class SubmersionKind : std::uint8_t { None = 0, Water = 1, Lava = 2, PowderSnow = 3 };
 
 namespace client_queries {
 

@@ -258,16 +258,16 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   const std::array<std::array<double, 3>, 5> none{};
   std::array<std::array<double, 3>, 5> to_lava{};
   to_lava[2] = {3.0, 0.0, -2.0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.2, 0.5}, none), 1);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.2, 0.5}, none), SubmersionKind::Water);
   // Lava of level 2 holds six ninths of a block.
   const double lava_surface = 10.0 + static_cast<double>(6.0f / 9.0f);
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava), 2);  // exactly at the surface
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), 0);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava), SubmersionKind::Lava);  // exactly at the surface
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), SubmersionKind::None);
   std::array<std::array<double, 3>, 5> to_snow{};
   to_snow[4] = {5.0, 0.0, -2.0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), 3);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), SubmersionKind::PowderSnow);
   to_snow[0] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), 0);
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), SubmersionKind::None);
 }
 
 TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
