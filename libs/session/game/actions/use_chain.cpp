@@ -22,7 +22,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_access.h"
-#include "session/game/world/fences.h"
+#include "session/game/world/placed_fences.h"
 #include "session/game/world/placement.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"

@@ -1,6 +1,5 @@
-#include "session/game/world/fences.h"
+#include "session/game/world/placed_fences.h"
 
-#include <string>
 #include <utility>
 
 #include "session/blocks/fences.h"
@@ -29,27 +28,12 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
       fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
     }
   }
-  std::string_view arm;
-  if (direction == kWest)
-    arm = "west";
-  else if (direction == kEast)
-    arm = "east";
-  else if (direction == kNorth)
-    arm = "north";
-  else if (direction == kSouth)
-    arm = "south";
-  else
-    return true;
   const BlockState* neighbour = game.world.world->state(neighbour_state);
   if (!game.installed.fence_connection_tags || neighbour == nullptr) return true;
-  const Result<bool> connect = fences::connects(**game.installed.fence_connection_tags, *state, *neighbour, direction);
-  if (!connect) return true;
-  const std::string wanted = *connect ? "true" : "false";
-  const auto current = state->properties.find(std::string(arm));
-  if (current != state->properties.end() && current->second == wanted) return true;
-  BlockState changed = *state;
-  changed.properties[std::string(arm)] = wanted;
-  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(changed)), 3);
+  std::optional<BlockState> changed = fences::arm_update(**game.installed.fence_connection_tags, *state, *neighbour,
+                                                         game.world.world->traits(neighbour_state), direction);
+  if (!changed) return true;
+  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(*changed)), 3);
   return true;
 }
 
