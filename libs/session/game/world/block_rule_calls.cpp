@@ -21,7 +21,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_breaking.h"
 #include "session/game/world/block_loot.h"
-#include "session/game/world/block_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/cascade.h"
 #include "session/game/world/placement.h"
 #include "session/game/world/scheduled_ticks.h"

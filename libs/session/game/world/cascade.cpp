@@ -15,7 +15,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/block_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/deferred_updates.h"
 #include "session/game/world/fluid_ticks.h"
 #include "session/game/world/game_events.h"
