@@ -1,4 +1,4 @@
-#include "session/game/world/cascade.h"
+#include "session/game/world/block_change_cascade.h"
 
 #include <array>
 #include <string>
@@ -252,12 +252,12 @@ class Cascade {
       }
       return;
     }
-    bubble_column(*n, *s, d);
+    bubble_column(*n, *s_id, d);
     fluid_tick(*n, *s_id);
   }
 
-  void bubble_column(const IVec3& n, const BlockState& s, const IVec3& d) {
-    if (block_traits::named_block(s.name) != NamedBlock::BubbleColumn || !readable_drag(s) ||
+  void bubble_column(const IVec3& n, BlockStateId s_id, const IVec3& d) {
+    if (!game_.world.world->traits(s_id).is(NamedBlock::BubbleColumn) || !readable_drag(state_of(s_id)) ||
         !game_.installed.bubble_column_tags)
       return;
     const BubbleColumnTags& tags = **game_.installed.bubble_column_tags;
