@@ -23,7 +23,7 @@
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_access.h"
 #include "session/game/world/placed_fences.h"
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"

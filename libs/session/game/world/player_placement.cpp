@@ -1,4 +1,4 @@
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 
 #include <algorithm>
 #include <limits>
