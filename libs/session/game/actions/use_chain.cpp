@@ -21,7 +21,7 @@
 #include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 #include "session/game/world/placed_fences.h"
 #include "session/game/world/player_placement.h"
 #include "session/items/item_ids.h"

@@ -12,7 +12,7 @@
 #include "session/game/state/restore.h"
 #include "session/game/world/block_loot.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
 
