@@ -13,7 +13,7 @@
 #include "session/blocks/leaves.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/deferred_updates.h"

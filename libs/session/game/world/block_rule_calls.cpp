@@ -20,7 +20,7 @@
 #include "session/entities/movement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/game/world/player_placement.h"

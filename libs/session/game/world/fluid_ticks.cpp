@@ -15,7 +15,7 @@
 #include "session/blocks/pipeline.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/residency/neighbour_ticks.h"

@@ -13,7 +13,7 @@
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
 #include "session/game/world/game_events.h"

@@ -14,7 +14,7 @@
 #include "session/blocks/chest_access.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/items/pending_chest_loot.h"
 

@@ -1,4 +1,4 @@
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 
 #include <fmt/format.h>
 
@@ -91,10 +91,6 @@ Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, cons
         LOAM_TRY(block_loot::roll_drops(*tables, block.name, block.properties, context, player, &random));
     return block_loot::drops_to_stacks(drops);
   });
-}
-
-const BlockLootTables* installed_loot_tables(const WorldTables& installed) {
-  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
 }
 
 Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
