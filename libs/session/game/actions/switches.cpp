@@ -8,7 +8,7 @@
 #include "session/blocks/switches.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/player_placement.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "world/block_traits.h"

@@ -10,7 +10,7 @@
 #include "session/game/tick/block_tick_kinds.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/light_test.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"

@@ -18,7 +18,7 @@
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_readers.h"

@@ -12,7 +12,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/opened_chest_loot.h"
 #include "world/block_traits.h"
 #include "world/collision.h"

@@ -16,7 +16,7 @@
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/items/durability.h"
 #include "session/residency/game_world.h"
 #include "world/block_traits.h"
