@@ -17,7 +17,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
 

@@ -17,7 +17,7 @@
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/deferred_updates.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/light_test.h"
 #include "session/game/world/placed_fences.h"

@@ -6,7 +6,7 @@
 #include "session/blocks/placement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_ticks.h"
 #include "session/game/world/player_placement.h"
 #include "session/residency/tick_queues.h"

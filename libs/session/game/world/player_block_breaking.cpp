@@ -15,7 +15,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/items/durability.h"
 #include "session/residency/game_world.h"
