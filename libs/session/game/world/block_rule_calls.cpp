@@ -302,12 +302,15 @@ RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>&
 
 std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(block_interaction_kind(*block));
+  return block == nullptr ? kInteractionSolid
+                          : static_cast<std::uint8_t>(block_interaction_kind(*block, game.world.world->traits(state)));
 }
 
 std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block));
+  return block == nullptr
+             ? kInteractionSolid
+             : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block, game.world.world->traits(state)));
 }
 
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
