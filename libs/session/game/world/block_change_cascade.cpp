@@ -119,6 +119,10 @@ class Cascade {
   const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
   std::optional<IVec3> absolute(const IVec3& relative) const { return world_from_local(game_.world, relative); }
 
+  Sturdiness sturdy_toward(const BlockState& state, BlockStateId id, const IVec3& direction) const {
+    return collision::face_is_sturdy(state, game_.world.world->traits(id), direction);
+  }
+
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
   void fluid_tick(const IVec3& position, BlockStateId id) {
@@ -222,14 +226,14 @@ class Cascade {
       return;
     }
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
-      if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+      if (ladder_support_direction(*s) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
             ladder->waterlogged ? fluid_ticks::fluid_block_state(game_, kWaterSource) : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
         reread();
       }
     }
-    if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+    if (attached_switch_support(game_, *s_id) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         const std::string removed = s->name;

@@ -170,7 +170,7 @@ void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom
 void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bool by_player) {
   const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
   const BlockState* s = game.world.world->state(id);
-  if (!at || s == nullptr || !collision::banner_props(*s)) return;
+  if (!at || s == nullptr || !collision::banner_props(*s, game.world.world->traits(id))) return;
   const IVec3 p = *at;
   const std::string name = s->name;
   const ChunkPos chunk = chunk_of(p);
@@ -268,7 +268,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   const auto type = state.properties.find("type");
   std::optional<std::pair<IVec3, BlockStateId>> partner;
   if (type == state.properties.end() || type->second != "single") {
-    const std::optional<IVec3> offset = collision::chest_props(state);
+    const std::optional<IVec3> offset = collision::chest_props(state, game.world.world->traits(id));
     if (!offset) return;
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
@@ -280,7 +280,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     const auto other_facing = other->properties.find("facing");
     if ((facing == state.properties.end()) != (other_facing == other->properties.end())) return;
     if (facing != state.properties.end() && facing->second != other_facing->second) return;
-    const std::optional<IVec3> back = collision::chest_props(*other);
+    const std::optional<IVec3> back = collision::chest_props(*other, game.world.world->traits(partner_id));
     if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
     BlockState single = *other;
     single.properties["type"] = "single";

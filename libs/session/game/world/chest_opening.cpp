@@ -40,8 +40,9 @@ std::array<std::optional<ItemStack>, kChestSlots> screen_slots(const SavedChest&
 // The partner half of a "left" or "right" chest: it must mirror the used half exactly, or the chest
 // does not open at all rather than opening as a single one.
 std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game, const IVec3& at,
-                                                         const BlockState& used, std::string_view type) {
-  const std::optional<IVec3> offset = collision::chest_props(used);
+                                                         const BlockState& used, const BlockTraits& used_traits,
+                                                         std::string_view type) {
+  const std::optional<IVec3> offset = collision::chest_props(used, used_traits);
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
   const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
@@ -52,7 +53,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   if (property(*state, "type") != std::optional<std::string_view>(type == "left" ? "right" : "left")) {
     return std::nullopt;
   }
-  const std::optional<IVec3> back = collision::chest_props(*state);
+  const std::optional<IVec3> back = collision::chest_props(*state, traits);
   if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
   Result<std::optional<SavedChest>> record = chest_access::load_chest_record(game, *partner, true);
   if (!record || !*record) return std::nullopt;
@@ -130,7 +131,7 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   const std::optional<std::string_view> type = property(used, "type");
   std::optional<std::pair<IVec3, SavedChest>> partner;
   if (type == "left" || type == "right") {
-    partner = find_partner(game, *at, used, *type);
+    partner = find_partner(game, *at, used, traits, *type);
     if (!partner) return false;
   } else if (type != "single") {
     return false;

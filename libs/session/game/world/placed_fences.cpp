@@ -20,7 +20,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
                              BlockStateId neighbour_state) {
   const BlockState* state = game.world.world->state(fence_state);
   if (state == nullptr) return false;
-  const OptionalBool waterlogged = collision::fence_family(*state);
+  const OptionalBool waterlogged = collision::fence_family(*state, game.world.world->traits(fence_state));
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {

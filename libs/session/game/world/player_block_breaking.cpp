@@ -78,7 +78,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   const BlockState state = *stored;
   const std::string& name = state.name;
 
-  if (collision::banner_props(state)) {
+  if (collision::banner_props(state, game.world.world->traits(id))) {
     destroy_banner(game, *relative, id, true);
     return;
   }
