@@ -12,7 +12,7 @@
 #include "counting_allocator.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

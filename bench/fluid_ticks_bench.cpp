@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 
 namespace loam {

@@ -5,10 +5,16 @@
 
 #include "session/blocks/crops.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/residency/world_tables.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
 namespace loam {
+namespace {
+
+bool has_tool_component(const ItemStack& stack) { return stack.components.compound_get("voxelmoor:tool") != nullptr; }
+
+}  // namespace
 
 bool is_operator_block(std::string_view name) { return block_traits::classify(name).is(RuleList::OperatorBlock); }
 
@@ -44,5 +50,25 @@ BreakFamily break_family(const BlockReads& reads, BlockStateId id, const BlockSt
   if (block == NamedBlock::Snow || block == NamedBlock::SnowBlock) return BreakFamily::Special;
   return BreakFamily::General;
 }
+
+namespace block_breaking {
+
+std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
+                                                 const std::optional<ItemStack>& held,
+                                                 const std::optional<BlockMiningClass>& mining_class) {
+  if (!mining_class) return std::nullopt;
+  if (held && has_tool_component(*held)) {
+    if (!installed.mining_tags) return std::nullopt;
+    return tools::tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
+  }
+  const ItemStack* stack = held ? &*held : nullptr;
+  if (!installed.mining_tags) return tools::mining_speed(*mining_class, stack);
+  const auto& flags = (*installed.mining_tags)->block_flags;
+  const auto entry = flags.find(block_name);
+  if (entry == flags.end()) return std::nullopt;
+  return tools::mining_evaluation(*mining_class, stack, entry->second);
+}
+
+}  // namespace block_breaking
 
 }  // namespace loam

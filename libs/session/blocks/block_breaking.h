@@ -2,16 +2,19 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
+#include "session/items/item_ids.h"
+#include "session/items/item_stack.h"
+#include "session/items/tools.h"
 #include "world/block_state.h"
 
 namespace loam {
 
-// `LoadedGame::mining_target`, `edge_chunks_full`, `player_break_block` and `wear_item_in_slot` are
-// declared with the game, `block_breaking::evaluate_held_tool` with the game's block breaking.
+struct WorldTables;
 
 // The blocks only an operator in creative mode with commands allowed may aim at.
 bool is_operator_block(std::string_view name);
@@ -24,5 +27,15 @@ bool edge_chunks_full(const BlockReads& reads, const IVec3& position);
 // crops, ladders, honey, lodestones, snow), or not at all when its state is not one of its family's.
 enum class BreakFamily : std::uint8_t { General, Special, Invalid };
 BreakFamily break_family(const BlockReads& reads, BlockStateId id, const BlockState& state);
+
+namespace block_breaking {
+
+// How the held stack fares against a block of `mining_class`: a stack with a tool component by the
+// tool rules, any other by the mining tags; none without a class or a tag entry for the block.
+std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
+                                                 const std::optional<ItemStack>& held,
+                                                 const std::optional<BlockMiningClass>& mining_class);
+
+}  // namespace block_breaking
 
 }  // namespace loam

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "session/items/component_patch.h"
+#include "session/residency/world_tables.h"
 
 namespace loam {
 
@@ -16,6 +17,10 @@ bool chunk_has_changed_chest(const std::map<IVec3, SavedChest>& records, std::in
     if (chunk_of(position) == ChunkPos{chunk_x, chunk_z} && saved_chest::is_changed(record)) return true;
   }
   return false;
+}
+
+const BlockLootTables* installed_loot_tables(const WorldTables& installed) {
+  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
 }
 
 namespace block_loot {

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "session/blocks/chest_state.h"
 #include "session/blocks/redstone_signal.h"
+#include "session/items/event_queues.h"
 #include "session/items/saved_chest.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -29,11 +31,13 @@ DVec3 chest_centre(const IVec3& position, const std::optional<IVec3>& partner) {
   return centre;
 }
 
-std::pair<bool, const BlockState*> chest_block_at(const BlockReads& reads, const IVec3& position) {
+ChestBlock chest_block_at(const BlockReads& reads, const IVec3& position) {
   const std::optional<IVec3> relative = reads.relative_position(position);
-  if (!relative) return {false, nullptr};
+  if (!relative) return {};
   const auto [loaded, id] = reads.full_chunk_block_at(*relative);
-  return {loaded, loaded ? reads.world.world->state(id) : nullptr};
+  ChestBlock block{loaded, loaded ? reads.world.world->state(id) : nullptr, {}};
+  if (block.state != nullptr) block.traits = reads.world.world->traits(id);
+  return block;
 }
 
 bool chest_can_open(const BlockReads& reads, const IVec3& position) {
@@ -53,6 +57,17 @@ std::optional<NbtTag> chest_title(const NbtTag& first_source, const SavedChest* 
   if (partner != nullptr) return custom_name(*partner->block_entity);
   return std::nullopt;
 }
+
+void chest_locked_feedback(std::uint64_t tick, EventQueues& queues, ChestState& chests, const IVec3& position,
+                           const std::optional<IVec3>& partner, std::optional<NbtTag> title) {
+  const std::uint64_t sequence = queues.next_serial();
+  const DVec3 centre = chest_centre(position, partner);
+  chests.locked_notice = Shared<LockedChestNotice>::make(
+      LockedChestNotice{std::move(title), tick, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
+  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
+}
+
+bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
 
 }  // namespace chest_access
 

@@ -1,5 +1,6 @@
 #include "session/blocks/fences.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -99,6 +100,21 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
     case Sturdiness::NotSturdy: return false;
     default: return fail("unsupported fence neighbor support: " + state_text(t));
   }
+}
+
+std::optional<BlockState> arm_update(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
+                                     const BlockTraits& neighbour_traits, const IVec3& direction) {
+  const auto side = std::ranges::find(kArms, direction, &std::pair<IVec3, std::string_view>::first);
+  if (side == kArms.end()) return std::nullopt;
+  const Result<bool> connect = connects(tags, fence, neighbour, neighbour_traits, direction);
+  if (!connect) return std::nullopt;
+  const std::string arm(side->second);
+  const std::string wanted = *connect ? "true" : "false";
+  const auto current = fence.properties.find(arm);
+  if (current != fence.properties.end() && current->second == wanted) return std::nullopt;
+  BlockState changed = fence;
+  changed.properties[arm] = wanted;
+  return changed;
 }
 
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
@@ -20,6 +21,11 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
 // The same with the neighbour's traits, for callers that hold its id.
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
                       const BlockTraits& neighbour_traits, const IVec3& direction);
+// The fence `fence` with its arm toward `neighbour` (in `direction`, one of the four sides) set as the
+// neighbour now asks; none when the arm already stands so, `direction` is up or down, or the
+// connection cannot be told.
+std::optional<BlockState> arm_update(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
+                                     const BlockTraits& neighbour_traits, const IVec3& direction);
 // The state of a fence placed at `target` (origin-relative) over state `current_id`, with an arm
 // toward every neighbour it connects to.
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,

@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/position.h"
+#include "session/blocks/lava_mixing.h"
 
 namespace loam {
 
@@ -18,6 +22,10 @@ namespace fluid_ticks {
 // The name a fluid tick has in the tick orderings: "voxelmoor:water", "voxelmoor:flowing_water",
 // "voxelmoor:lava" or "voxelmoor:flowing_lava".
 std::string tick_name(bool lava, bool source);
+// Queues the extinguish sound at `absolute` for the tick after `ticks_completed`; the record dropped
+// to make room comes back.
+std::optional<LavaExtinguishEvent> push_lava_extinguish(std::uint64_t ticks_completed, EventQueues& queues,
+                                                        const IVec3& absolute);
 
 }  // namespace fluid_ticks
 }  // namespace loam

@@ -287,6 +287,43 @@ TEST(Fences, ConnectionTest) {
   }
 }
 
+TEST(Fences, ArmUpdateTurnsOnlyTheSideThatDisagrees) {
+  BlockTagSet tags;
+  tags.tags[ResourceId{"voxelmoor", "fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "wooden_fences"}] = {"voxelmoor:oak_fence"};
+  tags.tags[ResourceId{"voxelmoor", "shulker_boxes"}] = {};
+  const auto fence = [](const char* east) {
+    return block("voxelmoor:oak_fence",
+                 {{"north", "false"}, {"east", east}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}});
+  };
+  const BlockState stone = block("voxelmoor:stone");
+  const BlockState melon = block("voxelmoor:melon");
+  const BlockState bad_gate = block("voxelmoor:oak_fence_gate", {{"facing", "up"}});
+  struct Case {
+    const char* name;
+    BlockState fence;
+    BlockState neighbour;
+    IVec3 direction;
+    std::optional<BlockState> changed;
+  };
+  const Case cases[] = {
+      {"stone raises the east arm", fence("false"), stone, kEast, fence("true")},
+      {"a melon lowers it", fence("true"), melon, kEast, fence("false")},
+      {"an arm already standing so is no change", fence("true"), stone, kEast, std::nullopt},
+      {"above has no arm", fence("false"), stone, IVec3{0, 1, 0}, std::nullopt},
+      {"below has no arm", fence("false"), stone, IVec3{0, -1, 0}, std::nullopt},
+      {"a neighbour that cannot be told leaves it", fence("false"), bad_gate, kEast, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fences::arm_update(tags, c.fence, c.neighbour, block_traits::classify(c.neighbour), c.direction),
+              c.changed)
+        << c.name;
+  }
+  BlockState west = fence("false");
+  west.properties["west"] = "true";
+  EXPECT_EQ(fences::arm_update(tags, fence("false"), stone, block_traits::classify(stone), kWest), west);
+}
+
 TEST(Crops, ReadersAcceptOnlyCanonicalStates) {
   struct Case {
     BlockState state;

@@ -14,8 +14,8 @@
 #include "session/blocks/use_chain.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/cascade.h"
 #include "session/items/durability.h"
 #include "session/items/hand_exchanges.h"
 

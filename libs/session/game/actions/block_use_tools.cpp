@@ -14,9 +14,9 @@
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_breaking.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/player_block_breaking.h"
 #include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
 

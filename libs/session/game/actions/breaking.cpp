@@ -4,7 +4,7 @@
 #include "session/game/actions/block_use_tools.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_breaking.h"
+#include "session/game/world/player_block_breaking.h"
 
 namespace loam::breaking {
 namespace {

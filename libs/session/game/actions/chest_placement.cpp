@@ -10,7 +10,7 @@
 #include "session/blocks/chest_placement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 #include "session/items/chest_components.h"
 #include "session/items/saved_chest.h"
 #include "world/block_traits.h"

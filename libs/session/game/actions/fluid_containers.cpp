@@ -15,9 +15,9 @@
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
 

@@ -12,9 +12,9 @@
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/cascade.h"
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
 

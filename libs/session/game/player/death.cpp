@@ -9,7 +9,7 @@
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 
 namespace loam::death {
 

@@ -8,7 +8,7 @@
 #include "session/game/state/entity_import.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/sculk_delivery.h"
 
 namespace loam {

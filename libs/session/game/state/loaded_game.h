@@ -22,7 +22,7 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tick_state.h"
 #include "session/game/state/world_phase_state.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"

@@ -14,7 +14,7 @@
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/light_test.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"

@@ -10,7 +10,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"
 #include "world/button_table.h"

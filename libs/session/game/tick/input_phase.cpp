@@ -13,7 +13,7 @@
 #include "session/game/state/chat_commands.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 #include "session/items/active_registries.h"
 
 namespace loam::input_phase {

@@ -20,7 +20,7 @@
 #include "session/game/state/published_view.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "world/block_traits.h"
 
 namespace loam::landing {

@@ -19,7 +19,7 @@
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 #include "session/items/attack_cooldown.h"
 #include "world/block_traits.h"
 #include "world/collision.h"

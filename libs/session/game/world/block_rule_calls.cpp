@@ -19,11 +19,11 @@
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/movement.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_breaking.h"
-#include "session/game/world/block_loot.h"
-#include "session/game/world/block_ticks.h"
-#include "session/game/world/cascade.h"
-#include "session/game/world/placement.h"
+#include "session/game/world/block_change_cascade.h"
+#include "session/game/world/block_loot_rolls.h"
+#include "session/game/world/block_tick_scheduling.h"
+#include "session/game/world/player_block_breaking.h"
+#include "session/game/world/player_placement.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/game/world/world_phases.h"
@@ -302,12 +302,15 @@ RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>&
 
 std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(block_interaction_kind(*block));
+  return block == nullptr ? kInteractionSolid
+                          : static_cast<std::uint8_t>(block_interaction_kind(*block, game.world.world->traits(state)));
 }
 
 std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? kInteractionSolid : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block));
+  return block == nullptr
+             ? kInteractionSolid
+             : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block, game.world.world->traits(state)));
 }
 
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {

@@ -16,8 +16,8 @@
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fences.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
+#include "session/game/world/placed_fences.h"
 #include "world/collision.h"
 
 namespace loam {

@@ -9,7 +9,7 @@
 #include "core/checked_position.h"
 #include "core/error.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/residency/light_test.h"
 #include "session/residency/tick_queues.h"
 

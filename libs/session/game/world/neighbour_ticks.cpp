@@ -7,8 +7,8 @@
 #include "platform/fs.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/block_ticks.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 

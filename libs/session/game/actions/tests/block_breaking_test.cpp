@@ -6,8 +6,8 @@
 
 #include "session/game/actions/breaking.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_breaking.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/player_block_breaking.h"
 #include "session/items/tests/item_test_support.h"
 #include "use_support.h"
 

@@ -9,7 +9,7 @@
 #include "session/game/player/player_survival.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/tests/actions_test_support.h"
-#include "session/game/world/block_breaking.h"
+#include "session/game/world/player_block_breaking.h"
 #include "session/items/location_enchantments.h"
 
 namespace loam {

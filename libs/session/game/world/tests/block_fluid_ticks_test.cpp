@@ -9,7 +9,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "testing/block_game_fixture.h"
 
@@ -118,29 +118,6 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   }
 }
 
-TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
-  BlockGameFixture fx;
-  LoadedGame& game = fx.game();
-  game.driver.ticks_completed = 10;
-  for (std::int32_t i = 0; i < 4096; ++i) fluid_ticks::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
-  const std::optional<LavaExtinguishEvent> dropped =
-      fluid_ticks::push_lava_extinguish(game.driver, game.queues, {-1, 2, 3});
-  ASSERT_TRUE(dropped);
-  EXPECT_EQ(*dropped, (LavaExtinguishEvent{11, {0, 0, 0}}));
-  EXPECT_EQ(game.queues.lava_mix.size(), 4096u);
-  EXPECT_EQ(game.queues.lava_mix.front().position, (IVec3{1, 0, 0}));
-  EXPECT_EQ(game.queues.lava_mix.back(), (LavaExtinguishEvent{11, {-1, 2, 3}}));
-
-  game.queues.lava_mix.take_back(dropped);
-  EXPECT_EQ(game.queues.lava_mix.size(), 4096u);
-  EXPECT_EQ(game.queues.lava_mix.front().position, (IVec3{0, 0, 0}));
-  EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
-
-  game.driver.ticks_completed = std::numeric_limits<std::uint64_t>::max();
-  fluid_ticks::push_lava_extinguish(game.driver, game.queues, {0, 0, 0});
-  EXPECT_EQ(game.queues.lava_mix.back().stamp, std::numeric_limits<std::uint64_t>::max());
-}
-
 TEST(ApplyFluidWrite, EachWaterlogWriteChecksItsTargetThenSchedulesTheWater) {
   const auto dry = [](std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> p) {
     return block(name, p);
@@ -208,7 +185,8 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
       },
       data);
   LoadedGame& game = t.game();
-  for (std::int32_t i = 0; i < 4096; ++i) fluid_ticks::push_lava_extinguish(game.driver, game.queues, {i, 0, 0});
+  for (std::int32_t i = 0; i < 4096; ++i)
+    fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, {i, 0, 0});
   FluidWrite lava{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
   EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, lava, Kind::Lava, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));

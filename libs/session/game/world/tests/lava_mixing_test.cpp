@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -9,7 +9,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_ticks.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "testing/breaking_state.h"

@@ -11,6 +11,7 @@
 #include "gamedata/block_loot.h"
 #include "persistence/nbt_tag.h"
 #include "persistence/random_sequences.h"
+#include "session/blocks/block_loot.h"
 #include "session/blocks/rule_records.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tick_state.h"
@@ -21,9 +22,6 @@
 namespace loam {
 
 struct LoadedGame;
-
-// The installed block loot tables, or null when the game has none.
-const BlockLootTables* installed_loot_tables(const WorldTables& installed);
 
 // A block's loot, drawn from the world random or the table's sequence: the advance is in the game
 // at once, and restoring the roll's staged state undoes it.

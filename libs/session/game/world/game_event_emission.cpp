@@ -1,4 +1,4 @@
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 
 #include <cmath>
 #include <string>

@@ -1,15 +1,14 @@
-#include "session/game/world/fences.h"
+#include "session/game/world/placed_fences.h"
 
-#include <string>
 #include <utility>
 
 #include "session/blocks/fences.h"
 #include "session/blocks/placement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_ticks.h"
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 #include "session/residency/tick_queues.h"
 #include "world/collision.h"
 
@@ -21,7 +20,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
                              BlockStateId neighbour_state) {
   const BlockState* state = game.world.world->state(fence_state);
   if (state == nullptr) return false;
-  const OptionalBool waterlogged = collision::fence_family(*state);
+  const OptionalBool waterlogged = collision::fence_family(*state, game.world.world->traits(fence_state));
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {
@@ -29,27 +28,12 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
       fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
     }
   }
-  std::string_view arm;
-  if (direction == kWest)
-    arm = "west";
-  else if (direction == kEast)
-    arm = "east";
-  else if (direction == kNorth)
-    arm = "north";
-  else if (direction == kSouth)
-    arm = "south";
-  else
-    return true;
   const BlockState* neighbour = game.world.world->state(neighbour_state);
   if (!game.installed.fence_connection_tags || neighbour == nullptr) return true;
-  const Result<bool> connect = fences::connects(**game.installed.fence_connection_tags, *state, *neighbour, direction);
-  if (!connect) return true;
-  const std::string wanted = *connect ? "true" : "false";
-  const auto current = state->properties.find(std::string(arm));
-  if (current != state->properties.end() && current->second == wanted) return true;
-  BlockState changed = *state;
-  changed.properties[std::string(arm)] = wanted;
-  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(changed)), 3);
+  std::optional<BlockState> changed = fences::arm_update(**game.installed.fence_connection_tags, *state, *neighbour,
+                                                         game.world.world->traits(neighbour_state), direction);
+  if (!changed) return true;
+  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(*changed)), 3);
   return true;
 }
 

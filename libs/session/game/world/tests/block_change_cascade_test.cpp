@@ -1,12 +1,12 @@
-#include "session/blocks/cascade.h"
+#include "session/game/world/block_change_cascade.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
+#include "session/blocks/cascade.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/cascade.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
 
@@ -255,38 +255,6 @@ TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
     game.ticks.light_switch = c.light_switch;
     EXPECT_EQ(crop_can_survive(game, {0, 40, 0}), c.expected) << c.name;
   }
-}
-
-TEST(CoversSoil, Table) {
-  const std::optional<Shared<IdTextSet>> known =
-      Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab", "voxelmoor:poppy", "voxelmoor:stone"});
-  BlockTagSet tag_set;
-  tag_set.tags.emplace(ResourceId{"voxelmoor", "maintains_farmland"}, IdTextSet{"voxelmoor:poppy"});
-  const std::optional<Shared<BlockTagSet>> tag = Shared<BlockTagSet>::make(tag_set);
-  const BlockState slab = block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}});
-  struct Case {
-    std::uint8_t kind;
-    BlockState state;
-    bool with_tag;
-    std::uint8_t expected;
-  };
-  const Case cases[] = {
-      {1, block("voxelmoor:poppy"), true, 0},
-      {1, block("voxelmoor:stone"), true, 1},
-      {1, block("voxelmoor:stone"), false, 2},
-      {1, slab, false, 2},
-      {1, slab, true, 1},
-      {1, block("voxelmoor:air"), false, 0},
-      {0, block("voxelmoor:oak_fence_gate"), false, 0},
-      {0, slab, false, 1},
-      {0, block("voxelmoor:poppy"), false, 2},
-      {0, block("voxelmoor:cave_air"), false, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(covers_soil(c.with_tag ? tag : std::nullopt, known, c.kind, &c.state), c.expected)
-        << int(c.kind) << " " << c.state.name << " tag " << c.with_tag;
-  }
-  EXPECT_EQ(covers_soil(tag, known, 1, nullptr), 2);
 }
 
 TEST(SnowLayerSurvival, ReadsTheBlockBelow) {

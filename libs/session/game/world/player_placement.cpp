@@ -1,4 +1,4 @@
-#include "session/game/world/placement.h"
+#include "session/game/world/player_placement.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +11,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "world/collision.h"
 
 namespace loam {

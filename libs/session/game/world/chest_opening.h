@@ -6,7 +6,6 @@
 #include "core/position.h"
 #include "session/blocks/chest_access.h"
 #include "session/blocks/chest_state.h"
-#include "session/game/state/frame_driver.h"
 #include "session/items/event_queues.h"
 #include "session/items/saved_chest.h"
 
@@ -23,10 +22,6 @@ void play_chest_sound(LoadedGame& game, const IVec3& position, const std::option
 void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
-// The locked chest's notice for the client and its sound, at world positions.
-void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
-                           const std::optional<IVec3>& partner, std::optional<NbtTag> title);
-
 // The chest's record at a world position; none where no chest (or no saved chest) stands.
 Result<std::optional<SavedChest>> load_chest_record(const LoadedGame& game, const IVec3& position,
                                                     bool allow_pending_loot);
@@ -36,8 +31,6 @@ void close_chest(LoadedGame& game);
 // Opens the chest at an origin-relative position in the container screen; nothing changes when it
 // does not open, apart from the feedback of a locked chest.
 bool open_chest(LoadedGame& game, const IVec3& position);
-// A chest or a trapped chest of the game's namespace.
-bool is_chest_block_name(std::string_view name);
 
 }  // namespace chest_access
 }  // namespace loam

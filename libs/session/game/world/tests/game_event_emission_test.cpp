@@ -1,11 +1,11 @@
-#include "session/blocks/game_events.h"
+#include "session/game/world/game_event_emission.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "session/blocks/game_events.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/game_events.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -1,4 +1,4 @@
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 
 #include <array>
 #include <set>
@@ -12,7 +12,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/opened_chest_loot.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -24,10 +24,6 @@ using chest_access::chest_block_at;
 using chest_access::chest_centre;
 
 constexpr std::uint8_t kSpectatorMode = 3;
-
-bool is_chest_name_of(const BlockState* state) {
-  return state != nullptr && block_traits::classify(state->name).has(BlockFlag::Chest);
-}
 
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
@@ -44,19 +40,20 @@ std::array<std::optional<ItemStack>, kChestSlots> screen_slots(const SavedChest&
 // The partner half of a "left" or "right" chest: it must mirror the used half exactly, or the chest
 // does not open at all rather than opening as a single one.
 std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game, const IVec3& at,
-                                                         const BlockState& used, std::string_view type) {
-  const std::optional<IVec3> offset = collision::chest_props(used);
+                                                         const BlockState& used, const BlockTraits& used_traits,
+                                                         std::string_view type) {
+  const std::optional<IVec3> offset = collision::chest_props(used, used_traits);
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
   const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
   if (!relative || !chest_access::chest_can_open(game, *relative)) return std::nullopt;
-  const auto [loaded, state] = chest_block_at(game, *partner);
+  const auto [loaded, state, traits] = chest_block_at(game, *partner);
   if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
   if (property(*state, "facing") != property(used, "facing")) return std::nullopt;
   if (property(*state, "type") != std::optional<std::string_view>(type == "left" ? "right" : "left")) {
     return std::nullopt;
   }
-  const std::optional<IVec3> back = collision::chest_props(*state);
+  const std::optional<IVec3> back = collision::chest_props(*state, traits);
   if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
   Result<std::optional<SavedChest>> record = chest_access::load_chest_record(game, *partner, true);
   if (!record || !*record) return std::nullopt;
@@ -69,8 +66,9 @@ namespace chest_access {
 
 void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
   if (game.player.game_mode == kSpectatorMode) return;
-  const auto [loaded, state] = chest_block_at(game, position);
-  if (!loaded || !is_chest_name_of(state)) return;
+  const ChestBlock block = chest_block_at(game, position);
+  if (!block.loaded || !block.is_chest()) return;
+  const BlockState* state = block.state;
   if (property(*state, "type") != std::optional<std::string_view>(partner ? "right" : "single")) return;
   const DVec3 centre = chest_centre(position, partner);
   Lcg48Random& random = game.randoms.world_random;
@@ -84,8 +82,8 @@ void play_chest_sound(LoadedGame& game, const IVec3& position, const std::option
 
 void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
   if (game.player.game_mode == kSpectatorMode || game.residency.sculk.sensors.empty()) return;
-  const auto [loaded, state] = chest_block_at(game, position);
-  if (!loaded || !is_chest_name_of(state)) return;
+  const ChestBlock block = chest_block_at(game, position);
+  if (!block.loaded || !block.is_chest()) return;
   const std::optional<IVec3> relative = relative_position(game, position);
   if (!relative) return;
   game_events::emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
@@ -93,8 +91,8 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
 }
 
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
-  const auto [loaded, state] = chest_block_at(game, position);
-  const bool trapped = loaded && state != nullptr && block_traits::named_block(state->name) == NamedBlock::TrappedChest;
+  const ChestBlock block = chest_block_at(game, position);
+  const bool trapped = block.loaded && block.state != nullptr && block.traits.is(NamedBlock::TrappedChest);
   if (open) {
     if (!trapped || !game.chests.open_trapped.insert(position).second) return;
   } else {
@@ -117,21 +115,12 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   update_round(below);
 }
 
-void chest_locked_feedback(const DriverState& driver, EventQueues& queues, ChestState& chests, const IVec3& position,
-                           const std::optional<IVec3>& partner, std::optional<NbtTag> title) {
-  const std::uint64_t sequence = queues.next_serial();
-  const DVec3 centre = chest_centre(position, partner);
-  chests.locked_notice = Shared<LockedChestNotice>::make(LockedChestNotice{
-      std::move(title), driver.ticks_completed, sequence, partner ? std::uint8_t{1} : std::uint8_t{0}});
-  queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
-}
-
 }  // namespace chest_access
 
 bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
   if (!at || !chest_access::chest_can_open(game, position)) return false;
-  const auto [loaded, state] = chest_block_at(game, *at);
+  const auto [loaded, state, traits] = chest_block_at(game, *at);
   if (!loaded || state == nullptr) return false;
   // A copy: the lamp updates of a trapped chest may change the world's registry later on.
   const BlockState used = *state;
@@ -142,7 +131,7 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   const std::optional<std::string_view> type = property(used, "type");
   std::optional<std::pair<IVec3, SavedChest>> partner;
   if (type == "left" || type == "right") {
-    partner = find_partner(game, *at, used, *type);
+    partner = find_partner(game, *at, used, traits, *type);
     if (!partner) return false;
   } else if (type != "single") {
     return false;
@@ -174,7 +163,7 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
     partner_opens = *opens;
   }
   if (!*used_opens || !partner_opens) {
-    chest_access::chest_locked_feedback(game.driver, game.queues, game.chests, *at,
+    chest_access::chest_locked_feedback(game.driver.ticks_completed, game.queues, game.chests, *at,
                                         partner ? std::optional<IVec3>(partner->first) : std::nullopt,
                                         chest_access::chest_title(*first.block_entity, second));
     return false;
@@ -230,9 +219,9 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
 
 Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGame& game, const IVec3& position,
                                                                   bool allow_pending_loot) {
-  const auto [loaded, state] = chest_block_at(game, position);
+  const auto [loaded, state, traits] = chest_block_at(game, position);
   if (!loaded || state == nullptr) return fail("chest block is not loaded");
-  if (!is_chest_name_of(state)) return std::optional<SavedChest>{};
+  if (!traits.has(BlockFlag::Chest)) return std::optional<SavedChest>{};
   const std::optional<std::string_view> facing = property(*state, "facing");
   const std::optional<std::string_view> waterlogged = property(*state, "waterlogged");
   if (!facing || (*facing != "north" && *facing != "south" && *facing != "west" && *facing != "east") || !waterlogged ||
@@ -311,10 +300,6 @@ void chest_access::close_chest(LoadedGame& game) {
       game.chests.changed_chunks.erase(chunk);
     }
   }
-}
-
-bool chest_access::is_chest_block_name(std::string_view name) {
-  return block_traits::classify(name).has(BlockFlag::Chest);
 }
 
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 
 #include <fmt/format.h>
 
@@ -15,11 +15,11 @@
 #include "session/blocks/block_reads.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_breaking.h"
+#include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/cascade.h"
-#include "session/game/world/chest_access.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/chest_opening.h"
+#include "session/game/world/game_event_emission.h"
+#include "session/game/world/player_block_breaking.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_readers.h"
 #include "world/collision.h"
@@ -91,10 +91,6 @@ Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, cons
         LOAM_TRY(block_loot::roll_drops(*tables, block.name, block.properties, context, player, &random));
     return block_loot::drops_to_stacks(drops);
   });
-}
-
-const BlockLootTables* installed_loot_tables(const WorldTables& installed) {
-  return installed.block_loot_tables ? &**installed.block_loot_tables : nullptr;
 }
 
 Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
@@ -174,7 +170,7 @@ void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom
 void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bool by_player) {
   const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
   const BlockState* s = game.world.world->state(id);
-  if (!at || s == nullptr || !collision::banner_props(*s)) return;
+  if (!at || s == nullptr || !collision::banner_props(*s, game.world.world->traits(id))) return;
   const IVec3 p = *at;
   const std::string name = s->name;
   const ChunkPos chunk = chunk_of(p);
@@ -272,7 +268,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   const auto type = state.properties.find("type");
   std::optional<std::pair<IVec3, BlockStateId>> partner;
   if (type == state.properties.end() || type->second != "single") {
-    const std::optional<IVec3> offset = collision::chest_props(state);
+    const std::optional<IVec3> offset = collision::chest_props(state, game.world.world->traits(id));
     if (!offset) return;
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
@@ -284,7 +280,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     const auto other_facing = other->properties.find("facing");
     if ((facing == state.properties.end()) != (other_facing == other->properties.end())) return;
     if (facing != state.properties.end() && facing->second != other_facing->second) return;
-    const std::optional<IVec3> back = collision::chest_props(*other);
+    const std::optional<IVec3> back = collision::chest_props(*other, game.world.world->traits(partner_id));
     if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
     BlockState single = *other;
     single.properties["type"] = "single";

@@ -1,4 +1,4 @@
-#include "session/game/world/block_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
 
 #include <string>
 #include <utility>

@@ -11,7 +11,6 @@
 #include "session/blocks/fluid_ticks.h"
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/rule_records.h"
-#include "session/game/state/frame_driver.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/residency/scheduled_ticks.h"
 #include "world/block_state.h"
@@ -88,9 +87,6 @@ bool apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fl
 
 // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative);
-// Queues the extinguish sound at `absolute`; the record dropped to make room comes back.
-std::optional<LavaExtinguishEvent> push_lava_extinguish(const DriverState& driver, EventQueues& queues,
-                                                        const IVec3& absolute);
 
 }  // namespace fluid_ticks
 }  // namespace loam

@@ -1,11 +1,9 @@
-#include "session/blocks/block_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
 
 #include <gtest/gtest.h>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_ticks.h"
 #include "testing/block_game_fixture.h"
-#include "testing/nbt_builder.h"
 
 namespace loam {
 namespace {
@@ -80,31 +78,6 @@ TEST(BlockTicks, OverflowingPositionSchedulesNothing) {
   schedule_block_tick_of_kind(game, {1, 40, 0}, 0);
   EXPECT_TRUE(game.scheduled.queues.falling_block.queue.empty());
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, 0);
-}
-
-TEST(EndedFallingBlocks, FilingTest) {
-  const NbtTag with_uuid = testing::Compound{{"UUID", NbtTag{NbtIntArray{1, 2, 3, 4}}}};
-  const NbtTag without_uuid = testing::Compound{{"Time", NbtTag{std::int32_t{3}}}};
-  struct Case {
-    const char* what;
-    EndedFallingBlock record;
-    bool kept;
-  };
-  const std::array<double, 3> here{1.5, 40.0, 2.5};
-  const std::array<double, 3> moved{1.5, 40.25, 2.5};
-  const Case cases[] = {
-      {"saved data with a UUID", {with_uuid, here, moved, std::nullopt, 0, 0}, true},
-      {"saved data without a UUID", {without_uuid, here, here, BlockState{"voxelmoor:sand", {}}, 1, 1}, false},
-      {"plain record at rest", {std::nullopt, here, here, BlockState{"voxelmoor:sand", {}}, 1, 1}, true},
-      {"plain record that moved", {std::nullopt, here, moved, BlockState{"voxelmoor:sand", {}}, 1, 1}, false},
-      {"plain record with a flag clear", {std::nullopt, here, here, BlockState{"voxelmoor:sand", {}}, 1, 0}, false},
-      {"plain record without a state", {std::nullopt, here, here, std::nullopt, 1, 1}, false},
-  };
-  for (const Case& c : cases) {
-    BlockGameFixture fx;
-    block_ticks::file_ended_falling_block(fx.game().changes, c.record);
-    EXPECT_EQ(fx.game().changes.ended_falling_blocks.size(), c.kept ? 1u : 0u) << c.what;
-  }
 }
 
 }  // namespace

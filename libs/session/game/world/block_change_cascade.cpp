@@ -1,4 +1,4 @@
-#include "session/game/world/cascade.h"
+#include "session/game/world/block_change_cascade.h"
 
 #include <array>
 #include <string>
@@ -13,14 +13,14 @@
 #include "session/blocks/leaves.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/block_ticks.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/deferred_updates.h"
-#include "session/game/world/fences.h"
-#include "session/game/world/fluid_ticks.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/fluid_tick_phase.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/game/world/light_test.h"
+#include "session/game/world/placed_fences.h"
 #include "session/game/world/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
@@ -118,6 +118,10 @@ class Cascade {
   }
   const BlockState& state_of(BlockStateId id) const { return *game_.world.world->state(id); }
   std::optional<IVec3> absolute(const IVec3& relative) const { return world_from_local(game_.world, relative); }
+
+  Sturdiness sturdy_toward(const BlockState& state, BlockStateId id, const IVec3& direction) const {
+    return collision::face_is_sturdy(state, game_.world.world->traits(id), direction);
+  }
 
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
@@ -222,14 +226,14 @@ class Cascade {
       return;
     }
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
-      if (ladder_support_direction(*s) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+      if (ladder_support_direction(*s) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
             ladder->waterlogged ? fluid_ticks::fluid_block_state(game_, kWaterSource) : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
         reread();
       }
     }
-    if (attached_switch_support(game_, *s_id) == back && collision::face_is_sturdy(*at_p, d) == Sturdiness::NotSturdy) {
+    if (attached_switch_support(game_, *s_id) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         const std::string removed = s->name;
@@ -252,12 +256,12 @@ class Cascade {
       }
       return;
     }
-    bubble_column(*n, *s, d);
+    bubble_column(*n, *s_id, d);
     fluid_tick(*n, *s_id);
   }
 
-  void bubble_column(const IVec3& n, const BlockState& s, const IVec3& d) {
-    if (block_traits::named_block(s.name) != NamedBlock::BubbleColumn || !readable_drag(s) ||
+  void bubble_column(const IVec3& n, BlockStateId s_id, const IVec3& d) {
+    if (!game_.world.world->traits(s_id).is(NamedBlock::BubbleColumn) || !readable_drag(state_of(s_id)) ||
         !game_.installed.bubble_column_tags)
       return;
     const BubbleColumnTags& tags = **game_.installed.bubble_column_tags;

@@ -1,4 +1,4 @@
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/fluid_tick_phase.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "session/blocks/pipeline.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/residency/neighbour_ticks.h"
@@ -243,13 +243,6 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
   return run;
 }
 
-std::optional<LavaExtinguishEvent> push_lava_extinguish(const DriverState& driver, EventQueues& queues,
-                                                        const IVec3& absolute) {
-  const std::uint64_t ticks = driver.ticks_completed;
-  const std::uint64_t stamp = ticks == std::numeric_limits<std::uint64_t>::max() ? ticks : ticks + 1;
-  return queues.lava_mix.push_dropping(LavaExtinguishEvent{stamp, absolute});
-}
-
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return false;
@@ -257,7 +250,7 @@ bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   if (!result) return false;
   GameChangeHooks hooks(game);
   if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
-  push_lava_extinguish(game.driver, game.queues, *absolute);
+  push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
   return true;
 }
 
@@ -509,7 +502,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
     std::optional<std::optional<LavaExtinguishEvent>> pushed;
-    if (absolute) pushed = fluid_ticks::push_lava_extinguish(game.driver, game.queues, *absolute);
+    if (absolute) pushed = fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) {
       if (pushed) game.queues.lava_mix.take_back(std::move(*pushed));
@@ -523,7 +516,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   }
 
   if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
-    fluid_ticks::push_lava_extinguish(game.driver, game.queues, *absolute);
+    fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
   if (is_waterlog(write.kind)) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay

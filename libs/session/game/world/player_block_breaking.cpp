@@ -1,4 +1,4 @@
-#include "session/game/world/block_breaking.h"
+#include "session/game/world/player_block_breaking.h"
 
 #include <fmt/format.h>
 
@@ -13,10 +13,10 @@
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/fluid_ticks.h"
-#include "session/game/world/game_events.h"
+#include "session/game/world/fluid_tick_phase.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/items/durability.h"
 #include "session/residency/game_world.h"
 #include "world/block_traits.h"
@@ -32,8 +32,6 @@ bool is_air_or_fluid(const BlockTraits& traits) {
   return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
 }
 
-bool has_tool_component(const ItemStack& stack) { return stack.components.compound_get("voxelmoor:tool") != nullptr; }
-
 // Blocks that break without wearing the tool: crops and honey, and stairs and slabs of no hardness.
 bool costs_wear(const std::optional<BlockMiningClass>& cls) {
   if (!cls) return true;
@@ -43,26 +41,6 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 }
 
 }  // namespace
-
-namespace block_breaking {
-
-std::optional<ToolEvaluation> evaluate_held_tool(const WorldTables& installed, std::string_view block_name,
-                                                 const std::optional<ItemStack>& held,
-                                                 const std::optional<BlockMiningClass>& mining_class) {
-  if (!mining_class) return std::nullopt;
-  if (held && has_tool_component(*held)) {
-    if (!installed.mining_tags) return std::nullopt;
-    return tools::tool_rule_speed(*mining_class, *held, block_name, **installed.mining_tags);
-  }
-  const ItemStack* stack = held ? &*held : nullptr;
-  if (!installed.mining_tags) return tools::mining_speed(*mining_class, stack);
-  const auto& flags = (*installed.mining_tags)->block_flags;
-  const auto entry = flags.find(block_name);
-  if (entry == flags.end()) return std::nullopt;
-  return tools::mining_evaluation(*mining_class, stack, entry->second);
-}
-
-}  // namespace block_breaking
 
 std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
   const RayHit hit = target_block(game, player_actions::eye_position(game.player),
@@ -100,7 +78,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   const BlockState state = *stored;
   const std::string& name = state.name;
 
-  if (collision::banner_props(state)) {
+  if (collision::banner_props(state, game.world.world->traits(id))) {
     destroy_banner(game, *relative, id, true);
     return;
   }

@@ -1,4 +1,4 @@
-#include "session/blocks/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "session/blocks/block_entities.h"
+#include "session/blocks/block_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_loot.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
+#include "session/game/world/chest_opening.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
 

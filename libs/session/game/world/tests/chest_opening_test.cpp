@@ -1,4 +1,4 @@
-#include "session/blocks/chest_access.h"
+#include "session/game/world/chest_opening.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/chest_access.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
-#include "session/game/world/block_loot.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
 #include "session/items/pending_chest_loot.h"
 
 namespace loam {

@@ -1,0 +1,38 @@
+#include "session/blocks/fluid_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "session/blocks/lava_mixing.h"
+#include "session/items/event_queues.h"
+
+namespace loam {
+namespace {
+
+TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
+  EventQueues queues;
+  std::uint64_t ticks_completed = 10;
+  for (std::int32_t i = 0; i < 4096; ++i) fluid_ticks::push_lava_extinguish(ticks_completed, queues, {i, 0, 0});
+  const std::optional<LavaExtinguishEvent> dropped =
+      fluid_ticks::push_lava_extinguish(ticks_completed, queues, {-1, 2, 3});
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(*dropped, (LavaExtinguishEvent{11, {0, 0, 0}}));
+  EXPECT_EQ(queues.lava_mix.size(), 4096u);
+  EXPECT_EQ(queues.lava_mix.front().position, (IVec3{1, 0, 0}));
+  EXPECT_EQ(queues.lava_mix.back(), (LavaExtinguishEvent{11, {-1, 2, 3}}));
+
+  queues.lava_mix.take_back(dropped);
+  EXPECT_EQ(queues.lava_mix.size(), 4096u);
+  EXPECT_EQ(queues.lava_mix.front().position, (IVec3{0, 0, 0}));
+  EXPECT_EQ(queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
+
+  ticks_completed = std::numeric_limits<std::uint64_t>::max();
+  fluid_ticks::push_lava_extinguish(ticks_completed, queues, {0, 0, 0});
+  EXPECT_EQ(queues.lava_mix.back().stamp, std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace loam
