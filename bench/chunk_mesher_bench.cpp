@@ -14,9 +14,11 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bench/mesher_world.h"
 #include "render/chunks/chunk_mesher.h"
+#include "render/chunks/chunk_upload.h"
 #include "render/chunks/mesh_materials.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
@@ -138,6 +140,34 @@ void BM_MeshChunks(benchmark::State& state) {
   state.counters["vertices_per_s"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeshChunks)->Arg(0)->Arg(2)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// What the mesh threads work out for the renderer beside each mesh (its corners and boxes), over the
+// 64 opaque lists the mesher makes at blend 0.
+void BM_ChunkUpload(benchmark::State& state) {
+  Bench& b = bench();
+  std::vector<Shared<std::vector<ChunkVertex>>> lists;
+  std::uint64_t bytes = 0;
+  for (const auto& [pos, chunk] : b.fixture->world().chunks) {
+    auto made = chunk_mesher::mesh_chunk_blocks_and_fluids(b.fixture->world(), b.materials, pos, {0, 0, 0}, 0, nullptr);
+    if (!made) {
+      state.SkipWithError(made.error().to_string().c_str());
+      return;
+    }
+    bytes += made->opaque->size() * sizeof(ChunkVertex);
+    lists.push_back(made->opaque);
+  }
+  std::size_t corners = 0;
+  for (auto _ : state) {
+    for (const Shared<std::vector<ChunkVertex>>& list : lists) {
+      const ChunkUpload upload = chunk_upload::upload_of(list, {}, {});
+      corners += upload.corners ? upload.corners->size() : 0;
+      benchmark::DoNotOptimize(upload.bounds);
+    }
+  }
+  benchmark::DoNotOptimize(corners);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ChunkUpload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loam

@@ -66,10 +66,55 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
                       std::span<const BannerEntry> banners) {
   ChunkUpload out;
   if (!opaque) return out;
-  if (!opaque->empty()) out.corners = quad_corners(*opaque, chests, banners);
-  out.bounds = bounds_of(*opaque);
-  // The chunks on the edge of the view take these for their first look at it.
-  out.runs = run_bounds(*opaque);
+  // One pass over the list instead of four (the corner check, the corners, the box, the run boxes): a
+  // chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their time
+  // reading it again. Each box is folded vertex by vertex in list order, as `bounds_of` folds it, so
+  // every bound keeps the bits the separate walks gave.
+  const std::span<const ChunkVertex> vertices = *opaque;
+  const std::size_t quads = vertices.size() / 6;
+  const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
+  const auto lid_whole = [&](const ChestEntry& c) { return between_quads(c.lid_first, c.lid_end); };
+  const auto flag_whole = [&](const BannerEntry& b) { return between_quads(b.flag_first, b.flag_end); };
+  bool indexed = !vertices.empty() && vertices.size() % 6 == 0 && std::ranges::all_of(chests, lid_whole) &&
+                 std::ranges::all_of(banners, flag_whole);
+  std::vector<ChunkVertex> corners;
+  if (indexed) corners.reserve(quads * 4);
+  const auto fold = [](VertexBounds& box, const ChunkVertex& v) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      box.lower[i] = std::min(box.lower[i], v.position[i]);
+      box.upper[i] = std::max(box.upper[i], v.position[i]);
+    }
+  };
+  std::optional<VertexBounds> whole;
+  if (!vertices.empty()) whole = VertexBounds{vertices[0].position, vertices[0].position};
+  out.runs.reserve((quads + kQuadRun - 1) / kQuadRun);
+  for (std::size_t q = 0; q < quads; q += kQuadRun) {
+    const std::size_t first = 6 * q;
+    const std::size_t end = 6 * std::min(q + kQuadRun, quads);
+    VertexBounds run{vertices[first].position, vertices[first].position};
+    for (std::size_t i = first; i < end; ++i) {
+      fold(run, vertices[i]);
+      fold(*whole, vertices[i]);
+    }
+    out.runs.push_back(run);
+    if (!indexed) continue;
+    for (std::size_t i = first; i < end; i += 6) {
+      // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
+      if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) {
+        indexed = false;
+        corners = {};
+        break;
+      }
+      corners.push_back(vertices[i]);
+      corners.push_back(vertices[i + 1]);
+      corners.push_back(vertices[i + 2]);
+      corners.push_back(vertices[i + 5]);
+    }
+  }
+  // A list that is not whole quads ends in vertices no run holds; the box holds them too.
+  for (std::size_t i = 6 * quads; i < vertices.size(); ++i) fold(*whole, vertices[i]);
+  if (indexed) out.corners = std::move(corners);
+  out.bounds = whole;
   out.opaque = std::move(opaque);
   return out;
 }

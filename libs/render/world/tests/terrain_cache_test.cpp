@@ -393,6 +393,71 @@ TEST(TerrainCache, OnlyListsOfWholeQuadsThatRepeatTheirCornersExactlyGoToFourCor
   for (const Case& c : kept) EXPECT_FALSE(terrain_cache::quad_corners(c.vertices, c.chests, c.banners)) << c.name;
 }
 
+// The upload's one pass against the separate walks, bit for bit: boxes are compared as bytes, so a
+// tie between the two signs of zero settled otherwise than the walks settle it shows.
+TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  // Three runs, with zeros of both signs on every axis a box folds, ties inside runs and across them.
+  std::vector<ChunkVertex> runs = *quads_of(2 * terrain_cache::kQuadRun + 3);
+  for (std::size_t i = 0; i < runs.size(); i += 5) runs[i].position[1] = -0.0f;
+  for (std::size_t i = 3; i < runs.size(); i += 7) runs[i].position[2] = -0.0f;
+  runs[0].position[1] = 0.0f;
+  for (std::size_t q = 0; q < runs.size() / 6; ++q) {
+    runs[6 * q + 3] = runs[6 * q];
+    runs[6 * q + 4] = runs[6 * q + 2];
+  }
+  // The same, its corners broken in the last run, after the first runs' corners were taken.
+  std::vector<ChunkVertex> late_break = runs;
+  late_break[6 * (2 * terrain_cache::kQuadRun + 1) + 4].light = 3;
+  std::vector<ChunkVertex> loose_tail = runs;
+  loose_tail.push_back(runs[7]);
+  loose_tail.back().position = {-5.0f, 9.0f, -0.0f};
+  BannerEntry flag;
+  flag.flag_first = 6;
+  flag.flag_end = 9;
+  struct Case {
+    const char* name;
+    std::vector<ChunkVertex> vertices;
+    std::vector<ChestEntry> chests;
+    std::vector<BannerEntry> banners;
+  };
+  const std::vector<Case> cases{
+      {"no vertices", {}, {}, {}},
+      {"one quad", *quads_of(1), {}, {}},
+      {"three runs with signed zeros", runs, {}, {}},
+      {"corners broken in the last run", late_break, {}, {}},
+      {"a vertex past the last quad, lower than the rest", loose_tail, {}, {}},
+      {"a lid that starts inside a quad", runs, {ChestEntry{"south", 3, 12, {}, {}}}, {}},
+      {"a flag that ends inside a quad", runs, {}, {flag}},
+      {"lids and flags between quads", runs, {ChestEntry{"north", 6, 18, {}, {}}}, {BannerEntry{}}},
+  };
+  for (const Case& c : cases) {
+    const ChunkUpload up =
+        chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(c.vertices), c.chests, c.banners);
+    const std::optional<std::vector<ChunkVertex>> corners =
+        c.vertices.empty() ? std::nullopt : terrain_cache::quad_corners(c.vertices, c.chests, c.banners);
+    ASSERT_EQ(up.corners.has_value(), corners.has_value()) << c.name;
+    if (corners) {
+      ASSERT_EQ(up.corners->size(), corners->size()) << c.name;
+      EXPECT_EQ(std::memcmp(up.corners->data(), corners->data(), corners->size() * sizeof(ChunkVertex)), 0) << c.name;
+    }
+    const std::optional<VertexBounds> box = terrain_cache::bounds_of(c.vertices);
+    ASSERT_EQ(up.bounds.has_value(), box.has_value()) << c.name;
+    if (box) {
+      EXPECT_TRUE(same(*up.bounds, *box)) << c.name;
+    }
+    const std::vector<VertexBounds> boxes = terrain_cache::run_bounds(c.vertices);
+    ASSERT_EQ(up.runs.size(), boxes.size()) << c.name;
+    for (std::size_t r = 0; r < boxes.size(); ++r) {
+      EXPECT_TRUE(same(up.runs[r], boxes[r])) << c.name << " run " << r;
+    }
+  }
+  // The cases reach what they are named for.
+  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(runs), {}, {}).corners);
+  EXPECT_FALSE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(late_break), {}, {}).corners);
+  EXPECT_EQ(terrain_cache::run_bounds(runs).size(), 3u);
+}
+
 TEST_F(GpuCacheTest, ChunksOfWholeQuadsAreDrawnThroughTheSharedQuadIndices) {
   WorldMesh mesh;
   mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(quads_of(2)));
