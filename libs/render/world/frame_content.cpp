@@ -80,7 +80,8 @@ Vec3 orb_up_hint(Vec3 direction, float yaw) { return camera_up(direction, yaw); 
 terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer) {
   return {renderer.surface_config.format,
           &renderer.terrain_pipeline,
-          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group},
+          &renderer.solid_terrain_pipeline};
 }
 
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {

@@ -138,6 +138,7 @@ struct Renderer {
   gpu::ShaderModule terrain_shader;
   gpu::RenderPipeline terrain_pipeline;
   gpu::RenderPipeline translucent_pipeline;
+  gpu::RenderPipeline solid_terrain_pipeline;  // the terrain pipeline for quads no sample can cut
 
   // Overlays.
   gpu::RenderPipeline crosshair_pipeline;

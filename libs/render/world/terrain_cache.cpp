@@ -173,6 +173,8 @@ constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std:
 
 namespace {
 
+std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry);
+
 // Records the bundle of `draws`, in their order.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                   std::vector<ChunkDraw> draws) {
@@ -188,20 +190,42 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
     if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
   bool indices_bound = false;
+  // Both pipelines share one layout, so the bind groups stay bound across a change.
+  const gpu::RenderPipeline* bound_pipeline = setup.pipeline;
+  const bool split = setup.pipeline && setup.solid_pipeline && cache.alpha_floor.width() != 0;
   std::vector<ChunkPos> chunks;
+  std::vector<terrain_alpha::DrawPiece> pieces;
   for (const ChunkDraw& draw : draws) {
-    const ChunkGpuEntry& entry = cache.entries.at(draw.pos);
+    ChunkGpuEntry& entry = cache.entries.at(draw.pos);
     if (chunks.empty() || chunks.back() != draw.pos) {
       encoder.set_vertex_buffer(0, *entry.vertex_buffer);
       chunks.push_back(draw.pos);
     }
-    // Index i of the shared quad indices is vertex i of the list as the mesher made it.
-    if (entry.indexed && cache.quad_indices) {
-      if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
-      indices_bound = true;
-      encoder.draw_indexed(draw.vertices, 0, {0, 1});
+    pieces.clear();
+    // The list's quad q is vertices 6q to 6q + 5 of the list and indices 6q to 6q + 5 of an indexed copy.
+    if (split && entry.opaque && entry.opaque->size() == entry.vertex_count) {
+      if (!entry.solid_runs) {
+        entry.solid_runs =
+            terrain_alpha::solid_runs(cache.alpha_floor, *entry.opaque, moving_ranges(entry), kMinSolidQuads);
+      }
+      pieces = terrain_alpha::split_draw(draw.vertices, *entry.solid_runs, 6 * kMinSolidQuads);
     } else {
-      encoder.draw(draw.vertices, {0, 1});
+      pieces.push_back({draw.vertices, false});
+    }
+    for (const terrain_alpha::DrawPiece& piece : pieces) {
+      const gpu::RenderPipeline* wanted = piece.solid ? setup.solid_pipeline : setup.pipeline;
+      if (wanted != bound_pipeline) {
+        encoder.set_pipeline(*wanted);
+        bound_pipeline = wanted;
+      }
+      // Index i of the shared quad indices is vertex i of the list as the mesher made it.
+      if (entry.indexed && cache.quad_indices) {
+        if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
+        indices_bound = true;
+        encoder.draw_indexed(piece.vertices, 0, {0, 1});
+      } else {
+        encoder.draw(piece.vertices, {0, 1});
+      }
     }
   }
   cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
@@ -441,6 +465,14 @@ class UploadPipeline {
 
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
+  // An animated atlas keeps its address while its frames change, and the floor holds for every frame.
+  const Atlas* atlas = setup.solid_pipeline ? mesh.atlas.get() : nullptr;
+  if (atlas != cache.alpha_floor_of) {
+    cache.alpha_floor = atlas ? terrain_alpha::AlphaFloor(*atlas) : terrain_alpha::AlphaFloor();
+    cache.alpha_floor_of = atlas;
+    for (auto& [pos, entry] : cache.entries) entry.solid_runs.reset();
+    cache.draws_dirty = true;
+  }
   for (auto it = cache.entries.begin(); it != cache.entries.end();) {
     if (mesh.meshes->contains(it->first)) {
       ++it;
@@ -507,8 +539,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       entry.opaque_length = opaque_length;
     }
     if (opaque_changed || !Shared<std::vector<ChestEntry>>::same(entry.chests, chunk->chests) ||
-        !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners))
+        !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners)) {
       entry.in_view_for.reset();
+      entry.solid_runs.reset();
+    }
     if (translucent_changed) {
       entry.translucent = chunk->translucent;
       entry.translucent_length = translucent_length;

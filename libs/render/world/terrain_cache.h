@@ -19,6 +19,7 @@
 #include "platform/parallel.h"
 #include "render/chunks/chunk_upload.h"
 #include "render/chunks/world_mesh.h"
+#include "render/world/terrain_alpha.h"
 #include "session/items/chest_lids.h"
 
 namespace loam::terrain_cache {
@@ -104,6 +105,9 @@ struct ChunkGpuEntry {
   std::vector<gpu::Range> in_view;
   std::optional<Mat4> in_view_for;
   std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it, once needed
+  // The `terrain_alpha::solid_runs` of the opaque list against the cache's alpha floor, once needed;
+  // none again whenever the list, its lids and flags or the atlas change.
+  std::optional<std::vector<gpu::Range>> solid_runs;
 };
 
 // One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.
@@ -118,7 +122,14 @@ struct TerrainDrawSetup {
   gpu::TextureFormat color_format = gpu::TextureFormat::Bgra8Unorm;
   const gpu::RenderPipeline* pipeline = nullptr;
   std::array<const gpu::BindGroup*, 3> bind_groups{};  // terrain, lightmap, terrain fog
+  // The pipeline the runs of quads that no sample can cut are drawn through; without it every draw
+  // goes through `pipeline`.
+  const gpu::RenderPipeline* solid_pipeline = nullptr;
 };
+
+// Solid runs shorter than this many quads are drawn with their neighbours through the cutting
+// pipeline: a pipeline change and a draw cost a software GPU more than a few quads shaded its way.
+inline constexpr std::uint32_t kMinSolidQuads = 8;
 
 struct ChestLid {
   IVec3 block;
@@ -134,6 +145,9 @@ struct TerrainGpuCache {
   std::optional<gpu::RenderBundle> cached_draws;
   std::vector<ChunkPos> drawn;   // the chunks `cached_draws` draws, in order
   std::vector<ChunkDraw> draws;  // what it draws of them, in order
+  // Where the atlas of the mesh last synced can cut a fragment, and that atlas (by address only).
+  terrain_alpha::AlphaFloor alpha_floor;
+  const Atlas* alpha_floor_of = nullptr;
   // The camera `draws` were last culled for, while no chunk list or box has changed since.
   std::optional<Mat4> culled_for;
   // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
@@ -153,7 +167,9 @@ struct TerrainGpuCache {
 };
 
 // Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle
-// "cached chunk terrain draws" is recorded again only when a draw changed.
+// "cached chunk terrain draws" is recorded again only when a draw changed. With a solid pipeline in
+// `setup`, each draw is split where its quads enter and leave runs that no sample of the mesh's atlas
+// can cut, those pieces drawn through that pipeline, in the same order, so every pixel is as before.
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup);
 
