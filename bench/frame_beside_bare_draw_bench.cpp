@@ -58,6 +58,7 @@ struct Figures {
   double shaded_vertices = 0;
   // Of those, the ones the real frame draws without the cutout test, and its terrain draw calls.
   double solid_vertices = 0;
+  double unfogged_vertices = 0;  // of those, in chunks short of the fog
   double real_terrain_draws = 0;
 };
 
@@ -196,7 +197,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
     const terrain_cache::TerrainGpuCache& cache = played.render.frame.terrain;
     figures.chunks_drawn = static_cast<double>(cache.drawn.size());
     figures.draws = static_cast<double>(cache.draws.size());
-    figures.shaded_vertices = figures.solid_vertices = figures.real_terrain_draws = 0;
+    figures.shaded_vertices = figures.solid_vertices = figures.unfogged_vertices = figures.real_terrain_draws = 0;
     for (const terrain_cache::ChunkDraw& draw : cache.draws) {
       const terrain_cache::ChunkGpuEntry& entry = cache.entries.at(draw.pos);
       const auto shaded = [&](gpu::Range range) {
@@ -212,6 +213,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
            terrain_alpha::split_draw(draw.vertices, *entry.solid_runs, 6 * terrain_cache::kMinSolidQuads)) {
         ++figures.real_terrain_draws;
         if (piece.solid) figures.solid_vertices += shaded(piece.vertices);
+        if (piece.solid && draw.unfogged) figures.unfogged_vertices += shaded(piece.vertices);
       }
     }
     watch = Stopwatch{};
@@ -279,6 +281,7 @@ void BM_FrameBesideBareDraw(benchmark::State& state) {
   state.counters["terrain_draws"] = figures->draws;
   state.counters["shaded_vertices"] = figures->shaded_vertices;
   state.counters["solid_vertices"] = figures->solid_vertices;
+  state.counters["unfogged_vertices"] = figures->unfogged_vertices;
   state.counters["real_terrain_draws"] = figures->real_terrain_draws;
 }
 // Arguments: the chunks written on each side of the player's (12 fills the render distance; 2 is a world

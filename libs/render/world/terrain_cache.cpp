@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -212,8 +213,10 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
     } else {
       pieces.push_back({draw.vertices, false});
     }
+    const gpu::RenderPipeline* solid =
+        draw.unfogged && setup.unfogged_pipeline ? setup.unfogged_pipeline : setup.solid_pipeline;
     for (const terrain_alpha::DrawPiece& piece : pieces) {
-      const gpu::RenderPipeline* wanted = piece.solid ? setup.solid_pipeline : setup.pipeline;
+      const gpu::RenderPipeline* wanted = piece.solid ? solid : setup.pipeline;
       if (wanted != bound_pipeline) {
         encoder.set_pipeline(*wanted);
         bound_pipeline = wanted;
@@ -250,22 +253,24 @@ std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry) {
 // only those whose box may show (a chunk whose extent is unknown is drawn): the whole list, or for a
 // chunk of whole quads whose box reaches out of the view, the ranges of its quads in view, found again
 // only when the camera or the chunk changed.
-std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<Mat4>& view_projection) {
+std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<Mat4>& view_projection,
+                                   const std::optional<FogReach>& fog = std::nullopt) {
   std::optional<std::array<Plane, 6>> planes;
   if (view_projection) planes = clip_planes(*view_projection);
   std::vector<ChunkDraw> out;
   for (auto& [pos, entry] : cache.entries) {
     if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
     const gpu::Range whole{0, entry.vertex_count};
+    const bool unfogged = fog && entry.bounds && short_of_fog(*fog, *entry.bounds);
     if (!planes || !entry.bounds) {
-      out.push_back({pos, whole});
+      out.push_back({pos, whole, unfogged});
       continue;
     }
     if (!may_show(*planes, *entry.bounds)) continue;
     const bool refine = entry.opaque && entry.vertex_count % 6 == 0 && entry.opaque->size() == entry.vertex_count &&
                         !inside(*planes, *entry.bounds);
     if (!refine) {
-      out.push_back({pos, whole});
+      out.push_back({pos, whole, unfogged});
       continue;
     }
     if (!entry.in_view_for || entry.in_view_for->m != view_projection->m) {
@@ -274,10 +279,33 @@ std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<M
       entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry), entry.run_bounds);
       entry.in_view_for = view_projection;
     }
-    for (const gpu::Range& range : entry.in_view) out.push_back({pos, range});
+    for (const gpu::Range& range : entry.in_view) out.push_back({pos, range, unfogged});
   }
   return out;
 }
+
+}  // namespace
+
+bool short_of_fog(const FogReach& fog, const VertexBounds& box) {
+  if (!fog.enabled) return true;
+  double farthest = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double squared = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double at = (corner >> axis & 1) ? box.upper[axis] : box.lower[axis];
+      const double d = at - static_cast<double>(fog.eye[axis]);
+      squared += d * d;
+    }
+    if (!(squared >= 0)) return false;
+    farthest = std::max(farthest, squared);
+  }
+  // Room for the GPU's own distance and its interpolation across a triangle, which may stray a little
+  // beyond the largest of its corners' distances. A box or eye that is not a number is never short.
+  const double reach = std::sqrt(farthest);
+  return reach + 1.0 + 1e-3 * reach < static_cast<double>(fog.start);
+}
+
+namespace {
 
 std::span<const std::uint8_t> bytes_of(std::span<const ChunkVertex> vertices) {
   return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
@@ -563,10 +591,11 @@ void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terrain
                 const std::optional<Mat4>& view_projection) {
   // A camera standing still over an unchanged mesh, the common frame, is answered at once.
   if (!cache.draws_dirty && cache.cached_draws && view_projection && cache.culled_for &&
-      cache.culled_for->m == view_projection->m)
+      cache.culled_for->m == view_projection->m && cache.culled_fog == setup.fog)
     return;
-  std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection);
+  std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection, setup.fog);
   cache.culled_for = view_projection;
+  cache.culled_fog = setup.fog;
   if (!cache.draws_dirty && cache.cached_draws && draws == cache.draws) return;
   record_draws(cache, device, setup, std::move(draws));
   cache.draws_dirty = false;

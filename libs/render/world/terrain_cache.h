@@ -110,12 +110,27 @@ struct ChunkGpuEntry {
   std::optional<std::vector<gpu::Range>> solid_runs;
 };
 
-// One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.
+// One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad; `unfogged` when
+// no vertex of the chunk reaches the fog.
 struct ChunkDraw {
   ChunkPos pos;
   gpu::Range vertices;
+  bool unfogged = false;
   friend bool operator==(const ChunkDraw&, const ChunkDraw&) = default;
 };
+
+// The fog the frame draws with: the eye it measures from (mesh coordinates), whether it is on and
+// where it starts.
+struct FogReach {
+  std::array<float, 3> eye{};
+  bool enabled = false;
+  float start = 0;
+  friend bool operator==(const FogReach&, const FogReach&) = default;
+};
+
+// Whether every point of `box` is so much nearer `fog.eye` than the fog's start (or the fog is off)
+// that no fragment of it, its interpolated distance rounded as a GPU may, gets any fog.
+bool short_of_fog(const FogReach& fog, const VertexBounds& box);
 
 // What recording the bundle of chunk draws takes from the renderer.
 struct TerrainDrawSetup {
@@ -125,6 +140,9 @@ struct TerrainDrawSetup {
   // The pipeline the runs of quads that no sample can cut are drawn through; without it every draw
   // goes through `pipeline`.
   const gpu::RenderPipeline* solid_pipeline = nullptr;
+  // The solid pipeline without the fog, for the draws of chunks that `fog` shows lie short of it.
+  const gpu::RenderPipeline* unfogged_pipeline = nullptr;
+  std::optional<FogReach> fog;
 };
 
 // Solid runs shorter than this many quads are drawn with their neighbours through the cutting
@@ -150,6 +168,7 @@ struct TerrainGpuCache {
   const Atlas* alpha_floor_of = nullptr;
   // The camera `draws` were last culled for, while no chunk list or box has changed since.
   std::optional<Mat4> culled_for;
+  std::optional<FogReach> culled_fog;  // the fog `culled_for` went with
   // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
   std::optional<gpu::Buffer> quad_indices;
   std::uint64_t quad_index_capacity = 0;

@@ -76,6 +76,7 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "terrain pipeline",
                                              "translucent terrain pipeline",
                                              "solid terrain pipeline",
+                                             "unfogged solid terrain pipeline",
                                              "weather shader",
                                              "weather pipeline",
                                              "block breaking stages",

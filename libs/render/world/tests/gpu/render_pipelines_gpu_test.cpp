@@ -613,8 +613,9 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
 // frame has holes; on some tops a decal of the sprite with holes lies at the very depth of the face under
 // it, after it in the list, and on others a solid face over a decal. Drawn with the runs no sample can cut
 // going through the solid pipeline, every frame (from cameras over, inside and along the hills, at both
-// frames of the animation) is the frame of everything drawn through the cutting pipeline; and the fixture
-// shows a wrong split: everything through the solid pipeline differs.
+// frames of the animation, with the fog off, starting among the hills and starting beyond them) is the
+// frame of everything drawn through the cutting pipeline, the chunks short of the fog drawn through the
+// unfogged pipeline; and the fixture shows a wrong split: everything through the solid pipeline differs.
 TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
   using render_testing::SpriteSpec;
   std::vector<std::array<std::uint32_t, 4>> holes;
@@ -690,21 +691,40 @@ TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
       {"low along them", {-20, 3.5f, 0.5f}, normalized(Vec3{1, -0.1f, 0.05f})},
       {"straight down", {2.5f, 9, 2.5f}, normalized(Vec3{0.01f, -1, 0.02f})},
   };
+  struct Fog {
+    bool enabled;
+    float start, end;
+  };
   std::vector<RgbaImage> ticks;
-  for (const std::uint64_t tick : {0u, 1u}) {
-    terrain_cache::animate_atlas(mesh, renderer->queue, renderer->block_atlas, tick);
-    for (std::size_t c = 0; c < cameras.size(); ++c) {
-      const Camera& camera = cameras[c];
-      const std::optional<Mat4> view = renderer->world_view_projection(camera.eye, camera.direction);
-      const RgbaImage drawn_split = terrain_frame(*renderer, caches[0], split, camera.eye, camera.direction, view);
-      const RgbaImage drawn_cutting = terrain_frame(*renderer, caches[1], cutting, camera.eye, camera.direction, view);
-      const RgbaImage drawn_solid = terrain_frame(*renderer, caches[2], all_solid, camera.eye, camera.direction, view);
-      EXPECT_EQ(drawn_split.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
-      EXPECT_NE(drawn_solid.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
-      if (c == 0) ticks.push_back(drawn_split);
+  std::size_t unfogged = 0, fogged = 0;
+  for (const Fog fog : {Fog{false, 0, 0}, Fog{true, 28, 45}, Fog{true, 60, 80}})
+    for (const std::uint64_t tick : {0u, 1u}) {
+      renderer->fog_enabled = fog.enabled;
+      renderer->fog_start = fog.start;
+      renderer->fog_end = fog.end;
+      terrain_cache::animate_atlas(mesh, renderer->queue, renderer->block_atlas, tick);
+      for (std::size_t c = 0; c < cameras.size(); ++c) {
+        const Camera& camera = cameras[c];
+        const std::optional<Mat4> view = renderer->world_view_projection(camera.eye, camera.direction);
+        terrain_cache::TerrainDrawSetup fogged_split = split;
+        fogged_split.fog = terrain_cache::FogReach{{camera.eye.x, camera.eye.y, camera.eye.z}, fog.enabled, fog.start};
+        const RgbaImage drawn_split =
+            terrain_frame(*renderer, caches[0], fogged_split, camera.eye, camera.direction, view);
+        if (fog.enabled && fog.start < 30) {
+          for (const terrain_cache::ChunkDraw& draw : caches[0].draws) ++(draw.unfogged ? unfogged : fogged);
+        }
+        const RgbaImage drawn_cutting =
+            terrain_frame(*renderer, caches[1], cutting, camera.eye, camera.direction, view);
+        const RgbaImage drawn_solid =
+            terrain_frame(*renderer, caches[2], all_solid, camera.eye, camera.direction, view);
+        EXPECT_EQ(drawn_split.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
+        EXPECT_NE(drawn_solid.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
+        if (c == 0 && !fog.enabled) ticks.push_back(drawn_split);
+      }
     }
-  }
   EXPECT_NE(ticks[0].pixels, ticks[1].pixels) << "the animation did not show its second frame";
+  EXPECT_GT(unfogged, 0u) << "no chunk was short of the near fog";
+  EXPECT_GT(fogged, 0u) << "every chunk was short of the near fog";
 }
 
 TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexLists) {
