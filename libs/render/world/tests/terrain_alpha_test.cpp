@@ -11,7 +11,7 @@
 namespace loam {
 namespace {
 
-using render_testing::SpriteSpec;
+using render_testing::TestSprite;
 using terrain_alpha::AlphaFloor;
 using terrain_alpha::DrawPiece;
 
@@ -23,8 +23,8 @@ constexpr float kWidth = 32, kHeight = 8;
 Atlas four_sprites() {
   return render_testing::sprite_atlas(
       32, 8,
-      {SpriteSpec{.x = 1}, SpriteSpec{.x = 7, .texels = {{0, 2, 1, 25}}}, SpriteSpec{.x = 13, .frame_alpha = {26}},
-       SpriteSpec{.x = 19, .frame_alpha = {255, 255}, .texels = {{1, 3, 3, 0}}, .play = {0, 1}, .interpolate = true}});
+      {TestSprite{.x = 1}, TestSprite{.x = 7, .texels = {{0, 2, 1, 25}}}, TestSprite{.x = 13, .frame_alpha = {26}},
+       TestSprite{.x = 19, .frame_alpha = {255, 255}, .texels = {{1, 3, 3, 0}}, .play = {0, 1}, .interpolate = true}});
 }
 
 TEST(TerrainAlpha, AFloorVouchesOnlyForTexelsNoFrameCuts) {

@@ -617,16 +617,16 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
 // frame of everything drawn through the cutting pipeline, the chunks short of the fog drawn through the
 // unfogged pipeline; and the fixture shows a wrong split: everything through the solid pipeline differs.
 TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
-  using render_testing::SpriteSpec;
+  using render_testing::TestSprite;
   std::vector<std::array<std::uint32_t, 4>> holes;
   for (std::uint32_t t = 0; t < 16; t += 3) holes.push_back({0, t % 4, t / 4, t % 2 == 0 ? 0u : 25u});
   std::vector<std::array<std::uint32_t, 4>> later_holes;
   for (std::uint32_t t = 1; t < 16; t += 2) later_holes.push_back({1, t % 4, t / 4, 0});
   Atlas atlas = render_testing::sprite_atlas(
       32, 8,
-      {SpriteSpec{.x = 1, .colour = {60, 200, 40}}, SpriteSpec{.x = 7, .colour = {200, 60, 30}, .texels = holes},
-       SpriteSpec{.x = 13, .colour = {30, 90, 220}, .frame_alpha = {128}},
-       SpriteSpec{
+      {TestSprite{.x = 1, .colour = {60, 200, 40}}, TestSprite{.x = 7, .colour = {200, 60, 30}, .texels = holes},
+       TestSprite{.x = 13, .colour = {30, 90, 220}, .frame_alpha = {128}},
+       TestSprite{
            .x = 19, .colour = {220, 220, 30}, .frame_alpha = {255, 255}, .texels = later_holes, .play = {0, 1}}});
   create(RgbaImage{atlas.width, atlas.height, atlas.pixels}, gpu::TextureFormat::Rgba8Unorm, {160, 90});
   constexpr std::array<float, 4> kSpriteX{1, 7, 13, 19};
