@@ -56,6 +56,10 @@ struct Figures {
   double chunks_drawn = 0;
   double draws = 0;
   double shaded_vertices = 0;
+  // Of those, the ones the real frame draws without the cutout test, and its terrain draw calls.
+  double solid_vertices = 0;
+  double unfogged_vertices = 0;  // of those, in chunks short of the fog
+  double real_terrain_draws = 0;
 };
 
 // The clocks a block reads at its start and end.
@@ -193,10 +197,24 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
     const terrain_cache::TerrainGpuCache& cache = played.render.frame.terrain;
     figures.chunks_drawn = static_cast<double>(cache.drawn.size());
     figures.draws = static_cast<double>(cache.draws.size());
-    figures.shaded_vertices = 0;
+    figures.shaded_vertices = figures.solid_vertices = figures.unfogged_vertices = figures.real_terrain_draws = 0;
     for (const terrain_cache::ChunkDraw& draw : cache.draws) {
-      const std::uint32_t count = draw.vertices.end - draw.vertices.start;
-      figures.shaded_vertices += cache.entries.at(draw.pos).indexed ? count / 6 * 4 : count;
+      const terrain_cache::ChunkGpuEntry& entry = cache.entries.at(draw.pos);
+      const auto shaded = [&](gpu::Range range) {
+        const std::uint32_t count = range.end - range.start;
+        return entry.indexed ? count / 6 * 4 : count;
+      };
+      figures.shaded_vertices += shaded(draw.vertices);
+      if (!entry.solid_runs) {
+        ++figures.real_terrain_draws;
+        continue;
+      }
+      for (const terrain_alpha::DrawPiece& piece :
+           terrain_alpha::split_draw(draw.vertices, *entry.solid_runs, 6 * terrain_cache::kMinSolidQuads)) {
+        ++figures.real_terrain_draws;
+        if (piece.solid) figures.solid_vertices += shaded(piece.vertices);
+        if (piece.solid && draw.unfogged) figures.unfogged_vertices += shaded(piece.vertices);
+      }
     }
     watch = Stopwatch{};
     for (int i = 0; i < kBlockFrames; ++i) {
@@ -262,6 +280,9 @@ void BM_FrameBesideBareDraw(benchmark::State& state) {
   state.counters["chunks_drawn"] = figures->chunks_drawn;
   state.counters["terrain_draws"] = figures->draws;
   state.counters["shaded_vertices"] = figures->shaded_vertices;
+  state.counters["solid_vertices"] = figures->solid_vertices;
+  state.counters["unfogged_vertices"] = figures->unfogged_vertices;
+  state.counters["real_terrain_draws"] = figures->real_terrain_draws;
 }
 // Arguments: the chunks written on each side of the player's (12 fills the render distance; 2 is a world
 // six chunks wide).

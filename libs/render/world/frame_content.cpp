@@ -80,7 +80,9 @@ Vec3 orb_up_hint(Vec3 direction, float yaw) { return camera_up(direction, yaw); 
 terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer) {
   return {renderer.surface_config.format,
           &renderer.terrain_pipeline,
-          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group}};
+          {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group},
+          &renderer.solid_terrain_pipeline,
+          &renderer.unfogged_terrain_pipeline};
 }
 
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {
@@ -99,8 +101,11 @@ Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 di
     LOAM_TRY(terrain_cache::pose_chest_lids(cache, renderer.queue, *state.chest_lids, state.chest_partial));
   }
   LOAM_TRY(terrain_cache::pose_banner_flags(cache, renderer.queue, state.banner_time, state.banner_partial));
-  // After the posing, which may have grown a chunk's box; with the camera the frame draws with.
-  terrain_cache::cull_draws(cache, renderer.device, setup, renderer.world_view_projection(state.mesh_eye, direction));
+  // After the posing, which may have grown a chunk's box; with the camera and fog the frame draws with
+  // (the sky stage has set this frame's fog).
+  terrain_cache::TerrainDrawSetup culling = setup;
+  culling.fog = terrain_cache::FogReach{as_array(state.mesh_eye), renderer.fog_enabled, renderer.fog_start};
+  terrain_cache::cull_draws(cache, renderer.device, culling, renderer.world_view_projection(state.mesh_eye, direction));
   terrain_cache::animate_atlas(mesh, renderer.queue, renderer.block_atlas, state.animation_tick);
   LOAM_TRY(terrain_cache::order_translucent(cache, renderer.device, renderer.queue, mesh, as_array(state.mesh_eye)));
 

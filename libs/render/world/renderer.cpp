@@ -161,6 +161,10 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
       create_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format, false);
   r.translucent_pipeline =
       create_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format, true);
+  r.solid_terrain_pipeline =
+      create_solid_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format);
+  r.unfogged_terrain_pipeline =
+      create_unfogged_terrain_pipeline(device, r.terrain_lightmap_pipeline_layout, r.terrain_shader, format);
   // Sky, weather and screen overlays: the weather pipeline of step 7.
   r.sky_passes.weather_pipeline = weather_gpu::create_weather_pipeline(device, r.terrain_lightmap_pipeline_layout,
                                                                        format, gpu::TextureFormat::Depth32Float);

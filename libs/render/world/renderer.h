@@ -138,6 +138,8 @@ struct Renderer {
   gpu::ShaderModule terrain_shader;
   gpu::RenderPipeline terrain_pipeline;
   gpu::RenderPipeline translucent_pipeline;
+  gpu::RenderPipeline solid_terrain_pipeline;  // the terrain pipeline for quads no sample can cut
+  gpu::RenderPipeline unfogged_terrain_pipeline;  // and for those of them short of the fog
 
   // Overlays.
   gpu::RenderPipeline crosshair_pipeline;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -173,6 +174,8 @@ constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std:
 
 namespace {
 
+std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry);
+
 // Records the bundle of `draws`, in their order.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                   std::vector<ChunkDraw> draws) {
@@ -188,20 +191,44 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   for (std::uint32_t i = 0; i < setup.bind_groups.size(); ++i)
     if (setup.bind_groups[i]) encoder.set_bind_group(i, *setup.bind_groups[i]);
   bool indices_bound = false;
+  // Both pipelines share one layout, so the bind groups stay bound across a change.
+  const gpu::RenderPipeline* bound_pipeline = setup.pipeline;
+  const bool split = setup.pipeline && setup.solid_pipeline && cache.alpha_floor.width() != 0;
   std::vector<ChunkPos> chunks;
+  std::vector<terrain_alpha::DrawPiece> pieces;
   for (const ChunkDraw& draw : draws) {
-    const ChunkGpuEntry& entry = cache.entries.at(draw.pos);
+    ChunkGpuEntry& entry = cache.entries.at(draw.pos);
     if (chunks.empty() || chunks.back() != draw.pos) {
       encoder.set_vertex_buffer(0, *entry.vertex_buffer);
       chunks.push_back(draw.pos);
     }
-    // Index i of the shared quad indices is vertex i of the list as the mesher made it.
-    if (entry.indexed && cache.quad_indices) {
-      if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
-      indices_bound = true;
-      encoder.draw_indexed(draw.vertices, 0, {0, 1});
+    pieces.clear();
+    // The list's quad q is vertices 6q to 6q + 5 of the list and indices 6q to 6q + 5 of an indexed copy.
+    if (split && entry.opaque && entry.opaque->size() == entry.vertex_count) {
+      if (!entry.solid_runs) {
+        entry.solid_runs =
+            terrain_alpha::solid_runs(cache.alpha_floor, *entry.opaque, moving_ranges(entry), kMinSolidQuads);
+      }
+      pieces = terrain_alpha::split_draw(draw.vertices, *entry.solid_runs, 6 * kMinSolidQuads);
     } else {
-      encoder.draw(draw.vertices, {0, 1});
+      pieces.push_back({draw.vertices, false});
+    }
+    const gpu::RenderPipeline* solid =
+        draw.unfogged && setup.unfogged_pipeline ? setup.unfogged_pipeline : setup.solid_pipeline;
+    for (const terrain_alpha::DrawPiece& piece : pieces) {
+      const gpu::RenderPipeline* wanted = piece.solid ? solid : setup.pipeline;
+      if (wanted != bound_pipeline) {
+        encoder.set_pipeline(*wanted);
+        bound_pipeline = wanted;
+      }
+      // Index i of the shared quad indices is vertex i of the list as the mesher made it.
+      if (entry.indexed && cache.quad_indices) {
+        if (!indices_bound) encoder.set_index_buffer(*cache.quad_indices, gpu::IndexFormat::Uint32);
+        indices_bound = true;
+        encoder.draw_indexed(piece.vertices, 0, {0, 1});
+      } else {
+        encoder.draw(piece.vertices, {0, 1});
+      }
     }
   }
   cache.cached_draws = encoder.finish(gpu::RenderBundleDescriptor{"cached chunk terrain draws"});
@@ -226,22 +253,24 @@ std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry) {
 // only those whose box may show (a chunk whose extent is unknown is drawn): the whole list, or for a
 // chunk of whole quads whose box reaches out of the view, the ranges of its quads in view, found again
 // only when the camera or the chunk changed.
-std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<Mat4>& view_projection) {
+std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<Mat4>& view_projection,
+                                   const std::optional<FogReach>& fog = std::nullopt) {
   std::optional<std::array<Plane, 6>> planes;
   if (view_projection) planes = clip_planes(*view_projection);
   std::vector<ChunkDraw> out;
   for (auto& [pos, entry] : cache.entries) {
     if (entry.vertex_count == 0 || !entry.vertex_buffer) continue;
     const gpu::Range whole{0, entry.vertex_count};
+    const bool unfogged = fog && entry.bounds && short_of_fog(*fog, *entry.bounds);
     if (!planes || !entry.bounds) {
-      out.push_back({pos, whole});
+      out.push_back({pos, whole, unfogged});
       continue;
     }
     if (!may_show(*planes, *entry.bounds)) continue;
     const bool refine = entry.opaque && entry.vertex_count % 6 == 0 && entry.opaque->size() == entry.vertex_count &&
                         !inside(*planes, *entry.bounds);
     if (!refine) {
-      out.push_back({pos, whole});
+      out.push_back({pos, whole, unfogged});
       continue;
     }
     if (!entry.in_view_for || entry.in_view_for->m != view_projection->m) {
@@ -250,10 +279,33 @@ std::vector<ChunkDraw> chunk_draws(TerrainGpuCache& cache, const std::optional<M
       entry.in_view = quads_in_view(*view_projection, *entry.opaque, moving_ranges(entry), entry.run_bounds);
       entry.in_view_for = view_projection;
     }
-    for (const gpu::Range& range : entry.in_view) out.push_back({pos, range});
+    for (const gpu::Range& range : entry.in_view) out.push_back({pos, range, unfogged});
   }
   return out;
 }
+
+}  // namespace
+
+bool short_of_fog(const FogReach& fog, const VertexBounds& box) {
+  if (!fog.enabled) return true;
+  double farthest = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double squared = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double at = (corner >> axis & 1) ? box.upper[axis] : box.lower[axis];
+      const double d = at - static_cast<double>(fog.eye[axis]);
+      squared += d * d;
+    }
+    if (!(squared >= 0)) return false;
+    farthest = std::max(farthest, squared);
+  }
+  // Room for the GPU's own distance and its interpolation across a triangle, which may stray a little
+  // beyond the largest of its corners' distances. A box or eye that is not a number is never short.
+  const double reach = std::sqrt(farthest);
+  return reach + 1.0 + 1e-3 * reach < static_cast<double>(fog.start);
+}
+
+namespace {
 
 std::span<const std::uint8_t> bytes_of(std::span<const ChunkVertex> vertices) {
   return {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * sizeof(ChunkVertex)};
@@ -441,6 +493,14 @@ class UploadPipeline {
 
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
+  // An animated atlas keeps its address while its frames change, and the floor holds for every frame.
+  const Atlas* atlas = setup.solid_pipeline ? mesh.atlas.get() : nullptr;
+  if (atlas != cache.alpha_floor_of) {
+    cache.alpha_floor = atlas ? terrain_alpha::AlphaFloor(*atlas) : terrain_alpha::AlphaFloor();
+    cache.alpha_floor_of = atlas;
+    for (auto& [pos, entry] : cache.entries) entry.solid_runs.reset();
+    cache.draws_dirty = true;
+  }
   for (auto it = cache.entries.begin(); it != cache.entries.end();) {
     if (mesh.meshes->contains(it->first)) {
       ++it;
@@ -507,8 +567,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       entry.opaque_length = opaque_length;
     }
     if (opaque_changed || !Shared<std::vector<ChestEntry>>::same(entry.chests, chunk->chests) ||
-        !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners))
+        !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners)) {
       entry.in_view_for.reset();
+      entry.solid_runs.reset();
+    }
     if (translucent_changed) {
       entry.translucent = chunk->translucent;
       entry.translucent_length = translucent_length;
@@ -529,10 +591,11 @@ void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terrain
                 const std::optional<Mat4>& view_projection) {
   // A camera standing still over an unchanged mesh, the common frame, is answered at once.
   if (!cache.draws_dirty && cache.cached_draws && view_projection && cache.culled_for &&
-      cache.culled_for->m == view_projection->m)
+      cache.culled_for->m == view_projection->m && cache.culled_fog == setup.fog)
     return;
-  std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection);
+  std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection, setup.fog);
   cache.culled_for = view_projection;
+  cache.culled_fog = setup.fog;
   if (!cache.draws_dirty && cache.cached_draws && draws == cache.draws) return;
   record_draws(cache, device, setup, std::move(draws));
   cache.draws_dirty = false;

@@ -19,6 +19,7 @@
 #include "platform/parallel.h"
 #include "render/chunks/chunk_upload.h"
 #include "render/chunks/world_mesh.h"
+#include "render/world/terrain_alpha.h"
 #include "session/items/chest_lids.h"
 
 namespace loam::terrain_cache {
@@ -104,21 +105,49 @@ struct ChunkGpuEntry {
   std::vector<gpu::Range> in_view;
   std::optional<Mat4> in_view_for;
   std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it, once needed
+  // The `terrain_alpha::solid_runs` of the opaque list against the cache's alpha floor, once needed;
+  // none again whenever the list, its lids and flags or the atlas change.
+  std::optional<std::vector<gpu::Range>> solid_runs;
 };
 
-// One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad.
+// One draw of the cached bundle: a range of a chunk's opaque list, six vertices a quad; `unfogged` when
+// no vertex of the chunk reaches the fog.
 struct ChunkDraw {
   ChunkPos pos;
   gpu::Range vertices;
+  bool unfogged = false;
   friend bool operator==(const ChunkDraw&, const ChunkDraw&) = default;
 };
+
+// The fog the frame draws with: the eye it measures from (mesh coordinates), whether it is on and
+// where it starts.
+struct FogReach {
+  std::array<float, 3> eye{};
+  bool enabled = false;
+  float start = 0;
+  friend bool operator==(const FogReach&, const FogReach&) = default;
+};
+
+// Whether every point of `box` is so much nearer `fog.eye` than the fog's start (or the fog is off)
+// that no fragment of it, its interpolated distance rounded as a GPU may, gets any fog.
+bool short_of_fog(const FogReach& fog, const VertexBounds& box);
 
 // What recording the bundle of chunk draws takes from the renderer.
 struct TerrainDrawSetup {
   gpu::TextureFormat color_format = gpu::TextureFormat::Bgra8Unorm;
   const gpu::RenderPipeline* pipeline = nullptr;
   std::array<const gpu::BindGroup*, 3> bind_groups{};  // terrain, lightmap, terrain fog
+  // The pipeline the runs of quads that no sample can cut are drawn through; without it every draw
+  // goes through `pipeline`.
+  const gpu::RenderPipeline* solid_pipeline = nullptr;
+  // The solid pipeline without the fog, for the draws of chunks that `fog` shows lie short of it.
+  const gpu::RenderPipeline* unfogged_pipeline = nullptr;
+  std::optional<FogReach> fog;
 };
+
+// Solid runs shorter than this many quads are drawn with their neighbours through the cutting
+// pipeline: a pipeline change and a draw cost a software GPU more than a few quads shaded its way.
+inline constexpr std::uint32_t kMinSolidQuads = 8;
 
 struct ChestLid {
   IVec3 block;
@@ -134,8 +163,12 @@ struct TerrainGpuCache {
   std::optional<gpu::RenderBundle> cached_draws;
   std::vector<ChunkPos> drawn;   // the chunks `cached_draws` draws, in order
   std::vector<ChunkDraw> draws;  // what it draws of them, in order
+  // Where the atlas of the mesh last synced can cut a fragment, and that atlas (by address only).
+  terrain_alpha::AlphaFloor alpha_floor;
+  const Atlas* alpha_floor_of = nullptr;
   // The camera `draws` were last culled for, while no chunk list or box has changed since.
   std::optional<Mat4> culled_for;
+  std::optional<FogReach> culled_fog;  // the fog `culled_for` went with
   // The indices of the first `quad_index_capacity` quads, shared by every indexed chunk.
   std::optional<gpu::Buffer> quad_indices;
   std::uint64_t quad_index_capacity = 0;
@@ -153,7 +186,9 @@ struct TerrainGpuCache {
 };
 
 // Brings the chunk buffers in line with `mesh`: lists are compared by handle only, and the bundle
-// "cached chunk terrain draws" is recorded again only when a draw changed.
+// "cached chunk terrain draws" is recorded again only when a draw changed. With a solid pipeline in
+// `setup`, each draw is split where its quads enter and leave runs that no sample of the mesh's atlas
+// can cut, those pieces drawn through that pipeline, in the same order, so every pixel is as before.
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
                          const WorldMesh& mesh, const TerrainDrawSetup& setup);
 

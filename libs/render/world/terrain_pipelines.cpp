@@ -52,6 +52,19 @@ gpu::RenderPipeline create_terrain_pipeline(const gpu::Device& device, const gpu
                   translucent ? std::optional(BlendState::alpha_blending()) : std::nullopt, depth(!translucent));
 }
 
+gpu::RenderPipeline create_solid_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                                  const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format) {
+  return pipeline(device, "solid terrain pipeline", layout, terrain_shader, "terrain_vertex", true,
+                  "terrain_solid_fragment", format, std::nullopt, depth(true));
+}
+
+gpu::RenderPipeline create_unfogged_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                                     const gpu::ShaderModule& terrain_shader,
+                                                     gpu::TextureFormat format) {
+  return pipeline(device, "unfogged solid terrain pipeline", layout, terrain_shader, "terrain_vertex", true,
+                  "terrain_unfogged_fragment", format, std::nullopt, depth(true));
+}
+
 gpu::RenderPipeline create_breaking_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                              const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format) {
   // colour = src x dst + dst x src; alpha = src.

@@ -20,6 +20,16 @@ gpu::VertexBufferLayout chunk_vertex_layout();
 gpu::RenderPipeline create_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                             const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format,
                                             bool translucent);
+// "solid terrain pipeline": the opaque "terrain pipeline" without its cutout test, for the runs of
+// quads that no sample can cut (`terrain_alpha`); drawn in their place in the same order, it gives
+// the same pixels.
+gpu::RenderPipeline create_solid_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                                  const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format);
+// "unfogged solid terrain pipeline": the solid one without the fog, for chunks wholly nearer than the
+// fog's start (or any chunk while the fog is off), where the fog amount is 0 at every fragment.
+gpu::RenderPipeline create_unfogged_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                                     const gpu::ShaderModule& terrain_shader,
+                                                     gpu::TextureFormat format);
 // "block breaking overlay": decals that multiply what lies under them by twice their colour, pulled
 // towards the camera by a depth bias so that they win against the block faces they cover.
 gpu::RenderPipeline create_breaking_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,

@@ -121,7 +121,8 @@ TEST(ShaderCorpus, EachAccessorReturnsItsFileAndRegistersCompiledEntryPoints) {
 
 TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
   const ShaderReflection& r = reflection_of(shaders::terrain_shader_wgsl());
-  EXPECT_EQ(names(r), (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_fragment", "world_fragment",
+  EXPECT_EQ(names(r), (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_fragment",
+                                                "terrain_solid_fragment", "terrain_unfogged_fragment", "world_fragment",
                                                 "orb_fragment", "crosshair_vertex", "crosshair_fragment"}));
   EXPECT_EQ(all_bindings(r),
             (std::set<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}}));
@@ -130,6 +131,8 @@ TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
             (B{{0, 0, U, Float, 80}, {1, 0, U, Float, 4096}, {2, 0, U, Float, 48}}));
   EXPECT_EQ(bindings(r.find("world_vertex")), (B{{0, 0, U, Float, 80}}));
   EXPECT_EQ(bindings(r.find("terrain_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}, {2, 0, U, Float, 48}}));
+  EXPECT_EQ(bindings(r.find("terrain_solid_fragment")), bindings(r.find("terrain_fragment")));
+  EXPECT_EQ(bindings(r.find("terrain_unfogged_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}}));
   EXPECT_EQ(bindings(r.find("world_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}}));
   EXPECT_EQ(bindings(r.find("crosshair_vertex")), (B{{0, 0, U, Float, 80}}));
   EXPECT_EQ(bindings(r.find("crosshair_fragment")), B{});

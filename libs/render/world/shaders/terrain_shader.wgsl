@@ -78,6 +78,24 @@ fn terrain_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
   return vec4<f32>(mix(source, fog.color.rgb, amount), colour.a);
 }
 
+// `terrain_fragment` for quads whose every reachable texel has alpha of at least 0.1: without a
+// discard the software rasteriser tests depth before shading, and the output is the same.
+@fragment
+fn terrain_solid_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+  let colour: vec4<f32> = atlas_colour(in.uv);
+  let source: vec3<f32> = colour.rgb * in.shade * in.tint;
+  #include "render/world/shader_parts/fog_amount.wgsl"
+  return vec4<f32>(mix(source, fog.color.rgb, amount), colour.a);
+}
+
+// `terrain_solid_fragment` where no fragment lies beyond the fog's start (or the fog is off), so that
+// its amount is 0 and mixing in the fog colour leaves the colour as it is.
+@fragment
+fn terrain_unfogged_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+  let colour: vec4<f32> = atlas_colour(in.uv);
+  return vec4<f32>(colour.rgb * in.shade * in.tint, colour.a);
+}
+
 @fragment
 fn world_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
   let colour: vec4<f32> = atlas_colour(in.uv);

@@ -75,6 +75,8 @@ TEST(Renderer, CreatesItsResourcesInTheFixedOrder) {
                                              "terrain shader",
                                              "terrain pipeline",
                                              "translucent terrain pipeline",
+                                             "solid terrain pipeline",
+                                             "unfogged solid terrain pipeline",
                                              "weather shader",
                                              "weather pipeline",
                                              "block breaking stages",

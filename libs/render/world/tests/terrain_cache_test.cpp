@@ -273,6 +273,28 @@ TEST(TerrainCache, QuadsInViewAreKeptInRangesThatJoinAcrossShortGaps) {
   EXPECT_FALSE(terrain_cache::box_inside_view(broken, {{-1, 0, -10}, {1, 1, -9}}));
 }
 
+TEST(TerrainCache, AChunkIsShortOfTheFogOnlyWhenItsFarthestCornerIsClearlyNearer) {
+  const VertexBounds box{{0, 0, 0}, {16, 10, 16}};  // farthest corner from the origin: sqrt(612), 24.74
+  struct Case {
+    const char* name;
+    terrain_cache::FogReach fog;
+    VertexBounds box;
+    bool short_of_fog;
+  };
+  const float nan = std::nanf("");
+  const std::vector<Case> cases{
+      {"the fog off, however far", {{1000, 0, 0}, false, 1}, box, true},
+      {"well short", {{0, 0, 0}, true, 40}, box, true},
+      {"within the room left for the GPU's rounding", {{0, 0, 0}, true, 25.7f}, box, false},
+      {"just past that room", {{0, 0, 0}, true, 25.8f}, box, true},
+      {"its near corner short, its far one not", {{-5, 0, 0}, true, 25}, box, false},
+      {"a box that is not a number", {{0, 0, 0}, true, 40}, {{0, nan, 0}, {16, 10, 16}}, false},
+      {"an eye that is not a number", {{nan, 0, 0}, true, 40}, box, false},
+      {"an infinite box", {{0, 0, 0}, true, 40}, {{0, 0, 0}, {INFINITY, 10, 16}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terrain_cache::short_of_fog(c.fog, c.box), c.short_of_fog) << c.name;
+}
+
 TEST_F(GpuCacheTest, OnlyChunksInViewAreDrawnInTheirOrder) {
   WorldMesh mesh;
   for (std::int32_t z = -2; z <= 1; ++z)

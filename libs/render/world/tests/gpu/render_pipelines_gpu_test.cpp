@@ -13,6 +13,7 @@
 #include "render/world/terrain_pipelines.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/tests/gpu/texture_readback.h"
+#include "render/world/tests/sprite_atlas_fixture.h"
 #include "testing/fake_window.h"
 
 namespace loam {
@@ -605,6 +606,125 @@ TEST_F(PipelinesTest, QuadsCulledToTheViewDrawTheSameFrameAsWholeChunks) {
     EXPECT_GT(colours.size(), 3u) << camera.name << ": the frame shows too little of the hills";
   }
   EXPECT_GT(partial, 8u) << "too few chunks were drawn in part to show the culling";
+}
+
+// Hills of cubes over 3 x 3 chunks whose faces take, by column, a solid sprite, a sprite with holes, one
+// of alpha 128 throughout (kept, never blended in the opaque layer) and an animated sprite whose second
+// frame has holes; on some tops a decal of the sprite with holes lies at the very depth of the face under
+// it, after it in the list, and on others a solid face over a decal. Drawn with the runs no sample can cut
+// going through the solid pipeline, every frame (from cameras over, inside and along the hills, at both
+// frames of the animation, with the fog off, starting among the hills and starting beyond them) is the
+// frame of everything drawn through the cutting pipeline, the chunks short of the fog drawn through the
+// unfogged pipeline; and the fixture shows a wrong split: everything through the solid pipeline differs.
+TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
+  using render_testing::TestSprite;
+  std::vector<std::array<std::uint32_t, 4>> holes;
+  for (std::uint32_t t = 0; t < 16; t += 3) holes.push_back({0, t % 4, t / 4, t % 2 == 0 ? 0u : 25u});
+  std::vector<std::array<std::uint32_t, 4>> later_holes;
+  for (std::uint32_t t = 1; t < 16; t += 2) later_holes.push_back({1, t % 4, t / 4, 0});
+  Atlas atlas = render_testing::sprite_atlas(
+      32, 8,
+      {TestSprite{.x = 1, .colour = {60, 200, 40}}, TestSprite{.x = 7, .colour = {200, 60, 30}, .texels = holes},
+       TestSprite{.x = 13, .colour = {30, 90, 220}, .frame_alpha = {128}},
+       TestSprite{
+           .x = 19, .colour = {220, 220, 30}, .frame_alpha = {255, 255}, .texels = later_holes, .play = {0, 1}}});
+  create(RgbaImage{atlas.width, atlas.height, atlas.pixels}, gpu::TextureFormat::Rgba8Unorm, {160, 90});
+  constexpr std::array<float, 4> kSpriteX{1, 7, 13, 19};
+  const auto face = [](std::vector<ChunkVertex>& out, const std::array<std::array<float, 3>, 4>& c, float sprite_x,
+                       float shade, std::array<float, 3> tint) {
+    const float uv[4][2] = {{sprite_x, 1}, {sprite_x + 4, 1}, {sprite_x + 4, 5}, {sprite_x, 5}};
+    for (const int k : {0, 1, 2, 0, 2, 3})
+      out.push_back({c[k], {uv[k][0] / 32.0f, uv[k][1] / 8.0f}, shade, tint, kUnlitVertex});
+  };
+  WorldMesh mesh;
+  mesh.atlas = make_shared_value<Atlas>(std::move(atlas));
+  for (std::int32_t cz = -1; cz <= 1; ++cz) {
+    for (std::int32_t cx = -1; cx <= 1; ++cx) {
+      std::vector<ChunkVertex> v;
+      for (std::int32_t z = 16 * cz; z < 16 * cz + 16; ++z) {
+        for (std::int32_t x = 16 * cx; x < 16 * cx + 16; ++x) {
+          const auto fx = static_cast<float>(x), fz = static_cast<float>(z);
+          const float y = static_cast<float>(((x * 3 + z * 5) % 5 + 5) % 5);
+          const std::array<float, 3> tint{0.5f + 0.03f * static_cast<float>(x & 15), 0.8f,
+                                          0.5f + 0.03f * static_cast<float>(z & 15)};
+          // The sprite changes every four columns, so that runs of many quads share one.
+          const float sprite = kSpriteX[static_cast<std::size_t>(((x >> 2) + 3 * (z >> 1)) & 3)];
+          const std::array<std::array<float, 3>, 4> top{
+              {{fx, y + 1, fz}, {fx, y + 1, fz + 1}, {fx + 1, y + 1, fz + 1}, {fx + 1, y + 1, fz}}};
+          face(v, {{{fx, y, fz}, {fx, y + 1, fz}, {fx + 1, y + 1, fz}, {fx + 1, y, fz}}}, sprite, 0.8f, tint);
+          face(v, {{{fx, y, fz}, {fx, y, fz + 1}, {fx, y + 1, fz + 1}, {fx, y + 1, fz}}}, sprite, 0.6f, tint);
+          face(v, top, sprite, 1.0f, tint);
+          if ((x + z) % 7 == 0) face(v, top, kSpriteX[1], 1.0f, {1.0f, 0.2f, 0.2f});
+          if ((x * z) % 11 == 3) face(v, top, kSpriteX[0], 1.0f, {0.2f, 0.2f, 1.0f});
+        }
+      }
+      mesh.meshes.make_mut().emplace(ChunkPos{cx, cz}, chunk_mesh(std::move(v)));
+    }
+  }
+  const terrain_cache::TerrainDrawSetup split = frame_content::terrain_draw_setup(*renderer);
+  ASSERT_NE(split.solid_pipeline, nullptr);
+  terrain_cache::TerrainDrawSetup cutting = split;
+  cutting.solid_pipeline = nullptr;
+  terrain_cache::TerrainDrawSetup all_solid = cutting;
+  all_solid.pipeline = split.solid_pipeline;
+  std::array<terrain_cache::TerrainGpuCache, 3> caches;
+  ASSERT_TRUE(terrain_cache::sync_chunks(caches[0], renderer->device, renderer->queue, mesh, split));
+  ASSERT_TRUE(terrain_cache::sync_chunks(caches[1], renderer->device, renderer->queue, mesh, cutting));
+  ASSERT_TRUE(terrain_cache::sync_chunks(caches[2], renderer->device, renderer->queue, mesh, all_solid));
+  std::size_t solid_quads = 0, quads = 0;
+  for (const auto& [pos, entry] : caches[0].entries) {
+    ASSERT_TRUE(entry.solid_runs) << pos.x << "," << pos.z;
+    for (const gpu::Range& run : *entry.solid_runs) solid_quads += (run.end - run.start) / 6;
+    quads += entry.vertex_count / 6;
+  }
+  EXPECT_GT(solid_quads, quads / 4) << "too few quads went through the solid pipeline";
+  EXPECT_LT(solid_quads, quads * 3 / 4) << "too few quads were left to the cutting pipeline";
+  renderer->cached_terrain_draws = true;
+  renderer->set_sky_color(0.9f, 0.1f, 0.9f);
+  struct Camera {
+    const char* name;
+    Vec3 eye;
+    Vec3 direction;
+  };
+  const std::vector<Camera> cameras{
+      {"over the hills", {-4, 12, 10}, normalized(Vec3{0.6f, -0.5f, -0.6f})},
+      {"low along them", {-20, 3.5f, 0.5f}, normalized(Vec3{1, -0.1f, 0.05f})},
+      {"straight down", {2.5f, 9, 2.5f}, normalized(Vec3{0.01f, -1, 0.02f})},
+  };
+  struct Fog {
+    bool enabled;
+    float start, end;
+  };
+  std::vector<RgbaImage> ticks;
+  std::size_t unfogged = 0, fogged = 0;
+  for (const Fog fog : {Fog{false, 0, 0}, Fog{true, 28, 45}, Fog{true, 60, 80}})
+    for (const std::uint64_t tick : {0u, 1u}) {
+      renderer->fog_enabled = fog.enabled;
+      renderer->fog_start = fog.start;
+      renderer->fog_end = fog.end;
+      terrain_cache::animate_atlas(mesh, renderer->queue, renderer->block_atlas, tick);
+      for (std::size_t c = 0; c < cameras.size(); ++c) {
+        const Camera& camera = cameras[c];
+        const std::optional<Mat4> view = renderer->world_view_projection(camera.eye, camera.direction);
+        terrain_cache::TerrainDrawSetup fogged_split = split;
+        fogged_split.fog = terrain_cache::FogReach{{camera.eye.x, camera.eye.y, camera.eye.z}, fog.enabled, fog.start};
+        const RgbaImage drawn_split =
+            terrain_frame(*renderer, caches[0], fogged_split, camera.eye, camera.direction, view);
+        if (fog.enabled && fog.start < 30) {
+          for (const terrain_cache::ChunkDraw& draw : caches[0].draws) ++(draw.unfogged ? unfogged : fogged);
+        }
+        const RgbaImage drawn_cutting =
+            terrain_frame(*renderer, caches[1], cutting, camera.eye, camera.direction, view);
+        const RgbaImage drawn_solid =
+            terrain_frame(*renderer, caches[2], all_solid, camera.eye, camera.direction, view);
+        EXPECT_EQ(drawn_split.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
+        EXPECT_NE(drawn_solid.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
+        if (c == 0 && !fog.enabled) ticks.push_back(drawn_split);
+      }
+    }
+  EXPECT_NE(ticks[0].pixels, ticks[1].pixels) << "the animation did not show its second frame";
+  EXPECT_GT(unfogged, 0u) << "no chunk was short of the near fog";
+  EXPECT_GT(fogged, 0u) << "every chunk was short of the near fog";
 }
 
 TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexLists) {
