@@ -583,11 +583,88 @@ class Reader {
   std::size_t name_key_ = 0;  // the key of the entry whose value is read next
 };
 
+// Serialisation in two walks: the first checks the tree and measures its bytes, the second writes them
+// into an output made once at its final size. Grown as it was written, a chunk's output was copied
+// through every doubling, and the heap gave each growth and its free back to the system as the
+// output's blocks reached the top of the heap, so every write touched fresh pages.
+class Measure {
+ public:
+  std::size_t bytes = 0;
+
+  Result<void> string(const TarnString& s) {
+    const std::size_t encoded = encoded_bytes(s);
+    if (encoded > kMaxStringBytes) {
+      return std::unexpected(
+          Error::msg(std::string(kTooLargeForTarget)).context("Tarn NBT string exceeds 65535 encoded bytes"));
+    }
+    bytes += 2 + encoded;
+    return {};
+  }
+
+  Result<void> payload(const NbtTag& tag, std::uint32_t depth) {
+    if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
+    return std::visit([&](const auto& v) { return value(v, depth); }, tag.value);
+  }
+
+  static std::size_t encoded_bytes(const TarnString& s) {
+    std::size_t encoded = 0;
+    for (char16_t u : s) encoded += (u >= 1 && u < 0x80) ? 1 : (u < 0x800 ? 2 : 3);
+    return encoded;
+  }
+
+ private:
+  static std::unexpected<Error> collection_too_long() {
+    return std::unexpected(
+        Error::msg(std::string(kTooLargeForTarget)).context("NBT collection exceeds signed 32-bit length"));
+  }
+
+  template <typename T>
+  requires std::is_arithmetic_v<T> Result<void> value(T, std::uint32_t) {
+    bytes += sizeof(T);
+    return {};
+  }
+
+  template <typename T>
+  Result<void> value(const std::vector<T>& v, std::uint32_t) {
+    if (v.size() > kMaxCollectionCount) return collection_too_long();
+    bytes += 4 + v.size() * sizeof(T);
+    return {};
+  }
+
+  Result<void> value(const TarnString& s, std::uint32_t) { return string(s); }
+
+  Result<void> value(const NbtList& list, std::uint32_t depth) {
+    if (list.element_type == TagId::End && !list.elements.empty()) {
+      return fail("nonempty NBT list has end element type");
+    }
+    for (const auto& e : list.elements) {
+      if (e.id() != list.element_type) return fail("NBT list has mixed element types");
+    }
+    if (list.elements.size() > kMaxCollectionCount) return collection_too_long();
+    bytes += 5;
+    for (const auto& e : list.elements) LOAM_TRY(payload(e, depth + 1));
+    return {};
+  }
+
+  Result<void> value(const NbtCompound& compound, std::uint32_t depth) {
+    for (const auto& e : compound.entries) {
+      bytes += 1;
+      LOAM_TRY(string(e.name));
+      LOAM_TRY(payload(e.value, depth + 1));
+    }
+    bytes += 1;
+    return {};
+  }
+};
+
+// Writes a tree `Measure` has accepted into room it has measured.
 class Writer {
  public:
-  std::vector<std::uint8_t> out;
+  explicit Writer(std::uint8_t* out) : p_(out) {}
 
-  void u8(std::uint8_t b) { out.push_back(b); }
+  std::uint8_t* end() const { return p_; }
+
+  void u8(std::uint8_t b) { *p_++ = b; }
 
   template <typename T>
   void number(T v) {
@@ -595,22 +672,13 @@ class Writer {
                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
     U u = std::bit_cast<U>(v);
     if constexpr (std::endian::native == std::endian::little) u = std::byteswap(u);
-    const std::size_t at = out.size();
-    out.resize(at + sizeof(U));
-    std::memcpy(out.data() + at, &u, sizeof(U));
+    std::memcpy(p_, &u, sizeof(U));
+    p_ += sizeof(U);
   }
 
-  Result<void> write_string(const TarnString& s) {
-    std::size_t encoded = 0;
-    for (char16_t u : s) encoded += (u >= 1 && u < 0x80) ? 1 : (u < 0x800 ? 2 : 3);
-    if (encoded > kMaxStringBytes) {
-      return std::unexpected(
-          Error::msg(std::string(kTooLargeForTarget)).context("Tarn NBT string exceeds 65535 encoded bytes"));
-    }
-    number(static_cast<std::uint16_t>(encoded));
-    const std::size_t at = out.size();
-    out.resize(at + encoded);
-    std::uint8_t* p = out.data() + at;
+  void string(const TarnString& s) {
+    number(static_cast<std::uint16_t>(Measure::encoded_bytes(s)));
+    std::uint8_t* p = p_;
     for (char16_t u : s) {
       if (u >= 1 && u < 0x80) {
         *p++ = static_cast<std::uint8_t>(u);
@@ -623,68 +691,53 @@ class Writer {
         *p++ = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
       }
     }
-    return {};
+    p_ = p;
   }
 
-  Result<void> write_payload(const NbtTag& tag, std::uint32_t depth) {
-    if (depth > kMaxDepth) return fail(fmt::format("NBT nesting exceeds {}", kMaxDepth));
-    return std::visit([&](const auto& v) { return write_value(v, depth); }, tag.value);
+  void payload(const NbtTag& tag) {
+    std::visit([&](const auto& v) { value(v); }, tag.value);
   }
 
  private:
-  static std::unexpected<Error> collection_too_long() {
-    return std::unexpected(
-        Error::msg(std::string(kTooLargeForTarget)).context("NBT collection exceeds signed 32-bit length"));
-  }
-
   template <typename T>
-  requires std::is_arithmetic_v<T> Result<void> write_value(T v, std::uint32_t) {
+  requires std::is_arithmetic_v<T>
+  void value(T v) {
     if constexpr (sizeof(T) == 1) {
       u8(static_cast<std::uint8_t>(v));
     } else {
       number(v);
     }
-    return {};
   }
 
   template <typename T>
-  Result<void> write_value(const std::vector<T>& v, std::uint32_t) {
-    if (v.size() > kMaxCollectionCount) return collection_too_long();
+  void value(const std::vector<T>& v) {
     number(static_cast<std::int32_t>(v.size()));
     if constexpr (sizeof(T) == 1) {
-      out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(v.data()),
-                 reinterpret_cast<const std::uint8_t*>(v.data()) + v.size());
+      if (!v.empty()) std::memcpy(p_, v.data(), v.size());
+      p_ += v.size();
     } else {
       for (T x : v) number(x);
     }
-    return {};
   }
 
-  Result<void> write_value(const TarnString& s, std::uint32_t) { return write_string(s); }
+  void value(const TarnString& s) { string(s); }
 
-  Result<void> write_value(const NbtList& list, std::uint32_t depth) {
-    if (list.element_type == TagId::End && !list.elements.empty()) {
-      return fail("nonempty NBT list has end element type");
-    }
-    for (const auto& e : list.elements) {
-      if (e.id() != list.element_type) return fail("NBT list has mixed element types");
-    }
+  void value(const NbtList& list) {
     u8(static_cast<std::uint8_t>(list.element_type));
-    if (list.elements.size() > kMaxCollectionCount) return collection_too_long();
     number(static_cast<std::int32_t>(list.elements.size()));
-    for (const auto& e : list.elements) LOAM_TRY(write_payload(e, depth + 1));
-    return {};
+    for (const auto& e : list.elements) payload(e);
   }
 
-  Result<void> write_value(const NbtCompound& compound, std::uint32_t depth) {
+  void value(const NbtCompound& compound) {
     for (const auto& e : compound.entries) {
       u8(static_cast<std::uint8_t>(e.value.id()));
-      LOAM_TRY(write_string(e.name));
-      LOAM_TRY(write_payload(e.value, depth + 1));
+      string(e.name);
+      payload(e.value);
     }
     u8(0);
-    return {};
   }
+
+  std::uint8_t* p_;
 };
 
 }  // namespace
@@ -754,14 +807,20 @@ std::optional<std::size_t> decode_string(const std::uint8_t* bytes, std::size_t 
 }
 
 Result<std::vector<std::uint8_t>> write_root(const TarnString& name, const NbtTag& value) {
-  Writer writer;
-  writer.u8(static_cast<std::uint8_t>(value.id()));
-  LOAM_TRY(writer.write_string(name));
-  LOAM_TRY(writer.write_payload(value, 0));
-  if (writer.out.size() > kMaxSerializedBytes) {
+  Measure measure;
+  measure.bytes = 1;
+  LOAM_TRY(measure.string(name));
+  LOAM_TRY(measure.payload(value, 0));
+  if (measure.bytes > kMaxSerializedBytes) {
     return fail(fmt::format("serialized NBT exceeds the {}-byte limit", kMaxSerializedBytes));
   }
-  return std::move(writer.out);
+  std::vector<std::uint8_t> out(measure.bytes);
+  Writer writer(out.data());
+  writer.u8(static_cast<std::uint8_t>(value.id()));
+  writer.string(name);
+  writer.payload(value);
+  if (writer.end() != out.data() + out.size()) fatal("NBT writer and its measure disagree");
+  return out;
 }
 
 }  // namespace loam::nbt

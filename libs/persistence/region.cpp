@@ -7,11 +7,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "persistence/nbt.h"
 #include "persistence/nbt_file.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOAM_STORED_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LOAM_STORED_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define LOAM_STORED_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define LOAM_STORED_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define LOAM_STORED_POISON(p, n) static_cast<void>(0)
+#define LOAM_STORED_UNPOISON(p, n) static_cast<void>(0)
+#endif
 
 namespace loam {
 namespace {
@@ -110,6 +128,80 @@ Result<std::vector<std::uint8_t>> decompress_lz4(std::span<const std::uint8_t> d
 
 }  // namespace
 
+namespace stored_bytes {
+namespace {
+
+// Before each block: its size, so that a kept block serves any read it is large enough for.
+constexpr std::size_t kHeader = 16;
+// An inline payload is at most 255 sectors; a larger block (an external chunk's) is not kept.
+constexpr std::size_t kMaxKeptBytes = 255 * kRegionSectorBytes;
+
+struct Kept {
+  std::byte* block = nullptr;  // its header
+  std::size_t bytes = 0;       // its size
+  // Blocks are kept only by a thread that gives the last one back at its end.
+  bool keeps = false;
+};
+
+// Trivially destroyed, so that payloads dropped by other thread-local objects' destructors at the
+// thread's end still find it (and, its end passed, go straight back to the heap).
+thread_local Kept t_kept;
+
+std::size_t size_of(const std::byte* block) {
+  std::size_t bytes;
+  std::memcpy(&bytes, block, sizeof bytes);
+  return bytes;
+}
+
+void free_kept(Kept& kept) noexcept {
+  if (kept.block == nullptr) return;
+  LOAM_STORED_UNPOISON(kept.block, kHeader + kept.bytes);
+  ::operator delete(std::exchange(kept.block, nullptr));
+}
+
+struct ThreadEnd {
+  ThreadEnd() { t_kept.keeps = true; }
+  ~ThreadEnd() {
+    t_kept.keeps = false;
+    free_kept(t_kept);
+  }
+};
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+  thread_local ThreadEnd end;
+  static_cast<void>(end);
+  Kept& kept = t_kept;
+  if (kept.block != nullptr && kept.bytes >= bytes) {
+    LOAM_STORED_UNPOISON(kept.block, kHeader + kept.bytes);
+    return std::exchange(kept.block, nullptr) + kHeader;
+  }
+  if (bytes > std::numeric_limits<std::size_t>::max() - kHeader) throw std::bad_array_new_length();
+  auto* block = static_cast<std::byte*>(::operator new(kHeader + bytes));
+  std::memcpy(block, &bytes, sizeof bytes);
+  return block + kHeader;
+}
+
+void deallocate(void* p) noexcept {
+  if (p == nullptr) return;
+  std::byte* block = static_cast<std::byte*>(p) - kHeader;
+  const std::size_t bytes = size_of(block);
+  Kept& kept = t_kept;
+  // The larger of two stays: payloads of one world are much alike, and the largest then serves all.
+  if (!kept.keeps || bytes > kMaxKeptBytes || (kept.block != nullptr && kept.bytes >= bytes)) {
+    ::operator delete(block);
+    return;
+  }
+  free_kept(kept);
+  kept.block = block;
+  kept.bytes = bytes;
+  // A kept block is out of bounds to the address sanitizer, as a freed one would be.
+  LOAM_STORED_POISON(block, kHeader + bytes);
+}
+
+}  // namespace stored_bytes
+
 Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, std::span<const std::uint8_t> data) {
   switch (type) {
     case 1: return nbt_file::inflate_bytes(data, nbt_file::Wrapper::Gzip);
@@ -152,14 +244,15 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
   }
   const std::uint8_t compression = head[4];
 
-  std::vector<std::uint8_t> data;
+  StoredBytes data;
   if (compression & kExternalFlag) {
     if (payload_length != 1) return fail("external chunk marker contains unexpected inline bytes");
     const auto external = path_.parent_path() / fmt::format("c.{}.{}.tdc", x, z);
     auto file = with_context(InputFile::open(external),
                              [&] { return fmt::format("cannot open external chunk {}", external.string()); });
     if (!file) return std::unexpected(std::move(file).error());
-    data = LOAM_TRY(nbt_file::read_capped(std::move(*file)));
+    const std::vector<std::uint8_t> whole = LOAM_TRY(nbt_file::read_capped(std::move(*file)));
+    data.assign(whole.begin(), whole.end());
   } else {
     data.resize(payload_length - 1);
     LOAM_TRY(with_context(file_.read_exact(data), "truncated chunk payload"));

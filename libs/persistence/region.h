@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -19,10 +23,50 @@ inline constexpr std::size_t kRegionSectorBytes = 4096;
 inline constexpr std::size_t kRegionHeaderBytes = 2 * kRegionSectorBytes;
 inline constexpr std::size_t kMaxChunkPayloadBytes = 67'108'864;
 
+namespace stored_bytes {
+
+void* allocate(std::size_t bytes);
+void deallocate(void* block) noexcept;
+
+}  // namespace stored_bytes
+
+// The allocator of stored payloads. A thread reads one payload after another and drops each once it
+// is decoded, so the block a thread last dropped is kept for its next read, which then costs neither
+// an allocation nor fresh pages; and a read fills every byte it keeps, so growing a payload leaves its
+// bytes as they are instead of zeroing them first. It holds no state: any two are interchangeable.
+template <typename T>
+struct StoredBytesAllocator {
+  using value_type = T;
+  StoredBytesAllocator() noexcept = default;
+  template <typename U>
+  StoredBytesAllocator(const StoredBytesAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(stored_bytes::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) noexcept { stored_bytes::deallocate(p); }
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <typename U>
+  friend bool operator==(const StoredBytesAllocator&, const StoredBytesAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
+using StoredBytes = std::vector<std::uint8_t, StoredBytesAllocator<std::uint8_t>>;
+
 // A chunk's payload as the region file holds it, still compressed: what a read under the storage lock
 // takes, so that decompressing and parsing it can run outside the lock.
 struct StoredChunk {
-  std::vector<std::uint8_t> data;
+  StoredBytes data;
   std::string region;  // the path of the region file it came from, for messages
   std::int32_t x = 0;
   std::int32_t z = 0;

@@ -451,6 +451,60 @@ TEST(BinaryNbt, AHeldOutEntryFailsAsTheWholeReadFails) {
   expect_held_out_read_as_whole(compounds, "budget");
 }
 
+// Every payload kind, spelled out byte by byte: the writer sizes its output before it writes, so a
+// kind measured wrong shows here as missing or stray bytes, and a wrong byte order as a wrong word.
+TEST(BinaryNbt, WritesEveryPayloadAsItsBytes) {
+  const NbtTag tree = Compound{
+      {"b", NbtTag(std::int8_t{-2})},
+      {"s", NbtTag(std::int16_t{0x0102})},
+      {"i", NbtTag(std::int32_t{0x01020304})},
+      {"l", NbtTag(std::int64_t{0x0102030405060708})},
+      {"f", NbtTag(1.0f)},
+      {"d", NbtTag(-2.0)},
+      {"B", NbtTag(NbtByteArray{1, -1})},
+      {"t", NbtTag(TarnString{u'a', char16_t(0), char16_t(0xE9), char16_t(0x4E2D)})},
+      {"L", list(TagId::Short, {NbtTag(std::int16_t{-1}), NbtTag(std::int16_t{3})})},
+      {"e", list(TagId::End, {})},
+      {"c", Compound{}},
+      {"I", NbtTag(NbtIntArray{0x0A0B0C0D, -1})},
+      {"J", NbtTag(NbtLongArray{0x0102030405060708})},
+  };
+  const Bytes expected = {
+      10, 0, 1, 'r',                                                             // root compound "r"
+      1,  0, 1, 'b', 0xFE,                                                       // byte
+      2,  0, 1, 's', 1,    2,                                                    // short
+      3,  0, 1, 'i', 1,    2,    3,   4,                                         // int
+      4,  0, 1, 'l', 1,    2,    3,   4,    5,    6,    7,    8,                 // long
+      5,  0, 1, 'f', 0x3F, 0x80, 0,   0,                                         // float
+      6,  0, 1, 'd', 0xC0, 0,    0,   0,    0,    0,    0,    0,                 // double
+      7,  0, 1, 'B', 0,    0,    0,   2,    1,    0xFF,                          // byte array
+      8,  0, 1, 't', 0,    8,    'a', 0xC0, 0x80, 0xC3, 0xA9, 0xE4, 0xB8, 0xAD,  // string, 1 + 2 + 2 + 3 bytes
+      9,  0, 1, 'L', 2,    0,    0,   0,    2,    0xFF, 0xFF, 0,    3,           // list of shorts
+      9,  0, 1, 'e', 0,    0,    0,   0,    0,                                   // empty list
+      10, 0, 1, 'c', 0,                                                          // empty compound
+      11, 0, 1, 'I', 0,    0,    0,   2,    0x0A, 0x0B, 0x0C, 0x0D, 0xFF, 0xFF, 0xFF, 0xFF,  // int array
+      12, 0, 1, 'J', 0,    0,    0,   1,    1,    2,    3,    4,    5,    6,    7,    8,     // long array
+      0,
+  };
+  EXPECT_EQ(nbt::write_root(u"r", tree).value(), expected);
+}
+
+// Checked before anything is written: the first fault in document order is the one reported, and a
+// document over the size limit is refused only when it has no other fault.
+TEST(BinaryNbt, WriterReportsTheFirstFaultInDocumentOrder) {
+  const NbtTag mixed = list(TagId::Int, {NbtTag(std::int8_t{1})});
+  const NbtTag long_text = NbtTag(TarnString(65'536, u'a'));
+  const NbtTag huge = NbtTag(NbtByteArray(nbt::kMaxSerializedBytes));
+  EXPECT_EQ(nbt::write_root(u"", Compound{{"a", mixed}, {"b", long_text}}).error().to_string(),
+            "NBT list has mixed element types");
+  EXPECT_EQ(nbt::write_root(u"", Compound{{"a", long_text}, {"b", mixed}}).error().message(),
+            "Tarn NBT string exceeds 65535 encoded bytes");
+  EXPECT_EQ(nbt::write_root(u"", Compound{{"a", huge}, {"b", mixed}}).error().to_string(),
+            "NBT list has mixed element types");
+  EXPECT_EQ(nbt::write_root(u"", Compound{{"a", huge}}).error().to_string(),
+            "serialized NBT exceeds the 67108864-byte limit");
+}
+
 TEST(BinaryNbt, WriterRefusesBrokenLists) {
   EXPECT_EQ(nbt::write_root(u"", list(TagId::Float, {NbtTag(std::int32_t{1})})).error().to_string(),
             "NBT list has mixed element types");

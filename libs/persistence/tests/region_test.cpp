@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <optional>
+#include <thread>
+
 #include "persistence/region_cache.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
@@ -67,6 +70,40 @@ TEST(RegionFile, ReadsEveryCompressionTypeInlineAndExternal) {
     }
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "c.-31.-2.tdc"));
+}
+
+// A thread keeps the payload block it last dropped for its next read: a block kept from a larger
+// payload serves a smaller one with exactly its own bytes, and payloads read on one thread and dropped
+// on another (or after their thread has ended) are given back once (the leak checker sees the rest).
+TEST(RegionFile, PayloadsKeepExactlyTheirBytesWhereverTheyAreDropped) {
+  testing::TempDir dir;
+  const Bytes large = testing::nbt_bytes(Compound{{"pad", NbtTag(NbtIntArray(20'000, 7))}});
+  const Bytes small = testing::nbt_bytes(marker(1, 0));
+  const auto path =
+      RegionWriter().chunk(0, 0, large, 3).chunk(1, 0, small, 3).chunk(2, 0, small, 1).write(dir.path(), 0, 0);
+  auto file = RegionFile::open(path, 0, 0).value();
+  const auto bytes_of = [](const std::optional<StoredChunk>& stored) {
+    return Bytes(stored.value().data.begin(), stored.value().data.end());
+  };
+  std::optional<StoredChunk> from_worker;
+  std::thread worker([&] {
+    from_worker = file.read_stored(0, 0).value();
+    EXPECT_EQ(bytes_of(file.read_stored(1, 0).value()), small);
+    EXPECT_EQ(decompress_stored(*file.read_stored(2, 0).value()).value(), small);
+  });
+  worker.join();
+  EXPECT_EQ(bytes_of(from_worker), large);
+  from_worker.reset();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(bytes_of(file.read_stored(0, 0).value()), large);
+    EXPECT_EQ(bytes_of(file.read_stored(1, 0).value()), small);
+    EXPECT_EQ(decompress_stored(*file.read_stored(2, 0).value()).value(), small);
+  }
+  // Payloads kept by a caller side by side never share a block.
+  const auto a = file.read_stored(1, 0).value();
+  const auto b = file.read_stored(0, 0).value();
+  EXPECT_EQ(bytes_of(a), small);
+  EXPECT_EQ(bytes_of(b), large);
 }
 
 TEST(RegionFile, ChunkCoordinatesPickTheirLocationEntry) {
