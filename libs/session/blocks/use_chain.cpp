@@ -21,6 +21,11 @@ bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftov
   return true;
 }
 
+void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch) {
+  queues.item_use_sounds.push(
+      ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch, cue});
+}
+
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative) {
   const std::optional<IVec3> at = reads.absolute_position(relative);
   if (!at) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
+#include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/collision.h"
@@ -46,6 +47,9 @@ struct Cue {
   float volume = 1.0f;
   float pitch = 1.0f;
 };
+
+// Appends a fluid cue at a world position, stamped with the event sequence.
+void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch);
 
 // The centre of a block (origin-relative) in world coordinates; none when a coordinate leaves 32 bits.
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative);

@@ -21,5 +21,12 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
 // Buckets, bottles, potions, dyed items and banners on a cauldron.
 bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position);
 
+// The fluid containers, aimed by the player's own view ray: an empty bucket drains a source or a
+// waterlogged holder, a full one pours, a glass bottle fills from water. A declining use leaves the
+// game as it was.
+bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index);
+bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index);
+bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index);
+
 }  // namespace use_handlers
 }  // namespace loam

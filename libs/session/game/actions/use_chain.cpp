@@ -13,7 +13,6 @@
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/block_use_tools.h"
 #include "session/game/actions/chest_placement.h"
-#include "session/game/actions/fluid_containers.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/actions/switches.h"
@@ -204,9 +203,9 @@ bool place_chain(Use& u) {
 // The uses that need no block, main hand first, then the offhand.
 void without_block(Use& u) {
   LoadedGame& game = u.game;
-  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
-  if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-                          loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
+  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
+  if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+                          use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
     return;
   if (item_use_phase::start(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
@@ -223,9 +222,9 @@ void without_block(Use& u) {
       const RayHit again = ray();
       if (again.hit() && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
     }
-    if (loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
-    if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
-                            loam::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
+    if (use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
+    if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
+                            use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
       return;
   }
   item_use_phase::start(game, kOffhandHand, 0);
@@ -286,11 +285,11 @@ bool on_block(Use& u) {
   if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
     return true;
-  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
+  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
   if (item_use_phase::start(game, kMainHand, u.slot)) return true;
   if (!u.placing_modes) return false;
-  if (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-      loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
+  if (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+      use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
     return true;
   if (loam::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
   if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
@@ -362,7 +361,7 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory = std::move(changed);
   if (inventory.revision == before) ++inventory.revision;
-  for (const Cue& cue : cues) queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
+  for (const Cue& cue : cues) use_chain::queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
   if (leftover)
     inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
                                       ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
