@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/attached_support.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/cascade.h"
-#include "session/blocks/place_handlers.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/state/loaded_game.h"
