@@ -12,7 +12,6 @@
 #include "session/entities/item_drops.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/block_use_tools.h"
-#include "session/game/actions/chest_placement.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/actions/switches.h"
@@ -178,7 +177,7 @@ constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
     switches::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
     place_handlers::place_snow_layer};
 constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
-    place_handlers::place_honey_block, chest_placement::place_chest, place_handlers::place_banner, fences::place_fence,
+    place_handlers::place_honey_block, place_handlers::place_chest, place_handlers::place_banner, fences::place_fence,
     place_handlers::place_slab,        place_handlers::place_stairs};
 
 bool place_chain(Use& u) {
