@@ -14,6 +14,7 @@
 #include "session/blocks/fluid_containers.h"
 #include "session/blocks/mud.h"
 #include "session/blocks/placement.h"
+#include "session/blocks/switches.h"
 #include "session/blocks/use_chain.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
@@ -22,6 +23,9 @@
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/cascade.h"
 #include "session/game/world/fluid_ticks.h"
+#include "session/game/world/game_events.h"
+#include "session/game/world/placement.h"
+#include "session/game/world/scheduled_ticks.h"
 #include "session/items/durability.h"
 #include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"
@@ -30,6 +34,38 @@ namespace loam::use_handlers {
 namespace {
 
 constexpr std::uint8_t kNoCue = 255;
+
+DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
+
+void swing_main_hand(PlayerState& player) {
+  player.hands.start_swing_for_hand(kSwingMainHand, player.effects, player.breathing);
+}
+
+// The release tick of a pressed button, queued once per position and name.
+void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks, const IVec3& absolute,
+                      std::string_view name) {
+  TickQueues& queues = scheduled.queues;
+  const std::int32_t delay = button_release_delay(name);
+  const std::int64_t sequence = queues.next_sub_tick++;
+  NamedTickPayload payload{std::string(name), absolute};
+  const bool already = !queues.button.payloads.insert(payload).second;
+  scheduled_ticks::schedule_block_tick(scheduled, scheduled_ticks::tick_clock(driver), name, absolute, delay, sequence,
+                                       already);
+  if (already) return;
+  ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
+  const std::uint64_t order = queues.insertion_counter++;
+  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(driver) + delay, 0, sequence, order},
+                                       std::move(payload));
+}
+
+// "voxelmoor:block_activate" or "voxelmoor:block_deactivate" at the lever's centre.
+void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  if (!absolute) return;
+  game_events::emit_game_event_by(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
+                                  centre_of(*absolute), std::nullopt);
+}
+
 constexpr std::int32_t kWaterDelay = 5;
 
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
@@ -340,6 +376,56 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const std::array cues{use_chain::Cue{use_chain::fluid_cue::kFillBottle,
                                        use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};
   use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  return true;
+}
+
+bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block || block->state->name != name) return false;
+  const std::string wanted = value ? "true" : "false";
+  const auto powered = block->state->properties.find("powered");
+  if (powered != block->state->properties.end() && powered->second == wanted) return false;
+  BlockState changed = *block->state;
+  changed.properties["powered"] = wanted;
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
+  if (change.empty()) return false;
+  commit_block_change(game, relative, id, true, std::move(change));
+  return true;
+}
+
+bool press_button(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block) return false;
+  const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
+  if (!name) return false;
+  if (!set_powered(game, relative, *name, true)) return true;
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  if (!absolute) return true;
+  schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
+  swing_main_hand(game.player);
+  game.queues.button_sounds.push(
+      ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
+  game_events::emit_game_event_by(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
+  return true;
+}
+
+bool toggle_lever(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block || !game.world.world->traits(block->id).is(NamedBlock::Lever)) return false;
+  const auto powered = block->state->properties.find("powered");
+  const bool value = !(powered != block->state->properties.end() && powered->second == "true");
+  BlockState changed = *block->state;
+  changed.properties["powered"] = value ? "true" : "false";
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
+  if (change.empty()) return true;
+  commit_block_change(game, relative, id, true, std::move(change));
+  swing_main_hand(game.player);
+  if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
+    game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
+                                             static_cast<std::uint8_t>(value ? 1 : 0)});
+  emit_lever_event(game, relative, value);
   return true;
 }
 

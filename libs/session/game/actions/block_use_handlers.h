@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/position.h"
 #include "session/blocks/block_uses.h"
@@ -20,6 +21,14 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
 bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
 // Buckets, bottles, potions, dyed items and banners on a cauldron.
 bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position);
+
+// A button is pressed and its release tick queued; a lever flips. Both answer false for any other
+// block, so the use goes on down the chain.
+bool press_button(LoadedGame& game, const IVec3& relative);
+bool toggle_lever(LoadedGame& game, const IVec3& relative);
+// Sets "powered" of the lever or button `name` at `relative`; false when it is no such block, already
+// has the value, or the change is refused. The button's release tick calls it as well.
+bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value);
 
 // The fluid containers, aimed by the player's own view ray: an empty bucket drains a source or a
 // waterlogged holder, a full one pours, a glass bottle fills from water. A declining use leaves the

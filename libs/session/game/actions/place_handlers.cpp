@@ -14,6 +14,7 @@
 #include "session/blocks/chest_placement.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
+#include "session/blocks/switches.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/cascade.h"
@@ -22,6 +23,7 @@
 #include "session/items/item_ids.h"
 #include "session/items/saved_chest.h"
 #include "world/block_traits.h"
+#include "world/button_table.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -34,6 +36,10 @@ std::optional<std::string> property(const BlockState& state, std::string_view ke
   const auto it = state.properties.find(std::string(key));
   if (it == state.properties.end()) return std::nullopt;
   return it->second;
+}
+
+bool is_switch_item(std::string_view id) {
+  return id == "voxelmoor:lever" || button_table::button_block_id(id).has_value();
 }
 
 bool finite_hit(const RayHit& hit) {
@@ -324,6 +330,34 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   // 14, 15.
   placement::emit_block_place_event(game, target);
   return placement::answer_of(held->hand);
+}
+
+PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
+  if (previous.placed()) return previous;
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_switch_item);
+  if (!held) return previous;
+  const std::string name = held->stack->id == "voxelmoor:lever"
+                               ? held->stack->id
+                               : std::string(*button_table::button_block_id(held->stack->id));
+  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  if (!place) return previous;
+  const std::optional<std::array<IVec3, 6>> directions =
+      nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, place->clicked_kind);
+  if (!directions) return previous;
+  for (const IVec3& q : *directions) {
+    const std::optional<IVec3> at = checked_add(place->target.position, q);
+    if (!at) return previous;
+    const std::optional<placement::ReadBlock> support = placement::read_full(game, *at);
+    if (!support) return previous;
+    const IVec3 from_support{-q.x, -q.y, -q.z};
+    const Sturdiness sturdy = collision::face_is_sturdy(*support->state, from_support);
+    if (sturdy == Sturdiness::NotSturdy) continue;
+    if (sturdy == Sturdiness::Undetermined) return previous;
+    std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);
+    if (!state) return previous;
+    return placement::place_with_event(game, place->target.position, std::move(*state), held->hand);
+  }
+  return previous;
 }
 
 }  // namespace place_handlers

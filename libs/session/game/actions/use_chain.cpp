@@ -14,7 +14,6 @@
 #include "session/game/actions/block_use_tools.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
-#include "session/game/actions/switches.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
@@ -174,7 +173,7 @@ bool generic_placement(Use& u) {
 // The place chain: each link passes a placed answer on unchanged, else tries its own item.
 using PlaceLink = PlaceAnswer (*)(LoadedGame&, PlaceAnswer, const RayHit&);
 constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
-    switches::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
+    place_handlers::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
     place_handlers::place_snow_layer};
 constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
     place_handlers::place_honey_block, place_handlers::place_chest, place_handlers::place_banner, fences::place_fence,
@@ -260,7 +259,7 @@ bool on_block(Use& u) {
     }
   }
   if (!u.spectator && !secondary) {
-    if (switches::press_button(game, u.hit.block) || switches::toggle_lever(game, u.hit.block)) return true;
+    if (use_handlers::press_button(game, u.hit.block) || use_handlers::toggle_lever(game, u.hit.block)) return true;
   }
   const bool by_sneaking_player = secondary && !u.spectator;
   if (chest && !by_sneaking_player) {
