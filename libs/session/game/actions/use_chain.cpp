@@ -11,7 +11,6 @@
 #include "session/blocks/placement.h"
 #include "session/entities/item_drops.h"
 #include "session/game/actions/block_use_handlers.h"
-#include "session/game/actions/block_use_tools.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/player/player_actions.h"
@@ -41,7 +40,7 @@ Result<std::optional<ItemStack>> banner_stack_from_entities(const LoadedGame& ga
 
 std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
+  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block, game.world.world->traits(state));
 }
 
 constexpr double kReach = 5.0;
@@ -252,7 +251,7 @@ bool on_block(Use& u) {
   }
 
   if (ore && !u.spectator) {
-    loam::set_redstone_ore_lit(game, u.hit.block, true);
+    use_handlers::set_redstone_ore_lit(game, u.hit.block, true);
     if (!pass_through) {
       u.swing(kMainHand);
       return true;
@@ -280,7 +279,8 @@ bool on_block(Use& u) {
       use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
     return true;
   if (u.placing_modes && use_handlers::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
-  if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (u.placing_modes && compass && u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block)))
+    return true;
   if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
     return true;
   if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
@@ -289,8 +289,8 @@ bool on_block(Use& u) {
   if (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
       use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
     return true;
-  if (loam::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
-  if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (use_handlers::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
+  if (u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (place_chain(u)) return true;
   if (generic_placement(u)) return true;
   if (use_handlers::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
