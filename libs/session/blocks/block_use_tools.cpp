@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/blocks/use_chain.h"
+#include "session/blocks/hand_uses.h"
 #include "session/items/item_readers.h"
 #include "session/items/tools.h"
 #include "world/block_traits.h"
@@ -48,8 +48,8 @@ bool passes_tool_check(const ItemStack& stack) {
 std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking) {
   std::array<ToolCandidate, 2> candidates{ToolCandidate{ItemSlotKind::Main, inventory.selected_slot, std::nullopt},
                                           ToolCandidate{ItemSlotKind::Offhand, 0, std::nullopt}};
-  if (!sneaking && inventory.offhand && !use_chain::is_plain_stack(*inventory.offhand)) return candidates;
-  if (const ItemStack* main = use_chain::hand_stack(inventory, ItemSlotKind::Main, inventory.selected_slot))
+  if (!sneaking && inventory.offhand && !hand_uses::is_plain_stack(*inventory.offhand)) return candidates;
+  if (const ItemStack* main = hand_uses::hand_stack(inventory, ItemSlotKind::Main, inventory.selected_slot))
     candidates[0].table = tool_table(*main);
   if (inventory.offhand) candidates[1].table = tool_table(*inventory.offhand);
   return candidates;

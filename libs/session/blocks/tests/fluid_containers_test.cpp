@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/blocks/use_chain.h"
+#include "session/blocks/hand_uses.h"
 #include "testing/world_fixture.h"
 #include "world/block_traits.h"
 
@@ -51,7 +51,7 @@ TEST(WaterHolderKind, FamiliesAndMalformedValues) {
 TEST(FluidCueRing, DropsItsOldestRecordWhenFull) {
   EventQueues queues;
   for (int i = 0; i <= 4096; ++i)
-    use_chain::queue_fluid_cue(queues, 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
+    hand_uses::queue_fluid_cue(queues, 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
   const std::vector<ItemUseSound> cues = queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 4096u);
   EXPECT_EQ(cues.front().x, 1.0);

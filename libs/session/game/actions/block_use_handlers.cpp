@@ -1,6 +1,8 @@
 #include "session/game/actions/block_use_handlers.h"
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,10 +18,10 @@
 #include "session/blocks/cauldrons.h"
 #include "session/blocks/crops.h"
 #include "session/blocks/fluid_containers.h"
+#include "session/blocks/hand_uses.h"
 #include "session/blocks/mud.h"
 #include "session/blocks/placement.h"
 #include "session/blocks/switches.h"
-#include "session/blocks/use_chain.h"
 #include "session/entities/item_drops.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
@@ -90,6 +92,40 @@ bool level_zero(const BlockState& state) {
 
 double use_reach(const PlayerState& player) { return player.game_mode == 1 ? 5.0 : 4.5; }
 
+void swing_hand(PlayerState& player, ItemSlotKind kind) {
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
+}
+
+void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
+  HandAnimation& hands = player.hands;
+  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+}
+
+// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
+// swings the used hand with its equip progress reset.
+void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed,
+                      std::span<const hand_uses::Cue> cues, std::optional<ItemStack> leftover) {
+  // The client tells a changed inventory by its revision, so a published copy always moves it on.
+  const std::uint64_t before = game.inventory->revision;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  inventory = std::move(changed);
+  if (inventory.revision == before) ++inventory.revision;
+  for (const hand_uses::Cue& cue : cues)
+    hand_uses::queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  swing_hand(game.player, kind);
+  reset_equip_progress(game.player, kind);
+}
+
+// The player's feet in world coordinates.
+DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
+  const std::array<double, 3> p = world_point(world, player.position);
+  return DVec3{p[0], p[1], p[2]};
+}
+
 }  // namespace
 
 bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const RayHit& hit) {
@@ -99,16 +135,16 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   if (state == nullptr || !convertible_to_mud(state->name)) return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
+  if (!hand_uses::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
                                     leftover))
     return false;
   if (!set_block_with_updates(game, hit.block, intern_block_state(game, BlockState{"voxelmoor:mud", {}}))) return false;
-  std::vector<use_chain::Cue> cues;
-  if (const std::optional<DVec3> centre = use_chain::block_centre(game, hit.block)) {
-    cues.push_back({use_chain::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
-    cues.push_back({use_chain::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
+  std::vector<hand_uses::Cue> cues;
+  if (const std::optional<DVec3> centre = hand_uses::block_centre(game, hit.block)) {
+    cues.push_back({hand_uses::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
+    cues.push_back({hand_uses::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
   }
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
@@ -166,7 +202,7 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   if (state == nullptr) return false;
   const std::optional<CauldronState> cauldron = cauldron_state(*state);
   if (!cauldron) return false;
-  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr) return false;
   const std::string_view item = stack->id;
 
@@ -196,51 +232,51 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
     case CauldronAction::Potion:
       outcome = inventory::empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
-      cue = use_chain::fluid_cue::kEmptyPotion;
+      cue = hand_uses::fluid_cue::kEmptyPotion;
       break;
     case CauldronAction::BucketWater:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
-      cue = use_chain::fluid_cue::kWaterBucketFromCauldron;
+      cue = hand_uses::fluid_cue::kWaterBucketFromCauldron;
       break;
     case CauldronAction::BucketLava:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
-      cue = use_chain::fluid_cue::kLavaBucketFromCauldron;
+      cue = hand_uses::fluid_cue::kLavaBucketFromCauldron;
       break;
     case CauldronAction::WaterBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
-      cue = use_chain::fluid_cue::kPourWater;
+      cue = hand_uses::fluid_cue::kPourWater;
       break;
     case CauldronAction::LavaBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
-      cue = use_chain::fluid_cue::kPourLava;
+      cue = hand_uses::fluid_cue::kPourLava;
       break;
     case CauldronAction::Bottle:
       outcome = inventory::fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
-      cue = use_chain::fluid_cue::kFillBottleFromCauldron;
+      cue = hand_uses::fluid_cue::kFillBottleFromCauldron;
       break;
     case CauldronAction::Taken: return true;
   }
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
+  if (!hand_uses::exchange_accepted(std::move(outcome), leftover)) return false;
   const BlockStateId next_id = intern_block_state(game, std::move(next));
   if (next_id != id && !set_block_with_updates(game, position, next_id)) return false;
-  std::vector<use_chain::Cue> cues;
+  std::vector<hand_uses::Cue> cues;
   if (cue != kNoCue) {
-    const std::optional<DVec3> centre = use_chain::block_centre(game, position);
+    const std::optional<DVec3> centre = hand_uses::block_centre(game, position);
     if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
   }
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
 bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
-  if (stack == nullptr || stack->id != "voxelmoor:bucket" || !use_chain::is_plain_stack(*stack)) return false;
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || stack->id != "voxelmoor:bucket" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
   const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
@@ -251,10 +287,10 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 
   std::optional<BlockState> drained;  // none: the block becomes air
   std::string_view item;
-  std::uint8_t cue = use_chain::fluid_cue::kFillWater;
+  std::uint8_t cue = hand_uses::fluid_cue::kFillWater;
   if (game.world.world->traits(id).is(NamedBlock::Lava) && level_zero(*state)) {
     item = "voxelmoor:lava_bucket";
-    cue = use_chain::fluid_cue::kFillLava;
+    cue = hand_uses::fluid_cue::kFillLava;
   } else if (game.world.world->traits(id).is(NamedBlock::Water) && level_zero(*state)) {
     item = "voxelmoor:water_bucket";
   } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") &&
@@ -268,18 +304,18 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(inventory::fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
+  if (!hand_uses::exchange_accepted(inventory::fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
     return false;
   const BlockStateId new_id = drained ? intern_block_state(game, std::move(*drained)) : game.blocks.air;
   if (!set_block_with_updates(game, hit.block, new_id)) return false;
-  const std::array cues{use_chain::Cue{cue, use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  const std::array cues{hand_uses::Cue{cue, player_world_position(game.world, game.player), 1.0f, 1.0f}};
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
 bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
-  if (stack == nullptr || !use_chain::is_plain_stack(*stack)) return false;
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || !hand_uses::is_plain_stack(*stack)) return false;
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
   const bool creative = game.player.game_mode == 1;
@@ -329,14 +365,14 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   if (!world_target) return false;
   const DVec3 sound{world_target->x + 0.5, world_target->y + 0.5, world_target->z + 0.5};
 
-  std::vector<use_chain::Cue> cues;
+  std::vector<hand_uses::Cue> cues;
   if (evaporates) {
     Lcg48Random& random = game.randoms.world_random;
     const float f1 = random.next_float();
     const float f2 = random.next_float();
-    cues.push_back({use_chain::fluid_cue::kEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
+    cues.push_back({hand_uses::fluid_cue::kEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
     game.queues.fluid_placement.push(BlockEffect{next_tick_stamp(game.driver.ticks_completed), *world_target});
-    use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
+    finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
     return true;
   }
 
@@ -350,7 +386,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!loot) return false;
     drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(game, target, game.blocks.air, true, std::move(removal));
-    use_chain::queue_fluid_cue(game.queues, use_chain::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
+    hand_uses::queue_fluid_cue(game.queues, hand_uses::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
         WashedPlantEvent{next_tick_stamp(game.driver.ticks_completed), *world_target, *plant});
   }
@@ -363,14 +399,14 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   }
   if (holder)
     fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
-  cues.push_back({water ? use_chain::fluid_cue::kPourWater : use_chain::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
+  cues.push_back({water ? hand_uses::fluid_cue::kPourWater : hand_uses::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
+  finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
   return true;
 }
 
 bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
-  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
-  if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !use_chain::is_plain_stack(*stack)) return false;
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == 1;
   const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
@@ -380,11 +416,11 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(inventory::fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
+  if (!hand_uses::exchange_accepted(inventory::fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
     return false;
-  const std::array cues{use_chain::Cue{use_chain::fluid_cue::kFillBottle,
-                                       use_chain::player_world_position(game.world, game.player), 1.0f, 1.0f}};
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  const std::array cues{
+      hand_uses::Cue{hand_uses::fluid_cue::kFillBottle, player_world_position(game.world, game.player), 1.0f, 1.0f}};
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
@@ -460,7 +496,7 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   if (state == nullptr || !at || !game.world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
     return kNoHandAnswer;
   HandChoice hand{ItemSlotKind::Main, game.inventory->selected_slot};
-  const ItemStack* main = use_chain::hand_stack(*game.inventory, ItemSlotKind::Main, game.inventory->selected_slot);
+  const ItemStack* main = hand_uses::hand_stack(*game.inventory, ItemSlotKind::Main, game.inventory->selected_slot);
   // An empty main hand leaves the compass to the offhand here, though placing gives way to the offhand
   // only for a tool-like main-hand stack.
   if (main == nullptr) {
@@ -474,7 +510,7 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(
+  if (!hand_uses::exchange_accepted(
           inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker, (game.player.game_mode == 1)),
           leftover))
     return kNoHandAnswer;
@@ -570,7 +606,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   }
 
   if (outcome->loot) {
-    const ItemStack* tool = use_chain::hand_stack(*game.inventory, used.kind, used.index);
+    const ItemStack* tool = hand_uses::hand_stack(*game.inventory, used.kind, used.index);
     if (tool == nullptr || !game.installed.block_loot_tables) return true;
     const Result<ToolContext> read = tool_context_of(*tool);
     if (!read) return true;
@@ -586,9 +622,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   if (game.player.game_mode != 1 && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
   if (plan) commit_block_change(game, position, next, true, std::move(*plan));
-  use_chain::swing_hand(game.player, used.kind);
-  if (use_chain::hand_stack(*game.inventory, used.kind, used.index))
-    use_chain::reset_equip_progress(game.player, used.kind);
+  swing_hand(game.player, used.kind);
+  if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) reset_equip_progress(game.player, used.kind);
   return true;
 }
 

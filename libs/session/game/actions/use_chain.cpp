@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/pick_block.h"
 #include "session/blocks/placement.h"
@@ -27,16 +26,6 @@
 
 namespace loam::use_chain {
 namespace {
-
-// The stack that picking the banner at `position` gives, from the chunk's block entities.
-Result<std::optional<ItemStack>> banner_stack_from_entities(const LoadedGame& game, std::string item_id,
-                                                            const IVec3& position) {
-  const ChunkPos chunk = chunk_of(position);
-  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
-  if (record == nullptr) return std::optional<ItemStack>{};
-  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, item_id));
-  return std::optional<ItemStack>(std::move(stack));
-}
 
 std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
@@ -332,7 +321,7 @@ void pick_block(LoadedGame& game) {
   const BlockTraits traits = game.world.world->traits(id);
   std::optional<ItemStack> stack;
   if (std::optional<std::string> banner = collision::banner_props(*state, traits)) {
-    Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
+    Result<std::optional<ItemStack>> picked = banner_pick_stack(game.world, std::move(*banner), *world);
     if (!picked) return;
     stack = std::move(*picked);
   } else {
@@ -340,41 +329,6 @@ void pick_block(LoadedGame& game) {
   }
   if (!stack) return;
   PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);
-}
-
-void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
-}
-
-void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
-  HandAnimation& hands = player.hands;
-  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
-}
-
-void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
-                      std::optional<ItemStack> leftover) {
-  // The client tells a changed inventory by its revision, so a published copy always moves it on.
-  const std::uint64_t before = game.inventory->revision;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  inventory = std::move(changed);
-  if (inventory.revision == before) ++inventory.revision;
-  for (const Cue& cue : cues) use_chain::queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
-  if (leftover)
-    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
-                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
-  swing_hand(game.player, kind);
-  reset_equip_progress(game.player, kind);
-}
-
-DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
-  const std::array<double, 3> p = world_point(world, player.position);
-  return DVec3{p[0], p[1], p[2]};
-}
-
-Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position) {
-  if (!game.world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
-  return banner_stack_from_entities(game, std::move(item_id), position);
 }
 
 }  // namespace loam::use_chain

@@ -1,11 +1,11 @@
-#include "session/blocks/use_chain.h"
+#include "session/blocks/hand_uses.h"
 
 #include <utility>
 #include <variant>
 
 #include "session/blocks/placement.h"
 
-namespace loam::use_chain {
+namespace loam::hand_uses {
 
 const ItemStack* hand_stack(const PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index) {
   if (kind == ItemSlotKind::Offhand) return inventory.offhand ? &*inventory.offhand : nullptr;
@@ -32,4 +32,4 @@ std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative
   return DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5};
 }
 
-}  // namespace loam::use_chain
+}  // namespace loam::hand_uses
