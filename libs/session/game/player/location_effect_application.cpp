@@ -1,4 +1,4 @@
-#include "session/game/player/location_effects.h"
+#include "session/game/player/location_effect_application.h"
 
 #include <cmath>
 #include <limits>
@@ -215,30 +215,6 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   return {};
 }
 
-Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
-                                       LocationEffectInput& input) {
-  if (!installed.enchantments) return fail("location enchantment registry is unavailable");
-  location_enchantments::LocationContext context;
-  context.supporting_block = input.supporting_block.name;
-  context.is_flying = player.flying != 0;
-  context.is_on_ground = player.on_ground != 0;
-  context.no_item_damage = input.creative_or_spectator;
-  const EnchantmentRegistry& registry = **installed.enchantments;
-  Result<LocationEffectResult> run =
-      mode == 0
-          ? location_enchantments::run_location_effects(input.state, input.inventory, registry, context, input.random)
-          : location_enchantments::apply_effects(input.state, input.inventory, registry, context, input.random);
-  if (!run) return std::unexpected(std::move(run).error());
-  LocationEffectResult& result = *run;
-  LocationEffectOutcome outcome;
-  outcome.broken_items.assign(result.broken_items.begin(), result.broken_items.end());
-  outcome.disks = std::move(result.disk_requests);
-  outcome.modifiers_changed = result.attributes_changed;
-  outcome.inventory_changed = result.equipment_changed;
-  outcome.touched_modifiers = std::move(result.touched_modifiers);
-  return outcome;
-}
-
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
                                                 const PlayerInventory& inventory) {
   const PlayerAttributes& a = game.player.attributes;
@@ -277,6 +253,8 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
   const std::uint64_t revision_before = game.world.change_epoch;
   LocationEffectInput input{*block, le.state, *game.inventory, game.randoms.world_random,
                             game.player.game_mode == 1 || game.player.game_mode == 3};
+  input.flying = game.player.flying != 0;
+  input.on_ground = game.player.on_ground != 0;
 
   const auto error_path = [&](const Error& error, bool evaluated) {
     le.cache_valid = true;
@@ -292,7 +270,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
     game.messages.warnings.push_back(std::string(kWarningPrefix) + error.to_string());
   };
 
-  Result<LocationEffectOutcome> evaluated = location_effects::evaluate(game.player, game.installed, mode, input);
+  Result<LocationEffectOutcome> evaluated = location_effects::evaluate(game.installed, mode, input);
   if (!evaluated) {
     error_path(evaluated.error(), false);
     return;

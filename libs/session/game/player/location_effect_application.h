@@ -42,11 +42,6 @@ Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& posi
 // nothing.
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
 
-// location
-// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
-// runs every slot, mode 1 only the slots whose equipment changed.
-Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
-                                       LocationEffectInput& input);
 // Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
 // new inventory; changes nothing.
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
