@@ -200,7 +200,7 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   const auto [loaded, id] = full_chunk_block_at(game, position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return false;
-  const std::optional<CauldronState> cauldron = cauldron_state(*state);
+  const std::optional<CauldronState> cauldron = cauldron_state(*state, game.world.world->traits(id));
   if (!cauldron) return false;
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr) return false;
