@@ -137,8 +137,9 @@ Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
 
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
   if (chosen.contains(position)) return fluids.contains(kEmptyFluid);
-  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(game, position));
-  const BlockTraits traits = block_traits::classify(state.name);
+  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(game, position));
+  const BlockState& state = *game.world.world->state(state_id);
+  const BlockTraits traits = game.world.world->traits(state_id);
   if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone) ||
       traits.is(NamedBlock::FrostedIce))
     return fluids.contains(kEmptyFluid);
@@ -154,7 +155,7 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
 
 namespace location_effects {
 
-Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
+Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position) {
   if (!relative_position(game, position)) return fail("disk position overflow");
   const auto chunk = game.world.world->chunks.find(chunk_of(position));
   if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
@@ -162,9 +163,13 @@ Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& posi
   BlockStateId id = game.blocks.air;
   if (position.y >= game.world.min_y && position.y < game.world.top)
     id = game.world.world->block_state_at(position.x, position.y, position.z).value_or(game.blocks.air);
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr) return fail("disk block state is unavailable");
-  return *state;
+  if (game.world.world->state(id) == nullptr) return fail("disk block state is unavailable");
+  return id;
+}
+
+Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
+  const BlockStateId id = LOAM_TRY(disk_block_id_at(game, position));
+  return *game.world.world->state(id);
 }
 
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin) {

@@ -35,8 +35,10 @@ namespace location_effects {
 // Mode 0 after the player's block changed, mode 1 once a tick for an equipment change.
 void apply_player_location_effects(LoadedGame& game, std::uint8_t mode);
 
-// The state at a world position, read in the game's loaded full chunks.
+// The state at a world position, read in the game's loaded full chunks, and its id, whose traits the
+// disk's fluid test reads.
 Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position);
+Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position);
 
 // Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
 // nothing.
