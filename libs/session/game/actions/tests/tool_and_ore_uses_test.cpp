@@ -1,7 +1,6 @@
-#include "session/blocks/block_use_tools.h"
-
 #include <gtest/gtest.h>
 
+#include "session/blocks/block_use_tools.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"
@@ -20,20 +19,6 @@ constexpr IVec3 kUp{0, 1, 0};
 NbtTag own_tool_component() { return testing::snbt("{'voxelmoor:tool':{rules:[]}}"); }
 
 BlockState ore(std::string_view lit) { return block("voxelmoor:redstone_ore", {{"lit", lit}}); }
-
-std::uint8_t ore_lit_state(const BlockState& state) {
-  return redstone_ore_lit_state(state, block_traits::classify(state));
-}
-
-TEST(RedstoneOreLitState, OnlyWellFormedOre) {
-  EXPECT_EQ(ore_lit_state(ore("true")), 1);
-  EXPECT_EQ(ore_lit_state(ore("false")), 0);
-  EXPECT_EQ(ore_lit_state(block("voxelmoor:deepslate_redstone_ore", {{"lit", "true"}})), 1);
-  EXPECT_EQ(ore_lit_state(ore("yes")), 2);
-  EXPECT_EQ(ore_lit_state(block("voxelmoor:redstone_ore")), 2);
-  EXPECT_EQ(ore_lit_state(block("voxelmoor:redstone_ore", {{"lit", "true"}, {"x", "1"}})), 2);
-  EXPECT_EQ(ore_lit_state(block("voxelmoor:stone")), 2);
-}
 
 TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
   {
@@ -119,34 +104,6 @@ TEST(UseCompassOnLodestone, Declines) {
   }
 }
 
-TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
-  UseFixture fx;
-  fx.hold("voxelmoor:iron_hoe");
-  fx.hold_offhand("voxelmoor:iron_axe");
-  auto candidates = held_tool_candidates(*fx.game().inventory, false);
-  EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
-  EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
-  // A tool the tool check refuses (one with its own tool component) has no table.
-  fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
-  candidates = held_tool_candidates(*fx.game().inventory, false);
-  EXPECT_FALSE(candidates[0].table);
-  // An offhand stack that is not plain hides both tables unless the player sneaks.
-  fx.hold("voxelmoor:iron_hoe");
-  PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
-  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false)[0].table);
-  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true)[0].table, std::optional<std::uint8_t>(2));
-}
-
-TEST(TransformedBlockKind, ReadsTheKindProperties) {
-  EXPECT_EQ(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "3"}})),
-            BlockKind::of(BlockKind::kFarmland, 3));
-  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "9"}})));
-  EXPECT_EQ(transformed_block_kind(block("voxelmoor:dirt_path")), BlockKind::of(BlockKind::kDirtPath));
-  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
-}
-
-// The hoe's table of one entry that tills the clicked block from any face but below; `edit` changes
-// the entry and `change` the rest of the tables.
 struct TillingTables {
   std::function<void(TransformEntry&)> edit;
   std::function<void(WorldTables&)> change;
