@@ -275,12 +275,12 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   if (!std::isfinite(game.player.yaw)) return previous;
   const IVec3 look = horizontal_of_index(yaw_facing_index(game.player.yaw));
   // 7.
-  const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<BlockState> {
+  const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<ChestNeighbour> {
     const std::optional<IVec3> n = checked_add(target, offset);
     if (!n) return std::nullopt;
     const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
     if (!block) return std::nullopt;
-    return *block->state;
+    return ChestNeighbour{*block->state, game.world.world->traits(block->id)};
   };
   std::optional<BlockState> state =
       chest_placement_state(name, look, hit.face, game.player.actions.sneaking != 0, waterlogged, read);
