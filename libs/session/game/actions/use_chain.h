@@ -1,14 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <span>
-
-#include "core/position.h"
-#include "session/entities/player_state.h"
-#include "session/items/inventory.h"
-#include "session/items/item_stack.h"
-#include "session/residency/game_world.h"
-
 namespace loam {
 
 struct LoadedGame;
