@@ -9,8 +9,8 @@
 #include "persistence/nbt.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
+#include "session/blocks/hand_uses.h"
 #include "session/blocks/placement.h"
-#include "session/blocks/use_chain.h"
 #include "session/entities/item_break_effects.h"
 #include "session/items/custom_tool.h"
 #include "session/items/damage_resistance.h"
@@ -120,7 +120,7 @@ void read_stack(const ItemStack& stack) {
   (void)loam::items::max_entry_equals(stack.components, stack.max_stack_size.value_or(64));
   (void)loam::stack_break_sound(stack);
   (void)loam::placement::stack_check(stack);
-  (void)loam::use_chain::is_plain_stack(stack);
+  (void)loam::hand_uses::is_plain_stack(stack);
   (void)loam::tool_context_of(stack);
   (void)loam::inventory::repairable_damage(stack);
   (void)loam::loot_prototype::max_damage_of(stack.id, stack.components, stack.resolved(), stack.count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,9 @@
 
 namespace loam {
 
+struct BlockReads;
+enum class PlaceKind : std::uint8_t;
+
 bool is_wooden_fence_gate(std::string_view name);
 // 0 offers no support (air, cave air, void air, water, lava), 1 supports, 2 cannot tell.
 std::uint8_t support_class(std::string_view name);
@@ -21,6 +25,15 @@ bool may_hold_attachments(const BlockState& state);
 std::optional<IVec3> banner_support_direction(const BlockState& state);
 std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits);
 std::optional<IVec3> ladder_support_direction(const BlockState& state);
+
+// The ladder for `target`, hung on the first sturdy wall in the view order; none in front of a
+// ladder's face, without such a wall or when a wall cannot be read.
+std::optional<BlockState> ladder_placement_state(const std::array<IVec3, 6>& directions, const IVec3& face,
+                                                 PlaceKind clicked_kind, const BlockState& clicked, bool waterlogged,
+                                                 const BlockReads& reads, const IVec3& target);
+// A standing banner turned by the yaw, or a wall banner on the first supporting side in view order.
+std::optional<BlockState> banner_placement_state(std::string_view item_id, float yaw, float pitch, const IVec3& face,
+                                                 PlaceKind clicked_kind, const IVec3& target, const BlockReads& reads);
 
 struct BlockPlanReads;
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "session/blocks/hand_uses.h"
 #include "session/items/item_readers.h"
+#include "session/items/tools.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -16,11 +18,17 @@ std::optional<std::uint8_t> digit_property(const BlockState& state, std::string_
   return static_cast<std::uint8_t>(it->second[0] - '0');
 }
 
-}  // namespace
-
-std::uint8_t redstone_ore_lit_state(const BlockState& state) {
-  return redstone_ore_lit_state(state, block_traits::classify(state));
+std::optional<std::uint8_t> tool_table(const ItemStack& stack) {
+  const std::string_view id = stack.id;
+  std::optional<std::uint8_t> table;
+  if (id.ends_with("_axe")) table = 0;
+  if (id.ends_with("_shovel")) table = 1;
+  if (id.ends_with("_hoe")) table = 2;
+  if (!table || !passes_tool_check(stack)) return std::nullopt;
+  return table;
 }
+
+}  // namespace
 
 std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(BlockGroup::RedstoneOre)) return 2;
@@ -30,6 +38,21 @@ std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& 
   if (it->second == "true") return 1;
   if (it->second == "false") return 0;
   return 2;
+}
+
+// The tool check of the use chain asks the class of wood blocks, which every axe, shovel and hoe rates.
+bool passes_tool_check(const ItemStack& stack) {
+  return tools::mining_speed(BlockMiningClass{19, 0, 0}, &stack).has_value();
+}
+
+std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking) {
+  std::array<ToolCandidate, 2> candidates{ToolCandidate{ItemSlotKind::Main, inventory.selected_slot, std::nullopt},
+                                          ToolCandidate{ItemSlotKind::Offhand, 0, std::nullopt}};
+  if (!sneaking && inventory.offhand && !hand_uses::is_plain_stack(*inventory.offhand)) return candidates;
+  if (const ItemStack* main = hand_uses::hand_stack(inventory, ItemSlotKind::Main, inventory.selected_slot))
+    candidates[0].table = tool_table(*main);
+  if (inventory.offhand) candidates[1].table = tool_table(*inventory.offhand);
+  return candidates;
 }
 
 Result<ToolContext> tool_context_of(const ItemStack& tool) {

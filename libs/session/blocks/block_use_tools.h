@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -12,12 +13,9 @@
 
 namespace loam {
 
-// `LoadedGame::set_redstone_ore_lit`, `use_compass_on_lodestone`, `apply_use_transformation` and
-// `interaction_loot_roll` are declared with the game.
+// The block and hand rules the tool, ore and compass uses of the game follow.
 
-// 1 lit, 0 unlit, 2 no well-formed redstone ore state.
-std::uint8_t redstone_ore_lit_state(const BlockState& state);
-// The same with the state's traits, for callers that hold its id.
+// 1 lit, 0 unlit, 2 no well-formed redstone ore state; the traits are those of the state's id.
 std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& traits);
 
 // A hand that may use a tool on a block: its slot and the tool transformation table (0 axe, 1 shovel,
@@ -28,6 +26,12 @@ struct ToolCandidate {
   std::optional<std::uint8_t> table;
   friend bool operator==(const ToolCandidate&, const ToolCandidate&) = default;
 };
+
+// Whether the stack passes the tool check of the use chain.
+bool passes_tool_check(const ItemStack& stack);
+// The main hand, then the offhand. A player who does not sneak and holds a stack in the offhand that
+// is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
+std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking);
 
 // The loot rules' view of a tool: its id, count and enchantments in the stack's order; an error when
 // its enchantments do not read.

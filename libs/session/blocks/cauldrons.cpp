@@ -28,10 +28,6 @@ constexpr std::array<std::string_view, 6> kDyeWashable = {
 
 }  // namespace
 
-std::optional<CauldronState> cauldron_state(const BlockState& state) {
-  return cauldron_state(state, block_traits::classify(state));
-}
-
 std::optional<CauldronState> cauldron_state(const BlockState& state, const BlockTraits& traits) {
   using C = CauldronState::Contents;
   if (!traits.is(BlockGroup::Cauldron)) return std::nullopt;

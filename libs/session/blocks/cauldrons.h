@@ -18,9 +18,8 @@ struct CauldronState {
   std::uint8_t level = 0;
 };
 
-// None for any state outside the four cauldron forms (an extra property, a level outside 1 to 3).
-std::optional<CauldronState> cauldron_state(const BlockState& state);
-// The same with the state's traits, for callers that hold its id.
+// None for any state outside the four cauldron forms (an extra property, a level outside 1 to 3); the
+// traits are those of the state's id.
 std::optional<CauldronState> cauldron_state(const BlockState& state, const BlockTraits& traits);
 
 // What a use with a held item does to a cauldron. `Taken` takes the use and changes nothing: lava

@@ -35,13 +35,14 @@ std::optional<IVec3> chest_facing_vector(const BlockState& state) {
 ChestCandidate chest_partner_candidate(const ChestNeighbourReader& read, std::string_view block_name,
                                        const IVec3& offset) {
   using Kind = ChestCandidate::Kind;
-  const std::optional<BlockState> state = read(offset);
-  if (!state) return {Kind::Undecided, {}};
-  if (state->name != block_name) return {};
-  const std::optional<std::string> type = property(*state, "type");
-  if (!collision::collision_shape(*state) || !type) return {Kind::Undecided, {}};
+  const std::optional<ChestNeighbour> neighbour = read(offset);
+  if (!neighbour) return {Kind::Undecided, {}};
+  const BlockState& state = neighbour->state;
+  if (state.name != block_name) return {};
+  const std::optional<std::string> type = property(state, "type");
+  if (!collision::collision_shape(state, neighbour->traits) || !type) return {Kind::Undecided, {}};
   if (*type != "single") return {};
-  const std::optional<IVec3> facing = chest_facing_vector(*state);
+  const std::optional<IVec3> facing = chest_facing_vector(state);
   if (!facing) return {Kind::Undecided, {}};
   return {Kind::Candidate, *facing};
 }

@@ -6,11 +6,17 @@
 
 #include "core/position.h"
 #include "world/block_state.h"
+#include "world/block_traits.h"
 
 namespace loam {
 
-// The state at an offset from the chest's target, in a full chunk; none when it cannot be read.
-using ChestNeighbourReader = std::function<std::optional<BlockState>(const IVec3& offset)>;
+// A block beside the chest's target with the traits of its state id.
+struct ChestNeighbour {
+  BlockState state;
+  BlockTraits traits;
+};
+// The block at an offset from the chest's target, in a full chunk; none when it cannot be read.
+using ChestNeighbourReader = std::function<std::optional<ChestNeighbour>(const IVec3& offset)>;
 
 struct ChestCandidate {
   enum class Kind : std::uint8_t { None, Candidate, Undecided };

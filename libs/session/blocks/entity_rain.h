@@ -5,7 +5,6 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "session/blocks/rain.h"
-#include "session/blocks/state_caches.h"
 #include "session/items/event_queues.h"
 #include "world/collision.h"
 

@@ -9,7 +9,7 @@
 #include "session/blocks/crops.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/farmland_reads.h"
-#include "session/blocks/state_caches.h"
+#include "session/blocks/rain.h"
 #include "world/block_traits.h"
 
 namespace loam {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/blocks/block_reads.h"
-#include "session/blocks/state_caches.h"
+#include "session/blocks/rain.h"
 
 namespace loam {
 

@@ -19,10 +19,6 @@ std::optional<std::string_view> property(const BlockState& state, std::string_vi
 
 }  // namespace
 
-std::uint8_t water_holder_kind(const BlockState& state) {
-  return water_holder_kind(state, block_traits::classify(state));
-}
-
 std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& traits) {
   const std::optional<std::string_view> waterlogged = property(state, "waterlogged");
   if (!waterlogged) return kNotWaterHolder;
@@ -37,17 +33,9 @@ std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& trait
   return kUnsupportedWaterHolder;
 }
 
-bool drainable_water_holder(const BlockState& state) {
-  return drainable_water_holder(state, block_traits::classify(state));
-}
-
 bool drainable_water_holder(const BlockState& state, const BlockTraits& traits) {
   return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
          has_value(collision::fence_family(state, traits)) || traits.has(BlockFlag::Chest);
-}
-
-std::optional<std::uint8_t> washable_plant(const BlockState& state) {
-  return washable_plant(state, block_traits::classify(state));
 }
 
 std::optional<std::uint8_t> washable_plant(const BlockState& state, const BlockTraits& traits) {

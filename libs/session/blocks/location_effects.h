@@ -22,6 +22,7 @@
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
+#include "session/residency/world_tables.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -53,6 +54,8 @@ struct LocationEffectInput {
   PlayerInventory inventory;
   Lcg48Random random{0};
   bool creative_or_spectator = false;
+  bool flying = false;
+  bool on_ground = false;
 };
 
 // The game's side of the location effects: the applied state and the evaluation cache of mode 1.
@@ -66,6 +69,10 @@ struct PlayerLocationEffects {
 namespace location_effects {
 
 inline constexpr std::string_view kWarningPrefix = "player location enchantment: ";
+
+// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
+// runs every slot, mode 1 only the slots whose equipment changed.
+Result<LocationEffectOutcome> evaluate(const WorldTables& installed, std::uint8_t mode, LocationEffectInput& input);
 
 }  // namespace location_effects
 

@@ -1,7 +1,9 @@
 #include "session/blocks/pick_block.h"
 
 #include <string>
+#include <utility>
 
+#include "session/blocks/block_entities.h"
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/items/item_defaults.h"
@@ -58,6 +60,15 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits
   }
   if (!accepted_by_name(s, traits)) return std::nullopt;
   return named_stack(n);
+}
+
+Result<std::optional<ItemStack>> banner_pick_stack(const GameWorld& world, std::string item_id, const IVec3& position) {
+  if (!world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
+  const ChunkPos chunk = chunk_of(position);
+  const BlockEntityData* record = world.world->chunk_block_entities(chunk);
+  if (record == nullptr) return std::optional<ItemStack>{};
+  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, std::move(item_id)));
+  return std::optional<ItemStack>(std::move(stack));
 }
 
 }  // namespace loam

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
+#include "core/error.h"
+#include "core/position.h"
 #include "session/items/item_stack.h"
+#include "session/residency/game_world.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -12,5 +16,8 @@ namespace loam {
 std::optional<ItemStack> pick_block_stack(const BlockState& state);
 // The same for a caller that holds the state's traits (read by state id).
 std::optional<ItemStack> pick_block_stack(const BlockState& state, const BlockTraits& traits);
+// The picked stack of the banner at a world position, from its chunk's block entities; none while
+// the chunk is not resident.
+Result<std::optional<ItemStack>> banner_pick_stack(const GameWorld& world, std::string item_id, const IVec3& position);
 
 }  // namespace loam

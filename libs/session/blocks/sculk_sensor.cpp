@@ -3,7 +3,7 @@
 #include <array>
 
 #include "session/blocks/game_events.h"
-#include "session/blocks/state_caches.h"
+#include "session/blocks/shared_queries.h"
 
 namespace loam {
 namespace {

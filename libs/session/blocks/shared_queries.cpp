@@ -7,6 +7,25 @@
 
 namespace loam {
 
+BlockState block_state_from_pairs(std::string_view name,
+                                  std::span<const std::pair<std::string_view, std::string_view>> pairs) {
+  BlockState state{std::string(name), {}};
+  for (const auto& [key, value] : pairs) state.properties.insert_or_assign(std::string(key), std::string(value));
+  return state;
+}
+
+std::optional<std::uint8_t> parse_u8(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
   return slab_half(known_block_ids, state, block_traits::classify(state));
 }

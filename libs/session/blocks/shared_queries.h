@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/position.h"
@@ -15,6 +18,13 @@
 #include "world/block_traits.h"
 
 namespace loam {
+
+// A block state from its name and (property, value) pairs; a repeated property keeps its last value.
+BlockState block_state_from_pairs(std::string_view name,
+                                  std::span<const std::pair<std::string_view, std::string_view>> pairs);
+
+// Decimal digits with an optional leading plus sign, at most 255.
+std::optional<std::uint8_t> parse_u8(std::string_view text);
 
 // The half a single slab fills; neither for a double slab or a state that is no known, well-formed slab.
 enum class SlabHalf : std::uint8_t { Bottom = 0, Top = 1, Neither = 2 };

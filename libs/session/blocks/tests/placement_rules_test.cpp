@@ -12,6 +12,7 @@
 #include "session/blocks/slabs_stairs.h"
 #include "session/blocks/switches.h"
 #include "testing/block_game_fixture.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -180,9 +181,9 @@ TEST(ChestPlacementState, JoinsBySideAndSneak) {
       block("voxelmoor:chest", {{"facing", "north"}, {"type", "left"}, {"waterlogged", "false"}});
   // Looking south (the chest faces north) with neighbours given by offset.
   const auto reader = [](std::map<IVec3, BlockState> around) -> ChestNeighbourReader {
-    return [around = std::move(around)](const IVec3& offset) -> std::optional<BlockState> {
-      if (const auto it = around.find(offset); it != around.end()) return it->second;
-      return block("voxelmoor:air");
+    return [around = std::move(around)](const IVec3& offset) -> std::optional<ChestNeighbour> {
+      const BlockState state = around.contains(offset) ? around.at(offset) : block("voxelmoor:air");
+      return ChestNeighbour{state, block_traits::classify(state)};
     };
   };
   const auto type_of = [](const std::optional<BlockState>& s) { return s ? s->properties.at("type") : "none"; };
@@ -215,7 +216,7 @@ TEST(ChestPlacementState, JoinsBySideAndSneak) {
   EXPECT_EQ(sneak_top->properties.at("facing"), "west");
   EXPECT_EQ(sneak_top->properties.at("waterlogged"), "true");
   // An unreadable neighbour the type rule looks at refuses the placement.
-  const ChestNeighbourReader unreadable = [](const IVec3&) -> std::optional<BlockState> { return std::nullopt; };
+  const ChestNeighbourReader unreadable = [](const IVec3&) -> std::optional<ChestNeighbour> { return std::nullopt; };
   EXPECT_FALSE(chest_placement_state("voxelmoor:chest", kSouth, kUp, false, false, unreadable));
 
   const BlockState right_north =

@@ -1,28 +1,130 @@
 #include "session/game/actions/block_use_handlers.h"
 
 #include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/checked_position.h"
+#include "gamedata/environment.h"
+#include "gamedata/interaction_loot.h"
+#include "session/blocks/block_loot.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/blocks/cascade.h"
 #include "session/blocks/cauldrons.h"
 #include "session/blocks/crops.h"
+#include "session/blocks/fluid_containers.h"
+#include "session/blocks/hand_uses.h"
 #include "session/blocks/mud.h"
 #include "session/blocks/placement.h"
-#include "session/blocks/use_chain.h"
+#include "session/blocks/switches.h"
+#include "session/entities/item_drops.h"
 #include "session/game/actions/use_chain.h"
+#include "session/game/player/player_actions.h"
+#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fluid_tick_phase.h"
+#include "session/game/world/game_event_emission.h"
+#include "session/game/world/player_block_breaking.h"
+#include "session/game/world/player_placement.h"
+#include "session/game/world/scheduled_ticks.h"
 #include "session/items/durability.h"
 #include "session/items/hand_exchanges.h"
+#include "world/block_traits.h"
 
 namespace loam::use_handlers {
 namespace {
 
 constexpr std::uint8_t kNoCue = 255;
+
+std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
+
+DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
+
+void swing_main_hand(PlayerState& player) {
+  player.hands.start_swing_for_hand(kSwingMainHand, player.effects, player.breathing);
+}
+
+// The release tick of a pressed button, queued once per position and name.
+void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks, const IVec3& absolute,
+                      std::string_view name) {
+  TickQueues& queues = scheduled.queues;
+  const std::int32_t delay = button_release_delay(name);
+  const std::int64_t sequence = queues.next_sub_tick++;
+  NamedTickPayload payload{std::string(name), absolute};
+  const bool already = !queues.button.payloads.insert(payload).second;
+  scheduled_ticks::schedule_block_tick(scheduled, scheduled_ticks::tick_clock(driver), name, absolute, delay, sequence,
+                                       already);
+  if (already) return;
+  ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
+  const std::uint64_t order = queues.insertion_counter++;
+  queues.button.queue.insert_or_assign(TickKey{scheduled_ticks::tick_clock(driver) + delay, 0, sequence, order},
+                                       std::move(payload));
+}
+
+// "voxelmoor:block_activate" or "voxelmoor:block_deactivate" at the lever's centre.
+void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  if (!absolute) return;
+  game_events::emit_game_event_by(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
+                                  centre_of(*absolute), std::nullopt);
+}
+
+constexpr std::int32_t kWaterDelay = 5;
+
+std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
+  const auto it = state.properties.find(std::string(key));
+  if (it == state.properties.end()) return std::nullopt;
+  return it->second;
+}
+
+bool level_zero(const BlockState& state) {
+  const std::optional<std::string_view> level = property(state, "level");
+  return level && *level == "0";
+}
+
+double use_reach(const PlayerState& player) { return player.game_mode == 1 ? 5.0 : 4.5; }
+
+void swing_hand(PlayerState& player, ItemSlotKind kind) {
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
+}
+
+void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
+  HandAnimation& hands = player.hands;
+  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+}
+
+// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
+// swings the used hand with its equip progress reset.
+void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed,
+                      std::span<const hand_uses::Cue> cues, std::optional<ItemStack> leftover) {
+  // The client tells a changed inventory by its revision, so a published copy always moves it on.
+  const std::uint64_t before = game.inventory->revision;
+  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+  inventory = std::move(changed);
+  if (inventory.revision == before) ++inventory.revision;
+  for (const hand_uses::Cue& cue : cues)
+    hand_uses::queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  swing_hand(game.player, kind);
+  reset_equip_progress(game.player, kind);
+}
+
+// The player's feet in world coordinates.
+DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
+  const std::array<double, 3> p = world_point(world, player.position);
+  return DVec3{p[0], p[1], p[2]};
+}
 
 }  // namespace
 
@@ -33,16 +135,16 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   if (state == nullptr || !convertible_to_mud(state->name)) return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
+  if (!hand_uses::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
                                     leftover))
     return false;
   if (!set_block_with_updates(game, hit.block, intern_block_state(game, BlockState{"voxelmoor:mud", {}}))) return false;
-  std::vector<use_chain::Cue> cues;
-  if (const std::optional<DVec3> centre = use_chain::block_centre(game, hit.block)) {
-    cues.push_back({use_chain::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
-    cues.push_back({use_chain::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
+  std::vector<hand_uses::Cue> cues;
+  if (const std::optional<DVec3> centre = hand_uses::block_centre(game, hit.block)) {
+    cues.push_back({hand_uses::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
+    cues.push_back({hand_uses::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
   }
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
@@ -98,9 +200,9 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   const auto [loaded, id] = full_chunk_block_at(game, position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return false;
-  const std::optional<CauldronState> cauldron = cauldron_state(*state);
+  const std::optional<CauldronState> cauldron = cauldron_state(*state, game.world.world->traits(id));
   if (!cauldron) return false;
-  const ItemStack* stack = use_chain::hand_stack(*game.inventory, kind, index);
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr) return false;
   const std::string_view item = stack->id;
 
@@ -130,45 +232,398 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
     case CauldronAction::Potion:
       outcome = inventory::empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
-      cue = use_chain::fluid_cue::kEmptyPotion;
+      cue = hand_uses::fluid_cue::kEmptyPotion;
       break;
     case CauldronAction::BucketWater:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
-      cue = use_chain::fluid_cue::kWaterBucketFromCauldron;
+      cue = hand_uses::fluid_cue::kWaterBucketFromCauldron;
       break;
     case CauldronAction::BucketLava:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
-      cue = use_chain::fluid_cue::kLavaBucketFromCauldron;
+      cue = hand_uses::fluid_cue::kLavaBucketFromCauldron;
       break;
     case CauldronAction::WaterBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
-      cue = use_chain::fluid_cue::kPourWater;
+      cue = hand_uses::fluid_cue::kPourWater;
       break;
     case CauldronAction::LavaBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
-      cue = use_chain::fluid_cue::kPourLava;
+      cue = hand_uses::fluid_cue::kPourLava;
       break;
     case CauldronAction::Bottle:
       outcome = inventory::fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
-      cue = use_chain::fluid_cue::kFillBottleFromCauldron;
+      cue = hand_uses::fluid_cue::kFillBottleFromCauldron;
       break;
     case CauldronAction::Taken: return true;
   }
   std::optional<ItemStack> leftover;
-  if (!use_chain::exchange_accepted(std::move(outcome), leftover)) return false;
+  if (!hand_uses::exchange_accepted(std::move(outcome), leftover)) return false;
   const BlockStateId next_id = intern_block_state(game, std::move(next));
   if (next_id != id && !set_block_with_updates(game, position, next_id)) return false;
-  std::vector<use_chain::Cue> cues;
+  std::vector<hand_uses::Cue> cues;
   if (cue != kNoCue) {
-    const std::optional<DVec3> centre = use_chain::block_centre(game, position);
+    const std::optional<DVec3> centre = hand_uses::block_centre(game, position);
     if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
   }
-  use_chain::finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  return true;
+}
+
+bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || stack->id != "voxelmoor:bucket" || !hand_uses::is_plain_stack(*stack)) return false;
+  const bool creative = game.player.game_mode == 1;
+  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+                                          player_actions::view_direction(game.player), use_reach(game.player));
+  if (!hit.hit()) return false;
+  const auto [loaded, id] = full_chunk_block_at(game, hit.block);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
+  if (state == nullptr) return false;
+
+  std::optional<BlockState> drained;  // none: the block becomes air
+  std::string_view item;
+  std::uint8_t cue = hand_uses::fluid_cue::kFillWater;
+  if (game.world.world->traits(id).is(NamedBlock::Lava) && level_zero(*state)) {
+    item = "voxelmoor:lava_bucket";
+    cue = hand_uses::fluid_cue::kFillLava;
+  } else if (game.world.world->traits(id).is(NamedBlock::Water) && level_zero(*state)) {
+    item = "voxelmoor:water_bucket";
+  } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") &&
+             drainable_water_holder(*state, game.world.world->traits(id))) {
+    drained = *state;
+    drained->properties["waterlogged"] = "false";
+    item = "voxelmoor:water_bucket";
+  } else {
+    return false;
+  }
+
+  PlayerInventory copy = *game.inventory;
+  std::optional<ItemStack> leftover;
+  if (!hand_uses::exchange_accepted(inventory::fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
+    return false;
+  const BlockStateId new_id = drained ? intern_block_state(game, std::move(*drained)) : game.blocks.air;
+  if (!set_block_with_updates(game, hit.block, new_id)) return false;
+  const std::array cues{hand_uses::Cue{cue, player_world_position(game.world, game.player), 1.0f, 1.0f}};
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  return true;
+}
+
+bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || !hand_uses::is_plain_stack(*stack)) return false;
+  const bool water = stack->id == "voxelmoor:water_bucket";
+  if (!water && stack->id != "voxelmoor:lava_bucket") return false;
+  const bool creative = game.player.game_mode == 1;
+  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+                                  player_actions::view_direction(game.player), use_reach(game.player));
+  if (!hit.hit()) return false;
+  const auto [clicked_loaded, clicked_id] = full_chunk_block_at(game, hit.block);
+  const BlockState* clicked = clicked_loaded ? game.world.world->state(clicked_id) : nullptr;
+  if (clicked == nullptr) return false;
+
+  IVec3 target = hit.block;
+  const std::uint8_t clicked_holder = water_holder_kind(*clicked, game.world.world->traits(clicked_id));
+  if (water && property(*clicked, "waterlogged") && clicked_holder == kUnsupportedWaterHolder) return false;
+  if (!(water && clicked_holder == kWaterHolder && game.player.actions.sneaking == 0)) {
+    const std::optional<IVec3> beside = checked_add(hit.block, hit.face);
+    if (!beside) return false;
+    target = *beside;
+  }
+  const auto [loaded, old_id] = full_chunk_block_at(game, target);
+  const BlockState* old_state = loaded ? game.world.world->state(old_id) : nullptr;
+  if (old_state == nullptr) return false;
+  const BlockTraits old_traits = game.world.world->traits(old_id);
+  const bool holder = water && water_holder_kind(*old_state, old_traits) == kWaterHolder;
+  const std::optional<std::uint8_t> plant = washable_plant(*old_state, old_traits);
+  if (!holder && !plant && !old_traits.has(BlockFlag::Air) && !placement::fluid_block_cache(game, old_id)) return false;
+
+  BlockState placed;
+  if (holder) {
+    placed = *old_state;
+    placed.properties["waterlogged"] = "true";
+  } else {
+    placed = BlockState{water ? "voxelmoor:water" : "voxelmoor:lava", {{"level", "0"}}};
+  }
+
+  bool evaporates = false;
+  if (water) {
+    if (!game.setup.water_evaporation) return false;
+    const std::optional<bool> rule = environment::bool_attribute_at(**game.setup.water_evaporation,
+                                                                    game.restores.world_clocks.value_or(ClockStates{}));
+    if (!rule) return false;
+    evaporates = *rule;
+  }
+
+  PlayerInventory copy = *game.inventory;
+  if (!inventory::pour_bucket_result(copy, kind, index, creative)) return false;
+  const std::optional<IVec3> world_target = BlockReads(game).absolute_position(target);
+  if (!world_target) return false;
+  const DVec3 sound{world_target->x + 0.5, world_target->y + 0.5, world_target->z + 0.5};
+
+  std::vector<hand_uses::Cue> cues;
+  if (evaporates) {
+    Lcg48Random& random = game.randoms.world_random;
+    const float f1 = random.next_float();
+    const float f2 = random.next_float();
+    cues.push_back({hand_uses::fluid_cue::kEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
+    game.queues.fluid_placement.push(BlockEffect{next_tick_stamp(game.driver.ticks_completed), *world_target});
+    finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
+    return true;
+  }
+
+  if (plant) {
+    if (!chunk_full_at(game, world_target->x, world_target->z) || (world_target->y >> 4) < -128 ||
+        (world_target->y >> 4) > 127)
+      return false;
+    BlockChange removal = plan_block_change(game, target, game.blocks.air, true, false);
+    if (removal.empty()) return false;
+    Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
+    if (!loot) return false;
+    drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
+    commit_block_change(game, target, game.blocks.air, true, std::move(removal));
+    hand_uses::queue_fluid_cue(game.queues, hand_uses::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
+    game.queues.washed_plants.push(
+        WashedPlantEvent{next_tick_stamp(game.driver.ticks_completed), *world_target, *plant});
+  }
+
+  const BlockStateId new_id = intern_block_state(game, std::move(placed));
+  const BlockStateId now_id = plant ? game.blocks.air : old_id;
+  if (new_id != now_id) {
+    // A washed plant stays removed when this write is refused.
+    if (!set_block_with_updates(game, target, new_id)) return false;
+  }
+  if (holder)
+    fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
+  cues.push_back({water ? hand_uses::fluid_cue::kPourWater : hand_uses::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
+  finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
+  return true;
+}
+
+bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
+  const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
+  if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !hand_uses::is_plain_stack(*stack)) return false;
+  const bool creative = game.player.game_mode == 1;
+  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+                                          player_actions::view_direction(game.player), use_reach(game.player));
+  if (!hit.hit()) return false;
+  const auto [loaded, id] = full_chunk_block_at(game, hit.block);
+  if (!loaded || id >= game.states.fluids.size() || game.states.fluids[id].fluid != FluidState::Fluid::Water)
+    return false;
+  PlayerInventory copy = *game.inventory;
+  std::optional<ItemStack> leftover;
+  if (!hand_uses::exchange_accepted(inventory::fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
+    return false;
+  const std::array cues{
+      hand_uses::Cue{hand_uses::fluid_cue::kFillBottle, player_world_position(game.world, game.player), 1.0f, 1.0f}};
+  finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
+  return true;
+}
+
+bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block || block->state->name != name) return false;
+  const std::string wanted = value ? "true" : "false";
+  const auto powered = block->state->properties.find("powered");
+  if (powered != block->state->properties.end() && powered->second == wanted) return false;
+  BlockState changed = *block->state;
+  changed.properties["powered"] = wanted;
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
+  if (change.empty()) return false;
+  commit_block_change(game, relative, id, true, std::move(change));
+  return true;
+}
+
+bool press_button(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block) return false;
+  const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
+  if (!name) return false;
+  if (!set_powered(game, relative, *name, true)) return true;
+  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  if (!absolute) return true;
+  schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
+  swing_main_hand(game.player);
+  game.queues.button_sounds.push(
+      ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
+  game_events::emit_game_event_by(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
+  return true;
+}
+
+bool toggle_lever(LoadedGame& game, const IVec3& relative) {
+  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  if (!block || !game.world.world->traits(block->id).is(NamedBlock::Lever)) return false;
+  const auto powered = block->state->properties.find("powered");
+  const bool value = !(powered != block->state->properties.end() && powered->second == "true");
+  BlockState changed = *block->state;
+  changed.properties["powered"] = value ? "true" : "false";
+  const BlockStateId id = intern_block_state(game, std::move(changed));
+  BlockChange change = plan_block_change(game, relative, id, true, false);
+  if (change.empty()) return true;
+  commit_block_change(game, relative, id, true, std::move(change));
+  swing_main_hand(game.player);
+  if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
+    game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
+                                             static_cast<std::uint8_t>(value ? 1 : 0)});
+  emit_lever_event(game, relative, value);
+  return true;
+}
+
+bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit) {
+  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
+  if (state == nullptr || !BlockReads(game).absolute_position(position)) return false;
+  const std::uint8_t now = redstone_ore_lit_state(*state, game.world.world->traits(id));
+  if (now == 2 || (now == 1) == lit) return false;
+  BlockState changed = *state;
+  changed.properties["lit"] = lit ? "true" : "false";
+  const BlockStateId next = intern_block_state(game, std::move(changed));
+  BlockChange plan = plan_block_change(game, position, next, true, false);
+  if (plan.empty()) return false;
+  commit_block_change(game, position, next, true, std::move(plan));
+  return true;
+}
+
+std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
+  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
+  if (state == nullptr || !at || !game.world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
+    return kNoHandAnswer;
+  HandChoice hand{ItemSlotKind::Main, game.inventory->selected_slot};
+  const ItemStack* main = hand_uses::hand_stack(*game.inventory, ItemSlotKind::Main, game.inventory->selected_slot);
+  // An empty main hand leaves the compass to the offhand here, though placing gives way to the offhand
+  // only for a tool-like main-hand stack.
+  if (main == nullptr) {
+    hand = HandChoice{ItemSlotKind::Offhand, 0};
+  } else if (main->id != "voxelmoor:compass") {
+    hand = held_item_is_tool_like(*game.inventory);
+  }
+  if (hand.index == kNoHand) return kNoHandAnswer;
+  Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
+  if (!dimension) return kNoHandAnswer;
+  const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
+  PlayerInventory copy = *game.inventory;
+  std::optional<ItemStack> leftover;
+  if (!hand_uses::exchange_accepted(
+          inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker, (game.player.game_mode == 1)),
+          leftover))
+    return kNoHandAnswer;
+  const std::uint64_t before = game.inventory->revision;
+  PlayerInventory& published = PlayerInventory::make_mut(game.inventory);
+  published = std::move(copy);
+  if (published.revision == before) ++published.revision;
+  game.queues.lodestone_sounds.push(LodestoneSound{at->x + 0.5, at->y + 0.5, at->z + 0.5, game.queues.next_serial()});
+  if (leftover)
+    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  return hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
+}
+
+Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const ResourceId& table, const ToolContext& tool,
+                                                     const LootBlockState& block) {
+  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
+  const std::optional<ResourceId> sequence = LOAM_TRY(interaction_loot::random_sequence_of(*tables, table));
+  const auto roll = [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
+    const std::vector<LootDrop> drops =
+        LOAM_TRY(interaction_loot::roll_for_block(*tables, table, block, tool, &random));
+    return block_loot::drops_to_stacks(drops);
+  };
+  if (!sequence) {
+    Lcg48Random copy = game.randoms.world_random;
+    RandomSourceOf<Lcg48Random> source(copy);
+    std::vector<ItemStack> stacks = LOAM_TRY(roll(source));
+    game.randoms.world_random = copy;
+    return stacks;
+  }
+  auto& captured = game.setup.random_sequences;
+  if (!captured || !*captured) return fail("world random sequences unavailable");
+  RandomSequences& sequences = (*captured)->first;
+  const std::string id = sequence_text(*sequence);
+  LOAM_TRY(sequences.find(id));
+  SequenceState state = LOAM_TRY(sequences.state_for(id, static_cast<std::int64_t>((*captured)->second)));
+  RandomSourceOf<SequenceState> source(state);
+  std::vector<ItemStack> stacks = LOAM_TRY(roll(source));
+  LOAM_TRY(sequences.store(id, state));
+  return stacks;
+}
+
+bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
+  const auto [loaded, clicked_id] = full_chunk_block_at(game, position);
+  const BlockState* clicked_state = loaded ? game.world.world->state(clicked_id) : nullptr;
+  if (clicked_state == nullptr) return false;
+  const BlockState clicked = *clicked_state;
+  const std::string_view face_name = direction_name(face);
+  if (face_name.empty()) return false;
+
+  // Once a held tool has a table, every later problem still takes the use, so the tool is neither
+  // placed nor used otherwise.
+  std::optional<TransformOutcome> outcome;
+  ToolCandidate used;
+  for (const ToolCandidate& candidate : held_tool_candidates(*game.inventory, game.player.actions.sneaking != 0)) {
+    if (!candidate.table) continue;
+    const std::optional<Shared<BlockTransformer>>& table = game.installed.tool_transformations[*candidate.table];
+    if (!table) return true;
+    Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
+    if (!answer) return true;
+    if (!*answer) continue;
+    outcome = std::move(**answer);
+    used = candidate;
+    break;
+  }
+  if (!outcome) return false;
+
+  const std::optional<BlockKind> kind = transformed_block_kind(outcome->state);
+  if (!kind) return true;
+  if (outcome->above_check) {
+    const std::uint8_t k = kind->byte(0);
+    if (k == BlockKind::kGrassBlock || kind == BlockKind::from_name("voxelmoor:podzol") ||
+        kind == BlockKind::from_name("voxelmoor:mycelium"))
+      return true;
+    if (k == BlockKind::kDirtPath || k == BlockKind::kFarmland) {
+      if (position.y == INT32_MAX) return true;
+      const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});
+      if (!above_loaded) return true;
+      const std::uint8_t soil = k == BlockKind::kDirtPath ? 0 : 1;
+      if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
+                      game.world.world->state(above_id)) != 0)
+        return true;
+    }
+  }
+  const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
+  if (!at) return true;
+  const BlockStateId next = intern_block_state(game, outcome->state);
+  std::optional<BlockChange> plan;
+  if (next != clicked_id) {
+    plan = plan_block_change(game, position, next, true, false);
+    if (plan->empty()) return true;
+  }
+
+  if (outcome->loot) {
+    const ItemStack* tool = hand_uses::hand_stack(*game.inventory, used.kind, used.index);
+    if (tool == nullptr || !game.installed.block_loot_tables) return true;
+    const Result<ToolContext> read = tool_context_of(*tool);
+    if (!read) return true;
+    const ToolContext& context = *read;
+    const Result<bool> passes =
+        interaction_loot::is_supported(**game.installed.block_loot_tables, *outcome->loot, context);
+    if (!passes || !*passes) return true;
+    Result<std::vector<ItemStack>> stacks = use_handlers::interaction_loot_roll(
+        game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
+    if (!stacks) return true;
+    drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+  }
+  if (game.player.game_mode != 1 && outcome->durability_cost != 0)
+    block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
+  if (plan) commit_block_change(game, position, next, true, std::move(*plan));
+  swing_hand(game.player, used.kind);
+  if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) reset_equip_progress(game.player, used.kind);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "session/game/actions/breaking.h"
 
 #include "session/blocks/block_uses.h"
-#include "session/game/actions/block_use_tools.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/player_block_breaking.h"
@@ -97,7 +97,7 @@ bool attack(LoadedGame& game) {
   const std::optional<MiningTarget> target = block_breaking::mining_target(game);
   if (target) {
     if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
-      loam::set_redstone_ore_lit(game, *local, true);
+      use_handlers::set_redstone_ore_lit(game, *local, true);
     }
   } else {
     reset_attack_timer(game.player);

@@ -5,18 +5,13 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/pick_block.h"
 #include "session/blocks/placement.h"
 #include "session/entities/item_drops.h"
 #include "session/game/actions/block_use_handlers.h"
-#include "session/game/actions/block_use_tools.h"
-#include "session/game/actions/chest_placement.h"
-#include "session/game/actions/fluid_containers.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
-#include "session/game/actions/switches.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
@@ -32,19 +27,9 @@
 namespace loam::use_chain {
 namespace {
 
-// The stack that picking the banner at `position` gives, from the chunk's block entities.
-Result<std::optional<ItemStack>> banner_stack_from_entities(const LoadedGame& game, std::string item_id,
-                                                            const IVec3& position) {
-  const ChunkPos chunk = chunk_of(position);
-  const BlockEntityData* record = game.world.world->chunk_block_entities(chunk);
-  if (record == nullptr) return std::optional<ItemStack>{};
-  ItemStack stack = LOAM_TRY(banner_item_components(*record, chunk.x, chunk.z, position, item_id));
-  return std::optional<ItemStack>(std::move(stack));
-}
-
 std::uint8_t redstone_ore_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block);
+  return block == nullptr ? 2 : loam::redstone_ore_lit_state(*block, game.world.world->traits(state));
 }
 
 constexpr double kReach = 5.0;
@@ -176,10 +161,10 @@ bool generic_placement(Use& u) {
 // The place chain: each link passes a placed answer on unchanged, else tries its own item.
 using PlaceLink = PlaceAnswer (*)(LoadedGame&, PlaceAnswer, const RayHit&);
 constexpr std::array<PlaceLink, 4> kLinksBeforeNamedBlocks = {
-    switches::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
+    place_handlers::place_lever_or_button, place_handlers::place_ladder, place_handlers::place_redstone_lamp_or_block,
     place_handlers::place_snow_layer};
 constexpr std::array<PlaceLink, 6> kLinksAfterNamedBlocks = {
-    place_handlers::place_honey_block, chest_placement::place_chest, place_handlers::place_banner, fences::place_fence,
+    place_handlers::place_honey_block, place_handlers::place_chest, place_handlers::place_banner, fences::place_fence,
     place_handlers::place_slab,        place_handlers::place_stairs};
 
 bool place_chain(Use& u) {
@@ -204,9 +189,9 @@ bool place_chain(Use& u) {
 // The uses that need no block, main hand first, then the offhand.
 void without_block(Use& u) {
   LoadedGame& game = u.game;
-  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
-  if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-                          loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
+  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
+  if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+                          use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
     return;
   if (item_use_phase::start(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
@@ -223,9 +208,9 @@ void without_block(Use& u) {
       const RayHit again = ray();
       if (again.hit() && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
     }
-    if (loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
-    if (u.placing_modes && (loam::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
-                            loam::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
+    if (use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
+    if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
+                            use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
       return;
   }
   item_use_phase::start(game, kOffhandHand, 0);
@@ -255,14 +240,14 @@ bool on_block(Use& u) {
   }
 
   if (ore && !u.spectator) {
-    loam::set_redstone_ore_lit(game, u.hit.block, true);
+    use_handlers::set_redstone_ore_lit(game, u.hit.block, true);
     if (!pass_through) {
       u.swing(kMainHand);
       return true;
     }
   }
   if (!u.spectator && !secondary) {
-    if (switches::press_button(game, u.hit.block) || switches::toggle_lever(game, u.hit.block)) return true;
+    if (use_handlers::press_button(game, u.hit.block) || use_handlers::toggle_lever(game, u.hit.block)) return true;
   }
   const bool by_sneaking_player = secondary && !u.spectator;
   if (chest && !by_sneaking_player) {
@@ -283,17 +268,18 @@ bool on_block(Use& u) {
       use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
     return true;
   if (u.placing_modes && use_handlers::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
-  if (u.placing_modes && compass && u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (u.placing_modes && compass && u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block)))
+    return true;
   if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
     return true;
-  if (!u.spectator && loam::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
+  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
   if (item_use_phase::start(game, kMainHand, u.slot)) return true;
   if (!u.placing_modes) return false;
-  if (loam::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-      loam::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
+  if (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
+      use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
     return true;
-  if (loam::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
-  if (u.compass_answer(loam::use_compass_on_lodestone(game, u.hit.block))) return true;
+  if (use_handlers::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
+  if (u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (place_chain(u)) return true;
   if (generic_placement(u)) return true;
   if (use_handlers::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
@@ -335,7 +321,7 @@ void pick_block(LoadedGame& game) {
   const BlockTraits traits = game.world.world->traits(id);
   std::optional<ItemStack> stack;
   if (std::optional<std::string> banner = collision::banner_props(*state, traits)) {
-    Result<std::optional<ItemStack>> picked = banner_pick_stack(game, std::move(*banner), *world);
+    Result<std::optional<ItemStack>> picked = banner_pick_stack(game.world, std::move(*banner), *world);
     if (!picked) return;
     stack = std::move(*picked);
   } else {
@@ -343,41 +329,6 @@ void pick_block(LoadedGame& game) {
   }
   if (!stack) return;
   PlayerInventory::make_mut(game.inventory).pick_matching_stack(std::move(*stack), creative);
-}
-
-void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
-}
-
-void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
-  HandAnimation& hands = player.hands;
-  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
-}
-
-void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
-                      std::optional<ItemStack> leftover) {
-  // The client tells a changed inventory by its revision, so a published copy always moves it on.
-  const std::uint64_t before = game.inventory->revision;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  inventory = std::move(changed);
-  if (inventory.revision == before) ++inventory.revision;
-  for (const Cue& cue : cues) queue_fluid_cue(game.queues, cue.cue, cue.position, cue.volume, cue.pitch);
-  if (leftover)
-    inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
-                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
-  swing_hand(game.player, kind);
-  reset_equip_progress(game.player, kind);
-}
-
-DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
-  const std::array<double, 3> p = world_point(world, player.position);
-  return DVec3{p[0], p[1], p[2]};
-}
-
-Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position) {
-  if (!game.world.world->chunks.contains(ChunkPos{position.x >> 4, position.z >> 4})) return std::optional<ItemStack>{};
-  return banner_stack_from_entities(game, std::move(item_id), position);
 }
 
 }  // namespace loam::use_chain

@@ -1,15 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <span>
-
-#include "core/position.h"
-#include "session/blocks/use_chain.h"
-#include "session/entities/player_state.h"
-#include "session/items/inventory.h"
-#include "session/items/item_stack.h"
-#include "session/residency/game_world.h"
-
 namespace loam {
 
 struct LoadedGame;
@@ -23,18 +13,6 @@ namespace use_chain {
 void use(LoadedGame& game);
 // Kind 23.
 void pick_block(LoadedGame& game);
-
-// Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
-// swings the used hand with its equip progress reset.
-void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed, std::span<const Cue> cues,
-                      std::optional<ItemStack> leftover);
-void swing_hand(PlayerState& player, ItemSlotKind kind);
-void reset_equip_progress(PlayerState& player, ItemSlotKind kind);
-
-// The player's feet in world coordinates.
-DVec3 player_world_position(const GameWorld& world, const PlayerState& player);
-// The picked stack of the banner at a world position; none while its chunk is not resident.
-Result<std::optional<ItemStack>> banner_pick_stack(const LoadedGame& game, std::string item_id, const IVec3& position);
 
 }  // namespace use_chain
 }  // namespace loam

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/wood.h"
+#include "session/blocks/block_use_tools.h"
 #include "session/entities/player_state.h"
 #include "session/game/state/published_view.h"
 #include "session/items/recipe_book.h"
@@ -345,11 +346,6 @@ void first_matching_position(std::optional<IVec3>& first, const IVec3& position,
 std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks) {
   player.sprint_window = std::min<std::uint8_t>(ticks, kMaxSprintWindow);
   return ticks;
-}
-
-// The tool check of the use chain asks the class of wood blocks, which every axe, shovel and hoe rates.
-bool passes_tool_check(const ItemStack& stack) {
-  return tools::mining_speed(BlockMiningClass{19, 0, 0}, &stack).has_value();
 }
 
 std::vector<ItemStack> drop_carried_stacks(PlayerInventory& inventory, bool whole_stack) {

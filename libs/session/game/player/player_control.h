@@ -109,8 +109,6 @@ void first_matching_position(std::optional<IVec3>& first, const IVec3& position,
 // Opens the sprint window for `ticks`, kept at its maximum, and answers `ticks`.
 std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
 
-// Whether a stack rates as a tool for the use chain's tool check.
-bool passes_tool_check(const ItemStack& stack);
 // Drops the carried stack, whole or one item, as the stacks to throw out of the window.
 std::vector<ItemStack> drop_carried_stacks(PlayerInventory& inventory, bool whole_stack);
 // Swaps a slot with a hotbar or offhand slot; the stacks to throw out of the window.

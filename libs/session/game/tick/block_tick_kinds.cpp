@@ -6,7 +6,7 @@
 #include "core/checked_position.h"
 #include "session/blocks/attached_support.h"
 #include "session/blocks/replaceable.h"
-#include "session/game/actions/switches.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
@@ -136,7 +136,7 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!switches::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  if (!use_handlers::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = button_table::button_block_id(tick.payload.id).value_or(button_table::kButtonIds[0]);

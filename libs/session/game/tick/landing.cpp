@@ -9,7 +9,7 @@
 #include "session/blocks/movement_queries.h"
 #include "session/entities/fall.h"
 #include "session/entities/movement.h"
-#include "session/game/actions/block_use_tools.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"
@@ -210,7 +210,7 @@ void run(LoadedGame& game) {
 
   loam::movement_game_events(game, movement_input(game.player, game.player_phases, on_at));
 
-  if (!spectator && p.actions.sneaking == 0 && on_at) loam::set_redstone_ore_lit(game, *on_at, true);
+  if (!spectator && p.actions.sneaking == 0 && on_at) use_handlers::set_redstone_ore_lit(game, *on_at, true);
 
   if (!spectator && on != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
     if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on_at))

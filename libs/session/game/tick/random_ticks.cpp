@@ -4,7 +4,7 @@
 #include <string>
 
 #include "session/blocks/crops.h"
-#include "session/game/actions/block_use_tools.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/tick/block_tick_kinds.h"
@@ -97,7 +97,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
   if (!state || cls == RandomTickClass::None) return false;
   switch (cls) {
     case RandomTickClass::LitRedstoneOre: {
-      if (!loam::set_redstone_ore_lit(game, relative, false)) return false;
+      if (!use_handlers::set_redstone_ore_lit(game, relative, false)) return false;
       if (work.index.ore_count != 0) --work.index.ore_count;
       flags.ore = work.index.ore_count != 0;
       return true;

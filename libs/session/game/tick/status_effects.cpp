@@ -8,7 +8,7 @@
 #include "session/entities/damage.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
-#include "session/game/player/location_effects.h"
+#include "session/game/player/location_effect_application.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 

@@ -17,7 +17,6 @@
 #include "session/blocks/rain.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/rule_records.h"
-#include "session/blocks/state_caches.h"
 #include "session/items/block_transformations.h"
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"

@@ -6,7 +6,6 @@
 #include "session/blocks/crops.h"
 #include "session/blocks/placement.h"
 #include "session/game/actions/block_use_handlers.h"
-#include "session/game/actions/switches.h"
 #include "session/game/actions/tests/placement_support.h"
 #include "session/game/world/scheduled_ticks.h"
 
@@ -222,7 +221,7 @@ TEST(Switches, PressingAndReleasingAButton) {
       block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}});
   PlaceFixture fx([&](WorldFixture& w) { w.set(kPlaceChainAbove, released); });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(switches::press_button(g, kPlaceChainAbove));
+  EXPECT_TRUE(use_handlers::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
   ASSERT_EQ(g.scheduled.queues.button.queue.size(), 1u);
   EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, scheduled_ticks::tick_clock(g.driver) + 30);
@@ -230,15 +229,15 @@ TEST(Switches, PressingAndReleasingAButton) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].pressed, 1);
   // Pressed again: taken, but nothing changes or follows.
-  EXPECT_TRUE(switches::press_button(g, kPlaceChainAbove));
+  EXPECT_TRUE(use_handlers::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(g.scheduled.queues.button.queue.size(), 1u);
   EXPECT_TRUE(g.queues.button_sounds.take().empty());
   // The release sets it back; a broken button is left alone.
-  EXPECT_TRUE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_TRUE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
   EXPECT_EQ(fx.at(kPlaceChainAbove), released);
-  EXPECT_FALSE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
-  EXPECT_FALSE(switches::set_powered(g, kPlaceChainAbove, "voxelmoor:stone_button", true));
-  EXPECT_FALSE(switches::press_button(g, kPlaceChainFloor));
+  EXPECT_FALSE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_FALSE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:stone_button", true));
+  EXPECT_FALSE(use_handlers::press_button(g, kPlaceChainFloor));
 }
 
 TEST(Switches, StoneButtonsReleaseSooner) {
@@ -246,7 +245,7 @@ TEST(Switches, StoneButtonsReleaseSooner) {
     w.set(kPlaceChainAbove,
           block("voxelmoor:stone_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
-  ASSERT_TRUE(switches::press_button(fx.game(), kPlaceChainAbove));
+  ASSERT_TRUE(use_handlers::press_button(fx.game(), kPlaceChainAbove));
   EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due,
             scheduled_ticks::tick_clock(fx.game().driver) + 20);
 }
@@ -256,16 +255,16 @@ TEST(Switches, TogglingALeverTwice) {
     w.set(kPlaceChainAbove, block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}}));
   });
   LoadedGame& g = fx.game();
-  EXPECT_TRUE(switches::toggle_lever(g, kPlaceChainAbove));
+  EXPECT_TRUE(use_handlers::toggle_lever(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
-  EXPECT_TRUE(switches::toggle_lever(g, kPlaceChainAbove));
+  EXPECT_TRUE(use_handlers::toggle_lever(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "false");
   const std::vector<LeverSound> sounds = g.queues.lever_sounds.take();
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].powered, 1);
   EXPECT_EQ(sounds[1].powered, 0);
   EXPECT_LT(sounds[0].sequence, sounds[1].sequence);
-  EXPECT_FALSE(switches::toggle_lever(g, kPlaceChainFloor));
+  EXPECT_FALSE(use_handlers::toggle_lever(g, kPlaceChainFloor));
 }
 
 TEST(LadderPlacement, HangsOnTheFirstWallInViewOrder) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/player/location_effects.h"
+#include "session/game/player/location_effect_application.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/block_game_fixture.h"
 

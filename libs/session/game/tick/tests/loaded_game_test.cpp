@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/blocks/pick_block.h"
 #include "session/game/actions/breaking.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/actions/use_chain.h"
@@ -261,7 +262,8 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.2, 0.5}, none), SubmersionKind::Water);
   // Lava of level 2 holds six ninths of a block.
   const double lava_surface = 10.0 + static_cast<double>(6.0f / 9.0f);
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava), SubmersionKind::Lava);  // exactly at the surface
+  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava),
+            SubmersionKind::Lava);  // exactly at the surface
   EXPECT_EQ(camera_in_powder_snow(game, {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), SubmersionKind::None);
   std::array<std::array<double, 3>, 5> to_snow{};
   to_snow[4] = {5.0, 0.0, -2.0};
@@ -394,7 +396,7 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   EXPECT_FALSE(chest_access::is_chest_block_name("voxelmoor:ender_chest"));
 
   // No resident chunk there; in a resident one the banner's block entity gives the stack.
-  EXPECT_EQ(use_chain::banner_pick_stack(game, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
+  EXPECT_EQ(banner_pick_stack(game.world, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);
   const NbtTag banner = testing::Compound{{"id", testing::str("voxelmoor:banner")},
                                           {"x", NbtTag{3}},
                                           {"y", NbtTag{64}},
@@ -403,8 +405,7 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
                                         testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
-  const Result<std::optional<ItemStack>> picked =
-      use_chain::banner_pick_stack(game, "voxelmoor:white_banner", {3, 64, 4});
+  const Result<std::optional<ItemStack>> picked = banner_pick_stack(game.world, "voxelmoor:white_banner", {3, 64, 4});
   ASSERT_TRUE(picked && *picked);
   EXPECT_EQ((*picked)->id, "voxelmoor:white_banner");
   EXPECT_NE((*picked)->components.compound_get("voxelmoor:custom_name"), nullptr);

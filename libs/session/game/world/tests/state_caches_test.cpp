@@ -1,7 +1,6 @@
-#include "session/blocks/state_caches.h"
-
 #include <gtest/gtest.h>
 
+#include "session/blocks/rain.h"
 #include "session/blocks/shared_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

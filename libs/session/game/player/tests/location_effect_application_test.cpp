@@ -1,4 +1,4 @@
-#include "session/game/player/location_effects.h"
+#include "session/game/player/location_effect_application.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
+#include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "world/collision.h"
@@ -13,7 +14,7 @@ namespace loam {
 
 // What the handlers of the use chain share: which stack a hand holds, which stack counts as plain,
 // and the cues a fluid-container handler queues once its world change is made.
-namespace use_chain {
+namespace hand_uses {
 
 // The stack of a hand: the main hand only as the selected hotbar slot, or the offhand.
 const ItemStack* hand_stack(const PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index);
@@ -47,8 +48,11 @@ struct Cue {
   float pitch = 1.0f;
 };
 
+// Appends a fluid cue at a world position, stamped with the event sequence.
+void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch);
+
 // The centre of a block (origin-relative) in world coordinates; none when a coordinate leaves 32 bits.
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative);
 
-}  // namespace use_chain
+}  // namespace hand_uses
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/game/player/location_effects.h"
+#include "session/game/player/location_effect_application.h"
 
 #include <cmath>
 #include <limits>
@@ -137,8 +137,9 @@ Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
 
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
   if (chosen.contains(position)) return fluids.contains(kEmptyFluid);
-  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(game, position));
-  const BlockTraits traits = block_traits::classify(state.name);
+  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(game, position));
+  const BlockState& state = *game.world.world->state(state_id);
+  const BlockTraits traits = game.world.world->traits(state_id);
   if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone) ||
       traits.is(NamedBlock::FrostedIce))
     return fluids.contains(kEmptyFluid);
@@ -154,7 +155,7 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
 
 namespace location_effects {
 
-Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
+Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position) {
   if (!relative_position(game, position)) return fail("disk position overflow");
   const auto chunk = game.world.world->chunks.find(chunk_of(position));
   if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
@@ -162,9 +163,13 @@ Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& posi
   BlockStateId id = game.blocks.air;
   if (position.y >= game.world.min_y && position.y < game.world.top)
     id = game.world.world->block_state_at(position.x, position.y, position.z).value_or(game.blocks.air);
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr) return fail("disk block state is unavailable");
-  return *state;
+  if (game.world.world->state(id) == nullptr) return fail("disk block state is unavailable");
+  return id;
+}
+
+Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
+  const BlockStateId id = LOAM_TRY(disk_block_id_at(game, position));
+  return *game.world.world->state(id);
 }
 
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin) {
@@ -215,30 +220,6 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   return {};
 }
 
-Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
-                                       LocationEffectInput& input) {
-  if (!installed.enchantments) return fail("location enchantment registry is unavailable");
-  location_enchantments::LocationContext context;
-  context.supporting_block = input.supporting_block.name;
-  context.is_flying = player.flying != 0;
-  context.is_on_ground = player.on_ground != 0;
-  context.no_item_damage = input.creative_or_spectator;
-  const EnchantmentRegistry& registry = **installed.enchantments;
-  Result<LocationEffectResult> run =
-      mode == 0
-          ? location_enchantments::run_location_effects(input.state, input.inventory, registry, context, input.random)
-          : location_enchantments::apply_effects(input.state, input.inventory, registry, context, input.random);
-  if (!run) return std::unexpected(std::move(run).error());
-  LocationEffectResult& result = *run;
-  LocationEffectOutcome outcome;
-  outcome.broken_items.assign(result.broken_items.begin(), result.broken_items.end());
-  outcome.disks = std::move(result.disk_requests);
-  outcome.modifiers_changed = result.attributes_changed;
-  outcome.inventory_changed = result.equipment_changed;
-  outcome.touched_modifiers = std::move(result.touched_modifiers);
-  return outcome;
-}
-
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
                                                 const PlayerInventory& inventory) {
   const PlayerAttributes& a = game.player.attributes;
@@ -277,6 +258,8 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
   const std::uint64_t revision_before = game.world.change_epoch;
   LocationEffectInput input{*block, le.state, *game.inventory, game.randoms.world_random,
                             game.player.game_mode == 1 || game.player.game_mode == 3};
+  input.flying = game.player.flying != 0;
+  input.on_ground = game.player.on_ground != 0;
 
   const auto error_path = [&](const Error& error, bool evaluated) {
     le.cache_valid = true;
@@ -292,7 +275,7 @@ void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
     game.messages.warnings.push_back(std::string(kWarningPrefix) + error.to_string());
   };
 
-  Result<LocationEffectOutcome> evaluated = location_effects::evaluate(game.player, game.installed, mode, input);
+  Result<LocationEffectOutcome> evaluated = location_effects::evaluate(game.installed, mode, input);
   if (!evaluated) {
     error_path(evaluated.error(), false);
     return;

@@ -1,11 +1,11 @@
-#include "session/blocks/use_chain.h"
+#include "session/blocks/hand_uses.h"
 
 #include <utility>
 #include <variant>
 
 #include "session/blocks/placement.h"
 
-namespace loam::use_chain {
+namespace loam::hand_uses {
 
 const ItemStack* hand_stack(const PlayerInventory& inventory, ItemSlotKind kind, std::uint8_t index) {
   if (kind == ItemSlotKind::Offhand) return inventory.offhand ? &*inventory.offhand : nullptr;
@@ -21,10 +21,15 @@ bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftov
   return true;
 }
 
+void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch) {
+  queues.item_use_sounds.push(
+      ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch, cue});
+}
+
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative) {
   const std::optional<IVec3> at = reads.absolute_position(relative);
   if (!at) return std::nullopt;
   return DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5};
 }
 
-}  // namespace loam::use_chain
+}  // namespace loam::hand_uses

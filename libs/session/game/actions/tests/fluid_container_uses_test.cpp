@@ -1,8 +1,6 @@
-#include "session/blocks/fluid_containers.h"
-
 #include <gtest/gtest.h>
 
-#include "session/game/actions/fluid_containers.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/tests/use_support.h"
 
 namespace loam {
@@ -24,31 +22,6 @@ BlockState slab(std::string_view type, std::string_view waterlogged) {
   return block("voxelmoor:oak_slab", {{"type", type}, {"waterlogged", waterlogged}});
 }
 
-TEST(WaterHolderKind, FamiliesAndMalformedValues) {
-  const struct {
-    BlockState state;
-    std::uint8_t kind;
-  } cases[] = {
-      {block("voxelmoor:stone"), 0},
-      {slab("double", "true"), 0},
-      {slab("bottom", "false"), 1},
-      {slab("top", "true"), 1},
-      {slab("sideways", "false"), 2},
-      {slab("bottom", "maybe"), 2},
-      {stairs("false"), 1},
-      {block("voxelmoor:oak_stairs", {{"waterlogged", "false"}}), 2},  // no outline without facing and half
-      {block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "true"}}), 1},
-      {block("voxelmoor:oak_fence",
-             {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}),
-       1},
-      {block("voxelmoor:chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}}), 1},
-      {block("voxelmoor:lantern", {{"hanging", "false"}, {"waterlogged", "false"}}), 2},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(water_holder_kind(c.state), c.kind) << c.state.name << " " << c.state.properties.size();
-  }
-}
-
 TEST(UseBucket, PicksUpSourcesAndDrainsHolders) {
   const struct {
     BlockState before;
@@ -68,7 +41,7 @@ TEST(UseBucket, PicksUpSourcesAndDrainsHolders) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.before); });
     fx.hold("voxelmoor:bucket");
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_EQ(use_bucket(fx.game(), ItemSlotKind::Main, 0), c.after.has_value()) << c.before.name;
+    EXPECT_EQ(use_handlers::use_bucket(fx.game(), ItemSlotKind::Main, 0), c.after.has_value()) << c.before.name;
     EXPECT_EQ(fx.at(kTarget), c.after.value_or(c.before)) << c.before.name;
     const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
     if (!c.after) {
@@ -90,7 +63,7 @@ TEST(UseBucket, AStackKeepsTheRestAndThrowsWhatDoesNotFit) {
     fx.hold("voxelmoor:bucket", 16);
     if (full) fx.fill_inventory();
     fx.aim(kTarget, kFluidContainersUp);
-    ASSERT_TRUE(use_bucket(fx.game(), ItemSlotKind::Main, 0));
+    ASSERT_TRUE(use_handlers::use_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.main()->count, 15);
     EXPECT_EQ(fx.count_of("voxelmoor:water_bucket"), full ? 0 : 1);
     const std::vector<ItemStack> thrown = fx.thrown();
@@ -109,7 +82,7 @@ TEST(UseBucket, ARefusedExchangeChangesNothing) {
       *ItemStack::make("voxelmoor:bucket", 1, 64, NbtTag(NbtCompound{}));
   fx.aim(kTarget, kFluidContainersUp);
   const Shared<PlayerInventory> before = fx.game().inventory;
-  EXPECT_FALSE(use_bucket(fx.game(), ItemSlotKind::Main, 0));
+  EXPECT_FALSE(use_handlers::use_bucket(fx.game(), ItemSlotKind::Main, 0));
   EXPECT_EQ(fx.at(kTarget), water("0"));
   EXPECT_EQ(fx.game().inventory.get(), before.get());
 }
@@ -137,7 +110,7 @@ TEST(PourBucket, TargetsTheHolderOrTheNeighbour) {
     fx.hold(c.bucket);
     fx.game().player.actions.sneaking = c.sneaking ? 1 : 0;
     fx.aim(kTarget, kFluidContainersUp);
-    ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0)) << c.what;
+    ASSERT_TRUE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0)) << c.what;
     EXPECT_EQ(fx.at(kTarget), c.at_clicked) << c.what;
     EXPECT_EQ(fx.at(kAbove), c.at_neighbour) << c.what;
     EXPECT_EQ(fx.main()->id, "voxelmoor:bucket") << c.what;
@@ -152,7 +125,7 @@ TEST(PourBucket, AWaterloggedBlockGetsItsFluidTick) {
   fx.evaporation(false);
   fx.hold("voxelmoor:water_bucket");
   fx.aim(kTarget, kFluidContainersUp);
-  ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+  ASSERT_TRUE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
   ASSERT_FALSE(fx.fluids().fluid_ticks.empty());
   EXPECT_EQ(fx.fluids().fluid_ticks.back().position, kTarget);
   EXPECT_EQ(fx.fluids().fluid_ticks.back().delay, 5);
@@ -174,7 +147,7 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+    EXPECT_FALSE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   }
   {
@@ -182,7 +155,7 @@ TEST(PourBucket, AnUnsupportedHolderOrAMissingEvaporationRuleDeclines) {
     fx.hold("voxelmoor:water_bucket");
     fx.aim(kTarget, kFluidContainersUp);
     const Shared<PlayerInventory> before = fx.game().inventory;
-    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+    EXPECT_FALSE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.game().inventory.get(), before.get());  // no exchange was made
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
   }
@@ -197,7 +170,7 @@ TEST(PourBucket, EvaporatingWaterEmptiesTheBucketAndChangesNoBlock) {
   const float f1 = expected.next_float();
   const float f2 = expected.next_float();
   const std::uint64_t revision = fx.game().world.world->block_states.size();
-  ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+  ASSERT_TRUE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
   EXPECT_EQ(fx.at(kAbove).name, "voxelmoor:air");
   EXPECT_EQ(fx.main()->id, "voxelmoor:bucket");
   const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
@@ -227,7 +200,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     aim_beside_the_plant(fx);
-    ASSERT_TRUE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+    ASSERT_TRUE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), water("0"));
     EXPECT_EQ(fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{kAbove, "voxelmoor:wheat_seeds"}}));
     const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
@@ -247,7 +220,7 @@ TEST(PourBucket, WashedPlantsDropTheirLootOrStay) {
     fx.evaporation(false);
     fx.hold("voxelmoor:water_bucket");
     aim_beside_the_plant(fx);
-    EXPECT_FALSE(pour_bucket(fx.game(), ItemSlotKind::Main, 0));
+    EXPECT_FALSE(use_handlers::pour_bucket(fx.game(), ItemSlotKind::Main, 0));
     EXPECT_EQ(fx.at(kAbove), plant);
     EXPECT_EQ(fx.main()->id, "voxelmoor:water_bucket");
     EXPECT_TRUE(fx.game().queues.item_use_sounds.take().empty());
@@ -270,7 +243,7 @@ TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kTarget, c.state); });
     fx.hold("voxelmoor:glass_bottle", 3);
     fx.aim(kTarget, kFluidContainersUp);
-    EXPECT_EQ(use_glass_bottle(fx.game(), ItemSlotKind::Main, 0), c.fills) << c.state.name;
+    EXPECT_EQ(use_handlers::use_glass_bottle(fx.game(), ItemSlotKind::Main, 0), c.fills) << c.state.name;
     EXPECT_EQ(fx.at(kTarget), c.state);
     EXPECT_EQ(fx.count_of("voxelmoor:potion"), c.fills ? 1 : 0);
     const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
@@ -279,16 +252,6 @@ TEST(UseGlassBottle, FillsFromTheWaterTheRayMeetsWithoutChangingIt) {
       EXPECT_EQ(cues[0].kind, 2);
     }
   }
-}
-
-TEST(FluidCueRing, DropsItsOldestRecordWhenFull) {
-  UseFixture fx;
-  for (int i = 0; i <= 4096; ++i) queue_fluid_cue(fx.game().queues, 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
-  const std::vector<ItemUseSound> cues = fx.game().queues.item_use_sounds.take();
-  ASSERT_EQ(cues.size(), 4096u);
-  EXPECT_EQ(cues.front().x, 1.0);
-  EXPECT_EQ(cues.back().x, 4096.0);
-  EXPECT_EQ(cues.back().sequence, cues.front().sequence + 4095);
 }
 
 }  // namespace

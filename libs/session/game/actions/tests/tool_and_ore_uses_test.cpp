@@ -1,8 +1,7 @@
-#include "session/blocks/block_use_tools.h"
-
 #include <gtest/gtest.h>
 
-#include "session/game/actions/block_use_tools.h"
+#include "session/blocks/block_use_tools.h"
+#include "session/game/actions/block_use_handlers.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"
 #include "use_support.h"
@@ -21,16 +20,6 @@ NbtTag own_tool_component() { return testing::snbt("{'voxelmoor:tool':{rules:[]}
 
 BlockState ore(std::string_view lit) { return block("voxelmoor:redstone_ore", {{"lit", lit}}); }
 
-TEST(RedstoneOreLitState, OnlyWellFormedOre) {
-  EXPECT_EQ(redstone_ore_lit_state(ore("true")), 1);
-  EXPECT_EQ(redstone_ore_lit_state(ore("false")), 0);
-  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:deepslate_redstone_ore", {{"lit", "true"}})), 1);
-  EXPECT_EQ(redstone_ore_lit_state(ore("yes")), 2);
-  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:redstone_ore")), 2);
-  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:redstone_ore", {{"lit", "true"}, {"x", "1"}})), 2);
-  EXPECT_EQ(redstone_ore_lit_state(block("voxelmoor:stone")), 2);
-}
-
 TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
   {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("false")); });
@@ -43,7 +32,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     // A lit ore stays as it is.
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("true")); });
     const std::uint64_t changes = fx.game().world.change_epoch;
-    EXPECT_FALSE(set_redstone_ore_lit(fx.game(), kBlockUseToolsBlock, true));
+    EXPECT_FALSE(use_handlers::set_redstone_ore_lit(fx.game(), kBlockUseToolsBlock, true));
     EXPECT_EQ(fx.game().world.change_epoch, changes);
   }
   {
@@ -70,7 +59,7 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, "voxelmoor:lodestone"); });
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
-  EXPECT_EQ(use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), kMainHand);
+  EXPECT_EQ(use_handlers::use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), kMainHand);
   // One compass of the two is bound and goes into the inventory; the other stays in the hand.
   EXPECT_EQ(fx.main()->count, 1);
   std::optional<LodestoneTracker> bound;
@@ -110,39 +99,11 @@ TEST(UseCompassOnLodestone, Declines) {
     fx.game().world_mut().dimension = c.dimension;
     if (c.main) fx.hold(c.main);
     if (c.offhand_compass) fx.hold_offhand("voxelmoor:compass");
-    EXPECT_EQ(use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), c.answer) << c.what;
+    EXPECT_EQ(use_handlers::use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), c.answer) << c.what;
     EXPECT_EQ(fx.game().queues.lodestone_sounds.take().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
   }
 }
 
-TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
-  UseFixture fx;
-  fx.hold("voxelmoor:iron_hoe");
-  fx.hold_offhand("voxelmoor:iron_axe");
-  auto candidates = held_tool_candidates(*fx.game().inventory, false);
-  EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
-  EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
-  // A tool the tool check refuses (one with its own tool component) has no table.
-  fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
-  candidates = held_tool_candidates(*fx.game().inventory, false);
-  EXPECT_FALSE(candidates[0].table);
-  // An offhand stack that is not plain hides both tables unless the player sneaks.
-  fx.hold("voxelmoor:iron_hoe");
-  PlayerInventory::make_mut(fx.game().inventory).offhand->max_stack_size = 7;
-  EXPECT_FALSE(held_tool_candidates(*fx.game().inventory, false)[0].table);
-  EXPECT_EQ(held_tool_candidates(*fx.game().inventory, true)[0].table, std::optional<std::uint8_t>(2));
-}
-
-TEST(TransformedBlockKind, ReadsTheKindProperties) {
-  EXPECT_EQ(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "3"}})),
-            BlockKind::of(BlockKind::kFarmland, 3));
-  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:farmland", {{"moisture", "9"}})));
-  EXPECT_EQ(transformed_block_kind(block("voxelmoor:dirt_path")), BlockKind::of(BlockKind::kDirtPath));
-  EXPECT_FALSE(transformed_block_kind(block("voxelmoor:lever")));
-}
-
-// The hoe's table of one entry that tills the clicked block from any face but below; `edit` changes
-// the entry and `change` the rest of the tables.
 struct TillingTables {
   std::function<void(TransformEntry&)> edit;
   std::function<void(WorldTables&)> change;
@@ -178,7 +139,9 @@ struct Tilling {
     fx.hold("voxelmoor:iron_hoe");
   }
   explicit Tilling(const TillingTables& tables) : Tilling(std::nullopt, 0, tables) {}
-  bool apply(const IVec3& face = kUp) { return apply_use_transformation(fx.game(), kBlockUseToolsBlock, face); }
+  bool apply(const IVec3& face = kUp) {
+    return use_handlers::apply_use_transformation(fx.game(), kBlockUseToolsBlock, face);
+  }
 };
 
 TEST(ApplyUseTransformation, TillsAndWears) {
@@ -227,7 +190,7 @@ TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   t.fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());
   EXPECT_FALSE(t.apply());
   t.fx.hold("voxelmoor:iron_hoe");
-  EXPECT_FALSE(apply_use_transformation(t.fx.game(), kBlockUseToolsBlock, IVec3{1, 1, 0}));
+  EXPECT_FALSE(use_handlers::apply_use_transformation(t.fx.game(), kBlockUseToolsBlock, IVec3{1, 1, 0}));
   // A table with no entry.
   Tilling empty(TillingTables{
       {}, [](WorldTables& tables) { tables.tool_transformations[2] = Shared<BlockTransformer>::make(); }});
@@ -283,12 +246,12 @@ TEST(InteractionLootRoll, NamesWhatIsMissing) {
     t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
   };
   UseFixture fx({}, std::move(data));
-  EXPECT_EQ(testing::error_of(interaction_loot_roll(fx.game(), table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(fx.game(), table, ToolContext{}, LootBlockState{})),
             "world random sequences unavailable");
   testing::BlockGameData without = testing::use_data();
   without.tables = [](WorldTables& t) { t.block_loot_tables.reset(); };
   UseFixture bare({}, std::move(without));
-  EXPECT_EQ(testing::error_of(interaction_loot_roll(bare.game(), table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(bare.game(), table, ToolContext{}, LootBlockState{})),
             "block loot table unavailable");
 }
 

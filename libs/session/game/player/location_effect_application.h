@@ -35,18 +35,15 @@ namespace location_effects {
 // Mode 0 after the player's block changed, mode 1 once a tick for an equipment change.
 void apply_player_location_effects(LoadedGame& game, std::uint8_t mode);
 
-// The state at a world position, read in the game's loaded full chunks.
+// The state at a world position, read in the game's loaded full chunks, and its id, whose traits the
+// disk's fluid test reads.
 Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position);
+Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position);
 
 // Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
 // nothing.
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
 
-// location
-// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
-// runs every slot, mode 1 only the slots whose equipment changed.
-Result<LocationEffectOutcome> evaluate(const PlayerState& player, const WorldTables& installed, std::uint8_t mode,
-                                       LocationEffectInput& input);
 // Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
 // new inventory; changes nothing.
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,

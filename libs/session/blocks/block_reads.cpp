@@ -1,13 +1,11 @@
-#include "session/blocks/state_caches.h"
+#include "session/blocks/block_reads.h"
 
 #include "core/checked_position.h"
-#include "core/error.h"
-#include "gamedata/biomes.h"
-#include "session/blocks/block_reads.h"
 #include "session/blocks/leaves.h"
 #include "session/blocks/shared_queries.h"
 #include "session/residency/deferred_updates.h"
 #include "world/block_traits.h"
+#include "world/collision.h"
 
 namespace loam {
 namespace {
@@ -18,53 +16,6 @@ bool readable_drag(const BlockState& state) {
 }
 
 }  // namespace
-
-BlockState block_state_from_pairs(std::string_view name,
-                                  std::span<const std::pair<std::string_view, std::string_view>> pairs) {
-  BlockState state{std::string(name), {}};
-  for (const auto& [key, value] : pairs) state.properties.insert_or_assign(std::string(key), std::string(value));
-  return state;
-}
-
-std::optional<std::uint8_t> parse_u8(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
-}
-
-Rain rain_exposure_at(const RainQuery& query, const IVec3& offset) {
-  if (query.weather != Rain::Raining) return query.weather;
-  const std::optional<IVec3> pos = checked_add(query.base, offset);
-  if (!pos || query.world == nullptr) return Rain::Unknown;
-  const auto chunk_it = query.world->chunks.find(chunk_of(*pos));
-  if (chunk_it == query.world->chunks.end()) return Rain::Unknown;
-  const Chunk& chunk = *chunk_it->second;
-  if (!chunk.light_on || !query.surface) return Rain::Unknown;
-  const std::optional<std::uint8_t> sky = query.world->light_at(pos->x, pos->y, pos->z, 1);
-  if (!sky) return Rain::Unknown;
-  if (*sky != 15) return Rain::Dry;
-  if (query.heightmaps == nullptr) return Rain::Unknown;
-  const auto maps = query.heightmaps->find(chunk_of(*pos));
-  if (maps == query.heightmaps->end()) return Rain::Unknown;
-  const std::optional<std::int32_t> top = maps->second->top_y(HeightmapKind::MotionBlocking, pos->x, pos->z);
-  if (!top) return Rain::Unknown;
-  if (static_cast<std::int64_t>(pos->y) < static_cast<std::int64_t>(*top) + 1) return Rain::Dry;
-  const std::optional<std::string_view> biome = query.world->biome_at_unclamped(pos->x, pos->y, pos->z);
-  if (!biome || query.biomes == nullptr) return Rain::Unknown;
-  const auto climate = query.biomes->find(std::string(*biome));
-  if (climate == query.biomes->end()) return Rain::Unknown;
-  if (!climate->second.has_precipitation) return Rain::Dry;
-  if (query.precipitation_selector != 1) return Rain::Unknown;
-  return Biome::precipitation_at(climate->second, pos->x, pos->y, pos->z, query.dimension_parameter) == Precipitation::Rain
-             ? Rain::Raining
-             : Rain::Dry;
-}
 
 bool BlockReads::is_known_block(std::string_view name) const {
   const auto& ids = installed.blockstate_asset_ids;
