@@ -42,7 +42,7 @@ BlockState block_state_of_kind(BlockKind kind) {
 }
 
 std::optional<BlockKind> kind_of_block_state(const BlockState& state) {
-  if (block_traits::named_block(state.name) == NamedBlock::Air)
+  if (block_traits::is_named(state.name, NamedBlock::Air))
     return state.properties.empty() ? std::optional(BlockKind::air()) : std::nullopt;
   std::optional<BlockKind> kind = BlockKind::from_name(state.name);
   if (!kind) return std::nullopt;

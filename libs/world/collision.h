@@ -107,9 +107,7 @@ CollisionShape bottom_slab_shape();
 CollisionShape cauldron_shape();
 std::optional<CollisionShape> snow_outline(const BlockState& state);
 
-std::optional<CollisionShape> door_shape(const BlockState& state);
 std::optional<CollisionShape> door_shape(const BlockState& state, const BlockTraits& traits);
-std::optional<CollisionShape> trapdoor_shape(const BlockState& state);
 std::optional<CollisionShape> trapdoor_shape(const BlockState& state, const BlockTraits& traits);
 std::optional<CollisionShape> lever_shape(const BlockState& state);
 std::optional<CollisionShape> button_shape(const PropertyMap& properties);
@@ -121,7 +119,6 @@ CollisionShape wall_shape(const WallProps& wall, ShapeVariant variant);
 // The union of `boxes` as non-overlapping boxes grown greedily, listed by their first cell in a
 // y, then x, then z scan.
 CollisionShape merge_boxes(std::span<const ShapeBox> boxes);
-std::optional<CollisionShape> bed_shape(const BlockState& state);
 std::optional<CollisionShape> bed_shape(const BlockState& state, const BlockTraits& traits);
 std::optional<CollisionShape> straw_bed_shape(const PropertyMap& properties);
 std::optional<CollisionShape> stairs_shape(const PropertyMap& properties);

@@ -106,10 +106,6 @@ bool boxes_equal(std::span<const ShapeBox> a, std::span<const ShapeBox> b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-std::optional<CollisionShape> bed_shape(const BlockState& state) {
-  return bed_shape(state, block_traits::classify(state));
-}
-
 std::optional<CollisionShape> bed_shape(const BlockState& state, const BlockTraits& traits) {
   auto direction = bed_props(state, traits);
   if (!direction) return std::nullopt;
@@ -213,10 +209,6 @@ std::optional<CollisionShape> vine_outline(const PropertyMap& properties) {
 
 // ---- Doors, trapdoors, levers, buttons, fence gates and walls ----
 
-std::optional<CollisionShape> door_shape(const BlockState& state) {
-  return door_shape(state, block_traits::classify(state));
-}
-
 std::optional<CollisionShape> door_shape(const BlockState& state, const BlockTraits& traits) {
   const OptionalBool open = door_props(state, traits);
   if (!has_value(open)) return std::nullopt;
@@ -235,10 +227,6 @@ std::optional<CollisionShape> door_shape(const BlockState& state, const BlockTra
     }
   }
   return one(side_slab(side));
-}
-
-std::optional<CollisionShape> trapdoor_shape(const BlockState& state) {
-  return trapdoor_shape(state, block_traits::classify(state));
 }
 
 std::optional<CollisionShape> trapdoor_shape(const BlockState& state, const BlockTraits& traits) {

@@ -56,35 +56,31 @@ bool sequence_derivable(const CapturedSequences& random_sequences, const BlockLo
 
 }  // namespace
 
-bool is_wooden_fence_gate(std::string_view name) {
-  if (!block_traits::classify(name).has(BlockFlag::FenceGate)) return false;
-  const std::string_view stem = name.substr(0, name.size() - std::string_view("_fence_gate").size());
-  for (std::string_view planks : wood::kPlanksIds) {
-    if (planks.substr(0, planks.size() - std::string_view("_planks").size()) == stem) return true;
-  }
-  return false;
-}
+// "voxelmoor:<wood>_fence_gate" for a wood of the planks table.
+bool is_wooden_fence_gate(std::string_view name) { return block_traits::classify(name).is(WoodenFamily::FenceGate); }
 
-std::uint8_t support_class(std::string_view name) {
-  if (is_wooden_fence_gate(name)) return 1;
-  if (const BlockTraits traits = block_traits::classify(name);
-      traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) {
-    return 0;
-  }
+std::uint8_t support_class(std::string_view name) { return support_class(name, block_traits::classify(name)); }
+
+std::uint8_t support_class(std::string_view name, const BlockTraits& traits) {
+  if (traits.is(WoodenFamily::FenceGate)) return 1;
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) return 0;
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
   if (kind && kind->value != BlockKind::kNone && kind->is_present()) return 1;
   return 2;
 }
 
 std::uint8_t support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids) {
-  const std::uint8_t by_name = support_class(state.name);
-  if (by_name != 2) return by_name;
-  if (known_block_ids && (*known_block_ids)->contains(state.name))
-    return collision::is_slab_or_stairs(state) == OptionalBool::True ? 1 : 2;
-  return 2;
+  return support_class_of_state(state, block_traits::classify(state), known_block_ids);
 }
 
-bool may_hold_attachments(const BlockState& state) { return support_class(state.name) != 0; }
+std::uint8_t support_class_of_state(const BlockState& state, const BlockTraits& traits,
+                                    const std::optional<Shared<IdTextSet>>& known_block_ids) {
+  const std::uint8_t by_name = support_class(state.name, traits);
+  if (by_name != 2) return by_name;
+  if (known_block_ids && (*known_block_ids)->contains(state.name))
+    return collision::is_slab_or_stairs(state, traits) == OptionalBool::True ? 1 : 2;
+  return 2;
+}
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
   return banner_support_direction(state, block_traits::classify(state));
@@ -160,13 +156,15 @@ std::optional<BlockState> banner_placement_state(std::string_view item_id, float
 
 namespace attached_support {
 
-bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state, const BlockState& new_state,
+bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state,
+            const BlockTraits& old_traits, const BlockState& new_state, const BlockTraits& new_traits,
             bool with_updates) {
   const LoadedWorld& w = *plan.reads.world.world;
   // Every question below only reads, and the neighbours mostly share the changed block's chunk.
   FullChunkReader reads = plan.reads.full_chunk_reader();
-  const std::uint8_t new_class = support_class_of_state(new_state, plan.reads.installed.blockstate_asset_ids);
-  if ((old_state == nullptr || may_hold_attachments(*old_state)) && new_class != 1) {
+  const std::uint8_t new_class =
+      support_class_of_state(new_state, new_traits, plan.reads.installed.blockstate_asset_ids);
+  if ((old_state == nullptr || support_class(old_state->name, old_traits) != 0) && new_class != 1) {
     for (const IVec3& d : kBannerDirections) {
       const std::optional<IVec3> n = checked_add(position, d);
       if (!n) continue;
@@ -184,7 +182,7 @@ bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState*
     const BlockState* neighbour = w.state(id);
     if (!loaded || neighbour == nullptr) continue;
     if (ladder_support_direction(*neighbour) != negated(d)) continue;
-    if (collision::face_is_sturdy(new_state, d) == Sturdiness::Sturdy) continue;
+    if (collision::face_is_sturdy(new_state, new_traits, d) == Sturdiness::Sturdy) continue;
     if (!with_updates || !ladder_drop_possible(plan, *neighbour) || !ladder_chain_removable(plan, *n)) return false;
   }
   return true;

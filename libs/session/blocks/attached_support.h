@@ -19,8 +19,10 @@ enum class PlaceKind : std::uint8_t;
 bool is_wooden_fence_gate(std::string_view name);
 // 0 offers no support (air, cave air, void air, water, lava), 1 supports, 2 cannot tell.
 std::uint8_t support_class(std::string_view name);
+std::uint8_t support_class(std::string_view name, const BlockTraits& traits);
 std::uint8_t support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids);
-bool may_hold_attachments(const BlockState& state);
+std::uint8_t support_class_of_state(const BlockState& state, const BlockTraits& traits,
+                                    const std::optional<Shared<IdTextSet>>& known_block_ids);
 // The unit vector from a hanging block to the block that holds it.
 std::optional<IVec3> banner_support_direction(const BlockState& state);
 std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits);
@@ -41,7 +43,9 @@ namespace attached_support {
 
 // Whether a change at `position` may go ahead beside the banners and ladders that hang on the block:
 // without updates none may lose its hold, with them only those whose drops can be rolled.
-bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state, const BlockState& new_state,
+// The traits are those of the two states' ids; `old_traits` is unread without an old state.
+bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState* old_state,
+            const BlockTraits& old_traits, const BlockState& new_state, const BlockTraits& new_traits,
             bool with_updates);
 bool banner_drop_possible(const BlockPlanReads& plan, const IVec3& position, BlockStateId id);
 bool ladder_drop_possible(const BlockPlanReads& plan, const BlockState& ladder);

@@ -40,13 +40,26 @@ Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnT
   return block_traits::is_named(state.name, NamedBlock::BubbleColumn);
 }
 
-std::optional<bool> bubble_column_drag(const BlockState& state) {
-  if (!block_traits::is_named(state.name, NamedBlock::BubbleColumn)) return std::nullopt;
+namespace {
+
+std::optional<bool> drag_property(const BlockState& state) {
   const auto it = state.properties.find("drag");
   if (it == state.properties.end()) return std::nullopt;
   if (it->second == "true") return true;
   if (it->second == "false") return false;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> bubble_column_drag(const BlockState& state) {
+  if (!block_traits::is_named(state.name, NamedBlock::BubbleColumn)) return std::nullopt;
+  return drag_property(state);
+}
+
+std::optional<bool> bubble_column_drag(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::BubbleColumn)) return std::nullopt;
+  return drag_property(state);
 }
 
 Result<std::uint8_t> water_state_level(const BlockState& state) {

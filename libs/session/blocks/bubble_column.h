@@ -53,6 +53,7 @@ Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnT
 
 // "true" or "false" of a bubble column's "drag"; none otherwise.
 std::optional<bool> bubble_column_drag(const BlockState& state);
+std::optional<bool> bubble_column_drag(const BlockState& state, const BlockTraits& traits);
 // The level of a water state.
 Result<std::uint8_t> water_state_level(const BlockState& state);
 

@@ -35,13 +35,23 @@ Result<IVec3> neighbour_of(const IVec3& position, const IVec3& step) {
 }
 
 // The world's block at a local position, never the overlay's.
-Result<const BlockState*> world_state(const BlockReads& game, const IVec3& position) {
+// A block of the running world with the traits its id keeps.
+struct WorldBlock {
+  const BlockState* state = nullptr;
+  BlockTraits traits;
+};
+
+Result<WorldBlock> world_block(const BlockReads& game, const IVec3& position) {
   if (!world_from_local(game.world, position)) return fail("ice neighbor is unavailable");
   const auto [loaded, id] = game.full_chunk_block_at(position);
   if (!loaded) return fail("ice neighbor is unavailable");
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return fail("ice neighbor state is unavailable");
-  return state;
+  return WorldBlock{state, game.world.world->traits(id)};
+}
+
+Result<const BlockState*> world_state(const BlockReads& game, const IVec3& position) {
+  return LOAM_TRY(world_block(game, position)).state;
 }
 
 Result<std::uint8_t> frosted_ice_age(const BlockState& state) {
@@ -81,9 +91,9 @@ Result<void> IceStaging::push(IceChange next) {
 
 Result<Staged> IceStaging::frosted_ice_at(const IVec3& position) const {
   if (const auto it = overlay.find(position); it != overlay.end()) return it->second;
-  const BlockState* state = LOAM_TRY(world_state(game, position));
-  if (!block_traits::is_named(state->name, NamedBlock::FrostedIce)) return Staged{};
-  return Staged{true, LOAM_TRY(frosted_ice_age(*state))};
+  const WorldBlock block = LOAM_TRY(world_block(game, position));
+  if (!block.traits.is(NamedBlock::FrostedIce)) return Staged{};
+  return Staged{true, LOAM_TRY(frosted_ice_age(*block.state))};
 }
 
 Result<std::string> IceStaging::block_name_at(const IVec3& position) const {
@@ -97,8 +107,8 @@ Result<std::string> IceStaging::block_name_at(const IVec3& position) const {
 
 Result<bool> IceStaging::is_water_source_at(const IVec3& position) const {
   if (overlay.contains(position)) return melted_water.contains(position);
-  const BlockState* state = LOAM_TRY(world_state(game, position));
-  if (!block_traits::is_named(state->name, NamedBlock::Water)) return false;
+  const auto [state, traits] = LOAM_TRY(world_block(game, position));
+  if (!traits.is(NamedBlock::Water)) return false;
   const Result<FluidState> fluid = state->fluid_state();
   if (!fluid || fluid->fluid == FluidState::Fluid::None) return fail("water state is unavailable");
   return fluid->source;
@@ -123,13 +133,13 @@ Result<void> IceStaging::check_neighbours(const IVec3& position) const {
   for (const IVec3& step : kWalkOrder) {
     const IVec3 n = LOAM_TRY(neighbour_of(position, step));
     if (overlay.contains(n)) continue;
-    const BlockState* state = LOAM_TRY(world_state(game, n));
-    if (frosted_ice::is_inert_block(*state)) continue;
-    if (block_traits::is_named(state->name, NamedBlock::FrostedIce)) {
+    const auto [state, traits] = LOAM_TRY(world_block(game, n));
+    if (frosted_ice::is_inert_block(*state, traits)) continue;
+    if (traits.is(NamedBlock::FrostedIce)) {
       LOAM_TRY(frosted_ice_age(*state));
       continue;
     }
-    if (block_traits::is_named(state->name, NamedBlock::Water)) {
+    if (traits.is(NamedBlock::Water)) {
       const Result<FluidState> fluid = state->fluid_state();
       if (state->properties.size() != 1 || !fluid || fluid->fluid == FluidState::Fluid::None)
         return fail("unsupported water state beside ice");
@@ -164,7 +174,11 @@ Result<void> IceStaging::set_frosted_ice_age(const IVec3& position, std::uint8_t
 
 namespace frosted_ice {
 
-bool is_inert_block(const BlockState& state) { return state.properties.empty() && block_traits::classify(state).inert; }
+bool is_inert_block(const BlockState& state) { return is_inert_block(state, block_traits::classify(state)); }
+
+bool is_inert_block(const BlockState& state, const BlockTraits& traits) {
+  return state.properties.empty() && traits.inert;
+}
 
 Result<std::uint8_t> ice_light_check(const IceStaging& staging, const IVec3& position) {
   const IceReads& game = staging.game;

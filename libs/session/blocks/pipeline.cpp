@@ -75,7 +75,9 @@ BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId
   if (new_state == nullptr) return {};
   const BlockState* old_state = had_section ? w.state(old_raw) : nullptr;
   if (!replace_banner && old_state != nullptr && collision::banner_props(*old_state, w.traits(old_raw))) return {};
-  if (!attached_support::allows(plan, position, old_state, *new_state, with_updates)) return {};
+  const BlockTraits old_traits = old_state != nullptr ? w.traits(old_raw) : BlockTraits{};
+  if (!attached_support::allows(plan, position, old_state, old_traits, *new_state, w.traits(new_id), with_updates))
+    return {};
 
   BlockChange change;
   change.new_state = *new_state;

@@ -194,7 +194,7 @@ class CellReader {
     if (state == nullptr) return 0;
     std::uint8_t kind = kKnown;
     if (is_plain_block(*state)) kind |= kPlain;
-    if (block_traits::is_air(state->name)) kind |= kAir;
+    if (world_.traits(id).has(BlockFlag::Air)) kind |= kAir;
     if (id >= kinds.size()) kinds.resize(std::max<std::size_t>(id + 1, world_.block_states.size()), 0);
     kinds[id] = kind;
     return kind & (kPlain | kAir);

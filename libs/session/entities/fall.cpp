@@ -37,7 +37,11 @@ Result<double> fall_attribute(const PlayerDamageContext& context, const Attribut
 }  // namespace
 
 std::optional<std::string> fall_sound_for_block(std::string_view block_id) {
-  switch (block_traits::classify(block_id).fall_sound) {
+  return fall_sound_for_block(block_traits::classify(block_id));
+}
+
+std::optional<std::string> fall_sound_for_block(const BlockTraits& traits) {
+  switch (traits.fall_sound) {
     case FallSound::None: return std::nullopt;
     case FallSound::Stone: return "block.stone.fall";
     case FallSound::Gravel: return "block.gravel.fall";

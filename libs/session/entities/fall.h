@@ -36,6 +36,7 @@ struct LandingRule {
 
 // The fall sound of the block's sound group, or none.
 std::optional<std::string> fall_sound_for_block(std::string_view block_id);
+std::optional<std::string> fall_sound_for_block(const BlockTraits& traits);
 
 namespace fall {
 

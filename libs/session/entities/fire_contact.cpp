@@ -38,12 +38,13 @@ struct Recognised {
 };
 
 // None when the block cannot be recognised at all (which ends the scan); kind 255 when it is not listed.
-// `block` is the state's named block, as the registry's traits keep it.
-std::optional<Recognised> recognise(const BlockState& state, NamedBlock block, Scan scan) {
+// `traits` are the state's, as the registry keeps them.
+std::optional<Recognised> recognise(const BlockState& state, const BlockTraits& traits, Scan scan) {
   constexpr Recognised kNotListed{255, 0};
+  const NamedBlock block = traits.kind;
   if (scan == Scan::BubbleColumns) {
     if (block != NamedBlock::BubbleColumn) return kNotListed;
-    const OptionalBool drag = fluid::bubble_column_drag(state);
+    const OptionalBool drag = fluid::bubble_column_drag(state, traits);
     if (drag == OptionalBool::None) return std::nullopt;
     return Recognised{3, static_cast<std::uint8_t>(drag == OptionalBool::True ? 1 : 0)};
   }
@@ -128,7 +129,7 @@ std::optional<std::vector<PathContact>> scan(const Aabb& box, const DVec3& displ
           const BlockState* state = id ? world.world->state(*id) : nullptr;
           if (state == nullptr) return std::nullopt;
           // The registry's traits name the block without a lookup of its name for every cell swept.
-          const std::optional<Recognised> what = recognise(*state, world.world->traits(*id).kind, kind);
+          const std::optional<Recognised> what = recognise(*state, world.world->traits(*id), kind);
           if (!what) return std::nullopt;
           if (what->kind == 255) continue;
           found.push_back(PathContact{hit.t, cell, step.index, what->kind, what->variant});

@@ -420,7 +420,8 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
         double vy = 0.0;
         if (saved && item.on_ground && below && item.motion[1] < -0.04) {
           const std::optional<bool> suppressed = world.suppresses_bounce(*below);
-          const float f = world.bounce_factor(below->name) * 0.8f;
+          // The player's landing rule: an item bounces off a shelf mushroom as the player does.
+          const float f = block_bounce_factor(below->traits) * 0.8f;
           if (suppressed && !*suppressed && f > 0.0f) {
             const double t = m[1] / item.motion[1];
             vy = (t * 0.04 - item.motion[1]) * (1.0 - 0.019999980926513672 * t) * static_cast<double>(f);
@@ -431,8 +432,8 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       // 18
       double friction = kAirFriction;
       if (item.on_ground) {
-        friction =
-            !saved || !below ? kDefaultGroundFriction : static_cast<double>(world.slipperiness(below->name) * 0.98f);
+        friction = !saved || !below ? kDefaultGroundFriction
+                                    : static_cast<double>(items::block_slipperiness(below->traits) * 0.98f);
       }
       item.last_move = LastMove{item.previous_position, m, v};
       // 19
@@ -597,11 +598,6 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 }
 
 }  // namespace
-
-// The player's landing rule: an item bounces off a shelf mushroom as the player does.
-float EntityWorld::bounce_factor(std::string_view name) { return block_bounce_factor(name); }
-
-float EntityWorld::slipperiness(std::string_view name) { return items::block_slipperiness(name); }
 
 Result<std::uint8_t> EntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
                                                     std::string_view damage_type) {

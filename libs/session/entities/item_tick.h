@@ -58,8 +58,6 @@ class EntityWorld {
   virtual std::optional<EntityBlock> block_at(const IVec3&) { return std::nullopt; }
   // Whether the block is one of "voxelmoor:suppresses_bounce"; none while that tag is unavailable.
   virtual std::optional<bool> suppresses_bounce(const EntityBlock&) { return std::nullopt; }
-  virtual float bounce_factor(std::string_view name);
-  virtual float slipperiness(std::string_view name);
   // The bubble columns the move meets; none when they cannot be evaluated.
   virtual std::optional<std::vector<BubbleContact>> bubble_columns(const Aabb&, const DVec3& /*movement*/,
                                                                    const DVec3& /*requested*/) {

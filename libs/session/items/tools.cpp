@@ -504,18 +504,5 @@ float progress_per_tick(const BlockMiningClass& c, float speed, bool correct_for
   return correct_for_drops ? s / hardness / 30.0f : s / hardness / 100.0f;
 }
 
-float block_speed_factor(std::string_view at_feet, std::string_view below_feet, double movement_efficiency) {
-  const auto slow = [](std::string_view id) {
-    return block_traits::is_named(id, NamedBlock::SoulSand) || block_traits::is_named(id, NamedBlock::HoneyBlock);
-  };
-  float f = 1.0f;
-  if (block_traits::is_named(at_feet, NamedBlock::Water) || block_traits::is_named(at_feet, NamedBlock::BubbleColumn)) {
-    f = 1.0f;
-  } else if (slow(at_feet) || slow(below_feet)) {
-    f = 0.4f;
-  }
-  return static_cast<float>((1.0 - f) * movement_efficiency + f);
-}
-
 }  // namespace tools
 }  // namespace loam

@@ -66,7 +66,5 @@ std::optional<ToolEvaluation> evaluate_tool_rules(const ToolComponent& tool,
 float progress_per_tick(const BlockMiningClass& mining_class, float speed, bool correct_for_drops,
                         const MiningParams& params);
 
-float block_speed_factor(std::string_view at_feet, std::string_view below_feet, double movement_efficiency);
-
 }  // namespace tools
 }  // namespace loam

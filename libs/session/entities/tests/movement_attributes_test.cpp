@@ -21,6 +21,8 @@ TEST(BlockFactors, BounceAndSpeed) {
   EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:air", 1.0), 1.0f);
   EXPECT_EQ(block_speed_factor("voxelmoor:water", "voxelmoor:soul_sand", 0.0), 1.0f) << "the water at the feet decides";
   EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:air", 0.5), 0.4f + 0.6f * 0.5f);
+  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 0.0), 0.4f);
+  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 1.0), 1.0f);
 }
 
 TEST(LandingBounce, SlimeReflectsBedsSoftenAndSneakingLandsFlat) {

@@ -172,13 +172,14 @@ SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& c, const IVe
 
 SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p, float yaw) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockState* bed = LOAM_TRY(state_at(c, p));
-  if (!is_respawn_bed_name(bed->name)) return Found{};
+  const BlockStateId bed_id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockState* bed = c.game.world.world->state(bed_id);
+  if (!is_respawn_bed(c.game.world.world->traits(bed_id))) return Found{};
   const std::string* facing_text = find_property(bed->properties, "facing");
   const auto steps = facing_and_clockwise(facing_text ? std::string_view(*facing_text) : std::string_view{});
   if (!steps) return spawn_fail("bed facing is missing or invalid");
-  const BlockState* below = LOAM_TRY(state_at(c, IVec3{p.x, p.y - 1, p.z}));
-  const bool bunk = is_respawn_bed_name(below->name);
+  const BlockStateId below = LOAM_TRY(respawn_block_state_at(c.game, c.registry, IVec3{p.x, p.y - 1, p.z}));
+  const bool bunk = is_respawn_bed(c.game.world.world->traits(below));
 
   const auto [f, clockwise] = *steps;
   const std::uint32_t index = sine_table::index_of_f64(static_cast<double>(yaw * 0.017453292f));

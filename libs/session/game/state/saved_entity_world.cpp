@@ -505,8 +505,6 @@ std::optional<bool> SavedEntityWorld::suppresses_bounce(const EntityBlock& block
   return *in;
 }
 
-float SavedEntityWorld::slipperiness(std::string_view name) { return items::block_slipperiness(name); }
-
 std::optional<std::vector<BubbleContact>> SavedEntityWorld::bubble_columns(const Aabb& box, const DVec3& movement,
                                                                            const DVec3& requested) {
   cursor();

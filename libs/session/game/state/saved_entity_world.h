@@ -31,7 +31,6 @@ class SavedEntityWorld final : public EntityWorld {
                                                           const DVec3& requested) override;
   std::optional<EntityBlock> block_at(const IVec3& position) override;
   std::optional<bool> suppresses_bounce(const EntityBlock& block) override;
-  float slipperiness(std::string_view name) override;
   std::optional<std::vector<BubbleContact>> bubble_columns(const Aabb& box, const DVec3& movement,
                                                            const DVec3& requested) override;
   void note_bubble_column_contact() override;

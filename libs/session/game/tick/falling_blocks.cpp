@@ -23,8 +23,8 @@
 namespace loam::falling_blocks {
 namespace {
 
-std::optional<bool> falling_block_replaces(std::string_view name) {
-  const std::uint8_t answer = replaceable_by_name(name);
+std::optional<bool> falling_block_replaces(const BlockTraits& traits) {
+  const std::uint8_t answer = replaceable_by_name(traits);
   if (answer == kUndecided) return std::nullopt;
   return answer == kAnswerYes;
 }
@@ -88,8 +88,8 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
         if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
         const BlockState* state = game.world.world->state(id);
         if (!state) return false;
-        const bool plain = game.world.world->traits(id).has(BlockFlag::FluidBlock);
-        if (!plain && !bubble_column_drag(*state)) return false;
+        const BlockTraits traits = game.world.world->traits(id);
+        if (!traits.has(BlockFlag::FluidBlock) && !bubble_column_drag(*state, traits)) return false;
       }
     }
   }
@@ -109,7 +109,7 @@ bool replaceable(const LoadedGame& game, BlockStateId id) {
     const auto it = state->properties.find("layers");
     return it != state->properties.end() && it->second == "1";
   }
-  if (const std::optional<bool> by_name = falling_block_replaces(state->name)) return *by_name;
+  if (const std::optional<bool> by_name = falling_block_replaces(traits)) return *by_name;
   return id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id] ||
          game.states.collision_shapes[id]->empty();
 }

@@ -110,7 +110,7 @@ void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
       BlockStateId below_id = 0;
       const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
       if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
-        if (std::optional<std::string> sound = loam::fall_sound_for_block(below->name)) {
+        if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game, below_id))) {
           bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, game.player.position),
                                           std::move(*sound), 0.5f, 0.75f);
         }

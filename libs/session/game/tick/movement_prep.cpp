@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/sine_table.h"
+#include "session/entities/item_drops.h"
 #include "session/game/player/breathing.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -11,15 +12,6 @@
 #include "world/movement.h"
 
 namespace loam::movement_prep {
-
-float slipperiness_of(std::string_view name) { return slipperiness_of(block_traits::named_block(name)); }
-
-float slipperiness_of(NamedBlock kind) {
-  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
-  if (kind == NamedBlock::BlueIce) return 0.989f;
-  if (kind == NamedBlock::SlimeBlock) return 0.8f;
-  return 0.6f;
-}
 
 float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier) {
   const float boost = jump_boost ? 0.1f * static_cast<float>(amplifier + 1) : 0.0f;
@@ -128,7 +120,7 @@ void slipperiness(LoadedGame& game) {
   float value = 0.6f;
   if (const std::optional<IVec3> under = block_under(game)) {
     const auto [loaded, id] = full_chunk_block_at(game, *under);
-    if (loaded) value = slipperiness_of(game.world.world->traits(id).kind);
+    if (loaded) value = items::block_slipperiness(game.world.world->traits(id));
   }
   game.player_phases.travel.slipperiness = value;
 }

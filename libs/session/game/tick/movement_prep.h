@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-
-#include "world/block_traits.h"
 
 namespace loam {
 
@@ -11,9 +8,6 @@ struct LoadedGame;
 
 namespace movement_prep {
 
-// How slippery a block is to walk on: ice, blue ice, slime, everything else.
-float slipperiness_of(std::string_view block_name);
-float slipperiness_of(NamedBlock kind);
 // The jump's starting speed: the jump strength times the block's factor, plus the jump boost.
 float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier);
 

@@ -247,8 +247,6 @@ bool rebuild(LoadedGame& game) {
 
 }  // namespace
 
-RandomTickClass classify(const BlockState& state) { return classify(state, block_traits::classify(state)); }
-
 RandomTickClass classify(const BlockState& state, const BlockTraits& traits) {
   const auto only = [&](const char* key) { return state.properties.size() == 1 && state.properties.contains(key); };
   if (traits.is(BlockGroup::RedstoneOre) && only("lit"))

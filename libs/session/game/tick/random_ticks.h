@@ -49,8 +49,7 @@ constexpr IVec3 drawn_cell(std::uint32_t state) {
           static_cast<std::int32_t>((v >> 8) & 15)};
 }
 
-RandomTickClass classify(const BlockState& state);
-// The same, with the traits the registry keeps beside the state.
+// A state's class in the work list, by the traits the registry keeps beside it.
 RandomTickClass classify(const BlockState& state, const BlockTraits& traits);
 
 // Scans a section's 4096 cells into an index.

@@ -124,7 +124,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     return TickOutcome::Deferred;
   }
   const bool column = tick.payload.variant == 1;
-  if (!block_tick_kinds::traits_at(game, at).is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
+  const BlockTraits traits = block_tick_kinds::traits_at(game, at);
+  if (!traits.is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
@@ -136,8 +137,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   const BlockState current = *state;
   Result<void> staged;
   if (column) {
-    staged = bubble_column_drag(current) ? bubble_column::column_tick(staging, relative, *tags)
-                                         : Result<void>(fail("unsupported bubble column state"));
+    staged = bubble_column_drag(current, traits) ? bubble_column::column_tick(staging, relative, *tags)
+                                                 : Result<void>(fail("unsupported bubble column state"));
   } else {
     const Result<std::uint8_t> level = water_state_level(current);
     staged = level ? bubble_column::water_tick(staging, relative, current, *tags)

@@ -305,12 +305,5 @@ TEST(MiningState, ChangingTargetOrStackStartsOver) {
   EXPECT_FALSE(state.breaking());
 }
 
-TEST(Tools, BlockSpeedFactor) {
-  EXPECT_EQ(tools::block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 0.0), 0.4f);
-  EXPECT_EQ(tools::block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 1.0), 1.0f);
-  EXPECT_EQ(tools::block_speed_factor("voxelmoor:air", "voxelmoor:honey_block", 0.0), 0.4f);
-  EXPECT_EQ(tools::block_speed_factor("voxelmoor:water", "voxelmoor:soul_sand", 0.0), 1.0f);
-}
-
 }  // namespace
 }  // namespace loam

@@ -231,15 +231,25 @@ TEST(RandomTicks, LeavesDecayByTheirPropertiesAndLeaveWaterWhenWaterlogged) {
 }
 
 TEST(RandomTicks, CropsStopBeingCandidatesAtTheirMaximumAge) {
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:beetroots", {{"age", "2"}})), RandomTickClass::GrowingCrop);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:beetroots", {{"age", "3"}})), RandomTickClass::None);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:carrots", {{"age", "6"}})), RandomTickClass::GrowingCrop);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:wheat", {{"age", "7"}})), RandomTickClass::None);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:redstone_ore", {{"lit", "true"}})),
-            RandomTickClass::LitRedstoneOre);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:redstone_ore", {{"lit", "false"}})), RandomTickClass::None);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:farmland", {{"moisture", "7"}})), RandomTickClass::WetFarmland);
-  EXPECT_EQ(random_ticks::classify(block("voxelmoor:farmland", {{"moisture", "3"}})), RandomTickClass::DryFarmland);
+  // Classified as the work list is built: by the traits the registry keeps beside each interned state.
+  const struct {
+    BlockState state;
+    RandomTickClass expected;
+  } cases[] = {
+      {block("voxelmoor:beetroots", {{"age", "2"}}), RandomTickClass::GrowingCrop},
+      {block("voxelmoor:beetroots", {{"age", "3"}}), RandomTickClass::None},
+      {block("voxelmoor:carrots", {{"age", "6"}}), RandomTickClass::GrowingCrop},
+      {block("voxelmoor:wheat", {{"age", "7"}}), RandomTickClass::None},
+      {block("voxelmoor:redstone_ore", {{"lit", "true"}}), RandomTickClass::LitRedstoneOre},
+      {block("voxelmoor:redstone_ore", {{"lit", "false"}}), RandomTickClass::None},
+      {block("voxelmoor:farmland", {{"moisture", "7"}}), RandomTickClass::WetFarmland},
+      {block("voxelmoor:farmland", {{"moisture", "3"}}), RandomTickClass::DryFarmland},
+  };
+  BlockStateRegistry registry;
+  for (const auto& c : cases) {
+    const BlockStateId id = registry.intern(c.state);
+    EXPECT_EQ(random_ticks::classify(*registry.get(id), registry.traits(id)), c.expected) << c.state.name;
+  }
 }
 
 TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges) {
