@@ -233,6 +233,25 @@ TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
   }
 }
 
+// An effect hidden under a stronger one keeps counting while it waits, as in the saved world.
+TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
+  Session s = Session::new_demo();
+  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
+  s.status_effects_step();
+  s.status_effects_step();
+  ASSERT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
+  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->duration, 3);
+}
+
+// The demo reads the hunger amplifier whole where the saved world keeps its five bits.
+TEST(DemoSurvival, HungerTakesItsWholeAmplifierByte) {
+  Session s = Session::new_demo();
+  s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
+  s.status_effects_step();
+  EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.005f * 41.0f);
+}
+
 TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
   Session s = Session::new_demo();
   const ResourceId key{"voxelmoor", "effect.jump_boost"};
