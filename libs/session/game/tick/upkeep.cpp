@@ -199,11 +199,7 @@ void run(LoadedGame& game) {
   close_screen_out_of_reach(game);
   chest_access::close_chest(game);
 
-  const Shared<PlayerInventory> before = game.inventory;
-  entity_ticks::tick_items(game, true, entity_rain_state(game.restores));
-  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
-  const bool alive = game.survival.death.state == kDeathStateAlive;
-  (void)tick_experience_orbs(game, alive);
+  entity_ticks::run_saved(game, game.survival.death.state == kDeathStateAlive, entity_rain_state(game.restores));
 
   if (game.survival.death.state == kDeathStateAlive) {
     item_use_phase::tick(game);
