@@ -181,7 +181,7 @@ void Session::landing_step(const DVec3& moved) {
   }
   const double fallen = s.fall_distance;
   const Shared<PlayerInventory> before = inventory;
-  Result<FallDamage> fall = hooks.fall_damage ? hooks.fall_damage(*this) : apply_fall_damage(*this);
+  Result<FallDamage> fall = apply_fall_damage(*this);
   if (!fall) {
     write_step_error("player fall damage: ", fall.error());
   } else {

@@ -164,12 +164,11 @@ struct Session;
 AttackCooldown demo_attack_cooldown();
 
 // The few rule answers a test scripts because the demo world's own blocks and data never give them
-// (a hurt that fails, a tool rule an ore does not have, a fall of exactly so much damage). An empty
+// (a hurt that fails, a tool rule an ore does not have). An empty
 // member runs the game's own rule; the game never fills one.
 struct DemoRuleHooks {
   std::function<Result<DemoHurt>(Session&, float amount, std::string_view damage_type)> hurt;
   std::function<Result<bool>(std::string_view tag, std::string_view damage_type)> damage_type_has_tag;
-  std::function<Result<FallDamage>(Session&)> fall_damage;
   // Breaking progress: a start (`starting`, which may break at once) or a tick.
   std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;
   std::function<std::optional<MiningRule>(std::string_view block_id)> mining_rule;

@@ -194,7 +194,8 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
   for (const auto& [damage, first] : std::vector<std::pair<float, std::string>>{{3.0f, "entity.player.small_fall"},
                                                                                 {20.0f, "entity.player.big_fall"}}) {
     Session s = Session::new_demo();
-    s.hooks.fall_damage = testing::fall_taking(damage);
+    // 0.5 past the safe fall distance: the multiplier makes it `damage` points.
+    s.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
     s.on_ground = true;
     s.survival.fall_distance = 3.5;
     s.landing_step(DVec3{0.0, 0.0, 0.0});
