@@ -6,6 +6,7 @@
 #include "session/entities/fall.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
+#include "session/game/tick/travel_phase.h"
 
 namespace loam {
 namespace {
@@ -44,6 +45,27 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   if (result.damage_type) out.damage_type = *result.damage_type;
   return out;
 }
+
+// The demo player's move: a spectator flies off the ground it stood on (the travel itself then
+// leaves it), and the demo world has no fluids to tire a swimmer.
+class DemoMove final : public travel_phase::MoveTarget {
+ public:
+  DemoMove(Session& session, const DemoTravelRequest& request) : session_(session), request_(request) {}
+
+  std::array<double, 3> position() const override { return session_.position; }
+  TravelResult travel() override { return travel::demo_travel(session_, request_); }
+  std::uint8_t game_mode() const override { return session_.game_mode; }
+  bool sprinting() const override { return session_.movement.sprinting != 0; }
+  bool on_ground() const override { return session_.on_ground; }
+  travel_phase::MoveFluids fluids() const override { return {}; }
+  void add_walk(float distance) override { session_.view.current_walk += distance; }
+  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival, amount); }
+  void stop_flying() override { session_.flying = false; }
+
+ private:
+  Session& session_;
+  const DemoTravelRequest& request_;
+};
 
 }  // namespace
 
@@ -148,15 +170,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     request.gravity = 0.08;
     request.slow_falling = slow_falling;
   }
-  const DVec3 moved = travel::demo_travel(*this, request);
-  if (spectator()) on_ground = false;
-  const double distance = std::sqrt(moved[0] * moved[0] + moved[2] * moved[2]);
-  view.current_walk += static_cast<float>(distance * 0.6);
-  if (!creative() && !spectator() && movement.sprinting != 0 && on_ground) {
-    const auto d = static_cast<std::int64_t>(std::llround(distance * 100.0));
-    if (d >= 1) add_exhaustion(s, static_cast<float>(d) * 0.1f * 0.01f);
-  }
-  if (on_ground && !spectator()) flying = false;
+  DemoMove mover(*this, request);
+  travel_phase::move(mover, travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 void Session::landing_step(const DVec3& moved) {
