@@ -12,6 +12,7 @@
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
@@ -88,6 +89,32 @@ void refresh_jump_boost(Session& s) {
   fall::refresh_jump_boost_modifier(
       PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
 }
+
+// The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
+// remainders thrown as from a screen.
+class DemoConsume final : public survival::ConsumeTarget {
+ public:
+  explicit DemoConsume(Session& session) : session_(session) {}
+
+  Lcg48Random& random() override { return session_.randoms[0]; }
+  ConsumeParticleSink& particles() override {
+    if (!particles_) particles_.emplace(session_);
+    return *particles_;
+  }
+  void play(const ConsumeSound& sound) override {
+    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound.sound, sound.volume, sound.pitch);
+  }
+  void apply(const ItemUseEvent& event) override {
+    const bool jump_before = session_.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+    item_use_phase::apply_event_to_effects(session_.effects, session_.breathing, event);
+    if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
+  }
+  void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
+
+ private:
+  Session& session_;
+  std::optional<DemoParticles> particles_;
+};
 
 // The demo player's answers to the shared effect steps.
 class DemoEffects final : public status_effects::EffectTarget {
@@ -254,22 +281,8 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
-  if (!events.empty()) {
-    DemoParticles particles(*this);
-    for (const ItemUseEvent& event : events) {
-      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, randoms[0], &particles);
-      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
-        if (sound) bounded_sound_queue::push_static(sound_events, position, sound->sound, sound->volume, sound->pitch);
-      }
-      if (!outcome.apply) continue;
-      const bool jump_before = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-      item_use_phase::apply_event_to_effects(effects, breathing, event);
-      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
-    }
-  }
-  std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
-  for (ItemStack& stack : stacks) throw_item_from_player(std::move(stack), true);
+  DemoConsume target(*this);
+  survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
 }
 
 HealthAndFood Session::vitals() const {
