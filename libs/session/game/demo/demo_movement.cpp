@@ -7,6 +7,7 @@
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/travel_phase.h"
+#include "session/game/tick/upkeep.h"
 
 namespace loam {
 namespace {
@@ -216,17 +217,9 @@ void Session::landing_step(const DVec3& moved) {
 }
 
 void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
-  if (spectator()) {
-    pose = 0;
-  } else if (movement.sneak == 0 && box_free(1.8)) {
-    pose = 0;
-  } else if (movement.sneak != 0 && flying && box_free(1.8)) {
-    pose = 0;
-  } else if (box_free(1.5)) {
-    pose = 1;
-  } else if (box_free(0.6)) {
-    pose = 2;
-  }
+  // The demo world has no water to swim in.
+  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
+                           {box_free(1.8), box_free(1.5), box_free(0.6)});
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
   view.previous_position = view.current_position;
   view.current_position = position;
