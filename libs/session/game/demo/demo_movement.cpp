@@ -221,13 +221,9 @@ void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
   pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
                            {box_free(1.8), box_free(1.5), box_free(0.6)});
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
-  view.previous_position = view.current_position;
-  view.current_position = position;
-  view.previous_eye_height = view.current_eye_height;
-  view.current_eye_height += (eye_height_of_pose(start_pose) - view.current_eye_height) * 0.5f;
-  view.previous_fov = view.current_fov;
-  const float target = 1.0f + ((start_speed / 0.1f + 1.0f) * 0.5f * (flying ? 1.1f : 1.0f) - 1.0f) * fov_effect_scale;
-  view.current_fov = std::clamp(view.current_fov + (target - view.current_fov) * 0.5f, 0.1f, 1.5f);
+  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
+  // clamp answers as its own did.
+  upkeep::step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 }  // namespace loam
