@@ -6,6 +6,8 @@
 #include "session/entities/fall.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
+#include "session/game/tick/travel_phase.h"
+#include "session/game/tick/upkeep.h"
 
 namespace loam {
 namespace {
@@ -44,6 +46,27 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   if (result.damage_type) out.damage_type = *result.damage_type;
   return out;
 }
+
+// The demo player's move: a spectator flies off the ground it stood on (the travel itself then
+// leaves it), and the demo world has no fluids to tire a swimmer.
+class DemoMove final : public travel_phase::MoveTarget {
+ public:
+  DemoMove(Session& session, const DemoTravelRequest& request) : session_(session), request_(request) {}
+
+  std::array<double, 3> position() const override { return session_.position; }
+  TravelResult travel() override { return travel::demo_travel(session_, request_); }
+  std::uint8_t game_mode() const override { return session_.game_mode; }
+  bool sprinting() const override { return session_.movement.sprinting != 0; }
+  bool on_ground() const override { return session_.on_ground; }
+  travel_phase::MoveFluids fluids() const override { return {}; }
+  void add_walk(float distance) override { session_.view.current_walk += distance; }
+  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival, amount); }
+  void stop_flying() override { session_.flying = false; }
+
+ private:
+  Session& session_;
+  const DemoTravelRequest& request_;
+};
 
 }  // namespace
 
@@ -148,15 +171,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     request.gravity = 0.08;
     request.slow_falling = slow_falling;
   }
-  const DVec3 moved = travel::demo_travel(*this, request);
-  if (spectator()) on_ground = false;
-  const double distance = std::sqrt(moved[0] * moved[0] + moved[2] * moved[2]);
-  view.current_walk += static_cast<float>(distance * 0.6);
-  if (!creative() && !spectator() && movement.sprinting != 0 && on_ground) {
-    const auto d = static_cast<std::int64_t>(std::llround(distance * 100.0));
-    if (d >= 1) add_exhaustion(s, static_cast<float>(d) * 0.1f * 0.01f);
-  }
-  if (on_ground && !spectator()) flying = false;
+  DemoMove mover(*this, request);
+  travel_phase::move(mover, travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 void Session::landing_step(const DVec3& moved) {
@@ -181,7 +197,7 @@ void Session::landing_step(const DVec3& moved) {
   }
   const double fallen = s.fall_distance;
   const Shared<PlayerInventory> before = inventory;
-  Result<FallDamage> fall = hooks.fall_damage ? hooks.fall_damage(*this) : apply_fall_damage(*this);
+  Result<FallDamage> fall = apply_fall_damage(*this);
   if (!fall) {
     write_step_error("player fall damage: ", fall.error());
   } else {
@@ -201,25 +217,13 @@ void Session::landing_step(const DVec3& moved) {
 }
 
 void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
-  if (spectator()) {
-    pose = 0;
-  } else if (movement.sneak == 0 && box_free(1.8)) {
-    pose = 0;
-  } else if (movement.sneak != 0 && flying && box_free(1.8)) {
-    pose = 0;
-  } else if (box_free(1.5)) {
-    pose = 1;
-  } else if (box_free(0.6)) {
-    pose = 2;
-  }
+  // The demo world has no water to swim in.
+  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
+                           {box_free(1.8), box_free(1.5), box_free(0.6)});
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
-  view.previous_position = view.current_position;
-  view.current_position = position;
-  view.previous_eye_height = view.current_eye_height;
-  view.current_eye_height += (eye_height_of_pose(start_pose) - view.current_eye_height) * 0.5f;
-  view.previous_fov = view.current_fov;
-  const float target = 1.0f + ((start_speed / 0.1f + 1.0f) * 0.5f * (flying ? 1.1f : 1.0f) - 1.0f) * fov_effect_scale;
-  view.current_fov = std::clamp(view.current_fov + (target - view.current_fov) * 0.5f, 0.1f, 1.5f);
+  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
+  // clamp answers as its own did.
+  upkeep::step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 }  // namespace loam

@@ -12,16 +12,14 @@
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/player_survival.h"
+#include "session/game/tick/status_effects.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
 namespace loam {
 namespace {
 
-constexpr std::size_t kPoison = static_cast<std::size_t>(EffectSlotId::Poison);
-constexpr std::size_t kRegeneration = static_cast<std::size_t>(EffectSlotId::Regeneration);
-constexpr std::size_t kHunger = static_cast<std::size_t>(EffectSlotId::Hunger);
-constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
 constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
 
@@ -39,22 +37,6 @@ Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view dam
   session.survival.last_hurt_amount = cooldown.last_amount;
   if (!hit) return DemoHurt{};
   return DemoHurt{hit->amount, true, hit->new_hit};
-}
-
-bool running(const EffectSlot& slot) {
-  return slot.effect && (slot.effect->duration == kInfiniteEffectDuration || slot.effect->duration >= 1);
-}
-
-// Whether a periodic effect acts this tick: every `period >> amplifier` ticks of its remaining duration
-// (of the ticks alive when it never ends), every tick from amplifier `cap` on.
-bool acts_now(const StatusEffect& effect, std::int32_t period, std::uint8_t cap, std::uint64_t ticks_alive) {
-  const std::uint8_t amplifier = effect.amplifier & 31;
-  if (amplifier >= cap) return true;
-  const std::int64_t every = period >> amplifier;
-  if (every <= 0) return true;
-  const std::uint64_t v =
-      effect.duration == kInfiniteEffectDuration ? ticks_alive : static_cast<std::uint64_t>(effect.duration);
-  return v % static_cast<std::uint64_t>(every) == 0;
 }
 
 // Eating and drinking particles from the player's eyes, stamped for the coming tick.
@@ -102,22 +84,73 @@ auto with_item_use(Session& s, Body&& body) {
   return body(state, food);
 }
 
-void count_down(EffectSlot& slot) {
-  if (!slot.effect || slot.effect->duration == kInfiniteEffectDuration) return;
-  if (--slot.effect->duration > 0) return;
-  if (slot.effect->hidden) {
-    StatusEffect next = *slot.effect->hidden;
-    slot.effect = std::move(next);
-  } else {
-    slot.effect.reset();
-  }
-}
-
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
   fall::refresh_jump_boost_modifier(
       PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
 }
+
+// The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
+// remainders thrown as from a screen.
+class DemoConsume final : public survival::ConsumeTarget {
+ public:
+  explicit DemoConsume(Session& session) : session_(session) {}
+
+  Lcg48Random& random() override { return session_.randoms[0]; }
+  ConsumeParticleSink& particles() override {
+    if (!particles_) particles_.emplace(session_);
+    return *particles_;
+  }
+  void play(const ConsumeSound& sound) override {
+    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound.sound, sound.volume, sound.pitch);
+  }
+  void apply(const ItemUseEvent& event) override {
+    const bool jump_before = session_.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+    item_use_phase::apply_event_to_effects(session_.effects, session_.breathing, event);
+    if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
+  }
+  void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
+
+ private:
+  Session& session_;
+  std::optional<DemoParticles> particles_;
+};
+
+// The demo player's answers to the shared effect steps.
+class DemoEffects final : public status_effects::EffectTarget {
+ public:
+  explicit DemoEffects(Session& session) : session_(session) {}
+
+  std::int64_t ticks_alive() const override { return static_cast<std::int64_t>(session_.survival.ticks_alive); }
+  void poison_and_regeneration(bool poison, bool regeneration) override {
+    DemoSurvival& s = session_.survival;
+    if (poison && s.health > 1.0f) {
+      Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:magic");
+      if (!hurt) {
+        write_step_error("player poison damage: ", hurt.error());
+      } else {
+        session_.hurt_feedback("voxelmoor:magic", *hurt);
+        if (s.health <= 0.0f) session_.record_death(kDemoCausePoison);
+      }
+    }
+    if (regeneration && s.health < s.max_health && s.health > 0.0f) {
+      if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
+      s.health = std::min(s.max_health, s.health + 1.0f);
+    }
+  }
+  bool pays_hunger() const override {
+    return session_.survival.health > 0.0f && !session_.creative() && !session_.spectator();
+  }
+  void add_exhaustion(float amount) override {
+    session_.survival.exhaustion = std::min(40.0f, session_.survival.exhaustion + amount);
+  }
+  void jump_boost_ended() override { refresh_jump_boost(session_); }
+  // The walk and sprint speeds are cached by the effect keys they were computed for.
+  void speed_effects_changed(bool, bool) override {}
+
+ private:
+  Session& session_;
+};
 
 }  // namespace
 
@@ -131,31 +164,9 @@ void Session::record_death(std::uint8_t cause) {
 }
 
 void Session::status_effects_step() {
-  DemoSurvival& s = survival;
-  if (s.health > 1.0f && running(effects.slots[kPoison]) &&
-      acts_now(*effects.slots[kPoison].effect, 25, 5, s.ticks_alive)) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
-    if (!hurt) {
-      write_step_error("player poison damage: ", hurt.error());
-    } else {
-      hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) record_death(kDemoCausePoison);
-    }
-  }
-  if (s.health < s.max_health && s.health > 0.0f && running(effects.slots[kRegeneration]) &&
-      acts_now(*effects.slots[kRegeneration].effect, 50, 5, s.ticks_alive)) {
-    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
-    s.health = std::min(s.max_health, s.health + 1.0f);
-  }
-  if (running(effects.slots[kHunger]) && s.health > 0.0f && !creative() && !spectator()) {
-    s.exhaustion =
-        std::min(40.0f, s.exhaustion + 0.005f * static_cast<float>(effects.slots[kHunger].effect->amplifier + 1));
-  }
-  const EffectSlot& jump = effects.slots[kJumpBoost];
-  const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
-  for (EffectSlot& slot : effects.slots) count_down(slot);
-  if (jump_ends) refresh_jump_boost(*this);
-  for (EffectSlot& slot : breathing.slots) count_down(slot);
+  DemoEffects target(*this);
+  status_effects::tick_effects(effects, breathing, target,
+                               status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
@@ -270,22 +281,8 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
-  if (!events.empty()) {
-    DemoParticles particles(*this);
-    for (const ItemUseEvent& event : events) {
-      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, randoms[0], &particles);
-      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
-        if (sound) bounded_sound_queue::push_static(sound_events, position, sound->sound, sound->volume, sound->pitch);
-      }
-      if (!outcome.apply) continue;
-      const bool jump_before = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-      item_use_phase::apply_event_to_effects(effects, breathing, event);
-      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
-    }
-  }
-  std::vector<ItemStack> stacks = std::exchange(stacks_to_throw, {});
-  for (ItemStack& stack : stacks) throw_item_from_player(std::move(stack), true);
+  DemoConsume target(*this);
+  survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
 }
 
 HealthAndFood Session::vitals() const {

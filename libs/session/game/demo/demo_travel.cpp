@@ -6,7 +6,7 @@
 
 namespace loam::travel {
 
-DVec3 demo_travel(Session& session, const DemoTravelRequest& request) {
+TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   TravelInput input;
   input.forward = session.movement.forward;
   input.strafe = session.movement.strafe;
@@ -39,7 +39,7 @@ DVec3 demo_travel(Session& session, const DemoTravelRequest& request) {
   session.velocity = motion.velocity;
   session.travel_state = motion.jump_cooldown;
   session.on_ground = motion.on_ground;
-  return result.movement;
+  return result;
 }
 
 }  // namespace loam::travel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/collision.h"
+#include "session/entities/player_phase_state.h"
 
 namespace loam {
 
@@ -10,7 +10,7 @@ struct DemoTravelRequest;
 namespace travel {
 
 // The demo player's travel in the mode its tick chose, over the demo world's blocks.
-DVec3 demo_travel(Session& session, const DemoTravelRequest& request);
+TravelResult demo_travel(Session& session, const DemoTravelRequest& request);
 
 }  // namespace travel
 }  // namespace loam

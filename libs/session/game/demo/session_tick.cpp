@@ -7,6 +7,7 @@
 #include "session/entities/orb_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawn.h"
+#include "session/game/state/saved_entity_world.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/tick/input_phase.h"
 
@@ -42,27 +43,38 @@ class DemoOrbWorld final : public EntityWorld {
   DemoEntityWorld blocks_;
 };
 
-void tick_item_entities(Session& session) {
-  DemoEntityWorld world(session.world);
-  ItemTickInputs inputs;
-  inputs.player_position = session.position;
-  inputs.pose = session.pose;
-  inputs.mode = session.death ? std::uint8_t{3} : session.game_mode;
-  inputs.inventory = &session.inventory;
-  ItemEntity::tick_session(session.items, inputs, world);
-  items::item_entity_snapshot(session.items);
-}
+// The demo's items and orbs over its own cells; the items publish their snapshot for the window.
+class DemoEntityTicks final : public entity_ticks::EntityTickTarget {
+ public:
+  explicit DemoEntityTicks(Session& session) : session_(session) {}
 
-void tick_experience_orbs(Session& session, bool alive) {
-  DemoOrbWorld world(session);
-  OrbTickInputs inputs;
-  inputs.player_position = session.position;
-  inputs.pose = session.pose;
-  inputs.mode = session.game_mode;
-  inputs.pickup_allowed = alive;
-  inputs.inventory = &session.inventory;
-  inputs.player_random = &session.randoms[0];
-  ExperienceOrb::tick(session.orbs, inputs, world);
+  void tick_items(const ItemTickInputs& inputs) override {
+    DemoEntityWorld world(session_.world);
+    ItemEntity::tick_session(session_.items, inputs, world);
+    items::item_entity_snapshot(session_.items);
+  }
+  void tick_orbs(const OrbTickInputs& inputs) override {
+    DemoOrbWorld world(session_);
+    ExperienceOrb::tick(session_.orbs, inputs, world);
+  }
+
+ private:
+  Session& session_;
+};
+
+// The demo world's origin is the world's own. A death recorded in this tick already makes the items'
+// player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
+void tick_entities(Session& session, bool alive) {
+  entity_ticks::EntityTickPlayer player;
+  player.position = session.position;
+  player.pose = session.pose;
+  player.item_mode = session.death ? std::uint8_t{3} : session.game_mode;
+  player.orb_mode = session.game_mode;
+  player.orb_pickup = alive;
+  player.inventory = &session.inventory;
+  player.random = &session.randoms[0];
+  DemoEntityTicks target(session);
+  entity_ticks::run(player, target, alive ? &session.recipes : nullptr);
 }
 
 // The demo world's answers to the input loop.
@@ -120,8 +132,7 @@ void Session::tick() {
       view.previous_bob = view.current_bob;
       view.current_bob += (0.0f - view.current_bob) * 0.4f;
       pose_and_view_step(start_pose, speeds.walk);
-      tick_item_entities(*this);
-      tick_experience_orbs(*this, false);
+      tick_entities(*this, false);
     }
     ++tick_counter;
     return;
@@ -148,10 +159,7 @@ void Session::tick() {
       }
     }
   }
-  const Shared<PlayerInventory> before_items = inventory;
-  tick_item_entities(*this);
-  unlock_recipes_on_inventory_change(before_items, inventory, recipes);
-  tick_experience_orbs(*this, true);
+  tick_entities(*this, true);
   tick_item_use();
   apply_consume_outcomes();
   refresh_held_kind();

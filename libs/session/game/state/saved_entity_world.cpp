@@ -12,6 +12,7 @@
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
+#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
@@ -607,35 +608,89 @@ void install_player(LoadedGame& game) {
 
 }  // namespace
 
-void tick_items(LoadedGame& game, bool alive, Rain raining) {
-  install_player(game);
-  SavedEntityWorld world(game, raining);
-  world.expect_entities(game.items.items.size());
+ItemTickInputs item_inputs(const EntityTickPlayer& player) {
   ItemTickInputs inputs;
-  inputs.origin = game.world.origin;
-  inputs.player_position = game.player.position;
-  inputs.pose = game.player.pose;
-  inputs.mode = alive ? game.player.game_mode : std::uint8_t{3};
-  inputs.inventory = &game.inventory;
-  inputs.fast_lava = game.setup.fast_lava != 0;
-  ItemEntity::tick(game.items, inputs, world);
+  inputs.origin = player.origin;
+  inputs.player_position = player.position;
+  inputs.pose = player.pose;
+  inputs.mode = player.item_mode;
+  inputs.inventory = player.inventory;
+  inputs.fast_lava = player.fast_lava;
+  return inputs;
+}
+
+OrbTickInputs orb_inputs(const EntityTickPlayer& player) {
+  OrbTickInputs inputs;
+  inputs.origin = player.origin;
+  inputs.player_position = player.position;
+  inputs.pose = player.pose;
+  inputs.mode = player.orb_mode;
+  inputs.pickup_allowed = player.orb_pickup;
+  inputs.inventory = player.inventory;
+  inputs.player_random = player.random;
+  inputs.fast_lava = player.fast_lava;
+  return inputs;
+}
+
+void run(const EntityTickPlayer& player, EntityTickTarget& target, const std::optional<Shared<RecipeSet>>* recipes) {
+  const Shared<PlayerInventory> before = *player.inventory;
+  target.tick_items(item_inputs(player));
+  if (recipes != nullptr) unlock_recipes_on_inventory_change(before, *player.inventory, *recipes);
+  target.tick_orbs(orb_inputs(player));
+}
+
+namespace {
+
+class SavedEntityTicks final : public EntityTickTarget {
+ public:
+  SavedEntityTicks(LoadedGame& game, Rain raining) : game_(game), raining_(raining) {}
+
+  void tick_items(const ItemTickInputs& inputs) override {
+    install_player(game_);
+    SavedEntityWorld world(game_, raining_);
+    world.expect_entities(game_.items.items.size());
+    ItemEntity::tick(game_.items, inputs, world);
+  }
+  void tick_orbs(const OrbTickInputs& inputs) override {
+    install_player(game_);
+    SavedEntityWorld world(game_, raining_);
+    world.expect_entities(game_.orbs.orbs.size());
+    world.expect_free_box_tests();
+    ExperienceOrb::tick_world(game_.orbs, inputs, world);
+  }
+
+ private:
+  LoadedGame& game_;
+  Rain raining_;
+};
+
+}  // namespace
+
+EntityTickPlayer saved_player(LoadedGame& game, bool items_alive, bool orbs_alive) {
+  EntityTickPlayer player;
+  player.origin = game.world.origin;
+  player.position = game.player.position;
+  player.pose = game.player.pose;
+  player.item_mode = items_alive ? game.player.game_mode : std::uint8_t{3};
+  player.orb_mode = orbs_alive ? game.player.game_mode : std::uint8_t{3};
+  player.orb_pickup = orbs_alive;
+  player.inventory = &game.inventory;
+  player.random = &game.randoms.player_random;
+  player.fast_lava = game.setup.fast_lava != 0;
+  return player;
+}
+
+void run_saved(LoadedGame& game, bool orbs_alive, Rain raining) {
+  SavedEntityTicks target(game, raining);
+  run(saved_player(game, true, orbs_alive), target, &game.installed.recipes);
+}
+
+void tick_items(LoadedGame& game, bool alive, Rain raining) {
+  SavedEntityTicks(game, raining).tick_items(item_inputs(saved_player(game, alive, alive)));
 }
 
 void tick_orbs(LoadedGame& game, bool alive, Rain raining) {
-  install_player(game);
-  SavedEntityWorld world(game, raining);
-  world.expect_entities(game.orbs.orbs.size());
-  world.expect_free_box_tests();
-  OrbTickInputs inputs;
-  inputs.origin = game.world.origin;
-  inputs.player_position = game.player.position;
-  inputs.pose = game.player.pose;
-  inputs.mode = alive ? game.player.game_mode : std::uint8_t{3};
-  inputs.pickup_allowed = alive;
-  inputs.inventory = &game.inventory;
-  inputs.player_random = &game.randoms.player_random;
-  inputs.fast_lava = game.setup.fast_lava != 0;
-  ExperienceOrb::tick_world(game.orbs, inputs, world);
+  SavedEntityTicks(game, raining).tick_orbs(orb_inputs(saved_player(game, alive, alive)));
 }
 
 }  // namespace entity_ticks

@@ -11,6 +11,7 @@
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/movement.h"
+#include "session/entities/orb_tick.h"
 #include "world/fluid_entity.h"
 
 namespace loam {
@@ -112,8 +113,40 @@ class SavedEntityWorld final : public EntityWorld {
 
 namespace entity_ticks {
 
-// The saved game's item and orb ticks after the player moved; `alive` false while the player is dead
-// (mode 3 for the items, no orb pickup).
+// The player as the item and orb ticks read it, in either world.
+struct EntityTickPlayer {
+  IVec3 origin;
+  DVec3 position{};  // relative to the origin
+  std::uint8_t pose = 0;
+  std::uint8_t item_mode = 0;  // 3 while dead
+  std::uint8_t orb_mode = 0;
+  bool orb_pickup = true;
+  Shared<PlayerInventory>* inventory = nullptr;
+  Lcg48Random* random = nullptr;  // mending's draws
+  bool fast_lava = false;
+};
+
+ItemTickInputs item_inputs(const EntityTickPlayer& player);
+OrbTickInputs orb_inputs(const EntityTickPlayer& player);
+
+// Each world's item and orb ticks over its own blocks and stores.
+class EntityTickTarget {
+ public:
+  virtual ~EntityTickTarget() = default;
+  virtual void tick_items(const ItemTickInputs& inputs) = 0;
+  virtual void tick_orbs(const OrbTickInputs& inputs) = 0;
+};
+
+// Dropped items, then the recipes that the stacks they gave unlock (`recipes` given only in a living
+// player's tick), then experience orbs.
+void run(const EntityTickPlayer& player, EntityTickTarget& target, const std::optional<Shared<RecipeSet>>* recipes);
+
+// The saved game's player record for the ticks; `items_alive` and `orbs_alive` false while the player
+// is dead (mode 3, no orb pickup).
+EntityTickPlayer saved_player(LoadedGame& game, bool items_alive, bool orbs_alive);
+// The saved game's item and orb ticks after the player moved, with the recipe unlock between them.
+void run_saved(LoadedGame& game, bool orbs_alive, Rain raining);
+// Either of them alone.
 void tick_items(LoadedGame& game, bool alive, Rain raining);
 void tick_orbs(LoadedGame& game, bool alive, Rain raining);
 

@@ -14,7 +14,7 @@
 
 namespace loam::status_effects {
 
-bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int32_t ticks_alive) {
+bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive) {
   if (!slot.effect) return false;
   const StatusEffect& e = *slot.effect;
   if (e.duration != kInfiniteEffectDuration && e.duration <= 0) return false;
@@ -22,7 +22,7 @@ bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std:
   if (amplifier > limit) return true;
   const std::int32_t every = interval >> amplifier;
   if (every <= 0) return true;
-  const std::int32_t d = e.duration == kInfiniteEffectDuration ? ticks_alive : e.duration;
+  const std::int64_t d = e.duration == kInfiniteEffectDuration ? ticks_alive : e.duration;
   return d % every == 0;
 }
 
@@ -131,42 +131,81 @@ void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
 
 }  // namespace
 
-void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  location_effects(game);
+void tick_effects(ActiveEffects& effects, BreathingEffects& breathing, EffectTarget& target, EffectRules rules) {
+  const auto tick_breathing = [&breathing] {
+    for (EffectSlot& slot : breathing.slots) slot.tick();
+  };
+  if (rules.breathing_first) tick_breathing();
 
-  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
-  if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
+  const std::int64_t ticks_alive = target.ticks_alive();
+  const bool poison = due(effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive);
+  const bool regeneration = due(effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive);
+  target.poison_and_regeneration(poison, regeneration);
 
-  for (EffectSlot& slot : p.breathing.slots) slot.tick();
-
-  const std::int32_t ticks_alive = p.actions.ticks_alive;
-  const bool poison = due(p.effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive);
-  const bool regeneration = due(p.effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive);
-  poison_and_regeneration(game, poison, regeneration);
-
-  HealthAndFood& h = game.survival.health_and_food;
-  if (const EffectSlot& hunger = p.effects.slot(EffectSlotId::Hunger);
+  if (const EffectSlot& hunger = effects.slot(EffectSlotId::Hunger);
       hunger.effect && (hunger.effect->duration == kInfiniteEffectDuration || hunger.effect->duration > 0) &&
-      h.health > 0.0f && p.game_mode != 1 && p.game_mode != 3) {
-    h.exhaustion = std::min(40.0f, h.exhaustion + 0.005f * static_cast<float>((hunger.effect->amplifier & 0x1F) + 1));
+      target.pays_hunger()) {
+    const std::uint8_t amplifier =
+        rules.hunger_amplifier_bits ? hunger.effect->amplifier & 0x1F : hunger.effect->amplifier;
+    target.add_exhaustion(0.005f * static_cast<float>(amplifier + 1));
   }
 
-  const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
+  const EffectSlot& jump = effects.slot(EffectSlotId::JumpBoost);
   const bool jump_ends = jump.effect && jump.effect->duration != kInfiniteEffectDuration && jump.effect->duration <= 1;
-  const auto amplifiers = [&p] {
-    const auto of = [&p](EffectSlotId id) -> std::optional<std::uint8_t> {
-      const EffectSlot& slot = p.effects.slot(id);
+  const auto amplifiers = [&effects] {
+    const auto of = [&effects](EffectSlotId id) -> std::optional<std::uint8_t> {
+      const EffectSlot& slot = effects.slot(id);
       return slot.effect ? std::optional(slot.effect->amplifier) : std::nullopt;
     };
     return std::pair{of(EffectSlotId::Speed), of(EffectSlotId::Slowness)};
   };
   const auto before = amplifiers();
-  p.effects.tick();
-  if (jump_ends) sync_jump_boost(game.player, game.survival);
+  effects.tick();
+  if (jump_ends) target.jump_boost_ended();
   const auto after = amplifiers();
-  if (before != after)
-    equipment_values::movement_effects(game.player, before.first != after.first, before.second != after.second);
+  if (before != after) target.speed_effects_changed(before.first != after.first, before.second != after.second);
+
+  if (!rules.breathing_first) tick_breathing();
+}
+
+namespace {
+
+// The saved game's answers to the effect steps.
+class SavedEffects final : public EffectTarget {
+ public:
+  explicit SavedEffects(LoadedGame& game) : game_(game) {}
+
+  std::int64_t ticks_alive() const override { return game_.player.actions.ticks_alive; }
+  void poison_and_regeneration(bool poison, bool regeneration) override {
+    loam::status_effects::poison_and_regeneration(game_, poison, regeneration);
+  }
+  bool pays_hunger() const override {
+    const PlayerState& p = game_.player;
+    return game_.survival.health_and_food.health > 0.0f && p.game_mode != 1 && p.game_mode != 3;
+  }
+  void add_exhaustion(float amount) override {
+    HealthAndFood& h = game_.survival.health_and_food;
+    h.exhaustion = std::min(40.0f, h.exhaustion + amount);
+  }
+  void jump_boost_ended() override { sync_jump_boost(game_.player, game_.survival); }
+  void speed_effects_changed(bool speed, bool slowness) override {
+    equipment_values::movement_effects(game_.player, speed, slowness);
+  }
+
+ private:
+  LoadedGame& game_;
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  location_effects(game);
+
+  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
+  if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
+
+  SavedEffects target(game);
+  tick_effects(game.player.effects, game.player.breathing, target, EffectRules{});
 
   location_effects::apply_player_location_effects(game, 1);
 }

@@ -12,7 +12,35 @@ namespace status_effects {
 
 // Whether an interval effect acts this tick: `limit` is the amplifier from which it acts every tick,
 // `interval` the interval at amplifier 0; an infinite effect counts with `ticks_alive`.
-bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int32_t ticks_alive);
+bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive);
+
+// Where the two worlds' effect steps part.
+struct EffectRules {
+  // The saved world counts the breathing slots down before poison acts; the demo after the other
+  // effects. Nothing between reads them, but the order is each world's own.
+  bool breathing_first = true;
+  // The saved world reads the hunger amplifier in its five bits; the demo takes the whole byte.
+  bool hunger_amplifier_bits = true;
+};
+
+// What the effect steps read and change in the player's world.
+class EffectTarget {
+ public:
+  virtual ~EffectTarget() = default;
+  virtual std::int64_t ticks_alive() const = 0;
+  // Poison then regeneration, each when `due`; the player's own health rules decide whether it acts.
+  virtual void poison_and_regeneration(bool poison, bool regeneration) = 0;
+  // Hunger's exhaustion, paid only with health above 0 outside creative and spectator mode.
+  virtual bool pays_hunger() const = 0;
+  virtual void add_exhaustion(float amount) = 0;
+  // Jump boost ran out in this countdown.
+  virtual void jump_boost_ended() = 0;
+  // The speed or slowness amplifier differs after the countdown.
+  virtual void speed_effects_changed(bool speed, bool slowness) = 0;
+};
+
+// Poison, regeneration, hunger and the countdowns of the effect and breathing slots.
+void tick_effects(ActiveEffects& effects, BreathingEffects& breathing, EffectTarget& target, EffectRules rules);
 
 // Location effects on a block change, the effects view, the breathing and status effect countdowns,
 // and poison, regeneration and hunger.

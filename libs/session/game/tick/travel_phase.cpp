@@ -10,11 +10,6 @@
 #include "session/game/state/published_view.h"
 
 namespace loam {
-namespace {
-
-bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
-
-}  // namespace
 
 namespace travel_phase {
 
@@ -56,40 +51,83 @@ float movement_exhaustion(const std::array<double, 3>& m, bool eyes_in_water, bo
   return c > 0 ? factor * static_cast<float>(c) * 0.01f : 0.0f;
 }
 
-void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  const std::array<double, 3> before = p.position;
-  if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
-  s.travel_result = travel::player_travel(game, s.travel);
+void move(MoveTarget& target, MoveRules rules) {
+  const std::array<double, 3> before = target.position();
+  const TravelResult result = target.travel();
+  target.after_travel(result);
 
-  report_movement(s, world_point(game.world, game.player.position));
-
-  if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game.ticks.movement_inexact = 1;
-
-  if (p.game_mode != 3) {
-    s.fluid_contacts = box_fluids::box_fluid_contacts(game, s.start_box, s.travel_result.movement);
-    s.fire_contacts = box_fluids::fire_contacts(game, s.start_box, s.travel_result.movement);
+  const std::array<double, 3>& m = result.movement;
+  if (rules.walk_from_movement) {
+    target.add_walk(static_cast<float>(std::sqrt(m[0] * m[0] + m[2] * m[2]) * 0.6));
   } else {
-    s.fluid_contacts = std::vector<FluidCellContact>{};
-    s.fire_contacts = std::vector<FireContact>{};
+    const std::array<double, 3> at = target.position();
+    const float dx = static_cast<float>(at[0] - before[0]);
+    const float dz = static_cast<float>(at[2] - before[2]);
+    target.add_walk(0.6f * std::sqrt(dx * dx + dz * dz));
   }
 
-  const float dx = static_cast<float>(p.position[0] - before[0]);
-  const float dz = static_cast<float>(p.position[2] - before[2]);
-  p.view.current_walk += 0.6f * std::sqrt(dx * dx + dz * dz);
+  const std::uint8_t mode = target.game_mode();
+  if (mode != 1 && mode != 3) {
+    const MoveFluids f = target.fluids();
+    const float cost =
+        movement_exhaustion(m, f.eyes_in_water, f.swimming, f.in_water, target.sprinting(), target.on_ground());
+    if (cost > 0.0f) target.add_exhaustion(cost);
+  }
+  if (target.on_ground() && mode != 3) target.stop_flying();
+}
 
-  if (!creative_or_spectator(game.player)) {
-    const float cost = movement_exhaustion(s.travel_result.movement, p.eyes_in_water != 0, s.swimming != 0, s.in_water,
-                                           p.sprinting != 0, p.on_ground != 0);
-    if (cost > 0.0f) {
-      HealthAndFood& h = game.survival.health_and_food;
-      h.exhaustion = std::min(40.0f, h.exhaustion + cost);
+namespace {
+
+// The saved game's move: the spectator leaves the ground before it flies, and the report, the
+// inexact mark, the fluid and fire contacts and the hard collision are kept.
+class SavedMove final : public MoveTarget {
+ public:
+  explicit SavedMove(LoadedGame& game) : game_(game) {}
+
+  std::array<double, 3> position() const override { return game_.player.position; }
+  TravelResult travel() override {
+    PlayerPhaseState& s = game_.player_phases;
+    if (s.travel.variant == kTravelSpectator) game_.player.on_ground = 0;
+    s.travel_result = travel::player_travel(game_, s.travel);
+    return s.travel_result;
+  }
+  void after_travel(const TravelResult& result) override {
+    PlayerState& p = game_.player;
+    PlayerPhaseState& s = game_.player_phases;
+    report_movement(s, world_point(game_.world, p.position));
+    if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game_.ticks.movement_inexact = 1;
+    if (p.game_mode != 3) {
+      s.fluid_contacts = box_fluids::box_fluid_contacts(game_, s.start_box, result.movement);
+      s.fire_contacts = box_fluids::fire_contacts(game_, s.start_box, result.movement);
+    } else {
+      s.fluid_contacts = std::vector<FluidCellContact>{};
+      s.fire_contacts = std::vector<FireContact>{};
     }
+    s.hard_collision = result.hard_collision ? 1 : 0;
   }
+  std::uint8_t game_mode() const override { return game_.player.game_mode; }
+  bool sprinting() const override { return game_.player.sprinting != 0; }
+  bool on_ground() const override { return game_.player.on_ground != 0; }
+  MoveFluids fluids() const override {
+    const PlayerPhaseState& s = game_.player_phases;
+    return MoveFluids{game_.player.eyes_in_water != 0, s.swimming != 0, s.in_water};
+  }
+  void add_walk(float distance) override { game_.player.view.current_walk += distance; }
+  void add_exhaustion(float amount) override {
+    HealthAndFood& h = game_.survival.health_and_food;
+    h.exhaustion = std::min(40.0f, h.exhaustion + amount);
+  }
+  void stop_flying() override { game_.player.flying = 0; }
 
-  s.hard_collision = s.travel_result.hard_collision ? 1 : 0;
-  if (p.on_ground != 0 && p.game_mode != 3) p.flying = 0;
+ private:
+  LoadedGame& game_;
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  SavedMove target(game);
+  move(target, MoveRules{});
 }
 
 }  // namespace travel_phase

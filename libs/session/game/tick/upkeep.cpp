@@ -72,16 +72,8 @@ void publish(LoadedGame& game) {
   p.placement.pose = p.pose;
   s.shown_on_ground = p.on_ground;
 
-  PlayerView& v = p.view;
-  v.previous_position = v.current_position;
-  v.current_position = p.position;
-  v.previous_eye_height = v.current_eye_height;
-  v.current_eye_height += (game.opening.eye_height - v.current_eye_height) * 0.5f;
-  float f = p.walking_speed == 0.0f ? 1.0f : (game.opening.movement_speed / p.walking_speed + 1.0f) * 0.5f;
-  if (game.opening.flying != 0) f *= 1.1f;
-  const float target = 1.0f + (f - 1.0f) * game.setup.fov_effect_scale;
-  v.previous_fov = v.current_fov;
-  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
+  const float ratio = p.walking_speed == 0.0f ? 1.0f : game.opening.movement_speed / p.walking_speed;
+  step_view(p.view, p.position, game.opening.eye_height, ratio, game.opening.flying != 0, game.setup.fov_effect_scale);
 }
 
 void settle_pose(LoadedGame& game) {
@@ -152,6 +144,19 @@ void food(LoadedGame& game) {
 
 }  // namespace
 
+void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
+               float fov_effect_scale) {
+  v.previous_position = v.current_position;
+  v.current_position = position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height += (eye_height - v.current_eye_height) * 0.5f;
+  float f = (speed_ratio + 1.0f) * 0.5f;
+  if (flying) f *= 1.1f;
+  const float target = 1.0f + (f - 1.0f) * fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
+}
+
 std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
                        const std::array<bool, 3>& fits) {
   if (spectator) return 0;
@@ -199,11 +204,7 @@ void run(LoadedGame& game) {
   close_screen_out_of_reach(game);
   chest_access::close_chest(game);
 
-  const Shared<PlayerInventory> before = game.inventory;
-  entity_ticks::tick_items(game, true, entity_rain_state(game.restores));
-  unlock_recipes_on_inventory_change(before, game.inventory, game.installed.recipes);
-  const bool alive = game.survival.death.state == kDeathStateAlive;
-  (void)tick_experience_orbs(game, alive);
+  entity_ticks::run_saved(game, game.survival.death.state == kDeathStateAlive, entity_rain_state(game.restores));
 
   if (game.survival.death.state == kDeathStateAlive) {
     item_use_phase::tick(game);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "session/entities/player_phase_state.h"
+#include "session/entities/player_view.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -15,6 +16,11 @@ namespace upkeep {
 // 0 standing, 1 crouching, 2 crawling, 3 swimming; `fits` answers for heights 1.8, 1.5 and 0.6.
 std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
                        const std::array<bool, 3>& fits);
+
+// The view's step toward the new position, the eye height the tick started with and the field of
+// view of the speed the tick started with, as a ratio to the walking speed.
+void step_view(PlayerView& view, const std::array<double, 3>& position, float eye_height, float speed_ratio,
+               bool flying, float fov_effect_scale);
 
 // One food step: exhaustion paid in saturation then food, natural healing, and starvation, each
 // every so many calls of the food timer.

@@ -194,7 +194,8 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
   for (const auto& [damage, first] : std::vector<std::pair<float, std::string>>{{3.0f, "entity.player.small_fall"},
                                                                                 {20.0f, "entity.player.big_fall"}}) {
     Session s = Session::new_demo();
-    s.hooks.fall_damage = testing::fall_taking(damage);
+    // 0.5 past the safe fall distance: the multiplier makes it `damage` points.
+    s.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
     s.on_ground = true;
     s.survival.fall_distance = 3.5;
     s.landing_step(DVec3{0.0, 0.0, 0.0});
@@ -231,6 +232,25 @@ TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
     EXPECT_FALSE(s.effects.slot(EffectSlotId::Hunger).effect);
     EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
   }
+}
+
+// An effect hidden under a stronger one keeps counting while it waits, as in the saved world.
+TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
+  Session s = Session::new_demo();
+  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
+  s.status_effects_step();
+  s.status_effects_step();
+  ASSERT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
+  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->duration, 3);
+}
+
+// The demo reads the hunger amplifier whole where the saved world keeps its five bits.
+TEST(DemoSurvival, HungerTakesItsWholeAmplifierByte) {
+  Session s = Session::new_demo();
+  s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
+  s.status_effects_step();
+  EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.005f * 41.0f);
 }
 
 TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {

@@ -38,17 +38,6 @@ inline std::function<MiningStep(Session&, const std::optional<BreakTarget>&, boo
   };
 }
 
-// A landing that takes `damage` whenever the player fell at all.
-inline std::function<Result<FallDamage>(Session&)> fall_taking(float damage) {
-  return [damage](Session& session) -> Result<FallDamage> {
-    if (session.survival.fall_distance <= 0.0) return FallDamage{};
-    session.survival.health -= damage;
-    FallDamage answer{damage, false};
-    answer.hit = DemoHurt{damage, true, true};
-    return answer;
-  };
-}
-
 // The blocks whose loot was asked for, in order.
 struct LootRequests {
   std::vector<std::pair<IVec3, std::string>> drops;

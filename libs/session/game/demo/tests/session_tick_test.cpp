@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
@@ -121,6 +123,36 @@ TEST(DemoSessionTick, TheFovModifierStaysInRange) {
     if (scale == 0.0f) {
       EXPECT_EQ(s.view.current_fov, 1.0f);
     }
+  }
+}
+
+// The pose follows the room over the player's head: a stone one block up leaves room only to crawl,
+// one at the feet leaves the pose as it was.
+TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> stone_y;
+    std::uint8_t sneak, mode;
+    bool flying;
+    std::uint8_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"open standing", std::nullopt, 0, 0, false, 0},
+      {"open sneaking", std::nullopt, 1, 0, false, 1},
+      {"sneaking in flight", std::nullopt, 1, 0, true, 0},
+      {"low ceiling", 4, 0, 0, false, 2},
+      {"no room at all", 3, 0, 0, false, 1},
+      {"spectator in stone", 3, 1, 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    Session s = Session::new_demo();
+    s.pose = 1;
+    s.game_mode = c.mode;
+    s.flying = c.flying;
+    s.movement.sneak = c.sneak;
+    if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
+    s.pose_and_view_step(s.pose, 0.1f);
+    EXPECT_EQ(s.pose, c.expected) << c.name;
   }
 }
 
