@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/game/setup/chunk_intake.h"
+#include "session/game/setup/chunk_deliveries.h"
 #include "session/game/setup/chunk_slots.h"
 #include "session/game/state/entity_import.h"
 #include "session/game/state/loaded_game.h"
@@ -182,7 +182,7 @@ void update_chunk_residency(LoadedGame& game) {
   }
 
   evict(game, flags);
-  chunk_intake::take_deliveries(game, flags);
+  chunk_deliveries::take_deliveries(game, flags);
 
   if (flags.resident_changed) {
     deferred_stairs_follow_up(game);

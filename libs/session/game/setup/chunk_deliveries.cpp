@@ -1,4 +1,4 @@
-#include "session/game/setup/chunk_intake.h"
+#include "session/game/setup/chunk_deliveries.h"
 
 #include <fmt/format.h>
 
@@ -18,14 +18,6 @@
 namespace loam {
 namespace {
 
-enum class Acceptance : std::uint8_t { Resident, RespawnOnly, Refused };
-
-Acceptance accept(const ResidencyState& residency, ChunkPos chunk) {
-  if (!residency.resident_window || residency.resident_window->holds(chunk)) return Acceptance::Resident;
-  if (window_holds(residency.respawn_window, chunk)) return Acceptance::RespawnOnly;
-  return Acceptance::Refused;
-}
-
 Result<void> check_heightmaps(const LoadedGame& game, const SpawnHeightmaps& heightmaps) {
   if (!game.heightmap.tags) return fail("heightmap tags are unavailable");
   if (!spawn_heightmaps::primed(heightmaps)) return fail("spawn heightmaps have not been primed");
@@ -34,15 +26,16 @@ Result<void> check_heightmaps(const LoadedGame& game, const SpawnHeightmaps& hei
   return {};
 }
 
-void unpark_orderings(ScheduledTicks& scheduled, ChunkPos chunk) {
-  for (std::optional<TickOrdering>* ordering : {&scheduled.fluid_ordering, &scheduled.block_ordering}) {
-    if (*ordering && !(*ordering)->unpark_chunk(chunk.x, chunk.z)) ordering->reset();
-  }
-}
-
 }  // namespace
 
-namespace chunk_intake {
+namespace chunk_deliveries {
+
+using chunk_intake::accept;
+using chunk_intake::Acceptance;
+using chunk_intake::entity_document_matches;
+using chunk_intake::install_side_documents;
+using chunk_intake::kEntityMismatch;
+using residency::unpark_orderings;
 
 void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
                        std::vector<IntakeProblem>& problems) {
@@ -141,5 +134,5 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
   }
 }
 
-}  // namespace chunk_intake
+}  // namespace chunk_deliveries
 }  // namespace loam
