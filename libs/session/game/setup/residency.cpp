@@ -8,8 +8,8 @@
 #include "core/error.h"
 #include "session/game/setup/chunk_deliveries.h"
 #include "session/game/setup/chunk_slots.h"
-#include "session/game/state/entity_import.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/deferred_updates.h"
 #include "session/game/world/scheduled_ticks.h"
@@ -192,7 +192,7 @@ void update_chunk_residency(LoadedGame& game) {
     if (game.residency.environment_switches[0] == 1) ++game.residency.environment_counter;
     game.residency.environment_switches[2] = 0;
   }
-  if (flags.resident_changed || game.driver.ticks_completed == 0) entity_import::import_saved_entities(game);
+  if (flags.resident_changed || game.driver.ticks_completed == 0) resident_entities::import_saved_entities(game);
   if (flags.changed) ++game.residency.revision;
 }
 

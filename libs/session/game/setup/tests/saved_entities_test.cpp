@@ -9,7 +9,6 @@
 
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/residency.h"
-#include "session/game/state/entity_import.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/deferred_updates.h"
@@ -198,7 +197,7 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   // Only falling blocks of resident chunks are shown; NaN x counts as column 0.
   g.game.falling.blocks[0].position[0] = std::numeric_limits<double>::quiet_NaN();
   g.game.falling.blocks[1].position[0] = 100.0;
-  EXPECT_EQ(entity_import::falling_block_views(g.game)->size(), 3u);
+  EXPECT_EQ(falling_block_views(g.game.falling, *g.game.world.world)->size(), 3u);
   // A new inventory rebuilds the published view, falling blocks included.
   restore::replace_inventory(g.game, PlayerInventory::make());
   EXPECT_EQ(g.game.published_view()->falling_blocks->size(), 3u);
