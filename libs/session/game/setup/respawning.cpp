@@ -1,4 +1,4 @@
-#include "session/game/setup/respawn.h"
+#include "session/game/setup/respawning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "session/game/world/block_rule_calls.h"
 #include "world/block_traits.h"
 
-namespace loam::respawn {
+namespace loam::respawning {
 namespace {
 
 // The dropped items and orbs of a dead player's tick.
@@ -300,4 +300,4 @@ void tick_items(LoadedGame& game) {
   tick_items_while_dead(game, raining);
 }
 
-}  // namespace loam::respawn
+}  // namespace loam::respawning
