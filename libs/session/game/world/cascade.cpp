@@ -20,7 +20,7 @@
 #include "session/game/world/fences.h"
 #include "session/game/world/fluid_ticks.h"
 #include "session/game/world/game_events.h"
-#include "session/game/world/light_test.h"
+#include "session/game/world/tick_probes.h"
 #include "session/game/world/world_phases.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
