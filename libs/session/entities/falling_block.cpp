@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
+
+#include "platform/fs.h"
 
 namespace loam {
 namespace {
@@ -16,6 +19,19 @@ std::int32_t floor_saturated(double v) {
 }
 
 }  // namespace
+
+FallingBlockStart FallingBlock::new_spawn(const IVec3& origin, const DVec3& position) {
+  EntityUuid bytes{};
+  platform::random_bytes(std::span<std::uint8_t>(bytes));
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  FallingBlockStart start;
+  start.position = position;
+  start.chunks = {chunk_of(origin)};
+  start.origin = origin;
+  start.identity = bytes;
+  return start;
+}
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block) { list.push_back(block); }
 

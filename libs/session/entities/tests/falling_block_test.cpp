@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 namespace loam {
 namespace {
@@ -35,6 +36,20 @@ TEST(FallingBlockViews, OnlyBlocksOverResidentChunksByTheirFlooredColumn) {
   EXPECT_EQ((*views)[0].previous[1], 65.0);
   EXPECT_EQ((*views)[1].kind, static_cast<std::uint8_t>(FallingBlock::Kind::RedSand));
   EXPECT_EQ((*views)[2].current[0], 1e300);
+}
+
+TEST(FallingBlockNewSpawn, RandomVersionFourIdentityAndTheOriginChunk) {
+  const FallingBlockStart a = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
+  const FallingBlockStart b = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
+  EXPECT_EQ(a.chunks, (std::set<ChunkPos>{{-1, 1}}));
+  EXPECT_EQ(a.origin, (IVec3{-1, 64, 17}));
+  EXPECT_EQ(a.position, (DVec3{-0.5, 64.0, 17.5}));
+  EXPECT_FALSE(a.first_flag);
+  EXPECT_TRUE(a.second_flag);
+  ASSERT_TRUE(a.identity && b.identity);
+  EXPECT_EQ((*a.identity)[6] >> 4, 4);
+  EXPECT_EQ((*a.identity)[8] >> 6, 2);
+  EXPECT_NE(*a.identity, *b.identity);
 }
 
 }  // namespace

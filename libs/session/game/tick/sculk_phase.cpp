@@ -7,7 +7,7 @@
 #include "session/blocks/state_caches.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/scheduled_ticks.h"
 
 namespace loam {

@@ -10,7 +10,7 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/world_phases.h"
 #include "world/block_traits.h"

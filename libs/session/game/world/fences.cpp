@@ -8,7 +8,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/placement.h"
 #include "session/residency/tick_queues.h"
 #include "world/collision.h"

@@ -1,4 +1,4 @@
-#include "session/residency/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/neighbour_ticks.h"
 #include "session/game/world/scheduled_ticks.h"
+#include "session/residency/neighbour_ticks.h"
 #include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
@@ -172,20 +172,6 @@ TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
   EXPECT_EQ(block_at(game, {2, 1, 1}), stone);
   EXPECT_NE(game.world.change_epoch, epoch);
   EXPECT_FALSE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
-}
-
-TEST(FallingBlockNewSpawn, RandomVersionFourIdentityAndTheOriginChunk) {
-  const FallingBlockStart a = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
-  const FallingBlockStart b = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
-  EXPECT_EQ(a.chunks, (std::set<ChunkPos>{{-1, 1}}));
-  EXPECT_EQ(a.origin, (IVec3{-1, 64, 17}));
-  EXPECT_EQ(a.position, (DVec3{-0.5, 64.0, 17.5}));
-  EXPECT_FALSE(a.first_flag);
-  EXPECT_TRUE(a.second_flag);
-  ASSERT_TRUE(a.identity && b.identity);
-  EXPECT_EQ((*a.identity)[6] >> 4, 4);
-  EXPECT_EQ((*a.identity)[8] >> 6, 2);
-  EXPECT_NE(*a.identity, *b.identity);
 }
 
 }  // namespace
