@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/residency/chunk_intake.h"

@@ -5,7 +5,7 @@
 
 #include "session/game/player/player_control.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/residency/saved_chunk_ticks.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/residency/heightmaps.h"
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "session/game/setup/player_restore.h"
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/sculk_delivery.h"
 #include "session/game/world/spawn_chunks.h"
-#include "session/residency/spawn_chunks.h"
+#include "session/residency/poi_types.h"
 #include "testing/breaking_state.h"
 #include "testing/nbt_builder.h"
 

@@ -1,4 +1,4 @@
-#include "session/residency/spawn_chunks.h"
+#include "session/residency/poi_types.h"
 
 #include <array>
 #include <string>

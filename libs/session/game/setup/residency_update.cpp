@@ -1,4 +1,4 @@
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_update.h"
 
 #include <fmt/format.h>
 
@@ -7,11 +7,11 @@
 
 #include "core/error.h"
 #include "session/game/setup/chunk_deliveries.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/scheduled_ticks.h"
 #include "session/residency/residency.h"
 
