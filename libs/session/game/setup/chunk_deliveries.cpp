@@ -10,8 +10,8 @@
 #include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/resident_chunk_updates.h"
-#include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/chunk_intake.h"
 #include "session/residency/residency.h"
 
@@ -86,7 +86,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
     if (!game.residency.indexed_chunks.insert(c).second) {
       unpark_orderings(game.scheduled, c);
     } else {
-      scheduled_ticks::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
+      tick_scheduling::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
     }
     index_sculk_listeners(game, c);
     flags.resident_changed = true;

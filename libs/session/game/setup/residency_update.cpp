@@ -12,7 +12,7 @@
 #include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/resident_chunk_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"
 
 namespace loam {
@@ -128,7 +128,7 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
   std::erase_if(game.world_mut().requested_chunks, [&](const ChunkPos& c) { return !window.holds(c); });
 
   for (const Remembered& entry : remembered) {
-    scheduled_ticks::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
+    tick_scheduling::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
     index_sculk_listeners(game, entry.chunk);
   }
 }

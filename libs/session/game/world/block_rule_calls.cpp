@@ -24,8 +24,8 @@
 #include "session/game/world/block_ticks.h"
 #include "session/game/world/cascade.h"
 #include "session/game/world/placement.h"
-#include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/game/world/world_phases.h"
 
 namespace loam {
@@ -113,7 +113,7 @@ bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& 
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
-  scheduled_ticks::schedule_frosted_ice_tick(game_, relative, delay);
+  tick_scheduling::schedule_frosted_ice_tick(game_, relative, delay);
 }
 
 BlockStateId GameChangeHooks::intern_block_state(BlockState state) {

@@ -7,7 +7,7 @@
 
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/resident_chunk_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/heightmaps.h"
 
 namespace loam {
@@ -136,7 +136,7 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
     }
   } else {
     game.residency.indexed_chunks.insert(c);
-    scheduled_ticks::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
+    tick_scheduling::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
   }
   index_sculk_listeners(game, c);
   ++game.world.change_epoch;

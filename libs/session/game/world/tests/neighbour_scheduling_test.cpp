@@ -10,7 +10,7 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_ticks.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
 #include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
@@ -131,7 +131,7 @@ TEST(ScheduleFluidTick, OffersEachTickToTheFluidOrdering) {
   game.driver.game_time = 1000;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const FluidState lava{FluidState::Fluid::Lava, false, false, 4};
   fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
@@ -153,7 +153,7 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
   game.driver.game_time = std::numeric_limits<std::int64_t>::max() - 3;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
   fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8}, 5);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
