@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, 20> kKnownPoiTypes = {
 
 }  // namespace
 
-bool spawn_heightmaps::primed(const SpawnHeightmaps& heightmaps) {
-  for (const auto& column : heightmaps.columns) {
-    if (!column) return false;
-  }
-  return true;
-}
-
 PoiTypeClass classify_poi_type(const TarnString& type) {
   const std::optional<std::string> text = tarn::to_utf8(type);
   if (!text) return PoiTypeClass::Other;

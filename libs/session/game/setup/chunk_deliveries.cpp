@@ -16,18 +16,6 @@
 #include "session/residency/residency.h"
 
 namespace loam {
-namespace {
-
-Result<void> check_heightmaps(const LoadedGame& game, const SpawnHeightmaps& heightmaps) {
-  if (!game.heightmap.tags) return fail("heightmap tags are unavailable");
-  if (!spawn_heightmaps::primed(heightmaps)) return fail("spawn heightmaps have not been primed");
-  if (heightmaps.min_y != game.world.min_y || heightmaps.max_y != game.world.top)
-    return fail("heightmap bounds differ from the dimension");
-  return {};
-}
-
-}  // namespace
-
 namespace chunk_deliveries {
 
 using chunk_intake::accept;
@@ -56,7 +44,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
 
   std::optional<SpawnHeightmaps> heightmaps = std::move(delivery.heightmaps);
   if (heightmaps) {
-    if (Result<void> checked = check_heightmaps(game, *heightmaps); !checked) {
+    if (Result<void> checked = spawn_heightmaps::check_for_world(*heightmaps, game.heightmap, game.world); !checked) {
       problems.push_back({"heightmap chunk", c, std::move(checked.error())});
       heightmaps.reset();
     }
