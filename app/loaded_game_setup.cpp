@@ -35,8 +35,8 @@
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/restore.h"
 #include "session/game/tick/world_clocks.h"
-#include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/items/inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
@@ -66,7 +66,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   const std::int64_t time = LOAM_TRY(level_dat::read_time(world));
   LOAM_TRY(restore::set_game_time(game, time));
 
-  const std::pair<bool, bool> ordering = LOAM_TRY(scheduled_ticks::install_tick_ordering(game, in.initial_chunks));
+  const std::pair<bool, bool> ordering = LOAM_TRY(tick_scheduling::install_tick_ordering(game, in.initial_chunks));
   if (!ordering.first || !ordering.second) platform::write_stderr_line(kTickOrderingLine);
 
   if (Result<void> level = restore::set_level_data(game.driver, game.setup, world.level); !level)

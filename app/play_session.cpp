@@ -16,7 +16,7 @@
 #include "persistence/level_dat.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/restore.h"
 #include "session/residency/player_data.h"
 #include "session/residency/state_caches.h"

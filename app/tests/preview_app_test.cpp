@@ -22,7 +22,7 @@
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -94,7 +94,7 @@ struct ViewerRig {
     if (const std::optional<ChunkPos> chunk = player_chunk(game.world, game.player)) {
       bool loaded = true;
       for (std::int32_t dx = -1; dx <= 1; ++dx)
-        loaded = loaded && !chunk_column_incomplete(chunk->x, chunk->z, game, dx);
+        loaded = loaded && !chunk_column_incomplete(chunk->x, chunk->z, *game.world.world, dx);
       if (loaded) return true;
     }
     const auto now = std::chrono::steady_clock::now();

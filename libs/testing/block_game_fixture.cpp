@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "world/block_traits.h"
 
 namespace loam::testing {
@@ -68,7 +68,7 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
               [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
     return entries;
   };
-  const TickClock now = scheduled_ticks::tick_clock(game.driver);
+  const TickClock now = tick_scheduling::tick_clock(game.driver);
   const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
   QueuedFluidTicks out;
   for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {

@@ -11,6 +11,7 @@
 #include "session/entities/item_store.h"
 #include "session/entities/saved_entities.h"
 #include "world/collision.h"
+#include "world/loaded.h"
 
 namespace loam {
 
@@ -53,5 +54,8 @@ struct FallingBlockStore {
 };
 
 void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
+
+// The falling blocks inside the world's resident chunks, for the client.
+Shared<std::vector<FallingBlockView>> falling_block_views(const FallingBlockStore& falling, const LoadedWorld& world);
 
 }  // namespace loam

@@ -5,6 +5,12 @@
 
 namespace loam::chunk_intake {
 
+Acceptance accept(const ResidencyState& residency, ChunkPos chunk) {
+  if (!residency.resident_window || residency.resident_window->holds(chunk)) return Acceptance::Resident;
+  if (window_holds(residency.respawn_window, chunk)) return Acceptance::RespawnOnly;
+  return Acceptance::Refused;
+}
+
 bool entity_document_matches(const EntitySlot& slot, ChunkPos chunk) {
   if (!slot.is_present()) return true;
   const EntityChunk& document = **slot.document;

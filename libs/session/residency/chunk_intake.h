@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,11 @@
 namespace loam::chunk_intake {
 
 inline constexpr std::string_view kEntityMismatch = "entity chunk position mismatch";
+
+// Which window takes a delivered chunk in: the resident one (every chunk while none is set), only the
+// respawn window, or neither.
+enum class Acceptance : std::uint8_t { Resident, RespawnOnly, Refused };
+Acceptance accept(const ResidencyState& residency, ChunkPos chunk);
 
 // Whether a delivered entity document is the chunk's own; an absent or wanted one always is.
 bool entity_document_matches(const EntitySlot& slot, ChunkPos chunk);

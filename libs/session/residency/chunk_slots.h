@@ -68,6 +68,9 @@ struct ChunkDelivery {
   bool carries_something() const { return block_chunk.has_value() || carries_side_data(); }
 };
 
+// Whether a chunk of the column at chunk_x + dx, from chunk_z - 1 to chunk_z + 1, is missing or not full.
+bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedWorld& world, std::int32_t dx);
+
 namespace poi_chunk {
 
 // A present document must be the chunk's own and decode; any other field passes.

@@ -1,5 +1,8 @@
 #include "session/residency/deferred_updates.h"
 
+#include <limits>
+#include <vector>
+
 #include "core/checked_position.h"
 
 namespace loam {
@@ -13,6 +16,23 @@ bool chunk_complete(const LoadedWorld& world, ChunkPos chunk) {
 }
 
 }  // namespace deferred_updates
+
+void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute) {
+  if (deferred.stairs.empty()) return;
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  std::vector<ChunkPos> chunks{chunk_of(absolute)};
+  if (absolute.x != kMin) chunks.push_back({(absolute.x - 1) >> 4, absolute.z >> 4});
+  if (absolute.x != kMax) chunks.push_back({(absolute.x + 1) >> 4, absolute.z >> 4});
+  if (absolute.z != kMin) chunks.push_back({absolute.x >> 4, (absolute.z - 1) >> 4});
+  if (absolute.z != kMax) chunks.push_back({absolute.x >> 4, (absolute.z + 1) >> 4});
+  for (const ChunkPos& chunk : chunks) {
+    const auto it = deferred.stairs.find(chunk);
+    if (it == deferred.stairs.end()) continue;
+    it->second.erase(absolute);
+    if (it->second.empty()) deferred.stairs.erase(it);
+  }
+}
 
 void SculkIndex::drop_chunk(ChunkPos chunk) {
   indexed_chunks.erase(chunk);

@@ -50,6 +50,10 @@ struct SculkIndex {
   void drop_chunk(ChunkPos chunk);
 };
 
+// Forgets the stairs at an absolute position wherever they wait: under their own chunk and the four
+// beside it, none past the edge of the coordinate range.
+void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute);
+
 namespace deferred_updates {
 
 // `checked_add` and `checked_sub` under the names their callers use.

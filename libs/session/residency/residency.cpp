@@ -45,4 +45,10 @@ void park_ordering(std::optional<TickOrdering>& ordering, const std::vector<Chun
   }
 }
 
+void unpark_orderings(ScheduledTicks& scheduled, ChunkPos chunk) {
+  for (std::optional<TickOrdering>* ordering : {&scheduled.fluid_ordering, &scheduled.block_ordering}) {
+    if (*ordering && !(*ordering)->unpark_chunk(chunk.x, chunk.z)) ordering->reset();
+  }
+}
+
 }  // namespace loam::residency

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "session/residency/residency_state.h"
+#include "session/residency/scheduled_ticks.h"
 #include "session/residency/tick_ordering.h"
 
 namespace loam {
@@ -38,6 +39,9 @@ void apply_respawn_window(ResidencyState& state, ResidencyFlags& flags);
 // the indexed chunks returning; an ordering that cannot follow is dropped.
 void park_ordering(std::optional<TickOrdering>& ordering, const std::vector<ChunkPos>& to_park,
                    const std::vector<ChunkPos>& to_unpark, const std::set<ChunkPos>& indexed);
+// Brings back the containers of an indexed chunk that returns from the park into both orderings; an
+// ordering that cannot follow is dropped.
+void unpark_orderings(ScheduledTicks& scheduled, ChunkPos chunk);
 
 }  // namespace residency
 }  // namespace loam

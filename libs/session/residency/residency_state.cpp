@@ -10,6 +10,18 @@ ResidencyState::~ResidencyState() = default;
 ResidencyState::ResidencyState(ResidencyState&&) noexcept = default;
 ResidencyState& ResidencyState::operator=(ResidencyState&&) noexcept = default;
 
+void queue_chunk_delivery(ResidencyState& residency, std::int32_t x, std::int32_t z,
+                          std::optional<LoadedWorld> block_chunk, std::optional<EntitySlot> entities,
+                          std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps,
+                          std::optional<ReadTicket> ticket) {
+  residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
+                                               std::move(poi), ChunkPos{x, z}, std::move(ticket)});
+}
+
+std::set<ChunkPos> take_stream_notices(ResidencyState& residency) {
+  return std::exchange(residency.stream_notices, {});
+}
+
 namespace residency {
 
 const EntitySlot* entity_slot(const ResidencyState& state, ChunkPos chunk) {

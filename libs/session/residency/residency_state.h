@@ -56,6 +56,14 @@ struct ResidencyState {
   std::set<ChunkPos> changed_chunks;
 };
 
+// Files a chunk the reader delivered; the next residency update takes it in.
+void queue_chunk_delivery(ResidencyState& residency, std::int32_t x, std::int32_t z,
+                          std::optional<LoadedWorld> block_chunk, std::optional<EntitySlot> entities,
+                          std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps,
+                          std::optional<ReadTicket> ticket);
+// The chunks whose deliveries were refused as stale since the last call, for the reader to read again.
+std::set<ChunkPos> take_stream_notices(ResidencyState& residency);
+
 // What the chunk stream and the residency update ask of the resident set. Chunks are chunk coordinates.
 namespace residency {
 

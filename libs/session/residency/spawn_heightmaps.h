@@ -4,12 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
 #include "gamedata/block_tags.h"
 #include "persistence/heightmap.h"
 
 namespace loam {
+
+struct GameWorld;
 
 // One chunk's three heightmaps with the y range they were built for; usable once all three are there.
 using SpawnHeightmaps = Heightmaps;
@@ -35,6 +38,9 @@ struct HeightmapState {
 namespace spawn_heightmaps {
 
 bool primed(const SpawnHeightmaps& heightmaps);
+// Whether a chunk's heightmaps may be filed: the tags are installed, all three maps are there and they
+// were built for the world's y range.
+Result<void> check_for_world(const SpawnHeightmaps& heightmaps, const HeightmapState& state, const GameWorld& world);
 
 }  // namespace spawn_heightmaps
 }  // namespace loam

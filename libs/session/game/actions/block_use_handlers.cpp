@@ -34,7 +34,7 @@
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/game/world/player_placement.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/items/durability.h"
 #include "session/items/hand_exchanges.h"
 #include "world/block_traits.h"

@@ -6,7 +6,7 @@
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
 #include "session/game/demo/session.h"
-#include "session/game/setup/respawn.h"
+#include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/tick/input_phase.h"
@@ -123,7 +123,7 @@ void Session::tick() {
   if (death) {
     death_step();
     // The demo respawns at once where the saved world only requests it: its spawn is always known.
-    const bool respawned = respawn::drain_inputs(input_ring) && death && death->ready;
+    const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
     if (respawned) respawn();
     if (!respawned) {
       attack_held = false;

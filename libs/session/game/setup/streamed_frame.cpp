@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 
 namespace loam::streamed_frame {

@@ -5,7 +5,6 @@
 
 #include "core/error.h"
 #include "session/game/player/player_control.h"
-#include "session/game/state/entity_import.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/game/world/game_event_emission.h"
@@ -200,7 +199,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   view.inventory = game.inventory;
   view.container_lids = game.chests.lids.published;
   view.dropped_items = game.items.snapshot;
-  view.falling_blocks = entity_import::falling_block_views(game);
+  view.falling_blocks = falling_block_views(game.falling, *game.world.world);
   view.experience_orbs = game.orbs.snapshot;
   view.command_feedback = game.messages.command_feedback;
   view.world = game.world.world;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/shared.h"
@@ -15,5 +16,10 @@ struct GameMessages {
   std::vector<std::string> diagnostics;
   std::vector<std::string> warnings;
 };
+
+// The diagnostics written since the last call, for whoever reports them.
+inline std::vector<std::string> take_diagnostics(GameMessages& messages) {
+  return std::exchange(messages.diagnostics, {});
+}
 
 }  // namespace loam

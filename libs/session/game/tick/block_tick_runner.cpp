@@ -10,7 +10,7 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/tick/sculk_phase.h"
 #include "session/game/tick/staged_cascades.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 
 namespace loam {
 namespace {
@@ -176,7 +176,7 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
     });
   }
 
-  const TickClock now = scheduled_ticks::tick_clock(game.driver);
+  const TickClock now = tick_scheduling::tick_clock(game.driver);
   std::vector<DueTick> due;
   std::optional<TickOrdering> ordering = std::exchange(game.scheduled.block_ordering, std::nullopt);
   bool merge = !ordering;

@@ -7,8 +7,8 @@
 #include "session/blocks/rain.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/neighbour_ticks.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
+#include "session/game/world/tick_scheduling.h"
 
 namespace loam {
 namespace {
@@ -55,7 +55,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
 
   if (cooling) {
     scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                                scheduled_ticks::tick_clock(game.driver), at, sensor->variant,
+                                                tick_scheduling::tick_clock(game.driver), at, sensor->variant,
                                                 kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);

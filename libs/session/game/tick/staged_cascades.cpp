@@ -10,8 +10,9 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/neighbour_ticks.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/game/world/world_phases.h"
 #include "world/block_traits.h"
 
@@ -98,7 +99,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
       continue;
     }
     switch (entry.type) {
-      case 2: scheduled_ticks::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
+      case 2: tick_scheduling::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
       case 3: stopped = !schedule_water_tick_at(game, entry.position); break;
       case 4: notify_neighbour_ticks(game, entry.position, entry.value != 0); break;
       case 5: schedule_bubble_column_tick(game, entry.position, 0, kWaterColumnDelay); break;

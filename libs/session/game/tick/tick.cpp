@@ -6,7 +6,7 @@
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/player/respawn_point.h"
-#include "session/game/setup/respawn.h"
+#include "session/game/setup/respawning.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/tick/block_tick_runner.h"
 #include "session/game/tick/contacts.h"
@@ -70,7 +70,7 @@ void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {
-  respawn::trigger(game, respawn::drain_inputs(game.driver.input_ring));
+  respawning::trigger(game, respawning::drain_inputs(game.driver.input_ring));
   loam::update_respawn_availability(game);
   return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
 }
@@ -79,19 +79,19 @@ bool respawn_triggered(LoadedGame& game) {
 // reduced tick; the next tick tries again.
 void respawn_step(LoadedGame& game) {
   bool respawned = false;
-  if (Result<void> done = respawn::step(game, respawned); !done) {
+  if (Result<void> done = respawning::step(game, respawned); !done) {
     game.messages.status.push_back(std::string(kCannotRespawn) + done.error().to_string());
   }
   if (!respawned) {
     dead_player_tick(game);
     return;
   }
-  respawn::tick_items(game);
+  respawning::tick_items(game);
 }
 
 void dead_player_tick(LoadedGame& game) {
-  respawn::settle_dead_player(game.player, game.setup, game.opening);
-  respawn::tick_items(game);
+  respawning::settle_dead_player(game.player, game.setup, game.opening);
+  respawning::tick_items(game);
 }
 
 void inputs(LoadedGame& game) { input_phase::run(game); }

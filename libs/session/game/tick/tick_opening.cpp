@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "session/game/player/equipment_values.h"
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
 #include "session/items/weather_cycle.h"
 

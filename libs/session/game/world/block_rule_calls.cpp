@@ -19,13 +19,18 @@
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/movement.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_breaking.h"
 #include "session/game/world/block_change_cascade.h"
+#include "session/game/world/block_loot.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_tick_scheduling.h"
+#include "session/game/world/block_ticks.h"
+#include "session/game/world/cascade.h"
+#include "session/game/world/placement.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/game/world/player_placement.h"
-#include "session/game/world/scheduled_ticks.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/game/world/world_phases.h"
 
 namespace loam {
@@ -113,7 +118,7 @@ bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& 
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
-  scheduled_ticks::schedule_frosted_ice_tick(game_, relative, delay);
+  tick_scheduling::schedule_frosted_ice_tick(game_, relative, delay);
 }
 
 BlockStateId GameChangeHooks::intern_block_state(BlockState state) {

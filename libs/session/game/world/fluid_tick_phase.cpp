@@ -17,7 +17,7 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
 
@@ -320,7 +320,7 @@ void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, c
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
   const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = scheduled_ticks::tick_clock(game.driver);
+  const TickClock clock = tick_scheduling::tick_clock(game.driver);
   if (!already) {
     game.ticks.scheduled_tick_chunks.insert(chunk_of(*at));
     insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/deferred_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/resident_chunk_updates.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/heightmaps.h"
 
 namespace loam {
@@ -22,18 +22,6 @@ Result<void> spawn_chunks::set_heightmap_tags(LoadedGame& game, Shared<Heightmap
   spawn_chunks::extend_state_tables(game);
   return {};
 }
-
-namespace {
-
-Result<void> check_spawn_heightmaps(const LoadedGame& game, const SpawnHeightmaps& heightmaps) {
-  if (!game.heightmap.tags) return fail("heightmap tags are unavailable");
-  if (!spawn_heightmaps::primed(heightmaps)) return fail("spawn heightmaps have not been primed");
-  if (heightmaps.min_y != game.world.min_y || heightmaps.max_y != game.world.top)
-    return fail("heightmap bounds differ from the dimension");
-  return {};
-}
-
-}  // namespace
 
 Result<void> spawn_chunks::set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field) {
   LOAM_TRY(restore::before_first_tick(game.driver, "POI chunks must be set before the first tick"));
@@ -61,7 +49,7 @@ Result<void> spawn_chunks::set_chunk_spawn_heightmaps(LoadedGame& game, std::int
                                                       SpawnHeightmaps heightmaps) {
   LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be set before the first tick"));
   if (!game.world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
-  LOAM_TRY(check_spawn_heightmaps(game, heightmaps));
+  LOAM_TRY(spawn_heightmaps::check_for_world(heightmaps, game.heightmap, game.world));
   game.heightmaps_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
   return {};
 }
@@ -112,7 +100,7 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
   if (entities.is_present() && ((*entities.document)->x != x || (*entities.document)->z != z))
     return fail("entity chunk position mismatch");
   LOAM_TRY(poi_chunk::validate_for(x, z, poi));
-  if (heightmaps) LOAM_TRY(check_spawn_heightmaps(game, *heightmaps));
+  if (heightmaps) LOAM_TRY(spawn_heightmaps::check_for_world(*heightmaps, game.heightmap, game.world));
   std::vector<TickRecord> block_ticks, fluid_ticks;
   if (auto it = source.block_ticks.find(c); it != source.block_ticks.end()) block_ticks = it->second;
   if (auto it = source.fluid_ticks.find(c); it != source.fluid_ticks.end()) fluid_ticks = it->second;
@@ -136,7 +124,7 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
     }
   } else {
     game.residency.indexed_chunks.insert(c);
-    scheduled_ticks::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
+    tick_scheduling::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
   }
   index_sculk_listeners(game, c);
   ++game.world.change_epoch;

@@ -4,7 +4,7 @@
 
 #include "core/checked_position.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/state_caches.h"
 
 namespace loam {
@@ -18,12 +18,12 @@ void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::u
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver), kNames[variant & 1],
+  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver), kNames[variant & 1],
                                        position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.water_column.queue.insert_or_assign(
-      TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
+      TickKey{tick_scheduling::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
 }
 
 void mark_for_relight(WorldPhaseState& phases, const IVec3& relative) {

@@ -8,8 +8,8 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
-#include "session/game/setup/chunk_slots.h"
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_queries.h"
+#include "session/game/setup/residency_update.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/spawn_chunks.h"

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "session/game/setup/player_restore.h"
-#include "session/game/setup/residency.h"
-#include "session/game/state/entity_import.h"
+#include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/deferred_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/sculk_delivery.h"
 #include "session/game/world/spawn_chunks.h"
-#include "session/residency/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
+#include "session/residency/poi_types.h"
 #include "testing/breaking_state.h"
 #include "testing/nbt_builder.h"
 
@@ -198,7 +197,7 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   // Only falling blocks of resident chunks are shown; NaN x counts as column 0.
   g.game.falling.blocks[0].position[0] = std::numeric_limits<double>::quiet_NaN();
   g.game.falling.blocks[1].position[0] = 100.0;
-  EXPECT_EQ(entity_import::falling_block_views(g.game)->size(), 3u);
+  EXPECT_EQ(falling_block_views(g.game.falling, *g.game.world.world)->size(), 3u);
   // A new inventory rebuilds the published view, falling blocks included.
   restore::replace_inventory(g.game, PlayerInventory::make());
   EXPECT_EQ(g.game.published_view()->falling_blocks->size(), 3u);
@@ -237,7 +236,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     const auto& ticks = game.scheduled.queues.sculk_sensor.queue;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks.begin()->second.position, (IVec3{1, 5, 1}));
-    EXPECT_EQ(ticks.begin()->first.due, scheduled_ticks::tick_clock(game.driver) + 30);
+    EXPECT_EQ(ticks.begin()->first.due, tick_scheduling::tick_clock(game.driver) + 30);
     const BlockState* lamp = game.world.world->block_state_ref_at(1, 6, 1);
     ASSERT_TRUE(lamp);
     EXPECT_EQ(lamp->properties.at("lit"), "true") << "the sensor's neighbours are updated";

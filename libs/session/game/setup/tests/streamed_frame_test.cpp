@@ -7,7 +7,7 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"

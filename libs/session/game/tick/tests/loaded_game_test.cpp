@@ -13,7 +13,7 @@
 #include "session/game/player/death.h"
 #include "session/game/player/player_control.h"
 #include "session/game/player/player_survival.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/falling_blocks.h"
 #include "session/game/tick/world_clocks.h"
@@ -281,12 +281,12 @@ TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
   EXPECT_EQ(set_sprint_window(game.player, 4), 4);
   EXPECT_EQ(game.player.sprint_window, 4);
 
-  EXPECT_FALSE(chunk_column_incomplete(0, 0, game, -1));
-  EXPECT_FALSE(chunk_column_incomplete(0, 0, game, 0));
-  EXPECT_TRUE(chunk_column_incomplete(0, 0, game, 1));   // (1, 1) is not full
-  EXPECT_TRUE(chunk_column_incomplete(0, 1, game, -1));  // (-1, 2) is missing
-  EXPECT_TRUE(chunk_column_incomplete(INT32_MAX, 0, game, 1));
-  EXPECT_TRUE(chunk_column_incomplete(0, INT32_MIN, game, 0));
+  EXPECT_FALSE(chunk_column_incomplete(0, 0, *game.world.world, -1));
+  EXPECT_FALSE(chunk_column_incomplete(0, 0, *game.world.world, 0));
+  EXPECT_TRUE(chunk_column_incomplete(0, 0, *game.world.world, 1));   // (1, 1) is not full
+  EXPECT_TRUE(chunk_column_incomplete(0, 1, *game.world.world, -1));  // (-1, 2) is missing
+  EXPECT_TRUE(chunk_column_incomplete(INT32_MAX, 0, *game.world.world, 1));
+  EXPECT_TRUE(chunk_column_incomplete(0, INT32_MIN, *game.world.world, 0));
 }
 
 TEST(LoadedGameClient, SoundAtThePlayerIsInWorldCoordinates) {

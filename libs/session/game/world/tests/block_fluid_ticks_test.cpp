@@ -10,7 +10,8 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -77,9 +78,9 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
   ASSERT_EQ(queued.size(), 2u);  // the source once, at its first delay; the flowing form beside it
-  EXPECT_EQ(queued[0].first.due, scheduled_ticks::tick_clock(game.driver) + 5);
+  EXPECT_EQ(queued[0].first.due, tick_scheduling::tick_clock(game.driver) + 5);
   EXPECT_TRUE(queued[0].second.source);
-  EXPECT_EQ(queued[1].first.due, scheduled_ticks::tick_clock(game.driver) + 5);
+  EXPECT_EQ(queued[1].first.due, tick_scheduling::tick_clock(game.driver) + 5);
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
@@ -169,7 +170,7 @@ TEST(ApplyFluidWrite, EachWaterlogWriteChecksItsTargetThenSchedulesTheWater) {
     const auto queued = t.queued();
     ASSERT_EQ(queued.size(), 1u) << c.name;
     EXPECT_EQ(queued[0].second, (FluidTickPayload{at, false, true})) << c.name;
-    EXPECT_EQ(queued[0].first.due, scheduled_ticks::tick_clock(game.driver) + 5) << c.name;
+    EXPECT_EQ(queued[0].first.due, tick_scheduling::tick_clock(game.driver) + 5) << c.name;
   }
 }
 
@@ -219,7 +220,7 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   LoadedGame game = testing::game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 500));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
+  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed && installed->second);
 
   fluid_ticks::schedule_fluid_tick(game, {3, 5, 3}, kFluidTicksWaterSource, 5);  // both know it is pending

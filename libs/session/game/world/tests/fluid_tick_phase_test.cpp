@@ -10,7 +10,7 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -243,7 +243,7 @@ LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_
   LoadedGame game = game_over(fixture);
   EXPECT_TRUE(restore::set_game_time(game, game_time));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
+  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   EXPECT_TRUE(installed && installed->second);
   return game;
 }
@@ -314,7 +314,7 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 0));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
   fluid_phase(game);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);

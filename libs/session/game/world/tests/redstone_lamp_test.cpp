@@ -6,7 +6,7 @@
 
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -109,7 +109,7 @@ TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, scheduled_ticks::tick_clock(game.driver) + 4);
+  EXPECT_EQ(queue.begin()->first.due, tick_scheduling::tick_clock(game.driver) + 4);
   EXPECT_EQ(queue.begin()->second, kLamp);
 }
 

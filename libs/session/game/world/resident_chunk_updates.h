@@ -16,7 +16,6 @@ void index_sculk_listeners(LoadedGame& game, ChunkPos pos);
 // that is not complete yet. False when `state` is no stairs this game knows; an error only from
 // setting the block.
 Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, BlockStateId state);
-void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute);
 // Runs the connection updates whose chunks are complete now.
 void apply_deferred_connections(LoadedGame& game);
 

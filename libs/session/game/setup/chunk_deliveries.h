@@ -9,7 +9,7 @@ namespace loam {
 
 struct LoadedGame;
 
-namespace chunk_intake {
+namespace chunk_deliveries {
 
 // The step of the residency update that takes the waiting deliveries in: each is committed against its
 // read ticket, then installed as a new chunk or as side documents when the windows accept it; what
@@ -20,5 +20,5 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags);
 void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
                        std::vector<IntakeProblem>& problems);
 
-}  // namespace chunk_intake
+}  // namespace chunk_deliveries
 }  // namespace loam

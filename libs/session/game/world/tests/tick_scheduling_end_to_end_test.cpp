@@ -7,7 +7,7 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
 namespace loam {
@@ -50,7 +50,7 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
   ASSERT_TRUE(restore::set_game_time(game, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
+  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{true, true}));
 
@@ -91,7 +91,7 @@ TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
   ASSERT_TRUE(restore::set_game_time(game, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = scheduled_ticks::install_tick_ordering(game, chunks);
+  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{false, true}));
   EXPECT_FALSE(game.scheduled.block_ordering);
@@ -101,7 +101,7 @@ TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   EXPECT_EQ(q.button.queue.size(), 9u);
   EXPECT_EQ(q.frosted_ice.queue.size(), 9u);
   EXPECT_EQ(q.fluid.queue.size(), 18u);
-  EXPECT_EQ(scheduled_ticks::install_tick_ordering(game, chunks).error().to_string(),
+  EXPECT_EQ(tick_scheduling::install_tick_ordering(game, chunks).error().to_string(),
             "tick ordering is already installed");
 }
 

@@ -1,4 +1,4 @@
-#include "session/entities/respawn.h"
+#include "session/game/setup/respawning.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "gamedata/dimension_timelines.h"
+#include "session/entities/respawn.h"
 #include "session/game/player/respawn_point.h"
-#include "session/game/setup/respawn.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/spawn_test_support.h"
 #include "session/game/world/spawn_chunks.h"
@@ -68,22 +68,6 @@ struct RespawnWorld {
     return RespawnContext{game, tags, *world_border_bounds(spawn_test::border(border_size), 0), rules, sky_dark};
   }
 };
-
-TEST(RespawnFacing, FacesTheBlockCentreInQuarterTurns) {
-  const IVec3 p{4, 10, -2};
-  const std::pair<std::array<double, 3>, float> cases[] = {
-      {{p.x - 0.5, 10, p.z + 0.5}, -90.0f},   // block to the +x side
-      {{p.x + 1.5, 10, p.z + 0.5}, 90.0f},    // to the -x side
-      {{p.x + 0.5, 10, p.z - 0.5}, 0.0f},     // to the +z side
-      {{p.x + 0.5, 10, p.z + 1.5}, -180.0f},  // to the -z side, wrapped
-      {{p.x + 0.5, 10, p.z + 0.5}, -90.0f},   // on the centre: no direction
-  };
-  // The table's degree factor is the 32-bit one, so quarter turns come out a few millionths off.
-  for (const auto& [q, yaw] : cases) EXPECT_NEAR(respawn_facing(q, p), yaw, 1e-4) << q[0] << " " << q[2];
-  for (const auto& [y, x] : {std::pair{0.3, 0.9}, std::pair{-0.8, 0.1}, std::pair{0.5, -0.5}, std::pair{-1e-3, -2.0}})
-    EXPECT_NEAR(table_atan2(y, x), std::atan2(y, x), 1e-5) << y << " " << x;
-  EXPECT_TRUE(std::isnan(table_atan2(std::nan(""), 1)));
-}
 
 TEST(BedStandUp, TheSavedYawChoosesTheSideTriedFirst) {
   RespawnWorld w([](WorldFixture& f) { f.set({0, 32, 0}, bed("north")); });
@@ -204,20 +188,6 @@ TEST(RespawnBlockKind, AnchorChargesAndBedNames) {
   }
 }
 
-// A state's traits name a respawn bed exactly where its name does: only "voxelmoor:" beds count.
-TEST(RespawnBedTraits, AnswerAsTheNameDoes) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"voxelmoor:red_bed", true},  {"voxelmoor:straw_bed", true},      {"mod:red_bed", false},
-      {"voxelmoor:bedrock", false}, {"voxelmoor:red_bed_frame", false},
-  };
-  BlockStateRegistry registry;
-  for (const auto& [name, expected] : cases) {
-    const BlockStateId id = registry.intern(block(name));
-    EXPECT_EQ(is_respawn_bed(registry.traits(id)), expected) << name;
-    EXPECT_EQ(is_respawn_bed_name(name), expected) << name;
-  }
-}
-
 TEST(DismountPosition, FloorsDangerAndTrapdoors) {
   RespawnWorld w([](WorldFixture& f) {
     f.set({3, 31, 0}, "voxelmoor:oak_fence");
@@ -325,7 +295,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
 
   // Yaw 0 facing north tries the east side first.
   bool respawned = false;
-  ASSERT_TRUE(respawn::step(game, respawned));
+  ASSERT_TRUE(respawning::step(game, respawned));
   ASSERT_TRUE(respawned);
   const IVec3& o = game.world.origin;
   EXPECT_EQ((std::array<double, 3>{game.player.position[0] + o.x, game.player.position[1] + o.y,
@@ -345,7 +315,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   EXPECT_TRUE(box_within_border(
       *world_border_bounds(spawn_test::border(1000), 0),
       Aabb{{spawn.x + 0.2, spawn.y + 0.0, spawn.z + 0.2}, {spawn.x + 0.8, spawn.y + 1.8, spawn.z + 0.8}}));
-  ASSERT_TRUE(respawn::step(game, respawned));
+  ASSERT_TRUE(respawning::step(game, respawned));
   EXPECT_TRUE(respawned);
   EXPECT_FALSE(game.setup.saved_respawn);
   EXPECT_EQ(game.survival.respawn.no_saved_respawn, 1);

@@ -1,4 +1,4 @@
-#include "session/residency/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/deferred_updates.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/residency/deferred_updates.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
 
@@ -128,16 +128,6 @@ TEST(DeferredStairs, OnlyKnownStairsAreHandled) {
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
   EXPECT_EQ(*u.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));
-}
-
-TEST(DeferredStairs, ClearingAtTheEdgeOfTheCoordinateRangeSkipsTheChunksBeyond) {
-  StairsGame s(deferred_updates_stairs("straight"));
-  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  const IVec3 edge{kMax, 0, 0};
-  s.game.deferred.stairs[chunk_of(edge)].insert(edge);
-  s.game.deferred.stairs[{0, 0}].insert({1, 2, 3});
-  clear_deferred_stairs(s.game.deferred, edge);
-  EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{0, 0}, {{1, 2, 3}}}}));
 }
 
 // Three chunks in a row; (1, 0) and (2, 0) may be missing or incomplete.

@@ -1,4 +1,4 @@
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_update.h"
 
 #include <fmt/format.h>
 
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/game/setup/chunk_intake.h"
-#include "session/game/setup/chunk_slots.h"
-#include "session/game/state/entity_import.h"
+#include "session/game/setup/chunk_deliveries.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/deferred_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/resident_chunk_updates.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"
 
 namespace loam {
@@ -128,7 +128,7 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
   std::erase_if(game.world_mut().requested_chunks, [&](const ChunkPos& c) { return !window.holds(c); });
 
   for (const Remembered& entry : remembered) {
-    scheduled_ticks::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
+    tick_scheduling::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
     index_sculk_listeners(game, entry.chunk);
   }
 }
@@ -182,7 +182,7 @@ void update_chunk_residency(LoadedGame& game) {
   }
 
   evict(game, flags);
-  chunk_intake::take_deliveries(game, flags);
+  chunk_deliveries::take_deliveries(game, flags);
 
   if (flags.resident_changed) {
     deferred_stairs_follow_up(game);
@@ -192,7 +192,7 @@ void update_chunk_residency(LoadedGame& game) {
     if (game.residency.environment_switches[0] == 1) ++game.residency.environment_counter;
     game.residency.environment_switches[2] = 0;
   }
-  if (flags.resident_changed || game.driver.ticks_completed == 0) entity_import::import_saved_entities(game);
+  if (flags.resident_changed || game.driver.ticks_completed == 0) resident_entities::import_saved_entities(game);
   if (flags.changed) ++game.residency.revision;
 }
 

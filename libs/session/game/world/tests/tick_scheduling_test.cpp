@@ -1,4 +1,4 @@
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +82,22 @@ TEST(TickQueues, RestoresDuringATickCountFromTheNextTick) {
   game.driver.ticks_completed = 10;
   game.driver.in_tick = 1;
   const std::vector<TickRecord> list{saved("voxelmoor:redstone_lamp", 1, 1, 4)};
-  scheduled_ticks::restore_redstone_lamp_ticks(game.driver, game.scheduled, game.ticks, list);
+  tick_scheduling::restore_redstone_lamp_ticks(game.driver, game.scheduled, game.ticks, list);
   EXPECT_EQ(game.scheduled.queues.redstone_lamp.queue.begin()->first.due, 15);
 }
 
 TEST(TickQueues, FrostedIceIsScheduledOncePerPosition) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), IVec3{16, 0, 0});
-  scheduled_ticks::schedule_frosted_ice_tick(game, {1, 64, 2}, 20);
-  scheduled_ticks::schedule_frosted_ice_tick(game, {1, 64, 2}, 40);
+  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 20);
+  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 40);
   const TickQueues& q = game.scheduled.queues;
   ASSERT_EQ(q.frosted_ice.queue.size(), 1u);
   EXPECT_EQ(q.frosted_ice.queue.begin()->second, (IVec3{17, 64, 2}));
   EXPECT_EQ(q.frosted_ice.queue.begin()->first.due, 20);
   EXPECT_EQ(q.next_sub_tick, 2);
   EXPECT_TRUE(game.ticks.scheduled_tick_chunks.contains(ChunkPos{1, 0}));
-  scheduled_ticks::schedule_frosted_ice_tick(game, {INT32_MAX, 0, 0}, 1);
+  tick_scheduling::schedule_frosted_ice_tick(game, {INT32_MAX, 0, 0}, 1);
   EXPECT_EQ(q.frosted_ice.queue.size(), 1u);
 }
 
@@ -121,24 +121,24 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(scheduled_ticks_error_of(scheduled_ticks::install_tick_ordering(game, scheduled_ticks_all_chunks(game))),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game))),
             "saved tick ordering must be initialized after game time and before simulation");
   ASSERT_TRUE(restore::set_game_time(game, 1000));
   std::vector<ChunkPos> chunks = scheduled_ticks_all_chunks(game);
   std::vector<ChunkPos> repeated = chunks;
   repeated.back() = repeated.front();
-  EXPECT_EQ(scheduled_ticks_error_of(scheduled_ticks::install_tick_ordering(game, repeated)),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, repeated)),
             "saved tick registration must contain each resident chunk exactly once");
-  EXPECT_EQ(scheduled_ticks_error_of(scheduled_ticks::install_tick_ordering(game, std::span(chunks).first(8))),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, std::span(chunks).first(8))),
             "saved tick registration must contain each resident chunk exactly once");
 
-  const Result<std::pair<bool, bool>> flags = scheduled_ticks::install_tick_ordering(game, chunks);
+  const Result<std::pair<bool, bool>> flags = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(flags) << flags.error().to_string();
   EXPECT_EQ(*flags, (std::pair{true, true}));
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->base, 1000);
   EXPECT_EQ(game.scheduled.block_ordering->store.index.get(0, 0), 1001);
-  EXPECT_EQ(scheduled_ticks_error_of(scheduled_ticks::install_tick_ordering(game, chunks)),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, chunks)),
             "tick ordering is already installed");
 
   // A later time drops both.
@@ -155,7 +155,7 @@ TEST(TickOrdering, AnUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 0));
   const Result<std::pair<bool, bool>> flags =
-      scheduled_ticks::install_tick_ordering(game, scheduled_ticks_all_chunks(game));
+      tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game));
   ASSERT_TRUE(flags);
   EXPECT_EQ(*flags, (std::pair{false, true}));
   const TickQueues& q = game.scheduled.queues;
@@ -170,7 +170,7 @@ TEST(TickOrdering, AnOutOfRangePriorityDropsTheBlockOrdering) {
   fixture.world().block_ticks[ChunkPos{0, 0}] = {saved("sand", 1, 1, 3, 7)};
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 0));
-  EXPECT_EQ(*scheduled_ticks::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
+  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.begin()->first.priority, 3);
 }
 
@@ -180,7 +180,7 @@ TEST(TickOrdering, QueuesChangedBeforeInstallAreRefused) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 0));
   game.scheduled.queues.leaves.queue.clear();
-  EXPECT_EQ(*scheduled_ticks::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
+  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
 }
 
 TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
@@ -188,10 +188,10 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game, 1000));
-  ASSERT_EQ(*scheduled_ticks::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{true, true}));
+  ASSERT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{true, true}));
 
   // Scheduling agrees with the queue: the ordering stays and holds the tick.
-  scheduled_ticks::schedule_frosted_ice_tick(game, {3, 64, 3}, 10);
+  tick_scheduling::schedule_frosted_ice_tick(game, {3, 64, 3}, 10);
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->store.containers.at(ChunkPos{0, 0}).size(), 3u);
 
@@ -199,7 +199,7 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   game.driver.ticks_completed = 5;
   const std::vector<TickRecord> sand{saved("sand", 33, 33, 2)};
   const std::vector<TickRecord> water{saved("water", 34, 34, 1)};
-  scheduled_ticks::index_resident_chunk(game, 2, 2, water, sand);
+  tick_scheduling::index_resident_chunk(game, 2, 2, water, sand);
   ASSERT_TRUE(game.scheduled.block_ordering && game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->store.containers.at(ChunkPos{2, 2}).head()->due, 1007);
   EXPECT_EQ(game.scheduled.fluid_ordering->store.index.get(2, 2), 1006);
@@ -207,7 +207,7 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
 
   // A bare "frosted_ice" is queued but the ordering cannot hold it.
   const std::vector<TickRecord> bare{saved("frosted_ice", -10, 20, 2)};
-  scheduled_ticks::index_resident_chunk(game, -1, 1, {}, bare);
+  tick_scheduling::index_resident_chunk(game, -1, 1, {}, bare);
   EXPECT_FALSE(game.scheduled.block_ordering);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_TRUE(game.scheduled.queues.frosted_ice.payloads.contains(IVec3{-10, 64, 20}));

@@ -1,4 +1,4 @@
-#include "session/game/world/light_test.h"
+#include "session/game/world/tick_probes.h"
 
 #include <algorithm>
 #include <limits>

@@ -15,7 +15,7 @@ inline constexpr std::string_view kCannotRespawn = "cannot respawn: ";
 
 // The dead player's side of the tick: the request, the respawn step and the
 // reduced tick that runs while no respawn happens.
-namespace respawn {
+namespace respawning {
 
 // Empties the input ring; true when a respawn request (kind 4) was among the records. The demo
 // world's dead player drains its ring the same way.
@@ -35,5 +35,5 @@ void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& o
 // The reduced tick's item step: dropped items and orbs with the raining state.
 void tick_items(LoadedGame& game);
 
-}  // namespace respawn
+}  // namespace respawning
 }  // namespace loam

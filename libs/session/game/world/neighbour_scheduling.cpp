@@ -1,10 +1,8 @@
-#include "session/game/world/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 
-#include <span>
 #include <utility>
 
 #include "core/checked_position.h"
-#include "platform/fs.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
@@ -65,19 +63,6 @@ bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, Block
   if (!plan) return false;
   loam::commit_block_change(game, relative, state, (flags != 0), std::move(std::move(*plan)));
   return true;
-}
-
-FallingBlockStart FallingBlock::new_spawn(const IVec3& origin, const DVec3& position) {
-  EntityUuid bytes{};
-  platform::random_bytes(std::span<std::uint8_t>(bytes));
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  FallingBlockStart start;
-  start.position = position;
-  start.chunks = {chunk_of(origin)};
-  start.origin = origin;
-  start.identity = bytes;
-  return start;
 }
 
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/residency/neighbour_ticks.h"
+#include "session/game/world/neighbour_scheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/neighbour_ticks.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/fluid_ticks.h"
+#include "session/game/world/tick_scheduling.h"
+#include "session/residency/neighbour_ticks.h"
 #include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 
@@ -131,7 +132,7 @@ TEST(ScheduleFluidTick, OffersEachTickToTheFluidOrdering) {
   game.driver.game_time = 1000;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const FluidState lava{FluidState::Fluid::Lava, false, false, 4};
   fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
@@ -153,7 +154,7 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
   game.driver.game_time = std::numeric_limits<std::int64_t>::max() - 3;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(scheduled_ticks::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
   fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8}, 5);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
@@ -172,20 +173,6 @@ TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
   EXPECT_EQ(block_at(game, {2, 1, 1}), stone);
   EXPECT_NE(game.world.change_epoch, epoch);
   EXPECT_FALSE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
-}
-
-TEST(FallingBlockNewSpawn, RandomVersionFourIdentityAndTheOriginChunk) {
-  const FallingBlockStart a = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
-  const FallingBlockStart b = FallingBlock::new_spawn({-1, 64, 17}, {-0.5, 64.0, 17.5});
-  EXPECT_EQ(a.chunks, (std::set<ChunkPos>{{-1, 1}}));
-  EXPECT_EQ(a.origin, (IVec3{-1, 64, 17}));
-  EXPECT_EQ(a.position, (DVec3{-0.5, 64.0, 17.5}));
-  EXPECT_FALSE(a.first_flag);
-  EXPECT_TRUE(a.second_flag);
-  ASSERT_TRUE(a.identity && b.identity);
-  EXPECT_EQ((*a.identity)[6] >> 4, 4);
-  EXPECT_EQ((*a.identity)[8] >> 6, 2);
-  EXPECT_NE(*a.identity, *b.identity);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "session/game/setup/respawn.h"
+#include "session/game/setup/respawning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,13 @@
 #include "session/game/player/player_control.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/player/spawn_search.h"
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/world/block_rule_calls.h"
 #include "world/block_traits.h"
 
-namespace loam::respawn {
+namespace loam::respawning {
 namespace {
 
 // The dropped items and orbs of a dead player's tick.
@@ -300,4 +300,4 @@ void tick_items(LoadedGame& game) {
   tick_items_while_dead(game, raining);
 }
 
-}  // namespace loam::respawn
+}  // namespace loam::respawning

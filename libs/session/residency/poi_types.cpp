@@ -1,4 +1,4 @@
-#include "session/residency/spawn_chunks.h"
+#include "session/residency/poi_types.h"
 
 #include <array>
 #include <string>
@@ -17,13 +17,6 @@ constexpr std::array<std::string_view, 20> kKnownPoiTypes = {
     "voxelmoor:leatherworker", "voxelmoor:nether_portal", "voxelmoor:test_instance", "voxelmoor:lightning_rod"};
 
 }  // namespace
-
-bool spawn_heightmaps::primed(const SpawnHeightmaps& heightmaps) {
-  for (const auto& column : heightmaps.columns) {
-    if (!column) return false;
-  }
-  return true;
-}
 
 PoiTypeClass classify_poi_type(const TarnString& type) {
   const std::optional<std::string> text = tarn::to_utf8(type);

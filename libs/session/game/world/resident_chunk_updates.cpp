@@ -1,4 +1,4 @@
-#include "session/game/world/deferred_updates.h"
+#include "session/game/world/resident_chunk_updates.h"
 
 #include <fmt/format.h>
 
@@ -16,8 +16,11 @@
 #include "session/blocks/slabs_stairs.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/fences.h"
 #include "session/game/world/fluid_tick_phase.h"
+#include "session/game/world/fluid_ticks.h"
 #include "session/game/world/placed_fences.h"
+#include "session/residency/deferred_updates.h"
 #include "world/collision.h"
 
 namespace loam {
@@ -82,23 +85,6 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
     game.deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
   }
   return true;
-}
-
-void clear_deferred_stairs(DeferredUpdates& deferred, const IVec3& absolute) {
-  if (deferred.stairs.empty()) return;
-  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-  std::vector<ChunkPos> chunks{chunk_of(absolute)};
-  if (absolute.x != kMin) chunks.push_back({(absolute.x - 1) >> 4, absolute.z >> 4});
-  if (absolute.x != kMax) chunks.push_back({(absolute.x + 1) >> 4, absolute.z >> 4});
-  if (absolute.z != kMin) chunks.push_back({absolute.x >> 4, (absolute.z - 1) >> 4});
-  if (absolute.z != kMax) chunks.push_back({absolute.x >> 4, (absolute.z + 1) >> 4});
-  for (const ChunkPos& chunk : chunks) {
-    const auto it = deferred.stairs.find(chunk);
-    if (it == deferred.stairs.end()) continue;
-    it->second.erase(absolute);
-    if (it->second.empty()) deferred.stairs.erase(it);
-  }
 }
 
 void apply_deferred_connections(LoadedGame& game) {

@@ -1,4 +1,4 @@
-#include "session/game/state/entity_import.h"
+#include "session/game/state/resident_entities.h"
 
 #include <fmt/format.h>
 
@@ -50,17 +50,9 @@ std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
   return static_cast<FallingBlock::Kind>(*kind);
 }
 
-std::int32_t floor_saturated(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (f >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
 }  // namespace
 
-void entity_import::import_saved_entities(LoadedGame& game) {
+void resident_entities::import_saved_entities(LoadedGame& game) {
   std::vector<ChunkPos> resident;
   for (const auto& [chunk, value] : game.world.world->chunks) resident.push_back(chunk);
   items::set_resident_chunks(game.items, std::set<ChunkPos>(resident.begin(), resident.end()));
@@ -163,16 +155,6 @@ void entity_import::import_saved_entities(LoadedGame& game) {
       game.falling.blocks.push_back(std::move(block));
     }
   }
-}
-
-Shared<std::vector<FallingBlockView>> entity_import::falling_block_views(const LoadedGame& game) {
-  std::vector<FallingBlockView> views;
-  for (const FallingBlock& block : game.falling.blocks) {
-    const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
-    if (!game.world.world->chunks.contains(chunk)) continue;
-    views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});
-  }
-  return Shared<std::vector<FallingBlockView>>::make(std::move(views));
 }
 
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,14 +119,6 @@ bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t 
   return residency::chunk_known_or_queued(game.residency, *game.world.world, {x, z});
 }
 
-void queue_chunk_delivery(ResidencyState& residency, std::int32_t x, std::int32_t z,
-                          std::optional<LoadedWorld> block_chunk, std::optional<EntitySlot> entities,
-                          std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps,
-                          std::optional<ReadTicket> ticket) {
-  residency.deliveries.push_back(ChunkDelivery{std::move(heightmaps), std::move(block_chunk), std::move(entities),
-                                               std::move(poi), ChunkPos{x, z}, std::move(ticket)});
-}
-
 std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game) {
   return residency::queued_delivery_chunks(game.residency);
 }
@@ -160,23 +152,6 @@ bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int
 
 Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
   return residency::store_poi_chunk(game.residency, {x, z}, std::move(field));
-}
-
-std::set<ChunkPos> take_stream_notices(ResidencyState& residency) {
-  return std::exchange(residency.stream_notices, {});
-}
-
-std::vector<std::string> take_diagnostics(GameMessages& messages) { return std::exchange(messages.diagnostics, {}); }
-
-bool chunk_column_incomplete(std::int32_t chunk_x, std::int32_t chunk_z, const LoadedGame& game, std::int32_t dx) {
-  for (std::int32_t dz = -1; dz <= 1; ++dz) {
-    // Chunk coordinates, checked as the x and z of a position.
-    const std::optional<IVec3> column = checked_add(IVec3{chunk_x, 0, chunk_z}, IVec3{dx, 0, dz});
-    if (!column) return true;
-    const auto it = game.world.world->chunks.find(ChunkPos{column->x, column->z});
-    if (it == game.world.world->chunks.end() || !it->second->is_full()) return true;
-  }
-  return false;
 }
 
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "session/residency/residency.h"
+#include "session/game/setup/residency_update.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "session/game/setup/chunk_slots.h"
-#include "session/game/setup/residency.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/residency/residency.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {

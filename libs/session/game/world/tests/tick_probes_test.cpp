@@ -1,4 +1,4 @@
-#include "session/residency/light_test.h"
+#include "session/game/world/tick_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/light_test.h"
+#include "session/residency/light_test.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
 #include "testing/world_fixture.h"

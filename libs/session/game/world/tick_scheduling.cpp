@@ -1,4 +1,4 @@
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/tick_scheduling.h"
 
 #include <fmt/format.h>
 
@@ -130,21 +130,21 @@ Result<const std::vector<ScheduledTick>*> checked_container(const TickStore& sto
 
 }  // namespace
 
-TickClock scheduled_ticks::tick_clock(const DriverState& driver) {
+TickClock tick_scheduling::tick_clock(const DriverState& driver) {
   return static_cast<TickClock>(driver.ticks_completed) + static_cast<TickClock>(driver.in_tick);
 }
 
-void scheduled_ticks::index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
+void tick_scheduling::index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
                                            std::span<const TickRecord> fluid_ticks,
                                            std::span<const TickRecord> block_ticks) {
   std::optional<TickOrdering> block = std::exchange(game.scheduled.block_ordering, std::nullopt);
   std::optional<TickOrdering> fluid = std::exchange(game.scheduled.fluid_ordering, std::nullopt);
   const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
-                                 scheduled_ticks::tick_clock(game.driver)};
+                                 tick_scheduling::tick_clock(game.driver)};
   scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, ChunkPos{chunk_x, chunk_z},
                                              fluid_ticks);
   scheduled_ticks::restore_every_block_kind(tick_restore, block_ticks);
-  const TickClock clock = scheduled_ticks::tick_clock(game.driver);
+  const TickClock clock = tick_scheduling::tick_clock(game.driver);
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))
     fluid.reset();
   if (block && (!every_block_id_tracked(block_ticks) || !block->load_chunk(chunk_x, chunk_z, clock, block_ticks)))
@@ -153,7 +153,7 @@ void scheduled_ticks::index_resident_chunk(LoadedGame& game, std::int32_t chunk_
   game.scheduled.fluid_ordering = std::move(fluid);
 }
 
-Result<std::pair<bool, bool>> scheduled_ticks::install_tick_ordering(LoadedGame& game,
+Result<std::pair<bool, bool>> tick_scheduling::install_tick_ordering(LoadedGame& game,
                                                                      std::span<const ChunkPos> chunks) {
   if (restore::simulation_begun(game.driver) || !game.setup.game_time_restored)
     return fail("saved tick ordering must be initialized after game time and before simulation");
@@ -184,18 +184,18 @@ Result<std::pair<bool, bool>> scheduled_ticks::install_tick_ordering(LoadedGame&
   bool block_installed = false;
   bool fluid_installed = false;
   if (block)
-    block_installed = scheduled_ticks::restore_block_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
+    block_installed = tick_scheduling::restore_block_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
                                                            std::move(block->store))
                           .has_value();
   if (fluid)
-    fluid_installed = scheduled_ticks::restore_fluid_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
+    fluid_installed = tick_scheduling::restore_fluid_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
                                                            std::move(fluid->store))
                           .has_value();
   game.scheduled.ordering_installed = true;
   return std::pair{block_installed, fluid_installed};
 }
 
-Result<void> scheduled_ticks::restore_block_ticks(ScheduledTicks& scheduled, const DriverState& driver,
+Result<void> tick_scheduling::restore_block_ticks(ScheduledTicks& scheduled, const DriverState& driver,
                                                   const LoadedWorld& world, const TickSnapshot& snapshot,
                                                   TickStore store) {
   LOAM_TRY(check_snapshot(driver, world, snapshot, scheduled.block_ordering, "block"));
@@ -215,7 +215,7 @@ Result<void> scheduled_ticks::restore_block_ticks(ScheduledTicks& scheduled, con
   return {};
 }
 
-Result<void> scheduled_ticks::restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver,
+Result<void> tick_scheduling::restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver,
                                                   const LoadedWorld& world, const TickSnapshot& snapshot,
                                                   TickStore store) {
   LOAM_TRY(check_snapshot(driver, world, snapshot, scheduled.fluid_ordering, "fluid"));
@@ -239,25 +239,25 @@ Result<void> scheduled_ticks::restore_fluid_ticks(ScheduledTicks& scheduled, con
   return {};
 }
 
-void scheduled_ticks::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay) {
+void tick_scheduling::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay) {
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return;
   const IVec3 position = *absolute;
   TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool already = !q.frosted_ice.payloads.insert(position).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, scheduled_ticks::tick_clock(game.driver),
+  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver),
                                        "voxelmoor:frosted_ice", position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.frosted_ice.queue.insert_or_assign(
-      TickKey{scheduled_ticks::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
+      TickKey{tick_scheduling::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
 }
 
-void scheduled_ticks::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,
+void tick_scheduling::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,
                                                   TickState& ticks, std::span<const TickRecord> entries) {
   scheduled_ticks::restore_redstone_lamp_ticks(
-      TickRestore{scheduled, ticks.restored_tick_chunks, scheduled_ticks::tick_clock(driver)}, entries);
+      TickRestore{scheduled, ticks.restored_tick_chunks, tick_scheduling::tick_clock(driver)}, entries);
 }
 
 }  // namespace loam

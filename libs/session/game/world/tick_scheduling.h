@@ -16,7 +16,7 @@ namespace loam {
 
 struct LoadedGame;
 struct TickState;
-namespace scheduled_ticks {
+namespace tick_scheduling {
 
 // Installs a generated block or fluid ordering after checking that it belongs to this session and
 // holds what the queues hold; nothing changes when a check fails.
@@ -36,5 +36,5 @@ void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int
 void restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
                                  std::span<const TickRecord> entries);
 
-}  // namespace scheduled_ticks
+}  // namespace tick_scheduling
 }  // namespace loam

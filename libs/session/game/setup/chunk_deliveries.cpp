@@ -1,4 +1,4 @@
-#include "session/game/setup/chunk_intake.h"
+#include "session/game/setup/chunk_deliveries.h"
 
 #include <fmt/format.h>
 
@@ -7,42 +7,23 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/game/setup/chunk_slots.h"
+#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/deferred_updates.h"
-#include "session/game/world/scheduled_ticks.h"
+#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_scheduling.h"
 #include "session/residency/chunk_intake.h"
 #include "session/residency/residency.h"
 
 namespace loam {
-namespace {
+namespace chunk_deliveries {
 
-enum class Acceptance : std::uint8_t { Resident, RespawnOnly, Refused };
-
-Acceptance accept(const ResidencyState& residency, ChunkPos chunk) {
-  if (!residency.resident_window || residency.resident_window->holds(chunk)) return Acceptance::Resident;
-  if (window_holds(residency.respawn_window, chunk)) return Acceptance::RespawnOnly;
-  return Acceptance::Refused;
-}
-
-Result<void> check_heightmaps(const LoadedGame& game, const SpawnHeightmaps& heightmaps) {
-  if (!game.heightmap.tags) return fail("heightmap tags are unavailable");
-  if (!spawn_heightmaps::primed(heightmaps)) return fail("spawn heightmaps have not been primed");
-  if (heightmaps.min_y != game.world.min_y || heightmaps.max_y != game.world.top)
-    return fail("heightmap bounds differ from the dimension");
-  return {};
-}
-
-void unpark_orderings(ScheduledTicks& scheduled, ChunkPos chunk) {
-  for (std::optional<TickOrdering>* ordering : {&scheduled.fluid_ordering, &scheduled.block_ordering}) {
-    if (*ordering && !(*ordering)->unpark_chunk(chunk.x, chunk.z)) ordering->reset();
-  }
-}
-
-}  // namespace
-
-namespace chunk_intake {
+using chunk_intake::accept;
+using chunk_intake::Acceptance;
+using chunk_intake::entity_document_matches;
+using chunk_intake::install_side_documents;
+using chunk_intake::kEntityMismatch;
+using residency::unpark_orderings;
 
 void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
                        std::vector<IntakeProblem>& problems) {
@@ -63,7 +44,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
 
   std::optional<SpawnHeightmaps> heightmaps = std::move(delivery.heightmaps);
   if (heightmaps) {
-    if (Result<void> checked = check_heightmaps(game, *heightmaps); !checked) {
+    if (Result<void> checked = spawn_heightmaps::check_for_world(*heightmaps, game.heightmap, game.world); !checked) {
       problems.push_back({"heightmap chunk", c, std::move(checked.error())});
       heightmaps.reset();
     }
@@ -93,7 +74,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
     if (!game.residency.indexed_chunks.insert(c).second) {
       unpark_orderings(game.scheduled, c);
     } else {
-      scheduled_ticks::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
+      tick_scheduling::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
     }
     index_sculk_listeners(game, c);
     flags.resident_changed = true;
@@ -141,5 +122,5 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
   }
 }
 
-}  // namespace chunk_intake
+}  // namespace chunk_deliveries
 }  // namespace loam
