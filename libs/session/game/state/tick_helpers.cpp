@@ -15,7 +15,6 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/fluid_ticks.h"
 #include "session/game/world/tick_probes.h"
 #include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"

@@ -11,7 +11,6 @@
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
-#include "session/game/world/game_events.h"
 #include "session/game/world/tick_probes.h"
 #include "session/residency/light_test.h"
 #include "world/block_traits.h"

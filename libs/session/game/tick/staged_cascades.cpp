@@ -10,7 +10,6 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/fluid_ticks.h"
 #include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/game/world/world_phases.h"

@@ -7,7 +7,6 @@
 #include "session/blocks/placement.h"
 #include "session/game/actions/tests/placement_support.h"
 #include "session/game/world/block_rule_calls.h"
-#include "session/game/world/chest_access.h"
 #include "session/game/world/chest_opening.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/items/saved_chest.h"

@@ -10,7 +10,6 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/game/world/fluid_ticks.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 
