@@ -82,7 +82,8 @@ terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer) {
           &renderer.terrain_pipeline,
           {&renderer.terrain_bind_group, &renderer.lightmap_bind_group, &renderer.fog_bind_group},
           &renderer.solid_terrain_pipeline,
-          &renderer.unfogged_terrain_pipeline};
+          &renderer.unfogged_terrain_pipeline,
+          std::nullopt};
 }
 
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {
