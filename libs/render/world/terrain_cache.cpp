@@ -176,9 +176,11 @@ namespace {
 
 std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry);
 
-// Records the bundle of `draws`, in their order.
+// Records the bundle of `draws`, in their order. Finding a list's solid runs walks the whole list, so
+// only a culled recording does it, for the chunks in view; until then a chunk is drawn whole through
+// the cutting pipeline, which shows the same pixels.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
-                  std::vector<ChunkDraw> draws) {
+                  std::vector<ChunkDraw> draws, bool find_runs) {
   // The terrain writes depth; stencil it never touches.
   gpu::RenderBundleEncoder encoder = device.create_render_bundle_encoder(
       gpu::RenderBundleEncoderDescriptor{.label = "cached chunk terrain draws",
@@ -196,6 +198,7 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   const bool split = setup.pipeline && setup.solid_pipeline && cache.alpha_floor.width() != 0;
   std::vector<ChunkPos> chunks;
   std::vector<terrain_alpha::DrawPiece> pieces;
+  cache.runs_pending = false;
   for (const ChunkDraw& draw : draws) {
     ChunkGpuEntry& entry = cache.entries.at(draw.pos);
     if (chunks.empty() || chunks.back() != draw.pos) {
@@ -204,7 +207,9 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
     }
     pieces.clear();
     // The list's quad q is vertices 6q to 6q + 5 of the list and indices 6q to 6q + 5 of an indexed copy.
-    if (split && entry.opaque && entry.opaque->size() == entry.vertex_count) {
+    const bool splits = split && entry.opaque && entry.opaque->size() == entry.vertex_count;
+    if (splits && !entry.solid_runs && !find_runs) cache.runs_pending = true;
+    if (splits && (entry.solid_runs || find_runs)) {
       if (!entry.solid_runs) {
         entry.solid_runs =
             terrain_alpha::solid_runs(cache.alpha_floor, *entry.opaque, moving_ranges(entry), kMinSolidQuads);
@@ -580,7 +585,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     entry.banners = chunk->banners;
   }
   if (cache.draws_dirty) {
-    record_draws(cache, device, setup, chunk_draws(cache, std::nullopt));
+    record_draws(cache, device, setup, chunk_draws(cache, std::nullopt), false);
     cache.draws_dirty = false;
     cache.culled_for.reset();
   }
@@ -590,14 +595,14 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
 void cull_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                 const std::optional<Mat4>& view_projection) {
   // A camera standing still over an unchanged mesh, the common frame, is answered at once.
-  if (!cache.draws_dirty && cache.cached_draws && view_projection && cache.culled_for &&
+  if (!cache.draws_dirty && !cache.runs_pending && cache.cached_draws && view_projection && cache.culled_for &&
       cache.culled_for->m == view_projection->m && cache.culled_fog == setup.fog)
     return;
   std::vector<ChunkDraw> draws = chunk_draws(cache, view_projection, setup.fog);
   cache.culled_for = view_projection;
   cache.culled_fog = setup.fog;
-  if (!cache.draws_dirty && cache.cached_draws && draws == cache.draws) return;
-  record_draws(cache, device, setup, std::move(draws));
+  if (!cache.draws_dirty && !cache.runs_pending && cache.cached_draws && draws == cache.draws) return;
+  record_draws(cache, device, setup, std::move(draws), true);
   cache.draws_dirty = false;
 }
 

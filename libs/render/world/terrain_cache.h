@@ -174,6 +174,8 @@ struct TerrainGpuCache {
   std::uint64_t quad_index_capacity = 0;
   std::map<ChunkPos, std::map<IVec3, float>> animated_chest_chunks;
   bool draws_dirty = true;
+  // The bundle draws a chunk whole whose solid runs no culled recording has found yet.
+  bool runs_pending = false;
   bool translucent_dirty = false;
   bool first_frame_done = false;
   std::optional<gpu::Buffer> translucent_buffer;

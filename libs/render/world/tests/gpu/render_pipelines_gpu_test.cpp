@@ -671,6 +671,8 @@ TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[0], renderer->device, renderer->queue, mesh, split));
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[1], renderer->device, renderer->queue, mesh, cutting));
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[2], renderer->device, renderer->queue, mesh, all_solid));
+  // A list's runs are found by the first culled recording, as a frame makes.
+  terrain_cache::cull_draws(caches[0], renderer->device, split, std::nullopt);
   std::size_t solid_quads = 0, quads = 0;
   for (const auto& [pos, entry] : caches[0].entries) {
     ASSERT_TRUE(entry.solid_runs) << pos.x << "," << pos.z;
