@@ -172,7 +172,7 @@ void Session::status_effects_step() {
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
   const Shared<PlayerInventory> before = inventory;
   PlayerInventory::make_mut(inventory);
-  Result<DemoHurt> result = hooks.hurt ? hooks.hurt(*this, 1.0f, damage_type) : apply_hurt(*this, 1.0f, damage_type);
+  Result<DemoHurt> result = apply_hurt(*this, 1.0f, damage_type);
   if (result && result->applied) play_armor_break_effects(*before);
   return result;
 }
@@ -181,10 +181,8 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (!result.applied) return;
   if (result.feedback) {
     constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
-    Result<bool> immune = hooks.damage_type_has_tag
-                              ? hooks.damage_type_has_tag(kNoKnockback, damage_type)
-                              : damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr,
-                                                            kNoKnockback, damage_type);
+    Result<bool> immune =
+        damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr, kNoKnockback, damage_type);
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {

@@ -166,10 +166,6 @@ AttackCooldown demo_attack_cooldown();
 // The few rule answers a test scripts because the demo world's own blocks and data never give them
 // from the test's inputs. An empty member runs the game's own rule; the game never fills one.
 struct DemoRuleHooks {
-  // A hurt that fails, and a damage type in the no-knockback tag: the built-in damage tables give
-  // neither for magic damage.
-  std::function<Result<DemoHurt>(Session&, float amount, std::string_view damage_type)> hurt;
-  std::function<Result<bool>(std::string_view tag, std::string_view damage_type)> damage_type_has_tag;
   // Breaking progress: a start (`starting`, which may break at once) or a tick. Stands for a break of
   // so many ticks, which no demo block gives a bare hand.
   std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;

@@ -4,30 +4,13 @@
 
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
+#include "testing/demo_data.h"
 
 namespace loam {
 namespace {
 
 using testing::orb_experience;
 using testing::run_ticks;
-
-// Damage scripted per call, the way the shared damage rules answer.
-struct ScriptedHurt {
-  DemoHurt answer{1.0f, true, true};
-  bool fails = false;
-  bool in_no_knockback = false;
-
-  void install(Session& session) {
-    session.hooks.hurt = [this](Session& s, float amount, std::string_view) -> Result<DemoHurt> {
-      if (fails) return fail("armour data is broken");
-      s.survival.health -= amount * (answer.damage > 0.0f ? 1.0f : 0.0f);
-      return answer;
-    };
-    session.hooks.damage_type_has_tag = [this](std::string_view, std::string_view) -> Result<bool> {
-      return in_no_knockback;
-    };
-  }
-};
 
 std::vector<std::string> sound_names(Session& s) {
   std::vector<std::string> names;
@@ -65,8 +48,8 @@ TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
 
 TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches) {
   Session s = Session::new_demo();
-  ScriptedHurt r;
-  r.install(s);
+  // Magic bypasses armour and knocks back in this data.
+  s.set_enchantments(testing::demo_damage_data());
   s.survival.health = 1.0f;
   Result<DemoHurt> hurt = s.hurt_player("voxelmoor:magic");
   ASSERT_TRUE(hurt);
@@ -86,31 +69,28 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
   // Inside the invulnerability time: exhaustion only, no sound, no knockback.
   s.survival.health = 10.0f;
   s.velocity = {};
-  r.answer = DemoHurt{1.0f, true, false};
-  s.hurt_feedback("voxelmoor:in_fire", r.answer);
+  s.hurt_feedback("voxelmoor:in_fire", DemoHurt{1.0f, true, false});
   EXPECT_TRUE(s.take_sound_events().empty());
   EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.1f);
   EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
 
   // A type without knockback still sounds.
-  r.answer = DemoHurt{1.0f, true, true};
-  r.in_no_knockback = true;
-  s.hurt_feedback("voxelmoor:magic", r.answer);
+  s.set_enchantments(testing::demo_damage_data({.no_knockback = {"voxelmoor:magic"}}));
+  s.hurt_feedback("voxelmoor:magic", DemoHurt{1.0f, true, true});
   EXPECT_EQ(sound_names(s), std::vector<std::string>{"entity.player.hurt"});
   EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
 }
 
 TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   Session s = Session::new_demo();
-  ScriptedHurt r;
-  r.fails = true;
-  r.install(s);
+  // Data without a damage type tag that every hurt asks about.
+  s.set_enchantments(testing::demo_damage_data({.bypasses_cooldown = false}));
   s.survival.health = 5.0f;
   s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   ::testing::internal::CaptureStderr();
   s.tick();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("player poison damage: armour data is broken"), std::string::npos);
+  EXPECT_NE(err.find("player poison damage: damage type tag is missing"), std::string::npos);
   EXPECT_EQ(s.survival.health, 5.0f);
   EXPECT_EQ(s.tick_counter, 1u);
 }
