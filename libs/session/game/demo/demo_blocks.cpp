@@ -64,7 +64,6 @@ MiningStep mining_step(const BreakReport& report) { return report.broken ? Minin
 
 // Breaking progress: a start (which may break at once) or a tick.
 MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& target, bool starting) {
-  if (session.hooks.mining) return session.hooks.mining(session, target, starting);
   const ItemStack* held = session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
   if (starting) return mining_step(session.mining.start(target, held, session.creative(), session.on_ground));
   return mining_step(session.mining.tick(target, held, session.creative(), MiningParams::demo(session.on_ground)));
@@ -217,20 +216,15 @@ void Session::break_block(const IVec3& at) {
   std::optional<ItemStack> held;
   if (inventory->selected_slot < kMainSlots) held = inventory->main[inventory->selected_slot];
   if (creative()) return;
-  const std::optional<MiningRule> rule = hooks.mining_rule ? hooks.mining_rule(*id) : mining_rule(*id, held);
+  const std::optional<MiningRule> rule = mining_rule(*id, held);
   if (rule && rule->damage_per_block != 0) {
     damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
   }
-  if (hooks.drop_block_loot) {
-    hooks.drop_block_loot(at, *id);
-  } else {
-    // The demo world always drops, and rolls without random sequences.
-    items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, game_mode, true,
-                                    block_loot ? &**block_loot : nullptr, std::nullopt, std::nullopt);
-  }
+  // The demo world always drops, and rolls without random sequences.
+  items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, game_mode, true,
+                                  block_loot ? &**block_loot : nullptr, std::nullopt, std::nullopt);
   if (!rule || !rule->correct_for_drops) return;
-  Result<std::int32_t> experience =
-      hooks.block_experience ? hooks.block_experience(*id) : block_experience(*this, *id, held);
+  Result<std::int32_t> experience = block_experience(*this, *id, held);
   if (!experience) {
     write_step_error("ore experience for " + std::string(*id) + ": ", experience.error());
     return;

@@ -166,15 +166,6 @@ AttackCooldown demo_attack_cooldown();
 // The few rule answers a test scripts because the demo world's own blocks and data never give them
 // from the test's inputs. An empty member runs the game's own rule; the game never fills one.
 struct DemoRuleHooks {
-  // Breaking progress: a start (`starting`, which may break at once) or a tick. Stands for a break of
-  // so many ticks, which no demo block gives a bare hand.
-  std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool starting)> mining;
-  // A tool rule an ore does not have for the held pickaxe, and an experience roll that fails.
-  std::function<std::optional<MiningRule>(std::string_view block_id)> mining_rule;
-  std::function<Result<std::int32_t>(std::string_view block_id)> block_experience;
-  // The injected loot roll of a broken block, whose drops a test cannot see where the held stack is
-  // the wrong tool for the block.
-  std::function<void(const IVec3& position, std::string_view block_id)> drop_block_loot;
   // A hoe rule that answers every block, asked with the block and face it was given.
   std::function<Result<std::optional<ToolUse>>(const BlockState& block, std::string_view face)> use_tool;
 };

@@ -6,6 +6,7 @@
 #include "gamedata/block_transformer.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
+#include "testing/snbt_text.h"
 
 namespace loam {
 namespace {
@@ -292,60 +293,67 @@ TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
 namespace loam {
 namespace {
 
-// Mining rules with a scripted tool rule and experience answer, for a player who holds a pickaxe.
-struct OreRules {
-  std::optional<MiningRule> rule;
-  Result<std::int32_t> experience = 3;
-  testing::LootRequests loot;
+// Seeds the generator that rolls ore experience so that diamond ore gives the least of its range, 3.
+constexpr std::int64_t kLeastDiamondExperienceSeed = 0;
 
-  void install(Session& session) {
-    session.hooks.mining_rule = [this](std::string_view) { return rule; };
-    session.hooks.block_experience = [this](std::string_view) { return experience; };
-    session.hooks.drop_block_loot = loot.hook();
-    PlayerInventory& inv = PlayerInventory::make_mut(session.inventory);
-    inv.main[inv.selected_slot] = *ItemStack::make("voxelmoor:wooden_pickaxe", 1, 1, NbtCompound{});
-  }
-};
+Session breaking_session(const ItemStack& held) {
+  Session s = Session::new_demo();
+  s.set_block_loot_tables(testing::self_dropping_loot({"diamond_ore", "dirt"}));
+  s.randoms[2] = Lcg48Random(kLeastDiamondExperienceSeed);
+  PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
+  inv.main[inv.selected_slot] = held;
+  return s;
+}
+
+ItemStack single(std::string_view id, NbtTag components = NbtTag(NbtCompound{})) {
+  return *ItemStack::make(std::string(id), 1, 1, std::move(components));
+}
 
 TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
   struct Case {
-    std::optional<MiningRule> rule;
+    ItemStack held;
+    std::string_view block;
     std::uint8_t mode;
     std::vector<std::int32_t> wear;
     std::vector<std::int32_t> orbs;
     std::uint32_t loot;
   };
+  const ItemStack stick = *ItemStack::make("voxelmoor:stick", 1, 64, NbtCompound{});
+  // The demo reads no tool rules, so a stack that carries them has no rule at all.
+  const ItemStack ruled =
+      single("voxelmoor:iron_pickaxe", testing::snbt(R"({"voxelmoor:tool": {rules: [], damage_per_block: 1}})"));
   const std::vector<Case> cases = {
-      {MiningRule{1, true}, 0, {1}, {3}, 1}, {MiningRule{0, true}, 0, {}, {3}, 1},  // no wear, still drops
-      {MiningRule{1, false}, 0, {1}, {}, 1},                                        // wrong tool: no orbs
-      {std::nullopt, 0, {}, {}, 1},                                                 // no class
-      {MiningRule{1, true}, 1, {}, {}, 0},                                          // creative: air only
+      {single("voxelmoor:iron_pickaxe"), "voxelmoor:diamond_ore", 0, {1}, {3}, 1},
+      {stick, "voxelmoor:dirt", 0, {}, {}, 1},  // a hand's rule: no wear, still drops
+      {single("voxelmoor:wooden_pickaxe"), "voxelmoor:diamond_ore", 0, {1}, {}, 0},  // wrong tool: no orbs
+      {ruled, "voxelmoor:diamond_ore", 0, {}, {}, 0},                                // no rule
+      {single("voxelmoor:iron_pickaxe"), "voxelmoor:diamond_ore", 1, {}, {}, 0},     // creative: air only
   };
   for (const Case& c : cases) {
-    Session s = Session::new_demo();
-    OreRules r;
-    r.install(s);
-    r.rule = c.rule;
+    Session s = breaking_session(c.held);
     s.game_mode = c.mode;
-    s.world.set_block({3, 3, 3}, *BlockKind::from_name("voxelmoor:coal_ore"));
+    s.world.set_block({3, 3, 3}, *BlockKind::from_name(c.block));
     s.break_block({3, 3, 3});
-    EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present());
-    EXPECT_EQ(testing::wear_in_slot(s, s.inventory->selected_slot), std::accumulate(c.wear.begin(), c.wear.end(), 0));
-    EXPECT_EQ(testing::orb_experience(s), std::accumulate(c.orbs.begin(), c.orbs.end(), 0));
-    EXPECT_EQ(r.loot.drops.size(), c.loot);
+    EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present()) << c.held.id;
+    EXPECT_EQ(testing::wear_in_slot(s, s.inventory->selected_slot), std::accumulate(c.wear.begin(), c.wear.end(), 0))
+        << c.held.id;
+    EXPECT_EQ(testing::orb_experience(s), std::accumulate(c.orbs.begin(), c.orbs.end(), 0)) << c.held.id;
+    ASSERT_EQ(s.items.items.size(), c.loot) << c.held.id;
+    if (c.loot != 0) {
+      EXPECT_EQ(s.items.items[0].stack.id, c.block);
+    }
   }
 }
 
 TEST(DemoBreaking, AFailedExperienceBonusIsReportedAndTheBlockStaysBroken) {
-  Session s = Session::new_demo();
-  OreRules r;
-  r.install(s);
-  r.rule = MiningRule{0, true};
-  r.experience = fail("enchantment data is broken");
+  // A pickaxe enchanted with what no enchantment data holds: its experience bonus cannot be read.
+  Session s = breaking_session(
+      single("voxelmoor:iron_pickaxe", testing::snbt(R"({"voxelmoor:enchantments": {"voxelmoor:wisdom": 1}})")));
+  s.world.set_block({0, 2, 5}, *BlockKind::from_name("voxelmoor:diamond_ore"));
   ::testing::internal::CaptureStderr();
   s.break_block({0, 2, 5});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "ore experience for voxelmoor:grass_block: enchantment data is broken\n");
+            "ore experience for voxelmoor:diamond_ore: enchantment is absent from the active registry\n");
   EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
 }
 

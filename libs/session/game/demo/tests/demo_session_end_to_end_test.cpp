@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/saturating.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 #include "session/game/tick/tick.h"
@@ -12,9 +13,9 @@ using testing::millis;
 // A new demo world played through the client's calls only: inputs, advances and the published view.
 TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   Session s = Session::new_demo();
-  s.hooks.mining = testing::mining_in_ticks(3);
-  testing::LootRequests loot;
-  s.hooks.drop_block_loot = loot.hook();
+  s.set_block_loot_tables(testing::self_dropping_loot({"stone"}));
+  // A golden pickaxe, which breaks stone in four ticks on the ground.
+  PlayerInventory::make_mut(s.inventory).main[3] = *ItemStack::make("voxelmoor:golden_pickaxe", 1, 1, NbtCompound{});
 
   s.advance({1, 0});
   EXPECT_EQ(s.tick_counter, 5u);
@@ -30,15 +31,18 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->revision, s.world.revision());
 
+  s.push_input(input::SelectHotbarSlot{.slot = 3});
   s.push_input(PlayerInput(InputKind::Attack));
-  s.advance(millis(100));
+  s.advance(millis(150));
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
   ASSERT_TRUE(s.published->mining);
   s.advance(millis(50));
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
-  ASSERT_EQ(loot.drops.size(), 1u);
-  EXPECT_EQ(loot.drops[0].first, (IVec3{0, 3, 4}));
-  EXPECT_EQ(loot.drops[0].second, "voxelmoor:stone");
+  ASSERT_EQ(s.items.items.size(), 1u);
+  const DVec3& dropped = s.items.items[0].position;
+  EXPECT_EQ((IVec3{saturating_floor(dropped[0]), saturating_floor(dropped[1]), saturating_floor(dropped[2])}),
+            (IVec3{0, 3, 4}));
+  EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:stone");
   s.push_input(PlayerInput(InputKind::StopBreaking));
 
   s.survival.health = 3.0f;

@@ -13,38 +13,8 @@
 #include "session/game/demo/session.h"
 #include "session/items/durability.h"
 #include "testing/block_game_fixture.h"
-#include "testing/breaking_state.h"
 
 namespace loam::testing {
-
-// Breaking that needs `finish_on_tick` ticks after its start, whatever the block and the held stack.
-inline std::function<MiningStep(Session&, const std::optional<BreakTarget>&, bool)> mining_in_ticks(
-    std::uint32_t finish_on_tick) {
-  auto ticks = std::make_shared<std::uint32_t>(0);
-  return [finish_on_tick, ticks](Session& session, const std::optional<BreakTarget>& target, bool starting) {
-    if (starting) {
-      if (target) session.mining = breaking_at(target->position, 0.0f);
-      *ticks = 0;
-      return MiningStep{};
-    }
-    if (!target || !session.mining.breaking()) return MiningStep{};
-    ++*ticks;
-    session.mining.progress = static_cast<float>(*ticks) / 3.0f;
-    if (*ticks == finish_on_tick) {
-      session.mining.held.reset();
-      return MiningStep{session.mining.target->position};
-    }
-    return MiningStep{};
-  };
-}
-
-// The blocks whose loot was asked for, in order.
-struct LootRequests {
-  std::vector<std::pair<IVec3, std::string>> drops;
-  std::function<void(const IVec3&, std::string_view)> hook() {
-    return [this](const IVec3& position, std::string_view id) { drops.emplace_back(position, std::string(id)); };
-  }
-};
 
 // Loot tables in which each named block drops one of itself.
 inline Shared<BlockLootTables> self_dropping_loot(std::initializer_list<std::string_view> paths) {
