@@ -73,7 +73,6 @@ MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& ta
 // and a roll that fails (or has no loot data to roll from) drops the change.
 Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer& rules, const BlockState& block,
                                         const IVec3& position, std::string_view face, const ItemStack& tool) {
-  if (session.hooks.use_tool) return session.hooks.use_tool(block, face);
   const block_transformers::DemoWorldContext context{&session.world, position};
   const std::optional<TransformationResult> result =
       LOAM_TRY(block_transformers::find_transformation(rules, block, face, context));
@@ -85,8 +84,10 @@ Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer
     const std::vector<LootDrop> drops = LOAM_TRY(interaction_loot::roll(**session.block_loot, *result->loot, with));
     loot = LOAM_TRY(block_loot::drops_to_stacks(drops));
   }
-  return std::optional<ToolUse>{
-      ToolUse{result->state, false, static_cast<std::int32_t>(result->item_damage_per_use), std::move(loot)}};
+  // A rule that updates from its neighbours wants the cell above its result clear, as the saved world's
+  // use reads the same flag.
+  return std::optional<ToolUse>{ToolUse{result->state, result->update_from_neighbors,
+                                        static_cast<std::int32_t>(result->item_damage_per_use), std::move(loot)}};
 }
 
 }  // namespace
@@ -302,10 +303,12 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     if (!kind) return true;
     const bool above_air = hit.block.y == std::numeric_limits<std::int32_t>::max() ||
                            !world.block_at({hit.block.x, hit.block.y + 1, hit.block.z}).is_present();
-    if (is_snowy(block)) {
+    // The checks read what the block becomes: a grass-like result must not want air above nor be snowy, and
+    // soil (a path or farmland) that wants air above is not made under a block.
+    if (is_snowy(*kind)) {
       const auto snowy = use.state.properties.find("snowy");
       if (use.needs_air_above || (snowy != use.state.properties.end() && snowy->second == "true")) return true;
-    } else if ((is_dirt_path(block) || is_farmland(block)) && use.needs_air_above && !above_air) {
+    } else if ((is_dirt_path(*kind) || is_farmland(*kind)) && use.needs_air_above && !above_air) {
       return true;
     }
     set_block_and_schedule(hit.block, *kind);

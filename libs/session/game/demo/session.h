@@ -163,13 +163,6 @@ struct Session;
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
 
-// The few rule answers a test scripts because the demo world's own blocks and data never give them
-// from the test's inputs. An empty member runs the game's own rule; the game never fills one.
-struct DemoRuleHooks {
-  // A hoe rule that answers every block, asked with the block and face it was given.
-  std::function<Result<std::optional<ToolUse>>(const BlockState& block, std::string_view face)> use_tool;
-};
-
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
 struct Session {
   // Out of line: compiled once rather than in every file that holds one.
@@ -252,8 +245,6 @@ struct Session {
   std::optional<Shared<BlockLootTables>> block_loot;
   Shared<EnchantmentRegistry> enchantments;
   std::array<std::optional<Shared<BlockTransformer>>, 3> block_transformers;  // axe, shovel, hoe
-
-  DemoRuleHooks hooks;
 
   static Session new_demo();
   static Session make(BlockWorld world);

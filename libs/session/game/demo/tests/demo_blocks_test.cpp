@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -196,44 +197,47 @@ TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
 namespace loam {
 namespace {
 
-// Tool rules that turn any block into farmland, with or without air above.
-struct HoeRules {
-  bool needs_air_above = false;
-  std::vector<std::string> asked;
-};
-
-Session hoeing_session(HoeRules& rules) {
+// A hoe table that tills dirt and grass into farmland for one use of wear; `faces` lists the faces it
+// refuses. Its rule updates from its neighbours, so its farmland wants air above.
+Session hoeing_session(std::string_view faces = "[]") {
   Session s = Session::new_demo();
-  s.hooks.use_tool = [&rules](const BlockState& block, std::string_view face) -> Result<std::optional<ToolUse>> {
-    rules.asked.push_back(block.name + " " + std::string(face));
-    return std::optional<ToolUse>(ToolUse{{"voxelmoor:farmland", {{"moisture", "0"}}}, rules.needs_air_above, 1, {}});
-  };
   PlayerInventory::make_mut(s.inventory).main[0] = *ItemStack::make("voxelmoor:wooden_hoe", 1, 1, NbtCompound{});
-  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make());
+  const std::string table = fmt::format(R"([
+    {{"block_state_provider":{{"type":"voxelmoor:rule_based","rules":[
+       {{"if_true":{{"type":"voxelmoor:matching_blocks","blocks":["dirt","grass_block"]}},"then":{{"id":"farmland"}}}}]}},
+     "disallowed_faces":{},"item_damage_per_use":1}}])",
+                                        faces);
+  s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make(block_transformer::parse(table).value()));
   s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
   return s;
 }
 
 TEST(DemoToolUse, AHoeTurnsTheClickedBlockThroughTheInstalledRules) {
-  HoeRules rules;
-  Session s = hoeing_session(rules);
+  // Only the top face may be used: the change shows the rule was asked for that face.
+  Session s = hoeing_session(R"(["down","north","south","west","east"])");
   s.world.set_block({0, 2, 4}, BlockKind::of(BlockKind::kDirt));
   s.use_or_place();
-  EXPECT_EQ(rules.asked, std::vector<std::string>{"voxelmoor:dirt up"});
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
   EXPECT_EQ(testing::wear_in_slot(s, 0), 1);
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());  // handled: nothing placed
 }
 
 TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
-  HoeRules rules;
-  Session s = hoeing_session(rules);
-  rules.needs_air_above = true;
+  Session s = hoeing_session();
+  // The grass at (0, 2, 4) is clicked on its south face, over the hole where (0, 2, 5) was, with stone on it.
+  s.world.set_block({0, 2, 5}, BlockKind::air());
+  s.world.set_block({0, 3, 4}, kStone);
+  s.position = {0.5, 3.0, 6.5};
+  s.pitch = -0.95f;
   s.use_or_place();
-  EXPECT_EQ(rules.asked.size(), 1u);
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_EQ(testing::wear_in_slot(s, 0), 0);
-  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
+  EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
+  // With the stone gone the same use tills.
+  s.world.set_block({0, 3, 4}, BlockKind::air());
+  s.use_or_place();
+  EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kFarmland));
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 1);
 }
 
 // The real rules: a hoe table whose rule names interaction loot, rolled with the tool.
@@ -279,12 +283,12 @@ TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
 }
 
 TEST(DemoToolUse, WithoutInstalledRulesTheHoeIsNotAskedAndNothingIsPlaced) {
-  HoeRules rules;
-  Session s = hoeing_session(rules);
+  Session s = hoeing_session();
   s.block_transformers[2].reset();
   s.use_or_place();
-  EXPECT_TRUE(rules.asked.empty());
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
+  EXPECT_EQ(testing::wear_in_slot(s, 0), 0);
+  EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
 }
 
 }  // namespace
