@@ -1,7 +1,8 @@
-#include "render/world/terrain_alpha.h"
+#include "render/chunks/terrain_alpha.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace loam::terrain_alpha {
 namespace {
@@ -118,6 +119,22 @@ std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const Chun
   }
   close(quads);
   return out;
+}
+
+std::vector<gpu::Range> moving_ranges(std::span<const ChestEntry> chests, std::span<const BannerEntry> banners) {
+  std::vector<gpu::Range> out;
+  out.reserve(chests.size() + banners.size());
+  const auto clamp = [](std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  };
+  for (const ChestEntry& chest : chests) out.push_back({clamp(chest.lid_first), clamp(chest.lid_end)});
+  for (const BannerEntry& banner : banners) out.push_back({clamp(banner.flag_first), clamp(banner.flag_end)});
+  return out;
+}
+
+std::vector<gpu::Range> chunk_solid_runs(const AlphaFloor& floor, std::span<const ChunkVertex> vertices,
+                                         std::span<const ChestEntry> chests, std::span<const BannerEntry> banners) {
+  return solid_runs(floor, vertices, moving_ranges(chests, banners), kMinSolidQuads);
 }
 
 std::vector<DrawPiece> split_draw(gpu::Range draw, std::span<const gpu::Range> solid, std::uint32_t min_vertices) {
