@@ -497,7 +497,10 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
   // An animated atlas keeps its address while its frames change, and the floor holds for every frame.
   const Atlas* atlas = setup.solid_pipeline ? mesh.atlas.get() : nullptr;
-  if (atlas != cache.alpha_floor_of) {
+  // A floor the mesh brings names its atlas surely, where an address may be a freed atlas's again.
+  const bool other_floor =
+      atlas && mesh.alpha_floor && !Shared<terrain_alpha::AlphaFloor>::same(mesh.alpha_floor, cache.alpha_floor);
+  if (atlas != cache.alpha_floor_of || other_floor) {
     // The mesh step's floor is of this very atlas; taking it saves a pass over every texel here.
     cache.alpha_floor = !atlas             ? Shared<terrain_alpha::AlphaFloor>{}
                         : mesh.alpha_floor ? mesh.alpha_floor

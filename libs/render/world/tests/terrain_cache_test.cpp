@@ -647,6 +647,20 @@ TEST_F(GpuCacheTest, SolidRunsTheMeshStepFoundAreDrawnAsTheFrameWouldFindThem) {
   EXPECT_EQ(at_frame, found_by_frame);
   EXPECT_NE(at_sync, found_by_frame) << "the sync drew the stale chunk's runs";
   EXPECT_EQ(*cache.entries.at({2, 0}).solid_runs, *by_frame.entries.at({2, 0}).solid_runs);
+
+  // The same atlas with a floor of its own, as a new bake whose atlas took a freed one's address
+  // brings: the cache draws by the mesh's floor and takes the runs made against it.
+  WorldMesh rebaked = mesh;
+  rebaked.alpha_floor = Shared<terrain_alpha::AlphaFloor>::make(*mesh.atlas);
+  const auto relisted = make_shared_value<std::vector<ChunkVertex>>(*third.opaque);
+  rebaked.meshes.make_mut()[{2, 0}] = chunk_mesh(relisted);
+  ChunkUploads rebaked_uploads;
+  rebaked_uploads.emplace(ChunkPos{2, 0}, chunk_upload::upload_of(relisted, {}, {}, rebaked.alpha_floor));
+  rebaked.uploads = Shared<ChunkUploads>::make(std::move(rebaked_uploads));
+  sync(rebaked);
+  EXPECT_TRUE(Shared<terrain_alpha::AlphaFloor>::same(cache.alpha_floor, rebaked.alpha_floor));
+  ASSERT_TRUE(cache.entries.at({2, 0}).solid_runs);
+  EXPECT_EQ(*cache.entries.at({2, 0}).solid_runs, *by_frame.entries.at({2, 0}).solid_runs);
 }
 
 TEST(TerrainCache, ASyncThatFailsHalfWayEndsItsHelpersAndLeavesTheCacheUsable) {
