@@ -143,8 +143,11 @@ BENCHMARK(BM_MeshChunks)->Arg(0)->Arg(2)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // What the mesh threads work out for the renderer beside each mesh (its corners and boxes), over the
 // 64 opaque lists the mesher makes at blend 0.
-void BM_ChunkUpload(benchmark::State& state) {
+void upload_lists(benchmark::State& state, bool with_runs) {
   Bench& b = bench();
+  const Shared<terrain_alpha::AlphaFloor> floor = with_runs && b.materials.atlas
+                                                      ? Shared<terrain_alpha::AlphaFloor>::make(*b.materials.atlas)
+                                                      : Shared<terrain_alpha::AlphaFloor>{};
   std::vector<Shared<std::vector<ChunkVertex>>> lists;
   std::uint64_t bytes = 0;
   for (const auto& [pos, chunk] : b.fixture->world().chunks) {
@@ -159,7 +162,7 @@ void BM_ChunkUpload(benchmark::State& state) {
   std::size_t corners = 0;
   for (auto _ : state) {
     for (const Shared<std::vector<ChunkVertex>>& list : lists) {
-      const ChunkUpload upload = chunk_upload::upload_of(list, {}, {});
+      const ChunkUpload upload = chunk_upload::upload_of(list, {}, {}, floor);
       corners += upload.corners ? upload.corners->size() : 0;
       benchmark::DoNotOptimize(upload.bounds);
     }
@@ -167,7 +170,12 @@ void BM_ChunkUpload(benchmark::State& state) {
   benchmark::DoNotOptimize(corners);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
+void BM_ChunkUpload(benchmark::State& state) { upload_lists(state, false); }
 BENCHMARK(BM_ChunkUpload)->Unit(benchmark::kMillisecond);
+
+// The same as the mesh step makes them, with each list's solid runs against the floor of its atlas.
+void BM_ChunkUploadWithSolidRuns(benchmark::State& state) { upload_lists(state, true); }
+BENCHMARK(BM_ChunkUploadWithSolidRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace loam

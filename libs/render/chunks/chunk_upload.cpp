@@ -63,7 +63,7 @@ std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex
 }
 
 ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const ChestEntry> chests,
-                      std::span<const BannerEntry> banners) {
+                      std::span<const BannerEntry> banners, Shared<terrain_alpha::AlphaFloor> floor) {
   ChunkUpload out;
   if (!opaque) return out;
   // One pass over the list instead of four (the corner check, the corners, the box, the run boxes): a
@@ -115,6 +115,11 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   for (std::size_t i = 6 * quads; i < vertices.size(); ++i) fold(*whole, vertices[i]);
   if (indexed) out.corners = std::move(corners);
   out.bounds = whole;
+  // Found here, on the thread that made the list, rather than by the frame that first draws it.
+  if (floor) {
+    out.solid_runs = terrain_alpha::chunk_solid_runs(*floor, vertices, chests, banners);
+    out.runs_floor = std::move(floor);
+  }
   out.opaque = std::move(opaque);
   return out;
 }

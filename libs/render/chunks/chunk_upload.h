@@ -14,6 +14,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "render/chunks/chunk_mesher.h"
+#include "render/chunks/terrain_alpha.h"
 
 namespace loam {
 
@@ -30,6 +31,10 @@ struct ChunkUpload {
   std::optional<std::vector<ChunkVertex>> corners;  // see `quad_corners`
   std::optional<VertexBounds> bounds;
   std::vector<VertexBounds> runs;  // see `run_bounds`
+  // The list's `terrain_alpha::chunk_solid_runs` against `runs_floor`, the floor of the atlas it was
+  // meshed with; none without a floor.
+  std::optional<std::vector<gpu::Range>> solid_runs;
+  Shared<terrain_alpha::AlphaFloor> runs_floor;
 };
 
 // The uploads of the lists a mesh step made, by chunk; only until the renderer has taken them up.
@@ -59,9 +64,10 @@ std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex
                                                      std::span<const ChestEntry> chests = {},
                                                      std::span<const BannerEntry> banners = {});
 
-// The upload of `opaque`, with the lids and flags that lie in it.
+// The upload of `opaque`, with the lids and flags that lie in it, and its solid runs against `floor`
+// when one is given.
 ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const ChestEntry> chests,
-                      std::span<const BannerEntry> banners);
+                      std::span<const BannerEntry> banners, Shared<terrain_alpha::AlphaFloor> floor = {});
 
 }  // namespace chunk_upload
 }  // namespace loam

@@ -517,6 +517,8 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
             LOAM_TRY(materials_key(world, texture_size_limit, needed_states, needed_biomes, needed_designs, dimension));
       }
       state.materials = std::move(*baked);
+      state.alpha_floor = state.materials->atlas ? Shared<terrain_alpha::AlphaFloor>::make(*state.materials->atlas)
+                                                 : Shared<terrain_alpha::AlphaFloor>{};
       state.materials_key = std::move(key);
       // Built from this world's registries: valid against them.
       state.key_checked_against = registries_of(world);
@@ -576,7 +578,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     const ChunkMeshLists& made = **r.lists;
     r.upload = chunk_upload::upload_of(
         made.opaque, made.chests ? std::span<const ChestEntry>(*made.chests) : std::span<const ChestEntry>{},
-        made.banners ? std::span<const BannerEntry>(*made.banners) : std::span<const BannerEntry>{});
+        made.banners ? std::span<const BannerEntry>(*made.banners) : std::span<const BannerEntry>{}, state.alpha_floor);
   };
   // The meshes are built side by side, each from the same snapshot and materials, and stored one by
   // one in key order as a single thread stores them; the first failure ends the step there, with the
@@ -612,6 +614,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   // 10.
   WorldMesh out = mesh_of(materials, mesh_origin);
   out.materials_generation = state.materials_generation;
+  out.alpha_floor = state.alpha_floor;
   if (!uploads.empty()) out.uploads = Shared<ChunkUploads>::make(std::move(uploads));
   if (chunk_filter) {
     ChunkMeshMap& filtered = out.meshes.make_mut();

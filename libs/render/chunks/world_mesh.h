@@ -21,6 +21,7 @@
 #include "render/chunks/chunk_mesher.h"
 #include "render/chunks/chunk_upload.h"
 #include "render/chunks/mesh_materials.h"
+#include "render/chunks/terrain_alpha.h"
 #include "resources/game_resources.h"
 #include "world/loaded.h"
 
@@ -49,6 +50,9 @@ struct WorldMesh {
   // The upload form of the opaque lists the step made anew, worked out on the step's threads beside
   // the meshes; the renderer drops it once taken up. None from the one-shot meshing.
   Shared<ChunkUploads> uploads;
+  // Where `atlas` may cut a fragment, as the step found it for its uploads' solid runs. None from the
+  // one-shot meshing.
+  Shared<terrain_alpha::AlphaFloor> alpha_floor;
 };
 
 struct ChunkUsedIds {
@@ -101,6 +105,7 @@ struct MeshWorkerState {
   std::optional<std::optional<std::int64_t>> world_identity;  // outer none: no job yet
   std::optional<MaterialsKey> materials_key;
   std::optional<MeshMaterials> materials;  // present exactly when the key is
+  Shared<terrain_alpha::AlphaFloor> alpha_floor;  // of the materials' atlas, whenever they have one
   std::optional<IVec3> mesh_origin;
   std::map<ChunkPos, ChunkRecord> chunk_records;
   std::map<ChunkPos, MeshCacheEntry> mesh_cache;

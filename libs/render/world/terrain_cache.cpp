@@ -174,11 +174,17 @@ constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std:
 
 namespace {
 
+template <typename T>
+std::span<const T> listed(const Shared<std::vector<T>>& list) {
+  return list ? std::span<const T>(*list) : std::span<const T>{};
+}
+
 std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry);
 
-// Records the bundle of `draws`, in their order. Finding a list's solid runs walks the whole list, so
-// only a culled recording does it, for the chunks in view; until then a chunk is drawn whole through
-// the cutting pipeline, which shows the same pixels.
+// Records the bundle of `draws`, in their order. Finding a list's solid runs walks the whole list: the
+// mesh step finds them beside its upload, and for a list it did not, only a culled recording does it,
+// for the chunks in view; until then such a chunk is drawn whole through the cutting pipeline, which
+// shows the same pixels.
 void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const TerrainDrawSetup& setup,
                   std::vector<ChunkDraw> draws, bool find_runs) {
   // The terrain writes depth; stencil it never touches.
@@ -195,7 +201,7 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   bool indices_bound = false;
   // Both pipelines share one layout, so the bind groups stay bound across a change.
   const gpu::RenderPipeline* bound_pipeline = setup.pipeline;
-  const bool split = setup.pipeline && setup.solid_pipeline && cache.alpha_floor.width() != 0;
+  const bool split = setup.pipeline && setup.solid_pipeline && cache.alpha_floor && cache.alpha_floor->width() != 0;
   std::vector<ChunkPos> chunks;
   std::vector<terrain_alpha::DrawPiece> pieces;
   cache.runs_pending = false;
@@ -211,8 +217,8 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
     if (splits && !entry.solid_runs && !find_runs) cache.runs_pending = true;
     if (splits && (entry.solid_runs || find_runs)) {
       if (!entry.solid_runs) {
-        entry.solid_runs =
-            terrain_alpha::solid_runs(cache.alpha_floor, *entry.opaque, moving_ranges(entry), kMinSolidQuads);
+        entry.solid_runs = terrain_alpha::chunk_solid_runs(*cache.alpha_floor, *entry.opaque, listed(entry.chests),
+                                                           listed(entry.banners));
       }
       pieces = terrain_alpha::split_draw(draw.vertices, *entry.solid_runs, 6 * kMinSolidQuads);
     } else {
@@ -241,17 +247,8 @@ void record_draws(TerrainGpuCache& cache, const gpu::Device& device, const Terra
   cache.draws = std::move(draws);
 }
 
-// The vertex ranges of lids and flags, which posing moves away from where the list has them.
 std::vector<gpu::Range> moving_ranges(const ChunkGpuEntry& entry) {
-  std::vector<gpu::Range> out;
-  const auto clamp = [](std::uint64_t v) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
-  };
-  if (entry.chests)
-    for (const ChestEntry& chest : *entry.chests) out.push_back({clamp(chest.lid_first), clamp(chest.lid_end)});
-  if (entry.banners)
-    for (const BannerEntry& banner : *entry.banners) out.push_back({clamp(banner.flag_first), clamp(banner.flag_end)});
-  return out;
+  return terrain_alpha::moving_ranges(listed(entry.chests), listed(entry.banners));
 }
 
 // The draws of the chunks with something to draw, in key order, and when a clip transform is given, of
@@ -500,8 +497,14 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
                          const WorldMesh& mesh, const TerrainDrawSetup& setup) {
   // An animated atlas keeps its address while its frames change, and the floor holds for every frame.
   const Atlas* atlas = setup.solid_pipeline ? mesh.atlas.get() : nullptr;
-  if (atlas != cache.alpha_floor_of) {
-    cache.alpha_floor = atlas ? terrain_alpha::AlphaFloor(*atlas) : terrain_alpha::AlphaFloor();
+  // A floor the mesh brings names its atlas surely, where an address may be a freed atlas's again.
+  const bool other_floor =
+      atlas && mesh.alpha_floor && !Shared<terrain_alpha::AlphaFloor>::same(mesh.alpha_floor, cache.alpha_floor);
+  if (atlas != cache.alpha_floor_of || other_floor) {
+    // The mesh step's floor is of this very atlas; taking it saves a pass over every texel here.
+    cache.alpha_floor = !atlas             ? Shared<terrain_alpha::AlphaFloor>{}
+                        : mesh.alpha_floor ? mesh.alpha_floor
+                                           : Shared<terrain_alpha::AlphaFloor>::make(*atlas);
     cache.alpha_floor_of = atlas;
     for (auto& [pos, entry] : cache.entries) entry.solid_runs.reset();
     cache.draws_dirty = true;
@@ -575,6 +578,11 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
         !Shared<std::vector<BannerEntry>>::same(entry.banners, chunk->banners)) {
       entry.in_view_for.reset();
       entry.solid_runs.reset();
+      // The step found them beside the upload, for this list and its lids and flags.
+      const ChunkUpload* made = opaque_changed ? made_upload(mesh, pos, *chunk) : nullptr;
+      if (made && made->solid_runs && cache.alpha_floor &&
+          Shared<terrain_alpha::AlphaFloor>::same(made->runs_floor, cache.alpha_floor))
+        entry.solid_runs = made->solid_runs;
     }
     if (translucent_changed) {
       entry.translucent = chunk->translucent;

@@ -18,8 +18,8 @@
 #include "gpu/gpu.h"
 #include "platform/parallel.h"
 #include "render/chunks/chunk_upload.h"
+#include "render/chunks/terrain_alpha.h"
 #include "render/chunks/world_mesh.h"
-#include "render/world/terrain_alpha.h"
 #include "session/items/chest_lids.h"
 
 namespace loam::terrain_cache {
@@ -105,8 +105,9 @@ struct ChunkGpuEntry {
   std::vector<gpu::Range> in_view;
   std::optional<Mat4> in_view_for;
   std::vector<VertexBounds> run_bounds;  // of the opaque list as the mesher made it, once needed
-  // The `terrain_alpha::solid_runs` of the opaque list against the cache's alpha floor, once needed;
-  // none again whenever the list, its lids and flags or the atlas change.
+  // The `terrain_alpha::chunk_solid_runs` of the opaque list against the cache's alpha floor, as the
+  // mesh step found them or once needed; none again whenever the list, its lids and flags or the atlas
+  // change.
   std::optional<std::vector<gpu::Range>> solid_runs;
 };
 
@@ -145,9 +146,7 @@ struct TerrainDrawSetup {
   std::optional<FogReach> fog;
 };
 
-// Solid runs shorter than this many quads are drawn with their neighbours through the cutting
-// pipeline: a pipeline change and a draw cost a software GPU more than a few quads shaded its way.
-inline constexpr std::uint32_t kMinSolidQuads = 8;
+using terrain_alpha::kMinSolidQuads;
 
 struct ChestLid {
   IVec3 block;
@@ -163,8 +162,9 @@ struct TerrainGpuCache {
   std::optional<gpu::RenderBundle> cached_draws;
   std::vector<ChunkPos> drawn;   // the chunks `cached_draws` draws, in order
   std::vector<ChunkDraw> draws;  // what it draws of them, in order
-  // Where the atlas of the mesh last synced can cut a fragment, and that atlas (by address only).
-  terrain_alpha::AlphaFloor alpha_floor;
+  // Where the atlas of the mesh last synced can cut a fragment, and that atlas (by address only): the
+  // mesh's own floor when it brings one, against which its uploads' solid runs were found.
+  Shared<terrain_alpha::AlphaFloor> alpha_floor;
   const Atlas* alpha_floor_of = nullptr;
   // The camera `draws` were last culled for, while no chunk list or box has changed since.
   std::optional<Mat4> culled_for;

@@ -251,6 +251,10 @@ TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
   for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
     World world;
     world.state.workers = workers;
+    std::uint32_t solid_quads = 0;
+    // A slab of stone: a run of more quads than the shortest drawn apart.
+    for (std::int32_t x = 4; x < 8; ++x)
+      for (std::int32_t z = 4; z < 8; ++z) world.fixture.set({x, 1, z}, "voxelmoor:stone");
     // The uploads of exactly `chunks`, each made from the very list the mesh holds.
     const auto uploads_of = [&](const WorldMesh& mesh, const std::set<ChunkPos>& chunks) {
       ASSERT_TRUE(mesh.uploads) << workers;
@@ -263,11 +267,19 @@ TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
         EXPECT_EQ(upload.corners, expected.corners) << pos.x;
         EXPECT_EQ(upload.bounds, expected.bounds) << pos.x;
         EXPECT_EQ(upload.runs, chunk_upload::run_bounds(*chunk.opaque)) << pos.x;
+        // Against the floor of the very atlas the mesh draws with, which the mesh hands on.
+        ASSERT_TRUE(upload.solid_runs) << pos.x;
+        EXPECT_TRUE(Shared<terrain_alpha::AlphaFloor>::same(upload.runs_floor, mesh.alpha_floor)) << pos.x;
+        EXPECT_EQ(*upload.solid_runs, terrain_alpha::chunk_solid_runs(terrain_alpha::AlphaFloor(*mesh.atlas),
+                                                                      *chunk.opaque, *chunk.chests, *chunk.banners))
+            << pos.x;
+        for (const gpu::Range& run : *upload.solid_runs) solid_quads += (run.end - run.start) / 6;
       }
       EXPECT_EQ(held, chunks) << workers;
     };
     const WorldMesh first = world.ok_step();
     uploads_of(first, kAll);
+    EXPECT_GT(solid_quads, 0u) << "no quad of the world was found solid";
     ASSERT_TRUE(first.uploads->at({0, 0}).corners) << "the mesher repeats each quad's shared corners";
 
     EXPECT_FALSE(world.ok_step().uploads) << "nothing new, nothing to upload";

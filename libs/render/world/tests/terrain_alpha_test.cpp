@@ -1,4 +1,4 @@
-#include "render/world/terrain_alpha.h"
+#include "render/chunks/terrain_alpha.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "render/world/frame_recording.h"
 #include "render/world/renderer.h"
 #include "render/world/tests/recording_machine.h"
+#include "render/world/tests/sprite_atlas_fixture.h"
 #include "session/items/hand_animation.h"
 #include "testing/png.h"
 #include "testing/result_text.h"
@@ -578,6 +579,88 @@ TEST_F(GpuCacheTest, ListsTheMeshStepPreparedGoUpAsTheCacheWouldPrepareThem) {
     }
   }
   EXPECT_TRUE(std::ranges::any_of(cache.entries, [](const auto& e) { return !e.second.run_bounds.empty(); }));
+}
+
+// The bundle's lines from its last recording on: what the frame draws.
+std::vector<std::string> last_bundle(const std::vector<std::string>& trace) {
+  const auto begin = std::find_if(trace.rbegin(), trace.rend(), [](const std::string& line) {
+                       return line.starts_with("create_render_bundle_encoder");
+                     }).base();
+  return {begin == trace.begin() ? trace.end() : std::prev(begin), trace.end()};
+}
+
+TEST_F(GpuCacheTest, SolidRunsTheMeshStepFoundAreDrawnAsTheFrameWouldFindThem) {
+  // Quads of a solid sprite with two of a holed one among them; the second chunk's lid covers the
+  // start of a solid run, which must stay out of it.
+  Atlas atlas = render_testing::sprite_atlas(
+      16, 8, {render_testing::TestSprite{.x = 1}, render_testing::TestSprite{.x = 7, .texels = {{0, 2, 1, 0}}}});
+  const auto quads = [](std::string_view kinds) {
+    std::vector<ChunkVertex> out;
+    for (std::size_t q = 0; q < kinds.size(); ++q) {
+      const float u = kinds[q] == 's' ? 1 : 7, x = static_cast<float>(q);
+      const float corners[4][4] = {{x, 0, u, 1}, {x + 1, 0, u + 4, 1}, {x + 1, 1, u + 4, 5}, {x, 1, u, 5}};
+      for (const int k : {0, 1, 2, 0, 2, 3})
+        out.push_back({{corners[k][0], corners[k][1], 0}, {corners[k][2] / 16, corners[k][3] / 8}, 1, {1, 1, 1}, 0});
+    }
+    return make_shared_value<std::vector<ChunkVertex>>(std::move(out));
+  };
+  WorldMesh mesh;
+  mesh.atlas = make_shared_value<Atlas>(std::move(atlas));
+  mesh.meshes.make_mut().emplace(ChunkPos{0, 0}, chunk_mesh(quads("ssssssssssshhsssssssssss")));
+  mesh.meshes.make_mut().emplace(ChunkPos{1, 0},
+                                 chunk_mesh(quads("sssssssssssssssssssss"), {ChestEntry{"north", 0, 12, {}, {}}}));
+  mesh.meshes.make_mut().emplace(ChunkPos{2, 0}, chunk_mesh(quads("ssssssssssssssss")));
+  WorldMesh made = mesh;
+  made.alpha_floor = Shared<terrain_alpha::AlphaFloor>::make(*mesh.atlas);
+  ChunkUploads uploads;
+  for (const ChunkPos pos : {ChunkPos{0, 0}, ChunkPos{1, 0}}) {
+    const ChunkMesh& chunk = *mesh.meshes->at(pos);
+    uploads.emplace(pos, chunk_upload::upload_of(chunk.opaque, *chunk.chests, *chunk.banners, made.alpha_floor));
+  }
+  // Left over from a floor the cache does not hold (an older atlas's): found again, never taken.
+  const ChunkMesh& third = *mesh.meshes->at({2, 0});
+  uploads.emplace(ChunkPos{2, 0},
+                  chunk_upload::upload_of(third.opaque, {}, {}, Shared<terrain_alpha::AlphaFloor>::make(*mesh.atlas)));
+  made.uploads = Shared<ChunkUploads>::make(std::move(uploads));
+
+  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
+  const auto culled = [&] {
+    terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
+    return machine.backend.take_trace();
+  };
+  sync(mesh);
+  const std::vector<std::string> found_by_frame = last_bundle(culled());
+  const auto by_frame = std::exchange(cache, terrain_cache::TerrainGpuCache{});
+
+  const std::vector<std::string> at_sync = last_bundle(sync(made));
+  EXPECT_TRUE(Shared<terrain_alpha::AlphaFloor>::same(cache.alpha_floor, made.alpha_floor));
+  for (const ChunkPos pos : {ChunkPos{0, 0}, ChunkPos{1, 0}}) {
+    ASSERT_TRUE(cache.entries.at(pos).solid_runs) << pos.x;
+    EXPECT_EQ(*cache.entries.at(pos).solid_runs, *by_frame.entries.at(pos).solid_runs) << pos.x;
+  }
+  EXPECT_EQ(*cache.entries.at({0, 0}).solid_runs, (std::vector<gpu::Range>{{0, 66}, {78, 144}}));
+  EXPECT_EQ(*cache.entries.at({1, 0}).solid_runs, (std::vector<gpu::Range>{{12, 126}}));
+  EXPECT_FALSE(cache.entries.at({2, 0}).solid_runs);
+  EXPECT_TRUE(cache.runs_pending);
+  // The frame finds only the stale chunk's, and then draws what it draws when it finds every one.
+  const std::vector<std::string> at_frame = last_bundle(culled());
+  EXPECT_EQ(at_frame, found_by_frame);
+  EXPECT_NE(at_sync, found_by_frame) << "the sync drew the stale chunk's runs";
+  EXPECT_EQ(*cache.entries.at({2, 0}).solid_runs, *by_frame.entries.at({2, 0}).solid_runs);
+
+  // The same atlas with a floor of its own, as a new bake whose atlas took a freed one's address
+  // brings: the cache draws by the mesh's floor and takes the runs made against it.
+  WorldMesh rebaked = mesh;
+  rebaked.alpha_floor = Shared<terrain_alpha::AlphaFloor>::make(*mesh.atlas);
+  const auto relisted = make_shared_value<std::vector<ChunkVertex>>(*third.opaque);
+  rebaked.meshes.make_mut()[{2, 0}] = chunk_mesh(relisted);
+  ChunkUploads rebaked_uploads;
+  rebaked_uploads.emplace(ChunkPos{2, 0}, chunk_upload::upload_of(relisted, {}, {}, rebaked.alpha_floor));
+  rebaked.uploads = Shared<ChunkUploads>::make(std::move(rebaked_uploads));
+  sync(rebaked);
+  EXPECT_TRUE(Shared<terrain_alpha::AlphaFloor>::same(cache.alpha_floor, rebaked.alpha_floor));
+  ASSERT_TRUE(cache.entries.at({2, 0}).solid_runs);
+  EXPECT_EQ(*cache.entries.at({2, 0}).solid_runs, *by_frame.entries.at({2, 0}).solid_runs);
 }
 
 TEST(TerrainCache, ASyncThatFailsHalfWayEndsItsHelpersAndLeavesTheCacheUsable) {

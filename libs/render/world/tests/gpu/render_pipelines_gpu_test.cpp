@@ -667,10 +667,19 @@ TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
   cutting.solid_pipeline = nullptr;
   terrain_cache::TerrainDrawSetup all_solid = cutting;
   all_solid.pipeline = split.solid_pipeline;
-  std::array<terrain_cache::TerrainGpuCache, 3> caches;
+  // The same split, its runs found beside each chunk's upload as the mesh step finds them.
+  WorldMesh made = mesh;
+  made.alpha_floor = Shared<terrain_alpha::AlphaFloor>::make(*mesh.atlas);
+  ChunkUploads uploads;
+  for (const auto& [pos, chunk] : *mesh.meshes)
+    uploads.emplace(pos, chunk_upload::upload_of(chunk->opaque, *chunk->chests, *chunk->banners, made.alpha_floor));
+  made.uploads = Shared<ChunkUploads>::make(std::move(uploads));
+  std::array<terrain_cache::TerrainGpuCache, 4> caches;
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[0], renderer->device, renderer->queue, mesh, split));
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[1], renderer->device, renderer->queue, mesh, cutting));
   ASSERT_TRUE(terrain_cache::sync_chunks(caches[2], renderer->device, renderer->queue, mesh, all_solid));
+  ASSERT_TRUE(terrain_cache::sync_chunks(caches[3], renderer->device, renderer->queue, made, split));
+  EXPECT_FALSE(caches[3].runs_pending) << "the sync left runs for a frame to find";
   // A list's runs are found by the first culled recording, as a frame makes.
   terrain_cache::cull_draws(caches[0], renderer->device, split, std::nullopt);
   std::size_t solid_quads = 0, quads = 0;
@@ -720,6 +729,9 @@ TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
         const RgbaImage drawn_solid =
             terrain_frame(*renderer, caches[2], all_solid, camera.eye, camera.direction, view);
         EXPECT_EQ(drawn_split.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
+        const RgbaImage drawn_made =
+            terrain_frame(*renderer, caches[3], fogged_split, camera.eye, camera.direction, view);
+        EXPECT_EQ(drawn_made.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick << ", runs made";
         EXPECT_NE(drawn_solid.pixels, drawn_cutting.pixels) << camera.name << " at tick " << tick;
         if (c == 0 && !fog.enabled) ticks.push_back(drawn_split);
       }

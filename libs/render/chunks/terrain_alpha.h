@@ -48,6 +48,17 @@ class AlphaFloor {
 std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const ChunkVertex> vertices,
                                    std::span<const gpu::Range> moving = {}, std::uint32_t min_quads = 1);
 
+// Solid runs shorter than this many quads are drawn with their neighbours through the cutting
+// pipeline: a pipeline change and a draw cost a software GPU more than a few quads shaded its way.
+inline constexpr std::uint32_t kMinSolidQuads = 8;
+
+// The vertex ranges of a list's lids and flags, which posing moves away from where the list has them.
+std::vector<gpu::Range> moving_ranges(std::span<const ChestEntry> chests, std::span<const BannerEntry> banners);
+
+// The runs a chunk's list is drawn by: `solid_runs` of at least `kMinSolidQuads`, its lids and flags left out.
+std::vector<gpu::Range> chunk_solid_runs(const AlphaFloor& floor, std::span<const ChunkVertex> vertices,
+                                         std::span<const ChestEntry> chests, std::span<const BannerEntry> banners);
+
 // One piece of a draw split by `solid_runs`.
 struct DrawPiece {
   gpu::Range vertices;

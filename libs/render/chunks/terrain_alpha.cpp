@@ -1,7 +1,11 @@
-#include "render/world/terrain_alpha.h"
+#include "render/chunks/terrain_alpha.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace loam::terrain_alpha {
 namespace {
@@ -84,7 +88,7 @@ std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const Chun
   std::vector<gpu::Range> out;
   if (vertices.size() % 6 != 0 || vertices.size() / 6 >= (std::uint64_t{1} << 32) / 6) return out;
   const auto quads = static_cast<std::uint32_t>(vertices.size() / 6);
-  std::vector<bool> moves(quads, false);
+  std::vector<bool> moves(moving.empty() ? 0 : quads, false);
   for (const gpu::Range& range : moving)
     for (std::uint32_t q = range.start / 6; q < quads && 6 * std::uint64_t{q} < range.end; ++q) moves[q] = true;
   std::uint32_t run_start = 0;
@@ -93,9 +97,11 @@ std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const Chun
     if (in_run && end - run_start >= std::max<std::uint32_t>(min_quads, 1)) out.push_back({6 * run_start, 6 * end});
     in_run = false;
   };
+  std::optional<std::array<std::uint32_t, 4>> last_box;
+  bool last_answer = false;
   for (std::uint32_t q = 0; q < quads; ++q) {
     const std::uint32_t first = 6 * q;
-    bool solid = !moves[q];
+    bool solid = moves.empty() || !moves[q];
     if (solid) {
       float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
       bool numbers = true;
@@ -107,7 +113,14 @@ std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const Chun
         v0 = std::min(v0, uv[1]);
         v1 = std::max(v1, uv[1]);
       }
-      solid = numbers && floor.never_cut(u0, v0, u1, v1);
+      // Neighbouring quads mostly show the same face of the same sprite: the same box gives the same answer.
+      const std::array<std::uint32_t, 4> box{std::bit_cast<std::uint32_t>(u0), std::bit_cast<std::uint32_t>(v0),
+                                             std::bit_cast<std::uint32_t>(u1), std::bit_cast<std::uint32_t>(v1)};
+      if (numbers && !(last_box && *last_box == box)) {
+        last_box = box;
+        last_answer = floor.never_cut(u0, v0, u1, v1);
+      }
+      solid = numbers && last_answer;
     }
     if (solid && !in_run) {
       run_start = q;
@@ -118,6 +131,22 @@ std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const Chun
   }
   close(quads);
   return out;
+}
+
+std::vector<gpu::Range> moving_ranges(std::span<const ChestEntry> chests, std::span<const BannerEntry> banners) {
+  std::vector<gpu::Range> out;
+  out.reserve(chests.size() + banners.size());
+  const auto clamp = [](std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+  };
+  for (const ChestEntry& chest : chests) out.push_back({clamp(chest.lid_first), clamp(chest.lid_end)});
+  for (const BannerEntry& banner : banners) out.push_back({clamp(banner.flag_first), clamp(banner.flag_end)});
+  return out;
+}
+
+std::vector<gpu::Range> chunk_solid_runs(const AlphaFloor& floor, std::span<const ChunkVertex> vertices,
+                                         std::span<const ChestEntry> chests, std::span<const BannerEntry> banners) {
+  return solid_runs(floor, vertices, moving_ranges(chests, banners), kMinSolidQuads);
 }
 
 std::vector<DrawPiece> split_draw(gpu::Range draw, std::span<const gpu::Range> solid, std::uint32_t min_vertices) {
