@@ -331,7 +331,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   LOAM_TRY(report_tables(s.read, TableStep::BlockTags));
 
   restore::apply_rule_values(game.phases, game.opening_rules, rules.natural_health_regeneration,
-                             s.in.difficulty.difficulty, rules.random_tick_speed);
+                             static_cast<std::uint8_t>(s.in.difficulty.difficulty), rules.random_tick_speed);
   game.survival.fall_damage_rule = rules.fall_damage;
   restore::set_death_rules(game, static_cast<std::uint32_t>(rules.keep_inventory) |
                                      (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |

@@ -89,8 +89,11 @@ std::vector<Triangle> preview_triangles(const Scene& scene) {
     }
     return c;
   };
-  const auto part_rotation = [&](std::uint8_t part) {
-    return part == 0 ? pose.head : part == 2 ? pose.right_arm : part == 3 ? pose.left_arm : Quat{};
+  const auto part_rotation = [&](BodyPart part) {
+    return part == BodyPart::Head       ? pose.head
+           : part == BodyPart::RightArm ? pose.right_arm
+           : part == BodyPart::LeftArm  ? pose.left_arm
+                                        : Quat{};
   };
   for (const std::uint8_t layer : {0, 1}) {
     for (const PlayerModelFace& face : player_model::skin_model(false)) {

@@ -72,11 +72,11 @@ SoundPosition block_centre(std::int32_t x, std::int32_t y, std::int32_t z) {
 // The top 24 of the 48 state bits, as a float in [0, 1).
 float next_unit(Lcg48Random& random) { return static_cast<float>(random.next(24)) * 0x1.0p-24f; }
 
-Category positioned_category(std::uint8_t category) {
+Category positioned_category(PositionedSoundCategory category) {
   switch (category) {
-    case 0: return Category::Player;
-    case 1: return Category::Neutral;
-    case 2: return Category::Ambient;
+    case PositionedSoundCategory::Player: return Category::Player;
+    case PositionedSoundCategory::Neutral: return Category::Neutral;
+    case PositionedSoundCategory::Ambient: return Category::Ambient;
     default: return Category::Block;
   }
 }

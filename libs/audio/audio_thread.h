@@ -18,6 +18,7 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "platform/audio_output.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 
@@ -93,7 +94,7 @@ struct AudioRequest {
     std::string event;
     float volume = 1;
     float pitch = 1;
-    std::uint8_t category = 0;  // 0 player, 1 neutral, 2 ambient, 3 by position
+    PositionedSoundCategory category = PositionedSoundCategory::Player;
     double x = 0;
     double y = 0;
     double z = 0;

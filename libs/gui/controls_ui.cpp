@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/saturating.h"
 #include "gui/option_widgets.h"
@@ -54,9 +55,9 @@ bool apply(double position, VideoSettings& video) {
 
 }  // namespace
 
-std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video,
+std::string toggle_hold_label(ToggleHoldRow row, const GuiAssets* assets, const VideoSettings& video,
                               std::int32_t width) {
-  const Action& action = kActions[std::min<std::size_t>(row, std::size(kActions) - 1)];
+  const Action& action = kActions[std::min<std::size_t>(std::to_underlying(row), std::size(kActions) - 1)];
   const bool toggle = video.*action.field;
   return ow::generic_value(
       assets, translate(assets, action.key, action.fallback),

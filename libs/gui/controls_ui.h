@@ -22,8 +22,10 @@ namespace controls_ui {
 
 inline constexpr std::uint8_t kMaxSprintWindow = 10;
 
-// Row 0 sneak, 1 sprint, 2 attack, 3 use.
-std::string toggle_hold_label(std::uint8_t row, const GuiAssets* assets, const VideoSettings& video,
+// The toggle-or-hold rows, in the screen's order.
+enum class ToggleHoldRow : std::uint8_t { Sneak = 0, Sprint = 1, Attack = 2, Use = 3 };
+
+std::string toggle_hold_label(ToggleHoldRow row, const GuiAssets* assets, const VideoSettings& video,
                               std::int32_t width = option_widgets::kWholeText);
 void draw_rows(Canvas& canvas, const GuiAssets& assets);
 bool begin_sprint_drag(SprintWindowSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,

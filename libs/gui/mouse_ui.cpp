@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/power_of_ten.h"
 #include "core/saturating.h"
@@ -19,8 +20,8 @@ using text_component::translate;
 constexpr std::int32_t kSliderRowY = 35;
 constexpr std::uint8_t kLastToggle = 4;
 
-std::int32_t slider_x(std::int32_t gui_width, std::uint8_t kind) {
-  return kind == kSensitivity ? gui_width / 2 - 155 : gui_width / 2 + 5;
+std::int32_t slider_x(std::int32_t gui_width, MouseSlider kind) {
+  return kind == MouseSlider::Sensitivity ? gui_width / 2 - 155 : gui_width / 2 + 5;
 }
 
 std::int16_t wheel_from_position(double position) {
@@ -35,8 +36,8 @@ double wheel_position(std::int16_t v) {
   return (static_cast<double>(v) + 200.0 + 0.5) / 301.0;
 }
 
-bool apply(std::uint8_t kind, double position, VideoSettings& video) {
-  if (kind == kSensitivity) {
+bool apply(MouseSlider kind, double position, VideoSettings& video) {
+  if (kind == MouseSlider::Sensitivity) {
     const double value = std::isfinite(position) ? position : 0.0;
     const bool changed = video.mouse_sensitivity != value;
     video.mouse_sensitivity = value;
@@ -63,9 +64,9 @@ constexpr Toggle kToggles[] = {
 
 }  // namespace
 
-bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x, std::uint8_t kind,
+bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x, MouseSlider kind,
                        VideoSettings& video) {
-  if (kind > kWheelSensitivity) return false;
+  if (kind > MouseSlider::WheelSensitivity) return false;
   state.selected = true;
   state.dragging = kind;
   return apply(kind, ow::pointer_position(pointer_x, slider_x(gui_width, kind)), video);
@@ -73,21 +74,22 @@ bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int
 
 std::pair<bool, bool> drag_slider(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                                   VideoSettings& video) {
-  if (state.dragging == MouseSliderState::kNone) return {false, false};
-  if (state.dragging > kWheelSensitivity) return {true, false};
-  return {true, apply(state.dragging, ow::pointer_position(pointer_x, slider_x(gui_width, state.dragging)), video)};
+  if (!state.dragging) return {false, false};
+  const MouseSlider kind = *state.dragging;
+  if (kind > MouseSlider::WheelSensitivity) return {true, false};
+  return {true, apply(kind, ow::pointer_position(pointer_x, slider_x(gui_width, kind)), video)};
 }
 
-bool step_slider(std::uint8_t kind, bool up, VideoSettings& video) {
+bool step_slider(MouseSlider kind, bool up, VideoSettings& video) {
   const double d = up ? ow::kStep : -ow::kStep;
-  if (kind == kSensitivity) {
+  if (kind == MouseSlider::Sensitivity) {
     double value = std::clamp(video.mouse_sensitivity + d, 0.0, 1.0);
     if (!std::isfinite(value)) value = 0.0;
     const bool changed = video.mouse_sensitivity != value;
     video.mouse_sensitivity = value;
     return changed;
   }
-  if (kind != kWheelSensitivity) return false;
+  if (kind != MouseSlider::WheelSensitivity) return false;
   return apply(kind, std::max(wheel_position(video.mouse_wheel_sensitivity) + d, 0.0), video);
 }
 
@@ -115,11 +117,11 @@ std::int32_t wheel_handle(std::int16_t v) {
 void draw_rows(const MouseSliderState& state, Canvas& canvas, const GuiAssets& assets, const VideoSettings& video,
                std::int32_t pointer_x, std::int32_t pointer_y, std::uint8_t focused) {
   const std::int32_t c = canvas.width / 2;
-  for (std::uint8_t kind = kSensitivity; kind <= kWheelSensitivity; ++kind) {
+  for (const MouseSlider kind : {MouseSlider::Sensitivity, MouseSlider::WheelSensitivity}) {
     const PixelRect rect{slider_x(canvas.width, kind), kSliderRowY, ow::kControlWidth, ow::kControlHeight};
-    const bool is_focused = focused == kind;
+    const bool is_focused = focused == std::to_underlying(kind);
     const bool hovered = ow::inside(rect, pointer_x, pointer_y);
-    const bool sensitivity = kind == kSensitivity;
+    const bool sensitivity = kind == MouseSlider::Sensitivity;
     const std::string text = sensitivity ? sensitivity_label(&assets, video.mouse_sensitivity, rect.width)
                                          : wheel_label(&assets, video.mouse_wheel_sensitivity, rect.width);
     const std::int32_t handle =

@@ -3,6 +3,7 @@
 // The mouse settings screen's rows: two sliders, three toggles and a disabled row.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,25 +14,26 @@
 
 namespace loam {
 
+// The two sliders, in row order: their values are also the screen's focus indices for them.
+enum class MouseSlider : std::uint8_t { Sensitivity = 0, WheelSensitivity = 1 };
+
 struct MouseSliderState {
-  static constexpr std::uint8_t kNone = 255;
+  static constexpr std::uint8_t kNone = 255;  // no row focused
   bool selected = false;
-  std::uint8_t dragging = kNone;  // 0 sensitivity, 1 wheel sensitivity
+  std::optional<MouseSlider> dragging;
 };
 
 namespace mouse_ui {
 
-inline constexpr std::uint8_t kSensitivity = 0;
-inline constexpr std::uint8_t kWheelSensitivity = 1;
 inline constexpr std::int16_t kMinWheel = -200;
 inline constexpr std::int16_t kMaxWheel = 100;
 
-bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x, std::uint8_t kind,
+bool begin_slider_drag(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x, MouseSlider kind,
                        VideoSettings& video);
 // (consumed, changed)
 std::pair<bool, bool> drag_slider(MouseSliderState& state, std::int32_t gui_width, std::int32_t pointer_x,
                                   VideoSettings& video);
-bool step_slider(std::uint8_t kind, bool up, VideoSettings& video);
+bool step_slider(MouseSlider kind, bool up, VideoSettings& video);
 std::string sensitivity_label(const GuiAssets* assets, double sensitivity,
                               std::int32_t width = option_widgets::kWholeText);
 std::string wheel_label(const GuiAssets* assets, std::int16_t wheel, std::int32_t width = option_widgets::kWholeText);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace loam::attack_hud {
 namespace {
 
-constexpr std::uint8_t kCrosshairMode = 1;
-constexpr std::uint8_t kHotbarMode = 2;
 constexpr std::uint8_t kSpectator = 3;
 
 // Blends the stored pixels of `source` in the given columns and rows into `target` at (x, y).
@@ -22,20 +21,21 @@ void blend_part(Canvas& target, const Canvas& source, std::int32_t x, std::int32
 
 }  // namespace
 
-AttackIndicatorState indicator_state(std::uint8_t mode, std::optional<float> cooldown, std::uint8_t game_mode) {
-  const std::uint32_t mode_bits = std::uint32_t{mode} << 24;
-  if (!cooldown || mode == 0 || game_mode == kSpectator || !std::isfinite(*cooldown) || *cooldown >= 1.0f) {
+AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, std::uint8_t game_mode) {
+  const std::uint32_t mode_bits = std::uint32_t{std::to_underlying(mode)} << 24;
+  if (!cooldown || mode == AttackIndicator::Off || game_mode == kSpectator || !std::isfinite(*cooldown) ||
+      *cooldown >= 1.0f) {
     return {mode_bits};
   }
   const float c = std::max(0.0f, *cooldown);
-  const std::uint32_t progress = mode == kHotbarMode
+  const std::uint32_t progress = mode == AttackIndicator::Hotbar
                                      ? std::min(static_cast<std::uint32_t>(std::min(255.0f, c * 19.0f)), 18u)
                                      : std::min(static_cast<std::uint32_t>(std::min(255.0f, c * 17.0f)), 16u);
   return {mode_bits | progress << 8 | 1u};
 }
 
 void draw_hotbar_indicator(Canvas& canvas, const HudSprites& sprites, AttackIndicatorState state, bool main_hand_left) {
-  if (state.mode() != kHotbarMode || !state.visible()) return;
+  if (state.mode() != AttackIndicator::Hotbar || !state.visible()) return;
   const std::int32_t cx = canvas.width / 2;
   const std::int32_t x = main_hand_left ? cx - 113 : cx + 97;
   const std::int32_t y = canvas.height - 20;
@@ -50,7 +50,7 @@ void draw_hotbar_indicator(Canvas& canvas, const HudSprites& sprites, AttackIndi
 
 std::optional<std::pair<Canvas, Canvas>> crosshair_indicator_images(const HudSprites& sprites,
                                                                     AttackIndicatorState state) {
-  if (state.mode() != kCrosshairMode || !state.visible()) return std::nullopt;
+  if (state.mode() != AttackIndicator::Crosshair || !state.visible()) return std::nullopt;
   Canvas background(16, 16);
   background.draw_gui_sprite(sprites.crosshair_attack_indicator_background.image, PixelRect{0, 0, 16, 4},
                              sprites.crosshair_attack_indicator_background.scaling);

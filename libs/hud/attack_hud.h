@@ -10,14 +10,16 @@
 #include "gui/canvas.h"
 #include "gui/hud_sprites.h"
 #include "gui/menu_assets.h"
+#include "gui/settings.h"
 
 namespace loam {
 
-// Mode in bits 24-31 (0 off, 1 crosshair, 2 hotbar), progress in bits 8-15, visible in bit 0.
+// The indicator mode in bits 24-31, progress in bits 8-15, visible in bit 0: one word, so that the
+// crosshair images are made again only when it changes.
 struct AttackIndicatorState {
   std::uint32_t word = 0;
 
-  std::uint8_t mode() const { return static_cast<std::uint8_t>(word >> 24); }
+  AttackIndicator mode() const { return static_cast<AttackIndicator>(word >> 24); }
   std::uint8_t progress() const { return static_cast<std::uint8_t>(word >> 8); }
   bool visible() const { return (word & 1u) != 0; }
 
@@ -35,7 +37,7 @@ struct PixelBox {
 
 namespace attack_hud {
 
-AttackIndicatorState indicator_state(std::uint8_t mode, std::optional<float> cooldown, std::uint8_t game_mode);
+AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, std::uint8_t game_mode);
 void draw_hotbar_indicator(Canvas& canvas, const HudSprites& sprites, AttackIndicatorState state, bool main_hand_left);
 // Background and progress, 16 by 16 each; none unless the crosshair mode shows a visible indicator.
 std::optional<std::pair<Canvas, Canvas>> crosshair_indicator_images(const HudSprites& sprites,

@@ -239,9 +239,10 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
   record.off_equip = equip_value(frame.hands.offhand, frame.partial_tick);
   record.swing_progress =
       TickLerp::wrapped_value_at({frame.hands.previous_swing, frame.hands.current_swing}, frame.partial_tick);
-  if (frame.using_hand == kNoSwing) {
+  if (frame.using_hand == HeldHand::None) {
     record.use_kind = HandUse::None;
-  } else if (const std::optional<ConsumableSummary> consumable = consumable_in(frame.using_hand == 0 ? main : off)) {
+  } else if (const std::optional<ConsumableSummary> consumable =
+                 consumable_in(frame.using_hand == HeldHand::Main ? main : off)) {
     record.use_kind = HandUse::Consumable;
     record.consume_time = consumable->consume_ticks;
   } else {
@@ -249,7 +250,7 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
   }
   record.use_value = frame.use_value;
   record.partial_tick = frame.partial_tick;
-  record.using_hand = held_hand(frame.using_hand);
+  record.using_hand = frame.using_hand;
   record.main_hand_left = gui.assets && gui.assets->left_handed;
   record.main_hand_has_stack = main != nullptr;
   record.hands_shown = frame.game_mode != 3 && !frame.death;

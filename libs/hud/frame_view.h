@@ -85,7 +85,7 @@ struct FrameView {
   // The saved world the snapshot shows; null in the demo world. The play window keeps it alive.
   const LoadedWorld* world = nullptr;
   HandAnimation hands;
-  std::uint8_t using_hand = 2;  // 0 main, 1 off, 2 none
+  HeldHand using_hand = HeldHand::None;
   std::int32_t use_value = 0;
   Shared<std::vector<DroppedItemView>> item_entities = Shared<std::vector<DroppedItemView>>::make();
   Shared<std::vector<FallingBlockView>> falling_blocks = Shared<std::vector<FallingBlockView>>::make();

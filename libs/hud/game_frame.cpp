@@ -148,8 +148,7 @@ void update_hud_numbers(GameGui& gui, const FrameView& frame) {
   gui.hud = survival_hud::frame_values(frame.survival, frame.armour, frame.hunger, frame.poison, frame.game_mode,
                                        frame.eyes_in_water != 0);
   gui.experience = experience_hud::bar_values(frame.experience_level, frame.experience_progress, frame.game_mode);
-  gui.attack_state = attack_hud::indicator_state(static_cast<std::uint8_t>(gui.video.attack_indicator),
-                                                 frame.attack_cooldown, frame.game_mode);
+  gui.attack_state = attack_hud::indicator_state(gui.video.attack_indicator, frame.attack_cooldown, frame.game_mode);
 }
 
 Result<void> hand_over_overlay(GameGui& gui, GuiRenderTarget& renderer, Canvas canvas, bool screen_open) {

@@ -105,10 +105,14 @@ void controls_page(const Page& p) {
   if (p.assets != nullptr) controls_ui::draw_rows(p.canvas, *p.assets);
   const std::int32_t l = p.cx - 155;
   const std::int32_t r = p.cx + 5;
-  p.button({l, 59, 150, 20}, controls_ui::toggle_hold_label(0, p.assets, gui.video, 150), 21);
-  p.button({r, 59, 150, 20}, controls_ui::toggle_hold_label(1, p.assets, gui.video, 150), 22);
-  p.button({l, 83, 150, 20}, controls_ui::toggle_hold_label(2, p.assets, gui.video, 150), 23);
-  p.button({r, 83, 150, 20}, controls_ui::toggle_hold_label(3, p.assets, gui.video, 150), 24);
+  p.button({l, 59, 150, 20},
+           controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Sneak, p.assets, gui.video, 150), 21);
+  p.button({r, 59, 150, 20},
+           controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Sprint, p.assets, gui.video, 150), 22);
+  p.button({l, 83, 150, 20},
+           controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Attack, p.assets, gui.video, 150), 23);
+  p.button({r, 83, 150, 20}, controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Use, p.assets, gui.video, 150),
+           24);
   if (p.assets != nullptr) {
     controls_ui::draw_sprint_row(gui.controls_page, p.canvas, *p.assets, gui.video, gui.gui_cursor_x, gui.gui_cursor_y,
                                  p.focused(kSprintWindow));

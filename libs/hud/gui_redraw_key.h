@@ -11,6 +11,7 @@
 #include "hud/attack_hud.h"
 #include "hud/container_layout.h"
 #include "hud/experience_hud.h"
+#include "hud/recipe_book_ui.h"
 #include "hud/status_effect_ui.h"
 #include "hud/survival_hud.h"
 #include "session/items/inventory_screens.h"
@@ -46,7 +47,7 @@ struct GuiRedrawKey {
   bool chat_copy_hint = false;
   // Recipe book.
   std::uint64_t recipe_book_generation = 0;
-  std::uint64_t recipe_book_hover = 0;  // only while a screen is open
+  RecipeBookHover recipe_book_hover;  // only while a screen is open
 
   friend bool operator==(const GuiRedrawKey&, const GuiRedrawKey&) = default;
 };

@@ -210,7 +210,7 @@ void PlayInput::use_button(PlayWindowHost& host, bool pressed) {
     if (cursor.use.active) {
       start_use();
     } else {
-      if (host.frame().using_hand == play_input::kNoHandInUse) host.push_input(PlayerInput(InputKind::Use));
+      if (host.frame().using_hand == HeldHand::None) host.push_input(PlayerInput(InputKind::Use));
       host.push_input(PlayerInput(InputKind::StopUsing));
     }
   } else if (!cursor.use.active) {

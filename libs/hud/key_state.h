@@ -63,7 +63,6 @@ struct PlayPacing {
 namespace play_input {
 
 inline constexpr float kPitchLimit = 1.5707964f;
-inline constexpr std::uint8_t kNoHandInUse = 2;
 
 // The yaw and pitch changes in radians of one raw mouse motion under the mouse settings.
 std::pair<float, float> look_change(double dx, double dy, const VideoSettings& video);

@@ -312,8 +312,8 @@ MenuAction GameGui::activate_control(std::uint64_t id, bool by_mouse) {
     case 25:
     case 26:
       if (by_mouse) {
-        dirty_if(mouse_ui::begin_slider_drag(mouse_page, w, px,
-                                             id == 25 ? mouse_ui::kSensitivity : mouse_ui::kWheelSensitivity, video));
+        dirty_if(mouse_ui::begin_slider_drag(
+            mouse_page, w, px, id == 25 ? MouseSlider::Sensitivity : MouseSlider::WheelSensitivity, video));
       } else {
         mouse_page.selected = !mouse_page.selected;
       }
@@ -540,7 +540,7 @@ MenuAction GameGui::screen_navigation_key(KeyCode key, bool shift) {
       changed = next != video.sprint_window;
       video.sprint_window = static_cast<std::uint8_t>(next);
     } else if (page == kMousePage && (id == 25 || id == 26) && mouse_page.selected) {
-      changed = mouse_ui::step_slider(id == 25 ? mouse_ui::kSensitivity : mouse_ui::kWheelSensitivity, up, video);
+      changed = mouse_ui::step_slider(id == 25 ? MouseSlider::Sensitivity : MouseSlider::WheelSensitivity, up, video);
     } else if (page == kSoundPage && is_volume(id) && sound_list.armed) {
       if (sound_ui::step_slider(static_cast<std::uint8_t>(id), up, volumes.volumes)) {
         sound_dirty = true;
@@ -624,7 +624,7 @@ void GameGui::end_page_drag() {
       if (language_screen) language_screen->scrollbar_held = false;
       break;
     case kControlsPage: controls_page.dragging = false; break;
-    case kMousePage: mouse_page.dragging = MouseSliderState::kNone; break;
+    case kMousePage: mouse_page.dragging.reset(); break;
     case kSoundPage:
       sound_list.dragged_slider.reset();
       sound_list.scrollbar_dragging = false;

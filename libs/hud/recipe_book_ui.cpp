@@ -442,18 +442,20 @@ std::optional<std::size_t> variant_at(const RecipeVariants& variants, std::uint3
   return std::nullopt;
 }
 
-std::uint64_t hover_at(const RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x,
-                       std::int32_t y) {
-  if (!book.open) return 0;
+RecipeBookHover hover_at(const RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x,
+                         std::int32_t y) {
+  using Target = RecipeBookHover::Target;
+  if (!book.open) return {};
   if (book.variants) {
     const auto j = variant_at(*book.variants, sw, sh, x, y);
-    return j ? *j + 4 : 0;
+    return j ? RecipeBookHover{Target::Variant, *j} : RecipeBookHover{};
   }
   const Geometry g = book_geometry(sw, sh);
-  if (g.filter().holds(x, y)) return 1;
-  if (book.page > 0 && g.previous().holds(x, y)) return 2;
-  if ((book.page + 1) * RecipeBookState::kPageButtons < book.buttons.size() && g.next().holds(x, y)) return 3;
-  return 0;
+  if (g.filter().holds(x, y)) return {Target::FilterSwitch};
+  if (book.page > 0 && g.previous().holds(x, y)) return {Target::PreviousPage};
+  if ((book.page + 1) * RecipeBookState::kPageButtons < book.buttons.size() && g.next().holds(x, y))
+    return {Target::NextPage};
+  return {};
 }
 
 RecipeBookClick hit_test(RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x, std::int32_t y,

@@ -77,6 +77,14 @@ struct RecipeBookSearch {
   static void delete_last_char(RecipeBookState& book);
 };
 
+// What the pointer is over; `variant` is the index of a hovered variant.
+struct RecipeBookHover {
+  enum class Target : std::uint8_t { Nothing, FilterSwitch, PreviousPage, NextPage, Variant };
+  Target target = Target::Nothing;
+  std::size_t variant = 0;
+  friend bool operator==(const RecipeBookHover&, const RecipeBookHover&) = default;
+};
+
 namespace recipe_book_ui {
 
 inline constexpr std::uint32_t kNarrowBelow = 379;
@@ -95,8 +103,8 @@ void draw(const RecipeBookState& book, Canvas& canvas, const GuiAssets& assets, 
           std::int32_t cursor_x, std::int32_t cursor_y, std::uint64_t tick);
 RecipeBookClick hit_test(RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x, std::int32_t y,
                          std::int32_t mode, bool right, bool shift);
-// 0 nothing, 1 filter switch, 2 previous page, 3 next page, j + 4 variant j.
-std::uint64_t hover_at(const RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x, std::int32_t y);
+RecipeBookHover hover_at(const RecipeBookState& book, std::uint32_t sw, std::uint32_t sh, std::int32_t x,
+                         std::int32_t y);
 std::optional<std::size_t> variant_at(const RecipeVariants& variants, std::uint32_t sw, std::uint32_t sh,
                                       std::int32_t x, std::int32_t y);
 // What the game is told of a click: the book's flags (kind 16) and the recipe to place (kind 17).

@@ -150,7 +150,7 @@ void MenuApp::apply_done() {
   fov_slider.selected = false;
   sound_list.dragged_slider.reset();
   sound_list.scrollbar_dragging = false;
-  mouse_slider.dragging = MouseSliderState::kNone;
+  mouse_slider.dragging.reset();
 
   if (model.screen == MenuScreen::RecoveryPrompt) {
     model.screen = recovery_return_screen;
@@ -212,7 +212,7 @@ void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
       case 21: model.screen = MenuScreen::Controls; break;
       case 22:
         mouse_slider.selected = false;
-        mouse_slider.dragging = MouseSliderState::kNone;
+        mouse_slider.dragging.reset();
         model.screen = MenuScreen::Mouse;
         break;
       case w::kSprintWindow: dirty_if(model, controls_ui::begin_sprint_drag(sprint_slider, gw, px, model.video)); break;
@@ -222,13 +222,15 @@ void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
       case 27: invert(model, model.video.toggle_use); break;
       case 28: {
         mouse_slider.selected = true;
-        mouse_slider.dragging = mouse_ui::kSensitivity;
+        mouse_slider.dragging = MouseSlider::Sensitivity;
         const double position = slider_position(px, cx + kSensitivityTrackFromCentre);
         dirty_if(model, position != model.video.mouse_sensitivity);
         model.video.mouse_sensitivity = position;
         break;
       }
-      case 29: dirty_if(model, mouse_ui::begin_slider_drag(mouse_slider, gw, px, 1, model.video)); break;
+      case 29:
+        dirty_if(model, mouse_ui::begin_slider_drag(mouse_slider, gw, px, MouseSlider::WheelSensitivity, model.video));
+        break;
       case 30: invert(model, model.video.discrete_mouse_scroll); break;
       case 31: invert(model, model.video.invert_mouse_x); break;
       case 32: invert(model, model.video.invert_mouse_y); break;

@@ -448,7 +448,7 @@ void end_drags(MenuApp& app, bool focus_lost) {
   }
   app.sound_list.dragged_slider.reset();
   app.sound_list.scrollbar_dragging = false;
-  app.mouse_slider.dragging = MouseSliderState::kNone;
+  app.mouse_slider.dragging.reset();
   app.sprint_slider.dragging = false;
 }
 

@@ -253,7 +253,7 @@ void other_screen_keys(MenuApp& app, platform::ActiveEventLoop& loop, const Keys
   const bool arrow_lr = k.is(KeyCode::ArrowLeft) || k.is(KeyCode::ArrowRight);
   if (model.screen == MenuScreen::Mouse && arrow_lr && app.mouse_slider.selected &&
       (app.focused == 28u || app.focused == 29u)) {
-    const std::uint8_t kind = *app.focused == 28 ? mouse_ui::kSensitivity : mouse_ui::kWheelSensitivity;
+    const MouseSlider kind = *app.focused == 28 ? MouseSlider::Sensitivity : MouseSlider::WheelSensitivity;
     if (mouse_ui::step_slider(kind, k.is(KeyCode::ArrowRight), model.video)) model.settings_dirty = true;
     return;
   }

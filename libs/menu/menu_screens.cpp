@@ -215,10 +215,14 @@ std::vector<MenuWidget> layout_screen(const MenuModel& model, const MenuGeometry
       constexpr std::int32_t kRow = option_widgets::kControlWidth;
       l.add(22, label(a, "options.mouse_settings", "Mouse Settings..."), cx - 155, 35, kRow);
       l.add(w::kSprintWindow, "", cx + 5, 107, kRow);
-      l.add(24, controls_ui::toggle_hold_label(0, a, model.video, kRow), cx - 155, 59, kRow);
-      l.add(25, controls_ui::toggle_hold_label(1, a, model.video, kRow), cx + 5, 59, kRow);
-      l.add(26, controls_ui::toggle_hold_label(2, a, model.video, kRow), cx - 155, 83, kRow);
-      l.add(27, controls_ui::toggle_hold_label(3, a, model.video, kRow), cx + 5, 83, kRow);
+      l.add(24, controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Sneak, a, model.video, kRow), cx - 155, 59,
+            kRow);
+      l.add(25, controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Sprint, a, model.video, kRow), cx + 5, 59,
+            kRow);
+      l.add(26, controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Attack, a, model.video, kRow), cx - 155, 83,
+            kRow);
+      l.add(27, controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Use, a, model.video, kRow), cx + 5, 83,
+            kRow);
       l.add(w::kDone, done(), cx - 100, gh - 27, 200);
       break;
     }

@@ -82,12 +82,12 @@ std::int32_t game_type_of(const NbtTag& data) {
   return game_type ? game_type->as_i32().value_or(0) : 0;
 }
 
-std::optional<std::uint8_t> difficulty_of(const NbtTag& tag) {
+std::optional<Difficulty> difficulty_of(const NbtTag& tag) {
   const TarnString* name = tag.string();
   if (name == nullptr) return std::nullopt;
   constexpr std::array<std::string_view, 4> kNames = {"peaceful", "easy", "normal", "hard"};
   for (std::size_t i = 0; i < kNames.size(); ++i)
-    if (tarn::eq_str(*name, kNames[i])) return static_cast<std::uint8_t>(i);
+    if (tarn::eq_str(*name, kNames[i])) return static_cast<Difficulty>(i);
   return std::nullopt;
 }
 

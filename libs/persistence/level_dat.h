@@ -39,10 +39,13 @@ namespace loam::level_dat {
 
 inline constexpr std::int32_t kDataVersion = 5023;
 
+// In the order of the saved names, whose index the game's survival steps take as the difficulty byte.
+enum class Difficulty : std::uint8_t { Peaceful = 0, Easy = 1, Normal = 2, Hard = 3 };
+
 struct DifficultySettings {
   bool hardcore = false;
   bool locked = false;
-  std::uint8_t difficulty = 2;  // 0 peaceful, 1 easy, 2 normal, 3 hard
+  Difficulty difficulty = Difficulty::Normal;
 
   friend bool operator==(const DifficultySettings&, const DifficultySettings&) = default;
 };

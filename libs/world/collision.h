@@ -66,9 +66,12 @@ struct WallProps {
   friend bool operator==(const WallProps&, const WallProps&) = default;
 };
 
+// In the order of the "half" property's values, which the reader indexes.
+enum class StairHalf : std::uint8_t { Bottom = 0, Top = 1 };
+
 struct StairsFacingHalf {
-  IVec3 facing;           // horizontal unit vector, y always 0
-  std::uint8_t half = 0;  // 0 bottom, 1 top
+  IVec3 facing;  // horizontal unit vector, y always 0
+  StairHalf half = StairHalf::Bottom;
   friend bool operator==(const StairsFacingHalf&, const StairsFacingHalf&) = default;
 };
 

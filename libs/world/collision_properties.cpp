@@ -156,7 +156,7 @@ std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state) {
   auto half = read_choice(state.properties, "half", kHalfNames);
   if (!facing || !half) return std::nullopt;
   const auto [x, z] = facing_vector(*facing);
-  return StairsFacingHalf{{x, 0, z}, static_cast<std::uint8_t>(*half)};
+  return StairsFacingHalf{{x, 0, z}, static_cast<StairHalf>(*half)};
 }
 
 bool is_glass_or_stained_glass(const BlockState& state) {

@@ -131,8 +131,7 @@ std::optional<std::vector<TouchedFluid>> walk(Aabb box, const DVec3& movement, c
             if (hit.hit) contact = hit.t;
           }
           if (contact) {
-            met.push_back(
-                TouchedFluid{*contact, p, static_cast<std::uint8_t>(step_axes[s]), static_cast<std::uint8_t>(kind)});
+            met.push_back(TouchedFluid{*contact, p, static_cast<Axis>(step_axes[s]), kind});
           }
         }
       }
@@ -330,7 +329,7 @@ std::optional<std::vector<std::uint8_t>> touched_fluids(const Aabb& box, const D
   if (!walked) return std::nullopt;
   std::vector<std::uint8_t> kinds;
   kinds.reserve(walked->size());
-  for (const TouchedFluid& t : *walked) kinds.push_back(t.kind);
+  for (const TouchedFluid& t : *walked) kinds.push_back(static_cast<std::uint8_t>(t.kind));
   return kinds;
 }
 

@@ -51,8 +51,8 @@ struct FluidViewState {
 struct TouchedFluid {
   double fraction = 0;    // along its movement step
   IVec3 position{};       // relative to the origin
-  std::uint8_t axis = 0;  // of the step: 0 x, 1 y, 2 z
-  std::uint8_t kind = 0;  // 0 water, 1 lava
+  Axis axis = Axis::X;    // of the step that met it
+  FluidState::Fluid kind = FluidState::Fluid::Water;
   friend bool operator==(const TouchedFluid&, const TouchedFluid&) = default;
 };
 

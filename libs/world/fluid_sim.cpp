@@ -212,7 +212,7 @@ std::optional<FluidWrite> spread_write(const IVec3& position, const FluidCell& c
     case Form::Fluid:
       if (fluid.fluid == Kind::Lava && cell.fluid.fluid == Kind::Water && direction == kDown) {
         write.kind = FluidWrite::Kind::Solidify;
-        write.mixing_result = 0;
+        write.mixing_result = MixingResult::Stone;
         return write;
       }
       break;
@@ -632,7 +632,7 @@ FluidTickResult tick_fluid_at(FluidSimContext& context, const IVec3& p, const Fl
   return FluidTickResult::Done;
 }
 
-std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, const IVec3& p, const FluidState& fluid) {
+std::optional<MixingResult> lava_mixing_result(const FluidQueryContext& view, const IVec3& p, const FluidState& fluid) {
   if (fluid.fluid != Kind::Lava) return std::nullopt;
   bool soul_soil = false;
   if (const std::optional<IVec3> below = checked_add(p, kDown)) {
@@ -648,8 +648,8 @@ std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, co
     const std::optional<BlockStateId> id = fluid::readable_state(view, *n);
     if (!id) continue;
     const std::optional<FluidState> held = fluid::cached_fluid(view, *id);
-    if (held && held->fluid == Kind::Water) return fluid.source ? 1 : 2;
-    if (soul_soil && view.world->traits(*id).is(NamedBlock::BlueIce)) return 3;
+    if (held && held->fluid == Kind::Water) return fluid.source ? MixingResult::Obsidian : MixingResult::Cobblestone;
+    if (soul_soil && view.world->traits(*id).is(NamedBlock::BlueIce)) return MixingResult::Basalt;
   }
   return std::nullopt;
 }

@@ -25,6 +25,9 @@ struct FluidEnv {
 
 enum class FluidTickResult : std::uint8_t { Done = 0, OutOfRange = 1, Mismatch = 2 };
 
+// The block lava turns into: the simulation picks it, the game interns the block it names.
+enum class MixingResult : std::uint8_t { Stone = 0, Obsidian = 1, Cobblestone = 2, Basalt = 3 };
+
 // One write of the simulation, at a position relative to the origin.
 struct FluidWrite {
   enum class Kind : std::uint8_t {
@@ -40,7 +43,7 @@ struct FluidWrite {
   Kind kind = Kind::RemoveFluid;
   IVec3 position{};
   FluidState fluid{};
-  std::uint8_t mixing_result = 0;  // 0 stone, 1 obsidian, 2 cobblestone, 3 basalt
+  MixingResult mixing_result = MixingResult::Stone;
   bool top = false;
   std::uint8_t octants = 0;
   IVec3 wall{};
@@ -124,9 +127,9 @@ std::uint8_t source_neighbour_count(FluidSimContext& context, const IVec3& p, Fl
 // One fluid tick at `p`, whose block holds `fluid`.
 FluidTickResult tick_fluid_at(FluidSimContext& context, const IVec3& p, const FluidState& fluid, const FluidEnv& env);
 
-// What lava at `p` turns into where it meets water or, on soul soil, blue ice: 1 obsidian, 2
-// cobblestone, 3 basalt; none when it does not mix.
-std::optional<std::uint8_t> lava_mixing_result(const FluidQueryContext& view, const IVec3& p, const FluidState& fluid);
+// What lava at `p` turns into where it meets water (a source obsidian, a flow cobblestone) or, on soul
+// soil, blue ice (basalt); none when it does not mix.
+std::optional<MixingResult> lava_mixing_result(const FluidQueryContext& view, const IVec3& p, const FluidState& fluid);
 
 }  // namespace fluid_sim
 }  // namespace loam

@@ -91,13 +91,14 @@ TEST(AudioThread, EachKindPlaysItsEventWithItsVolumePitchPlaceAndCategory) {
       {"fluid cue 2", R::FluidCue{1, 2, 3, 0, 1, 1, 2}, 1, 1, SoundPosition{1, 2, 3}, Cell::Neutral},
       {"fluid cue 3", R::FluidCue{1, 2, 3, 0, 1, 1, 3}, 1, 1, SoundPosition{1, 2, 3}, Cell::None},
       {"lodestone", R::LodestoneLock{1, 2, 3, 0}, 1, 1, SoundPosition{1, 2, 3}, Cell::Player},
-      {"positioned player", R::PositionedSound{"custom", 0.7f, 1.2f, 0, 1, 2, 3}, 0.7f, 1.2f, SoundPosition{1, 2, 3},
-       Cell::Player},
-      {"positioned neutral", R::PositionedSound{"custom", 1, 1, 1, 1, 2, 3}, 1, 1, SoundPosition{1, 2, 3},
-       Cell::Neutral},
-      {"positioned ambient", R::PositionedSound{"custom", 1, 1, 2, 1, 2, 3}, 1, 1, SoundPosition{1, 2, 3},
-       Cell::Ambient},
-      {"positioned block", R::PositionedSound{"custom", 1, 1, 3, 1, 2, 3}, 1, 1, SoundPosition{1, 2, 3}, Cell::None},
+      {"positioned player", R::PositionedSound{"custom", 0.7f, 1.2f, PositionedSoundCategory::Player, 1, 2, 3}, 0.7f,
+       1.2f, SoundPosition{1, 2, 3}, Cell::Player},
+      {"positioned neutral", R::PositionedSound{"custom", 1, 1, PositionedSoundCategory::Neutral, 1, 2, 3}, 1, 1,
+       SoundPosition{1, 2, 3}, Cell::Neutral},
+      {"positioned ambient", R::PositionedSound{"custom", 1, 1, PositionedSoundCategory::Ambient, 1, 2, 3}, 1, 1,
+       SoundPosition{1, 2, 3}, Cell::Ambient},
+      {"positioned block", R::PositionedSound{"custom", 1, 1, PositionedSoundCategory::Block, 1, 2, 3}, 1, 1,
+       SoundPosition{1, 2, 3}, Cell::None},
       {"extinguish", R::ExtinguishFire{1, 2, 3, 1.1f}, 0.7f, 1.1f, SoundPosition{1, 2, 3}, Cell::Ambient},
   };
   ServiceFixture f;
@@ -194,8 +195,8 @@ TEST(AudioThread, FailuresAreReportedPerRequestAndLoadingIsRetried) {
 
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(f.serve(AudioRequest::UiClick{}));
-  EXPECT_FALSE(f.serve(AudioRequest::PositionedSound{"huge", 1, 1, 3, 0, 0, 0}));
-  EXPECT_FALSE(f.serve(AudioRequest::PositionedSound{"not.defined", 1, 1, 3, 0, 0, 0}));
+  EXPECT_FALSE(f.serve(AudioRequest::PositionedSound{"huge", 1, 1, PositionedSoundCategory::Block, 0, 0, 0}));
+  EXPECT_FALSE(f.serve(AudioRequest::PositionedSound{"not.defined", 1, 1, PositionedSoundCategory::Block, 0, 0, 0}));
   EXPECT_FALSE(f.serve(AudioRequest::FluidCue{0, 0, 0, 0, 1, 1, 12}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Cannot play sound: invalid sound provider\nCannot play sound: unknown fluid cue 12\n");

@@ -18,7 +18,7 @@ class Recorder final : public GameSoundVisitor {
  public:
   std::vector<std::string> sent;
 
-  void visit(const SoundRecord& s) override { add(s.category == 1 ? "9e" : "8", s.x); }
+  void visit(const SoundRecord& s) override { add(s.category == PositionedSoundCategory::Neutral ? "9e" : "8", s.x); }
   void visit(const ButtonSound& r) override { add("2", r.sequence); }
   void visit(const LeverSound& r) override { add("3", r.sequence); }
   void visit(const ChestSound& r) override { add("4", r.sequence); }
@@ -98,7 +98,8 @@ TEST(GameSounds, InterleavedQueuesComeOutInTheGamesOrder) {
 TEST(GameSounds, AFrameSendsEffectsCuesEventsPositionedAndExtinguishInThatOrder) {
   GameSounds sounds;
   // The effects are told apart from the sound events by their category here.
-  sounds.effects = {SoundRecord{.category = 1, .x = 1}, SoundRecord{.category = 1, .x = 2}};
+  sounds.effects = {SoundRecord{.category = PositionedSoundCategory::Neutral, .x = 1},
+                    SoundRecord{.category = PositionedSoundCategory::Neutral, .x = 2}};
   sounds.item_uses = {{.sequence = 9}};
   sounds.chests = {{.sequence = 8}};
   sounds.sound_events = {SoundRecord{.x = 3}};
@@ -121,7 +122,8 @@ TEST(GameSounds, EachRecordReachesTheAudioThreadAsItsOwnRequestWithTheHandlesSou
   sounds.container_opens = {{.sequence = 4}};
   sounds.item_uses = {{.sequence = 5, .kind = 7}};
   sounds.lodestones = {{.sequence = 6}};
-  sounds.sound_events = {SoundRecord{.sound = SoundText::owned("entity.item.pickup"), .category = 2, .z = 3}};
+  sounds.sound_events = {SoundRecord{
+      .sound = SoundText::owned("entity.item.pickup"), .category = PositionedSoundCategory::Ambient, .z = 3}};
   sounds.positioned = {PositionSound{.source = 1, .record = {.x = 7}}};
   sounds.extinguish = {ExtinguishRecord{.y = 8}};
   audio::send_game_sounds(handle, sounds);
@@ -146,7 +148,7 @@ TEST(GameSounds, EachRecordReachesTheAudioThreadAsItsOwnRequestWithTheHandlesSou
   EXPECT_EQ(std::get<AudioRequest::FluidCue>(requests[5].payload).cue, 7);
   const auto& event = std::get<AudioRequest::PositionedSound>(requests[7].payload);
   EXPECT_EQ(event.event, "entity.item.pickup");
-  EXPECT_EQ(event.category, 2);
+  EXPECT_EQ(event.category, PositionedSoundCategory::Ambient);
   EXPECT_EQ(event.z, 3);
   EXPECT_TRUE(std::get<AudioRequest::Pickup>(requests[8].payload).experience_orb);
   EXPECT_EQ(std::get<AudioRequest::ExtinguishFire>(requests[9].payload).y, 8);

@@ -29,7 +29,7 @@ TEST(OptionRows, MouseSensitivityTexts) {
 TEST(OptionRows, WheelSliderEndsStoreItsRange) {
   VideoSettings video;
   MouseSliderState state;
-  EXPECT_TRUE(mouse_ui::begin_slider_drag(state, kGuiWidth, 0, mouse_ui::kWheelSensitivity, video));
+  EXPECT_TRUE(mouse_ui::begin_slider_drag(state, kGuiWidth, 0, MouseSlider::WheelSensitivity, video));
   EXPECT_EQ(video.mouse_wheel_sensitivity, -200);
   EXPECT_EQ(mouse_ui::wheel_label(nullptr, -200), "Mouse Wheel Sensitivity: 1%");
   EXPECT_EQ(mouse_ui::wheel_handle(-200), 0);
@@ -38,28 +38,28 @@ TEST(OptionRows, WheelSliderEndsStoreItsRange) {
   EXPECT_EQ(mouse_ui::wheel_label(nullptr, 100), "Mouse Wheel Sensitivity: 1000%");
   EXPECT_EQ(mouse_ui::wheel_label(nullptr, 0), "Mouse Wheel Sensitivity: 100%");
   EXPECT_EQ(mouse_ui::wheel_handle(100), 142);
-  EXPECT_EQ(state.dragging, mouse_ui::kWheelSensitivity);
+  EXPECT_EQ(state.dragging, MouseSlider::WheelSensitivity);
   EXPECT_TRUE(state.selected);
 
   // A toggle kind starts no drag.
   MouseSliderState idle;
-  EXPECT_FALSE(mouse_ui::begin_slider_drag(idle, kGuiWidth, 100, 3, video));
-  EXPECT_EQ(idle.dragging, MouseSliderState::kNone);
+  EXPECT_FALSE(mouse_ui::begin_slider_drag(idle, kGuiWidth, 100, static_cast<MouseSlider>(3), video));
+  EXPECT_EQ(idle.dragging, std::nullopt);
   EXPECT_EQ(mouse_ui::drag_slider(idle, kGuiWidth, 100, video), (std::pair{false, false}));
 }
 
 TEST(OptionRows, AWheelStepMovesTheSettingByTwo) {
   VideoSettings video;
   video.mouse_wheel_sensitivity = 0;
-  EXPECT_TRUE(mouse_ui::step_slider(mouse_ui::kWheelSensitivity, true, video));
+  EXPECT_TRUE(mouse_ui::step_slider(MouseSlider::WheelSensitivity, true, video));
   EXPECT_EQ(video.mouse_wheel_sensitivity, 2);
-  EXPECT_TRUE(mouse_ui::step_slider(mouse_ui::kWheelSensitivity, false, video));
+  EXPECT_TRUE(mouse_ui::step_slider(MouseSlider::WheelSensitivity, false, video));
   EXPECT_EQ(video.mouse_wheel_sensitivity, 0);
   video.mouse_wheel_sensitivity = -200;
-  EXPECT_FALSE(mouse_ui::step_slider(mouse_ui::kWheelSensitivity, false, video));
+  EXPECT_FALSE(mouse_ui::step_slider(MouseSlider::WheelSensitivity, false, video));
   video.mouse_sensitivity = 1.0;
-  EXPECT_FALSE(mouse_ui::step_slider(mouse_ui::kSensitivity, true, video));
-  EXPECT_FALSE(mouse_ui::step_slider(2, true, video));
+  EXPECT_FALSE(mouse_ui::step_slider(MouseSlider::Sensitivity, true, video));
+  EXPECT_FALSE(mouse_ui::step_slider(static_cast<MouseSlider>(2), true, video));
 }
 
 TEST(OptionRows, FieldOfViewTextsDragsAndSteps) {
@@ -108,8 +108,9 @@ TEST(OptionRows, SprintWindowAndToggleHoldTexts) {
   EXPECT_EQ(video.sprint_window, 0);
 
   video.toggle_sprint = true;
-  EXPECT_EQ(controls_ui::toggle_hold_label(1, nullptr, video), "Sprint: Toggle");
-  EXPECT_EQ(controls_ui::toggle_hold_label(3, nullptr, video), "Use Item/Place Block: Hold");
+  EXPECT_EQ(controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Sprint, nullptr, video), "Sprint: Toggle");
+  EXPECT_EQ(controls_ui::toggle_hold_label(controls_ui::ToggleHoldRow::Use, nullptr, video),
+            "Use Item/Place Block: Hold");
 }
 
 // The menu font as the game ships it, read by the asset loader: every glyph but the space is five

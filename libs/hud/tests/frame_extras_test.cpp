@@ -256,12 +256,10 @@ TEST(FrameExtras, HandBytesBecomeHandsAndSwings) {
     EXPECT_EQ(record.swinging_hand, c.held) << int{c.hand} << " " << int{c.animation};
     EXPECT_EQ(record.swing_kind, c.swing) << int{c.hand} << " " << int{c.animation};
   }
-  for (const auto& [byte, held] :
-       {std::pair{std::uint8_t{0}, HeldHand::Main}, std::pair{std::uint8_t{1}, HeldHand::Off},
-        std::pair{std::uint8_t{2}, HeldHand::None}}) {
+  for (const HeldHand held : {HeldHand::Main, HeldHand::Off, HeldHand::None}) {
     ExtrasRig rig;
-    rig.frame.using_hand = byte;
-    EXPECT_EQ(frame_extras::first_person(rig.gui, rig.frame).using_hand, held) << int{byte};
+    rig.frame.using_hand = held;
+    EXPECT_EQ(frame_extras::first_person(rig.gui, rig.frame).using_hand, held) << static_cast<int>(held);
   }
 }
 

@@ -162,8 +162,9 @@ TEST(RecipeBook, PagesOfTwenty) {
   EXPECT_EQ(state.pages(), 2u);
   const std::int32_t a = 54;
   const std::int32_t t = 37;
-  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 94, t + 138), 3u);
-  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 39, t + 138), 0u);
+  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 94, t + 138),
+            (RecipeBookHover{RecipeBookHover::Target::NextPage}));
+  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 39, t + 138), (RecipeBookHover{}));
   EXPECT_EQ(book.click(a + 94, t + 138).kind, Kind::Consumed);
   EXPECT_EQ(state.page, 1u);
   const auto second = book.paint();
@@ -172,8 +173,9 @@ TEST(RecipeBook, PagesOfTwenty) {
   EXPECT_EQ(second->pixel(a + 94, t + 138), colour_of(book.assets->recipe_book.book));             // no next arrow
   EXPECT_EQ(second->pixel(a + 11, t + 31), colour_of(book.assets->recipe_book.slot_uncraftable));  // button 20
   EXPECT_NE(second->pixel(a + 36, t + 31), colour_of(book.assets->recipe_book.slot_uncraftable));  // no button 21
-  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 39, t + 138), 2u);
-  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 94, t + 138), 0u);
+  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 39, t + 138),
+            (RecipeBookHover{RecipeBookHover::Target::PreviousPage}));
+  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, a + 94, t + 138), (RecipeBookHover{}));
   EXPECT_EQ(book.click(a + 94, t + 138).kind, Kind::Consumed);  // no next page: just the panel
   EXPECT_EQ(state.page, 1u);
 }
@@ -212,7 +214,7 @@ TEST(RecipeBook, GroupsCraftabilityAndTheFilter) {
   EXPECT_EQ(book.click(a + 11 + 25, t + 31, true).kind, Kind::Consumed);
   ASSERT_TRUE(state.variants);
   EXPECT_EQ(state.variants->recipes, (std::vector<std::pair<std::uint64_t, bool>>{{0, true}, {1, false}, {2, false}}));
-  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, 0, 0), 0u);
+  EXPECT_EQ(recipe_book_ui::hover_at(state, 427, 240, 0, 0), (RecipeBookHover{}));
   const auto first = recipe_book_ui::variant_at(*state.variants, 427, 240, a + 36 + 4 + 1, t + 31 + 5 + 1);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(book.click(0, 0).kind, Kind::Consumed);

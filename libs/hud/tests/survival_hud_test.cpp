@@ -167,27 +167,28 @@ TEST(SurvivalHud, CreativeAndSpectatorShowNothing) {
     experience_hud::draw(canvas, *assets, experience_hud::bar_values(30, 0.5f, mode));
     EXPECT_TRUE(std::ranges::all_of(canvas.pixels, [](std::uint32_t p) { return p == 0; })) << int{mode};
   }
-  EXPECT_FALSE(attack_hud::indicator_state(2, 0.5f, 3).visible());
-  EXPECT_TRUE(attack_hud::indicator_state(2, 0.5f, 1).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 3).visible());
+  EXPECT_TRUE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 1).visible());
 }
 
 TEST(AttackHud, CooldownProgressAndPlacement) {
-  EXPECT_FALSE(attack_hud::indicator_state(2, 1.0f, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(2, kNaN, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(0, 0.5f, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(2, std::nullopt, 0).visible());
-  const AttackIndicatorState hotbar = attack_hud::indicator_state(2, 0.99f, 0);
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 1.0f, 0).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, kNaN, 0).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Off, 0.5f, 0).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, std::nullopt, 0).visible());
+  const AttackIndicatorState hotbar = attack_hud::indicator_state(AttackIndicator::Hotbar, 0.99f, 0);
   EXPECT_EQ(hotbar.word, 2u << 24 | 18u << 8 | 1u);
-  const AttackIndicatorState crosshair = attack_hud::indicator_state(1, 0.99f, 0);
+  const AttackIndicatorState crosshair = attack_hud::indicator_state(AttackIndicator::Crosshair, 0.99f, 0);
   EXPECT_EQ(crosshair.word, 1u << 24 | 16u << 8 | 1u);
-  EXPECT_EQ(attack_hud::indicator_state(1, -3.0f, 0).progress(), 0);
+  EXPECT_EQ(attack_hud::indicator_state(AttackIndicator::Crosshair, -3.0f, 0).progress(), 0);
 
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   const std::uint32_t fill = survival_hud_stored(assets->hud.hotbar_attack_indicator_progress);
   const std::uint32_t back = survival_hud_stored(assets->hud.hotbar_attack_indicator_background);
   for (const bool left : {false, true}) {
     Canvas canvas(427, 240);
-    attack_hud::draw_hotbar_indicator(canvas, assets->hud, attack_hud::indicator_state(2, 0.5f, 0), left);
+    attack_hud::draw_hotbar_indicator(canvas, assets->hud,
+                                      attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 0), left);
     const int x = left ? 213 - 113 : 213 + 97;
     // 0.5 * 19 = 9 rows filled from the bottom of the 18.
     EXPECT_EQ(canvas.pixel(x, 220 + 8), back);

@@ -111,8 +111,8 @@ TEST(LevelDatReaders, DifficultyIsAllOrNothing) {
     if (with_locked) s.put("locked", 1.0);
     return read_difficulty_settings(level_with(Compound{{"difficulty_settings", s}})).value();
   };
-  EXPECT_EQ(settings("hard", true), (DifficultySettings{true, true, 3}));
-  EXPECT_EQ(settings("peaceful", true), (DifficultySettings{true, true, 0}));
+  EXPECT_EQ(settings("hard", true), (DifficultySettings{true, true, Difficulty::Hard}));
+  EXPECT_EQ(settings("peaceful", true), (DifficultySettings{true, true, Difficulty::Peaceful}));
   EXPECT_EQ(settings("Hard", true), DifficultySettings{});
   EXPECT_EQ(settings("hard", false), DifficultySettings{});
 }

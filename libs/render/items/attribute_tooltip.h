@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gamedata/attribute_modifier.h"
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_tooltips.h"
 #include "gui/menu_assets.h"
@@ -36,7 +37,7 @@ struct TooltipModifier {
   std::optional<NbtTag> override_text;  // a text component shown instead of the formatted line
   double amount = 0;
   bool hidden = false;
-  std::uint8_t operation = 0;  // 0 add_value, 1 add_multiplied_base, 2 add_multiplied_total
+  AttributeOperation operation = AttributeOperation::AddValue;
 };
 
 // One status effect a potion would give.

@@ -133,15 +133,15 @@ std::optional<TooltipLine> modifier_line(const TooltipModifier& modifier, const 
     value += base.attack_speed;
     equals = true;
   }
-  const double shown = modifier.operation != 0                        ? value * 100
-                       : modifier.attribute == "knockback_resistance" ? value * 10
-                                                                      : value;
+  const double shown = modifier.operation != AttributeOperation::AddValue ? value * 100
+                       : modifier.attribute == "knockback_resistance"     ? value * 10
+                                                                          : value;
   if (value == 0 && !equals) return std::nullopt;
   const std::string key = std::string("attribute.modifier.") +
                           (equals      ? "equals"
                            : value > 0 ? "plus"
                                        : "take") +
-                          "." + std::to_string(modifier.operation);
+                          "." + std::to_string(static_cast<int>(modifier.operation));
   const std::string number = modifier_number_text(value >= 0 || equals ? shown : -shown);
   const std::string name_key = "attribute.name." + modifier.attribute;
   const std::string text =
@@ -176,7 +176,7 @@ std::optional<TooltipModifier> parse_attribute_modifier(const NbtTag& entry) {
   if (!operation) return std::nullopt;
   const auto op = std::ranges::find(kOperations, *operation);
   if (op == kOperations.end()) return std::nullopt;
-  out.operation = static_cast<std::uint8_t>(op - kOperations.begin());
+  out.operation = static_cast<AttributeOperation>(op - kOperations.begin());
   std::string kind = "default";
   const NbtTag* display = entry.compound_get("display");
   if (display != nullptr && display->compound() != nullptr) {
@@ -215,7 +215,8 @@ std::string modifier_number_text(double value) {
 
 TooltipModifier builtin_attribute_modifier(std::string_view attribute, std::string_view id, std::string_view slot,
                                            double amount) {
-  return TooltipModifier{std::string(attribute), std::string(id), std::string(slot), std::nullopt, amount, false, 0};
+  return TooltipModifier{std::string(attribute),      std::string(id), std::string(slot), std::nullopt, amount, false,
+                         AttributeOperation::AddValue};
 }
 
 std::vector<TooltipModifier> builtin_item_modifiers(std::string_view item_id) {
@@ -284,7 +285,7 @@ std::vector<TooltipModifier> enchantment_attribute_modifiers(const ItemStack& st
     if (item.effect.attribute.ns != kDefaultNamespace) continue;
     out.push_back(TooltipModifier{std::move(item.effect.attribute.path), item.effect.id.to_string(),
                                   std::move(item.slot), std::nullopt, item.effect.amount, false,
-                                  static_cast<std::uint8_t>(item.effect.operation)});
+                                  item.effect.operation});
   }
   return out;
 }

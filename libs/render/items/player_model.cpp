@@ -1,5 +1,7 @@
 #include "render/items/player_model.h"
 
+#include <utility>
+
 #include "core/error.h"
 
 namespace loam::player_model {
@@ -12,7 +14,7 @@ constexpr float kEquipmentHeight = 32.0f;
 constexpr std::array<Vec3, 6> kPivots = {{{0, 0, 0}, {0, 0, 0}, {-5, 2, 0}, {5, 2, 0}, {-1.9f, 12, 0}, {1.9f, 12, 0}}};
 
 struct BoxSpec {
-  std::uint8_t part = 0;
+  BodyPart part = BodyPart::Head;
   Vec3 origin;
   Vec3 size;
   Vec2 texture;
@@ -21,8 +23,8 @@ struct BoxSpec {
 };
 
 // The six faces of a box, in face order, with texture rows divided by `texture_height`.
-void append_box(std::vector<PlayerModelFace>& faces, std::uint8_t part, Vec3 pivot, Vec3 origin, Vec3 size,
-                Vec2 texture, float inflation, float texture_height, std::uint8_t layer, bool mirrored) {
+void append_box(std::vector<PlayerModelFace>& faces, BodyPart part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
+                float inflation, float texture_height, std::uint8_t layer, bool mirrored) {
   const float w = size.x, h = size.y, d = size.z;
   const float tu = texture.x, tv = texture.y;
   const float x1 = origin.x + w + inflation, xa = origin.x - inflation;
@@ -108,28 +110,32 @@ struct SlotBoxes {
 };
 
 constexpr std::array<SlotBoxes, kEquipmentSlots> kEquipmentBoxes = {{
-    {2, {{{0, {-4, -8, -4}, {8, 8, 8}, {0, 0}, 1.0f, false}, {0, {-4, -8, -4}, {8, 8, 8}, {32, 0}, 1.5f, false}}}},
+    {2,
+     {{{BodyPart::Head, {-4, -8, -4}, {8, 8, 8}, {0, 0}, 1.0f, false},
+       {BodyPart::Head, {-4, -8, -4}, {8, 8, 8}, {32, 0}, 1.5f, false}}}},
     {3,
-     {{{1, {-4, 0, -2}, {8, 12, 4}, {16, 16}, 1.0f, false},
-       {2, {-3, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, false},
-       {3, {-1, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, true}}}},
+     {{{BodyPart::Body, {-4, 0, -2}, {8, 12, 4}, {16, 16}, 1.0f, false},
+       {BodyPart::RightArm, {-3, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, false},
+       {BodyPart::LeftArm, {-1, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, true}}}},
     {3,
-     {{{1, {-4, 0, -2}, {8, 12, 4}, {16, 16}, 0.5f, false},
-       {4, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.4f, false},
-       {5, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.4f, true}}}},
-    {2, {{{4, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.9f, false}, {5, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.9f, true}}}},
+     {{{BodyPart::Body, {-4, 0, -2}, {8, 12, 4}, {16, 16}, 0.5f, false},
+       {BodyPart::RightLeg, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.4f, false},
+       {BodyPart::LeftLeg, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.4f, true}}}},
+    {2,
+     {{{BodyPart::RightLeg, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.9f, false},
+       {BodyPart::LeftLeg, {-2, 0, -2}, {4, 12, 4}, {0, 16}, 0.9f, true}}}},
 }};
 
 }  // namespace
 
-void skin_box(std::vector<PlayerModelFace>& faces, std::uint8_t part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
+void skin_box(std::vector<PlayerModelFace>& faces, BodyPart part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
               Vec2 outer_texture, float outer_inflation) {
   append_box(faces, part, pivot, origin, size, texture, 0.0f, kSkinHeight, 0, false);
   append_box(faces, part, pivot, origin, size, outer_texture, outer_inflation, kSkinHeight, 1, false);
 }
 
-void equipment_box(std::vector<PlayerModelFace>& faces, std::uint8_t part, Vec3 pivot, Vec3 origin, Vec3 size,
-                   Vec2 texture, float inflation, bool mirrored) {
+void equipment_box(std::vector<PlayerModelFace>& faces, BodyPart part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
+                   float inflation, bool mirrored) {
   append_box(faces, part, pivot, origin, size, texture, inflation, kEquipmentHeight, 0, mirrored);
 }
 
@@ -138,7 +144,7 @@ std::vector<PlayerModelFace> build_skin_model(bool slim) {
   faces.reserve(kSkinFaces);
   for (std::uint8_t part = 0; part < kSkinParts.size(); ++part) {
     const SkinPart& spec = kSkinParts[part];
-    skin_box(faces, part, kPivots[part], slim ? spec.origin_slim : spec.origin_wide,
+    skin_box(faces, static_cast<BodyPart>(part), kPivots[part], slim ? spec.origin_slim : spec.origin_wide,
              slim ? spec.size_slim : spec.size_wide, spec.texture, spec.outer_texture, spec.outer_inflation);
   }
   return faces;
@@ -151,7 +157,8 @@ std::vector<PlayerModelFace> build_equipment_model(std::uint8_t slot) {
   faces.reserve(slot_boxes.count * 6);
   for (std::size_t i = 0; i < slot_boxes.count; ++i) {
     const BoxSpec& box = slot_boxes.boxes[i];
-    equipment_box(faces, box.part, kPivots[box.part], box.origin, box.size, box.texture, box.inflation, box.mirrored);
+    equipment_box(faces, box.part, kPivots[std::to_underlying(box.part)], box.origin, box.size, box.texture,
+                  box.inflation, box.mirrored);
   }
   return faces;
 }

@@ -13,13 +13,17 @@
 
 namespace loam {
 
+// In the order of the skin model's boxes, which index the pivots and box tables; the preview turns the
+// head and arms by their part.
+enum class BodyPart : std::uint8_t { Head = 0, Body = 1, RightArm = 2, LeftArm = 3, RightLeg = 4, LeftLeg = 5 };
+
 // One quad. Corners carry u, v as fractions of the texture and x, y, z in model pixels relative to
 // the pivot of the face's part (x to the player's left, y down, z backwards).
 struct PlayerModelFace {
   std::array<ModelVertex, 4> corners{};
   Vec3 pivot;
   Vec3 normal;
-  std::uint8_t part = 0;   // 0 head, 1 body, 2 right arm, 3 left arm, 4 right leg, 5 left leg
+  BodyPart part = BodyPart::Head;
   std::uint8_t layer = 0;  // 1 only for the skin's outer layer
 
   friend bool operator==(const PlayerModelFace&, const PlayerModelFace&) = default;
@@ -31,11 +35,11 @@ inline constexpr std::size_t kSkinFaces = 72;
 inline constexpr std::size_t kEquipmentSlots = 4;  // head, chest, legs, feet
 
 // The twelve faces of one skin part: the base box, then the outer box.
-void skin_box(std::vector<PlayerModelFace>& faces, std::uint8_t part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
+void skin_box(std::vector<PlayerModelFace>& faces, BodyPart part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
               Vec2 outer_texture, float outer_inflation);
 // The six faces of one equipment box; a mirrored box shows its texture reflected in x.
-void equipment_box(std::vector<PlayerModelFace>& faces, std::uint8_t part, Vec3 pivot, Vec3 origin, Vec3 size,
-                   Vec2 texture, float inflation, bool mirrored);
+void equipment_box(std::vector<PlayerModelFace>& faces, BodyPart part, Vec3 pivot, Vec3 origin, Vec3 size, Vec2 texture,
+                   float inflation, bool mirrored);
 
 std::vector<PlayerModelFace> build_skin_model(bool slim);
 std::vector<PlayerModelFace> build_equipment_model(std::uint8_t slot);

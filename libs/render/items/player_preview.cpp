@@ -145,9 +145,9 @@ void draw_face(Canvas& canvas, TextureView texture, std::span<float> depth, cons
                const PreviewView& view, const PreviewPose& pose, const PlayerModelFace& face, const Tint& tint) {
   Quat part;
   switch (face.part) {
-    case 0: part = pose.head; break;
-    case 2: part = pose.right_arm; break;
-    case 3: part = pose.left_arm; break;
+    case BodyPart::Head: part = pose.head; break;
+    case BodyPart::RightArm: part = pose.right_arm; break;
+    case BodyPart::LeftArm: part = pose.left_arm; break;
     default: break;
   }
   std::array<ScreenVertex, 4> corners;
@@ -278,7 +278,7 @@ void draw_inventory_preview(Canvas& canvas, const PlayerSkin& skin, std::int32_t
 std::vector<ArmVertex> pose_vertices(bool slim, std::uint8_t side) {
   const float c = side == 0 ? kArmTilt : -kArmTilt;
   const Quat tilt{0.0f, 0.0f, std::sin(c), std::cos(c)};
-  const std::uint8_t part = side == 0 ? 2 : 3;
+  const BodyPart part = side == 0 ? BodyPart::RightArm : BodyPart::LeftArm;
   std::vector<ArmVertex> vertices;
   vertices.reserve(kArmVertices);
   for (const PlayerModelFace& face : player_model::skin_model(slim)) {

@@ -13,7 +13,7 @@
 
 namespace loam {
 
-inline constexpr std::uint8_t kAmbientSoundCategory = 3;
+inline constexpr PositionedSoundCategory kAmbientSoundCategory = PositionedSoundCategory::Block;
 
 struct AmbientSpawn {
   double x = 0, y = 0, z = 0;

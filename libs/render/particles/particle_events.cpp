@@ -62,10 +62,10 @@ void particles_from_block_events(GaussianRandom& random, BubbleParticles& bubble
   for (const BurstParticleEvent& event : events) {
     double g[6];
     for (double& value : g) value = random.next_gaussian();
-    if (event.kind == 1) {
+    if (event.kind == SurfaceBurst::Bubbles) {
       collected.push_back(
           {event.stamp, event.x, event.y + g[1] * kRise, event.z, kScale * g[3], kScale * g[4], kScale * g[5]});
-    } else if (event.kind == 0) {
+    } else if (event.kind == SurfaceBurst::Splash) {
       splashes.system.file_one({event.stamp, event.x, event.y, event.z, g[3], g[4], g[5]});
     }
   }

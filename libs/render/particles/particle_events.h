@@ -18,7 +18,7 @@ namespace loam {
 
 // An entity entering water comes as a WorldEvent: the due tick (`stamp`), position, velocity and the
 // entity's key.
-// A block burst: kind 0 a splash burst, 1 a bubble burst, due at `stamp`.
+// A block burst of its `kind`, due at `stamp`.
 using BurstParticleEvent = BubbleSurface;
 
 inline constexpr std::size_t kSplashEntityCap = 4096;

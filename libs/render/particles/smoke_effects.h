@@ -27,7 +27,7 @@ inline constexpr std::size_t kRingCapacity = 4096;
 inline constexpr std::uint64_t kBacklogTicks = 200;
 inline constexpr std::size_t kParticlesPerEvent = 8;
 inline constexpr std::string_view kFizzSound = "block.lava.extinguish";
-inline constexpr std::uint8_t kFizzCategory = 3;
+inline constexpr PositionedSoundCategory kFizzCategory = PositionedSoundCategory::Block;
 
 inline constexpr std::uint8_t kFireSmoke = 0;
 inline constexpr std::uint8_t kLavaFizz = 1;

@@ -131,14 +131,14 @@ float item_face_shade(Vec3 normal) {
 }
 
 std::array<float, 3> item_glint(const ItemModel& model, const ItemQuad& quad, float u, float v) {
-  if (!model.glint) return {0, 0, 0};
+  if (!model.glint) return {0, 0, static_cast<float>(GlintMode::None)};
   for (const auto& [sprite, placement] : model.glint_sprites) {
     if (!Shared<RgbaImage>::same(sprite->image, quad.sprite)) continue;
     if (!placement.found) break;
     return {placement.left + u * (placement.right - placement.left),
-            placement.top + v * (placement.bottom - placement.top), 1.0f};
+            placement.top + v * (placement.bottom - placement.top), static_cast<float>(GlintMode::AtlasPlaced)};
   }
-  return {u, v, 2.0f};
+  return {u, v, static_cast<float>(GlintMode::SpriteUv)};
 }
 
 std::vector<ItemMaterialMesh> item_material_meshes(const ItemModel& model, float (*shade_of)(const ItemQuad&)) {

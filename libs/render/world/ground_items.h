@@ -27,6 +27,10 @@ namespace loam {
 // Defined in "render/items/item_models.h"; only the sources that build meshes read it.
 struct ItemModel;
 
+// Where the glint shader samples: nowhere, at the quad's place in the glint atlas, or at the sprite's
+// own uv where the atlas holds no place for it. The vertex carries it as its glint's third float.
+enum class GlintMode : std::uint8_t { None = 0, AtlasPlaced = 1, SpriteUv = 2 };
+
 // The vertex of item model meshes, shared with the first-person pass.
 struct GroundItemVertex {
   std::array<float, 3> position{};
@@ -34,7 +38,7 @@ struct GroundItemVertex {
   float shade = 1.0f;
   std::array<float, 3> tint{1, 1, 1};
   std::uint32_t light = 0xFFFFFFFF;  // not read by the shader
-  std::array<float, 3> glint{};      // u, v, mode (0 none, 1 placed in the atlas, 2 the sprite's own uv)
+  std::array<float, 3> glint{};      // u, v, `GlintMode`
 };
 static_assert(sizeof(GroundItemVertex) == 52);
 static_assert(offsetof(GroundItemVertex, glint) == 40);

@@ -26,7 +26,8 @@ Rain entity_in_rain(const DVec3& position, double height, const RainQuery& query
 void bubble_column_surface_effects(BoundedQueue<BubbleSurface>& queue, Lcg48Random& random,
                                    std::uint64_t ticks_completed, const IVec3& block) {
   const std::uint64_t stamp = next_tick_stamp(ticks_completed);
-  for (const std::uint8_t kind : {0, 1, 0, 1}) {
+  for (const SurfaceBurst kind :
+       {SurfaceBurst::Splash, SurfaceBurst::Bubbles, SurfaceBurst::Splash, SurfaceBurst::Bubbles}) {
     const double dx = random.next_double();
     const double dz = random.next_double();
     queue.push(BubbleSurface{stamp, block.x + dx, block.y + 1.0, block.z + dz, kind});

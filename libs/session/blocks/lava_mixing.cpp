@@ -3,11 +3,10 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_writes.h"
 #include "world/block_traits.h"
-#include "world/fluid_sim.h"
 
 namespace loam::lava_mixing {
 
-std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& relative) {
+std::optional<MixingResult> mixing_result(const BlockReads& game, const IVec3& relative) {
   const GameWorld& world = game.world;
   const StateCaches& states = game.states;
   const auto [loaded, id] = game.full_chunk_block_at(relative);
@@ -19,11 +18,11 @@ std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& r
   return fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
 }
 
-BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result) {
+BlockStateId mixing_result_state(BlockChangeHooks& hooks, MixingResult result) {
   switch (result) {
-    case kMixObsidian: return hooks.intern_block_state(BlockState{"voxelmoor:obsidian", {}});
-    case kMixCobblestone: return hooks.intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
-    case kMixBasalt: return hooks.intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
+    case MixingResult::Obsidian: return hooks.intern_block_state(BlockState{"voxelmoor:obsidian", {}});
+    case MixingResult::Cobblestone: return hooks.intern_block_state(BlockState{"voxelmoor:cobblestone", {}});
+    case MixingResult::Basalt: return hooks.intern_block_state(BlockState{"voxelmoor:basalt", {{"axis", "y"}}});
     default: return hooks.intern_block_state(BlockState{"voxelmoor:stone", {}});
   }
 }

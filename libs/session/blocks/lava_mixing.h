@@ -6,18 +6,13 @@
 #include "core/position.h"
 #include "session/items/event_queues.h"
 #include "world/block_state.h"
+#include "world/fluid_sim.h"
 
 namespace loam {
 
 // Where lava went out, stamped with the tick it belongs to; the client plays the extinguish sound at
 // each position it takes from the game's ring.
 using LavaExtinguishEvent = BlockEffect;
-
-// Mixing results: what lava turns into.
-inline constexpr std::uint8_t kMixStone = 0;
-inline constexpr std::uint8_t kMixObsidian = 1;
-inline constexpr std::uint8_t kMixCobblestone = 2;
-inline constexpr std::uint8_t kMixBasalt = 3;
 
 struct BlockReads;
 class BlockChangeHooks;
@@ -26,11 +21,11 @@ namespace lava_mixing {
 
 // What the fluid block at `relative` turns into where it meets its mixing partner; none when it is no
 // fluid, cannot be read or meets nothing.
-std::optional<std::uint8_t> mixing_result(const BlockReads& game, const IVec3& relative);
+std::optional<MixingResult> mixing_result(const BlockReads& game, const IVec3& relative);
 
 // The interned block a mixing result stands for; interning goes through the hooks, since a new state
 // extends the game's per-state tables.
-BlockStateId mixing_result_state(BlockChangeHooks& hooks, std::uint8_t result);
+BlockStateId mixing_result_state(BlockChangeHooks& hooks, MixingResult result);
 
 }  // namespace lava_mixing
 

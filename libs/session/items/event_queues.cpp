@@ -4,14 +4,14 @@ namespace loam::bounded_sound_queue {
 
 void push_owned(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position, std::string sound,
                 float volume, float pitch) {
-  queue.push(SoundRecord{SoundText::owned(std::move(sound)), volume, pitch, kSoundCategoryPlain, position[0],
-                         position[1], position[2]});
+  queue.push(SoundRecord{SoundText::owned(std::move(sound)), volume, pitch, PositionedSoundCategory::Player,
+                         position[0], position[1], position[2]});
 }
 
 void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position, std::string_view static_sound,
                  float volume, float pitch) {
-  queue.push(SoundRecord{SoundText::fixed(static_sound), volume, pitch, kSoundCategoryPlain, position[0], position[1],
-                         position[2]});
+  queue.push(SoundRecord{SoundText::fixed(static_sound), volume, pitch, PositionedSoundCategory::Player, position[0],
+                         position[1], position[2]});
 }
 
 }  // namespace loam::bounded_sound_queue

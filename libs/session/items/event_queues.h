@@ -160,14 +160,15 @@ class SoundText {
   std::variant<std::string_view, std::string> text_;
 };
 
-inline constexpr std::uint8_t kSoundCategoryPlain = 0;
-inline constexpr std::uint8_t kSoundCategorySculkClick = 3;
+// Which volume a positioned sound plays at; the audio thread reads it from every record the game, the
+// particles and the play windows fill, and any other byte plays at the block volume.
+enum class PositionedSoundCategory : std::uint8_t { Player = 0, Neutral = 1, Ambient = 2, Block = 3 };
 
 struct SoundRecord {
   SoundText sound;
   float volume = 1.0f;
   float pitch = 1.0f;
-  std::uint8_t category = kSoundCategoryPlain;
+  PositionedSoundCategory category = PositionedSoundCategory::Player;
   double x = 0, y = 0, z = 0;  // world coordinates
 };
 
@@ -267,10 +268,13 @@ struct BubbleParticle {
   double vx = 0, vy = 0, vz = 0;
 };
 
+// The particles a bubble column's top face throws up: the renderer files each kind in its own system.
+enum class SurfaceBurst : std::uint8_t { Splash = 0, Bubbles = 1 };
+
 struct BubbleSurface {
   std::uint64_t stamp = 0;
   double x = 0, y = 0, z = 0;
-  std::uint8_t kind = 0;
+  SurfaceBurst kind = SurfaceBurst::Splash;
 };
 
 // use chain and block breaking

@@ -85,7 +85,7 @@ TEST(ShapeFamilyReaders, BannersBedsTrapdoorsWallsAndStairs) {
 
   EXPECT_EQ(
       collision::stairs_facing_half(state("voxelmoor:anything", {{"facing", "west"}, {"half", "top"}, {"x", "y"}})),
-      (StairsFacingHalf{{-1, 0, 0}, 1}));
+      (StairsFacingHalf{{-1, 0, 0}, StairHalf::Top}));
   EXPECT_FALSE(collision::stairs_facing_half(state("voxelmoor:oak_stairs", {{"facing", "west"}, {"half", "lower"}})));
 
   EXPECT_TRUE(collision::is_glass_or_stained_glass(state("voxelmoor:glass")));

@@ -156,7 +156,7 @@ TEST(FluidEntity, MovementWalkListsEachFluidBlockOnceInOrderOfContact) {
   EXPECT_EQ((*dropped)[0].position, (IVec3{5, 2, 5}));
   EXPECT_EQ((*dropped)[1].position, (IVec3{5, 1, 5}));
   EXPECT_LT((*dropped)[0].fraction, (*dropped)[1].fraction);
-  EXPECT_EQ((*dropped)[0].axis, 1);
+  EXPECT_EQ((*dropped)[0].axis, Axis::Y);
 
   // Down, then sideways into the lava: the water met on the way down is not listed again.
   const auto kinds = fluid::touched_fluids(falling, {1, -2.4, 0}, {1, 0, 0}, ctx);
@@ -165,7 +165,7 @@ TEST(FluidEntity, MovementWalkListsEachFluidBlockOnceInOrderOfContact) {
   // Standing still inside the water lists it at once.
   const auto still = fluid::touched_fluid_blocks(column_box(5, 5, 1.1, 1.5), {0, 0, 0}, {0, 0, 0}, ctx);
   ASSERT_TRUE(still);
-  EXPECT_EQ(*still, (std::vector<TouchedFluid>{{0.0, {5, 1, 5}, 1, 0}}));
+  EXPECT_EQ(*still, (std::vector<TouchedFluid>{{0.0, {5, 1, 5}, Axis::Y, FluidState::Fluid::Water}}));
 }
 
 TEST(FluidEntity, MovementWalkGivesNoneWhenItCannotBeMade) {

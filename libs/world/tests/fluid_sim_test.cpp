@@ -446,23 +446,32 @@ TEST(FluidSim, LavaMixesWithWaterAboveOrBesideAndWithBlueIceOnSoulSoil) {
     std::string below;
     std::vector<std::pair<IVec3, BlockState>> around;
     FluidState lava_here;
-    std::optional<std::uint8_t> result;
+    std::optional<MixingResult> result;
   };
   const BlockState water_block = block("voxelmoor:water", {{"level", "3"}});
   const BlockState blue_ice = block("voxelmoor:blue_ice");
   for (const Case& c : std::vector<Case>{
-           {"voxelmoor:stone", {{{0, 1, 0}, water_block}}, kFluidSimLavaSource, 1},
-           {"voxelmoor:stone", {{kFluidSimEast, water_block}}, lava(4), 2},
+           {"voxelmoor:stone", {{{0, 1, 0}, water_block}}, kFluidSimLavaSource, MixingResult::Obsidian},
+           {"voxelmoor:stone", {{kFluidSimEast, water_block}}, lava(4), MixingResult::Cobblestone},
            {"voxelmoor:water", {}, kFluidSimLavaSource, std::nullopt},  // water only below
-           {"voxelmoor:soul_soil", {{kFluidSimWest, blue_ice}, {kFluidSimEast, water_block}}, lava(4), 3},
-           {"voxelmoor:soul_soil", {{kFluidSimNorth, water_block}, {kFluidSimWest, blue_ice}}, kFluidSimLavaSource, 1},
-           {"voxelmoor:soul_soil", {{{0, 1, 0}, blue_ice}}, lava(2), 3},
+           {"voxelmoor:soul_soil",
+            {{kFluidSimWest, blue_ice}, {kFluidSimEast, water_block}},
+            lava(4),
+            MixingResult::Basalt},
+           {"voxelmoor:soul_soil",
+            {{kFluidSimNorth, water_block}, {kFluidSimWest, blue_ice}},
+            kFluidSimLavaSource,
+            MixingResult::Obsidian},
+           {"voxelmoor:soul_soil", {{{0, 1, 0}, blue_ice}}, lava(2), MixingResult::Basalt},
            {"voxelmoor:soul_sand", {{{0, 1, 0}, blue_ice}}, lava(2), std::nullopt},
            {"voxelmoor:stone",
             {{kFluidSimSouth, block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}})}},
             lava(4),
-            2},
-           {"voxelmoor:stone", {{kFluidSimWest, block("voxelmoor:bubble_column", {{"drag", "true"}})}}, kFluidSimLavaSource, 1},
+            MixingResult::Cobblestone},
+           {"voxelmoor:stone",
+            {{kFluidSimWest, block("voxelmoor:bubble_column", {{"drag", "true"}})}},
+            kFluidSimLavaSource,
+            MixingResult::Obsidian},
        }) {
     testing::WorldFixture world;
     world.set({5, 4, 5}, c.below);

@@ -570,7 +570,7 @@ TEST(AttributeTooltip, ParsingModifierEntries) {
   EXPECT_EQ(parsed->id, "other:bonus");
   EXPECT_EQ(parsed->slot, "legs");
   EXPECT_EQ(parsed->amount, 2.5);
-  EXPECT_EQ(parsed->operation, 2);
+  EXPECT_EQ(parsed->operation, AttributeOperation::AddMultipliedTotal);
   EXPECT_EQ(attribute_tooltip::parse_attribute_modifier(plain)->slot, "any");
 }
 
@@ -633,7 +633,7 @@ std::vector<std::string> described(const std::vector<TooltipModifier>& modifiers
   std::vector<std::string> out;
   for (const TooltipModifier& m : modifiers) {
     out.push_back(m.attribute + " " + m.id + " " + m.slot + " " + attribute_tooltip::modifier_number_text(m.amount) +
-                  " op" + std::to_string(m.operation) + (m.hidden ? " hidden" : ""));
+                  " op" + std::to_string(static_cast<int>(m.operation)) + (m.hidden ? " hidden" : ""));
   }
   return out;
 }

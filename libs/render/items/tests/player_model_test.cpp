@@ -34,7 +34,7 @@ TEST(PlayerModel, SkinModelListsTwelveFacesPerPartBaseThenOuter) {
     const auto faces = player_model::build_skin_model(slim);
     ASSERT_EQ(faces.size(), 72u);
     for (std::size_t i = 0; i < faces.size(); ++i) {
-      EXPECT_EQ(faces[i].part, i / 12) << i;
+      EXPECT_EQ(faces[i].part, static_cast<BodyPart>(i / 12)) << i;
       EXPECT_EQ(faces[i].layer, (i % 12) / 6) << i;
     }
     EXPECT_EQ(faces[24].pivot, (Vec3{-5, 2, 0}));
@@ -89,12 +89,12 @@ TEST(PlayerModel, MirroredEquipmentBoxReflectsXAndReversesCorners) {
   const auto chest = player_model::build_equipment_model(1);
   ASSERT_EQ(chest.size(), 18u);
   std::vector<PlayerModelFace> plain;
-  player_model::equipment_box(plain, 3, {5, 2, 0}, {-1, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, false);
+  player_model::equipment_box(plain, BodyPart::LeftArm, {5, 2, 0}, {-1, -2, -2}, {4, 12, 4}, {40, 16}, 1.0f, false);
   const std::span<const PlayerModelFace> left_arm = std::span(chest).subspan(12, 6);
   EXPECT_EQ(left_arm[2].normal, (Vec3{1, 0, 0}));
   EXPECT_EQ(left_arm[4].normal, (Vec3{-1, 0, 0}));
   for (std::size_t f = 0; f < 6; ++f) {
-    EXPECT_EQ(left_arm[f].part, 3);
+    EXPECT_EQ(left_arm[f].part, BodyPart::LeftArm);
     EXPECT_EQ(left_arm[f].pivot, (Vec3{5, 2, 0}));
     for (std::size_t i = 0; i < 4; ++i) {
       const ModelVertex& m = left_arm[f].corners[i];

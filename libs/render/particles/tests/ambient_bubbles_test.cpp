@@ -84,7 +84,7 @@ TEST(AmbientBubbles, ColumnsPlayTheirSoundsInSampleOrderEvenWithoutSprites) {
   EXPECT_GT(sounds.size(), 20u);
   for (const SoundRecord& sound : sounds) {
     EXPECT_EQ(sound.sound.view(), "block.bubble_column.whirlpool_ambient");
-    EXPECT_EQ(sound.category, 3);
+    EXPECT_EQ(sound.category, PositionedSoundCategory::Block);
     EXPECT_GE(sound.volume, 0.2f);
     EXPECT_LT(sound.volume, 0.4f);
     EXPECT_GE(sound.pitch, 0.9f);

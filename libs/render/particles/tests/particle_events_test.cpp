@@ -81,8 +81,9 @@ TEST(ParticlesFromBlockEvents, BurstsTakeSixGaussiansEach) {
   GaussianRandom random{Lcg48Random(5)};
   GaussianRandom replay = random;
   particles_from_block_events(random, bubbles, splashes,
-                              {BurstParticleEvent{4, 1.25, 7.0, 2.75, 1}, BurstParticleEvent{4, 1.25, 7.0, 2.75, 0},
-                               BurstParticleEvent{5, 0, 0, 0, 1}});
+                              {BurstParticleEvent{4, 1.25, 7.0, 2.75, SurfaceBurst::Bubbles},
+                               BurstParticleEvent{4, 1.25, 7.0, 2.75, SurfaceBurst::Splash},
+                               BurstParticleEvent{5, 0, 0, 0, SurfaceBurst::Bubbles}});
   EXPECT_FALSE(random.has_cached);
   const std::vector<ParticleSpawn> spawned = all_pending(bubbles.system.pending);
   const std::vector<ParticleSpawn> droplets = all_pending(splashes.system.pending);

@@ -164,7 +164,8 @@ TEST(SessionLoaders, AFrameLoopKeepsBubblesInWaterAndTimeGoingBackEmptiesTheRing
     splash.z = 6.5;
     splash.vy = -0.2;
     splash.key = static_cast<std::uint32_t>(now % 3);
-    particles_from_block_events(p.burst_random, p.bubbles, p.splashes, {BurstParticleEvent{now, 9.5, 5.0, 9.5, 1}});
+    particles_from_block_events(p.burst_random, p.bubbles, p.splashes,
+                                {BurstParticleEvent{now, 9.5, 5.0, 9.5, SurfaceBurst::Bubbles}});
     particles_from_session_events(p.splash_random, p.bubbles, p.splashes, {splash});
     p.event_ring.file_honey_events({HoneyParticleEvent{2.5, 21.0, 2.5, now, static_cast<std::uint8_t>(now % 2)}});
     p.bubbles.step(now, view, {});

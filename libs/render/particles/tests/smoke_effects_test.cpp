@@ -46,7 +46,7 @@ TEST(SmokeEffects, OneLavaFizzGivesOneSoundAndEightParticlesAboveTheBlock) {
   EXPECT_EQ(sounds[0].sound.view(), "block.lava.extinguish");
   EXPECT_EQ(sounds[0].volume, 0.5f);
   EXPECT_EQ(sounds[0].pitch, 2.6f + (a - b) * 0.8f);
-  EXPECT_EQ(sounds[0].category, 3);
+  EXPECT_EQ(sounds[0].category, PositionedSoundCategory::Block);
   const std::array<double, 3> at{sounds[0].x, sounds[0].y, sounds[0].z};
   EXPECT_EQ(at, (std::array<double, 3>{3.5, 4.5, 7.5}));
 

@@ -22,10 +22,10 @@ FluidPart fluid_part(const FluidContact& contact) {
 
 // The index of an axis among the sub-steps of a movement: y first, then the larger horizontal axis of
 // the movement, as the fire and fluid walks split it.
-std::uint8_t step_of_axis(std::uint8_t axis, const std::array<double, 3>& movement) {
-  if (axis == 1) return 0;
+std::uint8_t step_of_axis(Axis axis, const std::array<double, 3>& movement) {
+  if (axis == Axis::Y) return 0;
   const bool z_first = std::abs(movement[2]) > std::abs(movement[0]);
-  return (axis == 2) == z_first ? 1 : 2;
+  return (axis == Axis::Z) == z_first ? 1 : 2;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame
   std::vector<FluidCellContact> out;
   out.reserve(touched->size());
   for (const TouchedFluid& t : *touched)
-    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), t.kind});
+    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), static_cast<std::uint8_t>(t.kind)});
   return out;
 }
 

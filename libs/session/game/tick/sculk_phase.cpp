@@ -62,7 +62,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   } else if (!sensor->waterlogged) {
     const float f = game.randoms.world_random.next_float();
     game.queues.sound_events.push(SoundRecord{SoundText::fixed(kClickingStop), 1.0f, 0.8f + 0.2f * f,
-                                              kSoundCategorySculkClick, at.x + 0.5, at.y + 0.5, at.z + 0.5});
+                                              PositionedSoundCategory::Block, at.x + 0.5, at.y + 0.5, at.z + 0.5});
   }
   block_tick_kinds::mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;

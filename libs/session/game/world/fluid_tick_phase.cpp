@@ -246,7 +246,7 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return false;
-  const std::optional<std::uint8_t> result = lava_mixing::mixing_result(game, relative);
+  const std::optional<MixingResult> result = lava_mixing::mixing_result(game, relative);
   if (!result) return false;
   GameChangeHooks hooks(game);
   if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
@@ -515,7 +515,8 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     pipeline::commit(writes, y, target, true, std::move(plan));
   }
 
-  if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == kMixStone && absolute)
+  if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == MixingResult::Stone &&
+      absolute)
     fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
   if (is_waterlog(write.kind)) {
     if (const std::optional<FluidState> fluid = ticking_fluid(game, target)) {

@@ -85,7 +85,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   if (!sensor.waterlogged) {
     const float r = game.randoms.world_random.next_float();
     game.queues.sound_events.push(SoundRecord{SoundText::fixed("voxelmoor:block.sculk_sensor.clicking"), 1.0f,
-                                              0.8f + 0.2f * r, kSoundCategorySculkClick, p.x + 0.5, p.y + 0.5,
+                                              0.8f + 0.2f * r, PositionedSoundCategory::Block, p.x + 0.5, p.y + 0.5,
                                               p.z + 0.5});
   }
   if (const auto it = game.residency.sculk.sensors.find(p); it != game.residency.sculk.sensors.end())

@@ -123,7 +123,7 @@ TEST(QueueTransfers, AFullQueueKeepsItsBoundWithTheNewestAtTheEnd) {
 
   BoundedQueue<SoundRecord> sounds;
   std::vector<SoundRecord> list;
-  list.push_back(SoundRecord{SoundText::owned("voxelmoor:owned"), 1, 1, 0, 0, 0, 0});
+  list.push_back(SoundRecord{SoundText::owned("voxelmoor:owned"), 1, 1, PositionedSoundCategory::Player, 0, 0, 0});
   transfer_sound_records(sounds, list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(sounds.front().sound.view(), "voxelmoor:owned");

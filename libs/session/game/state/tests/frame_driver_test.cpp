@@ -177,7 +177,7 @@ TEST(FrameDriver, AfterTickTransfersMoveTheTickListsIntoTheQueues) {
   LoadedGame game = game_over(fixture);
   game.outputs.positions.push_back(PositionRecord{"a", 1, 1, 1, 1, 1});
   game.outputs.entity_extinguishes.push_back(ExtinguishRecord{2, 2, 2});
-  game.outputs.sounds.push_back(SoundRecord{SoundText::fixed("b"), 1, 1, 0, 3, 3, 3});
+  game.outputs.sounds.push_back(SoundRecord{SoundText::fixed("b"), 1, 1, PositionedSoundCategory::Player, 3, 3, 3});
   game.advance_frame(ms(50));
   EXPECT_EQ(game.queues.position_sounds.take().size(), 1u);
   EXPECT_EQ(game.queues.extinguish_sounds.take().size(), 1u);

@@ -100,7 +100,8 @@ TEST(BubbleColumnSurfaceEffects, FourEffectsOnTheTopFaceFromTheWorldRandom) {
   Lcg48Random expected = random;
   bubble_column_surface_effects(queue, random, 9, IVec3{-3, 40, 7});
   ASSERT_EQ(queue.size(), kEventQueueBound);  // the oldest three made room
-  const std::uint8_t kinds[] = {0, 1, 0, 1};
+  const SurfaceBurst kinds[] = {SurfaceBurst::Splash, SurfaceBurst::Bubbles, SurfaceBurst::Splash,
+                                SurfaceBurst::Bubbles};
   for (std::size_t i = 0; i < 4; ++i) {
     const BubbleSurface& e = queue[kEventQueueBound - 4 + i];
     const double dx = expected.next_double(), dz = expected.next_double();

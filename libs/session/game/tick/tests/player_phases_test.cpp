@@ -67,7 +67,7 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
       EXPECT_EQ(surfaces[0].x, 4 + world.next_double());
     }
     for (std::size_t i = 0; i < surfaces.size(); ++i) {
-      EXPECT_EQ(surfaces[i].kind, i % 2);
+      EXPECT_EQ(surfaces[i].kind, i % 2 == 0 ? SurfaceBurst::Splash : SurfaceBurst::Bubbles);
       EXPECT_EQ(surfaces[i].stamp, 10u);
       EXPECT_EQ(surfaces[i].y, 61.0);
       EXPECT_GE(surfaces[i].x, 4.0);

@@ -283,7 +283,7 @@ TEST(SculkSensorTicks, CooldownEndsWithAClickUnlessWaterlogged) {
     EXPECT_EQ(click.sound.view(), "voxelmoor:block.sculk_sensor.clicking_stop");
     EXPECT_GE(click.pitch, 0.8f);
     EXPECT_LT(click.pitch, 1.0f);
-    EXPECT_EQ(click.category, 3);
+    EXPECT_EQ(click.category, PositionedSoundCategory::Block);
     EXPECT_EQ(click.volume, 1.0f);
     EXPECT_EQ((std::array<double, 3>{click.x, click.y, click.z}), (std::array<double, 3>{4.5, 5.5, 4.5}));
     Lcg48Random expected = Lcg48Random::from_state(before);

@@ -234,15 +234,18 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
 
 TEST(ApplyFluidWrite, OnlyStoneFromFallingLavaIsAnExtinguishEvent) {
   struct Case {
-    std::uint8_t result;
+    MixingResult result;
     Kind ticked;
     BlockState state;
     std::size_t events;
   };
   const std::vector<Case> cases = {
-      {0, Kind::Lava, block("voxelmoor:stone"), 1},    {0, Kind::Water, block("voxelmoor:stone"), 0},
-      {1, Kind::Lava, block("voxelmoor:obsidian"), 0}, {3, Kind::Lava, block("voxelmoor:basalt", {{"axis", "y"}}), 0},
-      {9, Kind::Lava, block("voxelmoor:stone"), 0},  // stone by default, but not the stone of falling lava
+      {MixingResult::Stone, Kind::Lava, block("voxelmoor:stone"), 1},
+      {MixingResult::Stone, Kind::Water, block("voxelmoor:stone"), 0},
+      {MixingResult::Obsidian, Kind::Lava, block("voxelmoor:obsidian"), 0},
+      {MixingResult::Basalt, Kind::Lava, block("voxelmoor:basalt", {{"axis", "y"}}), 0},
+      // stone by default, but not the stone of falling lava
+      {static_cast<MixingResult>(9), Kind::Lava, block("voxelmoor:stone"), 0},
   };
   for (const Case& c : cases) {
     const IVec3 at{2, 32, 2};
@@ -250,8 +253,8 @@ TEST(ApplyFluidWrite, OnlyStoneFromFallingLavaIsAnExtinguishEvent) {
     FluidWrite write{WriteKind::Solidify, at};
     write.mixing_result = c.result;
     EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, c.ticked, kEnv));
-    EXPECT_EQ(t.fx.state_at(at), c.state) << int{c.result};
-    EXPECT_EQ(t.game().queues.lava_mix.size(), c.events) << int{c.result};
+    EXPECT_EQ(t.fx.state_at(at), c.state) << static_cast<int>(c.result);
+    EXPECT_EQ(t.game().queues.lava_mix.size(), c.events) << static_cast<int>(c.result);
   }
 }
 
