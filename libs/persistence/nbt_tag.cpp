@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -40,17 +41,42 @@ struct Slab {
   std::atomic<std::size_t> live;
 };
 
-// Before each block: the slab it was cut from, or none for a block of the heap.
-constexpr std::size_t kHeader = 8;
+// A slab sits on a multiple of its own size, so a block finds its slab from its address alone, and
+// the blocks cut from it are laid out 8 past a multiple of 16. A heap block is asked for at 16 bytes
+// or more, which the heap must align to 16: the address tells the two apart, and neither carries a
+// header, so copies made outside a read cost what they would with the default allocator.
+constexpr std::size_t kBlockAlign = 16;
 constexpr std::size_t kFirstBlock = 8;
-static_assert(sizeof(Slab) <= kFirstBlock);
+static_assert(sizeof(Slab) <= kFirstBlock && kFirstBlock % kBlockAlign == kFirstBlock);
+static_assert(std::has_single_bit(kSlabBytes));
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBlockAlign);
 constexpr std::size_t kBias = std::size_t{1} << 48;
 // Emptied slabs kept for the next documents this thread reads, so that reading one after another
 // does not go to the heap for its slabs each time.
 constexpr std::size_t kSpareSlabs = 4;
 
-// A block's room in its slab, its header included: whole words, so that every block is aligned.
-constexpr std::size_t block_bytes(std::size_t bytes) { return (bytes + kHeader + 7) & ~std::size_t{7}; }
+// A block's room in its slab: whole multiples of 16, so that every block starts 8 past one. A block
+// of no bytes still takes room, so that no two blocks share an address.
+constexpr std::size_t block_bytes(std::size_t bytes) {
+  return (std::max<std::size_t>(bytes, 1) + kBlockAlign - 1) & ~(kBlockAlign - 1);
+}
+
+// What a heap block is asked for: storage of at least 16 bytes is aligned for any object of that
+// size, 16 included.
+constexpr std::size_t heap_bytes(std::size_t bytes) { return bytes < kBlockAlign ? kBlockAlign : bytes; }
+
+bool from_slab(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & (kBlockAlign - 1)) == kFirstBlock; }
+
+Slab* slab_of(void* p) {
+  return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kSlabBytes} - 1));
+}
+
+void* new_slab() { return ::operator new (kSlabBytes, std::align_val_t{kSlabBytes}); }
+
+void delete_slab(Slab* slab) noexcept {
+  slab->live.~atomic();
+  ::operator delete (slab, kSlabBytes, std::align_val_t{kSlabBytes});
+}
 
 struct ThreadSlabs {
   unsigned scopes = 0;
@@ -74,8 +100,7 @@ void release(Slab* slab) noexcept {
     t.spares[t.spare_count++] = slab;
     return;
   }
-  slab->live.~atomic();
-  ::operator delete(slab);
+  delete_slab(slab);
 }
 
 void retire(ThreadSlabs& t) noexcept {
@@ -88,7 +113,7 @@ void retire(ThreadSlabs& t) noexcept {
 
 void refill(ThreadSlabs& t) {
   retire(t);
-  void* memory = t.spare_count != 0 ? t.spares[--t.spare_count] : ::operator new(kSlabBytes);
+  void* memory = t.spare_count != 0 ? t.spares[--t.spare_count] : new_slab();
   // A block dropped while its slab lives is out of bounds to the address sanitizer, as it would be
   // on the heap, until the slab is cut up again.
   LOAM_NBT_UNPOISON(memory, kSlabBytes);
@@ -108,9 +133,7 @@ struct ThreadEnd {
     t.keeps_spares = false;
     retire(t);
     while (t.spare_count != 0) {
-      Slab* slab = t.spares[--t.spare_count];
-      slab->live.~atomic();
-      ::operator delete(slab);
+      delete_slab(t.spares[--t.spare_count]);
     }
   }
 };
@@ -118,32 +141,23 @@ struct ThreadEnd {
 
 void* allocate(std::size_t bytes) {
   ThreadSlabs& t = t_slabs;
+  if (t.scopes == 0 || bytes > kMaxSlabBlock) return ::operator new(heap_bytes(bytes));
   const std::size_t total = block_bytes(bytes);
-  std::byte* block;
-  Slab* origin = nullptr;
-  if (t.scopes != 0 && bytes <= kMaxSlabBlock) {
-    if (static_cast<std::size_t>(t.end - t.next) < total) refill(t);
-    block = t.next;
-    t.next += total;
-    ++t.issued;
-    origin = t.current;
-  } else {
-    block = static_cast<std::byte*>(::operator new(total));
-  }
-  std::memcpy(block, &origin, sizeof origin);
-  return block + kHeader;
+  if (static_cast<std::size_t>(t.end - t.next) < total) refill(t);
+  std::byte* block = t.next;
+  t.next += total;
+  ++t.issued;
+  return block;
 }
 
-void deallocate(void* p, [[maybe_unused]] std::size_t bytes) noexcept {
+void deallocate(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
-  std::byte* block = static_cast<std::byte*>(p) - kHeader;
-  Slab* origin;
-  std::memcpy(&origin, block, sizeof origin);
-  if (origin == nullptr) {
-    ::operator delete(block);
+  if (!from_slab(p)) {
+    ::operator delete(p, heap_bytes(bytes));
     return;
   }
-  LOAM_NBT_POISON(block, block_bytes(bytes));
+  LOAM_NBT_POISON(p, block_bytes(bytes));
+  Slab* origin = slab_of(p);
   if (origin->live.fetch_sub(1, std::memory_order_acq_rel) == 1) release(origin);
 }
 

@@ -43,8 +43,9 @@ class Scope {
 
 }  // namespace nbt_storage
 
-// The allocator of NBT trees' strings and entry blocks. It holds no state: every block says where it
-// came from, so any two allocators are interchangeable and trees move and swap as with the default one.
+// The allocator of NBT trees' strings and entry blocks. It holds no state: every block's address says
+// where it came from, so any two allocators are interchangeable and trees move and swap as with the
+// default one.
 template <typename T>
 struct NbtAllocator {
   using value_type = T;
@@ -69,9 +70,11 @@ struct NbtAllocator {
 // a file are written back unchanged. Text enters and leaves only through the conversions in `tarn`.
 using TarnString = std::basic_string<char16_t, std::char_traits<char16_t>, NbtAllocator<char16_t>>;
 
-// For unordered containers keyed by NBT strings.
+// For unordered containers keyed by NBT strings. Not noexcept on purpose: libstdc++'s hash tables keep
+// each key's hash beside it only for a hasher that may throw, and hashing a whole key again on every
+// rehash and bucket walk costs more than the word kept.
 struct TarnStringHash {
-  std::size_t operator()(std::u16string_view units) const noexcept { return std::hash<std::u16string_view>{}(units); }
+  std::size_t operator()(std::u16string_view units) const { return std::hash<std::u16string_view>{}(units); }
 };
 
 namespace tarn {

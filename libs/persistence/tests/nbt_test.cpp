@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -262,6 +264,41 @@ TEST(BinaryNbt, TreesReadOnOneThreadAreDroppedOnAnother) {
       EXPECT_EQ(root.tag, expected[i % 3]) << "document " << i;
     }
   }
+}
+
+// Blocks cut from slabs and blocks of the heap, of every small size and past the slabs' largest,
+// made inside and outside a read's scope and dropped interleaved, inside and outside another: each
+// keeps its every byte until it goes, and goes back where it came from (the sanitizer sees a block
+// freed the wrong way, and a slab never given back).
+TEST(NbtStorage, BlocksOfEverySizeGoBackWhereTheyCameFrom) {
+  struct Block {
+    std::byte* at;
+    std::size_t bytes;
+    std::byte fill;
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1; n <= 72; ++n) sizes.push_back(n);
+  for (std::size_t n = 73; n <= nbt_storage::kMaxSlabBlock + 100; n += 61) sizes.push_back(n);
+  std::vector<Block> blocks;
+  const auto make = [&](std::size_t bytes) {
+    const auto fill = static_cast<std::byte>(blocks.size() * 7 + 1);
+    auto* at = static_cast<std::byte*>(nbt_storage::allocate(bytes));
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % 8, 0u) << bytes;
+    std::memset(at, static_cast<int>(fill), bytes);
+    blocks.push_back({at, bytes, fill});
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t bytes : sizes) make(bytes);
+    const nbt_storage::Scope scope;
+    for (std::size_t bytes : sizes) make(bytes);
+  }
+  const auto drop = [](const Block& b) {
+    for (std::size_t i = 0; i < b.bytes; ++i) ASSERT_EQ(b.at[i], b.fill) << b.bytes << " bytes, at " << i;
+    nbt_storage::deallocate(b.at, b.bytes);
+  };
+  for (std::size_t i = 0; i < blocks.size(); i += 2) drop(blocks[i]);
+  const nbt_storage::Scope scope;
+  for (std::size_t i = 1; i < blocks.size(); i += 2) drop(blocks[i]);
 }
 
 // A document nesting `depth` compounds below the root compound, the innermost holding `inner`.
