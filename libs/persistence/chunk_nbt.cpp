@@ -13,34 +13,51 @@
 
 namespace loam {
 
-char16_t* PaletteTexts::grow(std::size_t n) {
-  capacity_ = std::max(n, kBlockUnits);
-  blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity_));
+void* PaletteTexts::grow(std::size_t bytes) {
+  // Blocks grow with the document, up to a size that serves the largest chunks in a few.
+  capacity_ = std::max(bytes, std::min(kMaxBlockBytes, std::max(kFirstBlockBytes, 2 * capacity_)));
+  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(capacity_));
   last_ = blocks_.back().get();
-  used_ = 0;
+  used_ = bytes;
   return last_;
 }
+
+namespace {
+
+// Palette texts are nearly all ASCII, whose units are its bytes: widened in one pass the compiler
+// vectorises, where the general decode takes them a byte and a branch at a time.
+bool widen_ascii(const std::uint8_t* bytes, std::size_t n, char16_t* out) {
+  if (!nbt::is_ascii(bytes, n)) return false;
+  for (std::size_t i = 0; i < n; ++i) out[i] = bytes[i];
+  return true;
+}
+
+}  // namespace
 
 std::u16string_view PaletteTexts::add(std::u16string_view text) {
   char16_t* units = room(text.size());
   std::copy(text.begin(), text.end(), units);
-  used_ += text.size();
+  take(text.size());
   return {units, text.size()};
 }
 
 std::u16string_view PaletteTexts::add_modified_utf8(const std::uint8_t* bytes, std::size_t n) {
   char16_t* units = room(n);
-  const std::size_t count = nbt::decode_checked_string(bytes, n, units);
-  used_ += count;
+  const std::size_t count = widen_ascii(bytes, n, units) ? n : nbt::decode_checked_string(bytes, n, units);
+  take(count);
   return {units, count};
 }
 
 std::optional<std::u16string_view> PaletteTexts::add_unchecked_modified_utf8(const std::uint8_t* bytes, std::size_t n) {
   char16_t* units = room(n);
-  const std::optional<std::size_t> count = nbt::decode_string(bytes, n, units);
-  if (!count) return std::nullopt;
-  used_ += *count;
-  return std::u16string_view(units, *count);
+  std::size_t count = n;
+  if (!widen_ascii(bytes, n, units)) {
+    const std::optional<std::size_t> decoded = nbt::decode_string(bytes, n, units);
+    if (!decoded) return std::nullopt;
+    count = *decoded;
+  }
+  take(count);
+  return std::u16string_view(units, count);
 }
 
 namespace chunk_nbt {
@@ -162,7 +179,7 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen) {
   if (const NbtTag* states = s.compound_get("block_states")) {
     const NbtList* palette = palette_list(*states, true);
     if (!palette) return fail(fmt::format("section {} has no block-state palette", y));
-    std::vector<PaletteState> entries;
+    BlockPalette entries;
     entries.reserve(palette->elements.size());
     for (const auto& e : palette->elements) entries.push_back(LOAM_TRY(read_palette_state(e, y)));
     const auto* data = LOAM_TRY(packed_data(*states, y, "block-state"));
@@ -174,7 +191,7 @@ Result<RawSection> read_section(const NbtTag& s, SeenSections& seen) {
   if (const NbtTag* biomes = s.compound_get("biomes")) {
     const NbtList* palette = palette_list(*biomes, false);
     if (!palette) return fail(fmt::format("section {} has no biome palette", y));
-    std::vector<std::u16string_view> names;
+    BiomePalette names;
     names.reserve(palette->elements.size());
     for (const NbtTag& e : palette->elements) names.emplace_back(*e.string());
     const auto* data = LOAM_TRY(packed_data(*biomes, y, "biome"));
@@ -461,7 +478,7 @@ Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& te
   if (states) {
     const std::optional<Elements> palette = palette_list(*states, true);
     if (!palette) return fail(fmt::format("section {} has no block-state palette", y));
-    std::vector<PaletteState> entries;
+    BlockPalette entries;
     entries.reserve(palette->count);
     const std::uint8_t* e = palette->first;
     for (std::uint32_t i = 0; i < palette->count; ++i)
@@ -476,7 +493,7 @@ Result<void> section(const std::uint8_t* p, SeenSections& seen, PaletteTexts& te
   if (biomes) {
     const std::optional<Elements> palette = palette_list(*biomes, false);
     if (!palette) return fail(fmt::format("section {} has no biome palette", y));
-    std::vector<std::u16string_view> names;
+    BiomePalette names;
     names.reserve(palette->count);
     const std::uint8_t* e = palette->first;
     for (std::uint32_t i = 0; i < palette->count; ++i, e = skip(TagId::String, e)) names.push_back(text(texts, e));
@@ -540,13 +557,17 @@ class CheckingWalk {
       if (type != static_cast<std::uint8_t>(TagId::Compound) || count >= nbt::kMaxTags) return std::nullopt;
       out.reserve(std::min<std::size_t>(count, left() / kMinSectionBytes));
       SeenSections seen;
-      PaletteTexts texts;
+      // Made where it stays, since the palettes' lists are made in it and keep its address; no other
+      // handle sees it before the walk ends.
+      const auto shared = Shared<PaletteTexts>::make();
+      PaletteTexts& texts = const_cast<PaletteTexts&>(*shared);
       UniformLights lights;
       palette::PackedWords words(count * kExpectedWordsPerSection);
-      for (std::uint32_t i = 0; i < count; ++i)
-        if (!section(seen, texts, lights, words, out.emplace_back())) return std::nullopt;
-      const auto shared = Shared<PaletteTexts>::make(std::move(texts));
-      for (RawSection& s : out) s.texts = shared;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        RawSection& s = out.emplace_back();
+        s.texts = shared;
+        if (!section(seen, texts, lights, words, s)) return std::nullopt;
+      }
     }
     return nbt::CheckedPayload{p_, tags_};
   }
@@ -628,7 +649,7 @@ class CheckingWalk {
         if (with_properties || id != static_cast<std::uint8_t>(TagId::Compound)) return false;
         with_properties = true;
         // Gathered apart so that the state's own list is made once, at its length.
-        thread_local std::vector<std::pair<std::u16string_view, std::u16string_view>> properties;
+        thread_local std::vector<PaletteProperty> properties;
         properties.clear();
         for (;;) {
           std::uint8_t value_id = 0;
@@ -642,7 +663,8 @@ class CheckingWalk {
           if (!units) return false;
           properties.emplace_back(*units, value);
         }
-        out.properties.assign(properties.begin(), properties.end());
+        out.properties =
+            PaletteProperties(properties.begin(), properties.end(), PaletteAllocator<PaletteProperty>(&texts));
       } else {
         return false;  // "id" and "properties", or another entry: the checked way
       }
@@ -657,7 +679,8 @@ class CheckingWalk {
   };
 
   template <typename Element>
-  bool storage(PaletteTexts& texts, bool blocks, Storage& storage, std::vector<Element>& palette) {
+  bool storage(PaletteTexts& texts, bool blocks, Storage& storage,
+               std::vector<Element, PaletteAllocator<Element>>& palette) {
     if (storage.present) return false;
     storage.present = true;
     bool listed = false;
@@ -702,8 +725,8 @@ class CheckingWalk {
     std::optional<std::int8_t> y;
     std::optional<std::span<const std::uint8_t>> block_light, sky_light;
     Storage states, biomes;
-    std::vector<PaletteState> states_palette;
-    std::vector<std::u16string_view> biomes_palette;
+    BlockPalette states_palette{PaletteAllocator<PaletteState>(&texts)};
+    BiomePalette biomes_palette{PaletteAllocator<std::u16string_view>(&texts)};
     for (;;) {
       std::uint8_t id = 0;
       std::string_view name;

@@ -504,6 +504,46 @@ TEST(ChunkSections, StoredBytesDecodeAsTheTreeReadersReadThem) {
   }
 }
 
+// A decoded section's palettes lie in the store its document's sections share: a section kept alone,
+// or a copy of one, still reads them after the document and every other section are gone, whichever
+// of them goes first.
+TEST(ChunkSections, ASectionKeptAloneOutlivesItsDocument) {
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = 0; y < 3; ++y) {
+    SectionSpec spec;
+    spec.y = y;
+    spec.block_palette = {testing::block_entry("voxelmoor:air"),
+                          testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "top"}})};
+    spec.block_indices.assign(4096, 1);
+    spec.block_indices[7] = 0;
+    spec.biome_palette = {"voxelmoor:plains"};
+    sections.push_back(testing::section(spec));
+  }
+  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
+  const auto expect_stairs = [](const RawSection& s) {
+    ASSERT_TRUE(s.block_palette);
+    ASSERT_EQ(s.block_palette->size(), 2u);
+    EXPECT_TRUE(tarn::eq_str((*s.block_palette)[1].name, "voxelmoor:oak_stairs"));
+    ASSERT_EQ((*s.block_palette)[1].properties.size(), 2u);
+    EXPECT_TRUE(tarn::eq_str((*s.block_palette)[1].properties[1].second, "top"));
+    ASSERT_TRUE(s.biome_palette);
+    EXPECT_TRUE(tarn::eq_str((*s.biome_palette)[0], "voxelmoor:plains"));
+  };
+  for (const bool moved_goes_first : {false, true}) {
+    std::optional<RawSection> moved;
+    std::optional<RawSection> copied;
+    {
+      auto document = stored_document(bytes).value();
+      moved = std::move(document.sections[1]);
+      copied = document.sections[2];
+    }
+    expect_stairs(*moved);
+    expect_stairs(*copied);
+    (moved_goes_first ? moved : copied).reset();
+    expect_stairs(moved_goes_first ? *copied : *moved);
+  }
+}
+
 // Chunks as the game saves them are decoded from their bytes in one walk that checks them as it goes;
 // it must agree with the tree readers on every such chunk and on every change to its bytes.
 TEST(ChunkSections, UsualChunksAndChangesToTheirBytesDecodeAsTheTreeReadersReadThem) {
