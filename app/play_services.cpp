@@ -207,6 +207,8 @@ FrameView frame_view_of(const PublishedView& view, float partial_tick) {
   frame.tick = view.tick_counter;
   frame.partial_tick = partial_tick;
   frame.hands = view.hand_animation;
+  frame.using_hand = view.using_hand;
+  frame.use_value = view.use_value;
   frame.item_entities = view.dropped_items;
   frame.falling_blocks = view.falling_blocks;
   return frame;

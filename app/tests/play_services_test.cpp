@@ -120,6 +120,17 @@ TEST(PlayServices, TheFrameViewPutsTheEyeInBlocksAndFractions) {
   EXPECT_EQ(frame.world, nullptr);
 }
 
+TEST(PlayServices, TheFrameViewCarriesTheHandInUseForTheUseAnimation) {
+  PublishedView view;
+  view.world = DemoWorldView{};
+  EXPECT_EQ(play_services::frame_view_of(view, 0.0f).using_hand, HeldHand::None);
+  view.using_hand = HeldHand::Off;
+  view.use_value = 27;
+  const FrameView frame = play_services::frame_view_of(view, 0.0f);
+  EXPECT_EQ(frame.using_hand, HeldHand::Off);
+  EXPECT_EQ(frame.use_value, 27);
+}
+
 TEST(PlayServices, TheLookDirectionFollowsYawAndPitch) {
   const Vec3 ahead = play_services::look_direction(0.0f, 0.0f);
   EXPECT_EQ(ahead.x, 0.0f);

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "session/items/hand_animation.h"
+
 namespace loam {
 
-// The hand an item use or a swing belongs to.
-enum class HeldHand : std::uint8_t { Main, Off, None };
 // What the hand in use holds: an item that is eaten or drunk, another item, or no use at all.
 enum class HandUse : std::uint8_t { Other, Consumable, None };
 // How the swinging hand moves: a swing, or a thrust for the animations past it.

@@ -31,6 +31,9 @@ struct HandEquip {
 };
 
 // The animation state of both hands, main hand first.
+// The hand an item use or a swing belongs to, as the published view and the first-person pass name it.
+enum class HeldHand : std::uint8_t { Main, Off, None };
+
 struct HandAnimation {
   bool refreshed = false;
   std::uint64_t revision = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "session/entities/item_drops.h"
@@ -91,6 +92,7 @@ void Session::publish() {
   v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
   v.armor = armor.cached_values;
   v.hand_animation = hands;
+  std::tie(v.using_hand, v.use_value) = published_view::item_use_of(item_use);
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;

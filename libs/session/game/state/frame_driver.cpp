@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "core/error.h"
 #include "session/game/player/player_control.h"
@@ -190,6 +191,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   }
   view.armor = game.survival.armor_values;
   view.hand_animation = game.player.hands;
+  std::tie(view.using_hand, view.use_value) = published_view::item_use_of(game.player.active_use);
   if (const EffectSlot& night = game.player.effects.slot(EffectSlotId::NightVision); night.effect) {
     view.night_vision = night.effect->duration;
   }

@@ -21,6 +21,7 @@
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
+#include "session/items/item_use.h"
 #include "session/residency/player_data.h"
 #include "world/block_world.h"
 #include "world/loaded.h"
@@ -96,6 +97,9 @@ struct PublishedView {
   std::optional<AttackBases> attack_bases;
   std::optional<std::pair<double, double>> armor;  // armour, toughness
   HandAnimation hand_animation;
+  // The item use in progress for the first person's use animation: its hand and remaining ticks.
+  HeldHand using_hand = HeldHand::None;
+  std::int32_t use_value = 0;
   std::optional<DeathLocation> last_death;
   std::optional<std::int32_t> night_vision;
   std::optional<PrecipitationRecord> precipitation;
@@ -133,6 +137,10 @@ std::uint8_t mining_stage(float progress);
 
 // How far the underwater overlay has faded in, from the tick's underwater counter (0 to 600).
 float underwater_fraction(bool eyes_in_water, std::int32_t counter);
+
+// The using hand and use value of an item use in progress: none (and 0) without one, and none for a
+// use of an armour slot, which no hand draws.
+std::pair<HeldHand, std::int32_t> item_use_of(const ActiveItemUse& use);
 
 }  // namespace published_view
 

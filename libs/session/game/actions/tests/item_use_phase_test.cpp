@@ -8,6 +8,7 @@
 
 #include "session/game/player/player_survival.h"
 #include "session/game/state/dimension_sky.h"
+#include "session/game/state/frame_driver.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/items/location_enchantments.h"
@@ -53,6 +54,24 @@ TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EXPECT_EQ(std::ranges::count(sounds, "entity.generic.eat"), 8);
   EXPECT_EQ(sounds.back(), "entity.player.burp");
   EXPECT_EQ(e.g.game.queues.particle_bursts.take().size(), 6u * 5u + 16u);
+}
+
+TEST(ItemUsePhase, ThePublishedViewNamesTheHandInUseAndItsRemainingTicks) {
+  EatingGame e;
+  e.g.inv().offhand = stack_of("voxelmoor:rotten_flesh", 2);
+  frame_driver::rebuild_published_view(e.g.game);
+  EXPECT_EQ(e.g.game.published_view()->using_hand, HeldHand::None);
+  ASSERT_TRUE(item_use_phase::start(e.g.game, kOffhandHand, 0));
+  e.run_ticks(3);
+  frame_driver::rebuild_published_view(e.g.game);
+  ASSERT_TRUE(e.g.game.player.active_use.use);
+  EXPECT_EQ(e.g.game.published_view()->using_hand, HeldHand::Off);
+  EXPECT_EQ(e.g.game.published_view()->use_value, e.g.game.player.active_use.use->remaining);
+  EXPECT_GT(e.g.game.published_view()->use_value, 0);
+  e.run_ticks(40);
+  frame_driver::rebuild_published_view(e.g.game);
+  EXPECT_EQ(e.g.game.published_view()->using_hand, HeldHand::None);
+  EXPECT_EQ(e.g.game.published_view()->use_value, 0);
 }
 
 TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {

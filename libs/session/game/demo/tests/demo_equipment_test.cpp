@@ -103,6 +103,31 @@ TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
   EXPECT_FALSE(s.take_particle_events().empty());
 }
 
+// The first person draws the use animation from the published view, in the demo as in a saved world.
+TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
+  Session s = Session::new_demo();
+  PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
+  inv.main[3] = plain_stack("voxelmoor:bread", 2);
+  inv.selected_slot = 3;
+  ++inv.revision;
+  s.survival.food = 10;
+  s.publish();
+  EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
+  s.push_input(input::UseButtonState{.held = 1});
+  s.push_input(PlayerInput(InputKind::Use));
+  s.tick();
+  s.tick();
+  s.publish();
+  ASSERT_TRUE(s.item_use.use);
+  EXPECT_EQ(s.view_handle()->using_hand, HeldHand::Main);
+  EXPECT_EQ(s.view_handle()->use_value, s.item_use.use->remaining);
+  EXPECT_GT(s.view_handle()->use_value, 0);
+  for (int i = 0; i < 40 && s.item_use.state != kNoItemUse; ++i) s.tick();
+  s.publish();
+  EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
+  EXPECT_EQ(s.view_handle()->use_value, 0);
+}
+
 TEST(DemoEquipment, ConsumedEffectsReachTheirOwnSlots) {
   Session s = Session::new_demo();
   s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{100, 0};
