@@ -205,4 +205,7 @@ struct SurvivalState {
   bool fall_damage_rule = true;
 };
 
+// Opens the sprint window for `ticks`, kept at its maximum, and answers `ticks`.
+std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
+
 }  // namespace loam

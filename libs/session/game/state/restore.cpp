@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "session/game/player/player_control.h"
+#include "core/uniquifier_seed.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"
