@@ -16,9 +16,9 @@
 #include "persistence/level_dat.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
-#include "session/game/setup/residency_queries.h"
 #include "session/game/state/restore.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency_state.h"
 #include "session/residency/state_caches.h"
 
 namespace loam::play_session {
@@ -142,7 +142,7 @@ std::optional<std::string> settled_summary(const ChunkStream& stream, const Load
   if (!stream.player_chunk || !stream.in_flight.empty() || !stream.installed.empty()) return std::nullopt;
   std::size_t loaded = 0, missing = 0;
   for (const ChunkPos& p : stream.wanted_order) {
-    if (chunk_known(game, p.x, p.z)) {
+    if (residency::chunk_known(game.residency, *game.world.world, p)) {
       ++loaded;
     } else if (stream.known_absent.contains(p) || stream.terrain_retries.contains(p)) {
       ++missing;
