@@ -358,7 +358,7 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
         fmt::format("{} block states use conservative full-block collision because their shapes are not implemented",
                     collision_fallbacks));
   }
-  if (const std::uint64_t outlines = restore::count_fallback_outline_states(game.states); outlines != 0) {
+  if (const std::uint64_t outlines = fallback_outline_state_count(game.states); outlines != 0) {
     platform::write_stderr_line(fmt::format(
         "{} block states use conservative full-block targeting because their outlines are not implemented", outlines));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "session/items/inventory.h"
 
@@ -43,6 +44,15 @@ std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& 
   const std::optional<std::int32_t> z = player_chunk_axis(player.position[2], world.origin.z);
   if (!x || !z) return std::nullopt;
   return ChunkPos{*x, *z};
+}
+
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
+                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
+                             Shared<EnchantmentRegistry> enchantments) {
+  survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
+  survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
+  survival.fall_damage.enchantments = std::move(enchantments);
+  player.effects = std::move(effects);
 }
 
 }  // namespace loam

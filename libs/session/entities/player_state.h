@@ -213,4 +213,9 @@ std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
 // it lies beyond the 32-bit range.
 std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player);
 
+// Installs what a fall reads: the two fall attributes, the effects and the enchantments.
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
+                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
+                             Shared<EnchantmentRegistry> enchantments);
+
 }  // namespace loam
