@@ -16,9 +16,9 @@
 #include "persistence/level_dat.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
-#include "session/game/setup/residency_queries.h"
 #include "session/game/state/restore.h"
 #include "session/residency/player_data.h"
+#include "session/residency/residency_state.h"
 #include "session/residency/state_caches.h"
 
 namespace loam::play_session {
@@ -142,7 +142,7 @@ std::optional<std::string> settled_summary(const ChunkStream& stream, const Load
   if (!stream.player_chunk || !stream.in_flight.empty() || !stream.installed.empty()) return std::nullopt;
   std::size_t loaded = 0, missing = 0;
   for (const ChunkPos& p : stream.wanted_order) {
-    if (chunk_known(game, p.x, p.z)) {
+    if (residency::chunk_known(game.residency, *game.world.world, p)) {
       ++loaded;
     } else if (stream.known_absent.contains(p) || stream.terrain_retries.contains(p)) {
       ++missing;
@@ -358,7 +358,7 @@ Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::files
         fmt::format("{} block states use conservative full-block collision because their shapes are not implemented",
                     collision_fallbacks));
   }
-  if (const std::uint64_t outlines = restore::count_fallback_outline_states(game.states); outlines != 0) {
+  if (const std::uint64_t outlines = fallback_outline_state_count(game.states); outlines != 0) {
     platform::write_stderr_line(fmt::format(
         "{} block states use conservative full-block targeting because their outlines are not implemented", outlines));
   }

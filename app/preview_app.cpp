@@ -19,7 +19,7 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
-#include "session/game/player/player_control.h"
+#include "session/entities/player_state.h"
 #include "session/game/setup/streamed_frame.h"
 #include "session/game/state/restore.h"
 

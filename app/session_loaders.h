@@ -32,7 +32,7 @@
 #include "persistence/world.h"
 #include "persistence/world_clocks.h"
 #include "resources/game_resources.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 
 namespace loam::session_loaders {
 

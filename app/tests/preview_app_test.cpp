@@ -22,7 +22,8 @@
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
 #include "render/world/tests/recording_machine.h"
-#include "session/game/setup/residency_queries.h"
+#include "session/entities/player_state.h"
+#include "session/residency/residency_state.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -470,9 +471,10 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
   // The saved world holds chunks 0 to 2 by -2 to 0; the player's square round chunk (1, -1) holds
   // all nine and the rest are places the world has nothing for.
   const auto held = [](const WorldViewer& viewer) {
+    const LoadedGame& game = viewer.loaded_game();
     int count = 0;
     for (std::int32_t z = -2; z <= 0; ++z)
-      for (std::int32_t x = 0; x <= 2; ++x) count += chunk_known(viewer.loaded_game(), x, z) ? 1 : 0;
+      for (std::int32_t x = 0; x <= 2; ++x) count += residency::chunk_known(game.residency, *game.world.world, {x, z});
     return count;
   };
   std::optional<int> held_when_printed;

@@ -1,5 +1,7 @@
 #include "core/wood.h"
 
+#include <algorithm>
+
 namespace loam::wood {
 
 std::vector<std::string_view> family_variants() {
@@ -37,6 +39,15 @@ std::optional<WoodBlock> wood_block_from_name(std::string_view id) {
     }
   }
   return std::nullopt;
+}
+
+bool is_planks_wood_type(std::string_view name) {
+  constexpr std::string_view kPrefix = "voxelmoor:";
+  constexpr std::string_view kSuffix = "_planks";
+  return std::ranges::any_of(kPlanksIds, [&](std::string_view id) {
+    return id.size() == kPrefix.size() + name.size() + kSuffix.size() && id.starts_with(kPrefix) &&
+           id.substr(kPrefix.size(), name.size()) == name && id.ends_with(kSuffix);
+  });
 }
 
 }  // namespace loam::wood

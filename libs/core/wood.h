@@ -68,6 +68,8 @@ std::vector<std::string_view> family_variants();
 bool is_wood_name(std::string_view text);
 
 std::optional<std::uint8_t> wood_type_from_planks(std::string_view id);
+// True when `name` is the wood part of a planks id ("oak" for "voxelmoor:oak_planks").
+bool is_planks_wood_type(std::string_view name);
 std::optional<WoodBlock> wood_block_from_name(std::string_view id);
 
 }  // namespace loam::wood

@@ -44,5 +44,13 @@ TEST(Wood, FamilyVariantsSkipBamboosWoodForms) {
   EXPECT_EQ(names[49], "voxelmoor:stripped_poplar_wood");
 }
 
+TEST(IsPlanksWoodType, OnlyTheWoodPartOfAPlanksId) {
+  EXPECT_TRUE(wood::is_planks_wood_type("oak"));
+  EXPECT_TRUE(wood::is_planks_wood_type("dark_oak"));
+  EXPECT_FALSE(wood::is_planks_wood_type("ak"));
+  EXPECT_FALSE(wood::is_planks_wood_type("oak_planks"));
+  EXPECT_FALSE(wood::is_planks_wood_type(""));
+}
+
 }  // namespace
 }  // namespace loam

@@ -91,4 +91,73 @@ std::optional<BlockKind> transformed_block_kind(const BlockState& state) {
   return kind;
 }
 
+namespace {
+
+constexpr std::string_view kStick = "voxelmoor:stick";
+constexpr std::string_view kCompass = "voxelmoor:compass";
+constexpr std::string_view kRecoveryCompass = "voxelmoor:recovery_compass";
+
+bool consistent(const ItemStack& stack) { return stack.max_confirmed_by_prototype(); }
+
+// Items held for their own use rather than for placing: they hand block placing to the offhand.
+bool is_handheld_item(std::string_view id) {
+  return id == kStick || id == kCompass || id == kRecoveryCompass || id.ends_with("_pickaxe") || id.ends_with("_sword");
+}
+
+ToolKind tool_kind_of(std::string_view id) {
+  if (id.ends_with("_axe")) return ToolKind::Axe;
+  if (id.ends_with("_shovel")) return ToolKind::Shovel;
+  if (id.ends_with("_hoe")) return ToolKind::Hoe;
+  return ToolKind::None;
+}
+
+ToolKind qualifying_tool(const ItemStack& stack) {
+  const ToolKind kind = tool_kind_of(stack.id);
+  if (kind == ToolKind::None || !passes_tool_check(stack)) return ToolKind::None;
+  return kind;
+}
+
+const ItemStack* selected_stack(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kHotbarSlots) return nullptr;
+  const std::optional<ItemStack>& cell = inventory.main[inventory.selected_slot];
+  return cell ? &*cell : nullptr;
+}
+
+}  // namespace
+// An empty main hand has nothing to place, so the offhand places instead, as it does behind a tool.
+HandChoice held_item_is_tool_like(const PlayerInventory& inventory) {
+  const HandChoice offhand{ItemSlotKind::Offhand, 0};
+  if (inventory.selected_slot >= kHotbarSlots) return offhand;
+  const ItemStack* stack = selected_stack(inventory);
+  if (!stack) return offhand;
+  if (consistent(*stack)) {
+    if (is_handheld_item(stack->id) || qualifying_tool(*stack) != ToolKind::None) return offhand;
+  }
+  return {ItemSlotKind::Main, inventory.selected_slot};
+}
+
+ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking) {
+  ToolChoice choice;
+  const ItemStack* main = selected_stack(inventory);
+  const ItemStack* off = inventory.offhand ? &*inventory.offhand : nullptr;
+  const ToolKind off_tool = off ? qualifying_tool(*off) : ToolKind::None;
+  const auto add_offhand = [&] {
+    if (off_tool != ToolKind::None) choice.hands[choice.count++] = {ItemSlotKind::Offhand, 0, off_tool};
+  };
+  if (!main) {
+    add_offhand();
+    return choice;
+  }
+  const ToolKind main_tool = qualifying_tool(*main);
+  if (main_tool != ToolKind::None) {
+    choice.hands[choice.count++] = {ItemSlotKind::Main, inventory.selected_slot, main_tool};
+    if (!off) return choice;
+    if (!sneaking && !consistent(*off)) return ToolChoice{};
+    add_offhand();
+    return choice;
+  }
+  if (consistent(*main) && is_handheld_item(main->id)) add_offhand();
+  return choice;
+}
+
 }  // namespace loam

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "gamedata/loot.h"
+#include "session/blocks/block_uses.h"
 #include "session/items/inventory.h"
 #include "world/block_state.h"
 #include "world/block_traits.h"
@@ -32,6 +33,11 @@ bool passes_tool_check(const ItemStack& stack);
 // The main hand, then the offhand. A player who does not sneak and holds a stack in the offhand that
 // is not plain gets no table for either hand, so that an odd offhand never picks a transformation.
 std::array<ToolCandidate, 2> held_tool_candidates(const PlayerInventory& inventory, bool sneaking);
+
+// The hand that places a block: the offhand when the main hand holds a tool-like stack (or no
+// hotbar slot is selected), else the selected main-hand slot.
+HandChoice held_item_is_tool_like(const PlayerInventory& inventory);
+ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneaking);
 
 // The loot rules' view of a tool: its id, count and enchantments in the stack's order; an error when
 // its enchantments do not read.

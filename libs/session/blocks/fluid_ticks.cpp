@@ -21,3 +21,21 @@ std::optional<LavaExtinguishEvent> push_lava_extinguish(std::uint64_t ticks_comp
 }
 
 }  // namespace loam::fluid_ticks
+
+namespace loam {
+
+bool fluid_plan_step_eq(const FluidPlanStep& a, const FluidPlanStep& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind >= 2 && a.kind <= 6) return a.bytes == b.bytes;
+  if (a.kind == 8) return a.bytes[0] == b.bytes[0] && a.words == b.words;
+  if (a.kind == 9 || a.kind == 10) return a.bytes[0] == b.bytes[0] && a.bytes[1] == b.bytes[1];
+  if (a.kind == 11) return a.bytes[0] == b.bytes[0];
+  return true;
+}
+
+void first_matching_position(std::optional<IVec3>& first, const IVec3& position, const FluidPlanStep& step,
+                             const FluidPlanStep& no_change) {
+  if (!first && fluid_plan_step_eq(step, no_change)) first = position;
+}
+
+}  // namespace loam

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,4 +29,18 @@ std::optional<LavaExtinguishEvent> push_lava_extinguish(std::uint64_t ticks_comp
                                                         const IVec3& absolute);
 
 }  // namespace fluid_ticks
+
+// One step of the fluid update plan: a kind byte and the fields its kind compares.
+struct FluidPlanStep {
+  std::uint8_t kind = 0;
+  std::array<std::uint8_t, 4> bytes{};
+  std::array<std::uint32_t, 3> words{};
+};
+
+bool fluid_plan_step_eq(const FluidPlanStep& a, const FluidPlanStep& b);
+
+// Records `position` once, the first time the replacement test there gives the no-change step.
+void first_matching_position(std::optional<IVec3>& first, const IVec3& position, const FluidPlanStep& step,
+                             const FluidPlanStep& no_change);
+
 }  // namespace loam

@@ -23,6 +23,7 @@
 #include "session/items/item_use.h"
 #include "session/items/mining_state.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/game_world.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -204,5 +205,17 @@ struct SurvivalState {
   Lcg48Random equipment_random{0};
   bool fall_damage_rule = true;
 };
+
+// Opens the sprint window for `ticks`, kept at its maximum, and answers `ticks`.
+std::uint8_t set_sprint_window(PlayerState& player, std::uint8_t ticks);
+
+// The chunk the player stands in, from the world's origin and the player's local position; none when
+// it lies beyond the 32-bit range.
+std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player);
+
+// Installs what a fall reads: the two fall attributes, the effects and the enchantments.
+void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
+                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
+                             Shared<EnchantmentRegistry> enchantments);
 
 }  // namespace loam

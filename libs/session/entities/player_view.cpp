@@ -1,5 +1,6 @@
 #include "session/entities/player_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -102,6 +103,20 @@ std::array<std::array<float, 4>, 4> PlayerView::bob_transform(float t) const {
                                      rotation_z(sin_g * h * 3.0f * kDegreesToRadians)),
                             rotation_x(std::abs(cos_tilt * h) * 5.0f * kDegreesToRadians));
   return m;
+}
+
+bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
+                             bool creative) {
+  const std::array<double, 3> eye{player_position[0], player_position[1] + eye_height_of_pose(pose),
+                                  player_position[2]};
+  const std::array<double, 3> low{static_cast<double>(block.x), static_cast<double>(block.y),
+                                  static_cast<double>(block.z)};
+  double squared = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double nearest = std::clamp(eye[i], low[i], low[i] + 1.0);
+    squared += (eye[i] - nearest) * (eye[i] - nearest);
+  }
+  return squared < (creative ? 81.0 : 72.25);
 }
 
 }  // namespace loam

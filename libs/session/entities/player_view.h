@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/position.h"
+
 namespace loam {
 
 // The player's starting placement in local coordinates, as the world-preparation worker gives it.
@@ -21,6 +23,10 @@ struct PlayerPlacement {
 
 // The eye height of a pose: 1.62 standing, 1.27 crouching, 0.4 in the low poses.
 float eye_height_of_pose(std::uint8_t pose);
+
+// Whether the player's eye is close enough to the block's cube to use it.
+bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
+                             bool creative);
 
 // The player values the client interpolates between the last two ticks; the tick copies each current
 // value into its previous one before computing the new one.

@@ -33,4 +33,34 @@ EventQueues::~EventQueues() = default;
 EventQueues::EventQueues(EventQueues&&) noexcept = default;
 EventQueues& EventQueues::operator=(EventQueues&&) noexcept = default;
 
+void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<PositionRecord>& own,
+                               std::vector<PositionRecord>& entities) {
+  for (const PositionRecord& record : own) queue.push({kPositionFromGame, record});
+  for (const PositionRecord& record : entities) queue.push({kPositionFromEntities, record});
+  own.clear();
+  entities.clear();
+}
+
+void transfer_extinguish_records(BoundedQueue<ExtinguishRecord>& queue, std::vector<ExtinguishRecord>& own,
+                                 std::vector<ExtinguishRecord>& entities) {
+  for (const ExtinguishRecord& record : own) queue.push(record);
+  for (const ExtinguishRecord& record : entities) queue.push(record);
+  own.clear();
+  entities.clear();
+}
+
+void transfer_sound_records(BoundedQueue<SoundRecord>& queue, std::vector<SoundRecord>& own) {
+  for (SoundRecord& record : own) queue.push(std::move(record));
+  own.clear();
+}
+
+void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position,
+                        std::span<const SoundTripleEntry, 3> entries) {
+  for (const SoundTripleEntry& entry : entries) {
+    if (entry.kind == SoundTripleEntry::Kind::End) break;
+    if (entry.kind == SoundTripleEntry::Kind::Absent) continue;
+    bounded_sound_queue::push_static(queue, position, entry.sound, entry.volume, entry.pitch);
+  }
+}
+
 }  // namespace loam

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -339,6 +340,25 @@ void push_static(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& 
                  float volume, float pitch);
 
 }  // namespace bounded_sound_queue
+
+// The three transfers the drivers run after every tick, in this order; each empties its lists.
+void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<PositionRecord>& own,
+                               std::vector<PositionRecord>& entities);
+void transfer_extinguish_records(BoundedQueue<ExtinguishRecord>& queue, std::vector<ExtinguishRecord>& own,
+                                 std::vector<ExtinguishRecord>& entities);
+void transfer_sound_records(BoundedQueue<SoundRecord>& queue, std::vector<SoundRecord>& own);
+
+// One entry of a sound triple: a sound, a gap that is skipped, or the end of the list.
+struct SoundTripleEntry {
+  enum class Kind : std::uint8_t { Sound = 0, Absent = 1, End = 2 };
+  Kind kind = Kind::Absent;
+  std::string_view sound;  // static text
+  float volume = 1.0f;
+  float pitch = 1.0f;
+};
+
+void queue_sound_triple(BoundedQueue<SoundRecord>& queue, const std::array<double, 3>& position,
+                        std::span<const SoundTripleEntry, 3> entries);
 
 namespace particle_event_queue {
 

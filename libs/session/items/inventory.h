@@ -61,6 +61,10 @@ inline constexpr std::uint8_t kDragCarried = 0;
 inline constexpr std::uint8_t kDragNoSlot = 1;
 inline constexpr std::uint8_t kDragEmptyCursor = 2;
 
+// The steps of a drag over container slots: it starts on a slot, adds the slots it passes, and ends
+// with the button's release or is cancelled.
+enum class DragPhase : std::uint8_t { Start = 0, AddSlot = 1, Release = 2, Cancel = 3 };
+
 struct DragRecord {
   std::vector<SlotAddress> slots;
   std::uint8_t button = 0;

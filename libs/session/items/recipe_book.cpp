@@ -194,4 +194,17 @@ bool PlayerInventory::update_recipe_book(const std::set<RecipeId>& ids) {
   return true;
 }
 
+void recipe_book::unlock_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
+                                             const std::optional<Shared<RecipeSet>>& recipes) {
+  if (!recipes || !*recipes || !after || Shared<PlayerInventory>::same(before, after)) return;
+  static const RecipeBook kEmptyBook;
+  const RecipeBook& book = after->recipe_book ? *after->recipe_book : kEmptyBook;
+  std::vector<SlotChange> changes;
+  for (std::size_t i = 0; i < kMainSlots; ++i)
+    changes.push_back({&after->main[i], before ? &before->main[i] : nullptr});
+  changes.push_back({&after->offhand, before ? &before->offhand : nullptr});
+  const std::set<RecipeId> unlocked = unlocked_by_changes(**recipes, book, changes);
+  if (!unlocked.empty()) PlayerInventory::make_mut(after).update_recipe_book(unlocked);
+}
+
 }  // namespace loam

@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 
+#include "core/shared.h"
 #include "gamedata/recipes.h"
 #include "session/items/inventory.h"
 
@@ -35,5 +36,10 @@ struct SlotChange {
 // The recipes that the changed slots unlock and the book does not know yet, each once.
 std::set<RecipeId> unlocked_by_changes(const RecipeSet& recipes, const RecipeBook& book,
                                        std::span<const SlotChange> changes);
+
+// After an input that replaced the inventory (copy-on-write happened), adds to the recipe book the
+// recipes that the newly obtained stacks unlock.
+void unlock_on_inventory_change(const Shared<PlayerInventory>& before, Shared<PlayerInventory>& after,
+                                const std::optional<Shared<RecipeSet>>& recipes);
 
 }  // namespace loam::recipe_book

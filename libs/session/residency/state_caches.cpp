@@ -75,4 +75,12 @@ std::uint64_t fallback_collision_state_count(const StateCaches& caches) {
   return count;
 }
 
+std::uint64_t fallback_outline_state_count(const StateCaches& caches) {
+  std::uint64_t count = 0;
+  for (const std::optional<CollisionShape>& shape : caches.outline_shapes) {
+    if (!shape) ++count;
+  }
+  return count;
+}
+
 }  // namespace loam

@@ -40,5 +40,7 @@ void build_state_caches(StateCaches& caches, const BlockStateRegistry& registry)
 
 // The states whose collision shape falls back to a full block.
 std::uint64_t fallback_collision_state_count(const StateCaches& caches);
+// The states whose outline shape falls back to a full block.
+std::uint64_t fallback_outline_state_count(const StateCaches& caches);
 
 }  // namespace loam

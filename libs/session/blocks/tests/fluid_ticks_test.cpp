@@ -34,5 +34,23 @@ TEST(LavaExtinguishRing, TheOldestEventMakesRoomAndATakenBackPushRestoresIt) {
   EXPECT_EQ(queues.lava_mix.back().stamp, std::numeric_limits<std::uint64_t>::max());
 }
 
+TEST(FluidPlanStepEq, ComparesOnlyTheFieldsOfTheKind) {
+  const FluidPlanStep a{8, {1, 2, 3, 4}, {5, 6, 7}};
+  FluidPlanStep b = a;
+  b.bytes[1] = 9;  // kind 8 looks at its first byte and its words only
+  EXPECT_TRUE(fluid_plan_step_eq(a, b));
+  b.words[2] = 0;
+  EXPECT_FALSE(fluid_plan_step_eq(a, b));
+  EXPECT_FALSE(fluid_plan_step_eq(FluidPlanStep{3, {1, 2, 3, 4}, {}}, FluidPlanStep{3, {1, 2, 3, 5}, {}}));
+  EXPECT_TRUE(fluid_plan_step_eq(FluidPlanStep{1, {1}, {}}, FluidPlanStep{1, {2}, {3}}));
+  EXPECT_FALSE(fluid_plan_step_eq(FluidPlanStep{1}, FluidPlanStep{7}));
+
+  std::optional<IVec3> first;
+  first_matching_position(first, {1, 2, 3}, FluidPlanStep{5}, FluidPlanStep{0});
+  first_matching_position(first, {4, 5, 6}, FluidPlanStep{0}, FluidPlanStep{0});
+  first_matching_position(first, {7, 8, 9}, FluidPlanStep{0}, FluidPlanStep{0});
+  EXPECT_EQ(first, (IVec3{4, 5, 6}));
+}
+
 }  // namespace
 }  // namespace loam

@@ -25,7 +25,6 @@
 #include "session/entities/item_drops.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
-#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_loot_rolls.h"

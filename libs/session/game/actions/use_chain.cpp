@@ -13,7 +13,6 @@
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/player/player_actions.h"
-#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"

@@ -5,8 +5,10 @@
 #include <tuple>
 #include <utility>
 
+#include "core/uniquifier_seed.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
+#include "session/entities/pickup_records.h"
 #include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/game/demo/demo_travel.h"
@@ -14,6 +16,7 @@
 #include "session/game/tick/tick.h"
 #include "session/items/block_transformations.h"
 #include "session/items/durability.h"
+#include "session/items/event_queues.h"
 #include "session/items/tools.h"
 
 namespace loam {

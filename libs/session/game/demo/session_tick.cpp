@@ -2,14 +2,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/uniquifier_seed.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
+#include "session/entities/player_view.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
+#include "session/game/state/chat_entry.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/tick/input_phase.h"
+#include "session/items/inventory_inputs.h"
+#include "session/items/recipe_book.h"
 
 namespace loam {
 namespace {
@@ -98,7 +103,7 @@ class DemoInputs final : public input_phase::InputTarget {
   // The demo world has no chests to close.
   void after_input(const Shared<PlayerInventory>& before) override {
     session_.apply_consume_outcomes();
-    unlock_recipes_on_inventory_change(before, session_.inventory, session_.recipes);
+    recipe_book::unlock_on_inventory_change(before, session_.inventory, session_.recipes);
     session_.refresh_held_kind();
   }
   void continue_breaking() override { session_.continue_breaking(); }

@@ -12,7 +12,6 @@
 #include "session/entities/item_drops.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
-#include "session/game/player/player_control.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "core/random.h"
+#include "core/uniquifier_seed.h"
 #include "session/entities/world_border.h"
-#include "session/game/player/player_control.h"
 #include "session/game/player/spawn_obstruction.h"
 #include "session/game/state/loaded_game.h"
 #include "world/block_traits.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/chunk_intake.h"
 #include "session/residency/residency.h"
+#include "session/residency/residency_state.h"
 
 namespace loam {
 namespace chunk_deliveries {
@@ -61,7 +61,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
   if (!*copied) return;
 
   if (delivery.poi) {
-    if (Result<void> stored = store_poi_chunk(game, c.x, c.z, std::move(delivery.poi)); !stored)
+    if (Result<void> stored = residency::store_poi_chunk(game.residency, c, std::move(delivery.poi)); !stored)
       problems.push_back({"POI chunk", c, std::move(stored.error())});
   }
   if (auto it = game.residency.entity_slots.find(c); it == game.residency.entity_slots.end() || it->second.is_wanted())
@@ -106,7 +106,7 @@ void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
     std::vector<IntakeProblem> problems;
     const Acceptance acceptance = accept(game.residency, c);
     if (acceptance != Acceptance::Refused) {
-      const bool known = chunk_known(game, c.x, c.z);
+      const bool known = residency::chunk_known(game.residency, *game.world.world, c);
       if (delivery.block_chunk && !known) {
         install_new_chunk(game, delivery, acceptance == Acceptance::Resident, flags, problems);
       } else {

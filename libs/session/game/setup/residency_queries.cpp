@@ -49,42 +49,7 @@ std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& sp
   return IVec3{column->x, spawn.y, column->z};
 }
 
-// floor(v) saturated to 32 bits, NaN as 0: the chunk column a live entity counts in.
-std::int32_t floor_to_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (f >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(f);
-}
-
-ChunkPos entity_chunk_of(double x, double z) { return {floor_to_i32(x) >> 4, floor_to_i32(z) >> 4}; }
-
-// floor(v) saturated to 64 bits, NaN as 0.
-std::int64_t floor_to_i64(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f <= -0x1p63) return std::numeric_limits<std::int64_t>::min();
-  if (f >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(f);
-}
-
-std::optional<std::int32_t> player_chunk_axis(double local, std::int32_t origin) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(floor_to_i64(local), std::int64_t{origin}, &sum)) return std::nullopt;
-  if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(sum) >> 4;
-}
-
 }  // namespace
-
-std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player) {
-  const std::optional<std::int32_t> x = player_chunk_axis(player.position[0], world.origin.x);
-  const std::optional<std::int32_t> z = player_chunk_axis(player.position[2], world.origin.z);
-  if (!x || !z) return std::nullopt;
-  return ChunkPos{*x, *z};
-}
 
 std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game) {
   const std::optional<RespawnStreamState> respawn = respawn_stream_state(game);
@@ -109,49 +74,6 @@ std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game) {
   }
   if (!position) return std::nullopt;
   return ChunkWindow{chunk_of(*position), 1};
-}
-
-bool chunk_known(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  return residency::chunk_known(game.residency, *game.world.world, {x, z});
-}
-
-bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  return residency::chunk_known_or_queued(game.residency, *game.world.world, {x, z});
-}
-
-std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game) {
-  return residency::queued_delivery_chunks(game.residency);
-}
-
-bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  const ChunkPos chunk{x, z};
-  if (residency::pinned(game.residency, chunk)) return true;
-  const InventoryScreen& screen = game.inventory->screen;
-  if (const auto* chest = std::get_if<ChestScreen>(&screen)) return chunk_of(chest->position) == chunk;
-  if (const auto* pair = std::get_if<DoubleChestScreen>(&screen))
-    return chunk_of(pair->position) == chunk || chunk_of(pair->second_position) == chunk;
-  return false;
-}
-
-bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  const ChunkPos chunk{x, z};
-  const EntitySlot* slot = residency::entity_slot(game.residency, chunk);
-  if (!slot || slot->is_wanted()) return false;
-  if (slot->is_present() && game.residency.imports.item_chunks.contains(chunk) &&
-      !entity_chunk::entities_list(**slot->document).empty())
-    return true;
-  if (items::any_item_in_chunk(game.items, x, z)) return true;
-  for (const ExperienceOrb& orb : game.orbs.orbs) {
-    if (entity_chunk_of(orb.position[0], orb.position[2]) == chunk) return true;
-  }
-  for (const FallingBlock& block : game.falling.blocks) {
-    if (entity_chunk_of(block.position[0], block.position[2]) == chunk) return true;
-  }
-  return false;
-}
-
-Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field) {
-  return residency::store_poi_chunk(game.residency, {x, z}, std::move(field));
 }
 
 }  // namespace loam

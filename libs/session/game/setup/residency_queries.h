@@ -20,15 +20,8 @@ namespace loam {
 
 struct LoadedGame;
 
-// What the chunk stream and the residency update ask of the whole game.
-std::optional<ChunkPos> player_chunk(const GameWorld& world, const PlayerState& player);
+// What the chunk stream asks of the whole game: while the dead player waits, the chunk the respawn
+// needs next.
 std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game);
-bool chunk_known(const LoadedGame& game, std::int32_t x, std::int32_t z);
-bool chunk_known_or_queued(const LoadedGame& game, std::int32_t x, std::int32_t z);
-std::set<ChunkPos> queued_delivery_chunks(const LoadedGame& game);
-// Chunk-level queries of the residency update.
-bool chunk_pinned(const LoadedGame& game, std::int32_t x, std::int32_t z);
-bool chunk_has_tracked_entities(const LoadedGame& game, std::int32_t x, std::int32_t z);
-Result<void> store_poi_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, std::optional<PoiSlot> field);
 
 }  // namespace loam

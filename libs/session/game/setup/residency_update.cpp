@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/entities/chunk_holds.h"
 #include "session/game/setup/chunk_deliveries.h"
-#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"
+#include "session/residency/residency_state.h"
 
 namespace loam {
 namespace {
@@ -24,7 +25,7 @@ void drop_side_data_for_eviction(LoadedGame& game, ChunkPos chunk) {
   r.poi_slots.erase(chunk);
   if (game.world.world->block_entities.contains(chunk)) game.world_mut().block_entities.erase(chunk);
   if (game.world.world->block_entity_overrides.contains(chunk)) game.world_mut().block_entity_overrides.erase(chunk);
-  if (!chunk_has_tracked_entities(game, chunk.x, chunk.z)) r.entity_slots.erase(chunk);
+  if (!chunk_has_tracked_entities(r, game.items, game.orbs, game.falling, chunk)) r.entity_slots.erase(chunk);
   r.entity_collision_cache.erase(chunk);
   if (game.world.heightmaps->contains(chunk)) game.heightmaps_mut().erase(chunk);
   if (!r.indexed_chunks.contains(chunk)) {
@@ -83,8 +84,8 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
 
   std::set<ChunkPos> pinned, occupied;
   for (const ChunkPos& chunk : to_park) {
-    if (chunk_pinned(game, chunk.x, chunk.z)) pinned.insert(chunk);
-    if (chunk_has_tracked_entities(game, chunk.x, chunk.z)) occupied.insert(chunk);
+    if (chunk_pinned(r, game.inventory->screen, chunk)) pinned.insert(chunk);
+    if (chunk_has_tracked_entities(r, game.items, game.orbs, game.falling, chunk)) occupied.insert(chunk);
   }
 
   LoadedWorld& world = game.world_mut();
@@ -137,7 +138,7 @@ void evict(LoadedGame& game, ResidencyFlags& flags) {
   ResidencyState& r = game.residency;
   std::vector<ChunkPos> to_evict;
   for (const auto& [chunk, value] : r.parked_chunks) {
-    if (!chunk_pinned(game, chunk.x, chunk.z) && !window_holds(r.respawn_window, chunk) &&
+    if (!chunk_pinned(r, game.inventory->screen, chunk) && !window_holds(r.respawn_window, chunk) &&
         !window_holds(r.resident_window, chunk))
       to_evict.push_back(chunk);
   }

@@ -3,8 +3,10 @@
 #include <utility>
 #include <variant>
 
+#include "session/entities/player_state.h"
 #include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
+#include "session/residency/residency_state.h"
 
 namespace loam::streamed_frame {
 namespace {
@@ -18,9 +20,11 @@ class GameStreamHooks final : public StreamHooks {
 
   std::optional<ChunkPos> player_chunk() const override { return loam::player_chunk(game_.world, game_.player); }
   std::optional<ChunkWindow> respawn_stream_chunk() const override { return loam::respawn_stream_chunk(game_); }
-  bool chunk_known(std::int32_t x, std::int32_t z) const override { return loam::chunk_known(game_, x, z); }
+  bool chunk_known(std::int32_t x, std::int32_t z) const override {
+    return residency::chunk_known(game_.residency, *game_.world.world, {x, z});
+  }
   bool chunk_known_or_queued(std::int32_t x, std::int32_t z) const override {
-    return loam::chunk_known_or_queued(game_, x, z);
+    return residency::chunk_known_or_queued(game_.residency, *game_.world.world, {x, z});
   }
   const EntitySlot* chunk_entry_primary(std::int32_t x, std::int32_t z) const override {
     return residency::entity_slot(game_.residency, {x, z});
@@ -37,7 +41,9 @@ class GameStreamHooks final : public StreamHooks {
     loam::queue_chunk_delivery(game_.residency, x, z, std::move(block_chunk), std::move(entities), std::move(poi),
                                std::move(heightmaps), std::move(ticket));
   }
-  std::set<ChunkPos> queued_delivery_chunks() const override { return loam::queued_delivery_chunks(game_); }
+  std::set<ChunkPos> queued_delivery_chunks() const override {
+    return residency::queued_delivery_chunks(game_.residency);
+  }
   std::set<ChunkPos> take_stream_notices() override { return loam::take_stream_notices(game_.residency); }
   std::vector<std::string> take_diagnostics() override { return loam::take_diagnostics(game_.messages); }
   void set_stream_centre(ChunkWindow window) override { game_.residency.pending_resident_window = window; }

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "persistence/dimension_id.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 #include "session/game/state/world_phase_state.h"
 #include "session/residency/scheduled_ticks.h"
 

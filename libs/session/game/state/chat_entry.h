@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/shared.h"
 #include "session/game/state/gamemode_command.h"
@@ -63,5 +65,11 @@ struct ChatEntry {
   Shared<std::filesystem::path> path;        // the saved screenshot
   std::uint64_t stamp = 0;
 };
+
+inline constexpr std::size_t kCommandFeedbackBound = 100;
+
+// Appends `entry` stamped `tick` to a copy of the shared log (dropping the oldest at 100 entries);
+// the copy replaces the log, so views that hold the old log keep it.
+void append_command_feedback(Shared<std::vector<ChatEntry>>& log, ChatEntry entry, std::uint64_t tick);
 
 }  // namespace loam

@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "session/entities/respawn.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 
 namespace loam {
 

@@ -5,11 +5,12 @@
 #include <tuple>
 
 #include "core/error.h"
-#include "session/game/player/player_control.h"
+#include "session/entities/pickup_records.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/sculk_delivery.h"
+#include "session/items/event_queues.h"
 
 namespace loam {
 

@@ -12,6 +12,7 @@
 #include "session/game/state/published_view.h"
 #include "session/game/state/weather_command.h"
 #include "session/items/event_queues.h"
+#include "session/items/inventory.h"
 
 namespace loam {
 
@@ -53,10 +54,6 @@ enum class InputKind : std::uint8_t {
 };
 
 inline constexpr std::uint8_t kInputKindCount = 29;
-
-// The steps of a drag over container slots: it starts on a slot, adds the slots it passes, and ends
-// with the button's release or is cancelled.
-enum class DragPhase : std::uint8_t { Start = 0, AddSlot = 1, Release = 2, Cancel = 3 };
 
 // The payload of each kind that has one. Every payload starts with the kind so that the record is one
 // union of them with the kind read through any member; fields follow in the kind's order.

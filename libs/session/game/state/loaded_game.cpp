@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "session/game/player/player_control.h"
+#include "core/uniquifier_seed.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/tick_scheduling.h"

@@ -4,17 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "session/game/player/player_control.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"
 
 namespace loam {
-SetupState::SetupState() = default;
-SetupState::~SetupState() = default;
-SetupState::SetupState(SetupState&&) noexcept = default;
-SetupState& SetupState::operator=(SetupState&&) noexcept = default;
-
 namespace {
 
 // A missing chunk is answered with its position, so that the opening loads it and asks again.
@@ -34,56 +28,19 @@ Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
       std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
 }
 
-bool valid_max_health(float health) { return std::isfinite(health) && health >= 1.0f && health <= 1024.0f; }
-
-}  // namespace
-
-namespace restore {
-
-Lcg48Random fresh_weather_generator() { return Lcg48Random(new_random_seed()); }
-
+// The weather levels a weather state starts with: rain while raining, thunder only while raining and
+// thundering.
 WeatherLevels initial_levels(const WeatherState& state) {
   const float rain = state.raining ? 1.0f : 0.0f;
   const float thunder = state.raining && state.thundering ? 1.0f : 0.0f;
   return {rain, thunder, rain, thunder};
 }
 
-void advance_clock(ClockState& clock) {
-  const float x = clock.partial_tick + clock.rate;
-  std::int32_t n = 0;
-  if (std::isnan(x)) {
-    n = 0;
-  } else if (x >= 2147483520.0f) {
-    n = std::numeric_limits<std::int32_t>::max();
-  } else if (x <= -2147483648.0f) {
-    n = std::numeric_limits<std::int32_t>::min();
-  } else {
-    n = static_cast<std::int32_t>(x);
-  }
-  if (static_cast<float>(n) > x) --n;
-  clock.partial_tick = x - static_cast<float>(n);
-  std::int64_t total = 0;
-  if (__builtin_add_overflow(clock.total_ticks, static_cast<std::int64_t>(n), &total)) {
-    total = n > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  clock.total_ticks = total;
-}
+bool valid_max_health(float health) { return std::isfinite(health) && health >= 1.0f && health <= 1024.0f; }
 
-bool simulation_begun(const DriverState& driver) {
-  return driver.ticks_completed != 0 || driver.accumulator.seconds != 0 || driver.accumulator.nanos != 0;
-}
+void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true; }
 
-Result<void> before_first_tick(const DriverState& driver, std::string_view message) {
-  if (simulation_begun(driver)) return fail(std::string(message));
-  return {};
-}
-
-Result<void> no_tick_yet(const DriverState& driver, std::string_view message) {
-  if (driver.ticks_completed != 0) return fail(std::string(message));
-  return {};
-}
-
-}  // namespace restore
+}  // namespace
 
 void restore::refresh_respawn_validity(LoadedGame& game) {
   std::optional<bool> valid;
@@ -103,17 +60,6 @@ void restore::refresh_respawn_validity(LoadedGame& game) {
   }
 }
 
-Result<void> restore::set_random_sequences(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
-                                           std::uint64_t world_seed, RandomSequences sequences) {
-  LOAM_TRY(restore::before_first_tick(driver, "random sequences must be loaded before the first tick"));
-  // Advanced states in the overlay would no longer be the document's: such a source is dirty.
-  if (setup.random_sequences || !sequences.overlay.empty())
-    return fail(std::string("random sequence source is already set or dirty"));
-  setup.random_sequences = std::optional{std::pair{std::move(sequences), world_seed}};
-  restores.world_seed = static_cast<std::int64_t>(world_seed);
-  return {};
-}
-
 Result<void> restore::set_game_time(LoadedGame& game, std::int64_t time) {
   LOAM_TRY(restore::before_first_tick(game.driver, "game time must be restored before simulation begins"));
   if (time != game.driver.game_time) ++game.setup.time_cache_drops;
@@ -126,89 +72,6 @@ Result<void> restore::set_game_time(LoadedGame& game, std::int64_t time) {
   game.setup.game_time_restored = true;
   game.setup.level_source.reset();
   game.published_view_mut().game_time = time;
-  return {};
-}
-
-Result<void> restore::set_level_data(const DriverState& driver, SetupState& setup, Shared<NbtRoot> level) {
-  LOAM_TRY(restore::before_first_tick(driver, "level source must be captured before simulation begins"));
-  if (!setup.game_time_restored || setup.level_source)
-    return fail(std::string("initial level time is not ready or source was already captured"));
-  const std::int64_t saved = LOAM_TRY(level_dat::read_time(*level));
-  if (saved != driver.game_time) return fail(std::string("level source differs from the initialized time"));
-  setup.level_source = std::optional{std::move(level)};
-  return {};
-}
-
-Result<void> restore::set_weather_tick_order(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
-                                             std::span<const std::uint8_t> order) {
-  LOAM_TRY(restore::before_first_tick(driver, "weather tick order must be set before simulation begins"));
-  std::uint64_t sum = 0;
-  for (std::uint8_t byte : order) sum += byte;
-  const std::uint64_t expected = restores.weather_participation == 2 ? 0 : restores.weather_participation;
-  if (sum != expected) return fail(std::string("weather tick order does not match the current dimension"));
-  std::vector<std::optional<Lcg48Random>> drivers;
-  drivers.reserve(order.size());
-  for (std::uint8_t byte : order) {
-    if (byte == 0) {
-      drivers.emplace_back(restore::fresh_weather_generator());
-    } else {
-      drivers.emplace_back(std::nullopt);
-    }
-  }
-  setup.weather_drivers = std::move(drivers);
-  return {};
-}
-
-Result<void> restore::capture_weather_source(const DriverState& driver, SetupState& setup,
-                                             std::optional<NbtRoot> document) {
-  LOAM_TRY(restore::before_first_tick(driver, "weather source must be captured before simulation begins"));
-  if (setup.weather_source) return fail(std::string("weather source was already captured"));
-  if (document) {
-    const WeatherState saved = LOAM_TRY(weather::decode(*document));
-    if (!setup.weather || *setup.weather != saved)
-      return fail(std::string("weather source differs from the initialized state"));
-  } else if (setup.weather && *setup.weather != WeatherState{}) {
-    return fail(std::string("weather source differs from the initialized state"));
-  }
-  setup.weather_source = std::move(document);
-  return {};
-}
-
-void restore::set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment,
-                                            std::int32_t first, std::int32_t second) {
-  setup.precipitation_environment = std::move(environment);
-  setup.precipitation_first = first;
-  setup.precipitation_second = second;
-}
-
-Result<void> restore::set_fast_lava_environment(RestoreSlots& restores, SetupState& setup,
-                                                Shared<BooleanAttribute> attribute, double parameter) {
-  const std::optional<bool> value = restores.world_clocks
-                                        ? environment::bool_attribute_at(*attribute, *restores.world_clocks)
-                                        : environment::bool_attribute_at(*attribute, ClockStates{});
-  if (!value) return fail(std::string("timeline clock is unavailable"));
-  setup.fast_lava = *value ? 1 : 0;
-  setup.fast_lava_attribute = std::move(attribute);
-  setup.fast_lava_parameter = parameter;
-  return {};
-}
-
-void restore::set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute) {
-  setup.water_evaporation = std::move(attribute);
-  ++setup.water_evaporation_cache;
-}
-
-namespace {
-
-void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true; }
-
-}  // namespace
-
-Result<void> restore::clear_saved_respawn(SurvivalState& survival, const DriverState& driver, SetupState& setup) {
-  LOAM_TRY(restore::no_tick_yet(driver, kRespawnRestoreTooLate));
-  setup.saved_respawn.reset();
-  survival.respawn.no_saved_respawn = 1;
-  reset_respawn_caches(setup);
   return {};
 }
 
@@ -263,24 +126,6 @@ Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {
   return {};
 }
 
-void restore::set_commands_allowed(RestoreSlots& restores, SetupState& setup, bool allowed) {
-  restores.commands_allowed = allowed ? 1 : 0;
-  ++setup.game_mode_change_drops;
-}
-
-std::uint64_t restore::count_fallback_outline_states(const StateCaches& states) {
-  std::uint64_t count = 0;
-  for (const std::optional<CollisionShape>& shape : states.outline_shapes) {
-    if (!shape) ++count;
-  }
-  return count;
-}
-
-void restore::set_fov_effect_scale(SetupState& setup, float scale) {
-  if (!std::isfinite(scale)) return;
-  setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
-}
-
 // ---- Set-up calls ----
 
 void restore::set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
@@ -289,7 +134,7 @@ void restore::set_weather_state(LoadedGame& game, std::uint8_t participation, st
   game.setup.weather_drivers.clear();
   if ((participation & 1) != 0) game.setup.weather_drivers.emplace_back(std::nullopt);
   game.setup.weather = state;
-  game.restores.weather_levels = state ? std::optional{restore::initial_levels(*state)} : std::nullopt;
+  game.restores.weather_levels = state ? std::optional{initial_levels(*state)} : std::nullopt;
   game.setup.weather_source.reset();
   game.setup.advance_weather = advance_weather;
   if (game.driver.ticks_completed == 0) restore::refresh_respawn_validity(game);
@@ -394,15 +239,6 @@ Result<void> restore::configure_fall_damage(LoadedGame& game, AttributeInstance 
   view.night_vision = night.effect ? std::optional{night.effect->duration} : std::nullopt;
   game.player.movement_speed_cache.reset();
   return {};
-}
-
-void restore::install_fall_attributes(PlayerState& player, SurvivalState& survival,
-                                      AttributeInstance safe_fall_distance, AttributeInstance fall_damage_multiplier,
-                                      ActiveEffects effects, Shared<EnchantmentRegistry> enchantments) {
-  survival.fall_damage.safe_fall_distance = std::move(safe_fall_distance);
-  survival.fall_damage.fall_damage_multiplier = std::move(fall_damage_multiplier);
-  survival.fall_damage.enchantments = std::move(enchantments);
-  player.effects = std::move(effects);
 }
 
 }  // namespace loam

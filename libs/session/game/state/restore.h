@@ -1,180 +1,34 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
-#include "core/random.h"
-#include "core/shared.h"
-#include "gamedata/biome_list.h"
-#include "gamedata/biomes.h"
-#include "gamedata/environment.h"
 #include "persistence/data_documents.h"
-#include "persistence/level_dat.h"
-#include "persistence/nbt_tag.h"
-#include "persistence/random_sequences.h"
-#include "persistence/world_clocks.h"
-#include "session/entities/player_state.h"
-#include "session/game/state/frame_driver.h"
-#include "session/game/state/published_view.h"
-#include "session/game/state/weather_levels.h"
+#include "session/game/state/setup_state.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 #include "session/residency/player_data.h"
-#include "session/residency/state_caches.h"
 
 namespace loam {
 
 struct LoadedGame;
 
-// The player's saved respawn point.
-struct SavedRespawn {
-  RespawnPoint point;
-  bool forced = false;
-  float max_health = 20.0f;
-  friend bool operator==(const SavedRespawn&, const SavedRespawn&) = default;
-};
-
-// Where a player without a usable respawn point comes back: level.dat's spawn with its search radius.
-struct WorldRespawn {
-  RespawnPoint point;  // yaw and pitch are the spawn angles
-  std::int32_t radius = 0;
-  float max_health = 20.0f;
-  friend bool operator==(const WorldRespawn&, const WorldRespawn&) = default;
-};
-
-// The answer of the initial spawn search: a position (local coordinates), a request to ask again, or
-// a chunk that must be loaded first.
-struct SpawnAskAgain {};
-using SpawnAnswer = std::variant<std::array<double, 3>, SpawnAskAgain, ChunkPos>;
-
-// What the world-level restores fill before play and what the tick opening moves.
-struct SetupState {
-  // Out of line: compiled once rather than in every file that holds one.
-  SetupState();
-  ~SetupState();
-  SetupState(SetupState&&) noexcept;
-  SetupState& operator=(SetupState&&) noexcept;
-
-  CapturedSlot<std::pair<RandomSequences, std::uint64_t>> random_sequences;  // with the world seed
-  bool game_time_restored = false;
-  CapturedSlot<Shared<NbtRoot>> level_source;
-
-  // Weather. No state at all is the mark of a dimension without weather. A driver without its own
-  // generator draws from the world random source.
-  std::optional<WeatherState> weather;
-  std::vector<std::optional<Lcg48Random>> weather_drivers;
-  bool advance_weather = false;
-  CapturedSlot<NbtRoot> weather_source;
-
-  std::optional<Shared<PrecipitationBiomes>> precipitation_environment;
-  std::int32_t precipitation_first = 0;
-  std::int32_t precipitation_second = 0;
-  std::optional<Shared<RespawnEnvironment>> dimension_environment;
-  std::uint8_t sky_light_capability = 0;
-
-  std::optional<Shared<BooleanAttribute>> fast_lava_attribute;
-  double fast_lava_parameter = 0.0;
-  std::uint8_t fast_lava = 0;
-  std::optional<Shared<BooleanAttribute>> water_evaporation;
-  std::uint64_t water_evaporation_cache = 0;  // dropped (raised) on every install
-
-  std::optional<SavedRespawn> saved_respawn;
-  std::optional<WorldRespawn> world_respawn;
-  std::optional<bool> respawn_valid;  // the last refresh's answer
-  bool respawn_choice_stale = true;   // the cached respawn choice must be made again
-  std::uint64_t spawn_search_resets = 0;
-
-  bool advance_time = false;
-  CapturedSlot<std::vector<std::uint8_t>> clock_source;
-
-  float fov_effect_scale = 1.0f;
-  std::uint64_t game_mode_change_drops = 0;
-  std::uint64_t time_cache_drops = 0;
-};
-
-// The values of the tick opening that later phases of the same tick use.
-struct OpeningValues {
-  float eye_height = 1.62f;
-  std::uint8_t sprinting = 0;
-  std::uint8_t flying = 0;
-  float movement_speed = 0.1f;
-  std::int32_t light_min_y = 0;
-  std::int32_t light_top = 0;
-};
-
-// What the set-up restores fill before the first tick.
-struct RestoreSlots {
-  std::uint8_t commands_allowed = 0;
-  std::uint8_t weather_participation = 2;  // 2: no weather
-  std::optional<WeatherLevels> weather_levels;
-  std::optional<ClockStates> world_clocks;
-  std::optional<std::int64_t> world_seed;
-  std::optional<PrecipitationRecord> precipitation;
-  std::uint8_t entity_drops = 1;
-  std::uint8_t keep_inventory = 0;
-  std::uint8_t immediate_respawn = 0;
-};
-
-// World opening: what the opening of a saved world sets beside the restores.
-struct OpeningRules {
-  bool has_skylight = false;
-  bool sky_light_configured = false;
-  std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
-  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
-  bool natural_health_regeneration = true;
-  std::uint8_t difficulty = 2;
-  bool block_drops = true;
-};
-
-inline constexpr std::string_view kRespawnRestoreTooLate = "respawn support must be set before the first tick";
-
 namespace restore {
 
-// The fresh generator of a weather driver: the seed uniquifier advanced, combined with the clock.
-Lcg48Random fresh_weather_generator();
-// The weather levels a weather state starts with: rain while raining, thunder only while raining and
-// thundering.
-WeatherLevels initial_levels(const WeatherState& state);
-// One 32-bit step of a clock: partial tick + rate, the whole part added to the total.
-void advance_clock(ClockState& clock);
+// The restores that need the whole game: they read or set the world, the player, the survival record
+// or the published view beside the set-up records.
 
-// Whether simulation has begun: a tick ran or frame time was accumulated.
-bool simulation_begun(const DriverState& driver);
-// `message` as the error once simulation has begun, or once a tick ran.
-Result<void> before_first_tick(const DriverState& driver, std::string_view message);
-Result<void> no_tick_yet(const DriverState& driver, std::string_view message);
 // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
 void refresh_respawn_validity(LoadedGame& game);
 
-Result<void> set_random_sequences(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
-                                  std::uint64_t world_seed, RandomSequences sequences);
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
-Result<void> set_level_data(const DriverState& driver, SetupState& setup, Shared<NbtRoot> level);
-Result<void> set_weather_tick_order(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
-                                    std::span<const std::uint8_t> order);
-Result<void> capture_weather_source(const DriverState& driver, SetupState& setup, std::optional<NbtRoot> document);
-void set_precipitation_environment(SetupState& setup, Shared<PrecipitationBiomes> environment, std::int32_t first,
-                                   std::int32_t second);
-Result<void> set_fast_lava_environment(RestoreSlots& restores, SetupState& setup, Shared<BooleanAttribute> attribute,
-                                       double parameter);
-void set_water_evaporation_environment(SetupState& setup, Shared<BooleanAttribute> attribute);
-Result<void> clear_saved_respawn(SurvivalState& survival, const DriverState& driver, SetupState& setup);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
 Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
 Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
 bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
 Result<void> publish_initial_weather_terrain(LoadedGame& game);
-void set_commands_allowed(RestoreSlots& restores, SetupState& setup, bool allowed);
-std::uint64_t count_fallback_outline_states(const StateCaches& states);
-void set_fov_effect_scale(SetupState& setup, float scale);
 // Set-up calls that restore world and player state.
 void set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
                        bool advance_weather);
@@ -187,10 +41,6 @@ Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& ar
                                    const AttributeInstance& toughness);
 Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
                                    AttributeInstance fall_damage_multiplier, ActiveEffects effects);
-// Installs what a fall reads: the two fall attributes, the effects and the enchantments.
-void install_fall_attributes(PlayerState& player, SurvivalState& survival, AttributeInstance safe_fall_distance,
-                             AttributeInstance fall_damage_multiplier, ActiveEffects effects,
-                             Shared<EnchantmentRegistry> enchantments);
 
 }  // namespace restore
 }  // namespace loam

@@ -12,11 +12,11 @@
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
-#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/items/damage_resistance.h"
+#include "session/items/recipe_book.h"
 #include "world/block_traits.h"
 #include "world/fluid_entity.h"
 
@@ -635,7 +635,7 @@ OrbTickInputs orb_inputs(const EntityTickPlayer& player) {
 void run(const EntityTickPlayer& player, EntityTickTarget& target, const std::optional<Shared<RecipeSet>>* recipes) {
   const Shared<PlayerInventory> before = *player.inventory;
   target.tick_items(item_inputs(player));
-  if (recipes != nullptr) unlock_recipes_on_inventory_change(before, *player.inventory, *recipes);
+  if (recipes != nullptr) recipe_book::unlock_on_inventory_change(before, *player.inventory, *recipes);
   target.tick_orbs(orb_inputs(player));
 }
 

@@ -22,7 +22,7 @@
 #include "session/blocks/rain.h"
 #include "session/blocks/rule_records.h"
 #include "session/game/state/published_view.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 

@@ -5,7 +5,7 @@
 
 #include "session/blocks/rain.h"
 #include "session/entities/player_phase_state.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 
 namespace loam {
 

@@ -8,13 +8,14 @@
 #include "session/game/actions/breaking.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
-#include "session/game/player/player_control.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/state/chat_commands.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/active_registries.h"
+#include "session/items/inventory_inputs.h"
+#include "session/items/recipe_book.h"
 
 namespace loam::input_phase {
 namespace {
@@ -268,7 +269,7 @@ class SavedInputs final : public InputTarget {
   void after_input(const Shared<PlayerInventory>& before) override {
     survival::apply_consume_results(game_);
     chest_access::close_chest(game_);
-    unlock_recipes_on_inventory_change(before, game_.inventory, game_.installed.recipes);
+    recipe_book::unlock_on_inventory_change(before, game_.inventory, game_.installed.recipes);
     game_.player.held_block_kind = player_actions::held_block_kind(*game_.inventory);
   }
   void continue_breaking() override { breaking::continue_breaking(game_); }

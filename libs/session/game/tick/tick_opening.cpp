@@ -6,6 +6,7 @@
 #include "session/game/player/equipment_values.h"
 #include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/tick/world_clocks.h"
 #include "session/items/weather_cycle.h"
 
 namespace loam {

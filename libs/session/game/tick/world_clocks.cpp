@@ -1,5 +1,8 @@
 #include "session/game/tick/world_clocks.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "persistence/nbt.h"
@@ -7,6 +10,27 @@
 
 namespace loam {
 namespace restore {
+
+void advance_clock(ClockState& clock) {
+  const float x = clock.partial_tick + clock.rate;
+  std::int32_t n = 0;
+  if (std::isnan(x)) {
+    n = 0;
+  } else if (x >= 2147483520.0f) {
+    n = std::numeric_limits<std::int32_t>::max();
+  } else if (x <= -2147483648.0f) {
+    n = std::numeric_limits<std::int32_t>::min();
+  } else {
+    n = static_cast<std::int32_t>(x);
+  }
+  if (static_cast<float>(n) > x) --n;
+  clock.partial_tick = x - static_cast<float>(n);
+  std::int64_t total = 0;
+  if (__builtin_add_overflow(clock.total_ticks, static_cast<std::int64_t>(n), &total)) {
+    total = n > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  clock.total_ticks = total;
+}
 
 bool is_default_clock(const ClockState& clock) {
   return clock.total_ticks == 0 && clock.partial_tick == 0.0f && clock.rate == 1.0f && !clock.paused;

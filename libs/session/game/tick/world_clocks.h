@@ -20,6 +20,8 @@ bool is_default_clock(const ClockState& clock);
 // Whether the clocks the game is handed say what the saved document says: every saved clock held
 // with equal values (floats as numbers, so NaN never agrees), every other clock at its default.
 bool clocks_agree(const ClockStates& saved, const ClockStates& clocks);
+// One 32-bit step of a clock: partial tick + rate, the whole part added to the total.
+void advance_clock(ClockState& clock);
 
 // The game's clocks, set once before the first tick: a world without saved clocks has every clock at
 // its default, and a saved world's clocks must agree with its document.

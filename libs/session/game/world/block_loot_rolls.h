@@ -13,7 +13,7 @@
 #include "persistence/random_sequences.h"
 #include "session/blocks/block_loot.h"
 #include "session/blocks/rule_records.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 #include "session/game/state/tick_state.h"
 #include "session/items/item_stack.h"
 #include "session/residency/world_tables.h"

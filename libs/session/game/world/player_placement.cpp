@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "session/blocks/block_reads.h"
+#include "session/blocks/block_use_tools.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
-#include "session/game/player/player_control.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"

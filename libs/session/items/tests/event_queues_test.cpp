@@ -99,5 +99,41 @@ TEST(EventQueues, NextTickStampSaturates) {
   EXPECT_EQ(next_tick_stamp(UINT64_MAX), UINT64_MAX);
 }
 
+TEST(QueueTransfers, AFullQueueKeepsItsBoundWithTheNewestAtTheEnd) {
+  BoundedQueue<PositionSound> queue;
+  for (std::size_t i = 0; i < kEventQueueBound; ++i) queue.push({});
+  std::vector<PositionRecord> own(6, PositionRecord{"a", 1, 2, 3, 1, 1});
+  std::vector<PositionRecord> entities(4, PositionRecord{"b", 4, 5, 6, 1, 1});
+  transfer_position_records(queue, own, entities);
+  EXPECT_EQ(queue.size(), kEventQueueBound);
+  EXPECT_TRUE(own.empty());
+  EXPECT_TRUE(entities.empty());
+  EXPECT_EQ(queue[kEventQueueBound - 10].source, kPositionFromGame);
+  EXPECT_EQ(queue[kEventQueueBound - 10].record.sound, "a");
+  EXPECT_EQ(queue[kEventQueueBound - 4].source, kPositionFromEntities);
+  EXPECT_EQ(queue.back().record.sound, "b");
+
+  BoundedQueue<SoundRecord> sounds;
+  std::vector<SoundRecord> list;
+  list.push_back(SoundRecord{SoundText::owned("voxelmoor:owned"), 1, 1, PositionedSoundCategory::Player, 0, 0, 0});
+  transfer_sound_records(sounds, list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(sounds.front().sound.view(), "voxelmoor:owned");
+}
+
+TEST(QueueSoundTriple, SkipsGapsAndStopsAtTheEnd) {
+  BoundedQueue<SoundRecord> queue;
+  using K = SoundTripleEntry::Kind;
+  const std::array<SoundTripleEntry, 3> entries{
+      {{K::Sound, "first", 1, 1}, {K::Absent, "", 1, 1}, {K::Sound, "third", 0.5f, 2}}};
+  queue_sound_triple(queue, {1, 2, 3}, entries);
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[1].sound.view(), "third");
+  EXPECT_EQ(queue[1].x, 1.0);
+  const std::array<SoundTripleEntry, 3> ended{{{K::End, "", 1, 1}, {K::Sound, "never", 1, 1}, {K::Absent, "", 1, 1}}};
+  queue_sound_triple(queue, {0, 0, 0}, ended);
+  EXPECT_EQ(queue.size(), 2u);
+}
+
 }  // namespace
 }  // namespace loam

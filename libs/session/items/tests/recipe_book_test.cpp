@@ -135,5 +135,33 @@ TEST(RecipeBookUnlocks, NewIdsOnlyAndEachOnce) {
             (std::set<RecipeId>{{"voxelmoor", "bread"}}));
 }
 
+TEST(UnlockRecipesOnInventoryChange, NewStacksUnlockTheirRecipesOnce) {
+  RecipeSet set;
+  set.unlocks["voxelmoor:oak_log"] = {ResourceId{"voxelmoor", "oak_planks"}};
+  set.unlocks["voxelmoor:stick"] = {ResourceId{"voxelmoor", "torch"}, ResourceId{"voxelmoor", "oak_planks"}};
+  const std::optional<Shared<RecipeSet>> recipes = Shared<RecipeSet>::make(std::move(set));
+
+  Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
+  const Shared<PlayerInventory> before = inventory;
+  recipe_book::unlock_on_inventory_change(before, inventory, recipes);
+  EXPECT_TRUE(Shared<PlayerInventory>::same(before, inventory));  // not replaced: nothing to look at
+
+  PlayerInventory& changed = PlayerInventory::make_mut(inventory);
+  EXPECT_FALSE(Shared<PlayerInventory>::same(before, inventory));
+  changed.main[3] = plain("voxelmoor:oak_log", 1);
+  changed.offhand = plain("voxelmoor:stick", 1);
+  recipe_book::unlock_on_inventory_change(before, inventory, recipes);
+  ASSERT_TRUE(inventory->recipe_book);
+  EXPECT_EQ(inventory->recipe_book->recipes, (std::set<RecipeId>{{"voxelmoor", "oak_planks"}, {"voxelmoor", "torch"}}));
+  EXPECT_TRUE(before->recipe_book->recipes.empty());
+
+  // A stack equal to the one before unlocks nothing; without a recipe set nothing happens.
+  const Shared<PlayerInventory> second_before = inventory;
+  PlayerInventory::make_mut(inventory);
+  recipe_book::unlock_on_inventory_change(second_before, inventory, recipes);
+  recipe_book::unlock_on_inventory_change(before, inventory, std::nullopt);
+  EXPECT_EQ(inventory->recipe_book->recipes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace loam

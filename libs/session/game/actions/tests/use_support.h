@@ -10,7 +10,7 @@
 #include "persistence/nbt_tag.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/restore.h"
+#include "session/game/state/setup_state.h"
 #include "session/items/item_defaults.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"

@@ -8,11 +8,13 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "session/entities/player_state.h"
 #include "session/game/setup/residency_queries.h"
 #include "session/game/setup/residency_update.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/residency/residency_state.h"
 #include "testing/nbt_builder.h"
 #include "testing/temp_dir.h"
 #include "testing/varied_world.h"
@@ -83,7 +85,7 @@ struct ScriptedStreamer {
                                                     : PendingRespawnWindow{PendingRespawnWindow::Kind::Clear, {}};
     for (std::int32_t x = centre->x - 1; x <= centre->x + 1; ++x) {
       for (std::int32_t z = centre->z - 1; z <= centre->z + 1; ++z) {
-        if (chunk_known_or_queued(game, x, z)) continue;
+        if (residency::chunk_known_or_queued(game.residency, *game.world.world, {x, z})) continue;
         Result<ReadTicket> ticket = WorldHandle::begin_read(*saved.handle->lock);
         ASSERT_TRUE(ticket);
         Result<LoadedWorld> chunk = saved.read(x, z, 0);
@@ -158,7 +160,7 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   EXPECT_DOUBLE_EQ(game.player.box_min[0], box_before - 16.0);
   EXPECT_DOUBLE_EQ(camera_x(game), before);
   for (std::int32_t z = -1; z <= 1; ++z) {
-    EXPECT_FALSE(chunk_known(game, -1, z)) << z;
+    EXPECT_FALSE(residency::chunk_known(game.residency, *game.world.world, {-1, z})) << z;
     EXPECT_TRUE(game.world.world->chunks.contains({2, z})) << z;
     EXPECT_TRUE(game.scheduled.block_ordering->parked.contains({-1, z})) << z;
   }
@@ -182,7 +184,8 @@ TEST(ResidencyEndToEnd, WalkingAcrossAChunkBorderMovesTheOriginAndTheWindow) {
   const std::size_t resident = game.world.world->chunks.size();
   streamer.update(game, true);
   update_chunk_residency(game);
-  for (std::int32_t z = -1; z <= 1; ++z) EXPECT_FALSE(chunk_known(game, 2, z));
+  for (std::int32_t z = -1; z <= 1; ++z)
+    EXPECT_FALSE(residency::chunk_known(game.residency, *game.world.world, {2, z}));
   EXPECT_EQ(game.residency.stream_notices, (std::set<ChunkPos>{{2, -1}, {2, 0}, {2, 1}}));
   EXPECT_EQ(game.world.world->chunks.size(), resident - 3);  // the column x = -1 left the window
   streamer.update(game);

@@ -169,14 +169,14 @@ TEST(ChunkIntake, WindowsDecideWhatEntersAndHow) {
   EXPECT_TRUE(game.residency.parked_chunks.contains({11, 9}));
   EXPECT_FALSE(game.residency.indexed_chunks.contains({11, 9}));
   EXPECT_TRUE(game.world.world->block_ticks.contains({11, 9}));
-  EXPECT_FALSE(chunk_known(game, 5, 5));
-  EXPECT_FALSE(chunk_known(game, 40, 40));
+  EXPECT_FALSE(residency::chunk_known(game.residency, *game.world.world, {5, 5}));
+  EXPECT_FALSE(residency::chunk_known(game.residency, *game.world.world, {40, 40}));
 
   // An empty delivery marks a missing chunk absent; the same for a resident chunk changes nothing.
   queue_chunk_delivery(game.residency, 1, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   queue_chunk_delivery(game.residency, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_TRUE(queued_delivery_chunks(game).empty());
-  EXPECT_FALSE(chunk_known_or_queued(game, 1, 1));
+  EXPECT_TRUE(residency::queued_delivery_chunks(game.residency).empty());
+  EXPECT_FALSE(residency::chunk_known_or_queued(game.residency, *game.world.world, {1, 1}));
   update_chunk_residency(game);
   EXPECT_EQ(game.world.world->requested_chunks, (std::set<ChunkPos>{{1, 1}}));
 }
@@ -200,7 +200,7 @@ TEST(ChunkIntake, SideDocumentsOfKnownChunksAndTheirMessages) {
   update_chunk_residency(game);
   EXPECT_TRUE(game.residency.entity_slots.at({1, 0}).is_wanted());
   EXPECT_TRUE(game.residency.entity_slots.at({1, 3}).is_wanted());
-  EXPECT_TRUE(chunk_known(game, 2, 0));
+  EXPECT_TRUE(residency::chunk_known(game.residency, *game.world.world, {2, 0}));
   EXPECT_FALSE(game.world.heightmaps->contains({2, 0}));
   EXPECT_EQ(take_diagnostics(game.messages),
             (std::vector<std::string>{"entity chunk 1, 3: entity chunk position mismatch",
@@ -233,72 +233,6 @@ TEST(ChunkIntake, NewStatesExtendEveryPerStateTable) {
   EXPECT_EQ(game.states.collision_shapes.size(), before + 2);
   EXPECT_EQ(game.states.outline_shapes.size(), before + 2);
   EXPECT_EQ(game.states.stairs_octants.size(), before + 2);
-}
-
-TEST(ChunkHooks, PlayerChunkFloorsAndRefusesOverflow) {
-  WorldFixture fixture(chunks_around_origin(0));
-  LoadedGame game = game_over(fixture);
-  game.player.position = {-0.5, 64.0, 17.0};
-  EXPECT_EQ(player_chunk(game.world, game.player), (ChunkPos{-1, 1}));
-  game.world.origin = {std::numeric_limits<std::int32_t>::max() - 15, 0, 0};
-  game.player.position = {16.0, 64.0, 0.0};
-  EXPECT_EQ(player_chunk(game.world, game.player), std::nullopt);
-  game.player.position = {std::numeric_limits<double>::quiet_NaN(), 64.0, 0.0};
-  EXPECT_EQ(player_chunk(game.world, game.player), (ChunkPos{(std::numeric_limits<std::int32_t>::max() - 15) >> 4, 0}));
-}
-
-TEST(ChunkHooks, PinsTrackedEntitiesAndUnparking) {
-  WorldFixture fixture(chunks_around_origin(1));
-  LoadedGame game = game_over(fixture);
-  PlayerInventory::make_mut(game.inventory).screen = DoubleChestScreen{{-1, 5, 0}, {0, 5, 0}};
-  EXPECT_TRUE(chunk_pinned(game, -1, 0));
-  EXPECT_TRUE(chunk_pinned(game, 0, 0));
-  PlayerInventory::make_mut(game.inventory).screen = CraftingTableScreen{{0, 5, 0}};
-  EXPECT_FALSE(chunk_pinned(game, 0, 0));
-
-  game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {3.0, 5.0, 3.0}, 1});
-  EXPECT_FALSE(chunk_has_tracked_entities(game, 0, 0));  // no slot
-  game.residency.entity_slots[{0, 0}] = EntitySlot::wanted();
-  EXPECT_FALSE(chunk_has_tracked_entities(game, 0, 0));
-  game.residency.entity_slots[{0, 0}] = EntitySlot::absent();
-  EXPECT_TRUE(chunk_has_tracked_entities(game, 0, 0));
-  game.falling.blocks.clear();
-  game.residency.entity_slots[{0, 0}] = entity_document(0, 0, {Compound{{"id", testing::str("voxelmoor:pig")}}});
-  EXPECT_FALSE(chunk_has_tracked_entities(game, 0, 0));  // not imported yet
-  game.residency.imports.item_chunks.insert({0, 0});
-  EXPECT_TRUE(chunk_has_tracked_entities(game, 0, 0));
-
-  TickOrdering ordering;
-  ASSERT_TRUE(ordering.store.register_container(0, 0, *ChunkTicks::load(0, 0, {})));
-  ordering.parked.emplace(ChunkPos{0, 0}, *ChunkTicks::load(0, 0, {}));
-  EXPECT_FALSE(ordering.unpark_chunk(0, 0));
-  EXPECT_TRUE(ordering.parked.contains({0, 0}));
-  EXPECT_FALSE(ordering.unpark_chunk(1, 0));
-  ordering.parked.emplace(ChunkPos{1, 0}, *ChunkTicks::load(1, 0, {}));
-  EXPECT_TRUE(ordering.unpark_chunk(1, 0));
-  EXPECT_TRUE(ordering.store.containers.contains({1, 0}));
-}
-
-TEST(ChunkHooks, PoiChunksStoreOnlyIntoWantedSlots) {
-  WorldFixture fixture(chunks_around_origin(0));
-  LoadedGame game = game_over(fixture);
-  const auto poi_document = [](std::int32_t x, std::int32_t z) {
-    return PoiSlot::present(PoiChunk{Shared<NbtRoot>::make(NbtRoot{{}, Compound{}}), x, z, {}});
-  };
-  const Result<void> mismatch = store_poi_chunk(game, 0, 0, poi_document(0, 1));
-  ASSERT_FALSE(mismatch);
-  EXPECT_EQ(mismatch.error().to_string(), "POI chunk position mismatch");
-
-  game.residency.poi_slots[{0, 0}] = PoiSlot::absent();
-  ASSERT_TRUE(store_poi_chunk(game, 0, 0, PoiSlot::absent()));
-  game.residency.poi_slots[{0, 0}] = PoiSlot::wanted();
-  ASSERT_TRUE(store_poi_chunk(game, 0, 0, PoiSlot::absent()));
-  EXPECT_EQ(game.residency.poi_slots.at({0, 0}).state, PoiSlot::State::Absent);
-
-  game.residency.poi_edited.insert({1, 0});
-  ASSERT_TRUE(store_poi_chunk(game, 1, 0, PoiSlot::absent()));
-  EXPECT_FALSE(game.residency.poi_slots.contains({1, 0}));
-  EXPECT_FALSE(store_poi_chunk(game, 1, 0, poi_document(2, 0)));
 }
 
 }  // namespace

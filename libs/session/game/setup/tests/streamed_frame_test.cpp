@@ -7,8 +7,8 @@
 
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
-#include "session/game/setup/residency_queries.h"
 #include "session/game/state/loaded_game.h"
+#include "session/residency/residency_state.h"
 #include "testing/temp_dir.h"
 #include "testing/wait.h"
 #include "testing/world_builder.h"
@@ -70,8 +70,9 @@ TEST(StreamedFrame, TheGamePullsTheSquareRoundThePlayerFromItsSource) {
   EXPECT_EQ(game.driver.ticks_completed, frames);
   EXPECT_EQ(game.residency.resident_window, (ChunkWindow{{0, 0}, 1}));
   for (std::int32_t x = -1; x <= 1; ++x)
-    for (std::int32_t z = -1; z <= 1; ++z) EXPECT_TRUE(chunk_known(game, x, z)) << x << ", " << z;
-  EXPECT_FALSE(chunk_known(game, 2, 0));
+    for (std::int32_t z = -1; z <= 1; ++z)
+      EXPECT_TRUE(residency::chunk_known(game.residency, *game.world.world, {x, z})) << x << ", " << z;
+  EXPECT_FALSE(residency::chunk_known(game.residency, *game.world.world, {2, 0}));
   const auto* published = std::get_if<Shared<LoadedWorld>>(&game.published_view()->world);
   ASSERT_NE(published, nullptr);
   EXPECT_EQ((*published)->chunks.size(), 9u);

@@ -11,7 +11,6 @@
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/camera_fluid.h"
 #include "session/game/player/death.h"
-#include "session/game/player/player_control.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/setup/residency_queries.h"
 #include "session/game/state/tests/game_test_support.h"
@@ -272,15 +271,10 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), SubmersionKind::None);
 }
 
-TEST(LoadedGameClient, SprintWindowAndChunkColumns) {
+TEST(LoadedGameClient, ChunkColumns) {
   WorldFixture fixture(chunks_around_origin(1));
   fixture.set_status({1, 1}, std::string("voxelmoor:features"));
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(set_sprint_window(game.player, 200), 200);
-  EXPECT_EQ(game.player.sprint_window, 10);
-  EXPECT_EQ(set_sprint_window(game.player, 4), 4);
-  EXPECT_EQ(game.player.sprint_window, 4);
-
   EXPECT_FALSE(chunk_column_incomplete(0, 0, *game.world.world, -1));
   EXPECT_FALSE(chunk_column_incomplete(0, 0, *game.world.world, 0));
   EXPECT_TRUE(chunk_column_incomplete(0, 0, *game.world.world, 1));   // (1, 1) is not full

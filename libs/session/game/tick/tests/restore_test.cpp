@@ -57,8 +57,6 @@ RespawnPoint overworld_point() {
   return p;
 }
 
-ResourceId restore_id(std::string_view path) { return ResourceId{"voxelmoor", std::string(path)}; }
-
 // Every restore that must come before simulation, with the message it fails with.
 struct BftCase {
   std::string message;
@@ -173,21 +171,6 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), kRespawnRestoreTooLate);
 }
 
-TEST(WorldRestores, RandomSequencesCaptureOnceAndRefuseADirtyDocument) {
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  RandomSequences dirty;
-  dirty.overlay[DimensionId{"voxelmoor", "chests"}] = SequenceState{1, 2};
-  EXPECT_EQ(restore_error_of(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, dirty)),
-            "random sequence source is already set or dirty");
-  EXPECT_FALSE(game.setup.random_sequences);
-  ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, RandomSequences{}));
-  EXPECT_EQ(game.setup.random_sequences->value().second, 7u);
-  EXPECT_EQ(
-      restore_error_of(restore::set_random_sequences(game.driver, game.restores, game.setup, 7, RandomSequences{})),
-      "random sequence source is already set or dirty");
-}
-
 TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
@@ -296,47 +279,11 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
   EXPECT_FALSE(game.setup.saved_respawn);
 }
 
-TEST(WorldRestores, FastLavaNeedsItsClocks) {
+TEST(WorldRestores, LoadedChunkQuery) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  BooleanAttribute plain;
-  plain.base = true;
-  ASSERT_TRUE(
-      restore::set_fast_lava_environment(game.restores, game.setup, Shared<BooleanAttribute>::make(plain), 0.0));
-  EXPECT_EQ(game.setup.fast_lava, 1);
-  EXPECT_TRUE(game.setup.fast_lava_attribute);
-
-  BooleanAttribute clocked;
-  BoolTrack track;
-  track.clock = restore_id("missing_clock");
-  track.keyframes.push_back({0, true});
-  clocked.tracks.push_back(track);
-  EXPECT_EQ(restore_error_of(restore::set_fast_lava_environment(game.restores, game.setup,
-                                                                Shared<BooleanAttribute>::make(clocked), 0.0)),
-            "timeline clock is unavailable");
-  EXPECT_EQ(game.setup.fast_lava, 1);
-}
-
-TEST(WorldRestores, SmallSettersAndQueries) {
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  restore::set_fov_effect_scale(game.setup, 0.25f);
-  EXPECT_EQ(game.setup.fov_effect_scale, 0.25f);
-  restore::set_fov_effect_scale(game.setup, 2.0f);
-  EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  restore::set_fov_effect_scale(game.setup, std::numeric_limits<float>::quiet_NaN());
-  EXPECT_EQ(game.setup.fov_effect_scale, 1.0f);
-  restore::set_fov_effect_scale(game.setup, -3.0f);
-  EXPECT_EQ(game.setup.fov_effect_scale, 0.0f);
-
   EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
   EXPECT_FALSE(restore::has_loaded_chunk(game, 1, 0));
-  restore::set_commands_allowed(game.restores, game.setup, true);
-  EXPECT_EQ(game.restores.commands_allowed, 1);
-
-  std::uint64_t fallback = 0;
-  for (const auto& shape : game.states.outline_shapes) fallback += shape ? 0 : 1;
-  EXPECT_EQ(restore::count_fallback_outline_states(game.states), fallback);
 }
 
 TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {

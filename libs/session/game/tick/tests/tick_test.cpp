@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/entities/player_state.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "testing/breaking_state.h"
@@ -79,14 +80,13 @@ TEST(Tick, InstallFallAttributesReplacesThePairTheEffectsAndTheRegistry) {
   ActiveEffects effects;
   effects.slot(EffectSlotId::SlowFalling).effect = StatusEffect{200, 0, {}, {}};
   const Shared<EnchantmentRegistry> registry = Shared<EnchantmentRegistry>::make();
-  restore::install_fall_attributes(game.player, game.survival, safe_fall, AttributeInstance{2.0, {}}, effects,
-                                   registry);
+  install_fall_attributes(game.player, game.survival, safe_fall, AttributeInstance{2.0, {}}, effects, registry);
   EXPECT_EQ(*game.survival.fall_damage.safe_fall_distance.value(0.0, 1024.0), 4.5);
   EXPECT_EQ(game.survival.fall_damage.fall_damage_multiplier.base, 2.0);
   EXPECT_TRUE(game.player.effects.slot(EffectSlotId::SlowFalling).occupied());
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(game.survival.fall_damage.enchantments, registry));
-  restore::install_fall_attributes(game.player, game.survival, AttributeInstance{3.0, {}}, AttributeInstance{1.0, {}},
-                                   ActiveEffects{}, {});
+  install_fall_attributes(game.player, game.survival, AttributeInstance{3.0, {}}, AttributeInstance{1.0, {}},
+                          ActiveEffects{}, {});
   EXPECT_EQ(registry.use_count(), 1u);  // the previous handle was released
   EXPECT_FALSE(game.player.effects.slot(EffectSlotId::SlowFalling).occupied());
 }

@@ -1,0 +1,34 @@
+#include "session/entities/player_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace loam {
+namespace {
+
+// The window is kept at its maximum of 10 ticks, but the answer is the asked length.
+TEST(SprintWindow, KeptAtItsMaximum) {
+  PlayerState player;
+  EXPECT_EQ(set_sprint_window(player, 200), 200);
+  EXPECT_EQ(player.sprint_window, 10);
+  EXPECT_EQ(set_sprint_window(player, 4), 4);
+  EXPECT_EQ(player.sprint_window, 4);
+}
+
+TEST(PlayerChunk, FloorsAndRefusesOverflow) {
+  GameWorld world;
+  PlayerState player;
+  player.position = {-0.5, 64.0, 17.0};
+  EXPECT_EQ(player_chunk(world, player), (ChunkPos{-1, 1}));
+  world.origin = {std::numeric_limits<std::int32_t>::max() - 15, 0, 0};
+  player.position = {16.0, 64.0, 0.0};
+  EXPECT_EQ(player_chunk(world, player), std::nullopt);
+  player.position = {std::numeric_limits<double>::quiet_NaN(), 64.0, 0.0};
+  EXPECT_EQ(player_chunk(world, player), (ChunkPos{(std::numeric_limits<std::int32_t>::max() - 15) >> 4, 0}));
+}
+
+}  // namespace
+}  // namespace loam
