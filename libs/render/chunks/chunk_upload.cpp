@@ -68,8 +68,8 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   if (!opaque) return out;
   // One pass over the list instead of four (the corner check, the corners, the box, the run boxes): a
   // chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their time
-  // reading it again. Each box is folded vertex by vertex in list order, as `bounds_of` folds it, so
-  // every bound keeps the bits the separate walks gave.
+  // reading it again. Each box is folded in list order, as `bounds_of` folds it, so every bound keeps
+  // the bits the separate walks gave.
   const std::span<const ChunkVertex> vertices = *opaque;
   const std::size_t quads = vertices.size() / 6;
   const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
@@ -92,24 +92,27 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
     const std::size_t first = 6 * q;
     const std::size_t end = 6 * std::min(q + kQuadRun, quads);
     VertexBounds run{vertices[first].position, vertices[first].position};
-    for (std::size_t i = first; i < end; ++i) {
-      fold(run, vertices[i]);
-      fold(*whole, vertices[i]);
-    }
-    out.runs.push_back(run);
-    if (!indexed) continue;
-    for (std::size_t i = first; i < end; i += 6) {
+    std::size_t i = first;
+    // While every quad repeats its corners, the repeats are not folded again: a box only moves for a
+    // value strictly beyond it, so a vertex's exact copy folded later leaves it as it was.
+    for (; indexed && i < end; i += 6) {
       // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
       if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) {
         indexed = false;
         corners = {};
         break;
       }
-      corners.push_back(vertices[i]);
-      corners.push_back(vertices[i + 1]);
-      corners.push_back(vertices[i + 2]);
-      corners.push_back(vertices[i + 5]);
+      for (const std::size_t k : {0, 1, 2, 5}) {
+        fold(run, vertices[i + k]);
+        fold(*whole, vertices[i + k]);
+        corners.push_back(vertices[i + k]);
+      }
     }
+    for (; i < end; ++i) {
+      fold(run, vertices[i]);
+      fold(*whole, vertices[i]);
+    }
+    out.runs.push_back(run);
   }
   // A list that is not whole quads ends in vertices no run holds; the box holds them too.
   for (std::size_t i = 6 * quads; i < vertices.size(); ++i) fold(*whole, vertices[i]);

@@ -435,6 +435,9 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
   std::vector<ChunkVertex> loose_tail = runs;
   loose_tail.push_back(runs[7]);
   loose_tail.back().position = {-5.0f, 9.0f, -0.0f};
+  // A box started from a position that is not a number, and one met later, both in repeated corners.
+  std::vector<ChunkVertex> not_numbers = runs;
+  for (const std::size_t i : {0, 3, 6 * 5 + 2, 6 * 5 + 4}) not_numbers[i].position[0] = std::nanf("");
   BannerEntry flag;
   flag.flag_first = 6;
   flag.flag_end = 9;
@@ -449,6 +452,7 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
       {"one quad", *quads_of(1), {}, {}},
       {"three runs with signed zeros", runs, {}, {}},
       {"corners broken in the last run", late_break, {}, {}},
+      {"positions that are not numbers", not_numbers, {}, {}},
       {"a vertex past the last quad, lower than the rest", loose_tail, {}, {}},
       {"a lid that starts inside a quad", runs, {ChestEntry{"south", 3, 12, {}, {}}}, {}},
       {"a flag that ends inside a quad", runs, {}, {flag}},
@@ -478,6 +482,7 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
   // The cases reach what they are named for.
   EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(runs), {}, {}).corners);
   EXPECT_FALSE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(late_break), {}, {}).corners);
+  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(not_numbers), {}, {}).corners);
   EXPECT_EQ(terrain_cache::run_bounds(runs).size(), 3u);
 }
 
