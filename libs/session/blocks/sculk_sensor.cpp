@@ -74,19 +74,19 @@ std::optional<IVec3> facing_vector(const SculkSensorState& sensor) {
   return std::nullopt;
 }
 
-std::uint8_t sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
+OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
                                       SignalReading input) {
   const std::uint8_t frequency = game_events::vibration_frequency(event);
   if (sensor.variant == 1) {
-    if (!input.known || input.level >= 16) return 2;
-    if (input.level != 0 && input.level != frequency) return 0;
+    if (!input.known || input.level >= 16) return OptionalBool::None;
+    if (input.level != 0 && input.level != frequency) return OptionalBool::False;
   }
   // A sensor never hears its own placement or removal.
   if (own_block && (event == "block_place" || event == "block_destroy" || event == "voxelmoor:block_place" ||
                     event == "voxelmoor:block_destroy"))
-    return 0;
-  if (frequency == 0) return 0;
-  return sensor.phase == 0 ? 1 : 0;
+    return OptionalBool::False;
+  if (frequency == 0) return OptionalBool::False;
+  return sensor.phase == 0 ? OptionalBool::True : OptionalBool::False;
 }
 
 }  // namespace sculk_sensor

@@ -35,9 +35,9 @@ inline constexpr std::array<std::string_view, 2> kSensorNames = {"voxelmoor:scul
 // The unit vector of a calibrated sensor's facing; none for a plain sensor or another text.
 std::optional<IVec3> facing_vector(const SculkSensorState& sensor);
 
-// 1 the sensor reacts, 0 it does not, 2 undecided (a calibrated sensor whose input is unknown).
-// `own_block`: the event's source block is the sensor's own block.
-std::uint8_t sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
+// Whether the sensor reacts; undecided for a calibrated sensor whose input is unknown, which the
+// listener treats as no. `own_block`: the event's source block is the sensor's own block.
+OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
                                       SignalReading input);
 
 }  // namespace sculk_sensor

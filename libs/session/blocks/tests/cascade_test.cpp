@@ -20,25 +20,25 @@ TEST(CoversSoil, Table) {
     std::uint8_t kind;
     BlockState state;
     bool with_tag;
-    std::uint8_t expected;
+    OptionalBool expected;
   };
   const Case cases[] = {
-      {1, block("voxelmoor:poppy"), true, 0},
-      {1, block("voxelmoor:stone"), true, 1},
-      {1, block("voxelmoor:stone"), false, 2},
-      {1, slab, false, 2},
-      {1, slab, true, 1},
-      {1, block("voxelmoor:air"), false, 0},
-      {0, block("voxelmoor:oak_fence_gate"), false, 0},
-      {0, slab, false, 1},
-      {0, block("voxelmoor:poppy"), false, 2},
-      {0, block("voxelmoor:cave_air"), false, 0},
+      {1, block("voxelmoor:poppy"), true, OptionalBool::False},
+      {1, block("voxelmoor:stone"), true, OptionalBool::True},
+      {1, block("voxelmoor:stone"), false, OptionalBool::None},
+      {1, slab, false, OptionalBool::None},
+      {1, slab, true, OptionalBool::True},
+      {1, block("voxelmoor:air"), false, OptionalBool::False},
+      {0, block("voxelmoor:oak_fence_gate"), false, OptionalBool::False},
+      {0, slab, false, OptionalBool::True},
+      {0, block("voxelmoor:poppy"), false, OptionalBool::None},
+      {0, block("voxelmoor:cave_air"), false, OptionalBool::False},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(covers_soil(c.with_tag ? tag : std::nullopt, known, c.kind, &c.state), c.expected)
         << int(c.kind) << " " << c.state.name << " tag " << c.with_tag;
   }
-  EXPECT_EQ(covers_soil(tag, known, 1, nullptr), 2);
+  EXPECT_EQ(covers_soil(tag, known, 1, nullptr), OptionalBool::None);
 }
 
 }  // namespace

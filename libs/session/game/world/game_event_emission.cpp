@@ -95,9 +95,9 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
   // 2.
   bool dampened = false;
   if (affected_block) {
-    const std::uint8_t dampens = game_events::block_tag_lookup(block_tags, block_tags.dampens, *affected_block);
-    if (dampens == 2) return;
-    dampened = dampens == 1;
+    const OptionalBool dampens = game_events::block_tag_lookup(block_tags, block_tags.dampens, *affected_block);
+    if (dampens == OptionalBool::None) return;
+    dampened = dampens == OptionalBool::True;
   }
   // 3.
   const std::string id = game_events::full_event_id(event);
@@ -143,10 +143,10 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
     const SignalReading input = calibrated ? calibrated_input(game, s, *sensor) : SignalReading{true, 0};
     // 6.5
     const bool own_block = f[0] == s.x && f[1] == s.y && f[2] == s.z;
-    if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != 1) continue;
+    if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != OptionalBool::True) continue;
     // 6.6, 6.7
     const DVec3 centre{s.x + 0.5, s.y + 0.5, s.z + 0.5};
-    if (game_events::vibration_occluded(game, position, centre) != 0) continue;
+    if (game_events::vibration_occluded(game, position, centre) != OptionalBool::False) continue;
     const std::optional<float> distance = game_events::vibration_distance(position, centre);
     if (!distance) continue;
     // 6.8

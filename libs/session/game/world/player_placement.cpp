@@ -87,10 +87,10 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
   const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
   const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
-  const std::uint8_t covers =
+  const OptionalBool covers =
       covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
-  if (covers == 2) return std::nullopt;
-  if (covers == 0) return kind;
+  if (covers == OptionalBool::None) return std::nullopt;
+  if (covers == OptionalBool::False) return kind;
   if (soil == 0) push_entities_out_of_blocks(game, target);
   return BlockKind::of(BlockKind::kDirt);
 }

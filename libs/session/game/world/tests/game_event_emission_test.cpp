@@ -158,10 +158,11 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
   struct Case {
     const char* name;
     std::vector<IVec3> wool;
-    std::uint8_t occluded;
+    OptionalBool occluded;
   };
-  for (const Case& c : {Case{"open", {}, 0}, Case{"one side", {{0, 40, 1}}, 0}, Case{"other side", {{1, 40, 0}}, 0},
-                        Case{"both sides", {{0, 40, 1}, {1, 40, 0}}, 1}}) {
+  for (const Case& c : {Case{"open", {}, OptionalBool::False}, Case{"one side", {{0, 40, 1}}, OptionalBool::False},
+                        Case{"other side", {{1, 40, 0}}, OptionalBool::False},
+                        Case{"both sides", {{0, 40, 1}, {1, 40, 0}}, OptionalBool::True}}) {
     BlockGameFixture fx(
         [&](WorldFixture& w) {
           for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
@@ -178,16 +179,18 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
       BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), 2)
+  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), OptionalBool::None)
       << "beyond the loaded chunks";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), 2) << "longer than 4096";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), 0);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), 2)
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), OptionalBool::None)
+      << "longer than 4096";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), OptionalBool::False);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), OptionalBool::None)
       << "every nudged line crosses the unknown block";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), 1);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), 0) << "same block";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), OptionalBool::True);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), OptionalBool::False)
+      << "same block";
 }
 
 TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
