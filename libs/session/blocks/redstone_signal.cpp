@@ -95,7 +95,7 @@ BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, con
   if (traits.has(BlockFlag::SculkSensor)) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
     if (!sensor) return kUnknownSignal;
-    if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
+    if (sensor->variant == SensorVariant::Calibrated && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
     const IVec3 up{0, 1, 0};
     return BlockSignal{sensor->power, d == up ? sensor->power : std::uint8_t{0}, OptionalBool::False};
   }

@@ -67,7 +67,7 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.calibrated ? calibrated_block() : sensor_block()); },
                         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    add_vibration_sensor(game, kSensor, c.calibrated ? 1 : 0);
+    add_vibration_sensor(game, kSensor, c.calibrated ? SensorVariant::Calibrated : SensorVariant::Plain);
     game_events::emit_game_event(game, "voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard);
@@ -115,10 +115,12 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   struct Case {
     const char* name;
     BlockState block;
-    std::uint8_t calibrated_flag;
+    SensorVariant calibrated_flag;
   };
-  for (const Case& c : {Case{"active phase", sensor_block("active"), 0}, Case{"cooldown", sensor_block("cooldown"), 0},
-                        Case{"flag mismatch", sensor_block(), 1}, Case{"not a sensor", block("voxelmoor:stone"), 0}}) {
+  for (const Case& c : {Case{"active phase", sensor_block("active"), SensorVariant::Plain},
+                        Case{"cooldown", sensor_block("cooldown"), SensorVariant::Plain},
+                        Case{"flag mismatch", sensor_block(), SensorVariant::Calibrated},
+                        Case{"not a sensor", block("voxelmoor:stone"), SensorVariant::Plain}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); }, BlockGameData::with_vibration_tags());
     add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
     game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
@@ -230,7 +232,7 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
         },
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    add_vibration_sensor(game, kSensor, 1);
+    add_vibration_sensor(game, kSensor, SensorVariant::Calibrated);
     game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
@@ -256,16 +258,18 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     const char* name;
     BlockState sensor;
     BlockState back;
-    std::uint8_t listener_kind;
+    SensorVariant listener_kind;
     std::uint8_t game_mode;
     bool heard;
   };
-  for (const Case& c : {Case{"plain", sensor_block(), block("voxelmoor:air"), 0, 0, true},
-                        Case{"spectator", sensor_block(), block("voxelmoor:air"), 0, 3, false},
-                        Case{"active", sensor_block("active"), block("voxelmoor:air"), 0, 0, false},
-                        Case{"listener of the other kind", sensor_block(), block("voxelmoor:air"), 1, 0, false},
-                        Case{"calibrated without input", calibrated_block(), block("voxelmoor:air"), 1, 0, true},
-                        Case{"calibrated at 15", calibrated_block(), lever_on, 1, 0, false}}) {
+  for (const Case& c :
+       {Case{"plain", sensor_block(), block("voxelmoor:air"), SensorVariant::Plain, 0, true},
+        Case{"spectator", sensor_block(), block("voxelmoor:air"), SensorVariant::Plain, 3, false},
+        Case{"active", sensor_block("active"), block("voxelmoor:air"), SensorVariant::Plain, 0, false},
+        Case{"listener of the other kind", sensor_block(), block("voxelmoor:air"), SensorVariant::Calibrated, 0, false},
+        Case{"calibrated without input", calibrated_block(), block("voxelmoor:air"), SensorVariant::Calibrated, 0,
+             true},
+        Case{"calibrated at 15", calibrated_block(), lever_on, SensorVariant::Calibrated, 0, false}}) {
     BlockGameFixture fx([&](WorldFixture& w) {
       w.set(kSensor, c.sensor);
       w.set({0, 40, 1}, c.back);
