@@ -346,7 +346,8 @@ OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
   const BlockState* state = full_chunk_state(game, position, loaded, &traits);
   if (!loaded || state == nullptr) return OptionalBool::None;
   if (game.installed.climbable_tag)
-    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
+    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) !=
+                   Climbing::NotClimbable
                ? OptionalBool::True
                : OptionalBool::False;
   return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? OptionalBool::True : OptionalBool::False;
