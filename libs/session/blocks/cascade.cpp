@@ -43,10 +43,10 @@ std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateI
 }
 
 OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
-                         const std::optional<Shared<IdTextSet>>& known_block_ids, std::uint8_t kind,
+                         const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
                          const BlockState* state) {
   if (state == nullptr) return OptionalBool::None;
-  const bool farmland = kind == 1;
+  const bool farmland = kind == SoilKind::Farmland;
   if (farmland && maintenance_tag && tag_holds(**maintenance_tag, state->name)) return OptionalBool::False;
   if (!farmland && is_wooden_fence_gate(state->name)) return OptionalBool::False;
   const OptionalBool simple = support_class(state->name);

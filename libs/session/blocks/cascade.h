@@ -11,6 +11,7 @@
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/residency/light_test.h"
+#include "session/residency/tick_queues.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 
@@ -23,10 +24,10 @@ inline constexpr std::int32_t kBubbleColumnDelay = 5;
 // The offset from a lever or button to the block that carries it; none for anything else.
 std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id);
 
-// Whether `state` (none: beyond the registry) covers soil of `kind` (0 dirt path, 1 farmland); an
-// undecided answer ends the cascade for a dirt path but not for farmland.
+// Whether `state` (none: beyond the registry) covers soil of `kind`; an undecided answer ends the
+// cascade for a dirt path but not for farmland.
 OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
-                         const std::optional<Shared<IdTextSet>>& known_block_ids, std::uint8_t kind,
+                         const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
                          const BlockState* state);
 // Whether the ground below `name` turns snowy (false: bare); undecided without the tag or for an
 // unknown block, and then the ground is left as it is.

@@ -590,7 +590,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
       if (position.y == INT32_MAX) return true;
       const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});
       if (!above_loaded) return true;
-      const std::uint8_t soil = k == BlockKind::kDirtPath ? 0 : 1;
+      const SoilKind soil = k == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
       if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
                       game.world.world->state(above_id)) != OptionalBool::False)
         return true;

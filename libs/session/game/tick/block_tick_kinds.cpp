@@ -150,11 +150,12 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(game, at);
-  const std::optional<std::uint8_t> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  const std::optional<SoilKind> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  const bool as_scheduled = kind && static_cast<std::uint8_t>(*kind) == tick.payload.variant;
   bool to_dirt = false;
-  if (kind == tick.payload.variant && *kind == 0) {
+  if (as_scheduled && *kind == SoilKind::DirtPath) {
     to_dirt = true;
-  } else if (kind == tick.payload.variant) {
+  } else if (as_scheduled) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
     if (!runnable(game, *above)) return TickOutcome::Deferred;

@@ -298,12 +298,12 @@ class Cascade {
     const std::optional<IVec3> u = checked_add(p_, kDown);
     const std::optional<BlockStateId> u_id = u ? state_at(*u) : std::nullopt;
     if (!u_id) return;
-    const std::optional<std::uint8_t> kind = classify_farmland_or_path(state_of(*u_id).name);
+    const std::optional<SoilKind> kind = classify_farmland_or_path(state_of(*u_id).name);
     if (!kind) return;
     const OptionalBool covered =
         covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
                     game_.world.world->state(new_id_));
-    if (covered == OptionalBool::False || (covered == OptionalBool::None && *kind == 0)) return;
+    if (covered == OptionalBool::False || (covered == OptionalBool::None && *kind == SoilKind::DirtPath)) return;
     schedule_soil_tick(game_, *u, *kind);
   }
 
