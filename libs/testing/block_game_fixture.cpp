@@ -121,8 +121,8 @@ void install_vibration_tags(WorldTables& tables, IdTextSet known_blocks) {
   tables.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
 }
 
-void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated) {
-  game.residency.sculk.sensors.insert_or_assign(at, SensorListener{VibrationListener{}, 0, calibrated});
+void add_vibration_sensor(LoadedGame& game, const IVec3& at, SensorVariant variant) {
+  game.residency.sculk.sensors.insert_or_assign(at, SensorListener{VibrationListener{}, 0, variant});
 }
 
 const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at) {

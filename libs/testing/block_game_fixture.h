@@ -35,7 +35,7 @@ void install_vibration_tags(WorldTables& tables);
 // The same for tables without the fixture's block ids, knowing `known_blocks`.
 void install_vibration_tags(WorldTables& tables, IdTextSet known_blocks);
 // A sculk sensor listening at `at` (world coordinates), and the vibration it would take next.
-void add_vibration_sensor(LoadedGame& game, const IVec3& at, std::uint8_t calibrated = 0);
+void add_vibration_sensor(LoadedGame& game, const IVec3& at, SensorVariant variant = SensorVariant::Plain);
 const std::optional<Vibration>& heard_vibration(const LoadedGame& game, const IVec3& at);
 
 // A block loot table of one roll of `item` ("namespace:path").

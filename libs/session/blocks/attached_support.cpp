@@ -59,27 +59,27 @@ bool sequence_derivable(const CapturedSequences& random_sequences, const BlockLo
 // "voxelmoor:<wood>_fence_gate" for a wood of the planks table.
 bool is_wooden_fence_gate(std::string_view name) { return block_traits::classify(name).is(WoodenFamily::FenceGate); }
 
-std::uint8_t support_class(std::string_view name) { return support_class(name, block_traits::classify(name)); }
+OptionalBool support_class(std::string_view name) { return support_class(name, block_traits::classify(name)); }
 
-std::uint8_t support_class(std::string_view name, const BlockTraits& traits) {
-  if (traits.is(WoodenFamily::FenceGate)) return 1;
-  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) return 0;
+OptionalBool support_class(std::string_view name, const BlockTraits& traits) {
+  if (traits.is(WoodenFamily::FenceGate)) return OptionalBool::True;
+  if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) return OptionalBool::False;
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
-  if (kind && kind->value != BlockKind::kNone && kind->is_present()) return 1;
-  return 2;
+  if (kind && kind->value != BlockKind::kNone && kind->is_present()) return OptionalBool::True;
+  return OptionalBool::None;
 }
 
-std::uint8_t support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids) {
+OptionalBool support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids) {
   return support_class_of_state(state, block_traits::classify(state), known_block_ids);
 }
 
-std::uint8_t support_class_of_state(const BlockState& state, const BlockTraits& traits,
+OptionalBool support_class_of_state(const BlockState& state, const BlockTraits& traits,
                                     const std::optional<Shared<IdTextSet>>& known_block_ids) {
-  const std::uint8_t by_name = support_class(state.name, traits);
-  if (by_name != 2) return by_name;
+  const OptionalBool by_name = support_class(state.name, traits);
+  if (by_name != OptionalBool::None) return by_name;
   if (known_block_ids && (*known_block_ids)->contains(state.name))
-    return collision::is_slab_or_stairs(state, traits) == OptionalBool::True ? 1 : 2;
-  return 2;
+    return collision::is_slab_or_stairs(state, traits) == OptionalBool::True ? OptionalBool::True : OptionalBool::None;
+  return OptionalBool::None;
 }
 
 std::optional<IVec3> banner_support_direction(const BlockState& state) {
@@ -135,9 +135,9 @@ std::optional<BlockState> banner_placement_state(std::string_view item_id, float
   for (const IVec3& d : *directions) {
     if (d == kUp) continue;
     if (d == kDown) {
-      const std::uint8_t support = support_class_at(kDown, reads, target);
-      if (support == 2) return std::nullopt;
-      if (support == 0) continue;
+      const OptionalBool support = support_class_at(kDown, reads, target);
+      if (support == OptionalBool::None) return std::nullopt;
+      if (support == OptionalBool::False) continue;
       const float degrees = yaw * 57.29578f - 180.0f;
       const float turned = (degrees + 180.0f) * 0.044444446f + 0.5f;
       const std::int32_t r = saturating_floor<std::int32_t>(turned);
@@ -145,9 +145,9 @@ std::optional<BlockState> banner_placement_state(std::string_view item_id, float
     }
     for (const IVec3& h : *directions) {
       if (!is_horizontal(h)) continue;
-      const std::uint8_t support = support_class_at(h, reads, target);
-      if (support == 0) continue;
-      if (support == 2) return std::nullopt;
+      const OptionalBool support = support_class_at(h, reads, target);
+      if (support == OptionalBool::False) continue;
+      if (support == OptionalBool::None) return std::nullopt;
       return BlockState{wall_banner_name(item_id), {{"facing", std::string(direction_name({-h.x, 0, -h.z}))}}};
     }
   }
@@ -162,9 +162,10 @@ bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState*
   const LoadedWorld& w = *plan.reads.world.world;
   // Every question below only reads, and the neighbours mostly share the changed block's chunk.
   FullChunkReader reads = plan.reads.full_chunk_reader();
-  const std::uint8_t new_class =
+  const OptionalBool new_class =
       support_class_of_state(new_state, new_traits, plan.reads.installed.blockstate_asset_ids);
-  if ((old_state == nullptr || support_class(old_state->name, old_traits) != 0) && new_class != 1) {
+  if ((old_state == nullptr || support_class(old_state->name, old_traits) != OptionalBool::False) &&
+      new_class != OptionalBool::True) {
     for (const IVec3& d : kBannerDirections) {
       const std::optional<IVec3> n = checked_add(position, d);
       if (!n) continue;
@@ -172,7 +173,7 @@ bool allows(const BlockPlanReads& plan, const IVec3& position, const BlockState*
       const BlockState* neighbour = w.state(id);
       if (!loaded || neighbour == nullptr) continue;
       if (banner_support_direction(*neighbour, w.traits(id)) != negated(d)) continue;
-      if (!with_updates || new_class != 0 || !banner_drop_possible(plan, *n, id)) return false;
+      if (!with_updates || new_class != OptionalBool::False || !banner_drop_possible(plan, *n, id)) return false;
     }
   }
   for (const IVec3& d : kHorizontal) {

@@ -42,29 +42,29 @@ std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateI
   return std::nullopt;
 }
 
-std::uint8_t covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
-                         const std::optional<Shared<IdTextSet>>& known_block_ids, std::uint8_t kind,
+OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
+                         const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
                          const BlockState* state) {
-  if (state == nullptr) return 2;
-  const bool farmland = kind == 1;
-  if (farmland && maintenance_tag && tag_holds(**maintenance_tag, state->name)) return 0;
-  if (!farmland && is_wooden_fence_gate(state->name)) return 0;
-  const std::uint8_t simple = support_class(state->name);
-  if (simple != 2 && !(simple == 1 && farmland && !maintenance_tag)) return simple;
-  if (!known_block_ids || !(*known_block_ids)->contains(state->name)) return 2;
-  if (farmland && !maintenance_tag) return 2;
-  return collision::is_slab_or_stairs(*state) == OptionalBool::True ? 1 : 2;
+  if (state == nullptr) return OptionalBool::None;
+  const bool farmland = kind == SoilKind::Farmland;
+  if (farmland && maintenance_tag && tag_holds(**maintenance_tag, state->name)) return OptionalBool::False;
+  if (!farmland && is_wooden_fence_gate(state->name)) return OptionalBool::False;
+  const OptionalBool simple = support_class(state->name);
+  if (simple != OptionalBool::None && !(simple == OptionalBool::True && farmland && !maintenance_tag)) return simple;
+  if (!known_block_ids || !(*known_block_ids)->contains(state->name)) return OptionalBool::None;
+  if (farmland && !maintenance_tag) return OptionalBool::None;
+  return collision::is_slab_or_stairs(*state) == OptionalBool::True ? OptionalBool::True : OptionalBool::None;
 }
 
-std::uint8_t snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,
+OptionalBool snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,
                          const std::optional<Shared<BlockTagSet>>& snowy_block_tag, std::string_view name) {
-  if (!known_block_ids || !(*known_block_ids)->contains(name) || !snowy_block_tag) return 2;
-  return tag_holds(**snowy_block_tag, name) ? 1 : 0;
+  if (!known_block_ids || !(*known_block_ids)->contains(name) || !snowy_block_tag) return OptionalBool::None;
+  return tag_holds(**snowy_block_tag, name) ? OptionalBool::True : OptionalBool::False;
 }
 
 namespace cascade {
 
-std::uint8_t crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light) {
+OptionalBool crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light) {
   const WorldTables& installed = game.installed;
   std::optional<bool> good_soil;
   const std::optional<IVec3> below = checked_add(position, kDown);
@@ -75,30 +75,31 @@ std::uint8_t crop_can_survive(const BlockReads& game, const IVec3& position, con
       good_soil = tag_holds(**installed.crop_support_tag, soil->name);
   }
   if (light.lit) {
-    if (light.level.value_or(0) < 8) return 0;
-    if (!good_soil) return 2;
-    return *good_soil ? 1 : 0;
+    if (light.level.value_or(0) < 8) return OptionalBool::False;
+    if (!good_soil) return OptionalBool::None;
+    return *good_soil ? OptionalBool::True : OptionalBool::False;
   }
-  return good_soil == false ? 0 : 2;
+  return good_soil == false ? OptionalBool::False : OptionalBool::None;
 }
 
-std::uint8_t snow_layer_can_survive(const BlockReads& game, const IVec3& position) {
+OptionalBool snow_layer_can_survive(const BlockReads& game, const IVec3& position) {
   const WorldTables& installed = game.installed;
   const std::optional<IVec3> below = checked_add(position, kDown);
-  if (!installed.snow_support_tags || !below) return 2;
+  if (!installed.snow_support_tags || !below) return OptionalBool::None;
   const auto [loaded, id] = game.full_chunk_block_at(*below);
   const BlockState* state = game.world.world->state(id);
-  if (!loaded || state == nullptr) return 2;
+  if (!loaded || state == nullptr) return OptionalBool::None;
   const SnowTags& tags = **installed.snow_support_tags;
-  if (tags.cannot_support.contains(state->name)) return 0;
-  if (tags.support_override.contains(state->name)) return 1;
+  if (tags.cannot_support.contains(state->name)) return OptionalBool::False;
+  if (tags.support_override.contains(state->name)) return OptionalBool::True;
   if (game.world.world->traits(id).is(NamedBlock::Snow)) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*state);
-    if (!layers) return 2;
-    return *layers == 8 ? 1 : 0;
+    if (!layers) return OptionalBool::None;
+    return *layers == 8 ? OptionalBool::True : OptionalBool::False;
   }
-  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
-  return collision::shape_covers_face(*game.states.collision_shapes[id], kUp) ? 1 : 0;
+  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return OptionalBool::None;
+  return collision::shape_covers_face(*game.states.collision_shapes[id], kUp) ? OptionalBool::True
+                                                                              : OptionalBool::False;
 }
 
 }  // namespace cascade

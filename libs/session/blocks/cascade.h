@@ -11,7 +11,9 @@
 #include "session/blocks/bubble_column.h"
 #include "session/blocks/fluid_ticks.h"
 #include "session/residency/light_test.h"
+#include "session/residency/tick_queues.h"
 #include "world/block_state.h"
+#include "world/collision.h"
 
 namespace loam {
 
@@ -22,13 +24,14 @@ inline constexpr std::int32_t kBubbleColumnDelay = 5;
 // The offset from a lever or button to the block that carries it; none for anything else.
 std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id);
 
-// Whether `state` (none: beyond the registry) covers soil of `kind` (0 dirt path, 1 farmland):
-// 0 no, 1 yes, 2 cannot tell.
-std::uint8_t covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
-                         const std::optional<Shared<IdTextSet>>& known_block_ids, std::uint8_t kind,
+// Whether `state` (none: beyond the registry) covers soil of `kind`; an undecided answer ends the
+// cascade for a dirt path but not for farmland.
+OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
+                         const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
                          const BlockState* state);
-// 1 the ground below `name` turns snowy, 0 it turns bare, 2 cannot tell.
-std::uint8_t snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,
+// Whether the ground below `name` turns snowy (false: bare); undecided without the tag or for an
+// unknown block, and then the ground is left as it is.
+OptionalBool snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,
                          const std::optional<Shared<BlockTagSet>>& snowy_block_tag, std::string_view name);
 
 // A single-tag set holds `name`.
@@ -36,9 +39,10 @@ bool tag_holds(const BlockTagSet& set, std::string_view name);
 
 namespace cascade {
 
-// 0 no, 1 yes, 2 cannot tell; `light` is the light test of the crop's own position at level 8.
-std::uint8_t crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light);
-std::uint8_t snow_layer_can_survive(const BlockReads& game, const IVec3& position);
+// Undecided where the soil, the light or the block below cannot be read: the crop or snow then stays
+// rather than breaking on a guess. `light` is the light test of the crop's own position at level 8.
+OptionalBool crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light);
+OptionalBool snow_layer_can_survive(const BlockReads& game, const IVec3& position);
 
 }  // namespace cascade
 

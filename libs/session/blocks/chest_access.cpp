@@ -49,7 +49,7 @@ bool chest_can_open(const BlockReads& reads, const IVec3& position) {
   if (state == nullptr) return false;
   const BlockTraits traits = reads.world.world->traits(id);
   if (traits.is(NamedBlock::TrappedChest)) return collision::collision_shape(*state, traits).has_value();
-  return redstone_signal::block_signal(*state, traits, IVec3{0, 1, 0}).conductor == 0;
+  return redstone_signal::block_signal(*state, traits, IVec3{0, 1, 0}).conductor == OptionalBool::False;
 }
 
 std::optional<NbtTag> chest_title(const NbtTag& first_source, const SavedChest* partner) {

@@ -88,9 +88,9 @@ std::optional<float> vibration_distance(const DVec3& a, const DVec3& b) {
 }
 
 // 0 not in the tag, 1 in it, 2 not a block this installation knows.
-std::uint8_t block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, std::string_view name) {
-  if (!tags.all_blocks.contains(name)) return 2;
-  return tag.contains(name) ? 1 : 0;
+OptionalBool block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, std::string_view name) {
+  if (!tags.all_blocks.contains(name)) return OptionalBool::None;
+  return tag.contains(name) ? OptionalBool::True : OptionalBool::False;
 }
 
 std::string full_event_id(std::string_view event) {
@@ -103,7 +103,7 @@ namespace {
 bool finite_in_walk_range(double v) { return std::isfinite(v) && v > -2147483647.0 && v < 2147483646.0; }
 
 // 0 reaches its end, 1 blocked, 2 uncertain.
-std::uint8_t walk_line(const BlockReads& game, const VibrationTags& tags, const DVec3& start, const DVec3& end) {
+OptionalBool walk_line(const BlockReads& game, const VibrationTags& tags, const DVec3& start, const DVec3& end) {
   DVec3 a{}, b{};
   for (int i = 0; i < 3; ++i) {
     const double delta = end[i] - start[i];
@@ -138,11 +138,11 @@ std::uint8_t walk_line(const BlockReads& game, const VibrationTags& tags, const 
       uncertain = true;
       return false;
     }
-    const std::uint8_t occludes = block_tag_lookup(tags, tags.occludes, state->name);
-    if (occludes == 2) uncertain = true;
-    return occludes == 1;
+    const OptionalBool occludes = block_tag_lookup(tags, tags.occludes, state->name);
+    if (occludes == OptionalBool::None) uncertain = true;
+    return occludes == OptionalBool::True;
   };
-  if (test()) return 1;
+  if (test()) return OptionalBool::True;
   while (boundary[0] <= 1.0 || boundary[1] <= 1.0 || boundary[2] <= 1.0) {
     int axis = 2;
     if (boundary[0] < boundary[1] && boundary[0] < boundary[2]) {
@@ -150,21 +150,21 @@ std::uint8_t walk_line(const BlockReads& game, const VibrationTags& tags, const 
     } else if (boundary[1] <= boundary[0] && boundary[1] < boundary[2]) {
       axis = 1;
     }
-    if (__builtin_add_overflow(voxel[axis], step[axis], &voxel[axis])) return 2;
+    if (__builtin_add_overflow(voxel[axis], step[axis], &voxel[axis])) return OptionalBool::None;
     boundary[axis] += increment[axis];
-    if (test()) return 1;
+    if (test()) return OptionalBool::True;
   }
-  return uncertain ? 2 : 0;
+  return uncertain ? OptionalBool::None : OptionalBool::False;
 }
 
 }  // namespace
 
-std::uint8_t vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target) {
+OptionalBool vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target) {
   const WorldTables& installed = game.installed;
   for (int i = 0; i < 3; ++i) {
-    if (!finite_in_walk_range(source[i]) || !finite_in_walk_range(target[i])) return 2;
+    if (!finite_in_walk_range(source[i]) || !finite_in_walk_range(target[i])) return OptionalBool::None;
   }
-  if (!installed.vibration_tags) return 2;
+  if (!installed.vibration_tags) return OptionalBool::None;
   const VibrationTags& tags = (*installed.vibration_tags)->second;
   DVec3 s0{}, e{};
   double manhattan = 0.0;
@@ -173,18 +173,18 @@ std::uint8_t vibration_occluded(const BlockReads& game, const DVec3& source, con
     e[i] = std::floor(target[i]) + 0.5;
     manhattan += std::fabs(s0[i] - e[i]);
   }
-  if (manhattan > kMaxOcclusionWalk) return 2;
+  if (manhattan > kMaxOcclusionWalk) return OptionalBool::None;
   static constexpr std::array<std::array<double, 3>, 6> kNudges{
       {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
   bool uncertain = false;
   for (const auto& nudge : kNudges) {
     const DVec3 start{s0[0] + nudge[0] * 0.00001, s0[1] + nudge[1] * 0.00001, s0[2] + nudge[2] * 0.00001};
-    if (start == e) return 0;
-    const std::uint8_t line = walk_line(game, tags, start, e);
-    if (line == 0) return 0;
-    if (line == 2) uncertain = true;
+    if (start == e) return OptionalBool::False;
+    const OptionalBool line = walk_line(game, tags, start, e);
+    if (line == OptionalBool::False) return OptionalBool::False;
+    if (line == OptionalBool::None) uncertain = true;
   }
-  return uncertain ? 2 : 1;
+  return uncertain ? OptionalBool::None : OptionalBool::True;
 }
 
 }  // namespace game_events

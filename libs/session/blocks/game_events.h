@@ -39,12 +39,14 @@ inline constexpr double kMaxOcclusionWalk = 4096.0;
 const IdTextSet& game_event_table();
 // None when a coordinate is not finite or the distance overflows.
 std::optional<float> vibration_distance(const DVec3& a, const DVec3& b);
-// 0 not in the tag, 1 in it, 2 not a block this installation knows.
-std::uint8_t block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, std::string_view name);
+// Whether `tag` holds `name`; undecided for a block this installation does not know, which the
+// occlusion walk must not take for a clear line.
+OptionalBool block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, std::string_view name);
 // The event id with the "voxelmoor:" namespace where it has none.
 std::string full_event_id(std::string_view event);
-// 0 the line of hearing between two world positions is clear, 1 occluded, 2 undecided.
-std::uint8_t vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target);
+// Whether the line of hearing between two world positions is occluded; undecided where a block on it
+// cannot be read, so a listener neither hears nor misses a vibration on a guess.
+OptionalBool vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target);
 
 }  // namespace game_events
 }  // namespace loam

@@ -6,7 +6,8 @@
 
 namespace loam::location_effects {
 
-Result<LocationEffectOutcome> evaluate(const WorldTables& installed, std::uint8_t mode, LocationEffectInput& input) {
+Result<LocationEffectOutcome> evaluate(const WorldTables& installed, LocationEffectMode mode,
+                                       LocationEffectInput& input) {
   if (!installed.enchantments) return fail("location enchantment registry is unavailable");
   location_enchantments::LocationContext context;
   context.supporting_block = input.supporting_block.name;
@@ -15,7 +16,7 @@ Result<LocationEffectOutcome> evaluate(const WorldTables& installed, std::uint8_
   context.no_item_damage = input.creative_or_spectator;
   const EnchantmentRegistry& registry = **installed.enchantments;
   Result<LocationEffectResult> run =
-      mode == 0
+      mode == LocationEffectMode::BlockChanged
           ? location_enchantments::run_location_effects(input.state, input.inventory, registry, context, input.random)
           : location_enchantments::apply_effects(input.state, input.inventory, registry, context, input.random);
   if (!run) return std::unexpected(std::move(run).error());

@@ -66,13 +66,17 @@ struct PlayerLocationEffects {
   std::uint64_t cache_world_revision = 0;
 };
 
+// Why the location enchantments run: after the player's supporting block changed every slot runs, while
+// the tick's equipment check runs only the slots whose equipment changed.
+enum class LocationEffectMode : std::uint8_t { BlockChanged = 0, EquipmentChanged = 1 };
+
 namespace location_effects {
 
 inline constexpr std::string_view kWarningPrefix = "player location enchantment: ";
 
-// The location-enchantment run of the mode on the input's copies (state, inventory, random): mode 0
-// runs every slot, mode 1 only the slots whose equipment changed.
-Result<LocationEffectOutcome> evaluate(const WorldTables& installed, std::uint8_t mode, LocationEffectInput& input);
+// The location-enchantment run of the mode on the input's copies (state, inventory, random).
+Result<LocationEffectOutcome> evaluate(const WorldTables& installed, LocationEffectMode mode,
+                                       LocationEffectInput& input);
 
 }  // namespace location_effects
 

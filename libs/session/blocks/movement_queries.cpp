@@ -139,22 +139,22 @@ float velocity_factor_at(const BlockReads& reads, const IVec3& position) {
   return velocity_factor_at(movement_query_context(reads), position);
 }
 
-std::uint8_t climbable_at(const MovementQueryContext& c, const IVec3& offset, const BlockTagSet& tag) {
+Climbing climbable_at(const MovementQueryContext& c, const IVec3& offset, const BlockTagSet& tag) {
   const auto [loaded, id] = BlockReads::full_chunk_block_at(*c.world, c.base, c.min_y, c.max_y, offset, c.air);
   const BlockState* state = loaded ? c.world->state(id) : nullptr;
-  if (state == nullptr) return kNotClimbable;
+  if (state == nullptr) return Climbing::NotClimbable;
   const BlockTraits traits = c.world->traits(id);
   const Result<bool> tagged = block_tags::contains(tag, climbable_tag_id(), state->name);
-  if (tagged && *tagged) return traits.is(NamedBlock::Scaffolding) ? kClimbableScaffolding : kClimbable;
+  if (tagged && *tagged) return traits.is(NamedBlock::Scaffolding) ? Climbing::Scaffolding : Climbing::Climbable;
   if (collision::trapdoor_props(*state, traits) == OptionalBool::True &&
       offset.y != std::numeric_limits<std::int32_t>::min()) {
     const BlockState* below = movement_state_at(c, IVec3{offset.x, offset.y - 1, offset.z});
     if (below != nullptr) {
       const std::optional<LadderProps> ladder = collision::ladder_props(*below);
-      if (ladder && ladder->facing == state->properties.at("facing")) return kClimbable;
+      if (ladder && ladder->facing == state->properties.at("facing")) return Climbing::Climbable;
     }
   }
-  return kNotClimbable;
+  return Climbing::NotClimbable;
 }
 
 bool is_tall_support_at(const MovementQueryContext& c, const IVec3& offset) {

@@ -38,10 +38,8 @@ FluidQueryContext fluid_query_context(const BlockReads& reads);
 // The one box of a full block, in block units.
 inline constexpr ShapeBox kFullBlockBox{0, 0, 0, 1, 1, 1};
 
-// 0 climbable, 1 scaffolding, 2 not climbable.
-inline constexpr std::uint8_t kClimbable = 0;
-inline constexpr std::uint8_t kClimbableScaffolding = 1;
-inline constexpr std::uint8_t kNotClimbable = 2;
+// Scaffolding is climbed as a ladder is, but sneaking on it does not hold the player still.
+enum class Climbing : std::uint8_t { Climbable = 0, Scaffolding = 1, NotClimbable = 2 };
 
 // The collision boxes at base + offset; a full block where the world cannot be read.
 std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context, const IVec3& offset);
@@ -213,7 +211,7 @@ std::span<const ShapeBox> collision_boxes_at(const MovementQueryContext& context
 float velocity_factor_at(const BlockReads& reads, const IVec3& position);
 float velocity_factor_at(const MovementQueryContext& context, const IVec3& position);
 // Ladders, vines and the rest of the climbable tag; an open trapdoor over a ladder of its facing too.
-std::uint8_t climbable_at(const MovementQueryContext& context, const IVec3& offset, const BlockTagSet& climbable_tag);
+Climbing climbable_at(const MovementQueryContext& context, const IVec3& offset, const BlockTagSet& climbable_tag);
 // Walls and fence gates; fences are not.
 bool is_tall_support_at(const MovementQueryContext& context, const IVec3& offset);
 

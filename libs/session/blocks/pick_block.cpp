@@ -28,7 +28,7 @@ bool accepted_by_name(const BlockState& s, const BlockTraits& traits) {
   if (traits.is(NamedBlock::Lodestone) || traits.is(NamedBlock::SnowBlock) || traits.is(NamedBlock::HoneyBlock) ||
       traits.is(NamedBlock::RedstoneBlock))
     return s.properties.empty();
-  if (traits.is(NamedBlock::RedstoneLamp)) return redstone_lamp::redstone_lamp_lit_state(s) != 2;
+  if (traits.is(NamedBlock::RedstoneLamp)) return redstone_lamp::redstone_lamp_lit_state(s) != OptionalBool::None;
   return false;
 }
 

@@ -83,8 +83,8 @@ PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits&
   const PlaceKind kind = block_interaction_kind(state, traits);
   if (kind != PlaceKind::Unclassified) return kind;
   switch (is_replaceable_state(state, traits)) {
-    case kAnswerNo: return PlaceKind::Solid;
-    case kAnswerYes: return PlaceKind::Replaceable;
+    case OptionalBool::False: return PlaceKind::Solid;
+    case OptionalBool::True: return PlaceKind::Replaceable;
     default: return PlaceKind::Unclassified;
   }
 }

@@ -10,13 +10,14 @@
 namespace loam {
 namespace redstone_lamp {
 
-std::uint8_t redstone_lamp_lit_state(const BlockState& state) {
-  if (!block_traits::is_named(state.name, NamedBlock::RedstoneLamp) || state.properties.size() != 1) return 2;
+OptionalBool redstone_lamp_lit_state(const BlockState& state) {
+  if (!block_traits::is_named(state.name, NamedBlock::RedstoneLamp) || state.properties.size() != 1)
+    return OptionalBool::None;
   const auto it = state.properties.find("lit");
-  if (it == state.properties.end()) return 2;
-  if (it->second == "true") return 1;
-  if (it->second == "false") return 0;
-  return 2;
+  if (it == state.properties.end()) return OptionalBool::None;
+  if (it->second == "true") return OptionalBool::True;
+  if (it->second == "false") return OptionalBool::False;
+  return OptionalBool::None;
 }
 
 }  // namespace redstone_lamp
@@ -28,7 +29,7 @@ constexpr std::array<IVec3, 6> kPowerOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {
 // Direct power from a neighbour, or strong power driven into a conducting neighbour, powers the
 // position; `signal_at` answers the signal a block gives toward a direction.
 template <typename SignalAt>
-std::uint8_t power_around(const IVec3& position, const SignalAt& signal_at) {
+OptionalBool power_around(const IVec3& position, const SignalAt& signal_at) {
   bool undecided = false;
   for (const IVec3& d : kPowerOrder) {
     const std::optional<IVec3> q = deferred_updates::add(position, d);
@@ -37,12 +38,12 @@ std::uint8_t power_around(const IVec3& position, const SignalAt& signal_at) {
       continue;
     }
     const BlockSignal signal = signal_at(*q, d);
-    if (signal.conductor == 2) {
+    if (signal.conductor == OptionalBool::None) {
       undecided = true;
       continue;
     }
-    if (signal.weak > 0) return 1;
-    if (signal.conductor != 1) continue;
+    if (signal.weak > 0) return OptionalBool::True;
+    if (signal.conductor != OptionalBool::True) continue;
     // A conductor passes on only what is driven into it strongly.
     for (const IVec3& e : kPowerOrder) {
       const std::optional<IVec3> r = deferred_updates::add(*q, e);
@@ -51,19 +52,19 @@ std::uint8_t power_around(const IVec3& position, const SignalAt& signal_at) {
         continue;
       }
       const BlockSignal behind = signal_at(*r, e);
-      if (behind.conductor == 2) {
+      if (behind.conductor == OptionalBool::None) {
         undecided = true;
         continue;
       }
-      if (behind.strong > 0) return 1;
+      if (behind.strong > 0) return OptionalBool::True;
     }
   }
-  return undecided ? 2 : 0;
+  return undecided ? OptionalBool::None : OptionalBool::False;
 }
 
 }  // namespace
 
-std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
+OptionalBool planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
                                       const SignalReads& game) {
   return power_around(position, [&](const IVec3& at, const IVec3& d) {
     return at == planned_position ? redstone_signal::block_signal(planned, d)
@@ -73,7 +74,7 @@ std::uint8_t planned_neighbour_signal(const IVec3& position, const IVec3& planne
 
 namespace redstone_lamp {
 
-std::uint8_t has_power(const SignalReads& reads, const IVec3& position) {
+OptionalBool has_power(const SignalReads& reads, const IVec3& position) {
   return power_around(position,
                       [&](const IVec3& at, const IVec3& d) { return redstone_signal::block_signal_at(reads, at, d); });
 }
@@ -83,14 +84,14 @@ void update(BlockWrites& game, const SignalReads& signals, const IVec3& position
   if (!loaded) return;
   const BlockState* state = signals.world.world->state(id);
   if (!state) return;
-  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*state);
-  if (lit == 2) return;
-  const std::uint8_t power = has_power(signals, position);
-  if (lit == 1) {
-    if (power == 0) game.hooks.schedule_redstone_lamp_tick(position);
+  const OptionalBool lit = redstone_lamp::redstone_lamp_lit_state(*state);
+  if (lit == OptionalBool::None) return;
+  const OptionalBool power = has_power(signals, position);
+  if (lit == OptionalBool::True) {
+    if (power == OptionalBool::False) game.hooks.schedule_redstone_lamp_tick(position);
     return;
   }
-  if (power != 1) return;
+  if (power != OptionalBool::True) return;
   BlockState lit_state = *state;
   lit_state.properties["lit"] = "true";
   const BlockStateId lit_id = game.hooks.intern_block_state(std::move(lit_state));

@@ -16,8 +16,8 @@ namespace loam {
 namespace redstone_signal {
 namespace {
 
-constexpr BlockSignal kNoSignal{0, 0, 0};
-constexpr BlockSignal kConducts{0, 0, 1};
+constexpr BlockSignal kNoSignal{0, 0, OptionalBool::False};
+constexpr BlockSignal kConducts{0, 0, OptionalBool::True};
 
 // The one property `key`, with one of `values`; anything else is not the listed state.
 bool only_property(const BlockState& state, std::string_view key, std::initializer_list<std::string_view> values) {
@@ -71,7 +71,7 @@ BlockSignal switch_signal(const BlockState& state, const IVec3& d) {
   }
   if (*powered == "false") return kNoSignal;
   if (*powered != "true") return kUnknownSignal;
-  return BlockSignal{kMaxSignal, d == attached ? kMaxSignal : std::uint8_t{0}, 0};
+  return BlockSignal{kMaxSignal, d == attached ? kMaxSignal : std::uint8_t{0}, OptionalBool::False};
 }
 
 }  // namespace
@@ -95,12 +95,12 @@ BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, con
   if (traits.has(BlockFlag::SculkSensor)) {
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(state);
     if (!sensor) return kUnknownSignal;
-    if (sensor->variant == 1 && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
+    if (sensor->variant == SensorVariant::Calibrated && sculk_sensor::facing_vector(*sensor) == d) return kNoSignal;
     const IVec3 up{0, 1, 0};
-    return BlockSignal{sensor->power, d == up ? sensor->power : std::uint8_t{0}, 0};
+    return BlockSignal{sensor->power, d == up ? sensor->power : std::uint8_t{0}, OptionalBool::False};
   }
   if (block == NamedBlock::RedstoneBlock) {
-    return state.properties.empty() ? BlockSignal{kMaxSignal, 0, 0} : kUnknownSignal;
+    return state.properties.empty() ? BlockSignal{kMaxSignal, 0, OptionalBool::False} : kUnknownSignal;
   }
   if (traits.is(Conduction::PlainConductor) || traits.is(WoodenFamily::Planks)) {
     return state.properties.empty() ? kConducts : kUnknownSignal;
@@ -162,7 +162,7 @@ BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, con
       return kUnknownSignal;
     const std::uint8_t level = reads.open_trapped_chests.contains(*absolute) ? 1 : 0;
     const IVec3 up{0, 1, 0};
-    return BlockSignal{level, d == up ? level : std::uint8_t{0}, 0};
+    return BlockSignal{level, d == up ? level : std::uint8_t{0}, OptionalBool::False};
   }
   return redstone_signal::block_signal(*state, traits, d);
 }
@@ -170,8 +170,8 @@ BlockSignal block_signal_at(const SignalReads& reads, const IVec3& position, con
 SignalReading signal_at(const SignalReads& reads, const IVec3& position, const IVec3& d) {
   if (!redstone_signal::unit_axis(d)) return {false, 0};
   const BlockSignal own = block_signal_at(reads, position, d);
-  if (own.conductor == 2) return {false, 0};
-  if (own.conductor == 0 || own.weak == kMaxSignal) return {true, own.weak};
+  if (own.conductor == OptionalBool::None) return {false, 0};
+  if (own.conductor == OptionalBool::False || own.weak == kMaxSignal) return {true, own.weak};
   std::uint8_t level = own.weak;
   bool known = true;
   for (const IVec3& n : kSignalOrder) {
@@ -181,7 +181,7 @@ SignalReading signal_at(const SignalReads& reads, const IVec3& position, const I
       continue;
     }
     const BlockSignal signal = block_signal_at(reads, *neighbour, n);
-    if (signal.conductor == 2) {
+    if (signal.conductor == OptionalBool::None) {
       known = false;
       continue;
     }

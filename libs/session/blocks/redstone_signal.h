@@ -7,19 +7,20 @@
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 #include "world/block_traits.h"
+#include "world/collision.h"
 
 namespace loam {
 
-// What a block gives a neighbour: `conductor` 0 it does not conduct, 1 it does, 2 undecided (and then
-// the levels mean nothing).
+// What a block gives a neighbour, and whether it conducts; while that is undecided the levels mean
+// nothing and a search for power skips the block.
 struct BlockSignal {
   std::uint8_t weak = 0;
   std::uint8_t strong = 0;
-  std::uint8_t conductor = 2;
+  OptionalBool conductor = OptionalBool::None;
   friend bool operator==(const BlockSignal&, const BlockSignal&) = default;
 };
 
-inline constexpr BlockSignal kUnknownSignal{0, 0, 2};
+inline constexpr BlockSignal kUnknownSignal{0, 0, OptionalBool::None};
 inline constexpr std::uint8_t kMaxSignal = 15;
 
 // A received redstone signal: `known` false when some block on its way could not be decided.

@@ -33,16 +33,16 @@ std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state
   const std::string* waterlogged = get("waterlogged");
   if (!phase || !power || !waterlogged) return std::nullopt;
   SculkSensorState out;
-  out.variant = *variant;
+  out.variant = static_cast<SensorVariant>(*variant);
   const std::optional<std::uint8_t> phase_index = index_of(kPhases, *phase);
   if (!phase_index || (*waterlogged != "true" && *waterlogged != "false")) return std::nullopt;
   // Read as every numeric block property is read, so "+5" is the power 5.
   const std::optional<std::uint8_t> level = parse_u8(*power);
   if (!level || *level > 15) return std::nullopt;
-  out.phase = *phase_index;
+  out.phase = static_cast<SensorPhase>(*phase_index);
   out.power = *level;
   out.waterlogged = *waterlogged == "true";
-  if (out.variant == 1) {
+  if (out.variant == SensorVariant::Calibrated) {
     const std::string* facing = get("facing");
     if (!facing || !index_of(kFacings, *facing)) return std::nullopt;
     out.facing = *facing;
@@ -51,14 +51,17 @@ std::optional<SculkSensorState> parse_sculk_sensor_state(const BlockState& state
 }
 
 std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& sensor) {
-  if (sensor.variant > 1 || sensor.phase > 2 || sensor.power >= 16) return std::nullopt;
-  BlockState state{std::string(sculk_sensor::kSensorNames[sensor.variant]), {}};
-  if (sensor.variant == 1) {
+  const auto variant = static_cast<std::size_t>(sensor.variant);
+  const auto phase = static_cast<std::size_t>(sensor.phase);
+  if (variant >= sculk_sensor::kSensorNames.size() || phase >= kPhases.size() || sensor.power >= 16)
+    return std::nullopt;
+  BlockState state{std::string(sculk_sensor::kSensorNames[variant]), {}};
+  if (sensor.variant == SensorVariant::Calibrated) {
     if (!index_of(kFacings, sensor.facing)) return std::nullopt;
     state.properties["facing"] = sensor.facing;
   }
   state.properties["power"] = std::to_string(sensor.power);
-  state.properties["sculk_sensor_phase"] = std::string(kPhases[sensor.phase]);
+  state.properties["sculk_sensor_phase"] = std::string(kPhases[phase]);
   state.properties["waterlogged"] = sensor.waterlogged ? "true" : "false";
   return state;
 }
@@ -66,7 +69,7 @@ std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& senso
 namespace sculk_sensor {
 
 std::optional<IVec3> facing_vector(const SculkSensorState& sensor) {
-  if (sensor.variant != 1) return std::nullopt;
+  if (sensor.variant != SensorVariant::Calibrated) return std::nullopt;
   if (sensor.facing == "west") return IVec3{-1, 0, 0};
   if (sensor.facing == "east") return IVec3{1, 0, 0};
   if (sensor.facing == "north") return IVec3{0, 0, -1};
@@ -74,19 +77,19 @@ std::optional<IVec3> facing_vector(const SculkSensorState& sensor) {
   return std::nullopt;
 }
 
-std::uint8_t sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
+OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
                                       SignalReading input) {
   const std::uint8_t frequency = game_events::vibration_frequency(event);
-  if (sensor.variant == 1) {
-    if (!input.known || input.level >= 16) return 2;
-    if (input.level != 0 && input.level != frequency) return 0;
+  if (sensor.variant == SensorVariant::Calibrated) {
+    if (!input.known || input.level >= 16) return OptionalBool::None;
+    if (input.level != 0 && input.level != frequency) return OptionalBool::False;
   }
   // A sensor never hears its own placement or removal.
   if (own_block && (event == "block_place" || event == "block_destroy" || event == "voxelmoor:block_place" ||
                     event == "voxelmoor:block_destroy"))
-    return 0;
-  if (frequency == 0) return 0;
-  return sensor.phase == 0 ? 1 : 0;
+    return OptionalBool::False;
+  if (frequency == 0) return OptionalBool::False;
+  return sensor.phase == SensorPhase::Inactive ? OptionalBool::True : OptionalBool::False;
 }
 
 }  // namespace sculk_sensor

@@ -8,16 +8,20 @@
 
 #include "core/position.h"
 #include "session/blocks/redstone_signal.h"
+#include "session/residency/vibrations.h"
 #include "world/block_state.h"
 
 namespace loam {
 
 // A sculk sensor's state as its properties give it.
+// The phase is the index of the "sculk_sensor_phase" text.
+enum class SensorPhase : std::uint8_t { Inactive = 0, Active = 1, Cooldown = 2 };
+
 struct SculkSensorState {
-  std::uint8_t variant = 0;  // 0 plain, 1 calibrated
-  std::string facing;        // calibrated only
+  SensorVariant variant = SensorVariant::Plain;
+  std::string facing;  // calibrated only
   bool waterlogged = false;
-  std::uint8_t phase = 0;  // 0 inactive, 1 active, 2 cooldown
+  SensorPhase phase = SensorPhase::Inactive;
   std::uint8_t power = 0;
   std::uint8_t extra = 0;  // carried over unchanged
 };
@@ -28,16 +32,16 @@ std::optional<BlockState> sculk_sensor_block_state(const SculkSensorState& senso
 
 namespace sculk_sensor {
 
-// By variant: 0 plain, 1 calibrated.
+// Indexed by `SensorVariant`.
 inline constexpr std::array<std::string_view, 2> kSensorNames = {"voxelmoor:sculk_sensor",
                                                                  "voxelmoor:calibrated_sculk_sensor"};
 
 // The unit vector of a calibrated sensor's facing; none for a plain sensor or another text.
 std::optional<IVec3> facing_vector(const SculkSensorState& sensor);
 
-// 1 the sensor reacts, 0 it does not, 2 undecided (a calibrated sensor whose input is unknown).
-// `own_block`: the event's source block is the sensor's own block.
-std::uint8_t sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
+// Whether the sensor reacts; undecided for a calibrated sensor whose input is unknown, which the
+// listener treats as no. `own_block`: the event's source block is the sensor's own block.
+OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
                                       SignalReading input);
 
 }  // namespace sculk_sensor

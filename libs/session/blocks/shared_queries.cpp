@@ -44,12 +44,12 @@ SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, cons
   return SlabHalf::Neither;
 }
 
-std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base) {
+OptionalBool support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base) {
   const std::optional<IVec3> p = checked_add(base, offset);
-  if (!p) return 2;
+  if (!p) return OptionalBool::None;
   const auto [loaded, id] = reads.full_chunk_block_at(*p);
   const BlockState* state = reads.world.world->state(id);
-  if (!loaded || state == nullptr) return 2;
+  if (!loaded || state == nullptr) return OptionalBool::None;
   return support_class_of_state(*state, reads.installed.blockstate_asset_ids);
 }
 

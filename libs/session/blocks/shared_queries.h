@@ -16,6 +16,7 @@
 #include "session/blocks/block_reads.h"
 #include "world/block_state.h"
 #include "world/block_traits.h"
+#include "world/collision.h"
 
 namespace loam {
 
@@ -32,8 +33,9 @@ SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, cons
 // The same with the state's traits, for callers that hold its id.
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state,
                    const BlockTraits& traits);
-// The support class of the block at base + offset: 0 none, 1 supports, 2 cannot tell.
-std::uint8_t support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base);
+// Whether the block at base + offset supports an attached block; undecided where the chunk or the
+// block cannot be read.
+OptionalBool support_class_at(const IVec3& offset, const BlockReads& reads, const IVec3& base);
 // True when `key` names another component than `id`; a key without a namespace is in "voxelmoor".
 bool component_key_differs(const ResourceId& id, const TarnString& key);
 std::vector<std::string> namespaced_ids(const std::vector<std::string>& names);

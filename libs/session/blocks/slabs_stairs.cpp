@@ -29,20 +29,22 @@ std::uint8_t slab_kind(std::string_view name) {
   return cls ? cls->code : kNoSlab;
 }
 
-std::uint8_t slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
+OptionalBool slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
                             double hit_y, std::int32_t block_y) {
-  if (!is_unit_axis(face) || !std::isfinite(hit_y)) return 2;
-  if (collision::is_slab_or_stairs(existing) != OptionalBool::True) return 2;
+  if (!is_unit_axis(face) || !std::isfinite(hit_y)) return OptionalBool::None;
+  if (collision::is_slab_or_stairs(existing) != OptionalBool::True) return OptionalBool::None;
   const auto type = existing.properties.find("type");
-  if (type == existing.properties.end()) return 2;
-  if (existing.name != item) return 0;
-  if (type->second == "double") return 0;
-  if (!clicked) return 1;
+  if (type == existing.properties.end()) return OptionalBool::None;
+  if (existing.name != item) return OptionalBool::False;
+  if (type->second == "double") return OptionalBool::False;
+  if (!clicked) return OptionalBool::True;
   const double d = hit_y - static_cast<double>(block_y);
   const bool horizontal = face.y == 0;
-  if (type->second == "bottom") return face == kUp || (horizontal && d > 0.5) ? 1 : 0;
-  if (type->second == "top") return face == kDown || (horizontal && d <= 0.5) ? 1 : 0;
-  return 0;
+  if (type->second == "bottom")
+    return face == kUp || (horizontal && d > 0.5) ? OptionalBool::True : OptionalBool::False;
+  if (type->second == "top")
+    return face == kDown || (horizontal && d <= 0.5) ? OptionalBool::True : OptionalBool::False;
+  return OptionalBool::False;
 }
 
 std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,

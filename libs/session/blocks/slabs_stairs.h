@@ -19,8 +19,9 @@ bool stairs_kind(std::string_view name);
 // The slab mining class, or `kNoSlab` for a name that is no slab block.
 std::uint8_t slab_kind(std::string_view name);
 
-// 0 no, 1 the slab merges into a double slab, 2 undecided.
-std::uint8_t slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
+// Whether the slab merges into a double slab; undecided for a face, hit or state it cannot read, and
+// then the placement declines rather than guessing.
+OptionalBool slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
                             double hit_y, std::int32_t block_y);
 std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,
                                                std::int32_t target_y, bool waterlogged, bool double_slab);

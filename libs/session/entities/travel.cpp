@@ -136,7 +136,7 @@ void vertical_update(double& vy, const TravelValues& values) {
   vy *= static_cast<double>(0.98f);
 }
 
-bool is_climbable(std::uint8_t answer) { return answer == kClimbable || answer == kClimbableScaffolding; }
+bool is_climbable(Climbing answer) { return answer != Climbing::NotClimbable; }
 
 struct Move {
   DVec3 wanted{};
@@ -221,12 +221,12 @@ TravelResult land_move(TravelMotion& motion, const TravelInput& input, const Tra
   accelerate(v, m, friction.speed, yaw);
 
   if (env.surface != nullptr) {
-    const std::uint8_t climb = env.surface->climbable(motion.position);
+    const Climbing climb = env.surface->climbable(motion.position);
     if (is_climbable(climb)) {
       v[0] = std::clamp(v[0], static_cast<double>(-0.15f), static_cast<double>(0.15f));
       v[2] = std::clamp(v[2], static_cast<double>(-0.15f), static_cast<double>(0.15f));
       const double held = std::max(v[1], static_cast<double>(-0.15f));
-      v[1] = held < 0.0 && env.descend && climb != kClimbableScaffolding ? 0.0 : held;
+      v[1] = held < 0.0 && env.descend && climb != Climbing::Scaffolding ? 0.0 : held;
     }
   }
 

@@ -46,8 +46,8 @@ class MoveSurface {
  public:
   virtual ~MoveSurface() = default;
 
-  // kClimbable, kClimbableScaffolding or kNotClimbable at floor(position).
-  virtual std::uint8_t climbable(const DVec3& position) = 0;
+  // At floor(position).
+  virtual Climbing climbable(const DVec3& position) = 0;
   // The horizontal factor and the vertical velocity after a move with a collision.
   virtual std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) = 0;
   virtual float surface_effects(const DVec3& position, const DVec3& made, bool landed) = 0;

@@ -27,14 +27,14 @@ struct DeferredUpdates {
 struct SensorListener {
   VibrationListener listener;
   std::uint32_t last_frequency = 0;
-  std::uint8_t calibrated = 0;  // 0 sculk sensor, 1 calibrated sculk sensor
+  SensorVariant variant = SensorVariant::Plain;
 };
 
 // A sculk sensor block entity as a chunk's block entities hold it.
 struct LoadedSensor {
   IVec3 position;
   VibrationListener listener;
-  std::uint8_t calibrated = 0;
+  SensorVariant variant = SensorVariant::Plain;
 };
 
 // The sculk sensors of the resident chunks, loaded once per chunk. Positions are absolute.

@@ -49,13 +49,14 @@ void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_v
 }
 
 void schedule_sculk_sensor_tick(ScheduledTicks& scheduled, std::set<ChunkPos>& scheduled_chunks, TickClock now,
-                                const IVec3& position, std::uint8_t variant, std::int32_t delay) {
+                                const IVec3& position, SensorVariant variant, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
   TickQueues& q = scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
-  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
+  const auto index = static_cast<std::uint8_t>(static_cast<std::uint8_t>(variant) & 1);
+  const VariantTickPayload payload{position, index};
   const bool already = !q.sculk_sensor.payloads.insert(payload).second;
-  schedule_block_tick(scheduled, now, kNames[variant & 1], position, delay, order, already);
+  schedule_block_tick(scheduled, now, kNames[index], position, delay, order, already);
   if (already) return;
   scheduled_chunks.insert(chunk_of(position));
   q.sculk_sensor.queue.insert_or_assign(TickKey{now + delay, 0, order, q.insertion_counter++}, payload);

@@ -12,6 +12,7 @@
 #include "core/position.h"
 #include "session/residency/tick_ordering.h"
 #include "session/residency/tick_queues.h"
+#include "session/residency/vibrations.h"
 
 namespace loam {
 
@@ -63,7 +64,7 @@ void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_v
                          std::int32_t delay, std::int64_t order, bool already_pending);
 // The sculk sensor's next phase tick at its world position; `scheduled_chunks` gains its chunk.
 void schedule_sculk_sensor_tick(ScheduledTicks& scheduled, std::set<ChunkPos>& scheduled_chunks, TickClock now,
-                                const IVec3& position, std::uint8_t variant, std::int32_t delay);
+                                const IVec3& position, SensorVariant variant, std::int32_t delay);
 
 }  // namespace scheduled_ticks
 

@@ -88,9 +88,11 @@ IVec3 position_of(const TickRecord& t) { return {t.x, t.y, t.z}; }
 
 }  // namespace
 
-std::optional<std::uint8_t> classify_farmland_or_path(std::string_view id) {
+std::optional<SoilKind> classify_farmland_or_path(std::string_view id) {
   static constexpr std::array<NamedBlock, 2> kNames = {NamedBlock::DirtPath, NamedBlock::Farmland};
-  return name_index(id, kNames);
+  const std::optional<std::uint8_t> i = name_index(id, kNames);
+  if (!i) return std::nullopt;
+  return static_cast<SoilKind>(*i);
 }
 
 std::optional<std::uint8_t> air_kind(std::string_view id) {
@@ -121,7 +123,8 @@ std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
   if (block_traits::is_named(id, NamedBlock::CalibratedSculkSensor)) return TickKindMatch{TickKind::SculkSensor, 1, {}};
   if (block_traits::is_named(id, NamedBlock::RedstoneLamp)) return TickKindMatch{TickKind::RedstoneLamp, 0, {}};
   if (const auto column = water_or_bubble_column_kind(id)) return TickKindMatch{TickKind::WaterColumn, *column, {}};
-  if (const auto farmland = classify_farmland_or_path(id)) return TickKindMatch{TickKind::FarmlandPath, *farmland, {}};
+  if (const auto farmland = classify_farmland_or_path(id))
+    return TickKindMatch{TickKind::FarmlandPath, static_cast<std::uint8_t>(*farmland), {}};
   return std::nullopt;
 }
 
@@ -208,7 +211,8 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
       restore_into<VariantTickPayload>(
           queues.farmland_path, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
-            if (const auto v = classify_farmland_or_path(t.id)) return VariantTickPayload{position_of(t), *v};
+            if (const auto v = classify_farmland_or_path(t.id))
+              return VariantTickPayload{position_of(t), static_cast<std::uint8_t>(*v)};
             return std::nullopt;
           },
           false);

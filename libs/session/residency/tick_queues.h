@@ -94,8 +94,11 @@ struct TickQueues {
   std::uint64_t fluid_insertion_counter = 0;
 };
 
+// The soil a block above may cover. The value is the soil tick's variant byte in the tick records.
+enum class SoilKind : std::uint8_t { DirtPath = 0, Farmland = 1 };
+
 // Block kinds by identifier, given whole or without the "voxelmoor:" namespace.
-std::optional<std::uint8_t> classify_farmland_or_path(std::string_view id);
+std::optional<SoilKind> classify_farmland_or_path(std::string_view id);
 std::optional<std::uint8_t> air_kind(std::string_view id);
 std::optional<std::uint8_t> water_or_bubble_column_kind(std::string_view id);
 std::optional<std::string> leaves_kind(std::string_view id);

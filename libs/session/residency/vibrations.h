@@ -12,6 +12,10 @@
 
 namespace loam {
 
+// Which of the two sensor blocks a listener belongs to. The value is the byte a sensor's block tick
+// carries as its variant, so it stays 0 and 1.
+enum class SensorVariant : std::uint8_t { Plain = 0, Calibrated = 1 };
+
 // An entity's identifier as a saved vibration holds it: four ints in stored order.
 using VibrationEntityId = std::array<std::int32_t, 4>;
 

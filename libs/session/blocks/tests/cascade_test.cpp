@@ -17,28 +17,28 @@ TEST(CoversSoil, Table) {
   const std::optional<Shared<BlockTagSet>> tag = Shared<BlockTagSet>::make(tag_set);
   const BlockState slab = block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}});
   struct Case {
-    std::uint8_t kind;
+    SoilKind kind;
     BlockState state;
     bool with_tag;
-    std::uint8_t expected;
+    OptionalBool expected;
   };
   const Case cases[] = {
-      {1, block("voxelmoor:poppy"), true, 0},
-      {1, block("voxelmoor:stone"), true, 1},
-      {1, block("voxelmoor:stone"), false, 2},
-      {1, slab, false, 2},
-      {1, slab, true, 1},
-      {1, block("voxelmoor:air"), false, 0},
-      {0, block("voxelmoor:oak_fence_gate"), false, 0},
-      {0, slab, false, 1},
-      {0, block("voxelmoor:poppy"), false, 2},
-      {0, block("voxelmoor:cave_air"), false, 0},
+      {SoilKind::Farmland, block("voxelmoor:poppy"), true, OptionalBool::False},
+      {SoilKind::Farmland, block("voxelmoor:stone"), true, OptionalBool::True},
+      {SoilKind::Farmland, block("voxelmoor:stone"), false, OptionalBool::None},
+      {SoilKind::Farmland, slab, false, OptionalBool::None},
+      {SoilKind::Farmland, slab, true, OptionalBool::True},
+      {SoilKind::Farmland, block("voxelmoor:air"), false, OptionalBool::False},
+      {SoilKind::DirtPath, block("voxelmoor:oak_fence_gate"), false, OptionalBool::False},
+      {SoilKind::DirtPath, slab, false, OptionalBool::True},
+      {SoilKind::DirtPath, block("voxelmoor:poppy"), false, OptionalBool::None},
+      {SoilKind::DirtPath, block("voxelmoor:cave_air"), false, OptionalBool::False},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(covers_soil(c.with_tag ? tag : std::nullopt, known, c.kind, &c.state), c.expected)
         << int(c.kind) << " " << c.state.name << " tag " << c.with_tag;
   }
-  EXPECT_EQ(covers_soil(tag, known, 1, nullptr), 2);
+  EXPECT_EQ(covers_soil(tag, known, SoilKind::Farmland, nullptr), OptionalBool::None);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ TEST(LocationEffectEvaluation, WithoutTheEnchantmentRegistryBothModesFail) {
   LocationEffectInput input;
   input.supporting_block = BlockState{"voxelmoor:stone", {}};
   const WorldTables installed;
-  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
+  for (const LocationEffectMode mode : {LocationEffectMode::BlockChanged, LocationEffectMode::EquipmentChanged}) {
     EXPECT_EQ(testing::error_of(location_effects::evaluate(installed, mode, input)),
               "location enchantment registry is unavailable");
   }

@@ -22,21 +22,23 @@ using testing::block;
 TEST(Replaceable, NameRulesAndSnow) {
   struct Case {
     const char* name;
-    std::uint8_t answer;
+    OptionalBool answer;
   };
-  for (const Case c : {Case{"voxelmoor:short_grass", 1}, Case{"voxelmoor:air", 1}, Case{"voxelmoor:water", 1},
-                       Case{"voxelmoor:oak_sapling", 0}, Case{"voxelmoor:red_tulip", 0}, Case{"voxelmoor:poppy", 0},
-                       Case{"voxelmoor:soul_wall_torch", 0}, Case{"voxelmoor:sunflower", 2},
-                       Case{"voxelmoor:flowing_water", 2}, Case{"voxelmoor:fire", 2},
-                       // The suffix rule needs the namespace.
-                       Case{"oak_sapling", 2}, Case{"_sapling", 2}}) {
+  for (const Case c :
+       {Case{"voxelmoor:short_grass", OptionalBool::True}, Case{"voxelmoor:air", OptionalBool::True},
+        Case{"voxelmoor:water", OptionalBool::True}, Case{"voxelmoor:oak_sapling", OptionalBool::False},
+        Case{"voxelmoor:red_tulip", OptionalBool::False}, Case{"voxelmoor:poppy", OptionalBool::False},
+        Case{"voxelmoor:soul_wall_torch", OptionalBool::False}, Case{"voxelmoor:sunflower", OptionalBool::None},
+        Case{"voxelmoor:flowing_water", OptionalBool::None}, Case{"voxelmoor:fire", OptionalBool::None},
+        // The suffix rule needs the namespace.
+        Case{"oak_sapling", OptionalBool::None}, Case{"_sapling", OptionalBool::None}}) {
     EXPECT_EQ(replaceable_by_name(c.name), c.answer) << c.name;
   }
-  EXPECT_EQ(is_replaceable_state(block("voxelmoor:fire", {{"age", "3"}})), 1);
-  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "1"}})), 1);
-  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "2"}})), 0);
-  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "9"}})), 2);
-  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "1"}, {"x", "y"}})), 2);
+  EXPECT_EQ(is_replaceable_state(block("voxelmoor:fire", {{"age", "3"}})), OptionalBool::True);
+  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "1"}})), OptionalBool::True);
+  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "2"}})), OptionalBool::False);
+  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "9"}})), OptionalBool::None);
+  EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "1"}, {"x", "y"}})), OptionalBool::None);
 }
 
 TEST(Replaceable, FallingBlockEntry) {
@@ -44,22 +46,22 @@ TEST(Replaceable, FallingBlockEntry) {
   struct Case {
     const char* name;
     BlockState state;
-    std::uint8_t answer;
+    OptionalBool answer;
   };
   const Case cases[] = {
-      {"air", block("voxelmoor:air"), 1},
-      {"deep snow", block("voxelmoor:snow", {{"layers", "8"}}), 1},
-      {"stone", block("voxelmoor:stone"), 0},
-      {"solid block no rule names", block("voxelmoor:glowstone"), 0},
-      {"plant outside the table", block("voxelmoor:sunflower", {{"half", "lower"}}), 2},
-      {"flowing water", block("voxelmoor:flowing_water", {{"level", "3"}}), 2},
+      {"air", block("voxelmoor:air"), OptionalBool::True},
+      {"deep snow", block("voxelmoor:snow", {{"layers", "8"}}), OptionalBool::True},
+      {"stone", block("voxelmoor:stone"), OptionalBool::False},
+      {"solid block no rule names", block("voxelmoor:glowstone"), OptionalBool::False},
+      {"plant outside the table", block("voxelmoor:sunflower", {{"half", "lower"}}), OptionalBool::None},
+      {"flowing water", block("voxelmoor:flowing_water", {{"level", "3"}}), OptionalBool::None},
   };
   for (const Case& c : cases) {
     testing::BlockGameFixture fx([&](testing::WorldFixture& w) { w.set(kCell, c.state); });
     EXPECT_EQ(replaceable::falling_block_can_enter(fx.game(), kCell), c.answer) << c.name;
   }
   testing::BlockGameFixture fx([](testing::WorldFixture& w) { w.set_status({0, 0}, "voxelmoor:features"); });
-  EXPECT_EQ(replaceable::falling_block_can_enter(fx.game(), kCell), 2);
+  EXPECT_EQ(replaceable::falling_block_can_enter(fx.game(), kCell), OptionalBool::None);
 }
 
 TEST(PlacementKind, ClassifiesByTheOrderedRules) {
@@ -164,14 +166,15 @@ TEST(SlabsAndStairs, NameClassesAndSlabHalves) {
   const BlockState bottom = block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
   const BlockState top = block("voxelmoor:stone_slab", {{"type", "top"}, {"waterlogged", "false"}});
   const BlockState full = block("voxelmoor:stone_slab", {{"type", "double"}, {"waterlogged", "false"}});
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kUp, 11.0, 10), 1);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.7, 10), 1);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.3, 10), 0);
-  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", true, kDown, 10.0, 10), 1);
-  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", false, kUp, 10.0, 10), 1);
-  EXPECT_EQ(slab_can_merge(full, "voxelmoor:stone_slab", true, kUp, 11.0, 10), 0);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:oak_slab", true, kUp, 11.0, 10), 0);
-  EXPECT_EQ(slab_can_merge(block("voxelmoor:stone_slab"), "voxelmoor:stone_slab", true, kUp, 11.0, 10), 2);
+  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kUp, 11.0, 10), OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.7, 10), OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.3, 10), OptionalBool::False);
+  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", true, kDown, 10.0, 10), OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", false, kUp, 10.0, 10), OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(full, "voxelmoor:stone_slab", true, kUp, 11.0, 10), OptionalBool::False);
+  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:oak_slab", true, kUp, 11.0, 10), OptionalBool::False);
+  EXPECT_EQ(slab_can_merge(block("voxelmoor:stone_slab"), "voxelmoor:stone_slab", true, kUp, 11.0, 10),
+            OptionalBool::None);
 }
 
 TEST(ChestPlacementState, JoinsBySideAndSneak) {

@@ -160,7 +160,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     const std::string_view name = crop_block_name(*planted);
     if (!BlockReads(game).is_known_block(name)) return false;
     const std::optional<IVec3> target = placement::placement_position(game, hit);
-    if (!target || crop_can_survive(game, *target) != 1) return false;
+    if (!target || crop_can_survive(game, *target) != OptionalBool::True) return false;
     const BlockStateId id = intern_block_state(game, BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(game, *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
@@ -589,9 +589,9 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
       if (position.y == INT32_MAX) return true;
       const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});
       if (!above_loaded) return true;
-      const std::uint8_t soil = k == BlockKind::kDirtPath ? 0 : 1;
+      const SoilKind soil = k == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
       if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
-                      game.world.world->state(above_id)) != 0)
+                      game.world.world->state(above_id)) != OptionalBool::False)
         return true;
     }
   }

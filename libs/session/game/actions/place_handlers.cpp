@@ -85,9 +85,9 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
-    const std::uint8_t power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, game);
-    if (power == 2) return previous;
-    state.properties["lit"] = power == 1 ? "true" : "false";
+    const OptionalBool power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, game);
+    if (power == OptionalBool::None) return previous;
+    state.properties["lit"] = power == OptionalBool::True ? "true" : "false";
   }
   return placement::place_with_event(game, target, std::move(state), held->hand);
 }
@@ -123,7 +123,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
-  if (cascade::snow_layer_can_survive(game, *target) != 1) return previous;
+  if (cascade::snow_layer_can_survive(game, *target) != OptionalBool::True) return previous;
   BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
   if (!placement::shape_unobstructed(game, *target, state)) return previous;
   return placement::place_with_event(game, *target, std::move(state), held->hand);
@@ -172,15 +172,15 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   const ItemStack* stack = game.inventory->slot(hit.slot_kind, hit.slot_index);
   if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
   if (!chunk_full_at(game, hit.position.x, hit.position.z)) return kNotHandled;
-  const std::uint8_t hit_kind = interaction_kind(game, block_at(game, hit.position));
+  const PlaceKind hit_kind = interaction_kind(game, block_at(game, hit.position));
   std::optional<IVec3> target;
-  if (hit_kind == 0) {
+  if (hit_kind == PlaceKind::Solid) {
     target = checked_add(hit.position, hit.face);
-  } else if (hit_kind == 1) {
+  } else if (hit_kind == PlaceKind::Replaceable) {
     target = hit.position;
   }
   if (!target) return kNotHandled;
-  if (interaction_kind(game, block_at(game, *target)) != 1) return kNotHandled;
+  if (interaction_kind(game, block_at(game, *target)) != PlaceKind::Replaceable) return kNotHandled;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return kNotHandled;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
@@ -205,11 +205,17 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   const double hit_y = hit.point[1];
   const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
   if (!clicked) return previous;
-  const std::uint8_t m1 = clicked->state->name == item
+  // Whether the slab goes into the clicked block itself: by merging with a slab of its kind, or by
+  // replacing a block a placement replaces.
+  const auto replaces_clicked = [](PlaceKind kind) {
+    return kind == PlaceKind::Unclassified ? OptionalBool::None : to_optional_bool(kind == PlaceKind::Replaceable);
+  };
+  const OptionalBool m1 = clicked->state->name == item
                               ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
-                              : static_cast<std::uint8_t>(placement_interaction_kind(*clicked->state));
-  if (m1 == 2) return previous;
-  const std::optional<IVec3> target = m1 == 1 ? std::optional(hit.block) : checked_add(hit.block, hit.face);
+                              : replaces_clicked(placement_interaction_kind(*clicked->state));
+  if (m1 == OptionalBool::None) return previous;
+  const std::optional<IVec3> target =
+      m1 == OptionalBool::True ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   if (!target) return previous;
   const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
@@ -217,7 +223,8 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   if (into->state->name != item) {
     if (placement_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
   } else {
-    if (slab_can_merge(*into->state, item, m1 == 1, hit.face, hit_y, target->y) != 1) return previous;
+    if (slab_can_merge(*into->state, item, m1 == OptionalBool::True, hit.face, hit_y, target->y) != OptionalBool::True)
+      return previous;
     double_slab = true;
   }
   std::optional<BlockState> state =

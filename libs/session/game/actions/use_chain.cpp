@@ -75,7 +75,7 @@ struct Use {
   }
   bool tests_replaceable(const IVec3& world) const {
     if (!chunk_full_at(game, world.x, world.z)) return false;
-    return interaction_kind(game, block_at(game, world)) == 1;
+    return interaction_kind(game, block_at(game, world)) == PlaceKind::Replaceable;
   }
 };
 
@@ -104,17 +104,17 @@ bool pass_through_item(const ItemStack& stack) {
 // the hit face when that one is replaced; none when the hit block is neither. Local coordinates.
 std::optional<IVec3> placement_position(Use& u) {
   LoadedGame& game = u.game;
-  const auto kind_at = [&](const IVec3& local) -> std::uint8_t {
+  const auto kind_at = [&](const IVec3& local) -> PlaceKind {
     const std::optional<IVec3> world = world_from_local(game.world, local);
-    if (!world || !chunk_full_at(game, world->x, world->z)) return kInteractionSolid;
+    if (!world || !chunk_full_at(game, world->x, world->z)) return PlaceKind::Unclassified;
     return placement_interaction_kind(game, block_at(game, *world));
   };
-  const std::uint8_t clicked = kind_at(u.hit.block);
-  if (clicked == 1) return u.hit.block;
-  if (clicked != 0) return std::nullopt;
+  const PlaceKind clicked = kind_at(u.hit.block);
+  if (clicked == PlaceKind::Replaceable) return u.hit.block;
+  if (clicked != PlaceKind::Solid) return std::nullopt;
   const std::optional<IVec3> n = checked_add(u.hit.block, u.hit.face);
   if (!n) return std::nullopt;
-  if (kind_at(*n) == 1) return *n;
+  if (kind_at(*n) == PlaceKind::Replaceable) return *n;
   return std::nullopt;
 }
 

@@ -235,12 +235,12 @@ Result<void> check_movement_modifiers(const LoadedGame& game) {
                                                             a.movement_speed, a.movement_efficiency);
 }
 
-void apply_player_location_effects(LoadedGame& game, std::uint8_t mode) {
+void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode) {
   PlayerLocationEffects& le = game.location_effects;
   if (!location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory) &&
       !state_active(le.state))
     return;
-  if (mode == 1) {
+  if (mode == LocationEffectMode::EquipmentChanged) {
     if (!location_enchantments::equipment_changed(le.state, *game.inventory)) return;
     if (le.cache_valid && le.cache_inventory_revision == game.inventory->revision &&
         le.cache_world_revision == game.world.change_epoch) {

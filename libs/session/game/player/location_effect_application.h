@@ -32,8 +32,7 @@ struct DiskApplication {
 
 namespace location_effects {
 
-// Mode 0 after the player's block changed, mode 1 once a tick for an equipment change.
-void apply_player_location_effects(LoadedGame& game, std::uint8_t mode);
+void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode);
 
 // The state at a world position, read in the game's loaded full chunks, and its id, whose traits the
 // disk's fluid test reads.

@@ -124,10 +124,10 @@ TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
   }
 }
 
-std::uint8_t TravelSurface::climbable(const DVec3& position) {
+Climbing TravelSurface::climbable(const DVec3& position) {
   const IVec3 at = travel::floored(position);
   if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-  return climbable_code_at(game_, at) == 1 ? kClimbable : kNotClimbable;
+  return climbable_code_at(game_, at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
 }
 
 std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {

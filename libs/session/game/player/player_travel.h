@@ -28,7 +28,7 @@ class TravelSurface final : public MoveSurface {
   TravelSurface(const TravelSurface&) = delete;
   TravelSurface& operator=(const TravelSurface&) = delete;
 
-  std::uint8_t climbable(const DVec3& position) override;
+  Climbing climbable(const DVec3& position) override;
   std::pair<double, double> landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) override;
   float surface_effects(const DVec3& position, const DVec3& made, bool landed) override;
   void store_wanted_motion(const DVec3& wanted) override;

@@ -116,9 +116,9 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
-  const std::uint8_t fall = replaceable::falling_block_can_enter(game, *below);
-  if (fall == 0) return TickOutcome::Consumed;
-  if (fall != 1) return TickOutcome::Deferred;
+  const OptionalBool fall = replaceable::falling_block_can_enter(game, *below);
+  if (fall == OptionalBool::False) return TickOutcome::Consumed;
+  if (fall != OptionalBool::True) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;
   if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
   if (!loam::set_block_with_updates(game, relative, game.blocks.air)) return TickOutcome::Deferred;
@@ -150,11 +150,12 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(game, at);
-  const std::optional<std::uint8_t> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  const std::optional<SoilKind> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
+  const bool as_scheduled = kind && static_cast<std::uint8_t>(*kind) == tick.payload.variant;
   bool to_dirt = false;
-  if (kind == tick.payload.variant && *kind == 0) {
+  if (as_scheduled && *kind == SoilKind::DirtPath) {
     to_dirt = true;
-  } else if (kind == tick.payload.variant) {
+  } else if (as_scheduled) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
     if (!runnable(game, *above)) return TickOutcome::Deferred;
@@ -166,10 +167,10 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
-      const std::uint8_t solid = loam::support_class(name);
-      if (solid == 0) {
+      const OptionalBool solid = loam::support_class(name);
+      if (solid == OptionalBool::False) {
         to_dirt = false;
-      } else if (solid == 1 && tagged) {
+      } else if (solid == OptionalBool::True && tagged) {
         to_dirt = true;
       } else {
         const bool asset =
@@ -200,13 +201,13 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   const BlockStateId id = block_at(game, at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
-  std::uint8_t power = 0;
+  OptionalBool power = OptionalBool::False;
   if (lit) {
     power = loam::lamp_has_power(game, relative);
-    if (power > 1) return TickOutcome::Deferred;
+    if (power == OptionalBool::None) return TickOutcome::Deferred;
   }
   mark_chunk(game.ticks, at);
-  if (!lit || power == 1) return TickOutcome::Consumed;
+  if (!lit || power == OptionalBool::True) return TickOutcome::Consumed;
   const BlockState* state = game.world.world->state(id);
   if (!state) fatal("lamp state exists");
   BlockState unlit = *state;

@@ -24,9 +24,9 @@ namespace loam::falling_blocks {
 namespace {
 
 std::optional<bool> falling_block_replaces(const BlockTraits& traits) {
-  const std::uint8_t answer = replaceable_by_name(traits);
-  if (answer == kUndecided) return std::nullopt;
-  return answer == kAnswerYes;
+  const OptionalBool answer = replaceable_by_name(traits);
+  if (!has_value(answer)) return std::nullopt;
+  return answer == OptionalBool::True;
 }
 
 // Without the fall rules a block rests on anything that has collision boxes.

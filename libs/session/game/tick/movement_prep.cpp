@@ -228,7 +228,7 @@ void run(LoadedGame& game) {
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {
-      if (climbable_code_at(game, *at) == 1) p.fall_distance = 0.0;
+      if (climbable_code_at(game, *at) == OptionalBool::True) p.fall_distance = 0.0;
     }
   }
 

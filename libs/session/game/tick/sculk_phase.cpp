@@ -38,13 +38,13 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   }
   const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*state);
   if (!sensor) return TickOutcome::Deferred;
-  if (sensor->phase == 0) {
+  if (sensor->phase == SensorPhase::Inactive) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
-  const bool cooling = sensor->phase == 1;
+  const bool cooling = sensor->phase == SensorPhase::Active;
   SculkSensorState next = *sensor;
-  next.phase = cooling ? 2 : 0;
+  next.phase = cooling ? SensorPhase::Cooldown : SensorPhase::Inactive;
   if (cooling) next.power = 0;
   const std::optional<BlockState> built = sculk_sensor_block_state(next);
   if (!built) fatal("validated sensor state");

@@ -66,7 +66,7 @@ void location_effects(LoadedGame& game) {
   if (!(s.last_block_pos_known && s.last_block_pos) && !now) return;
   s.last_block_pos = now;
   s.last_block_pos_known = true;
-  location_effects::apply_player_location_effects(game, 0);
+  location_effects::apply_player_location_effects(game, LocationEffectMode::BlockChanged);
 }
 
 void heal(HealthAndFood& h, float amount) {
@@ -207,7 +207,7 @@ void run(LoadedGame& game) {
   SavedEffects target(game);
   tick_effects(game.player.effects, game.player.breathing, target, EffectRules{});
 
-  location_effects::apply_player_location_effects(game, 1);
+  location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
 }
 
 }  // namespace loam::status_effects

@@ -34,9 +34,9 @@ namespace {
 std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
   if (!block) return std::nullopt;
-  const std::uint8_t lit = redstone_lamp::redstone_lamp_lit_state(*block);
-  if (lit == 2) return std::nullopt;
-  return lit == 1;
+  const OptionalBool lit = redstone_lamp::redstone_lamp_lit_state(*block);
+  if (lit == OptionalBool::None) return std::nullopt;
+  return lit == OptionalBool::True;
 }
 
 void destroy_banner_at(LoadedGame& game, const IVec3& position) {
@@ -190,10 +190,10 @@ class Cascade {
       if (s->properties.size() == 1 && snowy != s->properties.end() &&
           (snowy->second == "true" || snowy->second == "false")) {
         ground = true;
-        const std::uint8_t wanted =
+        const OptionalBool wanted =
             snowy_cover(game_.installed.blockstate_asset_ids, game_.installed.snowy_block_tag, at_p->name);
-        const std::string text = wanted == 1 ? "true" : "false";
-        if (wanted != 2 && snowy->second != text) {
+        const std::string text = wanted == OptionalBool::True ? "true" : "false";
+        if (wanted != OptionalBool::None && snowy->second != text) {
           BlockState next = *s;
           next.properties["snowy"] = text;
           set_block_with_updates(game_, *n, intern_block_state(game_, std::move(next)));
@@ -210,10 +210,12 @@ class Cascade {
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == 0) break_with_loot(*n, *s_id, game_.blocks.air);
+      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == OptionalBool::False)
+        break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
-    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) && cascade::snow_layer_can_survive(game_, *n) == 0) {
+    if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) &&
+        cascade::snow_layer_can_survive(game_, *n) == OptionalBool::False) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
@@ -296,12 +298,12 @@ class Cascade {
     const std::optional<IVec3> u = checked_add(p_, kDown);
     const std::optional<BlockStateId> u_id = u ? state_at(*u) : std::nullopt;
     if (!u_id) return;
-    const std::optional<std::uint8_t> kind = classify_farmland_or_path(state_of(*u_id).name);
+    const std::optional<SoilKind> kind = classify_farmland_or_path(state_of(*u_id).name);
     if (!kind) return;
-    const std::uint8_t covered =
+    const OptionalBool covered =
         covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
                     game_.world.world->state(new_id_));
-    if (covered == 0 || (covered == 2 && *kind == 0)) return;
+    if (covered == OptionalBool::False || (covered == OptionalBool::None && *kind == SoilKind::DirtPath)) return;
     schedule_soil_tick(game_, *u, *kind);
   }
 
@@ -329,7 +331,7 @@ void drain_block_changes(LoadedGame& game) {
   changes.draining_block_changes = 0;
 }
 
-std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position) {
+OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position) {
   return cascade::crop_can_survive(game, position, light_level_at_least(game, position, 8));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/position.h"
 #include "world/block_state.h"
+#include "world/collision.h"
 
 namespace loam {
 
@@ -15,7 +16,7 @@ void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId ol
 // they run returns at once and leaves the rest to the running one.
 void drain_block_changes(LoadedGame& game);
 
-// 0 no, 1 yes, 2 cannot tell.
-std::uint8_t crop_can_survive(LoadedGame& game, const IVec3& position);
+// The crop rule at `position` with the light read there; undecided where soil or light cannot be read.
+OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

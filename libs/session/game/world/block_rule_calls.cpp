@@ -202,7 +202,7 @@ SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, 
   return redstone_signal::signal_at(signal_reads(game), position, d);
 }
 
-std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position) {
+OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position) {
   return redstone_lamp::has_power(signal_reads(game), position);
 }
 
@@ -300,17 +300,15 @@ RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>&
   return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
 }
 
-std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state) {
+PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? kInteractionSolid
-                          : static_cast<std::uint8_t>(block_interaction_kind(*block, game.world.world->traits(state)));
+  return block == nullptr ? PlaceKind::Unclassified : block_interaction_kind(*block, game.world.world->traits(state));
 }
 
-std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
+PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block == nullptr
-             ? kInteractionSolid
-             : static_cast<std::uint8_t>(loam::placement_interaction_kind(*block, game.world.world->traits(state)));
+  return block == nullptr ? PlaceKind::Unclassified
+                          : loam::placement_interaction_kind(*block, game.world.world->traits(state));
 }
 
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
@@ -342,16 +340,17 @@ float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
 }
 
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
-std::uint8_t climbable_code_at(const LoadedGame& game, const IVec3& position) {
+OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
   bool loaded = false;
   BlockTraits traits;
   const BlockState* state = full_chunk_state(game, position, loaded, &traits);
-  if (!loaded || state == nullptr) return 2;
+  if (!loaded || state == nullptr) return OptionalBool::None;
   if (game.installed.climbable_tag)
-    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) != kNotClimbable
-               ? 1
-               : 0;
-  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? 1 : 0;
+    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) !=
+                   Climbing::NotClimbable
+               ? OptionalBool::True
+               : OptionalBool::False;
+  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? OptionalBool::True : OptionalBool::False;
 }
 
 }  // namespace loam

@@ -14,6 +14,7 @@
 #include "session/blocks/farmland_reads.h"
 #include "session/blocks/frosted_ice.h"
 #include "session/blocks/pipeline.h"
+#include "session/blocks/placement.h"
 #include "session/blocks/rain.h"
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/rule_records.h"
@@ -21,6 +22,7 @@
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"
 #include "world/block_state.h"
+#include "world/collision.h"
 #include "world/fluid_cell.h"
 #include "world/loaded.h"
 
@@ -104,8 +106,8 @@ bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
 // Positions below are relative to the world origin; `d` points from the receiver to the emitter.
 BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
 SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
-// 1 powered, 0 unpowered, 2 undecided.
-std::uint8_t lamp_has_power(const LoadedGame& game, const IVec3& position);
+// Undecided where a neighbour cannot be read; the lamp then keeps its state.
+OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position);
 // Lights a lamp at once when powered; a lit one without power goes out on its tick.
 void update_redstone_lamp(LoadedGame& game, const IVec3& position);
 // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
@@ -126,12 +128,11 @@ RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, co
 RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
                             const std::array<float, 3>& direction, double reach);
 
-// How a use on the block acts: 0 places beside it, 1 replaces it, 2 neither (also for a state the
-// registry does not hold).
-inline constexpr std::uint8_t kInteractionSolid = 2;
-std::uint8_t interaction_kind(const LoadedGame& game, BlockStateId state);
+// How a use on the block acts; unclassified also for a state the registry does not hold, so that no
+// placement goes into or beside it.
+PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state);
 // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
-std::uint8_t placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state);
 // Interns `state` and places it at `position` (world coordinates) with its placement event; false
 // when nothing was placed.
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
@@ -144,7 +145,7 @@ bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, do
 // Player phases, origin-relative. The block's speed factor for jumps and walking: 0.5 on honey, 1.0
 // elsewhere.
 float velocity_factor_at(const LoadedGame& game, const IVec3& position);
-// 0 not climbable, 1 climbable, 2 cannot tell.
-std::uint8_t climbable_code_at(const LoadedGame& game, const IVec3& position);
+// Undecided where the chunk or the block cannot be read.
+OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

@@ -48,10 +48,10 @@ void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_v
   });
 }
 
-void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind) {
-  const std::string_view name = kind == 0 ? "voxelmoor:dirt_path" : "voxelmoor:farmland";
+void schedule_soil_tick(LoadedGame& game, const IVec3& position, SoilKind kind) {
+  const std::string_view name = kind == SoilKind::DirtPath ? "voxelmoor:dirt_path" : "voxelmoor:farmland";
   schedule_family(game, game.scheduled.queues.farmland_path, position, name, kSoilDelay, [kind](const IVec3& p) {
-    return VariantTickPayload{p, static_cast<std::uint8_t>(kind != 0)};
+    return VariantTickPayload{p, static_cast<std::uint8_t>(kind)};
   });
 }
 

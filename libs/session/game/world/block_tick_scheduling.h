@@ -5,6 +5,7 @@
 
 #include "core/position.h"
 #include "session/blocks/pipeline.h"
+#include "session/residency/tick_queues.h"
 
 namespace loam {
 
@@ -12,8 +13,7 @@ struct LoadedGame;
 
 void schedule_block_tick_of_kind(LoadedGame& game, const IVec3& position, std::uint8_t kind);
 void schedule_leaves_tick(LoadedGame& game, const IVec3& position, std::string_view name);
-// `kind` 0 dirt path, 1 farmland.
-void schedule_soil_tick(LoadedGame& game, const IVec3& position, std::uint8_t kind);
+void schedule_soil_tick(LoadedGame& game, const IVec3& position, SoilKind kind);
 void schedule_redstone_lamp_tick(LoadedGame& game, const IVec3& position);
 
 }  // namespace loam

@@ -95,9 +95,9 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
   // 2.
   bool dampened = false;
   if (affected_block) {
-    const std::uint8_t dampens = game_events::block_tag_lookup(block_tags, block_tags.dampens, *affected_block);
-    if (dampens == 2) return;
-    dampened = dampens == 1;
+    const OptionalBool dampens = game_events::block_tag_lookup(block_tags, block_tags.dampens, *affected_block);
+    if (dampens == OptionalBool::None) return;
+    dampened = dampens == OptionalBool::True;
   }
   // 3.
   const std::string id = game_events::full_event_id(event);
@@ -133,8 +133,8 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
     const BlockState* block = game.world.world->block_state_ref_at(s.x, s.y, s.z);
     if (!block) continue;
     const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
-    if (!sensor || sensor->variant != it->second.calibrated) continue;
-    const bool calibrated = sensor->variant == 1;
+    if (!sensor || sensor->variant != it->second.variant) continue;
+    const bool calibrated = sensor->variant == SensorVariant::Calibrated;
     // 6.3
     const std::int64_t dx = std::int64_t{f[0]} - s.x, dy = std::int64_t{f[1]} - s.y, dz = std::int64_t{f[2]} - s.z;
     const std::int64_t range = calibrated ? game_events::kCalibratedSensorRange : game_events::kSensorRange;
@@ -143,10 +143,10 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
     const SignalReading input = calibrated ? calibrated_input(game, s, *sensor) : SignalReading{true, 0};
     // 6.5
     const bool own_block = f[0] == s.x && f[1] == s.y && f[2] == s.z;
-    if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != 1) continue;
+    if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != OptionalBool::True) continue;
     // 6.6, 6.7
     const DVec3 centre{s.x + 0.5, s.y + 0.5, s.z + 0.5};
-    if (game_events::vibration_occluded(game, position, centre) != 0) continue;
+    if (game_events::vibration_occluded(game, position, centre) != OptionalBool::False) continue;
     const std::optional<float> distance = game_events::vibration_distance(position, centre);
     if (!distance) continue;
     // 6.8
@@ -163,17 +163,17 @@ void game_events::sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sen
   const BlockState* block = game.world.world->block_state_ref_at(sensor_at.x, sensor_at.y, sensor_at.z);
   if (block == nullptr) return;
   const std::optional<SculkSensorState> sensor = parse_sculk_sensor_state(*block);
-  if (!sensor || sensor->variant != it->second.calibrated) return;
+  if (!sensor || sensor->variant != it->second.variant) return;
   // 2.
   static constexpr std::string_view kStep = "voxelmoor:step";
   const std::uint8_t frequency = game_events::vibration_frequency(kStep);
-  if (sensor->variant == 1) {
+  if (sensor->variant == SensorVariant::Calibrated) {
     const SignalReading input = calibrated_input(game, sensor_at, *sensor);
     if (!input.known || input.level >= 16) return;
     if (input.level != 0 && input.level != frequency) return;
   }
   // 3.
-  if (frequency == 0 || sensor->phase != 0) return;
+  if (frequency == 0 || sensor->phase != SensorPhase::Inactive) return;
   // 4.
   const DVec3 at{game.player.position[0] + game.world.origin.x, game.player.position[1] + game.world.origin.y,
                  game.player.position[2] + game.world.origin.z};

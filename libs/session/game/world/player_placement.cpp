@@ -86,12 +86,12 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
-  const std::uint8_t soil = kind.byte(0) == BlockKind::kDirtPath ? 0 : 1;
-  const std::uint8_t covers =
+  const SoilKind soil = kind.byte(0) == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
+  const OptionalBool covers =
       covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
-  if (covers == 2) return std::nullopt;
-  if (covers == 0) return kind;
-  if (soil == 0) push_entities_out_of_blocks(game, target);
+  if (covers == OptionalBool::None) return std::nullopt;
+  if (covers == OptionalBool::False) return kind;
+  if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(game, target);
   return BlockKind::of(BlockKind::kDirt);
 }
 

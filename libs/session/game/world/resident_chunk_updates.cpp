@@ -32,8 +32,8 @@ Result<std::vector<LoadedSensor>> load_sculk_sensors(const BlockEntityData& enti
   sensors.reserve(listeners.size());
   for (VibrationListener& listener : listeners) {
     const IVec3 position{listener.x, listener.y, listener.z};
-    const std::uint8_t calibrated = listener.calibrated ? 1 : 0;
-    sensors.push_back(LoadedSensor{position, std::move(listener), calibrated});
+    const SensorVariant variant = listener.calibrated ? SensorVariant::Calibrated : SensorVariant::Plain;
+    sensors.push_back(LoadedSensor{position, std::move(listener), variant});
   }
   return sensors;
 }
@@ -143,14 +143,14 @@ void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
     if (sculk.detached.contains(q)) continue;
     const BlockState* state = game.world.world->block_state_ref_at(q.x, q.y, q.z);
     const std::optional<SculkSensorState> parsed = state ? loam::parse_sculk_sensor_state(*state) : std::nullopt;
-    if (!parsed || parsed->variant != sensor.calibrated) {
+    if (!parsed || parsed->variant != sensor.variant) {
       game.messages.diagnostics.push_back(
           fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
       continue;
     }
     if (sculk.sensors.contains(q)) continue;
     if (sensor.listener.event || sensor.listener.selector.event) sculk.pending.insert(q);
-    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.calibrated});
+    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.variant});
   }
 }
 

@@ -50,13 +50,13 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   if (lo < -2147483648.0 || hi > 2147483647.0) return;
   std::array<std::int32_t, 3> source{};
   for (std::size_t i = 0; i < 3; ++i) source[i] = std::isnan(floored[i]) ? 0 : static_cast<std::int32_t>(floored[i]);
-  if (sensor.phase != 0) return;
+  if (sensor.phase != SensorPhase::Inactive) return;
   const double ddx = static_cast<double>(p.x) - source[0];
   const double ddy = static_cast<double>(p.y) - source[1];
   const double ddz = static_cast<double>(p.z) - source[2];
   const float d = static_cast<float>(std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz));
   if (!std::isfinite(d)) return;
-  const bool calibrated = sensor.variant == 1;
+  const bool calibrated = sensor.variant == SensorVariant::Calibrated;
   const std::int32_t duration =
       calibrated ? sculk_delivery::kCalibratedActiveTicks : sculk_delivery::kSensorActiveTicks;
   const std::uint32_t frequency = game_events::vibration_frequency(vibration.game_event);
@@ -64,7 +64,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   if (!relative) return;
 
   SculkSensorState active = sensor;
-  active.phase = 1;
+  active.phase = SensorPhase::Active;
   active.power = sculk_delivery::vibration_power(d, calibrated);
   const std::optional<BlockState> state = loam::sculk_sensor_block_state(active);
   if (!state) return;
@@ -118,7 +118,7 @@ void sculk_delivery::deliver_sculk_vibrations(LoadedGame& game) {
       sculk.pending.erase(p);
       continue;
     }
-    if (sensor->variant != it->second.calibrated) continue;
+    if (sensor->variant != it->second.variant) continue;
     VibrationListener copy = it->second.listener.clone();
     const std::optional<Vibration> arrived = copy.travel_tick(game.driver.game_time, loaded);
     if (arrived) activate(game, p, *sensor, *arrived);

@@ -325,7 +325,7 @@ TEST(PlacementEndToEnd, SurvivalPlayerBuilds) {
         t.vibration_tags = Shared<std::pair<VibrationGameEventTags, VibrationTags>>::make(std::move(events), blocks);
       }));
   LoadedGame& g = fx.game();
-  g.residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, 0});
+  g.residency.sculk.sensors.insert_or_assign(kSensor, SensorListener{VibrationListener{}, 0, SensorVariant::Plain});
   const auto heard = [&] {
     std::optional<Vibration>& event = g.residency.sculk.sensors.at(kSensor).listener.selector.event;
     const bool place = event && event->game_event == "voxelmoor:block_place";

@@ -126,7 +126,7 @@ LocationEffect movement_effect(std::string_view attribute, std::string_view id) 
 TEST(PlayerLocationEffects, ARadiusThreeDiskFreezesTwentyFiveColumns) {
   EnchantedPool pool;
   pool.wear_effect(plain_frost(3.0f));
-  location_effects::apply_player_location_effects(pool.game, 0);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
   EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_EQ(pool.ice_count(), 25);
   EXPECT_EQ(pool.fixture.state_at({2, 31, -2}), block("voxelmoor:frosted_ice", {{"age", "0"}}));
@@ -153,7 +153,7 @@ TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
     effect.predicate = not_west;
     effect.predicate_json = nlohmann::json::object();
     pool.wear_effect(effect);
-    location_effects::apply_player_location_effects(pool.game, 0);
+    location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
     EXPECT_TRUE(pool.game.messages.warnings.empty()) << c.name << ": " << pool.game.messages.warnings.front();
     EXPECT_EQ(pool.ice_count(), 15) << c.name;
     for (const std::int32_t x : {-2, 0, 2})
@@ -221,7 +221,7 @@ TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
     EnchantedPool pool(c.build);
     pool.wear_effect(c.effect);
     const std::uint64_t random_before = pool.game.randoms.world_random.state();
-    location_effects::apply_player_location_effects(pool.game, 0);
+    location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
     ASSERT_EQ(pool.game.messages.warnings.size(), 1u) << c.name;
     EXPECT_EQ(pool.game.messages.warnings[0], "player location enchantment: " + c.warning) << c.name;
     EXPECT_EQ(pool.ice_count(), 0) << c.name;
@@ -236,7 +236,7 @@ TEST(PlayerLocationEffects, FailuresRollBackOrClearAndWarn) {
   EnchantedPool pool;
   pool.wear_effect(plain_frost(3.0f));
   pool.game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
-  location_effects::apply_player_location_effects(pool.game, 0);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
   ASSERT_EQ(pool.game.messages.warnings.size(), 1u);
   EXPECT_EQ(pool.game.messages.warnings[0],
             "player location enchantment: disk entity collision information is incomplete");
@@ -251,19 +251,19 @@ TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
   pool.game.location_effects.state.last_equipment[2] =
       ItemStack::new_unresolved("voxelmoor:iron_boots", 1, NbtTag{NbtCompound{}});
   const std::string warning = "player location enchantment: multiple location enchantment iteration order is unknown";
-  location_effects::apply_player_location_effects(pool.game, 1);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::EquipmentChanged);
   ASSERT_EQ(pool.game.messages.warnings, (std::vector<std::string>{warning}));
   EXPECT_FALSE(pool.game.location_effects.state.last_equipment[2].has_value());
 
   // The cleared state differs from the worn boots, but the failure is cached until the world or the
   // inventory moves on.
-  location_effects::apply_player_location_effects(pool.game, 1);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::EquipmentChanged);
   EXPECT_EQ(pool.game.messages.warnings.size(), 1u);
   ++pool.game.world.change_epoch;
-  location_effects::apply_player_location_effects(pool.game, 1);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::EquipmentChanged);
   EXPECT_EQ(pool.game.messages.warnings.size(), 2u);
   // Mode 0 does not read the cache.
-  location_effects::apply_player_location_effects(pool.game, 0);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
   EXPECT_EQ(pool.game.messages.warnings.size(), 3u);
 }
 
@@ -282,7 +282,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   EnchantedPool pool([](WorldFixture& w) { w.set({1, 31, 1}, "voxelmoor:stone"); });
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:frost':1");
-  location_effects::apply_player_location_effects(pool.game, 0);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
   EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_EQ(pool.ice_count(), 8);  // the 3 by 3 columns under the player but the stone one
   EXPECT_EQ(pool.fixture.state_at({1, 31, 1}).name, "voxelmoor:stone");
@@ -295,7 +295,7 @@ TEST(PlayerLocationEffects, EnchantedBootsFreezeThePoolThroughTheGameRules) {
   blocked.add({"x", "frost"}, frost_effect());
   blocked.wear("'x:frost':1");
   blocked.game.residency.entity_slots.insert_or_assign(ChunkPos{0, 0}, EntitySlot::wanted());
-  location_effects::apply_player_location_effects(blocked.game, 0);
+  location_effects::apply_player_location_effects(blocked.game, LocationEffectMode::BlockChanged);
   ASSERT_EQ(blocked.game.messages.warnings.size(), 1u);
   EXPECT_EQ(blocked.game.messages.warnings[0],
             "player location enchantment: disk entity collision information is incomplete");
@@ -310,7 +310,7 @@ TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
   pool.add({"x", "swift"}, both);
   pool.wear("'x:swift':1");
   // The equipment check sees the boots put on.
-  location_effects::apply_player_location_effects(pool.game, 1);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::EquipmentChanged);
   EXPECT_TRUE(pool.game.messages.warnings.empty()) << pool.game.messages.warnings.front();
   EXPECT_TRUE(pool.game.messages.status.empty()) << pool.game.messages.status.front();
   ASSERT_TRUE(pool.game.player.movement_speed_cache);
@@ -320,7 +320,7 @@ TEST(PlayerLocationEffects, LocationModifiersReachBothMovementValues) {
   // Taking the boots off: the equipment check removes the modifiers again.
   pool.game.inventory.make_mut().armor[3].reset();
   ++pool.game.inventory.make_mut().revision;
-  location_effects::apply_player_location_effects(pool.game, 1);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::EquipmentChanged);
   EXPECT_TRUE(pool.game.location_effects.state.active_effects.empty());
   ASSERT_TRUE(pool.game.player.movement_speed_cache);
   EXPECT_FLOAT_EQ((*pool.game.player.movement_speed_cache)[0], 0.1f);
@@ -332,7 +332,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   pool.add({"x", "swift"}, movement_effect("movement_speed", "swift"));
   pool.add({"x", "frost"}, frost_effect());
   pool.wear("'x:swift':1,'x:frost':1");
-  location_effects::apply_player_location_effects(pool.game, 0);
+  location_effects::apply_player_location_effects(pool.game, LocationEffectMode::BlockChanged);
   ASSERT_EQ(pool.game.messages.warnings.size(), 1u);
   EXPECT_EQ(pool.game.messages.warnings[0],
             "player location enchantment: multiple location enchantment iteration order is unknown");
@@ -342,7 +342,7 @@ TEST(PlayerLocationEffects, ARunErrorOfTheGameRulesTakesTheErrorPath) {
   // Without a registry the evaluation cannot run at all, and nothing is attempted.
   EnchantedPool bare;
   bare.wear("'x:swift':1", false);
-  location_effects::apply_player_location_effects(bare.game, 0);
+  location_effects::apply_player_location_effects(bare.game, LocationEffectMode::BlockChanged);
   EXPECT_TRUE(bare.game.messages.warnings.empty());
 }
 

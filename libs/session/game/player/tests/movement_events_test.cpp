@@ -53,7 +53,8 @@ class StepWorld {
   LoadedGame& game() { return fx_.game(); }
   // A fresh listener, so the next event is heard whatever the last tick kept.
   void listen() {
-    game().residency.sculk.sensors.insert_or_assign(kMovementEventsSensor, SensorListener{VibrationListener{}, 0, 0});
+    game().residency.sculk.sensors.insert_or_assign(kMovementEventsSensor,
+                                                    SensorListener{VibrationListener{}, 0, SensorVariant::Plain});
   }
   const std::optional<Vibration>& heard() {
     return game().residency.sculk.sensors.at(kMovementEventsSensor).listener.selector.event;

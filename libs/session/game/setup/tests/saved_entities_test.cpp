@@ -225,7 +225,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     VibrationListener listener;
     listener.event = Vibration{"voxelmoor:step", {5.5, 5.5, 1.5}, std::nullopt, std::nullopt, 4.0f};
     listener.event_delay = 1;
-    game.residency.sculk.sensors[{1, 5, 1}] = SensorListener{listener, 0, 0};
+    game.residency.sculk.sensors[{1, 5, 1}] = SensorListener{listener, 0, SensorVariant::Plain};
     game.residency.sculk.pending.insert({1, 5, 1});
 
     sculk_delivery::deliver_sculk_vibrations(game);

@@ -48,15 +48,10 @@ TEST(MovementQueries, ClimbingTallSupportsAndHoney) {
   tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine"};
   tag.block_ids = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine", "voxelmoor:oak_trapdoor",
                    "voxelmoor:honey_block"};
-  const std::pair<IVec3, std::uint8_t> climbs[] = {
-      {{0, 32, 0}, kClimbable},
-      {{0, 33, 0}, kClimbable},
-      {{1, 33, 0}, kNotClimbable},
-      {{2, 33, 0}, kNotClimbable},
-      {{4, 32, 0}, kClimbable},
-      {{5, 32, 0}, kNotClimbable},
-      {{3, 32, 0}, kClimbableScaffolding},
-      {{20, 32, 0}, kNotClimbable},
+  const std::pair<IVec3, Climbing> climbs[] = {
+      {{0, 32, 0}, Climbing::Climbable},    {{0, 33, 0}, Climbing::Climbable},     {{1, 33, 0}, Climbing::NotClimbable},
+      {{2, 33, 0}, Climbing::NotClimbable}, {{4, 32, 0}, Climbing::Climbable},     {{5, 32, 0}, Climbing::NotClimbable},
+      {{3, 32, 0}, Climbing::Scaffolding},  {{20, 32, 0}, Climbing::NotClimbable},
   };
   for (const auto& [at, expected] : climbs) EXPECT_EQ(climbable_at(c, at, tag), expected) << at.x << " " << at.y;
 

@@ -204,7 +204,9 @@ void listen_for_landings(LoadedGame& game, const IVec3& floor) {
   testing::add_vibration_sensor(game, kListener);
   const BlockState* state = game.world.world->state(block_at(game, floor));
   if (state && state->name.find("sculk_sensor") != std::string::npos)
-    testing::add_vibration_sensor(game, floor, state->name == "voxelmoor:calibrated_sculk_sensor" ? 1 : 0);
+    testing::add_vibration_sensor(
+        game, floor,
+        state->name == "voxelmoor:calibrated_sculk_sensor" ? SensorVariant::Calibrated : SensorVariant::Plain);
 }
 
 std::string heard(const LoadedGame& game, const IVec3& sensor) {

@@ -20,18 +20,18 @@ BlockState ladder(std::string_view facing) {
 }
 
 TEST(SupportClass, NamesTable) {
-  const std::pair<std::string_view, std::uint8_t> cases[] = {
-      {"voxelmoor:air", 0},
-      {"voxelmoor:cave_air", 0},
-      {"voxelmoor:void_air", 0},
-      {"voxelmoor:water", 0},
-      {"voxelmoor:lava", 0},
-      {"voxelmoor:oak_fence_gate", 1},
-      {"voxelmoor:poplar_fence_gate", 1},
-      {"voxelmoor:iron_fence_gate", 2},
-      {"voxelmoor:stone", 1},
-      {"voxelmoor:oak_planks", 1},
-      {"voxelmoor:poppy", 2},
+  const std::pair<std::string_view, OptionalBool> cases[] = {
+      {"voxelmoor:air", OptionalBool::False},
+      {"voxelmoor:cave_air", OptionalBool::False},
+      {"voxelmoor:void_air", OptionalBool::False},
+      {"voxelmoor:water", OptionalBool::False},
+      {"voxelmoor:lava", OptionalBool::False},
+      {"voxelmoor:oak_fence_gate", OptionalBool::True},
+      {"voxelmoor:poplar_fence_gate", OptionalBool::True},
+      {"voxelmoor:iron_fence_gate", OptionalBool::None},
+      {"voxelmoor:stone", OptionalBool::True},
+      {"voxelmoor:oak_planks", OptionalBool::True},
+      {"voxelmoor:poppy", OptionalBool::None},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(support_class(name), expected) << name;
 }
@@ -40,10 +40,11 @@ TEST(SupportClass, KnownSlabsAndStairsSupport) {
   const std::optional<Shared<IdTextSet>> known =
       Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab", "voxelmoor:poppy"});
   EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}), known),
-            1);
-  EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "sideways"}}), known), 2);
-  EXPECT_EQ(support_class_of_state(block("voxelmoor:poppy"), known), 2);
-  EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}), {}), 2);
+            OptionalBool::True);
+  EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "sideways"}}), known), OptionalBool::None);
+  EXPECT_EQ(support_class_of_state(block("voxelmoor:poppy"), known), OptionalBool::None);
+  EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}), {}),
+            OptionalBool::None);
 }
 
 TEST(AttachedSupport, StandingBannerGoesWithItsDropOnlyWithUpdates) {

@@ -232,15 +232,15 @@ TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
     std::uint8_t light_switch;  // with the switch alone a dark reading is still a known level
     const char* soil;
     bool with_tag;
-    std::uint8_t expected;
+    OptionalBool expected;
   };
   const Case cases[] = {
-      {"lit on farmland", 8, 0, "voxelmoor:farmland", true, 1},
-      {"lit on stone", 15, 0, "voxelmoor:stone", true, 0},
-      {"lit without the support tag", 15, 0, "voxelmoor:farmland", false, 2},
-      {"known dark on farmland", 7, 1, "voxelmoor:farmland", true, 0},
-      {"unknown dark on farmland", 7, 0, "voxelmoor:farmland", true, 2},
-      {"unknown dark on stone", 7, 0, "voxelmoor:stone", true, 0},
+      {"lit on farmland", 8, 0, "voxelmoor:farmland", true, OptionalBool::True},
+      {"lit on stone", 15, 0, "voxelmoor:stone", true, OptionalBool::False},
+      {"lit without the support tag", 15, 0, "voxelmoor:farmland", false, OptionalBool::None},
+      {"known dark on farmland", 7, 1, "voxelmoor:farmland", true, OptionalBool::False},
+      {"unknown dark on farmland", 7, 0, "voxelmoor:farmland", true, OptionalBool::None},
+      {"unknown dark on stone", 7, 0, "voxelmoor:stone", true, OptionalBool::False},
   };
   for (const Case& c : cases) {
     BlockGameFixture fx(
@@ -266,17 +266,17 @@ TEST(SnowLayerSurvival, ReadsTheBlockBelow) {
     w.set({4, 39, 0}, "voxelmoor:poppy");
   };
   BlockGameFixture bare(ground);
-  EXPECT_EQ(cascade::snow_layer_can_survive(bare.game(), {0, 40, 0}), 2) << "no snow tags";
+  EXPECT_EQ(cascade::snow_layer_can_survive(bare.game(), {0, 40, 0}), OptionalBool::None) << "no snow tags";
   SnowTags tags;
   tags.cannot_support = {"voxelmoor:poppy"};
   BlockGameFixture fx(
       ground, BlockGameData::with_tables([&](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(tags); }));
   LoadedGame& game = fx.game();
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {0, 40, 0}), 1);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {1, 40, 0}), 0);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {2, 40, 0}), 1);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {3, 40, 0}), 0);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {4, 40, 0}), 0);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {0, 40, 0}), OptionalBool::True);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {1, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {2, 40, 0}), OptionalBool::True);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {3, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(cascade::snow_layer_can_survive(game, {4, 40, 0}), OptionalBool::False);
 }
 
 }  // namespace

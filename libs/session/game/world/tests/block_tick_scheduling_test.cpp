@@ -59,7 +59,7 @@ TEST(BlockTicks, FamiliesUseTheirNamesAndDelays) {
   LoadedGame& game = fx.game();
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
-  schedule_soil_tick(game, {0, 40, 0}, 1);
+  schedule_soil_tick(game, {0, 40, 0}, SoilKind::Farmland);
   schedule_redstone_lamp_tick(game, {1, 40, 0});
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.farmland_path.queue.begin()->first.due, 1);

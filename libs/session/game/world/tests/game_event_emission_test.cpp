@@ -67,7 +67,7 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.calibrated ? calibrated_block() : sensor_block()); },
                         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    add_vibration_sensor(game, kSensor, c.calibrated ? 1 : 0);
+    add_vibration_sensor(game, kSensor, c.calibrated ? SensorVariant::Calibrated : SensorVariant::Plain);
     game_events::emit_game_event(game, "voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard);
@@ -115,10 +115,12 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   struct Case {
     const char* name;
     BlockState block;
-    std::uint8_t calibrated_flag;
+    SensorVariant calibrated_flag;
   };
-  for (const Case& c : {Case{"active phase", sensor_block("active"), 0}, Case{"cooldown", sensor_block("cooldown"), 0},
-                        Case{"flag mismatch", sensor_block(), 1}, Case{"not a sensor", block("voxelmoor:stone"), 0}}) {
+  for (const Case& c : {Case{"active phase", sensor_block("active"), SensorVariant::Plain},
+                        Case{"cooldown", sensor_block("cooldown"), SensorVariant::Plain},
+                        Case{"flag mismatch", sensor_block(), SensorVariant::Calibrated},
+                        Case{"not a sensor", block("voxelmoor:stone"), SensorVariant::Plain}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); }, BlockGameData::with_vibration_tags());
     add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
     game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
@@ -158,10 +160,11 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
   struct Case {
     const char* name;
     std::vector<IVec3> wool;
-    std::uint8_t occluded;
+    OptionalBool occluded;
   };
-  for (const Case& c : {Case{"open", {}, 0}, Case{"one side", {{0, 40, 1}}, 0}, Case{"other side", {{1, 40, 0}}, 0},
-                        Case{"both sides", {{0, 40, 1}, {1, 40, 0}}, 1}}) {
+  for (const Case& c : {Case{"open", {}, OptionalBool::False}, Case{"one side", {{0, 40, 1}}, OptionalBool::False},
+                        Case{"other side", {{1, 40, 0}}, OptionalBool::False},
+                        Case{"both sides", {{0, 40, 1}, {1, 40, 0}}, OptionalBool::True}}) {
     BlockGameFixture fx(
         [&](WorldFixture& w) {
           for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
@@ -178,16 +181,18 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
       BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), 2);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), 2)
+  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), OptionalBool::None)
       << "beyond the loaded chunks";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), 2) << "longer than 4096";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), 0);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), 2)
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), OptionalBool::None)
+      << "longer than 4096";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), OptionalBool::False);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), OptionalBool::None)
       << "every nudged line crosses the unknown block";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), 1);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), 0) << "same block";
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), OptionalBool::True);
+  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), OptionalBool::False)
+      << "same block";
 }
 
 TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
@@ -227,7 +232,7 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
         },
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
-    add_vibration_sensor(game, kSensor, 1);
+    add_vibration_sensor(game, kSensor, SensorVariant::Calibrated);
     game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
@@ -253,16 +258,18 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     const char* name;
     BlockState sensor;
     BlockState back;
-    std::uint8_t listener_kind;
+    SensorVariant listener_kind;
     std::uint8_t game_mode;
     bool heard;
   };
-  for (const Case& c : {Case{"plain", sensor_block(), block("voxelmoor:air"), 0, 0, true},
-                        Case{"spectator", sensor_block(), block("voxelmoor:air"), 0, 3, false},
-                        Case{"active", sensor_block("active"), block("voxelmoor:air"), 0, 0, false},
-                        Case{"listener of the other kind", sensor_block(), block("voxelmoor:air"), 1, 0, false},
-                        Case{"calibrated without input", calibrated_block(), block("voxelmoor:air"), 1, 0, true},
-                        Case{"calibrated at 15", calibrated_block(), lever_on, 1, 0, false}}) {
+  for (const Case& c :
+       {Case{"plain", sensor_block(), block("voxelmoor:air"), SensorVariant::Plain, 0, true},
+        Case{"spectator", sensor_block(), block("voxelmoor:air"), SensorVariant::Plain, 3, false},
+        Case{"active", sensor_block("active"), block("voxelmoor:air"), SensorVariant::Plain, 0, false},
+        Case{"listener of the other kind", sensor_block(), block("voxelmoor:air"), SensorVariant::Calibrated, 0, false},
+        Case{"calibrated without input", calibrated_block(), block("voxelmoor:air"), SensorVariant::Calibrated, 0,
+             true},
+        Case{"calibrated at 15", calibrated_block(), lever_on, SensorVariant::Calibrated, 0, false}}) {
     BlockGameFixture fx([&](WorldFixture& w) {
       w.set(kSensor, c.sensor);
       w.set({0, 40, 1}, c.back);

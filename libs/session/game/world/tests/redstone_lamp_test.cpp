@@ -21,35 +21,36 @@ BlockState lamp(std::string_view lit) { return block("voxelmoor:redstone_lamp", 
 constexpr IVec3 kLamp{0, 40, 0};
 
 TEST(RedstoneLamp, LitState) {
-  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("true")), 1);
-  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("false")), 0);
-  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("maybe")), 2);
-  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(block("voxelmoor:redstone_lamp", {{"lit", "true"}, {"x", "1"}})), 2);
-  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(block("voxelmoor:stone")), 2);
+  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("true")), OptionalBool::True);
+  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("false")), OptionalBool::False);
+  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(lamp("maybe")), OptionalBool::None);
+  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(block("voxelmoor:redstone_lamp", {{"lit", "true"}, {"x", "1"}})),
+            OptionalBool::None);
+  EXPECT_EQ(redstone_lamp::redstone_lamp_lit_state(block("voxelmoor:stone")), OptionalBool::None);
 }
 
 TEST(RedstoneLamp, PowerDirectlyAndThroughConductors) {
   struct Case {
     const char* name;
     std::vector<std::pair<IVec3, BlockState>> blocks;
-    std::uint8_t power;
+    OptionalBool power;
   };
   const BlockState lever_on = block("voxelmoor:lever", {{"face", "wall"}, {"facing", "east"}, {"powered", "true"}});
   const Case cases[] = {
-      {"nothing", {}, 0},
-      {"redstone block beside", {{{1, 40, 0}, block("voxelmoor:redstone_block")}}, 1},
+      {"nothing", {}, OptionalBool::False},
+      {"redstone block beside", {{{1, 40, 0}, block("voxelmoor:redstone_block")}}, OptionalBool::True},
       // A lever on the far side of the stone beside the lamp drives the stone strongly.
-      {"lever through stone", {{{1, 40, 0}, block("voxelmoor:stone")}, {{2, 40, 0}, lever_on}}, 1},
+      {"lever through stone", {{{1, 40, 0}, block("voxelmoor:stone")}, {{2, 40, 0}, lever_on}}, OptionalBool::True},
       {"redstone block through stone",
        {{{1, 40, 0}, block("voxelmoor:stone")}, {{2, 40, 0}, block("voxelmoor:redstone_block")}},
-       0},
-      {"unknown beside", {{{1, 40, 0}, block("voxelmoor:white_stained_glass")}}, 2},
+       OptionalBool::False},
+      {"unknown beside", {{{1, 40, 0}, block("voxelmoor:white_stained_glass")}}, OptionalBool::None},
       {"unknown behind a conductor",
        {{{1, 40, 0}, block("voxelmoor:stone")}, {{2, 40, 0}, block("voxelmoor:white_stained_glass")}},
-       2},
+       OptionalBool::None},
       {"power beats unknown",
        {{{0, 39, 0}, block("voxelmoor:white_stained_glass")}, {{1, 40, 0}, block("voxelmoor:redstone_block")}},
-       1},
+       OptionalBool::True},
   };
   for (const Case& c : cases) {
     BlockGameFixture fx([&](WorldFixture& w) {
@@ -70,8 +71,8 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set(kLamp, lever_west);
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
-    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), 1);
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), 0);
+    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), OptionalBool::True);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), OptionalBool::False);
   }
   {
     // Strong power delivered into a conducting neighbour lights a planned lamp as it lights a lamp.
@@ -79,9 +80,10 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set({1, 40, 0}, "voxelmoor:stone");
       w.set({2, 40, 0}, lever_east);
     });
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), 1);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), OptionalBool::True);
     // A planned redstone block beside the position powers it directly.
-    EXPECT_EQ(planned_neighbour_signal(kLamp, {-1, 40, 0}, block("voxelmoor:redstone_block"), fx.game()), 1);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, {-1, 40, 0}, block("voxelmoor:redstone_block"), fx.game()),
+              OptionalBool::True);
   }
 }
 

@@ -32,14 +32,14 @@ TEST(RedstoneSignal, SignalOfBlockStates) {
     IVec3 d;
     BlockSignal signal;
   };
-  const BlockSignal none{0, 0, 0}, conducts{0, 0, 1};
+  const BlockSignal none{0, 0, OptionalBool::False}, conducts{0, 0, OptionalBool::True};
   const Case cases[] = {
-      {"floor lever below", lever("floor", "north", "true"), kRedstoneSignalUp, {15, 15, 0}},
-      {"floor lever beside", lever("floor", "north", "true"), kEast, {15, 0, 0}},
-      {"floor lever above", lever("floor", "north", "true"), kDown, {15, 0, 0}},
-      {"ceiling lever above", lever("ceiling", "north", "true"), kDown, {15, 15, 0}},
-      {"wall lever on its block", lever("wall", "east", "true"), kEast, {15, 15, 0}},
-      {"wall lever elsewhere", lever("wall", "east", "true"), kWest, {15, 0, 0}},
+      {"floor lever below", lever("floor", "north", "true"), kRedstoneSignalUp, {15, 15, OptionalBool::False}},
+      {"floor lever beside", lever("floor", "north", "true"), kEast, {15, 0, OptionalBool::False}},
+      {"floor lever above", lever("floor", "north", "true"), kDown, {15, 0, OptionalBool::False}},
+      {"ceiling lever above", lever("ceiling", "north", "true"), kDown, {15, 15, OptionalBool::False}},
+      {"wall lever on its block", lever("wall", "east", "true"), kEast, {15, 15, OptionalBool::False}},
+      {"wall lever elsewhere", lever("wall", "east", "true"), kWest, {15, 0, OptionalBool::False}},
       {"unpowered lever", lever("wall", "east", "false"), kEast, none},
       {"lever without facing", block("voxelmoor:lever", {{"face", "floor"}, {"powered", "true"}}), kRedstoneSignalUp,
        kUnknownSignal},
@@ -50,13 +50,13 @@ TEST(RedstoneSignal, SignalOfBlockStates) {
       {"button pressed",
        block("voxelmoor:oak_button", {{"face", "floor"}, {"facing", "north"}, {"powered", "true"}}),
        kRedstoneSignalUp,
-       {15, 15, 0}},
-      {"sensor up", sensor("voxelmoor:sculk_sensor", "7"), kRedstoneSignalUp, {7, 7, 0}},
-      {"sensor side", sensor("voxelmoor:sculk_sensor", "7"), kNorth, {7, 0, 0}},
+       {15, 15, OptionalBool::False}},
+      {"sensor up", sensor("voxelmoor:sculk_sensor", "7"), kRedstoneSignalUp, {7, 7, OptionalBool::False}},
+      {"sensor side", sensor("voxelmoor:sculk_sensor", "7"), kNorth, {7, 0, OptionalBool::False}},
       {"calibrated toward its facing", sensor("voxelmoor:calibrated_sculk_sensor", "9"), kEast, none},
-      {"calibrated elsewhere", sensor("voxelmoor:calibrated_sculk_sensor", "9"), kWest, {9, 0, 0}},
+      {"calibrated elsewhere", sensor("voxelmoor:calibrated_sculk_sensor", "9"), kWest, {9, 0, OptionalBool::False}},
       {"broken sensor", sensor("voxelmoor:sculk_sensor", "16"), kRedstoneSignalUp, kUnknownSignal},
-      {"redstone block", block("voxelmoor:redstone_block"), kRedstoneSignalUp, {15, 0, 0}},
+      {"redstone block", block("voxelmoor:redstone_block"), kRedstoneSignalUp, {15, 0, OptionalBool::False}},
       {"redstone block with property", block("voxelmoor:redstone_block", {{"a", "b"}}), kRedstoneSignalUp,
        kUnknownSignal},
       {"stone", block("voxelmoor:stone"), kRedstoneSignalUp, conducts},
@@ -110,10 +110,10 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
   LoadedGame& game = fx.game();
   EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
   game.chests.placed.insert({0, 40, 0});
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, OptionalBool::False}));
   game.chests.open_trapped.insert({0, 40, 0});
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, 0}));
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kEast), (BlockSignal{1, 0, 0}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, OptionalBool::False}));
+  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kEast), (BlockSignal{1, 0, OptionalBool::False}));
 }
 
 TEST(SculkSensor, ParsedStatesAndReactions) {
@@ -135,21 +135,21 @@ TEST(SculkSensor, ParsedStatesAndReactions) {
     const char* event;
     bool own;
     SignalReading input;
-    std::uint8_t answer;
+    OptionalBool answer;
   };
   const Case cases[] = {
-      {"plain", &plain, "voxelmoor:step", false, {true, 0}, 1},
-      {"no frequency", &plain, "voxelmoor:shriek", false, {true, 0}, 0},
-      {"own place", &plain, "voxelmoor:block_place", true, {true, 0}, 0},
-      {"own destroy plain name", &plain, "block_destroy", true, {true, 0}, 0},
-      {"own step", &plain, "voxelmoor:step", true, {true, 0}, 1},
-      {"active", &active, "voxelmoor:step", false, {true, 0}, 0},
-      {"cooldown", &cooling, "voxelmoor:step", false, {true, 0}, 0},
-      {"input 10 open", &calibrated, "voxelmoor:block_open", false, {true, 10}, 1},
-      {"input 10 step", &calibrated, "voxelmoor:step", false, {true, 10}, 0},
-      {"input 0", &calibrated, "voxelmoor:entity_die", false, {true, 0}, 1},
-      {"unknown input", &calibrated, "voxelmoor:step", false, {false, 0}, 2},
-      {"input 16", &calibrated, "voxelmoor:step", false, {true, 16}, 2},
+      {"plain", &plain, "voxelmoor:step", false, {true, 0}, OptionalBool::True},
+      {"no frequency", &plain, "voxelmoor:shriek", false, {true, 0}, OptionalBool::False},
+      {"own place", &plain, "voxelmoor:block_place", true, {true, 0}, OptionalBool::False},
+      {"own destroy plain name", &plain, "block_destroy", true, {true, 0}, OptionalBool::False},
+      {"own step", &plain, "voxelmoor:step", true, {true, 0}, OptionalBool::True},
+      {"active", &active, "voxelmoor:step", false, {true, 0}, OptionalBool::False},
+      {"cooldown", &cooling, "voxelmoor:step", false, {true, 0}, OptionalBool::False},
+      {"input 10 open", &calibrated, "voxelmoor:block_open", false, {true, 10}, OptionalBool::True},
+      {"input 10 step", &calibrated, "voxelmoor:step", false, {true, 10}, OptionalBool::False},
+      {"input 0", &calibrated, "voxelmoor:entity_die", false, {true, 0}, OptionalBool::True},
+      {"unknown input", &calibrated, "voxelmoor:step", false, {false, 0}, OptionalBool::None},
+      {"input 16", &calibrated, "voxelmoor:step", false, {true, 16}, OptionalBool::None},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sculk_sensor::sensor_accepts_vibration(*c.sensor, c.event, c.own, c.input), c.answer) << c.name;
