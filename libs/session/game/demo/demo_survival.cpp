@@ -14,6 +14,7 @@
 #include "session/game/demo/session.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
+#include "session/game/tick/upkeep.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
@@ -147,6 +148,28 @@ class DemoEffects final : public status_effects::EffectTarget {
   void jump_boost_ended() override { refresh_jump_boost(session_); }
   // The walk and sprint speeds are cached by the effect keys they were computed for.
   void speed_effects_changed(bool, bool) override {}
+
+ private:
+  Session& session_;
+};
+
+// The demo player's food: its hurt records no death, so a starvation death is the step's, as "other".
+class DemoFood final : public upkeep::FoodTarget {
+ public:
+  explicit DemoFood(Session& session) : session_(session) {}
+
+  bool alive() const override { return !session_.death; }
+  HealthAndFood vitals() const override { return session_.vitals(); }
+  void store_vitals(const HealthAndFood& vitals) override { session_.store_vitals(vitals); }
+  void starve() override {
+    Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      session_.hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  }
+  void died() override { session_.record_death(kDemoCauseOther); }
 
  private:
   Session& session_;
@@ -355,23 +378,10 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 }
 
 void Session::food_step() {
-  HealthAndFood vitals = this->vitals();
-  const FoodStepAnswer step = survival::food_exhaustion_step(vitals, natural_regeneration, difficulty);
-  store_vitals(vitals);
-  if (step.kind == kFoodStarving) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  } else if (step.kind == kFoodHeal) {
-    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.amount));
-  }
-  if (survival.health <= 0.0f) {
-    record_death(kDemoCauseOther);
-    death_step();
-  }
+  DemoFood target(*this);
+  upkeep::food_step(target, upkeep::FoodRules{natural_regeneration, difficulty});
+  // A player dead before or by the food step takes the death step in its place.
+  if (death) death_step();
 }
 
 }  // namespace loam

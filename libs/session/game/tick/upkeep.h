@@ -26,6 +26,28 @@ void step_view(PlayerView& view, const std::array<double, 3>& position, float ey
 // every so many calls of the food timer.
 FoodStepAnswer food_exhaustion_step(HealthAndFood& health, bool natural_regeneration, std::uint8_t difficulty);
 
+// What the food step reads and changes in the player's world.
+class FoodTarget {
+ public:
+  virtual ~FoodTarget() = default;
+  virtual bool alive() const = 0;
+  virtual HealthAndFood vitals() const = 0;
+  virtual void store_vitals(const HealthAndFood& vitals) = 0;
+  // 1.0 of "voxelmoor:starve" with the world's reaction to the hurt.
+  virtual void starve() = 0;
+  // The food step left a living player without health; each world records the death with its own cause.
+  virtual void died() = 0;
+};
+
+struct FoodRules {
+  bool natural_regeneration = true;
+  std::uint8_t difficulty = 2;
+};
+
+// The food step of a living player with its healing or starvation, and the death it may come to. A dead
+// player pays no exhaustion.
+void food_step(FoodTarget& target, const FoodRules& rules);
+
 // Whether a screen bound to a block stays open: the block is still there and within reach.
 bool screen_stays_open(const LoadedGame& game);
 

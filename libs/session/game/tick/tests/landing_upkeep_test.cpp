@@ -331,6 +331,57 @@ TEST(Upkeep, FoodExhaustionStep) {
   EXPECT_NEAR(tired.exhaustion, 0.5f, 1e-6f);
 }
 
+// A player's survival values with the calls the food step makes on them; a starvation hurt takes one point.
+struct FoodRecord final : upkeep::FoodTarget {
+  HealthAndFood values;
+  bool dead = false;
+  std::vector<std::string> calls;
+
+  bool alive() const override { return !dead; }
+  HealthAndFood vitals() const override { return values; }
+  void store_vitals(const HealthAndFood& v) override { values = v; }
+  void starve() override {
+    calls.emplace_back("starve");
+    values.health -= 1.0f;
+  }
+  void died() override {
+    calls.emplace_back("died");
+    dead = true;
+  }
+};
+
+TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
+  struct Case {
+    const char* name;
+    float health;
+    std::int32_t food;
+    float saturation;
+    bool dead;
+    float health_after;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"saturated heals up to the maximum", 19.8f, 20, 5.0f, false, 20.0f, {}},
+      {"starving hurts", 5.0f, 0, 0.0f, false, 4.0f, {"starve"}},
+      {"starving to nothing dies", 1.0f, 0, 0.0f, false, 0.0f, {"starve", "died"}},
+      {"the dead neither heal nor starve", 0.0f, 0, 0.0f, true, 0.0f, {}},
+  };
+  for (const Case& c : cases) {
+    FoodRecord player;
+    player.values.health = c.health;
+    player.values.food_level = c.food;
+    player.values.saturation = c.saturation;
+    player.values.exhaustion = 4.5f;
+    player.values.food_tick_timer = 79;
+    player.dead = c.dead;
+    upkeep::food_step(player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    EXPECT_EQ(player.values.health, c.health_after) << c.name;
+    EXPECT_EQ(player.calls, c.calls) << c.name;
+    // Only the living pay the exhaustion.
+    EXPECT_EQ(player.values.exhaustion < 4.5f || player.values.saturation != c.saturation, !c.dead) << c.name;
+  }
+}
+
 struct UpkeepGame : LandingUpkeepLandingGame {
   UpkeepGame() : LandingUpkeepLandingGame("voxelmoor:stone") {
     game.inventory = Shared<PlayerInventory>::make(PlayerInventory::make());
