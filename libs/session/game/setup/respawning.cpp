@@ -182,7 +182,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   std::array<double, 3> target{};
   float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
   bool saved_point_unusable = false;
-  if (candidate.kind == 0 || candidate.kind == 1) {
+  if (candidate.kind != RespawnCandidate::Kind::None) {
     if (!game.setup.saved_respawn) fatal("saved respawn has support");
     target = candidate.position;
     yaw = candidate.yaw;
@@ -220,7 +220,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   }
 
   std::optional<BlockState> anchor;
-  if (candidate.kind == 1) {
+  if (candidate.kind == RespawnCandidate::Kind::Anchor) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     LOAM_TRY(respawn_chunk_loaded(game, point.x, point.z));
     const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});

@@ -87,8 +87,9 @@ void settle_pose(LoadedGame& game) {
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};
-  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
-                     fit);
+  p.pose =
+      static_cast<std::uint8_t>(next_pose(static_cast<Pose>(p.pose), p.game_mode == 3, game.player_phases.swimming != 0,
+                                          p.actions.sneaking != 0, p.flying != 0, fit));
   game.player_phases.shift_key_down = p.actions.sneaking;
 }
 
@@ -158,14 +159,13 @@ void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_h
   v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
 }
 
-std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
-                       const std::array<bool, 3>& fits) {
-  if (spectator) return 0;
-  if (swimming) return 3;
+Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits) {
+  if (spectator) return Pose::Standing;
+  if (swimming) return Pose::Swimming;
   if (!fits[2]) return pose;
-  if (fits[0] && (!sneaking || flying)) return 0;
-  if (fits[1]) return 1;
-  return 2;
+  if (fits[0] && (!sneaking || flying)) return Pose::Standing;
+  if (fits[1]) return Pose::Crouching;
+  return Pose::Crawling;
 }
 
 FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {

@@ -13,9 +13,11 @@ struct LoadedGame;
 
 namespace upkeep {
 
-// 0 standing, 1 crouching, 2 crawling, 3 swimming; `fits` answers for heights 1.8, 1.5 and 0.6.
-std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
-                       const std::array<bool, 3>& fits);
+// The player's pose as the player records keep it.
+enum class Pose : std::uint8_t { Standing = 0, Crouching = 1, Crawling = 2, Swimming = 3 };
+
+// `fits` answers for heights 1.8, 1.5 and 0.6.
+Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits);
 
 // The view's step toward the new position, the eye height the tick started with and the field of
 // view of the speed the tick started with, as a ratio to the walking speed.

@@ -448,18 +448,19 @@ TEST(Upkeep, PoseTable) {
     const char* name;
     bool sneaking, flying;
     std::array<bool, 3> fits;
-    std::uint8_t expected;
+    upkeep::Pose expected;
   };
-  for (const Case& c : {Case{"open", false, false, {true, true, true}, 0},
-                        Case{"sneaking under 1.6", true, false, {false, true, true}, 1},
-                        Case{"sneaking in the open", true, false, {true, true, true}, 1},
-                        Case{"sneaking while flying", true, true, {true, true, true}, 0},
-                        Case{"1.0 free", true, false, {false, false, true}, 2},
-                        Case{"0.5 gap keeps the pose", false, false, {false, false, false}, 1}}) {
-    EXPECT_EQ(upkeep::next_pose(1, false, false, c.sneaking, c.flying, c.fits), c.expected) << c.name;
+  using upkeep::Pose;
+  for (const Case& c : {Case{"open", false, false, {true, true, true}, Pose::Standing},
+                        Case{"sneaking under 1.6", true, false, {false, true, true}, Pose::Crouching},
+                        Case{"sneaking in the open", true, false, {true, true, true}, Pose::Crouching},
+                        Case{"sneaking while flying", true, true, {true, true, true}, Pose::Standing},
+                        Case{"1.0 free", true, false, {false, false, true}, Pose::Crawling},
+                        Case{"0.5 gap keeps the pose", false, false, {false, false, false}, Pose::Crouching}}) {
+    EXPECT_EQ(upkeep::next_pose(Pose::Crouching, false, false, c.sneaking, c.flying, c.fits), c.expected) << c.name;
   }
-  EXPECT_EQ(upkeep::next_pose(2, true, true, true, false, {false, false, false}), 0);
-  EXPECT_EQ(upkeep::next_pose(0, false, true, false, false, {true, true, true}), 3);
+  EXPECT_EQ(upkeep::next_pose(Pose::Crawling, true, true, true, false, {false, false, false}), Pose::Standing);
+  EXPECT_EQ(upkeep::next_pose(Pose::Standing, false, true, false, false, {true, true, true}), Pose::Swimming);
 }
 
 TEST(Upkeep, FieldOfViewEasesHalfway) {
