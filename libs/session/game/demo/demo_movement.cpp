@@ -216,14 +216,11 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   if (spectator()) {
     request.mode = DemoTravelRequest::Mode::Spectator;
     request.speed = flying_speed;
-    request.factor = movement.sprinting != 0 ? 0.13f : 0.1f;
   } else if (flying) {
     request.mode = DemoTravelRequest::Mode::Flying;
     request.speed = flying_speed;
-    request.factor = 0.6f;
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
-    request.factor = 0.6f;
     request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
     const EffectSlot& jump = effects.slots[kJumpBoost];
     request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
