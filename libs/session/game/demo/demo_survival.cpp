@@ -12,6 +12,7 @@
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/death.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
 #include "session/game/tick/upkeep.h"
@@ -175,6 +176,39 @@ class DemoFood final : public upkeep::FoodTarget {
   Session& session_;
 };
 
+// The demo player's drops: a death is ready for respawn once the inventory is drained, even when
+// closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
+// grid can still respawn.
+class DemoDeathDrops final : public death::DeathTarget {
+ public:
+  explicit DemoDeathDrops(Session& session) : session_(session) {}
+
+  bool spectator() const override { return session_.spectator(); }
+  std::int32_t experience_level() const override { return session_.survival.experience_level; }
+  void spawn_orbs(std::int32_t amount) override {
+    const std::array<double, 3>& p = session_.position;
+    spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
+  }
+  void stop_actions() override {
+    session_.attack_held = false;
+    session_.mining.reset();
+    session_.item_use = ActiveItemUse{};
+  }
+  Shared<PlayerInventory>& inventory() override { return session_.inventory; }
+  void drain_failed(const Error& error) override {
+    if (session_.death) session_.death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", error);
+  }
+  void drop_scattered(ItemStack stack) override { session_.drop_item_scattered(std::move(stack)); }
+  void throw_from_player(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
+  void drained() override {
+    if (session_.death) session_.death->ready = 1;
+  }
+
+ private:
+  Session& session_;
+};
+
 }  // namespace
 
 void write_step_error(std::string_view prefix, const Error& error) {
@@ -256,28 +290,8 @@ void Session::death_step() {
   last_death =
       DeathLocation{dimension->ns, dimension->path,
                     IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
-  if (!spectator()) {
-    // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
-    const std::int64_t amount =
-        std::clamp<std::int64_t>(7 * static_cast<std::int64_t>(survival.experience_level), 0, 100);
-    spawn_experience_orbs(orbs, DVec3{position[0], position[1], position[2]}, static_cast<std::int32_t>(amount));
-  }
-  attack_held = false;
-  mining.reset();
-  item_use = ActiveItemUse{};
-  Result<DeathDrainResult> drain = PlayerInventory::make_mut(inventory).drain_for_death(false);
-  if (!drain) {
-    if (death) death->drop_failed = 1;
-    write_step_error("cannot safely process player death: ", drain.error());
-    return;
-  }
-  for (ItemStack& stack : drain->drained) drop_item_scattered(std::move(stack));
-  for (ItemStack& stack : drain->closed) {
-    throw_item_from_player(std::move(stack), true);
-  }
-  // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
-  // player with items in an open crafting grid can still respawn.
-  if (death) death->ready = 1;
+  DemoDeathDrops target(*this);
+  death::drop_everything(target, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 MovementSpeeds Session::movement_speeds() {
