@@ -60,6 +60,8 @@ class DemoLanding final : public landing::LandingTarget {
   std::uint8_t pose() const override { return session_.pose; }
   bool alive() const override { return !session_.death; }
   float health() const override { return session_.survival.health; }
+  // The demo keeps no supporting block between ticks and tells no movement events.
+  void in_air() override {}
   bool find_landing() override {
     below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.position[0])),
                    static_cast<std::int32_t>(std::floor(session_.position[1] - 0.2)),
@@ -75,6 +77,8 @@ class DemoLanding final : public landing::LandingTarget {
     session_.push_entities_up(below_);
     session_.set_block_and_schedule(below_, BlockKind::of(BlockKind::kDirt));
   }
+  // The demo world has no honey to slide on.
+  void before_fall_damage() override {}
   std::optional<landing::LandingDamage> fall_damage(double) override {
     const Shared<PlayerInventory> before = session_.inventory;
     Result<FallDamage> fall = apply_fall_damage(session_);
@@ -98,6 +102,8 @@ class DemoLanding final : public landing::LandingTarget {
   }
   void after_fall_sounds() override { session_.hurt_feedback(fall_.damage_type, fall_.hit); }
   void died(bool long_fall) override { session_.record_death(long_fall ? kDemoCauseLongFall : kDemoCauseFall); }
+  // The demo world's blocks have no landing events, lit ore, sensors or hot floors.
+  void after_landing() override {}
 
  private:
   Session& session_;

@@ -161,6 +161,8 @@ class SavedLanding final : public LandingTarget {
   void play(std::string_view sound, float volume, float pitch) override {
     push_sound(game_.world, p_, game_.queues, sound, volume, pitch);
   }
+  // The saved world's reaction to the hit came with the fall damage, before the sounds.
+  void after_fall_sounds() override {}
   void play_block_fall() override {
     if (p_.silent != 0) return;
     const std::optional<std::int32_t> x = checked_floor_i32(p_.position[0]);

@@ -45,7 +45,7 @@ class LandingTarget {
   virtual bool alive() const = 0;
   virtual float health() const = 0;
   // In the air: the saved world forgets its support and tells the move's events.
-  virtual void in_air() {}
+  virtual void in_air() = 0;
   // Finds the block landed on; false where its cell is not loaded.
   virtual bool find_landing() = 0;
   virtual bool landed_on_farmland() const = 0;
@@ -53,18 +53,18 @@ class LandingTarget {
   virtual Lcg48Random& trample_random() = 0;
   virtual void trample() = 0;
   // The saved world's honey slide.
-  virtual void before_fall_damage() {}
+  virtual void before_fall_damage() = 0;
   // The fall damage with the break effects of armour it broke and, where the world's rule has it so,
   // the reaction to the hit; none after an error, which the world has told.
   virtual std::optional<LandingDamage> fall_damage(double fall_distance) = 0;
   virtual void play(std::string_view sound, float volume, float pitch) = 0;
   // The landed-on block's fall sound.
   virtual void play_block_fall() = 0;
-  // The demo's reaction to the hit, which follows the sounds.
-  virtual void after_fall_sounds() {}
+  // The reaction to the hit where it follows the sounds, as in the demo.
+  virtual void after_fall_sounds() = 0;
   virtual void died(bool long_fall) = 0;
   // What a landing does besides the fall, before the fall distance is cleared.
-  virtual void after_landing() {}
+  virtual void after_landing() = 0;
 };
 
 // The fall distance after the move, and on the ground the trampling, the fall damage with its sounds

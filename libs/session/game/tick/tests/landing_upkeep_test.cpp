@@ -307,6 +307,7 @@ struct LandingRecord final : landing::LandingTarget {
   bool landed_on_farmland() const override { return farmland; }
   Lcg48Random& trample_random() override { return random; }
   void trample() override { calls.emplace_back("trample"); }
+  void before_fall_damage() override {}
   std::optional<landing::LandingDamage> fall_damage(double distance) override {
     calls.emplace_back("damage " + std::to_string(distance));
     return damage;
