@@ -120,6 +120,8 @@ class DemoMove final : public travel_phase::MoveTarget {
 
   std::array<double, 3> position() const override { return session_.position; }
   TravelResult travel() override { return travel::demo_travel(session_, request_); }
+  // The demo keeps no movement report, contacts or hard collision of its moves.
+  void after_travel(const TravelResult&) override {}
   std::uint8_t game_mode() const override { return session_.game_mode; }
   bool sprinting() const override { return session_.movement.sprinting != 0; }
   bool on_ground() const override { return session_.on_ground; }
