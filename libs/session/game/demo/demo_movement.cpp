@@ -252,7 +252,7 @@ void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
-  upkeep::step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+  step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 }  // namespace loam

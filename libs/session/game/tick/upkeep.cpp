@@ -146,19 +146,6 @@ class SavedFood final : public FoodTarget {
 
 }  // namespace
 
-void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
-               float fov_effect_scale) {
-  v.previous_position = v.current_position;
-  v.current_position = position;
-  v.previous_eye_height = v.current_eye_height;
-  v.current_eye_height += (eye_height - v.current_eye_height) * 0.5f;
-  float f = (speed_ratio + 1.0f) * 0.5f;
-  if (flying) f *= 1.1f;
-  const float target = 1.0f + (f - 1.0f) * fov_effect_scale;
-  v.previous_fov = v.current_fov;
-  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
-}
-
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits) {
   if (spectator) return Pose::Standing;
   if (swimming) return Pose::Swimming;

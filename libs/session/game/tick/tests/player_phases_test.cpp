@@ -472,6 +472,21 @@ TEST(Upkeep, FieldOfViewEasesHalfway) {
   EXPECT_EQ(g.game.player.view.previous_fov, 1.0f);
 }
 
+// The bob of a dead player eases toward 0 in both worlds; only the saved world moves its walk on.
+TEST(Upkeep, ADeadViewSettlesItsBobAndOnlyTheSavedWorldStepsItsWalk) {
+  for (const bool steps_walk : {true, false}) {
+    PlayerView view;
+    view.previous_walk = 1.0f;
+    view.current_walk = 3.0f;
+    view.current_bob = 0.5f;
+    settle_dead_bob(view, DeadViewRules{.steps_walk = steps_walk});
+    EXPECT_EQ(view.previous_bob, 0.5f);
+    EXPECT_EQ(view.current_bob, 0.5f + (0.0f - 0.5f) * 0.4f);
+    EXPECT_EQ(view.previous_walk, steps_walk ? 3.0f : 1.0f);
+    EXPECT_EQ(view.current_walk, 3.0f);
+  }
+}
+
 struct EndToEnd {
   WorldFixture fixture;
   explicit EndToEnd(const char* first, const char* second) {
