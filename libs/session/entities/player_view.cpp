@@ -70,6 +70,25 @@ float eye_height_of_pose(std::uint8_t pose) {
   }
 }
 
+void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
+               float fov_effect_scale) {
+  v.previous_position = v.current_position;
+  v.current_position = position;
+  v.previous_eye_height = v.current_eye_height;
+  v.current_eye_height += (eye_height - v.current_eye_height) * 0.5f;
+  float f = (speed_ratio + 1.0f) * 0.5f;
+  if (flying) f *= 1.1f;
+  const float target = 1.0f + (f - 1.0f) * fov_effect_scale;
+  v.previous_fov = v.current_fov;
+  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
+}
+
+void settle_dead_bob(PlayerView& v, const DeadViewRules& rules) {
+  if (rules.steps_walk) v.previous_walk = v.current_walk;
+  v.previous_bob = v.current_bob;
+  v.current_bob += (0.0f - v.current_bob) * 0.4f;
+}
+
 float clamp_fraction(float t) {
   if (!(t >= 0.0f)) t = 0.0f;
   if (t > 1.0f) t = 1.0f;

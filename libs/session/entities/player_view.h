@@ -51,6 +51,20 @@ struct PlayerView {
   friend bool operator==(const PlayerView&, const PlayerView&) = default;
 };
 
+// The view's step toward the new position, the eye height the tick started with and the field of
+// view of the speed the tick started with, as a ratio to the walking speed.
+void step_view(PlayerView& view, const std::array<double, 3>& position, float eye_height, float speed_ratio,
+               bool flying, float fov_effect_scale);
+
+// Where the worlds' dead views part.
+struct DeadViewRules {
+  // The saved world carries the walked distance into the previous tick; the demo leaves it.
+  bool steps_walk = true;
+};
+
+// A dead player's bob eases 40 % of the way toward 0, before the view takes its step.
+void settle_dead_bob(PlayerView& view, const DeadViewRules& rules);
+
 // t clamped to [0, 1]; NaN fails the first comparison and becomes 0.
 float clamp_fraction(float t);
 

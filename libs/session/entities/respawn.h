@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/position.h"
+#include "gamedata/respawn_rules.h"
 #include "gamedata/respawn_tags.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/world_border.h"
@@ -15,11 +16,11 @@
 
 namespace loam {
 
-// The rules at the respawn block's biome: per bed kind 0 allowed, 1 allowed only while the sky is
-// dark, anything else refused; and whether respawn anchors work.
+// The rules at the respawn block's biome: when each kind of bed sets the spawn, and whether respawn
+// anchors work.
 struct RespawnRuleValues {
-  std::uint8_t bed = 0;
-  std::uint8_t straw_bed = 0;
+  BedRuleCondition bed = BedRuleCondition::Always;
+  BedRuleCondition straw_bed = BedRuleCondition::Always;
   bool anchor_works = false;
   friend bool operator==(const RespawnRuleValues&, const RespawnRuleValues&) = default;
 };

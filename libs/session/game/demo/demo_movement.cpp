@@ -6,6 +6,7 @@
 #include "session/entities/fall.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
+#include "session/game/tick/landing.h"
 #include "session/game/tick/travel_phase.h"
 #include "session/game/tick/upkeep.h"
 
@@ -16,8 +17,6 @@ constexpr double kHalfWidth = static_cast<double>(0.3f);
 constexpr double kInset = 1e-7;
 constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
-constexpr std::string_view kSmallFall = "entity.player.small_fall";
-constexpr std::string_view kBigFall = "entity.player.big_fall";
 
 void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
 
@@ -47,6 +46,72 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   return out;
 }
 
+// The demo player's landing: the block under the feet is always known, and the reaction to a hit
+// follows the fall sounds.
+class DemoLanding final : public landing::LandingTarget {
+ public:
+  DemoLanding(Session& session, double drop) : session_(session), drop_(drop) {}
+
+  double& fall_distance() override { return session_.survival.fall_distance; }
+  double vertical_move() const override { return drop_; }
+  bool fall_cleared() override { return session_.flying; }
+  bool on_ground() const override { return session_.on_ground; }
+  bool spectator() const override { return session_.spectator(); }
+  std::uint8_t pose() const override { return session_.pose; }
+  bool alive() const override { return !session_.death; }
+  float health() const override { return session_.survival.health; }
+  // The demo keeps no supporting block between ticks and tells no movement events.
+  void in_air() override {}
+  bool find_landing() override {
+    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.position[0])),
+                   static_cast<std::int32_t>(std::floor(session_.position[1] - 0.2)),
+                   static_cast<std::int32_t>(std::floor(session_.position[2]))};
+    return true;
+  }
+  bool landed_on_farmland() const override {
+    const BlockKind landed = session_.world.block_at(below_);
+    return landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
+  }
+  Lcg48Random& trample_random() override { return session_.randoms[2]; }
+  void trample() override {
+    session_.push_entities_up(below_);
+    session_.set_block_and_schedule(below_, BlockKind::of(BlockKind::kDirt));
+  }
+  // The demo world has no honey to slide on.
+  void before_fall_damage() override {}
+  std::optional<landing::LandingDamage> fall_damage(double) override {
+    const Shared<PlayerInventory> before = session_.inventory;
+    Result<FallDamage> fall = apply_fall_damage(session_);
+    if (!fall) {
+      write_step_error("player fall damage: ", fall.error());
+      return std::nullopt;
+    }
+    if (fall->armor_broke) session_.play_armor_break_effects(*before);
+    fall_ = *fall;
+    return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
+  }
+  void play(std::string_view sound, float volume, float pitch) override {
+    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound, volume, pitch);
+  }
+  void play_block_fall() override {
+    if (const std::optional<std::string_view> id = session_.world.block_at(below_).name()) {
+      if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
+        bounded_sound_queue::push_owned(session_.sound_events, session_.position, std::move(*sound), 0.5f, 0.75f);
+      }
+    }
+  }
+  void after_fall_sounds() override { session_.hurt_feedback(fall_.damage_type, fall_.hit); }
+  void died(bool long_fall) override { session_.record_death(long_fall ? kDemoCauseLongFall : kDemoCauseFall); }
+  // The demo world's blocks have no landing events, lit ore, sensors or hot floors.
+  void after_landing() override {}
+
+ private:
+  Session& session_;
+  double drop_;
+  IVec3 below_{};
+  FallDamage fall_;
+};
+
 // The demo player's move: a spectator flies off the ground it stood on (the travel itself then
 // leaves it), and the demo world has no fluids to tire a swimmer.
 class DemoMove final : public travel_phase::MoveTarget {
@@ -55,6 +120,8 @@ class DemoMove final : public travel_phase::MoveTarget {
 
   std::array<double, 3> position() const override { return session_.position; }
   TravelResult travel() override { return travel::demo_travel(session_, request_); }
+  // The demo keeps no movement report, contacts or hard collision of its moves.
+  void after_travel(const TravelResult&) override {}
   std::uint8_t game_mode() const override { return session_.game_mode; }
   bool sprinting() const override { return session_.movement.sprinting != 0; }
   bool on_ground() const override { return session_.on_ground; }
@@ -157,14 +224,11 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   if (spectator()) {
     request.mode = DemoTravelRequest::Mode::Spectator;
     request.speed = flying_speed;
-    request.factor = movement.sprinting != 0 ? 0.13f : 0.1f;
   } else if (flying) {
     request.mode = DemoTravelRequest::Mode::Flying;
     request.speed = flying_speed;
-    request.factor = 0.6f;
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
-    request.factor = 0.6f;
     request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
     const EffectSlot& jump = effects.slots[kJumpBoost];
     request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
@@ -176,54 +240,19 @@ void Session::movement_step(const MovementSpeeds& speeds) {
 }
 
 void Session::landing_step(const DVec3& moved) {
-  DemoSurvival& s = survival;
-  if (!flying) {
-    s.fall_distance -= std::min(moved[1], 0.0);
-  } else {
-    s.fall_distance = 0.0;
-  }
-  if (!on_ground) return;
-  const IVec3 below{static_cast<std::int32_t>(std::floor(position[0])),
-                    static_cast<std::int32_t>(std::floor(position[1] - 0.2)),
-                    static_cast<std::int32_t>(std::floor(position[2]))};
-  const BlockKind landed = world.block_at(below);
-  if (!spectator() && s.fall_distance > 0.0 && landed.kind_class() != BlockKind::kWoodClass &&
-      landed.byte(0) == BlockKind::kFarmland) {
-    const float draw = randoms[2].next_float();
-    if (pose <= 1 && static_cast<double>(draw) < s.fall_distance - 0.5) {
-      push_entities_up(below);
-      set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
-    }
-  }
-  const double fallen = s.fall_distance;
-  const Shared<PlayerInventory> before = inventory;
-  Result<FallDamage> fall = apply_fall_damage(*this);
-  if (!fall) {
-    write_step_error("player fall damage: ", fall.error());
-  } else {
-    if (fall->armor_broke) play_armor_break_effects(*before);
-    if (fall->damage > 0.0f) {
-      bounded_sound_queue::push_static(sound_events, position, fall->damage < 5.0f ? kSmallFall : kBigFall, 1.0f, 1.0f);
-      if (const std::optional<std::string_view> id = world.block_at(below).name()) {
-        if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
-          bounded_sound_queue::push_owned(sound_events, position, std::move(*sound), 0.5f, 0.75f);
-        }
-      }
-      hurt_feedback(fall->damage_type, fall->hit);
-    }
-  }
-  if (s.health <= 0.0f) record_death(fallen > 5.0 ? kDemoCauseLongFall : kDemoCauseFall);
-  s.fall_distance = 0.0;
+  DemoLanding target(*this, moved[1]);
+  landing::land(target, landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
 }
 
 void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
   // The demo world has no water to swim in.
-  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
-                           {box_free(1.8), box_free(1.5), box_free(0.6)});
+  pose = static_cast<std::uint8_t>(upkeep::next_pose(static_cast<upkeep::Pose>(pose), spectator(), false,
+                                                     movement.sneak != 0, flying,
+                                                     {box_free(1.8), box_free(1.5), box_free(0.6)}));
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
-  upkeep::step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+  step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 }  // namespace loam

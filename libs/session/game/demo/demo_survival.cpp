@@ -12,8 +12,10 @@
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/death.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
+#include "session/game/tick/upkeep.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
@@ -152,6 +154,61 @@ class DemoEffects final : public status_effects::EffectTarget {
   Session& session_;
 };
 
+// The demo player's food: its hurt records no death, so a starvation death is the step's, as "other".
+class DemoFood final : public upkeep::FoodTarget {
+ public:
+  explicit DemoFood(Session& session) : session_(session) {}
+
+  bool alive() const override { return !session_.death; }
+  HealthAndFood vitals() const override { return session_.vitals(); }
+  void store_vitals(const HealthAndFood& vitals) override { session_.store_vitals(vitals); }
+  void starve() override {
+    Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      session_.hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  }
+  void died() override { session_.record_death(kDemoCauseOther); }
+
+ private:
+  Session& session_;
+};
+
+// The demo player's drops: a death is ready for respawn once the inventory is drained, even when
+// closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
+// grid can still respawn.
+class DemoDeathDrops final : public death::DeathTarget {
+ public:
+  explicit DemoDeathDrops(Session& session) : session_(session) {}
+
+  bool spectator() const override { return session_.spectator(); }
+  std::int32_t experience_level() const override { return session_.survival.experience_level; }
+  void spawn_orbs(std::int32_t amount) override {
+    const std::array<double, 3>& p = session_.position;
+    spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
+  }
+  void stop_actions() override {
+    session_.attack_held = false;
+    session_.mining.reset();
+    session_.item_use = ActiveItemUse{};
+  }
+  Shared<PlayerInventory>& inventory() override { return session_.inventory; }
+  void drain_failed(const Error& error) override {
+    if (session_.death) session_.death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", error);
+  }
+  void drop_scattered(ItemStack stack) override { session_.drop_item_scattered(std::move(stack)); }
+  void throw_from_player(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
+  void drained() override {
+    if (session_.death) session_.death->ready = 1;
+  }
+
+ private:
+  Session& session_;
+};
+
 }  // namespace
 
 void write_step_error(std::string_view prefix, const Error& error) {
@@ -231,28 +288,8 @@ void Session::death_step() {
   last_death =
       DeathLocation{dimension->ns, dimension->path,
                     IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
-  if (!spectator()) {
-    // In 64 bits and clamped, so a huge or negative level neither wraps nor spawns negative orbs.
-    const std::int64_t amount =
-        std::clamp<std::int64_t>(7 * static_cast<std::int64_t>(survival.experience_level), 0, 100);
-    spawn_experience_orbs(orbs, DVec3{position[0], position[1], position[2]}, static_cast<std::int32_t>(amount));
-  }
-  attack_held = false;
-  mining.reset();
-  item_use = ActiveItemUse{};
-  Result<DeathDrainResult> drain = PlayerInventory::make_mut(inventory).drain_for_death(false);
-  if (!drain) {
-    if (death) death->drop_failed = 1;
-    write_step_error("cannot safely process player death: ", drain.error());
-    return;
-  }
-  for (ItemStack& stack : drain->drained) drop_item_scattered(std::move(stack));
-  for (ItemStack& stack : drain->closed) {
-    throw_item_from_player(std::move(stack), true);
-  }
-  // Stacks that closing a screen put back stay with the player; the death is ready either way, so a
-  // player with items in an open crafting grid can still respawn.
-  if (death) death->ready = 1;
+  DemoDeathDrops target(*this);
+  death::drop_everything(target, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 MovementSpeeds Session::movement_speeds() {
@@ -353,23 +390,10 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 }
 
 void Session::food_step() {
-  HealthAndFood vitals = this->vitals();
-  const FoodStepAnswer step = survival::food_exhaustion_step(vitals, natural_regeneration, difficulty);
-  store_vitals(vitals);
-  if (step.kind == kFoodStarving) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  } else if (step.kind == kFoodHeal) {
-    survival.health = std::max(0.0f, std::min(survival.max_health, survival.health + step.amount));
-  }
-  if (survival.health <= 0.0f) {
-    record_death(kDemoCauseOther);
-    death_step();
-  }
+  DemoFood target(*this);
+  upkeep::food_step(target, upkeep::FoodRules{natural_regeneration, difficulty});
+  // A player dead before or by the food step takes the death step in its place.
+  if (death) death_step();
 }
 
 }  // namespace loam

@@ -3,11 +3,18 @@
 #include "session/entities/movement.h"
 #include "session/entities/travel.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/player_travel.h"
 
 namespace loam::travel {
 
 TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
-  TravelInput input;
+  TravelValues values;
+  switch (request.mode) {
+    case DemoTravelRequest::Mode::Spectator: values.variant = kTravelSpectator; break;
+    case DemoTravelRequest::Mode::Flying: values.variant = kTravelFlying; break;
+    case DemoTravelRequest::Mode::Land: values.variant = kTravelLand; break;
+  }
+  TravelInput& input = values.input;
   input.forward = session.movement.forward;
   input.strafe = session.movement.strafe;
   input.yaw_degrees = static_cast<float>(static_cast<double>(session.yaw) * 57.29578 - 180.0);
@@ -20,21 +27,15 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   env.fall_distance = session.survival.fall_distance;
   env.descend = session.movement.sneak != 0;
   env.fly_speed = request.speed;
-  TravelValues values;
   values.slipperiness = 0.6f;
   values.movement_speed = request.speed;
   values.jump_velocity = request.jump_power;
   values.gravity = request.gravity;
   values.slow_falling = request.slow_falling ? 1 : 0;
   TravelMotion motion{session.position, session.velocity, session.travel_state, session.on_ground};
-  TravelResult result;
-  switch (request.mode) {
-    case DemoTravelRequest::Mode::Spectator:
-      result = spectator_flight(motion, input, env.descend, request.speed, request.factor);
-      break;
-    case DemoTravelRequest::Mode::Flying: result = creative_flight(motion, input, values, env); break;
-    case DemoTravelRequest::Mode::Land: result = land_move(motion, input, values, env); break;
-  }
+  // The demo world has no fluids to move through.
+  const TravelResult result =
+      travel_in_mode(motion, values, env, nullptr, TravelRules{.spectator_sprint_factor = 0.13f});
   session.position = motion.position;
   session.velocity = motion.velocity;
   session.travel_state = motion.jump_cooldown;

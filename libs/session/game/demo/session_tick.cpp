@@ -134,8 +134,7 @@ void Session::tick() {
       attack_held = false;
       mining.reset();
       item_use = ActiveItemUse{};
-      view.previous_bob = view.current_bob;
-      view.current_bob += (0.0f - view.current_bob) * 0.4f;
+      settle_dead_bob(view, DeadViewRules{.steps_walk = false});
       pose_and_view_step(start_pose, speeds.walk);
       tick_entities(*this, false);
     }

@@ -17,58 +17,92 @@ std::int32_t dropped_experience(std::int32_t level) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{7} * level, 0, kMaxDeathExperience));
 }
 
-void drops(LoadedGame& game) {
-  SurvivalState& s = game.survival;
-  if (s.death.state == kDeathStateAlive) return;
-  PlayerState& p = game.player;
-  RespawnState& r = s.respawn;
-  const bool spectator = p.game_mode == 3;
-  const bool keep = game.restores.keep_inventory != 0;
-  if (r.player_dead == 0) {
-    r.player_dead = 1;
-    if (!spectator && !keep) {
-      const IVec3& o = game.world.origin;
-      loam::spawn_experience_orbs(game.orbs, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
-                                  dropped_experience(s.experience.level));
-    }
+void drop_everything(DeathTarget& t, const DeathRules& rules) {
+  const bool spectator = t.spectator();
+  if (!spectator && !rules.keep_inventory) t.spawn_orbs(dropped_experience(t.experience_level()));
+  t.stop_actions();
+  if (spectator && !rules.drains_spectator) return;
+  Result<DeathDrainResult> drained = PlayerInventory::make_mut(t.inventory()).drain_for_death(rules.keep_inventory);
+  if (!drained) {
+    t.drain_failed(drained.error());
+    return;
+  }
+  for (ItemStack& stack : drained->drained) t.drop_scattered(std::move(stack));
+  for (ItemStack& stack : drained->closed) t.throw_from_player(std::move(stack));
+  t.drained();
+}
+
+namespace {
+
+// The saved player's drops: a new death also forgets the last respawn choice, and a drained
+// inventory gives its held block and armour values again.
+class SavedDeath final : public DeathTarget {
+ public:
+  explicit SavedDeath(LoadedGame& game) : game_(game), p_(game.player), s_(game.survival) {}
+
+  bool spectator() const override { return p_.game_mode == 3; }
+  std::int32_t experience_level() const override { return s_.experience.level; }
+  void spawn_orbs(std::int32_t amount) override {
+    const IVec3& o = game_.world.origin;
+    loam::spawn_experience_orbs(game_.orbs, DVec3{o.x + p_.position[0], o.y + p_.position[1], o.z + p_.position[2]},
+                                amount);
+  }
+  void stop_actions() override {
+    RespawnState& r = s_.respawn;
     r.death_drops_done = 0;
-    game.setup.respawn_choice_stale = true;
+    game_.setup.respawn_choice_stale = true;
     r.saved_unusable = 0;
     r.available = 0;
     r.world_spawn_choice = WorldSpawnChoice{};
     r.pending = 0;
-    p.actions.attack_held = 0;
-    p.actions.attack_result = 0;
-    p.mining.reset();
-    p.active_use = ActiveItemUse{};
-
-    if (!spectator) {
-      Result<DeathDrainResult> drained = PlayerInventory::make_mut(game.inventory).drain_for_death(keep);
-      if (!drained) {
-        if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
-        game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drained.error().to_string());
-      } else {
-        for (ItemStack& stack : drained->drained)
-          inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, game.player.position,
-                                         ThrowLook{game.player.yaw, game.player.pitch, game.player.pose});
-        for (ItemStack& stack : drained->closed) {
-          inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
-                                            ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, true);
-        }
-        p.held_block_kind = player_actions::held_block_kind(*game.inventory);
-        const Shared<EnchantmentRegistry> registry =
-            game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
-        Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
-            p.attributes.armor, p.attributes.armor_toughness, *game.inventory, ActiveRegistries(registry));
-        if (armor) {
-          s.armor_values = *armor;
-        } else {
-          s.armor_values.reset();
-          game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
-        }
-        r.death_drops_done = 1;
-      }
+    p_.actions.attack_held = 0;
+    p_.actions.attack_result = 0;
+    p_.mining.reset();
+    p_.active_use = ActiveItemUse{};
+  }
+  Shared<PlayerInventory>& inventory() override { return game_.inventory; }
+  void drain_failed(const Error& error) override {
+    if (s_.death.state != kDeathStateAlive) s_.death.drops_failed = 1;
+    game_.messages.status.push_back(std::string(kDeathInventoryPreserved) + error.to_string());
+  }
+  void drop_scattered(ItemStack stack) override {
+    inventory::drop_item_scattered(game_.items, std::move(stack), game_.world.origin, p_.position,
+                                   ThrowLook{p_.yaw, p_.pitch, p_.pose});
+  }
+  void throw_from_player(ItemStack stack) override {
+    inventory::throw_item_from_player(game_.items, std::move(stack), game_.world.origin, p_.position,
+                                      ThrowLook{p_.yaw, p_.pitch, p_.pose}, true);
+  }
+  void drained() override {
+    p_.held_block_kind = player_actions::held_block_kind(*game_.inventory);
+    const Shared<EnchantmentRegistry> registry =
+        game_.installed.enchantments ? *game_.installed.enchantments : Shared<EnchantmentRegistry>::make();
+    Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
+        p_.attributes.armor, p_.attributes.armor_toughness, *game_.inventory, ActiveRegistries(registry));
+    if (armor) {
+      s_.armor_values = *armor;
+    } else {
+      s_.armor_values.reset();
+      game_.messages.status.push_back("player armor equipment: " + armor.error().to_string());
     }
+    s_.respawn.death_drops_done = 1;
+  }
+
+ private:
+  LoadedGame& game_;
+  PlayerState& p_;
+  SurvivalState& s_;
+};
+
+}  // namespace
+
+void drops(LoadedGame& game) {
+  SurvivalState& s = game.survival;
+  if (s.death.state == kDeathStateAlive) return;
+  if (s.respawn.player_dead == 0) {
+    s.respawn.player_dead = 1;
+    SavedDeath target(game);
+    drop_everything(target, DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
   }
   chest_access::close_chest(game);
   loam::update_respawn_availability(game);

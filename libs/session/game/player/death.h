@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/error.h"
+#include "session/items/inventory.h"
+
 namespace loam {
 
 struct LoadedGame;
@@ -18,6 +21,35 @@ namespace death {
 // The experience a death leaves: seven per level, at most 100 and never negative, computed wide so
 // that no saved level overflows it.
 std::int32_t dropped_experience(std::int32_t level);
+
+// Where the worlds' deaths part.
+struct DeathRules {
+  bool keep_inventory = false;
+  // The saved world leaves a spectator's inventory alone; the demo drains it like any other.
+  bool drains_spectator = false;
+};
+
+// What the drops of a death read and change in the player's world.
+class DeathTarget {
+ public:
+  virtual ~DeathTarget() = default;
+  virtual bool spectator() const = 0;
+  virtual std::int32_t experience_level() const = 0;
+  virtual void spawn_orbs(std::int32_t amount) = 0;
+  // The held attack, the mining and the item in use end with the life.
+  virtual void stop_actions() = 0;
+  virtual Shared<PlayerInventory>& inventory() = 0;
+  // The inventory stays as it is; the world marks the death and tells why.
+  virtual void drain_failed(const Error& error) = 0;
+  virtual void drop_scattered(ItemStack stack) = 0;
+  // A stack that closing the open screen could not put back.
+  virtual void throw_from_player(ItemStack stack) = 0;
+  virtual void drained() = 0;
+};
+
+// The orbs of the experience, the end of the player's actions and the inventory emptied round the
+// player: the drops a death makes once.
+void drop_everything(DeathTarget& target, const DeathRules& rules);
 
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.

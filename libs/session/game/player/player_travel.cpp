@@ -159,6 +159,20 @@ bool TravelSurface::fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) {
 
 namespace loam::travel {
 
+TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, const TravelEnvironment& env,
+                            const FluidTravel* fluid, const TravelRules& rules) {
+  switch (values.variant) {
+    case kTravelSpectator:
+      return spectator_flight(motion, values.input, env.descend, env.fly_speed,
+                              values.input.sprinting != 0 ? rules.spectator_sprint_factor : 0.1f);
+    case kTravelFlying: return creative_flight(motion, values.input, values, env);
+    case kTravelFluid:
+      if (fluid == nullptr) fatal("fluid travel has its fluid");
+      return fluid_move(motion, values.input, values, *fluid, env);
+    default: return land_move(motion, values.input, values, env);
+  }
+}
+
 TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   PlayerState& p = game.player;
   PlayerPhaseState& s = game.player_phases;
@@ -170,28 +184,19 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   env.fly_speed = p.flight_speed;
   env.surface = &surface;
   TravelMotion motion{p.position, p.motion, s.jump_cooldown, p.on_ground != 0};
-  TravelResult result;
-  switch (values.variant) {
-    case kTravelSpectator:
-      result = spectator_flight(motion, values.input, env.descend, env.fly_speed,
-                                values.input.sprinting != 0 ? 0.13000001f : 0.1f);
-      break;
-    case kTravelFlying: result = creative_flight(motion, values.input, values, env); break;
-    case kTravelFluid: {
-      FluidTravel fluid;
-      fluid.lava = !s.in_water;
-      fluid.height = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
-      fluid.look_y = static_cast<double>(std::sin(p.pitch));
-      fluid.swimming = s.swimming != 0;
-      fluid.fluid_above =
-          fluid::fluid_view_state_at(surface.fluids(), floored({p.position[0], p.position[1] + 0.9, p.position[2]}))
-              .is_fluid();
-      fluid.water_efficiency = static_cast<float>(p.values.water_movement_efficiency.value_or(0.0));
-      result = fluid_move(motion, values.input, values, fluid, env);
-      break;
-    }
-    default: result = land_move(motion, values.input, values, env); break;
+  std::optional<FluidTravel> fluid;
+  if (values.variant == kTravelFluid) {
+    fluid.emplace();
+    fluid->lava = !s.in_water;
+    fluid->height = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
+    fluid->look_y = static_cast<double>(std::sin(p.pitch));
+    fluid->swimming = s.swimming != 0;
+    fluid->fluid_above =
+        fluid::fluid_view_state_at(surface.fluids(), floored({p.position[0], p.position[1] + 0.9, p.position[2]}))
+            .is_fluid();
+    fluid->water_efficiency = static_cast<float>(p.values.water_movement_efficiency.value_or(0.0));
   }
+  const TravelResult result = travel_in_mode(motion, values, env, fluid ? &*fluid : nullptr, TravelRules{});
   p.position = motion.position;
   p.motion = motion.velocity;
   s.jump_cooldown = motion.jump_cooldown;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The player's travel over the saved world and one falling block's step: the
-// tick's entry points into the travel rules, with the saved world's surface under them.
+// The player's travel in the mode its tick chose, which both worlds move by; the saved world's travel
+// and one falling block's step over the saved world's surface.
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +50,16 @@ class TravelSurface final : public MoveSurface {
 };
 
 namespace travel {
+
+// Where the worlds' travels part.
+struct TravelRules {
+  // The sprinting spectator's flight factor: the saved world's single-precision 0.13000001, the demo's 0.13.
+  float spectator_sprint_factor = 0.13000001f;
+};
+
+// The travel of the mode `values.variant` names over `environment`; a fluid move needs `fluid`.
+TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, const TravelEnvironment& environment,
+                            const FluidTravel* fluid, const TravelRules& rules);
 
 // The tick's entry points: the player's travel in the mode the tick chose over the saved world, and one
 // falling block's step.

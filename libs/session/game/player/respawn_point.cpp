@@ -149,8 +149,8 @@ SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& c, const IVe
     return RespawnPosition{status, q, respawn_facing(q, p), 0.0f, charges};
   };
   if (kind.kind == RespawnBlockKind::Kind::Bed) {
-    const std::uint8_t rule = kind.straw_bed ? c.rules.straw_bed : c.rules.bed;
-    if (rule == 0 || (rule == 1 && c.sky_dark == true)) {
+    const BedRuleCondition rule = kind.straw_bed ? c.rules.straw_bed : c.rules.bed;
+    if (rule == BedRuleCondition::Always || (rule == BedRuleCondition::WhenDark && c.sky_dark == true)) {
       const Found q = LOAM_TRY(bed_stand_up_position(c, p, yaw));
       if (!q) return RespawnPosition{};
       return found_at(*q, RespawnPosition::Status::Found, 0);
@@ -303,8 +303,8 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
   const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(game.setup, game.restores);
   if (is_respawn_bed(game.world.world->traits(id))) {
-    const std::uint8_t rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
-    if (rule == 1 && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
+    const BedRuleCondition rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
+    if (rule == BedRuleCondition::WhenDark && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }
   const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game.driver)));
   if (!ordered_and_finite(bounds)) return spawn_fail("world border is invalid");
@@ -350,7 +350,7 @@ void update_respawn_availability(LoadedGame& game) {
       game.setup.respawn_choice_stale = false;
       // Through the entity rules, so that the respawn step reads the same answers.
       const Result<RespawnCandidate> block = respawn_candidate(game);
-      if (block && block->kind == 2) {
+      if (block && block->kind == RespawnCandidate::Kind::None) {
         st.world_spawn_search_active = true;
         st.respawn_decision = RespawnDecision{};
         r.saved_unusable = 1;
@@ -388,8 +388,8 @@ Result<RespawnCandidate> respawn_candidate(const LoadedGame& game) {
   if (!found) return std::unexpected(std::move(found).error().error);
   if (!found->found()) return RespawnCandidate{};
   const bool charge = found->status == RespawnPosition::Status::FoundConsumeCharge;
-  return RespawnCandidate{static_cast<std::uint8_t>(charge ? 1 : 0), found->position, found->yaw, found->pitch,
-                          found->charges};
+  return RespawnCandidate{charge ? RespawnCandidate::Kind::Anchor : RespawnCandidate::Kind::SavedPoint, found->position,
+                          found->yaw, found->pitch, found->charges};
 }
 
 }  // namespace loam

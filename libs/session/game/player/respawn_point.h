@@ -47,10 +47,11 @@ SpawnResult<bool> respawn_box_collides(const RespawnContext& context, const std:
 // The availability update of the end of every tick: whether the dead player can respawn now.
 void update_respawn_availability(LoadedGame& game);
 
-// Where a respawn at the saved point would put the player: kind 0 a saved point, 1 a respawn anchor
-// (with the charge count to store in it), 2 none.
+// Where a respawn at the saved point would put the player: at a saved point, at a respawn anchor
+// (with the charge count to store in it), or nowhere.
 struct RespawnCandidate {
-  std::uint8_t kind = 2;
+  enum class Kind : std::uint8_t { SavedPoint = 0, Anchor = 1, None = 2 };
+  Kind kind = Kind::None;
   std::array<double, 3> position{};  // world coordinates
   float yaw = 0.0f, pitch = 0.0f;    // degrees
   std::uint8_t charges = 0;

@@ -183,7 +183,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   std::array<double, 3> target{};
   float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
   bool saved_point_unusable = false;
-  if (candidate.kind == 0 || candidate.kind == 1) {
+  if (candidate.kind != RespawnCandidate::Kind::None) {
     if (!game.setup.saved_respawn) fatal("saved respawn has support");
     target = candidate.position;
     yaw = candidate.yaw;
@@ -221,7 +221,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   }
 
   std::optional<BlockState> anchor;
-  if (candidate.kind == 1) {
+  if (candidate.kind == RespawnCandidate::Kind::Anchor) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     LOAM_TRY(respawn_chunk_loaded(game, point.x, point.z));
     const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});
@@ -272,19 +272,10 @@ void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& o
   player.mining.reset();
   player.active_use = ActiveItemUse{};
 
-  PlayerView& v = player.view;
-  v.previous_walk = v.current_walk;
-  v.previous_bob = v.current_bob;
-  v.current_bob = v.current_bob + (0.0f - v.current_bob) * 0.4f;
-  v.previous_position = v.current_position;
-  v.current_position = player.position;
-  v.previous_eye_height = v.current_eye_height;
-  v.current_eye_height = v.current_eye_height + (eye_height_of_pose(player.pose) - v.current_eye_height) * 0.5f;
-  const float m = opening.flying != 0 ? 1.1f : 1.0f;
-  const float s = player.walking_speed == 0.0f ? 1.0f : (opening.movement_speed / player.walking_speed + 1.0f) * 0.5f;
-  const float t = 1.0f + (m * s - 1.0f) * setup.fov_effect_scale;
-  v.previous_fov = v.current_fov;
-  v.current_fov = std::clamp(v.current_fov + (t - v.current_fov) * 0.5f, 0.1f, 1.5f);
+  settle_dead_bob(player.view, DeadViewRules{});
+  const float ratio = player.walking_speed == 0.0f ? 1.0f : opening.movement_speed / player.walking_speed;
+  step_view(player.view, player.position, eye_height_of_pose(player.pose), ratio, opening.flying != 0,
+            setup.fov_effect_scale);
 }
 
 void tick_items(LoadedGame& game) {

@@ -43,8 +43,8 @@ Result<RespawnRuleValues> respawn_rules_at(const SetupState& setup, const Restor
   if (!setup.dimension_environment) return std::unexpected(Error::msg("respawn rules are unavailable"));
   const RespawnRulesAt rules =
       LOAM_TRY(location_predicates::respawn_rules_at(**setup.dimension_environment, biome, clocks_of(restores)));
-  return RespawnRuleValues{static_cast<std::uint8_t>(rules.bed_rule.can_set_spawn),
-                           static_cast<std::uint8_t>(rules.straw_bed_rule.can_set_spawn), rules.respawn_anchor_works};
+  return RespawnRuleValues{rules.bed_rule.can_set_spawn, rules.straw_bed_rule.can_set_spawn,
+                           rules.respawn_anchor_works};
 }
 
 std::optional<bool> respawn_sky_dark(const SetupState& setup, const RestoreSlots& restores) {

@@ -62,62 +62,10 @@ void push_sound(GameWorld& world, PlayerState& player, EventQueues& queues, std:
   bounded_sound_queue::push_static(queues.sound_events, world_point(world, player.position), sound, volume, pitch);
 }
 
-// The fall distance after the travel: water and flight clear it, a drop adds to it.
-void account_fall(LoadedGame& game) {
-  PlayerState& p = game.player;
-  const PlayerPhaseState& s = game.player_phases;
-  const std::array<double, 3>& m = s.travel_result.movement;
-  if (s.in_water) {
-    p.fall_distance = 0.0;
-    return;
-  }
-  bool water_now = false;
-  const bool moved = m[0] != 0.0 || m[1] != 0.0 || m[2] != 0.0;
-  if (moved) {
-    const PlayerBox box = breathing::player_box(p.position, p.pose);
-    water_now = box_fluids::measure_fluids(game, box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
-                    .water.height > 0.0;
-  }
-  if (water_now || p.flying != 0) {
-    p.fall_distance = 0.0;
-  } else if (m[1] < 0.0) {
-    p.fall_distance -= static_cast<double>(static_cast<float>(m[1]));
-  }
-}
-
 MovementEventInput movement_input(const PlayerState& player, const PlayerPhaseState& player_phases,
                                   const std::optional<IVec3>& on_block) {
   return MovementEventInput{player_phases.travel_result.movement, player.flying != 0, player_phases.in_water,
                             player_phases.supporting_block, on_block};
-}
-
-// The fall damage with its sounds; the hurt reaction with its knockback is the fall damage's own.
-void fall_damage(LoadedGame& game, BlockStateId on_id, bool honey_landing) {
-  PlayerState& p = game.player;
-  Result<FallDamageOutcome> outcome = apply_fall_damage(game, p.fall_distance, on_id);
-  if (!outcome) {
-    game.messages.status.push_back("player fall damage: " + outcome.error().to_string());
-    game.ticks.damage_inexact = 1;
-    return;
-  }
-  if (outcome->damage >= 1) {
-    push_sound(game.world, game.player, game.queues,
-               outcome->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
-    if (p.silent == 0) {
-      const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
-      const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
-      const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
-      BlockStateId below_id = 0;
-      const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
-      if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
-        if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game, below_id))) {
-          bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, game.player.position),
-                                          std::move(*sound), 0.5f, 0.75f);
-        }
-      }
-      if (honey_landing) push_sound(game.world, game.player, game.queues, "block.honey_block.fall", 0.5f, 0.75f);
-    }
-  }
 }
 
 }  // namespace
@@ -142,87 +90,170 @@ std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   return at;
 }
 
-void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  const std::array<double, 3>& m = s.travel_result.movement;
-  const bool spectator = p.game_mode == 3;
+namespace {
 
-  account_fall(game);
+bool tall_enough_to_trample(std::uint8_t pose) { return 0.36 * breathing::pose_height(pose) > 0.512; }
 
-  if (p.on_ground == 0) {
-    s.supporting_block.reset();
-    loam::movement_game_events(game, movement_input(game.player, game.player_phases, on_block_pos(game)));
-    s.unsupported = 0;
+// The saved player's landing over the loaded chunks: water ends a fall, the support found is kept for
+// the next tick, and a landing also tells its events, lights redstone ore, stirs a sculk sensor and
+// burns on magma.
+class SavedLanding final : public LandingTarget {
+ public:
+  explicit SavedLanding(LoadedGame& game) : game_(game), p_(game.player), s_(game.player_phases) {}
+
+  double& fall_distance() override { return p_.fall_distance; }
+  double vertical_move() const override { return s_.travel_result.movement[1]; }
+  bool fall_cleared() override {
+    if (s_.in_water || p_.flying != 0) return true;
+    const std::array<double, 3>& m = s_.travel_result.movement;
+    if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
+    const PlayerBox box = breathing::player_box(p_.position, p_.pose);
+    return box_fluids::measure_fluids(game_, box, p_.position[1] + static_cast<double>(eye_height_of_pose(p_.pose)))
+               .water.height > 0.0;
+  }
+  bool on_ground() const override { return p_.on_ground != 0; }
+  bool spectator() const override { return p_.game_mode == 3; }
+  std::uint8_t pose() const override { return p_.pose; }
+  bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
+  float health() const override { return game_.survival.health_and_food.health; }
+  void in_air() override {
+    s_.supporting_block.reset();
+    loam::movement_game_events(game_, movement_input(p_, s_, on_block_pos(game_)));
+    s_.unsupported = 0;
+  }
+  bool find_landing() override {
+    const std::array<double, 3>& m = s_.travel_result.movement;
+    const PlayerBox box = breathing::player_box(p_.position, p_.pose);
+    std::optional<IVec3> support = supporting_block(game_, box, {0.0, 0.0, 0.0});
+    if (!support && s_.unsupported == 0) support = supporting_block(game_, box, {-m[0], 0.0, -m[2]});
+    s_.unsupported = support ? 0 : 1;
+    s_.supporting_block = support ? BlockReads(game_).absolute_position(*support) : std::nullopt;
+    on_at_ = on_block_pos(game_);
+    on_ = on_at_ ? full_state(game_, *on_at_, &on_id_) : nullptr;
+    return on_ != nullptr;
+  }
+  bool landed_on_farmland() const override { return on_traits().is(NamedBlock::Farmland); }
+  Lcg48Random& trample_random() override { return game_.randoms.world_random; }
+  void trample() override {
+    push_entities_out_of_blocks(game_, *on_at_);
+    set_block_with_updates(game_, *on_at_, game_.blocks.dirt);
+    on_ = full_state(game_, *on_at_, &on_id_);
+  }
+  void before_fall_damage() override {
+    if (p_.fall_distance > 0.0 && on_ != nullptr && !spectator() && on_traits().is(NamedBlock::HoneyBlock) &&
+        on_->properties.empty()) {
+      const std::array<double, 3> at = world_point(game_.world, p_.position);
+      push_sound(game_.world, p_, game_.queues, "block.honey_block.slide", 1.0f, 1.0f);
+      game_.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game_.driver.ticks_completed), 1});
+      honey_landing_ = true;
+    }
+  }
+  // The hurt reaction with its knockback is the fall damage's own.
+  std::optional<LandingDamage> fall_damage(double fall_distance) override {
+    Result<FallDamageResult> result = fall::land(game_, fall_distance, game_.world.world->state(on_id_));
+    if (!result) {
+      game_.messages.status.push_back("player fall damage: " + result.error().to_string());
+      game_.ticks.damage_inexact = 1;
+      return std::nullopt;
+    }
+    return LandingDamage{result->damage, result->hit.has_value()};
+  }
+  void play(std::string_view sound, float volume, float pitch) override {
+    push_sound(game_.world, p_, game_.queues, sound, volume, pitch);
+  }
+  // The saved world's reaction to the hit came with the fall damage, before the sounds.
+  void after_fall_sounds() override {}
+  void play_block_fall() override {
+    if (p_.silent != 0) return;
+    const std::optional<std::int32_t> x = checked_floor_i32(p_.position[0]);
+    const std::optional<std::int32_t> y = checked_floor_i32(p_.position[1] - 0.2);
+    const std::optional<std::int32_t> z = checked_floor_i32(p_.position[2]);
+    BlockStateId below_id = 0;
+    const BlockState* below = x && y && z ? full_state(game_, IVec3{*x, *y, *z}, &below_id) : nullptr;
+    if (below != nullptr && !traits_of(game_, below_id).is(NamedBlock::HoneyBlock)) {
+      if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game_, below_id))) {
+        bounded_sound_queue::push_owned(game_.queues.sound_events, world_point(game_.world, p_.position),
+                                        std::move(*sound), 0.5f, 0.75f);
+      }
+    }
+    if (honey_landing_) play("block.honey_block.fall", 0.5f, 0.75f);
+  }
+  void died(bool long_fall) override {
+    const DeathCause cause = on_traits().is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
+                             : long_fall                                  ? DeathCause::LongFall
+                                                                          : DeathCause::Fall;
+    death::record_death(game_, cause);
+  }
+  void after_landing() override {
+    const bool spectating = spectator();
+    if (p_.fall_distance > 0.0) {
+      const std::optional<IVec3> landed = s_.supporting_block ? relative_position(game_, *s_.supporting_block) : on_at_;
+      if (const BlockState* state = landed ? full_state(game_, *landed) : nullptr) {
+        const std::array<double, 3> at = world_point(game_.world, p_.position);
+        emit_hit_ground(game_, DVec3{at[0], at[1], at[2]}, *state, spectating, p_.actions.sneaking != 0);
+      }
+    }
+    loam::movement_game_events(game_, movement_input(p_, s_, on_at_));
+    if (!spectating && p_.actions.sneaking == 0 && on_at_) use_handlers::set_redstone_ore_lit(game_, *on_at_, true);
+    if (!spectating && on_ != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
+      if (const std::optional<IVec3> sensor = BlockReads(game_).absolute_position(*on_at_))
+        game_events::sculk_sensor_step_vibration(game_, *sensor);
+    }
+    if (alive() && on_ != nullptr && !spectating && p_.actions.sneaking == 0 &&
+        on_traits().is(NamedBlock::MagmaBlock)) {
+      game_.ticks.fire_inexact = 1;
+      bubble_push::damage_player(game_, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+    }
+  }
+
+ private:
+  BlockTraits on_traits() const { return traits_of(game_, on_id_); }
+
+  LoadedGame& game_;
+  PlayerState& p_;
+  PlayerPhaseState& s_;
+  std::optional<IVec3> on_at_;
+  const BlockState* on_ = nullptr;
+  BlockStateId on_id_ = 0;
+  bool honey_landing_ = false;
+};
+
+}  // namespace
+
+void land(LandingTarget& t, const LandingRules& rules) {
+  double& fall = t.fall_distance();
+  const double drop = t.vertical_move();
+  if (t.fall_cleared()) {
+    fall = 0.0;
+  } else if (drop < 0.0) {
+    fall -= rules.drop_in_single_precision ? static_cast<double>(static_cast<float>(drop)) : drop;
+  }
+  if (!t.on_ground()) {
+    t.in_air();
     return;
   }
-
-  const PlayerBox box = breathing::player_box(p.position, p.pose);
-  std::optional<IVec3> support = supporting_block(game, box, {0.0, 0.0, 0.0});
-  if (!support && s.unsupported == 0) {
-    support = supporting_block(game, box, {-m[0], 0.0, -m[2]});
+  const bool landed = t.find_landing();
+  if (landed && !t.spectator() && fall > 0.0 && t.landed_on_farmland()) {
+    const float draw = t.trample_random().next_float();
+    if (tall_enough_to_trample(t.pose()) && fall - 0.5 > static_cast<double>(draw)) t.trample();
   }
-  s.unsupported = support ? 0 : 1;
-  s.supporting_block = support ? BlockReads(game).absolute_position(*support) : std::nullopt;
-
-  const std::optional<IVec3> on_at = on_block_pos(game);
-  BlockStateId on_id = 0;
-  const BlockState* on = on_at ? full_state(game, *on_at, &on_id) : nullptr;
-  const auto on_traits = [&] { return traits_of(game, on_id); };
-
-  // The draw is taken even when the player is too small to trample, so the world random stays in step.
-  if (on != nullptr && !spectator && p.fall_distance > 0.0 && on_traits().is(NamedBlock::Farmland)) {
-    const float draw = game.randoms.world_random.next_float();
-    if (0.36 * breathing::pose_height(p.pose) > 0.512 && p.fall_distance - 0.5 > static_cast<double>(draw)) {
-      push_entities_out_of_blocks(game, *on_at);
-      set_block_with_updates(game, *on_at, game.blocks.dirt);
-      on = full_state(game, *on_at, &on_id);
+  if (landed) {
+    t.before_fall_damage();
+    const std::optional<LandingDamage> damage = t.fall_damage(fall);
+    if (damage && damage->damage >= 1 && (damage->hit || rules.sounds_without_a_hit)) {
+      t.play(damage->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
+      t.play_block_fall();
+      t.after_fall_sounds();
     }
+    if (t.alive() && !(t.health() > 0.0f)) t.died(fall > 5.0);
   }
+  t.after_landing();
+  fall = 0.0;
+}
 
-  bool honey_landing = false;
-  if (p.fall_distance > 0.0 && on != nullptr && !spectator && on_traits().is(NamedBlock::HoneyBlock) &&
-      on->properties.empty()) {
-    const std::array<double, 3> at = world_point(game.world, game.player.position);
-    push_sound(game.world, game.player, game.queues, "block.honey_block.slide", 1.0f, 1.0f);
-    game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
-    honey_landing = true;
-  }
-
-  const bool dripstone = on != nullptr && on_traits().is(NamedBlock::PointedDripstone);
-  if (on != nullptr) fall_damage(game, on_id, honey_landing);
-
-  if (on != nullptr && game.survival.death.state == kDeathStateAlive &&
-      !(game.survival.health_and_food.health > 0.0f)) {
-    const DeathCause cause = dripstone               ? DeathCause::PointedDripstone
-                             : p.fall_distance > 5.0 ? DeathCause::LongFall
-                                                     : DeathCause::Fall;
-    death::record_death(game, cause);
-  }
-
-  if (p.fall_distance > 0.0) {
-    const std::optional<IVec3> landed = s.supporting_block ? relative_position(game, *s.supporting_block) : on_at;
-    if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
-      const std::array<double, 3> at = world_point(game.world, game.player.position);
-      emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectator, p.actions.sneaking != 0);
-    }
-  }
-
-  loam::movement_game_events(game, movement_input(game.player, game.player_phases, on_at));
-
-  if (!spectator && p.actions.sneaking == 0 && on_at) use_handlers::set_redstone_ore_lit(game, *on_at, true);
-
-  if (!spectator && on != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
-    if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on_at))
-      game_events::sculk_sensor_step_vibration(game, *sensor);
-  }
-
-  if (game.survival.death.state == kDeathStateAlive && on != nullptr && !spectator && p.actions.sneaking == 0 &&
-      on_traits().is(NamedBlock::MagmaBlock)) {
-    game.ticks.fire_inexact = 1;
-    bubble_push::damage_player(game, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
-  }
-  p.fall_distance = 0.0;
+void run(LoadedGame& game) {
+  SavedLanding target(game);
+  land(target, LandingRules{});
 }
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback

@@ -41,7 +41,7 @@ class MoveTarget {
   virtual TravelResult travel() = 0;
   // What the world keeps of the move before the walk is counted: the saved world's report and
   // contacts; nothing in the demo.
-  virtual void after_travel(const TravelResult&) {}
+  virtual void after_travel(const TravelResult& result) = 0;
   virtual std::uint8_t game_mode() const = 0;
   virtual bool sprinting() const = 0;
   virtual bool on_ground() const = 0;

@@ -87,8 +87,9 @@ void settle_pose(LoadedGame& game) {
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};
-  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
-                     fit);
+  p.pose =
+      static_cast<std::uint8_t>(next_pose(static_cast<Pose>(p.pose), p.game_mode == 3, game.player_phases.swimming != 0,
+                                          p.actions.sneaking != 0, p.flying != 0, fit));
   game.player_phases.shift_key_down = p.actions.sneaking;
 }
 
@@ -128,47 +129,52 @@ void attack_charge(LoadedGame& game) {
   p.hands.tick(*game.inventory, progress);
 }
 
-void food(LoadedGame& game) {
-  if (game.survival.death.state != kDeathStateAlive) return;
-  HealthAndFood& h = game.survival.health_and_food;
-  const FoodStepAnswer answer = survival::food_exhaustion_step(
-      game.survival.health_and_food, game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty);
-  if (answer.kind == kFoodStarving) {
-    bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
-  } else if (answer.kind == kFoodHeal && h.health > 0.0f) {
-    h.health = std::min(h.max_health, std::max(0.0f, h.health + answer.amount));
-  }
-  if (game.survival.death.state == kDeathStateAlive && !(h.health > 0.0f))
-    death::record_death(game, DeathCause::Starvation);
-}
+// The saved player's food: a starvation death is recorded as such, whether the hurt or the step found it.
+class SavedFood final : public FoodTarget {
+ public:
+  explicit SavedFood(LoadedGame& game) : game_(game) {}
+
+  bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
+  HealthAndFood vitals() const override { return game_.survival.health_and_food; }
+  void store_vitals(const HealthAndFood& vitals) override { game_.survival.health_and_food = vitals; }
+  void starve() override { bubble_push::damage_player(game_, 1.0f, "voxelmoor:starve", DeathCause::Starvation); }
+  void died() override { death::record_death(game_, DeathCause::Starvation); }
+
+ private:
+  LoadedGame& game_;
+};
 
 }  // namespace
 
-void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
-               float fov_effect_scale) {
-  v.previous_position = v.current_position;
-  v.current_position = position;
-  v.previous_eye_height = v.current_eye_height;
-  v.current_eye_height += (eye_height - v.current_eye_height) * 0.5f;
-  float f = (speed_ratio + 1.0f) * 0.5f;
-  if (flying) f *= 1.1f;
-  const float target = 1.0f + (f - 1.0f) * fov_effect_scale;
-  v.previous_fov = v.current_fov;
-  v.current_fov = std::min(1.5f, std::max(0.1f, v.current_fov + (target - v.current_fov) * 0.5f));
-}
-
-std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
-                       const std::array<bool, 3>& fits) {
-  if (spectator) return 0;
-  if (swimming) return 3;
+Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits) {
+  if (spectator) return Pose::Standing;
+  if (swimming) return Pose::Swimming;
   if (!fits[2]) return pose;
-  if (fits[0] && (!sneaking || flying)) return 0;
-  if (fits[1]) return 1;
-  return 2;
+  if (fits[0] && (!sneaking || flying)) return Pose::Standing;
+  if (fits[1]) return Pose::Crouching;
+  return Pose::Crawling;
 }
 
 FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {
   return survival::food_exhaustion_step(h, natural_regeneration, difficulty);
+}
+
+void food_step(FoodTarget& target, const FoodRules& rules) {
+  if (!target.alive()) return;
+  HealthAndFood vitals = target.vitals();
+  const FoodStepAnswer answer = survival::food_exhaustion_step(vitals, rules.natural_regeneration, rules.difficulty);
+  target.store_vitals(vitals);
+  if (answer.kind == kFoodStarving) {
+    target.starve();
+  } else if (answer.kind == kFoodHeal) {
+    // The step heals only a hurt living player, so its maximum is above 0 and either clamp order answers alike.
+    vitals = target.vitals();
+    if (vitals.health > 0.0f) {
+      vitals.health = std::min(vitals.max_health, std::max(0.0f, vitals.health + answer.amount));
+      target.store_vitals(vitals);
+    }
+  }
+  if (target.alive() && !(target.vitals().health > 0.0f)) target.died();
 }
 
 bool screen_stays_open(const LoadedGame& game) {
@@ -212,7 +218,8 @@ void run(LoadedGame& game) {
   }
   game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
   attack_charge(game);
-  food(game);
+  SavedFood food(game);
+  food_step(food, FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty});
 }
 
 }  // namespace loam::upkeep

@@ -13,18 +13,37 @@ struct LoadedGame;
 
 namespace upkeep {
 
-// 0 standing, 1 crouching, 2 crawling, 3 swimming; `fits` answers for heights 1.8, 1.5 and 0.6.
-std::uint8_t next_pose(std::uint8_t pose, bool spectator, bool swimming, bool sneaking, bool flying,
-                       const std::array<bool, 3>& fits);
+// The player's pose as the player records keep it.
+enum class Pose : std::uint8_t { Standing = 0, Crouching = 1, Crawling = 2, Swimming = 3 };
 
-// The view's step toward the new position, the eye height the tick started with and the field of
-// view of the speed the tick started with, as a ratio to the walking speed.
-void step_view(PlayerView& view, const std::array<double, 3>& position, float eye_height, float speed_ratio,
-               bool flying, float fov_effect_scale);
+// `fits` answers for heights 1.8, 1.5 and 0.6.
+Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits);
 
 // One food step: exhaustion paid in saturation then food, natural healing, and starvation, each
 // every so many calls of the food timer.
 FoodStepAnswer food_exhaustion_step(HealthAndFood& health, bool natural_regeneration, std::uint8_t difficulty);
+
+// What the food step reads and changes in the player's world.
+class FoodTarget {
+ public:
+  virtual ~FoodTarget() = default;
+  virtual bool alive() const = 0;
+  virtual HealthAndFood vitals() const = 0;
+  virtual void store_vitals(const HealthAndFood& vitals) = 0;
+  // 1.0 of "voxelmoor:starve" with the world's reaction to the hurt.
+  virtual void starve() = 0;
+  // The food step left a living player without health; each world records the death with its own cause.
+  virtual void died() = 0;
+};
+
+struct FoodRules {
+  bool natural_regeneration = true;
+  std::uint8_t difficulty = 2;
+};
+
+// The food step of a living player with its healing or starvation, and the death it may come to. A dead
+// player pays no exhaustion.
+void food_step(FoodTarget& target, const FoodRules& rules);
 
 // Whether a screen bound to a block stays open: the block is still there and within reach.
 bool screen_stays_open(const LoadedGame& game);

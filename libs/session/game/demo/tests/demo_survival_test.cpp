@@ -244,3 +244,27 @@ TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
 
 }  // namespace
 }  // namespace loam
+
+namespace loam {
+namespace {
+
+// A fall or poison death earlier in the tick leaves the food as it was; the death step runs in its place.
+TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
+  Session s = Session::new_demo();
+  s.survival.health = 0.0f;
+  s.survival.exhaustion = 4.5f;
+  s.survival.food = 0;
+  s.survival.saturation = 0.0f;
+  s.survival.food_timer = 79;
+  s.difficulty = 3;
+  s.record_death(kDemoCauseFall);
+  s.food_step();
+  EXPECT_EQ(s.survival.exhaustion, 4.5f);
+  EXPECT_EQ(s.survival.food_timer, 79);
+  ASSERT_TRUE(s.death);
+  EXPECT_EQ(s.death->cause, kDemoCauseFall);
+  EXPECT_EQ(s.death->ready, 1);
+}
+
+}  // namespace
+}  // namespace loam

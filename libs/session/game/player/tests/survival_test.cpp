@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/game/player/death.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/state/loaded_game.h"
@@ -221,6 +222,57 @@ TEST(SurvivalEffects, BreathingKindsNeverReachTheActiveEffects) {
   EXPECT_DEATH(survival::add_effect(context, EffectInstance{10, 0, EffectId::ConduitPower, 0, 1, 1}),
                "breathing effects are handled separately");
   EXPECT_DEATH(survival::remove_effect(context, EffectId::WaterBreathing), "breathing effects are handled separately");
+}
+
+}  // namespace
+}  // namespace loam
+
+namespace loam {
+namespace {
+
+// A player's world that lists what the drops of its death did.
+struct DeathRecordingWorld final : death::DeathTarget {
+  bool spectating = false;
+  std::int32_t level = 20;
+  Shared<PlayerInventory> held = Shared<PlayerInventory>::make(PlayerInventory::make());
+  std::vector<std::string> calls;
+
+  bool spectator() const override { return spectating; }
+  std::int32_t experience_level() const override { return level; }
+  void spawn_orbs(std::int32_t amount) override { calls.push_back("orbs " + std::to_string(amount)); }
+  void stop_actions() override { calls.emplace_back("stop"); }
+  Shared<PlayerInventory>& inventory() override { return held; }
+  void drain_failed(const Error& error) override { calls.push_back("failed " + error.to_string()); }
+  void drop_scattered(ItemStack stack) override { calls.push_back("drop " + stack.id); }
+  void throw_from_player(ItemStack stack) override { calls.push_back("throw " + stack.id); }
+  void drained() override { calls.emplace_back("drained"); }
+};
+
+TEST(Death, TheDropsOfADeathFollowTheWorldsRules) {
+  struct Case {
+    const char* name;
+    bool spectator;
+    death::DeathRules rules;
+    std::vector<std::string> calls;
+  };
+  const death::DeathRules saved{};
+  const death::DeathRules kept{.keep_inventory = true};
+  const death::DeathRules demo{.keep_inventory = false, .drains_spectator = true};
+  const Case cases[] = {
+      {"a survival death", false, saved, {"orbs 100", "stop", "drop voxelmoor:stone", "drained"}},
+      {"kept inventory", false, kept, {"stop", "drained"}},
+      {"a saved spectator", true, saved, {"stop"}},
+      {"a demo spectator", true, demo, {"stop", "drop voxelmoor:stone", "drained"}},
+  };
+  for (const Case& c : cases) {
+    DeathRecordingWorld world;
+    world.spectating = c.spectator;
+    PlayerInventory::make_mut(world.held).main[4] = ItemStack::make("voxelmoor:stone", 3, 64, NbtTag(NbtCompound{}));
+    death::drop_everything(world, c.rules);
+    EXPECT_EQ(world.calls, c.calls) << c.name;
+    EXPECT_EQ(world.held->main[4].has_value(), c.rules.keep_inventory || (c.spectator && !c.rules.drains_spectator))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -211,6 +211,28 @@ TEST(Flight, SpectatorsPassThroughBlocksAndCreativeFlyersDoNot) {
   EXPECT_DOUBLE_EQ(rising.velocity[1], static_cast<double>(0.05f * 3.0f) * 0.6);
 }
 
+// A spectator that starts its sprint on the ground moves by the world's factor; one in the air by its
+// flying speed alone, whichever world it is in.
+TEST(Flight, TheSprintingSpectatorsGroundFactorIsTheWorldsRule) {
+  BlockWorld world = stone_floor();
+  const BlockShapeSource shapes = movement::demo_shape_source(world);
+  const TravelEnvironment env = environment(shapes);
+  TravelValues values;
+  values.variant = kTravelSpectator;
+  values.input.forward = 1.0f;
+  values.input.sprinting = 1;
+  const auto moved = [&](bool on_ground, const travel::TravelRules& rules) {
+    TravelMotion motion{{0.5, 1.0, 0.5}, {0.0, 0.0, 0.0}, 0, on_ground};
+    return travel::travel_in_mode(motion, values, env, nullptr, rules).movement;
+  };
+  const travel::TravelRules demo{.spectator_sprint_factor = 0.13f};
+  const std::array<double, 3> saved_ground = moved(true, travel::TravelRules{});
+  const std::array<double, 3> demo_ground = moved(true, demo);
+  EXPECT_NE(saved_ground, demo_ground);
+  EXPECT_GT(saved_ground[2], demo_ground[2]);
+  EXPECT_EQ(moved(false, travel::TravelRules{}), moved(false, demo));
+}
+
 TEST(FluidMove, SwimmingAndClimbingOutOfWater) {
   const auto wall = [](testing::WorldFixture& w) { w.set({0, 32, 1}, "voxelmoor:stone"); };
   FluidTravel water;

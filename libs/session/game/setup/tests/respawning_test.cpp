@@ -42,7 +42,7 @@ struct RespawnWorld {
   BlockGameFixture fixture;
   LoadedGame& game = fixture.game();
   RespawnBlockTags tags = respawn_tags();
-  RespawnRuleValues rules{0, 0, true};
+  RespawnRuleValues rules{BedRuleCondition::Always, BedRuleCondition::Always, true};
   std::optional<bool> sky_dark = false;
 
   explicit RespawnWorld(const std::function<void(WorldFixture&)>& build = {}) : fixture(build) {
@@ -147,7 +147,7 @@ TEST(RespawnAtBlock, RulesAnchorsAndForcedPoints) {
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{6, 32, 0}, 0, 0, false, true)->status, Status::None);
 
   // A bed allowed only in the dark, under a bright sky: none, or refused when forced.
-  w.rules.bed = 1;
+  w.rules.bed = BedRuleCondition::WhenDark;
   EXPECT_EQ(respawn_at_block(w.context(), IVec3{0, 32, 0}, 0, 0, false, true)->status, Status::None);
   at = respawn_at_block(w.context(), IVec3{0, 32, 0}, 0, 0, true, true);
   ASSERT_FALSE(at);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -284,6 +285,113 @@ TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
   EXPECT_FALSE(g.game.player_phases.supporting_block);
 }
 
+// A landing whose world answers from its fields and writes down what the landing asked of it.
+struct LandingRecord final : landing::LandingTarget {
+  double fall = 0.0;
+  double drop = 0.0;
+  bool cleared = false, ground = true, farmland = false, dead = false;
+  std::uint8_t pose_code = 0;
+  float health_left = 20.0f;
+  std::optional<landing::LandingDamage> damage = landing::LandingDamage{};
+  Lcg48Random random{7};
+  std::vector<std::string> calls;
+
+  double& fall_distance() override { return fall; }
+  double vertical_move() const override { return drop; }
+  bool fall_cleared() override { return cleared; }
+  bool on_ground() const override { return ground; }
+  bool spectator() const override { return false; }
+  std::uint8_t pose() const override { return pose_code; }
+  bool alive() const override { return !dead; }
+  float health() const override { return health_left; }
+  void in_air() override { calls.emplace_back("air"); }
+  bool find_landing() override { return true; }
+  bool landed_on_farmland() const override { return farmland; }
+  Lcg48Random& trample_random() override { return random; }
+  void trample() override { calls.emplace_back("trample"); }
+  void before_fall_damage() override {}
+  std::optional<landing::LandingDamage> fall_damage(double distance) override {
+    calls.emplace_back("damage " + std::to_string(distance));
+    return damage;
+  }
+  void play(std::string_view sound, float, float) override { calls.emplace_back(sound); }
+  void play_block_fall() override { calls.emplace_back("block fall"); }
+  void after_fall_sounds() override { calls.emplace_back("reaction"); }
+  void died(bool long_fall) override { calls.emplace_back(long_fall ? "died long" : "died"); }
+  void after_landing() override { calls.emplace_back("after " + std::to_string(fall)); }
+};
+
+TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
+  const landing::LandingRules saved{};
+  const landing::LandingRules demo{.drop_in_single_precision = false, .sounds_without_a_hit = false};
+
+  // The drop in single or double precision; flight or water clears the fall, a rise keeps it.
+  for (const auto& [rules, drop, cleared, expected] :
+       std::vector<std::tuple<landing::LandingRules, double, bool, double>>{
+           {saved, -0.1, false, 1.0 + static_cast<double>(0.1f)},
+           {demo, -0.1, false, 1.1},
+           {demo, 0.5, false, 1.0},
+           {saved, -3.0, true, 0.0}}) {
+    LandingRecord air;
+    air.ground = false;
+    air.fall = 1.0;
+    air.drop = drop;
+    air.cleared = cleared;
+    landing::land(air, rules);
+    EXPECT_EQ(air.fall, expected) << drop;
+    EXPECT_EQ(air.calls, std::vector<std::string>{"air"});
+  }
+
+  // Fall sounds for damage that did not hit only by the saved world's rule; the reaction follows them.
+  for (const auto& [rules, damage, sounds] :
+       std::vector<std::tuple<landing::LandingRules, landing::LandingDamage, bool>>{
+           {saved, {3, false}, true}, {demo, {3, false}, false}, {demo, {7, true}, true}, {saved, {0, false}, false}}) {
+    LandingRecord ground;
+    ground.fall = 4.0;
+    ground.damage = damage;
+    landing::land(ground, rules);
+    std::vector<std::string> expected{"damage 4.000000"};
+    if (sounds) {
+      for (const char* call :
+           {damage.damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", "block fall", "reaction"})
+        expected.emplace_back(call);
+    }
+    expected.emplace_back("after 4.000000");
+    EXPECT_EQ(ground.calls, expected) << damage.damage;
+    EXPECT_EQ(ground.fall, 0.0);
+  }
+
+  // A landing that leaves the living without health dies by the length of the fall; the dead do not die again.
+  for (const auto& [fall, dead, expected] : std::vector<std::tuple<double, bool, std::string>>{
+           {5.5, false, "died long"}, {5.0, false, "died"}, {5.5, true, ""}}) {
+    LandingRecord ground;
+    ground.fall = fall;
+    ground.health_left = 0.0f;
+    ground.dead = dead;
+    ground.damage.reset();  // an error the world has told: no sounds, but the death is still looked for
+    landing::land(ground, saved);
+    const bool died = std::find(ground.calls.begin(), ground.calls.end(), expected) != ground.calls.end();
+    EXPECT_EQ(died, !expected.empty()) << fall;
+    EXPECT_EQ(std::count_if(ground.calls.begin(), ground.calls.end(),
+                            [](const std::string& c) { return c.starts_with("died"); }),
+              expected.empty() ? 0 : 1);
+  }
+
+  // The trampling draw is taken even for a player too small to trample, so the random stays in step.
+  for (const auto& [pose, tramples] : std::vector<std::pair<std::uint8_t, bool>>{{0, true}, {1, true}, {2, false}}) {
+    LandingRecord ground;
+    ground.fall = 3.0;
+    ground.farmland = true;
+    ground.pose_code = pose;
+    landing::land(ground, demo);
+    Lcg48Random drawn{7};
+    (void)drawn.next_float();
+    EXPECT_EQ(ground.random.next(32), drawn.next(32)) << int{pose};
+    EXPECT_EQ(std::find(ground.calls.begin(), ground.calls.end(), "trample") != ground.calls.end(), tramples)
+        << int{pose};
+  }
+}
+
 TEST(Upkeep, FoodExhaustionStep) {
   struct Case {
     const char* name;
@@ -331,6 +439,57 @@ TEST(Upkeep, FoodExhaustionStep) {
   (void)upkeep::food_exhaustion_step(tired, true, 1);
   EXPECT_EQ(tired.food_level, 19);
   EXPECT_NEAR(tired.exhaustion, 0.5f, 1e-6f);
+}
+
+// A player's survival values with the calls the food step makes on them; a starvation hurt takes one point.
+struct FoodRecord final : upkeep::FoodTarget {
+  HealthAndFood values;
+  bool dead = false;
+  std::vector<std::string> calls;
+
+  bool alive() const override { return !dead; }
+  HealthAndFood vitals() const override { return values; }
+  void store_vitals(const HealthAndFood& v) override { values = v; }
+  void starve() override {
+    calls.emplace_back("starve");
+    values.health -= 1.0f;
+  }
+  void died() override {
+    calls.emplace_back("died");
+    dead = true;
+  }
+};
+
+TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
+  struct Case {
+    const char* name;
+    float health;
+    std::int32_t food;
+    float saturation;
+    bool dead;
+    float health_after;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"saturated heals up to the maximum", 19.8f, 20, 5.0f, false, 20.0f, {}},
+      {"starving hurts", 5.0f, 0, 0.0f, false, 4.0f, {"starve"}},
+      {"starving to nothing dies", 1.0f, 0, 0.0f, false, 0.0f, {"starve", "died"}},
+      {"the dead neither heal nor starve", 0.0f, 0, 0.0f, true, 0.0f, {}},
+  };
+  for (const Case& c : cases) {
+    FoodRecord player;
+    player.values.health = c.health;
+    player.values.food_level = c.food;
+    player.values.saturation = c.saturation;
+    player.values.exhaustion = 4.5f;
+    player.values.food_tick_timer = 79;
+    player.dead = c.dead;
+    upkeep::food_step(player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    EXPECT_EQ(player.values.health, c.health_after) << c.name;
+    EXPECT_EQ(player.calls, c.calls) << c.name;
+    // Only the living pay the exhaustion.
+    EXPECT_EQ(player.values.exhaustion < 4.5f || player.values.saturation != c.saturation, !c.dead) << c.name;
+  }
 }
 
 struct UpkeepGame : LandingUpkeepLandingGame {

@@ -448,18 +448,19 @@ TEST(Upkeep, PoseTable) {
     const char* name;
     bool sneaking, flying;
     std::array<bool, 3> fits;
-    std::uint8_t expected;
+    upkeep::Pose expected;
   };
-  for (const Case& c : {Case{"open", false, false, {true, true, true}, 0},
-                        Case{"sneaking under 1.6", true, false, {false, true, true}, 1},
-                        Case{"sneaking in the open", true, false, {true, true, true}, 1},
-                        Case{"sneaking while flying", true, true, {true, true, true}, 0},
-                        Case{"1.0 free", true, false, {false, false, true}, 2},
-                        Case{"0.5 gap keeps the pose", false, false, {false, false, false}, 1}}) {
-    EXPECT_EQ(upkeep::next_pose(1, false, false, c.sneaking, c.flying, c.fits), c.expected) << c.name;
+  using upkeep::Pose;
+  for (const Case& c : {Case{"open", false, false, {true, true, true}, Pose::Standing},
+                        Case{"sneaking under 1.6", true, false, {false, true, true}, Pose::Crouching},
+                        Case{"sneaking in the open", true, false, {true, true, true}, Pose::Crouching},
+                        Case{"sneaking while flying", true, true, {true, true, true}, Pose::Standing},
+                        Case{"1.0 free", true, false, {false, false, true}, Pose::Crawling},
+                        Case{"0.5 gap keeps the pose", false, false, {false, false, false}, Pose::Crouching}}) {
+    EXPECT_EQ(upkeep::next_pose(Pose::Crouching, false, false, c.sneaking, c.flying, c.fits), c.expected) << c.name;
   }
-  EXPECT_EQ(upkeep::next_pose(2, true, true, true, false, {false, false, false}), 0);
-  EXPECT_EQ(upkeep::next_pose(0, false, true, false, false, {true, true, true}), 3);
+  EXPECT_EQ(upkeep::next_pose(Pose::Crawling, true, true, true, false, {false, false, false}), Pose::Standing);
+  EXPECT_EQ(upkeep::next_pose(Pose::Standing, false, true, false, false, {true, true, true}), Pose::Swimming);
 }
 
 TEST(Upkeep, FieldOfViewEasesHalfway) {
@@ -469,6 +470,21 @@ TEST(Upkeep, FieldOfViewEasesHalfway) {
   upkeep::run(g.game);
   EXPECT_NEAR(g.game.player.view.current_fov, 1.075f, 1e-6f);
   EXPECT_EQ(g.game.player.view.previous_fov, 1.0f);
+}
+
+// The bob of a dead player eases toward 0 in both worlds; only the saved world moves its walk on.
+TEST(Upkeep, ADeadViewSettlesItsBobAndOnlyTheSavedWorldStepsItsWalk) {
+  for (const bool steps_walk : {true, false}) {
+    PlayerView view;
+    view.previous_walk = 1.0f;
+    view.current_walk = 3.0f;
+    view.current_bob = 0.5f;
+    settle_dead_bob(view, DeadViewRules{.steps_walk = steps_walk});
+    EXPECT_EQ(view.previous_bob, 0.5f);
+    EXPECT_EQ(view.current_bob, 0.5f + (0.0f - 0.5f) * 0.4f);
+    EXPECT_EQ(view.previous_walk, steps_walk ? 3.0f : 1.0f);
+    EXPECT_EQ(view.current_walk, 3.0f);
+  }
 }
 
 struct EndToEnd {
