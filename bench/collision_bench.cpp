@@ -57,7 +57,7 @@ BENCHMARK(BM_CollisionShape);
 void BM_OutlineShape(benchmark::State& state) {
   const std::vector<BlockState> states = interned_states();
   for (auto _ : state) {
-    for (const BlockState& s : states) benchmark::DoNotOptimize(collision::outline_shape(s));
+    for (const BlockState& s : states) benchmark::DoNotOptimize(collision::outline_shape(s, block_traits::classify(s)));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(states.size()));
 }

@@ -57,7 +57,8 @@ void BM_RelightPlacedTorch(benchmark::State& state) {
   const BlockStateId torch = world.intern_state(block("voxelmoor:torch"));
   world.set_block_state(0, kSurface, 0, torch);
   const LoadedWorld placed = world;
-  const auto kind = *block_light::change_kind(world.state(0), *world.state(torch));
+  const auto kind =
+      *block_light::change_kind(world.state(0), world.traits(0), *world.state(torch), world.traits(torch));
   const BlockLightRequest request{0, kSurface, 0, kind.dark, kind.radius};
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,7 +94,8 @@ void BM_RelightDarkShortcut(benchmark::State& state) {
   LoadedWorld world = terrain();
   const BlockStateId stone = *world.block_states.find(block("voxelmoor:stone"));
   world.set_block_state(0, 22, 0, stone);
-  const auto kind = *block_light::change_kind(world.state(0), *world.state(stone));
+  const auto kind =
+      *block_light::change_kind(world.state(0), world.traits(0), *world.state(stone), world.traits(stone));
   const BlockLightRequest request{0, 22, 0, kind.dark, kind.radius};
   for (auto _ : state) {
     benchmark::DoNotOptimize(block_light::relight_in_range(world, std::span(&request, 1), kRange));

@@ -190,8 +190,10 @@ Result<BlockState> parse_block_state(const nlohmann::json& value) {
     }
   }
   if (wood::wood_block_from_name(state.name)) state.properties.try_emplace("axis", "y");
-  if (block_traits::named_block(state.name) == NamedBlock::Farmland) state.properties.try_emplace("moisture", "0");
-  if (block_traits::classify(state.name).has(BlockFlag::SnowyGround)) {
+  // A data pack names its states; nothing has interned them yet.
+  const BlockTraits traits = block_traits::classify(state.name);
+  if (traits.is(NamedBlock::Farmland)) state.properties.try_emplace("moisture", "0");
+  if (traits.has(BlockFlag::SnowyGround)) {
     state.properties.try_emplace("snow", "false");
   }
   return state;

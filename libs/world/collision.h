@@ -95,14 +95,13 @@ inline constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
 
 // ---- Shapes of block states ----
 
-// A reader that takes the state's traits beside it is for a caller that holds them already (read by
-// state id, or classified once for several readers); the reader without them classifies the name.
+// Readers take the state's traits beside it, read by state id. The few that also take a state alone
+// classify its name: they serve states built from an item's name, which have no id yet.
 
 // The collision shape of a state, computed from its name and properties; none when no shape is known.
 std::optional<CollisionShape> collision_shape(const BlockState& state);
 std::optional<CollisionShape> collision_shape(const BlockState& state, const BlockTraits& traits);
 // What the player aims at; thin blocks without collision still get a box here.
-std::optional<CollisionShape> outline_shape(const BlockState& state);
 std::optional<CollisionShape> outline_shape(const BlockState& state, const BlockTraits& traits);
 
 CollisionShape full_block_shape();
@@ -115,7 +114,6 @@ std::optional<CollisionShape> trapdoor_shape(const BlockState& state, const Bloc
 std::optional<CollisionShape> lever_shape(const BlockState& state);
 std::optional<CollisionShape> button_shape(const PropertyMap& properties);
 // `height` in block units.
-std::optional<ShapeBox> fence_gate_box(const BlockState& state, float height);
 std::optional<ShapeBox> fence_gate_box(const BlockState& state, const BlockTraits& traits, float height);
 CollisionShape wall_shape(const WallProps& wall, ShapeVariant variant);
 
@@ -134,7 +132,6 @@ bool boxes_equal(std::span<const ShapeBox> a, std::span<const ShapeBox> b);
 // ---- Faces ----
 
 // Whether the block offers a full solid face toward `direction` (a unit axis vector).
-Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction);
 Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IVec3 direction);
 bool shape_face_coverage(std::span<const ShapeBox> shape, IVec3 direction);
 // Whether the boxes cover the whole cell face toward `direction`.
@@ -143,24 +140,18 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction);
 // ---- Property readers of the shape families; none means "not a valid state of this family" ----
 
 std::optional<LadderProps> ladder_props(const BlockState& state);
-std::optional<CandleProps> candle_props(const BlockState& state);
 std::optional<CandleProps> candle_props(const BlockState& state, const BlockTraits& traits);
 std::optional<std::uint8_t> snow_layers(const BlockState& state);
 bool orientation_props(const BlockState& state);
 // The identifier of the standing banner of the same colour, for standing and wall banners alike.
-std::optional<std::string> banner_props(const BlockState& state);
 std::optional<std::string> banner_props(const BlockState& state, const BlockTraits& traits);
 // The facing that points away from the bed's other half (static text).
-std::optional<std::string_view> bed_props(const BlockState& state);
 std::optional<std::string_view> bed_props(const BlockState& state, const BlockTraits& traits);
 // The open flag.
-OptionalBool trapdoor_props(const BlockState& state);
 OptionalBool trapdoor_props(const BlockState& state, const BlockTraits& traits);
-std::optional<WallProps> wall_family(const BlockState& state);
 std::optional<WallProps> wall_family(const BlockState& state, const BlockTraits& traits);
 // Reads "facing" and "half" of any block.
 std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state);
-bool is_glass_or_stained_glass(const BlockState& state);
 bool is_glass_or_stained_glass(const BlockState& state, const BlockTraits& traits);
 OptionalBool bool_property(const PropertyMap& properties, std::string_view key);
 OptionalBool waterlogged_property(const PropertyMap& properties);
@@ -169,14 +160,12 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 
 // ---- Block-state family readers ----
 
-OptionalBool fence_gate_props(const BlockState& state);  // open
-OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits);
-OptionalBool door_props(const BlockState& state);        // open
-OptionalBool door_props(const BlockState& state, const BlockTraits& traits);
-OptionalBool fence_family(const BlockState& state);      // waterlogged
+OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits);  // open
+OptionalBool door_props(const BlockState& state, const BlockTraits& traits);        // open
+// For a fence built from an item's name before it has an id.
+OptionalBool fence_family(const BlockState& state);  // waterlogged
 OptionalBool fence_family(const BlockState& state, const BlockTraits& traits);
-OptionalBool bars_family(const BlockState& state);       // waterlogged
-OptionalBool bars_family(const BlockState& state, const BlockTraits& traits);
+OptionalBool bars_family(const BlockState& state, const BlockTraits& traits);  // waterlogged
 OptionalBool barrier_props(const BlockState& state);     // waterlogged
 // The offset from this half of a double chest to the other half.
 std::optional<IVec3> chest_props(const BlockState& state);
@@ -185,9 +174,7 @@ std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& tra
 OptionalBool is_slab_or_stairs(const BlockState& state);
 OptionalBool is_slab_or_stairs(const BlockState& state, const BlockTraits& traits);
 bool leaf_litter_valid(const BlockState& state);
-bool crop_age_valid(const BlockState& state);
 bool crop_age_valid(const BlockState& state, const BlockTraits& traits);
-bool is_terracotta_or_dyed(const BlockState& state);
 bool is_terracotta_or_dyed(const BlockState& state, const BlockTraits& traits);
 bool is_dye_colour_name(std::string_view text);
 

@@ -51,10 +51,6 @@ std::optional<LadderProps> ladder_props(const BlockState& state) {
   return LadderProps{facing_name(*facing), *waterlogged};
 }
 
-std::optional<CandleProps> candle_props(const BlockState& state) {
-  return candle_props(state, block_traits::classify(state));
-}
-
 std::optional<CandleProps> candle_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::Candle) && !traits.is(DyedFamily::Candle)) return std::nullopt;
   const auto& p = state.properties;
@@ -76,10 +72,6 @@ bool orientation_props(const BlockState& state) {
   return read_choice(state.properties, "orientation", kJigsawOrientations).has_value();
 }
 
-std::optional<std::string> banner_props(const BlockState& state) {
-  return banner_props(state, block_traits::classify(state));
-}
-
 std::optional<std::string> banner_props(const BlockState& state, const BlockTraits& traits) {
   const auto& p = state.properties;
   if (traits.has(BlockFlag::WallBanner)) {
@@ -99,10 +91,6 @@ std::optional<std::string> banner_props(const BlockState& state, const BlockTrai
   return id;
 }
 
-std::optional<std::string_view> bed_props(const BlockState& state) {
-  return bed_props(state, block_traits::classify(state));
-}
-
 std::optional<std::string_view> bed_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(DyedFamily::Bed)) return std::nullopt;
   const auto& p = state.properties;
@@ -112,8 +100,6 @@ std::optional<std::string_view> bed_props(const BlockState& state, const BlockTr
   if (!facing || !part) return std::nullopt;
   return facing_name(*part == 0 ? *facing : opposite(*facing));
 }
-
-OptionalBool trapdoor_props(const BlockState& state) { return trapdoor_props(state, block_traits::classify(state)); }
 
 OptionalBool trapdoor_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(WoodenFamily::Trapdoor) && !traits.is(NamedBlock::IronTrapdoor) &&
@@ -126,10 +112,6 @@ OptionalBool trapdoor_props(const BlockState& state, const BlockTraits& traits) 
     return OptionalBool::None;
   }
   return bool_property(p, "open");
-}
-
-std::optional<WallProps> wall_family(const BlockState& state) {
-  return wall_family(state, block_traits::classify(state));
 }
 
 std::optional<WallProps> wall_family(const BlockState& state, const BlockTraits& traits) {
@@ -159,20 +141,12 @@ std::optional<StairsFacingHalf> stairs_facing_half(const BlockState& state) {
   return StairsFacingHalf{{x, 0, z}, static_cast<StairHalf>(*half)};
 }
 
-bool is_glass_or_stained_glass(const BlockState& state) {
-  return is_glass_or_stained_glass(state, block_traits::classify(state));
-}
-
 bool is_glass_or_stained_glass(const BlockState& state, const BlockTraits& traits) {
   if (!state.properties.empty()) return false;
   return traits.is(NamedBlock::Glass) || traits.is(DyedFamily::StainedGlass);
 }
 
 // ---- Block-state family readers ----
-
-OptionalBool fence_gate_props(const BlockState& state) {
-  return fence_gate_props(state, block_traits::classify(state));
-}
 
 OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(WoodenFamily::FenceGate)) return OptionalBool::None;
@@ -181,8 +155,6 @@ OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits
   if (p.size() != 4 || !read_facing(p) || !properties_contain_all(kFlags, p)) return OptionalBool::None;
   return bool_property(p, "open");
 }
-
-OptionalBool door_props(const BlockState& state) { return door_props(state, block_traits::classify(state)); }
 
 OptionalBool door_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(WoodenFamily::Door) && traits.shape_family != ShapeFamily::MetalDoor) return OptionalBool::None;
@@ -211,8 +183,6 @@ OptionalBool fence_family(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::NetherBrickFence) && !traits.is(WoodenFamily::Fence)) return OptionalBool::None;
   return connected_sides_props(state.properties);
 }
-
-OptionalBool bars_family(const BlockState& state) { return bars_family(state, block_traits::classify(state)); }
 
 OptionalBool bars_family(const BlockState& state, const BlockTraits& traits) {
   if (traits.shape_family != ShapeFamily::Bars && !traits.is(DyedFamily::StainedGlassPane)) return OptionalBool::None;
@@ -264,8 +234,6 @@ bool leaf_litter_valid(const BlockState& state) {
          read_digit(p, "segment_amount", '1', '4');
 }
 
-bool crop_age_valid(const BlockState& state) { return crop_age_valid(state, block_traits::classify(state)); }
-
 bool crop_age_valid(const BlockState& state, const BlockTraits& traits) {
   const NamedBlock kind = traits.kind;
   std::uint32_t max_age = 0;
@@ -279,10 +247,6 @@ bool crop_age_valid(const BlockState& state, const BlockTraits& traits) {
   if (state.properties.size() != 1) return false;
   const std::string* age = find_property(state.properties, "age");
   return age != nullptr && plain_decimal(*age, max_age).has_value();
-}
-
-bool is_terracotta_or_dyed(const BlockState& state) {
-  return is_terracotta_or_dyed(state, block_traits::classify(state));
 }
 
 bool is_terracotta_or_dyed(const BlockState& state, const BlockTraits& traits) {

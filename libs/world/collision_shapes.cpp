@@ -285,10 +285,6 @@ std::optional<CollisionShape> button_shape(const PropertyMap& properties) {
   return std::nullopt;
 }
 
-std::optional<ShapeBox> fence_gate_box(const BlockState& state, float height) {
-  return fence_gate_box(state, block_traits::classify(state), height);
-}
-
 std::optional<ShapeBox> fence_gate_box(const BlockState& state, const BlockTraits& traits, float height) {
   if (!has_value(fence_gate_props(state, traits))) return std::nullopt;
   auto facing = read_facing(state.properties);
@@ -478,10 +474,6 @@ std::optional<CollisionShape> snow_outline(const BlockState& state) {
   auto layers = snow_layers(state);
   if (!layers) return std::nullopt;
   return one(px(0, 0, 0, 16, 2.0f * static_cast<float>(*layers), 16));
-}
-
-std::optional<CollisionShape> outline_shape(const BlockState& state) {
-  return outline_shape(state, block_traits::classify(state));
 }
 
 std::optional<CollisionShape> outline_shape(const BlockState& state, const BlockTraits& traits) {

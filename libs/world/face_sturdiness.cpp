@@ -89,10 +89,6 @@ bool shape_covers_face(std::span<const ShapeBox> shape, IVec3 direction) {
   return shape_face_coverage(shape, direction);
 }
 
-Sturdiness face_is_sturdy(const BlockState& state, IVec3 direction) {
-  return face_is_sturdy(state, block_traits::classify(state), direction);
-}
-
 Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IVec3 direction) {
   if (!is_unit_axis(direction) || !traits.game_namespace) return Sturdiness::Undetermined;
   const auto& p = state.properties;

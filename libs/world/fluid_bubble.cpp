@@ -65,11 +65,6 @@ OptionalBool bubble_column_drag(const BlockState& state, const BlockTraits& trai
   return OptionalBool::None;
 }
 
-OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,
-                                     const std::optional<FluidState>& cached_fluid) {
-  return bubble_column_top_state(state, block_traits::classify(state), box_count, cached_fluid);
-}
-
 OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid) {
   if (traits.is(NamedBlock::BubbleColumn) && bubble_column_drag(state, traits) == OptionalBool::None)

@@ -57,13 +57,11 @@ struct BubbleScanBounds {
 std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3& movement);
 
 // A well-formed bubble column's "drag": True pulls down, False pushes up, None for anything else.
+// The bubble-column staging asks it of the value states it builds, which have no id.
 OptionalBool bubble_column_drag(const BlockState& state);
 OptionalBool bubble_column_drag(const BlockState& state, const BlockTraits& traits);
 // What stands above a column: True when nothing (the column's top), False when something, None when
 // the state does not read consistently with its cached collision box count and fluid.
-OptionalBool bubble_column_top_state(const BlockState& state, std::size_t box_count,
-                                     const std::optional<FluidState>& cached_fluid);
-// The same with the state's traits, for callers that hold its id.
 OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,
                                      const std::optional<FluidState>& cached_fluid);
 // The bubble columns the box touches while it moves, in the walk's order; none when they cannot be

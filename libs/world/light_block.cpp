@@ -355,11 +355,6 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
 
 }  // namespace
 
-std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state) {
-  if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};
-  return change_kind(old_state, block_traits::classify(*old_state), new_state, block_traits::classify(new_state));
-}
-
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockTraits& old_traits,
                                             const BlockState& new_state, const BlockTraits& new_traits) {
   if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};

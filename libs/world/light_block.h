@@ -210,9 +210,7 @@ namespace block_light {
 
 using ChunkSet = std::set<ChunkPos>;
 
-// None: no relighting needed.
-std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockState& new_state);
-// The same with each state's traits beside it (`old_traits` unread without an old state).
+// None: no relighting needed. `old_traits` is unread without an old state.
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockTraits& old_traits,
                                             const BlockState& new_state, const BlockTraits& new_traits);
 BlockLightChange merge_request(BlockLightChange a, BlockLightChange b);

@@ -417,12 +417,6 @@ bool int_property_within(const BlockState& state, std::string_view name, std::ui
   return value <= max && std::to_string(value) == *text;
 }
 
-bool is_known_slab_or_stairs(std::string_view name) { return block_traits::classify(name).known_slab_or_stairs; }
-
-std::optional<LightBehaviour> light_behaviour(const BlockState& state) {
-  return light_behaviour(state, block_traits::classify(state));
-}
-
 std::optional<LightBehaviour> light_behaviour(const BlockState& state, const BlockTraits& traits) {
   if (!std::string_view(state.name).starts_with(kNamespace)) return std::nullopt;
   const NamedRow named{traits.light_row, traits.light_param};
@@ -448,10 +442,6 @@ std::optional<LightBehaviour> light_behaviour(const BlockState& state, const Blo
     if (verdict.decided) return verdict.behaviour;
   }
   return std::nullopt;
-}
-
-std::optional<LightProperties> light_properties(const BlockState& state) {
-  return light_properties(state, block_traits::classify(state));
 }
 
 std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits) {
@@ -484,12 +474,6 @@ std::optional<LightProperties> light_properties(const BlockState& state, const B
   return result;
 }
 
-bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state) {
-  if (old_state == nullptr) return true;
-  return sky_light_properties_differ(old_state, block_traits::classify(*old_state), new_state,
-                                     block_traits::classify(new_state));
-}
-
 bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits& old_traits,
                                  const BlockState& new_state, const BlockTraits& new_traits) {
   if (old_state == nullptr) return true;
@@ -497,13 +481,6 @@ bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits&
   const auto after = light_properties(new_state, new_traits);
   if (!before || !after) return true;
   return before->opacity != after->opacity || before->faces != after->faces;
-}
-
-bool light_properties_differ(const BlockState* old_state, const BlockState& new_state) {
-  if (old_state == nullptr) return true;
-  const auto before = light_properties(*old_state);
-  const auto after = light_properties(new_state);
-  return !before || !after || *before != *after;
 }
 
 }  // namespace loam::light

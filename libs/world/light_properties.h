@@ -48,13 +48,11 @@ struct LightBehaviour {
 
 namespace light {
 
-// The light description of a state, or none when the state is not one the light engine knows exactly.
-std::optional<LightProperties> light_properties(const BlockState& state);
-// The same for a caller that holds the state's traits (read by state id).
+// The light description of a state, with its traits read by state id, or none when the state is not
+// one the light engine knows exactly.
 std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits);
 
 // Opacity and emission by the decision list over the name and the property values.
-std::optional<LightBehaviour> light_behaviour(const BlockState& state);
 std::optional<LightBehaviour> light_behaviour(const BlockState& state, const BlockTraits& traits);
 
 // Every listed property is present and "true" or "false".
@@ -63,9 +61,6 @@ bool has_axis(const BlockState& state);
 bool has_horizontal_facing(const BlockState& state);
 // The property is the canonical decimal text of a number from 0 to `max`.
 bool int_property_within(const BlockState& state, std::string_view name, std::uint8_t max);
-
-// "voxelmoor:<base>_slab" or "voxelmoor:<base>_stairs" of a base the light engine knows.
-bool is_known_slab_or_stairs(std::string_view name);
 
 // Two facing masks together close every row of the face between them.
 constexpr bool faces_close_gap(const FaceMask& a, const FaceMask& b) {
@@ -76,14 +71,10 @@ constexpr bool faces_close_gap(const FaceMask& a, const FaceMask& b) {
 }
 
 // Whether replacing `old_state` (null: not known) by `new_state` can alter sky light: sky light sees
-// only opacity and faces, so a change of emission alone cannot.
-bool sky_light_properties_differ(const BlockState* old_state, const BlockState& new_state);
-// The same with each state's traits beside it (`old_traits` unread without an old state).
+// only opacity and faces, so a change of emission alone cannot. `old_traits` is unread without an old
+// state.
 bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits& old_traits,
                                  const BlockState& new_state, const BlockTraits& new_traits);
-// Whether replacing `old_state` (null: not known) by `new_state` can alter any light, block light
-// included; a state the light engine does not know counts as different.
-bool light_properties_differ(const BlockState* old_state, const BlockState& new_state);
 
 }  // namespace light
 }  // namespace loam

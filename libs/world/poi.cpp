@@ -37,8 +37,6 @@ std::optional<PoiKind> listed_kind(PoiBlock block) {
 
 }  // namespace
 
-std::optional<PoiKind> kind_of(const BlockState& state) { return kind_of(state, block_traits::classify(state)); }
-
 std::optional<PoiKind> kind_of(const BlockState& state, const BlockTraits& traits) {
   if (!traits.game_namespace) return std::nullopt;
   if (traits.is(DyedFamily::Bed)) {
@@ -47,10 +45,6 @@ std::optional<PoiKind> kind_of(const BlockState& state, const BlockTraits& trait
     return std::nullopt;
   }
   return listed_kind(traits.poi);
-}
-
-std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockState& new_state) {
-  return kind_change(old_state, block_traits::classify(old_state), new_state, block_traits::classify(new_state));
 }
 
 std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockTraits& old_traits,

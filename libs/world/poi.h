@@ -25,12 +25,10 @@ struct PoiChange {
   friend bool operator==(const PoiChange&, const PoiChange&) = default;
 };
 
-std::optional<PoiKind> kind_of(const BlockState& state);
-// The same for a caller that holds the state's traits (read by state id).
+// Read with the state's traits, by state id.
 std::optional<PoiKind> kind_of(const BlockState& state, const BlockTraits& traits);
 
 // None when neither state is a point of interest or both are the same kind.
-std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockState& new_state);
 std::optional<PoiChange> kind_change(const BlockState& old_state, const BlockTraits& old_traits,
                                      const BlockState& new_state, const BlockTraits& new_traits);
 

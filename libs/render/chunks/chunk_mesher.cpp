@@ -529,7 +529,7 @@ class Mesher {
     std::int32_t m = mix % 100;
     if (m < 0) m += 100;
     const float f = static_cast<float>(m) / 100.0f;
-    const auto geometry = banner_item::banner_block_geometry(state, f);
+    const auto geometry = banner_item::banner_block_geometry(state, traits, f);
     if (!geometry) return {};
     const auto composite = materials_.banner_sprites.find(design);
     if (composite == materials_.banner_sprites.end()) return fail("banner sprite missing");
@@ -558,7 +558,7 @@ class Mesher {
     const std::uint64_t before = opaque_.size();
     const bool translucent = LOAM_TRY(emit_part(geometry->flag, composite->second));
     if (translucent) return {};
-    const auto orientation = banner_item::banner_block_turn(state);
+    const auto orientation = banner_item::banner_block_turn(state, traits);
     if (!orientation) return fail("invalid banner orientation");
     const bool wall = traits.has(BlockFlag::WallBanner);
     const Vec3 pivot =

@@ -31,9 +31,10 @@ std::optional<std::pair<IVec3, BannerEntity>> read_element(const LoadedWorld& wo
   const auto x = int_entry(element, "x"), y = int_entry(element, "y"), z = int_entry(element, "z");
   if (!x || !y || !z) return std::nullopt;
   if ((*x >> 4) != chunk_x || (*z >> 4) != chunk_z) return std::nullopt;
-  const BlockState* state = world.block_state_ref_at(*x, *y, *z);
+  const std::optional<BlockStateId> state_id = world.block_state_at(*x, *y, *z);
+  const BlockState* state = state_id ? world.state(*state_id) : nullptr;
   if (!state) return std::nullopt;
-  const auto standing = collision::banner_props(*state);
+  const auto standing = collision::banner_props(*state, world.traits(*state_id));
   if (!standing || !standing->starts_with(kColorPrefix) || !standing->ends_with(kColorSuffix) ||
       standing->size() < kColorPrefix.size() + kColorSuffix.size())
     return std::nullopt;

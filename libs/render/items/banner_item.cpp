@@ -170,10 +170,10 @@ Quat flag_rotation(float c) {
   return Quat{std::sin(f), 0, 0, std::cos(f)};
 }
 
-std::optional<Quat> banner_block_turn(const BlockState& state) {
-  if (!collision::banner_props(state)) return std::nullopt;
+std::optional<Quat> banner_block_turn(const BlockState& state, const BlockTraits& traits) {
+  if (!collision::banner_props(state, traits)) return std::nullopt;
   float a = 0;
-  if (block_traits::classify(state.name).has(BlockFlag::WallBanner)) {
+  if (traits.has(BlockFlag::WallBanner)) {
     const auto facing = state.properties.find("facing");
     if (facing == state.properties.end()) return std::nullopt;
     if (facing->second == "south") {
@@ -200,11 +200,11 @@ std::optional<Quat> banner_block_turn(const BlockState& state) {
   return Quat{0, std::sin(h), 0, std::cos(h)};
 }
 
-std::optional<BannerGeometry> banner_block_geometry(const BlockState& state, float t) {
-  if (!collision::banner_props(state)) return std::nullopt;
+std::optional<BannerGeometry> banner_block_geometry(const BlockState& state, const BlockTraits& traits, float t) {
+  if (!collision::banner_props(state, traits)) return std::nullopt;
   if (!std::isfinite(t)) return std::nullopt;
-  const bool wall = block_traits::classify(state.name).has(BlockFlag::WallBanner);
-  const auto yaw = banner_block_turn(state);
+  const bool wall = traits.has(BlockFlag::WallBanner);
+  const auto yaw = banner_block_turn(state, traits);
   if (!yaw) return std::nullopt;
   SpecialTransformation placed;
   placed.left_rotation = *yaw;

@@ -60,10 +60,10 @@ std::vector<ModelFace> model_cuboid_faces(Vec3 origin, Vec3 size, Vec2 texture_o
 // The banner item, placed by the special model's optional "transformation" value.
 Result<BannerGeometry> banner_item_geometry(const nlohmann::json* transformation);
 // A placed banner with its flag swung by phase `t`; none for a state that is no banner or a phase
-// that is not finite.
-std::optional<BannerGeometry> banner_block_geometry(const BlockState& state, float t);
+// that is not finite. The traits are the state's, read by its id.
+std::optional<BannerGeometry> banner_block_geometry(const BlockState& state, const BlockTraits& traits, float t);
 // The banner's turn about the vertical axis; none for a state that is no valid banner.
-std::optional<Quat> banner_block_turn(const BlockState& state);
+std::optional<Quat> banner_block_turn(const BlockState& state, const BlockTraits& traits);
 
 // The swing's cosine c of phase `t` through the renderer's 64-bit-angle sine lookup; the chunk mesher
 // takes the flag's rest angle from it, so both meet at the pose the flag vertices were built at.

@@ -118,7 +118,7 @@ std::optional<BlockState> ladder_placement_state(const std::array<IVec3, 6>& dir
     const std::optional<placement::ReadBlock> support = placement::read_full(reads, *at);
     if (!support) return std::nullopt;
     const IVec3 away{-d.x, -d.y, -d.z};
-    const Sturdiness sturdy = collision::face_is_sturdy(*support->state, away);
+    const Sturdiness sturdy = collision::face_is_sturdy(*support->state, reads.world.world->traits(support->id), away);
     if (sturdy == Sturdiness::NotSturdy) continue;
     if (sturdy == Sturdiness::Undetermined) return std::nullopt;
     return BlockState{"voxelmoor:ladder",

@@ -150,10 +150,12 @@ bool source_water_needs_tick(const BlockReads& game, const IVec3& position, Bloc
   const IVec3 below{position.x, position.y - 1, position.z};
   const std::optional<IVec3> at = world_from_local(world, below);
   if (!at || !game.chunk_full_at(at->x, at->z)) return false;
-  const BlockState* support = world.world->state(game.block_at(*at));
+  const BlockStateId support_id = game.block_at(*at);
+  const BlockState* support = world.world->state(support_id);
   if (support == nullptr) return false;
-  if (block_traits::is_named(support->name, NamedBlock::BubbleColumn) &&
-      fluid::bubble_column_drag(*support) == OptionalBool::None)
+  const BlockTraits support_traits = world.world->traits(support_id);
+  if (support_traits.is(NamedBlock::BubbleColumn) &&
+      fluid::bubble_column_drag(*support, support_traits) == OptionalBool::None)
     return false;
   return (*installed.bubble_column_tags)->is_column_source(support->name);
 }

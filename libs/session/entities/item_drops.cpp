@@ -206,8 +206,6 @@ std::vector<std::pair<std::size_t, std::uint64_t>> collect_in_given_chunks(const
   return out;
 }
 
-float block_slipperiness(std::string_view block_id) { return block_slipperiness(block_traits::classify(block_id)); }
-
 float block_slipperiness(const BlockTraits& traits) {
   const NamedBlock kind = traits.kind;
   if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;

@@ -72,7 +72,6 @@ std::vector<std::pair<std::size_t, std::uint64_t>> collect_in_given_chunks(const
                                                                            const std::set<ChunkPos>& chunks);
 
 // The friction of the block a grounded item rests on.
-float block_slipperiness(std::string_view block_id);
 float block_slipperiness(const BlockTraits& traits);
 
 }  // namespace items

@@ -31,8 +31,7 @@ struct EntityFluids {
 struct EntityBlock {
   BlockStateId id = 0;
   std::string_view name;
-  // A world that keeps traits by id passes them; a block built from its name alone classifies it.
-  BlockTraits traits = block_traits::classify(name);
+  BlockTraits traits;  // read by `id`
 };
 
 // What the item and orb ticks ask of the world they run in. Boxes and block positions are relative to

@@ -33,9 +33,8 @@ SupportingBlock search_support(const DVec3& position, const DVec3& made, const L
 bool slows(const BlockTraits& traits) { return traits.is(NamedBlock::SoulSand) || traits.is(NamedBlock::HoneyBlock); }
 
 // A cell without a readable state moves as air does.
-BlockTraits traits_or_air(const std::optional<BlockTraits>& traits) {
-  static const BlockTraits air = block_traits::classify("voxelmoor:air");
-  return traits ? *traits : air;
+BlockTraits traits_or_air(const MovementQueryContext& context, const std::optional<BlockTraits>& traits) {
+  return traits ? *traits : context.world->traits(context.air);
 }
 
 IVec3 floored(const DVec3& p) {
@@ -45,15 +44,9 @@ IVec3 floored(const DVec3& p) {
 
 }  // namespace
 
-float block_bounce_factor(std::string_view id) { return block_bounce_factor(block_traits::classify(id)); }
-
 float block_bounce_factor(const BlockTraits& traits) {
   if (traits.is(NamedBlock::SlimeBlock)) return 1.0f;
   return traits.is(NamedBlock::ShelfMushroom) || traits.is(DyedFamily::Bed) ? 0.75f : 0.0f;
-}
-
-float block_speed_factor(std::string_view at, std::string_view below, double efficiency) {
-  return block_speed_factor(block_traits::classify(at), block_traits::classify(below), efficiency);
 }
 
 float block_speed_factor(const BlockTraits& at, const BlockTraits& below, double efficiency) {
@@ -128,8 +121,8 @@ float surface_effects(const DVec3& position, const DVec3& made, bool landed, con
   if (landed && values.landing_effects) {
     if (const std::optional<double> changed = values.landing_effects(below)) efficiency = *changed;
   }
-  return block_speed_factor(traits_or_air(movement_traits_at(values.context, floored(position))),
-                            traits_or_air(movement_traits_at(values.context, below)), efficiency);
+  return block_speed_factor(traits_or_air(values.context, movement_traits_at(values.context, floored(position))),
+                            traits_or_air(values.context, movement_traits_at(values.context, below)), efficiency);
 }
 
 }  // namespace travel

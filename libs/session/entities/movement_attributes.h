@@ -42,10 +42,8 @@ struct LandingValues {
 };
 
 // 1 for slime, 0.75 for beds and shelf mushrooms, 0 otherwise.
-float block_bounce_factor(std::string_view block_id);
 float block_bounce_factor(const BlockTraits& traits);
 // The block speed factor of the block at the feet and the one below, eased by movement efficiency.
-float block_speed_factor(std::string_view at, std::string_view below, double efficiency);
 float block_speed_factor(const BlockTraits& at, const BlockTraits& below, double efficiency);
 // None where the block cannot be read or classified.
 std::optional<MovementBlockClass> movement_block_class(const MovementQueryContext& context, const IVec3& position,

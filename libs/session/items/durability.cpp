@@ -340,9 +340,9 @@ Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, s
   return RepairOutcome{remaining, std::move(copy)};
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std::string_view block_id) {
+std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(const BlockTraits& block) {
   using Range = std::pair<std::int32_t, std::int32_t>;
-  switch (block_traits::classify(block_id).experience_ore) {
+  switch (block.experience_ore) {
     case ExperienceOre::None: return std::nullopt;
     case ExperienceOre::Coal: return Range{0, 2};
     case ExperienceOre::Iron:
@@ -358,10 +358,10 @@ std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std:
   return std::nullopt;
 }
 
-Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view block_id, const ItemStack* tool,
+Result<std::optional<std::int32_t>> block_experience_bonus(const BlockTraits& block, const ItemStack* tool,
                                                            const EnchantmentRegistry* enchantments,
                                                            Lcg48Random& random) {
-  const auto range = block_experience_range(block_id);
+  const auto range = block_experience_range(block);
   if (!range) return std::optional<std::int32_t>{};
   const auto [minimum, maximum] = *range;
   if (static_cast<std::uint32_t>(maximum) - static_cast<std::uint32_t>(minimum) > 2147483646u) {

@@ -12,6 +12,7 @@
 #include "gamedata/enchantment_registry.h"
 #include "resources/item_registry.h"
 #include "session/items/inventory.h"
+#include "world/block_traits.h"
 
 // Items wearing out and being repaired, the experience mined ores give, and two crop formulas.
 namespace loam {
@@ -48,9 +49,10 @@ Result<RepairableDamage> repairable_damage(const ItemStack& stack);
 Result<std::vector<SlotRef>> repair_candidates(const PlayerInventory& inventory);
 // The candidate draws are taken from `random` and stay drawn when the call fails.
 Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value, Lcg48Random& random);
-std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(std::string_view block_id);
+// The experience range of a broken block, by its traits.
+std::optional<std::pair<std::int32_t, std::int32_t>> block_experience_range(const BlockTraits& block);
 // `enchantments` is the active registry, read in place; none when no registry is active.
-Result<std::optional<std::int32_t>> block_experience_bonus(std::string_view block_id, const ItemStack* tool,
+Result<std::optional<std::int32_t>> block_experience_bonus(const BlockTraits& block, const ItemStack* tool,
                                                            const EnchantmentRegistry* enchantments,
                                                            Lcg48Random& random);
 

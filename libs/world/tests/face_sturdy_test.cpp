@@ -88,7 +88,7 @@ TEST(FaceIsSturdy, RulesByBlock) {
       {state("stone"), kUp, Undetermined},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(collision::face_is_sturdy(c.state, c.direction), c.expected)
+    EXPECT_EQ(collision::face_is_sturdy(c.state, block_traits::classify(c.state), c.direction), c.expected)
         << describe(c.state) << " toward " << c.direction.x << "," << c.direction.y << "," << c.direction.z;
   }
 }

@@ -76,7 +76,8 @@ TEST(FluidBubble, WhatStandsAboveAColumn) {
             OptionalBool::None},
            {block("voxelmoor:air"), 0, kWaterSource, OptionalBool::None},  // the cache disagrees
        }) {
-    EXPECT_EQ(fluid::bubble_column_top_state(c.state, c.boxes, c.cached), c.top) << c.state.name;
+    EXPECT_EQ(fluid::bubble_column_top_state(c.state, block_traits::classify(c.state), c.boxes, c.cached), c.top)
+        << c.state.name;
   }
 }
 

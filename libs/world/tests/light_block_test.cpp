@@ -50,7 +50,8 @@ bool model_blocked(const LightProperties& a, const LightProperties& b, std::size
 
 LightProperties model_properties(const LoadedWorld& world, IVec3 p) {
   if (p.y < kRange.min_y || p.y >= kRange.max_y) return LightProperties{};
-  return *light::light_properties(*world.block_state_ref_at(p.x, p.y, p.z));
+  const BlockStateId id = *world.block_state_at(p.x, p.y, p.z);
+  return *light::light_properties(*world.state(id), world.traits(id));
 }
 
 // The levels the region should end with, by relaxing every cell against its neighbours until nothing
@@ -318,7 +319,11 @@ TEST(BlockLightChangeKind, Table) {
       {&kGlowstone, kGlowstone, std::nullopt},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(block_light::change_kind(row.old_state, row.new_state), row.expected) << row.new_state.name;
+    EXPECT_EQ(
+        block_light::change_kind(row.old_state, row.old_state ? block_traits::classify(*row.old_state) : BlockTraits{},
+                                 row.new_state, block_traits::classify(row.new_state)),
+        row.expected)
+        << row.new_state.name;
   }
   EXPECT_EQ(block_light::merge_request({true, 3}, {false, 14}), (BlockLightChange{false, 14}));
   EXPECT_EQ(block_light::merge_request({true, 3}, {true, 2}), (BlockLightChange{true, 3}));

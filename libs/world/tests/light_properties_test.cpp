@@ -10,6 +10,11 @@
 namespace loam {
 namespace {
 
+// The readers with the traits a state gets when it is interned.
+std::optional<LightProperties> light_properties(const BlockState& s) {
+  return light::light_properties(s, block_traits::classify(s));
+}
+
 using testing::block;
 
 constexpr FaceMask kLightPropertiesFull = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
@@ -39,10 +44,11 @@ std::string light_properties_describe(const BlockState& s) {
 
 void expect_behaviours(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const auto got = light::light_behaviour(c.state);
+    const auto got = light::light_behaviour(c.state, block_traits::classify(c.state));
     EXPECT_EQ(got, c.expected) << light_properties_describe(c.state);
     // The record exists exactly when the behaviour does for every state here.
-    EXPECT_EQ(light::light_properties(c.state).has_value(), c.expected.has_value()) << light_properties_describe(c.state);
+    EXPECT_EQ(light::light_properties(c.state, block_traits::classify(c.state)).has_value(), c.expected.has_value())
+        << light_properties_describe(c.state);
   }
 }
 
@@ -87,11 +93,11 @@ TEST(LightBehaviour, SlabsAndStairsDecideTheirOwnStep) {
        std::nullopt},
       {block("voxelmoor:oak_stairs"), std::nullopt},
   });
-  EXPECT_TRUE(light::is_known_slab_or_stairs("voxelmoor:waxed_oxidized_cut_copper_stairs"));
-  EXPECT_TRUE(light::is_known_slab_or_stairs("voxelmoor:petrified_oak_slab"));
-  EXPECT_FALSE(light::is_known_slab_or_stairs("voxelmoor:petrified_oak_stairs"));
-  EXPECT_FALSE(light::is_known_slab_or_stairs("oak_slab"));
-  EXPECT_FALSE(light::is_known_slab_or_stairs("voxelmoor:_slab"));
+  EXPECT_TRUE(block_traits::classify("voxelmoor:waxed_oxidized_cut_copper_stairs").known_slab_or_stairs);
+  EXPECT_TRUE(block_traits::classify("voxelmoor:petrified_oak_slab").known_slab_or_stairs);
+  EXPECT_FALSE(block_traits::classify("voxelmoor:petrified_oak_stairs").known_slab_or_stairs);
+  EXPECT_FALSE(block_traits::classify("oak_slab").known_slab_or_stairs);
+  EXPECT_FALSE(block_traits::classify("voxelmoor:_slab").known_slab_or_stairs);
 }
 
 TEST(LightBehaviour, ShapeFamilies) {
@@ -245,8 +251,7 @@ TEST(LightBehaviour, IntegerPropertiesMustBeCanonical) {
 }
 
 TEST(LightProperties, FaceMasksOfCutBlocks) {
-  const auto bottom =
-      light::light_properties(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}));
+  const auto bottom = light_properties(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(bottom);
   EXPECT_EQ(bottom->opacity, 0);
   EXPECT_EQ(bottom->faces[kFacePosX], rows(0xFFFF, 0, 8));
@@ -257,25 +262,24 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   EXPECT_EQ(bottom->faces[kFaceNegZ], rows(0x00FF, 0, 16));
   EXPECT_TRUE(bottom->has_occlusion);
 
-  const auto wet = light::light_properties(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}}));
+  const auto wet = light_properties(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "true"}}));
   ASSERT_TRUE(wet);
   EXPECT_EQ(wet->opacity, 1);
   EXPECT_EQ(wet->faces, bottom->faces);
 
-  const auto top = light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}));
+  const auto top = light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->faces[kFacePosX], rows(0xFFFF, 8, 16));
   EXPECT_EQ(top->faces[kFacePosY], kLightPropertiesFull);
   EXPECT_EQ(top->faces[kFaceNegY], kOpen);
   EXPECT_EQ(top->faces[kFacePosZ], rows(0xFF00, 0, 16));
 
-  const auto doubled =
-      light::light_properties(block("voxelmoor:oak_slab", {{"type", "double"}, {"waterlogged", "false"}}));
+  const auto doubled = light_properties(block("voxelmoor:oak_slab", {{"type", "double"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(doubled);
   EXPECT_EQ(doubled->opacity, 15);
   EXPECT_FALSE(doubled->has_occlusion);
 
-  const auto snow1 = light::light_properties(block("voxelmoor:snow", {{"layers", "1"}}));
+  const auto snow1 = light_properties(block("voxelmoor:snow", {{"layers", "1"}}));
   ASSERT_TRUE(snow1);
   EXPECT_EQ(snow1->opacity, 0);
   EXPECT_EQ(snow1->faces[kFaceNegY], kLightPropertiesFull);
@@ -285,19 +289,19 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
   EXPECT_EQ(snow1->faces[kFacePosZ], rows(0x0003, 0, 16));
   EXPECT_EQ(snow1->faces[kFaceNegZ], rows(0x0003, 0, 16));
 
-  const auto snow8 = light::light_properties(block("voxelmoor:snow", {{"layers", "8"}}));
+  const auto snow8 = light_properties(block("voxelmoor:snow", {{"layers", "8"}}));
   ASSERT_TRUE(snow8);
   EXPECT_EQ(snow8->opacity, 15);
   for (const FaceMask& face : snow8->faces) EXPECT_EQ(face, kLightPropertiesFull);
 
-  const auto farmland = light::light_properties(block("voxelmoor:farmland", {{"moisture", "0"}}));
+  const auto farmland = light_properties(block("voxelmoor:farmland", {{"moisture", "0"}}));
   ASSERT_TRUE(farmland);
   EXPECT_EQ(farmland->faces[kFacePosY], kOpen);
   EXPECT_EQ(farmland->faces[kFaceNegY], kLightPropertiesFull);
   EXPECT_EQ(farmland->faces[kFacePosX], rows(0xFFFF, 0, 15));
 
   // Stairs: the bottom half fills the whole -Y face and the step closes half of +Y.
-  const auto stairs = light::light_properties(
+  const auto stairs = light_properties(
       block("voxelmoor:stone_stairs",
             {{"facing", "east"}, {"half", "bottom"}, {"shape", "straight"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(stairs);
@@ -309,7 +313,7 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
 
 TEST(LightProperties, FullAndOpenBlocksHaveNoMasks) {
   for (const BlockState& s : {block("voxelmoor:air"), block("voxelmoor:stone"), block("voxelmoor:torch")}) {
-    const auto p = light::light_properties(s);
+    const auto p = light::light_properties(s, block_traits::classify(s));
     ASSERT_TRUE(p) << s.name;
     EXPECT_FALSE(p->has_occlusion) << s.name;
     for (const FaceMask& face : p->faces) EXPECT_EQ(face, kOpen) << s.name;
@@ -319,15 +323,20 @@ TEST(LightProperties, FullAndOpenBlocksHaveNoMasks) {
 TEST(LightProperties, SkyLightIgnoresEmission) {
   const auto unlit = block("voxelmoor:redstone_torch", {{"lit", "false"}});
   const auto lit = block("voxelmoor:redstone_torch", {{"lit", "true"}});
-  EXPECT_NE(light::light_properties(unlit), light::light_properties(lit));
-  EXPECT_FALSE(light::sky_light_properties_differ(&unlit, lit));
-  EXPECT_TRUE(light::sky_light_properties_differ(nullptr, lit));
+  EXPECT_NE(light::light_properties(unlit, block_traits::classify(unlit)),
+            light::light_properties(lit, block_traits::classify(lit)));
+  EXPECT_FALSE(
+      light::sky_light_properties_differ(&unlit, block_traits::classify(unlit), lit, block_traits::classify(lit)));
+  EXPECT_TRUE(light::sky_light_properties_differ(nullptr, BlockTraits{}, lit, block_traits::classify(lit)));
   const auto stone = block("voxelmoor:stone");
-  EXPECT_TRUE(light::sky_light_properties_differ(&unlit, stone));
+  EXPECT_TRUE(
+      light::sky_light_properties_differ(&unlit, block_traits::classify(unlit), stone, block_traits::classify(stone)));
   const auto bottom = block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
   const auto top = block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}});
-  EXPECT_TRUE(light::sky_light_properties_differ(&bottom, top));
-  EXPECT_TRUE(light::sky_light_properties_differ(&unlit, block("voxelmoor:nonsense")));
+  EXPECT_TRUE(
+      light::sky_light_properties_differ(&bottom, block_traits::classify(bottom), top, block_traits::classify(top)));
+  EXPECT_TRUE(light::sky_light_properties_differ(&unlit, block_traits::classify(unlit), block("voxelmoor:nonsense"),
+                                                 block_traits::classify("voxelmoor:nonsense")));
 }
 
 TEST(LightProperties, FacesCloseGapNeedsEveryRow) {

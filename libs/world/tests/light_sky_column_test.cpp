@@ -196,12 +196,14 @@ TEST(SkyColumn, DownwardRescanComparesTheLowestBlockWithNothing) {
 }
 
 TEST(SkyColumn, StopsDownward) {
-  const LightProperties air = *light::light_properties(kAir);
-  const LightProperties stone = *light::light_properties(kStone);
-  const LightProperties bottom = *light::light_properties(kBottomSlab);
+  const LightProperties air = *light::light_properties(kAir, block_traits::classify(kAir));
+  const LightProperties stone = *light::light_properties(kStone, block_traits::classify(kStone));
+  const LightProperties bottom = *light::light_properties(kBottomSlab, block_traits::classify(kBottomSlab));
   const LightProperties top =
-      *light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}));
-  const LightProperties water = *light::light_properties(block("voxelmoor:water", {{"level", "0"}}));
+      *light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}),
+                               block_traits::classify("voxelmoor:oak_slab"));
+  const LightProperties water =
+      *light::light_properties(block("voxelmoor:water", {{"level", "0"}}), block_traits::classify("voxelmoor:water"));
   EXPECT_TRUE(sky_light::stops_downward(air, stone));
   EXPECT_TRUE(sky_light::stops_downward(air, water));
   EXPECT_FALSE(sky_light::stops_downward(stone, air));  // the lower block decides, not the upper

@@ -125,7 +125,7 @@ class SkyModel {
     if (known_.size() <= id) known_.resize(id + 1, 0);
     if (known_[id] == 0) {
       known_[id] = static_cast<std::uint32_t>(table_.size());
-      table_.push_back(light::light_properties(*world.state(id)).value());
+      table_.push_back(light::light_properties(*world.state(id), world.traits(id)).value());
     }
     return known_[id];
   }

@@ -84,7 +84,7 @@ TEST(OutlineShape, TargetsForThinAndWalkThroughBlocks) {
       {state("stone"), kOutlineShapeNone},
   };
   for (const auto& c : cases) {
-    const auto actual = collision::outline_shape(c.state);
+    const auto actual = collision::outline_shape(c.state, block_traits::classify(c.state));
     EXPECT_EQ(actual, c.expected) << describe(c.state) << "\n  got      " << describe(actual) << "\n  expected "
                                   << describe(c.expected);
   }
@@ -120,10 +120,11 @@ TEST(ShapeBuilders, WallShapeVariants) {
 TEST(ShapeBuilders, FenceGateBoxNeedsAGate) {
   const auto gate = state("voxelmoor:oak_fence_gate",
                           {{"facing", "west"}, {"in_wall", "false"}, {"open", "false"}, {"powered", "false"}});
-  EXPECT_EQ(collision::fence_gate_box(gate, 1.0f), (ShapeBox{0.375f, 0, 0, 0.625f, 1, 1}));
+  EXPECT_EQ(collision::fence_gate_box(gate, block_traits::classify(gate), 1.0f),
+            (ShapeBox{0.375f, 0, 0, 0.625f, 1, 1}));
   auto rejected = gate;
   rejected.properties["in_wall"] = "no";
-  EXPECT_FALSE(collision::fence_gate_box(rejected, 1.0f));
+  EXPECT_FALSE(collision::fence_gate_box(rejected, block_traits::classify(rejected), 1.0f));
 }
 
 }  // namespace

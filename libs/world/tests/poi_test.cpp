@@ -7,6 +7,11 @@
 namespace loam {
 namespace {
 
+// The change as a caller holding both ids reads it.
+std::optional<poi::PoiChange> kind_change(const BlockState& before, const BlockState& after) {
+  return poi::kind_change(before, block_traits::classify(before), after, block_traits::classify(after));
+}
+
 BlockState poi_with(std::string name, std::map<std::string, std::string> properties = {}) {
   return BlockState{std::move(name), std::move(properties)};
 }
@@ -30,17 +35,18 @@ TEST(PoiKindOf, TableEntries) {
       {poi_with("barrel"), std::nullopt},
       {poi_with("voxelmoor:stone"), std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(poi::kind_of(c.state), c.expected) << c.state.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(poi::kind_of(c.state, block_traits::classify(c.state)), c.expected) << c.state.name;
 }
 
 TEST(PoiKindChange, OnlyDifferentKindsCount) {
-  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:barrel"), poi_with("voxelmoor:barrel", {{"open", "true"}})), std::nullopt);
-  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:stone"), poi_with("voxelmoor:dirt")), std::nullopt);
+  EXPECT_EQ(kind_change(poi_with("voxelmoor:barrel"), poi_with("voxelmoor:barrel", {{"open", "true"}})), std::nullopt);
+  EXPECT_EQ(kind_change(poi_with("voxelmoor:stone"), poi_with("voxelmoor:dirt")), std::nullopt);
   // Four cauldrons share one kind.
-  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:cauldron"), poi_with("voxelmoor:water_cauldron")), std::nullopt);
-  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:lectern"), poi_with("voxelmoor:stone")),
+  EXPECT_EQ(kind_change(poi_with("voxelmoor:cauldron"), poi_with("voxelmoor:water_cauldron")), std::nullopt);
+  EXPECT_EQ(kind_change(poi_with("voxelmoor:lectern"), poi_with("voxelmoor:stone")),
             (poi::PoiChange{poi::PoiKind{"voxelmoor:librarian", 1, 1}, std::nullopt}));
-  EXPECT_EQ(poi::kind_change(poi_with("voxelmoor:air"), poi_with("voxelmoor:bell")),
+  EXPECT_EQ(kind_change(poi_with("voxelmoor:air"), poi_with("voxelmoor:bell")),
             (poi::PoiChange{std::nullopt, poi::PoiKind{"voxelmoor:meeting", 32, 6}}));
 }
 

@@ -195,9 +195,15 @@ TEST(BannerGeometry, ItemPartsAndTransformation) {
   EXPECT_EQ(error_of(banner_item::banner_item_geometry(&broken)), "special transformation must be an object");
 }
 
+std::optional<BannerGeometry> geometry_of(const BlockState& state, float t) {
+  return banner_item::banner_block_geometry(state, block_traits::classify(state), t);
+}
+
 TEST(BannerGeometry, BlockTurns) {
   using testing::block;
-  const auto turn_of = [](const BlockState& state) { return banner_item::banner_block_turn(state); };
+  const auto turn_of = [](const BlockState& state) {
+    return banner_item::banner_block_turn(state, block_traits::classify(state));
+  };
   const auto four = turn_of(block("voxelmoor:red_banner", {{"rotation", "4"}}));
   ASSERT_TRUE(four);
   expect_near(special_transformation::rotate(*four, {1, 0, 0}), {0, 0, 1});  // -90 degrees about y
@@ -209,7 +215,7 @@ TEST(BannerGeometry, BlockTurns) {
        {block("voxelmoor:red_banner", {{"rotation", "16"}}), block("voxelmoor:red_banner", {{"rotation", "1.5"}}),
         block("voxelmoor:red_wall_banner", {{"rotation", "4"}}), block("voxelmoor:stone")}) {
     EXPECT_EQ(turn_of(refused), std::nullopt) << refused.name;
-    EXPECT_EQ(banner_item::banner_block_geometry(refused, 0), std::nullopt);
+    EXPECT_EQ(geometry_of(refused, 0), std::nullopt);
   }
 }
 
@@ -227,21 +233,19 @@ TEST(BannerGeometry, FlagSwingPhases) {
 
   using testing::block;
   const BlockState standing = block("voxelmoor:white_banner", {{"rotation", "0"}});
-  for (const float bad : {NAN, INFINITY, -INFINITY})
-    EXPECT_EQ(banner_item::banner_block_geometry(standing, bad), std::nullopt);
-  const auto placed = banner_item::banner_block_geometry(standing, 0);
+  for (const float bad : {NAN, INFINITY, -INFINITY}) EXPECT_EQ(geometry_of(standing, bad), std::nullopt);
+  const auto placed = geometry_of(standing, 0);
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->fixed.size(), 12u);
   EXPECT_EQ(placed->flag.size(), 6u);
   // The bar sits at the top of the block: (10, -44, 1) / 16 scaled by (2/3, -2/3, -2/3), moved to the centre.
   expect_near({placed->fixed[0].corners[0].x, placed->fixed[0].corners[0].y, placed->fixed[0].corners[0].z},
               {0.5f + 10.0f / 24, 44.0f / 24, 0.5f - 1.0f / 24});
-  const auto wall = banner_item::banner_block_geometry(block("voxelmoor:red_wall_banner", {{"facing", "south"}}), 0.5f);
+  const auto wall = geometry_of(block("voxelmoor:red_wall_banner", {{"facing", "south"}}), 0.5f);
   ASSERT_TRUE(wall);
   EXPECT_EQ(wall->fixed.size(), 6u);  // no pole
   EXPECT_EQ(wall->flag.size(), 6u);
-  EXPECT_NE(wall->flag,
-            banner_item::banner_block_geometry(block("voxelmoor:red_wall_banner", {{"facing", "south"}}), 0)->flag);
+  EXPECT_NE(wall->flag, geometry_of(block("voxelmoor:red_wall_banner", {{"facing", "south"}}), 0)->flag);
 }
 
 }  // namespace

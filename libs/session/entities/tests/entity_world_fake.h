@@ -50,9 +50,9 @@ class FloorWorld : public EntityWorld {
   }
   std::optional<EntityBlock> block_at(const IVec3& p) override {
     const auto it = names.find(p);
-    if (it != names.end()) return EntityBlock{1, it->second};
-    if (p.y < floor_y) return EntityBlock{1, floor_block};
-    return EntityBlock{0, "voxelmoor:air"};
+    if (it != names.end()) return EntityBlock{1, it->second, block_traits::classify(it->second)};
+    if (p.y < floor_y) return EntityBlock{1, floor_block, block_traits::classify(floor_block)};
+    return EntityBlock{0, "voxelmoor:air", block_traits::classify("voxelmoor:air")};
   }
   std::optional<bool> suppresses_bounce(const EntityBlock&) override { return suppress; }
   Rain rain_exposure(const DVec3&, double) override { return rain; }

@@ -261,8 +261,8 @@ TEST(BlockSlipperiness, OnlyTheNamespacedIdsHaveTheirOwnFactor) {
       {"voxelmoor:blue_ice", 0.989f}, {"voxelmoor:slime_block", 0.8f}, {"blue_ice", 0.6f},
       {"slime_block", 0.6f},          {"voxelmoor:stone", 0.6f},
   };
-  for (const auto& [id, factor] : cases) EXPECT_EQ(items::block_slipperiness(id), factor) << id;
-  EXPECT_EQ(items::block_slipperiness("voxelmoor:blue_ice") * 0.98f, 0.96922004f);
+  for (const auto& [id, factor] : cases) EXPECT_EQ(items::block_slipperiness(block_traits::classify(id)), factor) << id;
+  EXPECT_EQ(items::block_slipperiness(block_traits::classify("voxelmoor:blue_ice")) * 0.98f, 0.96922004f);
 }
 
 }  // namespace

@@ -12,17 +12,32 @@ namespace {
 using testing::BlockGameFixture;
 
 TEST(BlockFactors, BounceAndSpeed) {
-  EXPECT_EQ(block_bounce_factor("voxelmoor:slime_block"), 1.0f);
-  EXPECT_EQ(block_bounce_factor("voxelmoor:light_gray_bed"), 0.75f);
-  EXPECT_EQ(block_bounce_factor("voxelmoor:shelf_mushroom"), 0.75f);
-  EXPECT_EQ(block_bounce_factor("voxelmoor:stone"), 0.0f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:air", 0.0), 0.4f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:air", "voxelmoor:honey_block", 0.0), 0.4f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:air", 1.0), 1.0f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:water", "voxelmoor:soul_sand", 0.0), 1.0f) << "the water at the feet decides";
-  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:air", 0.5), 0.4f + 0.6f * 0.5f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 0.0), 0.4f);
-  EXPECT_EQ(block_speed_factor("voxelmoor:soul_sand", "voxelmoor:stone", 1.0), 1.0f);
+  EXPECT_EQ(block_bounce_factor(block_traits::classify("voxelmoor:slime_block")), 1.0f);
+  EXPECT_EQ(block_bounce_factor(block_traits::classify("voxelmoor:light_gray_bed")), 0.75f);
+  EXPECT_EQ(block_bounce_factor(block_traits::classify("voxelmoor:shelf_mushroom")), 0.75f);
+  EXPECT_EQ(block_bounce_factor(block_traits::classify("voxelmoor:stone")), 0.0f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:soul_sand"), block_traits::classify("voxelmoor:air"), 0.0),
+      0.4f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:air"), block_traits::classify("voxelmoor:honey_block"), 0.0),
+      0.4f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:soul_sand"), block_traits::classify("voxelmoor:air"), 1.0),
+      1.0f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:water"), block_traits::classify("voxelmoor:soul_sand"), 0.0),
+      1.0f)
+      << "the water at the feet decides";
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:soul_sand"), block_traits::classify("voxelmoor:air"), 0.5),
+      0.4f + 0.6f * 0.5f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:soul_sand"), block_traits::classify("voxelmoor:stone"), 0.0),
+      0.4f);
+  EXPECT_EQ(
+      block_speed_factor(block_traits::classify("voxelmoor:soul_sand"), block_traits::classify("voxelmoor:stone"), 1.0),
+      1.0f);
 }
 
 TEST(LandingBounce, SlimeReflectsBedsSoftenAndSneakingLandsFlat) {

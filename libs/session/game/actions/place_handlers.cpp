@@ -357,7 +357,8 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
     const std::optional<placement::ReadBlock> support = placement::read_full(game, *at);
     if (!support) return previous;
     const IVec3 from_support{-q.x, -q.y, -q.z};
-    const Sturdiness sturdy = collision::face_is_sturdy(*support->state, from_support);
+    const Sturdiness sturdy =
+        collision::face_is_sturdy(*support->state, game.world.world->traits(support->id), from_support);
     if (sturdy == Sturdiness::NotSturdy) continue;
     if (sturdy == Sturdiness::Undetermined) return previous;
     std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);

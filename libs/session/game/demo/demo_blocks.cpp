@@ -55,8 +55,9 @@ std::optional<MiningRule> mining_rule(std::string_view block_id, const std::opti
 Result<std::int32_t> block_experience(Session& session, std::string_view block_id,
                                       const std::optional<ItemStack>& held) {
   const ActiveRegistries registries = session.registries();
+  // The demo world keeps no ids: its blocks are known by name.
   const std::optional<std::int32_t> bonus = LOAM_TRY(inventory::block_experience_bonus(
-      block_id, held ? &*held : nullptr, &registries.enchantments(), session.randoms[2]));
+      block_traits::classify(block_id), held ? &*held : nullptr, &registries.enchantments(), session.randoms[2]));
   return bonus.value_or(0);
 }
 

@@ -27,7 +27,9 @@ namespace {
 // A well-formed slab or stairs state turns covered farmland to dirt; anything else leaves it undecided.
 std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state) {
   const BlockState* block = game.world.world->state(state);
-  return block != nullptr && collision::is_slab_or_stairs(*block) == OptionalBool::True ? 1 : 2;
+  return block != nullptr && collision::is_slab_or_stairs(*block, game.world.world->traits(state)) == OptionalBool::True
+             ? 1
+             : 2;
 }
 
 // The falling blocks by the tick's variant.

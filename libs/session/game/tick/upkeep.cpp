@@ -198,7 +198,7 @@ bool screen_stays_open(const LoadedGame& game) {
         property(*first, "type") != "right")
       return false;
     if (partner_of(*first, pair->position) != pair->second_position) return false;
-    if (!is_matching_left_half(*first, collision::chest_props(*first), *second)) return false;
+    if (!is_matching_left_half(*first, collision::chest_props(*first, first_traits), *second)) return false;
     return in_reach(game, pair->position);
   }
   return true;

@@ -161,8 +161,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
 
   if (!creative && evaluation && evaluation->correct_for_drops) {
     const EnchantmentRegistry* enchantments = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-    Result<std::optional<std::int32_t>> bonus =
-        inventory::block_experience_bonus(name, held ? &*held : nullptr, enchantments, game.randoms.world_random);
+    Result<std::optional<std::int32_t>> bonus = inventory::block_experience_bonus(
+        game.world.world->traits(id), held ? &*held : nullptr, enchantments, game.randoms.world_random);
     if (!bonus) {
       game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
     } else if (*bonus && game.opening_rules.block_drops && **bonus > 0) {

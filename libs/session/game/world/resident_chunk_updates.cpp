@@ -106,7 +106,7 @@ void apply_deferred_connections(LoadedGame& game) {
       }
       const BlockStateId state = block_at(game, block);
       const BlockState* read = game.world.world->state(state);
-      if (!read || collision::fence_family(*read) == OptionalBool::None) continue;
+      if (!read || collision::fence_family(*read, game.world.world->traits(state)) == OptionalBool::None) continue;
       if (!chunk_full_at(game, neighbour.x, neighbour.z)) {
         game.deferred.connections[chunk_of(neighbour)].insert({block, neighbour});
         continue;

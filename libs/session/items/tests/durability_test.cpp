@@ -192,18 +192,24 @@ TEST(Durability, RepairWithExperience) {
 TEST(Durability, BlockExperienceAndCrops) {
   Lcg48Random random(11);
   const std::uint64_t state = random.state();
-  EXPECT_EQ(inventory::block_experience_bonus("voxelmoor:stone", nullptr, nullptr, random).value(), std::nullopt);
+  EXPECT_EQ(
+      inventory::block_experience_bonus(block_traits::classify("voxelmoor:stone"), nullptr, nullptr, random).value(),
+      std::nullopt);
   EXPECT_EQ(random.state(), state);
-  EXPECT_EQ(inventory::block_experience_range("voxelmoor:deepslate_diamond_ore"), (std::pair{3, 7}));
-  EXPECT_EQ(inventory::block_experience_range("voxelmoor:iron_ore"), (std::pair{0, 0}));
+  EXPECT_EQ(inventory::block_experience_range(block_traits::classify("voxelmoor:deepslate_diamond_ore")),
+            (std::pair{3, 7}));
+  EXPECT_EQ(inventory::block_experience_range(block_traits::classify("voxelmoor:iron_ore")), (std::pair{0, 0}));
   std::set<std::int32_t> seen;
   for (int i = 0; i < 200; ++i) {
-    seen.insert(
-        *inventory::block_experience_bonus("voxelmoor:deepslate_diamond_ore", nullptr, nullptr, random).value());
+    seen.insert(*inventory::block_experience_bonus(block_traits::classify("voxelmoor:deepslate_diamond_ore"), nullptr,
+                                                   nullptr, random)
+                     .value());
   }
   EXPECT_EQ(seen, (std::set<std::int32_t>{3, 4, 5, 6, 7}));
   const std::uint64_t before_iron = random.state();
-  EXPECT_EQ(inventory::block_experience_bonus("voxelmoor:iron_ore", nullptr, nullptr, random).value(), 0);
+  EXPECT_EQ(
+      inventory::block_experience_bonus(block_traits::classify("voxelmoor:iron_ore"), nullptr, nullptr, random).value(),
+      0);
   EXPECT_EQ(random.state(), before_iron);
 
   int grown = 0;

@@ -406,7 +406,7 @@ TEST(MovementValues, SlipperinessJumpAndExhaustion) {
                                                                                         {"voxelmoor:blue_ice", 0.989f},
                                                                                         {"voxelmoor:slime_block", 0.8f},
                                                                                         {"voxelmoor:stone", 0.6f}}) {
-    EXPECT_EQ(items::block_slipperiness(name), value) << name;
+    EXPECT_EQ(items::block_slipperiness(block_traits::classify(name)), value) << name;
   }
   EXPECT_NEAR(movement_prep::jump_velocity(0.42f, 0.5f, true, 2), 0.51f, 1e-6f);
   EXPECT_EQ(movement_prep::jump_velocity(0.42f, 1.0f, false, 0), 0.42f);
