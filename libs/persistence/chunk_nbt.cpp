@@ -89,12 +89,29 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
   return longs;
 }
 
+// Whether the array holds its first byte throughout: compared eight bytes at a time against that byte
+// repeated, a line of 64 bytes before each early answer, so that the compiler keeps the words in
+// vector registers where a byte-wise or shifted compare would not.
+bool one_level(const std::uint8_t* data) {
+  constexpr std::size_t kLine = 64;
+  static_assert(kLightArrayBytes % kLine == 0);
+  const std::uint64_t level = std::uint64_t{data[0]} * 0x0101010101010101u;
+  for (std::size_t line = 0; line < kLightArrayBytes; line += kLine) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < kLine; i += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + line + i, sizeof word);
+      differ |= word ^ level;
+    }
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
 // Most saved light arrays hold one level throughout (dark below ground, fully lit above it) and
-// become the shared instance of that level. Comparing the array with itself one byte further on
-// finds them at the library's speed, where the element-wise test would walk all 2,048 bytes.
+// become the shared instance of that level.
 SharedArray<std::uint8_t, kLightArrayBytes> light_of(const std::uint8_t* data) {
-  if (std::memcmp(data, data + 1, kLightArrayBytes - 1) == 0)
-    return SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
+  if (one_level(data)) return SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
   return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
@@ -104,7 +121,7 @@ SharedArray<std::uint8_t, kLightArrayBytes> light_of(const std::uint8_t* data) {
 class UniformLights {
  public:
   SharedArray<std::uint8_t, kLightArrayBytes> of(const std::uint8_t* data) {
-    if (std::memcmp(data, data + 1, kLightArrayBytes - 1) != 0)
+    if (!one_level(data))
       return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
           std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
     for (std::size_t i = 0; i < used_; ++i)

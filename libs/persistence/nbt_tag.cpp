@@ -75,7 +75,9 @@ void* new_slab() { return ::operator new (kSlabBytes, std::align_val_t{kSlabByte
 
 void delete_slab(Slab* slab) noexcept {
   slab->live.~atomic();
-  ::operator delete (slab, kSlabBytes, std::align_val_t{kSlabBytes});
+  // The unsized forms: clang leaves sized deallocation off unless asked, and the sizes tell the heap
+  // nothing it does not know.
+  ::operator delete (slab, std::align_val_t{kSlabBytes});
 }
 
 struct ThreadSlabs {
@@ -153,9 +155,10 @@ void* allocate(std::size_t bytes) {
 void deallocate(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
   if (!from_slab(p)) {
-    ::operator delete(p, heap_bytes(bytes));
+    ::operator delete(p);
     return;
   }
+  static_cast<void>(bytes);  // only the address sanitizer's poisoning needs it
   LOAM_NBT_POISON(p, block_bytes(bytes));
   Slab* origin = slab_of(p);
   if (origin->live.fetch_sub(1, std::memory_order_acq_rel) == 1) release(origin);

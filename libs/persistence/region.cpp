@@ -39,6 +39,8 @@ constexpr std::string_view kLz4Magic = "LZ4Block";
 constexpr std::uint32_t kLz4ChecksumSeed = 0x9747B28C;
 constexpr std::uint32_t kLz4ChecksumMask = 0x0FFFFFFF;
 constexpr std::uint8_t kExternalFlag = 0x80;
+// A chunk's sectors begin with its payload's length and compression byte.
+constexpr std::size_t kPayloadLeadBytes = 5;
 
 std::uint32_t be32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -131,8 +133,11 @@ Result<std::vector<std::uint8_t>> decompress_lz4(std::span<const std::uint8_t> d
 namespace stored_bytes {
 namespace {
 
-// Before each block: its size, so that a kept block serves any read it is large enough for.
+// Before each block: its size, so that a kept block serves any read it is large enough for, and then
+// room a region read fills with a chunk's length and compression byte, so that it reads them and the
+// payload behind them in one call, each landing where it is used.
 constexpr std::size_t kHeader = 16;
+static_assert(kHeader - sizeof(std::size_t) >= kPayloadLeadBytes);
 // An inline payload is at most 255 sectors; a larger block (an external chunk's) is not kept.
 constexpr std::size_t kMaxKeptBytes = 255 * kRegionSectorBytes;
 
@@ -236,15 +241,26 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
   if ((offset + count) * kRegionSectorBytes > length_) return fail("chunk sectors exceed region file");
 
   LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
-  // The length and the compression byte together: the sectors, which lie within the file, hold both.
-  LOAM_TRY(file_.read_exact(head));
+  StoredBytes data;
+  // The whole of the chunk's sectors in one read: the length and compression byte go to the room
+  // before the payload's block, the payload to the block. A read that falls short or fails is read
+  // again field by field, whose errors say which part was missing.
+  data.resize(count * kRegionSectorBytes - kPayloadLeadBytes);
+  std::uint8_t* const lead = data.data() - kPayloadLeadBytes;
+  const Result<std::size_t> got = file_.read_some(std::span(lead, count * kRegionSectorBytes));
+  if (got && *got == count * kRegionSectorBytes) {
+    std::memcpy(head.data(), lead, head.size());
+  } else {
+    data.clear();
+    LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
+    LOAM_TRY(file_.read_exact(head));
+  }
   const std::uint32_t payload_length = be32(head.data());
   if (payload_length == 0 || payload_length > count * kRegionSectorBytes - 4) {
     return fail("invalid chunk payload length");
   }
   const std::uint8_t compression = head[4];
 
-  StoredBytes data;
   if (compression & kExternalFlag) {
     if (payload_length != 1) return fail("external chunk marker contains unexpected inline bytes");
     const auto external = path_.parent_path() / fmt::format("c.{}.{}.tdc", x, z);
@@ -253,6 +269,8 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
     if (!file) return std::unexpected(std::move(file).error());
     const std::vector<std::uint8_t> whole = LOAM_TRY(nbt_file::read_capped(std::move(*file)));
     data.assign(whole.begin(), whole.end());
+  } else if (!data.empty()) {
+    data.resize(payload_length - 1);
   } else {
     data.resize(payload_length - 1);
     LOAM_TRY(with_context(file_.read_exact(data), "truncated chunk payload"));

@@ -171,11 +171,22 @@ TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
   auto file_b = RegionFile::open(beyond, 0, 0).value();
   EXPECT_EQ(region_read_error(file_b, 0, 0), "chunk sectors exceed region file");
 
-  // The length is taken at open: a file cut short afterwards fails while reading the payload.
-  Bytes bytes = testing::read_file(exact);
-  bytes.resize(8192 + 10);
-  testing::write_file(exact, bytes);
-  EXPECT_EQ(region_read_error(file, 0, 0), "truncated chunk payload: unexpected end of file");
+  // The length is taken at open: a file cut short afterwards fails where the bytes run out, and a
+  // last sector cut short behind a whole payload still reads.
+  const Bytes whole = testing::read_file(exact);
+  const struct {
+    std::size_t kept;
+    std::string_view read;
+  } cuts[] = {
+      {8192 + stored.size(), "chunk"},
+      {8192 + 10, "truncated chunk payload: unexpected end of file"},
+      {8192 + 3, "unexpected end of file"},
+      {whole.size(), "chunk"},
+  };
+  for (const auto& cut : cuts) {
+    testing::write_file(exact, std::span(whole).first(cut.kept));
+    EXPECT_EQ(region_read_error(file, 0, 0), cut.read) << cut.kept;
+  }
   testing::write_file(exact, std::string_view());
   EXPECT_EQ(region_read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
 }
