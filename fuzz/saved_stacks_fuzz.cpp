@@ -25,6 +25,7 @@
 #include "session/items/slot_clicks.h"
 #include "session/items/tools.h"
 #include "session/residency/components.h"
+#include "world/block_traits.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ void use_in_inventory(const ItemStack& stack) {
   }
   (void)loam::inventory::repair_candidates(inventory);
   (void)loam::inventory::repair_with_experience(inventory, 5, random);
-  (void)loam::inventory::block_experience_bonus("voxelmoor:diamond_ore", &stack, nullptr, random);
+  (void)loam::inventory::block_experience_bonus(loam::block_traits::classify("voxelmoor:diamond_ore"), &stack, nullptr,
+                                                random);
   {
     PlayerInventory copy = inventory;
     (void)copy.drain_for_death(false);
