@@ -117,7 +117,6 @@ struct DemoTravelRequest {
   enum class Mode : std::uint8_t { Spectator, Flying, Land };
   Mode mode = Mode::Land;
   float speed = 0.0f;  // movement speed, or the flying speed
-  float factor = 0.0f;
   float jump_power = 0.42f;
   double gravity = 0.08;
   bool slow_falling = false;
