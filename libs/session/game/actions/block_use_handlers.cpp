@@ -154,7 +154,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   if (stack->components.compound_get("voxelmoor:use_remainder") ||
       stack->components.compound_get("voxelmoor:use_cooldown"))
     return false;
-  const std::optional<std::uint8_t> planted = crop_of_seed(stack->id);
+  const std::optional<CropKind> planted = crop_of_seed(stack->id);
   if (planted) {
     if (stack->components.compound_get("voxelmoor:block_state")) return false;
     const std::string_view name = crop_block_name(*planted);
