@@ -18,12 +18,12 @@ std::optional<std::uint8_t> digit_property(const BlockState& state, std::string_
   return static_cast<std::uint8_t>(it->second[0] - '0');
 }
 
-std::optional<std::uint8_t> tool_table(const ItemStack& stack) {
+std::optional<ToolKind> tool_table(const ItemStack& stack) {
   const std::string_view id = stack.id;
-  std::optional<std::uint8_t> table;
-  if (id.ends_with("_axe")) table = 0;
-  if (id.ends_with("_shovel")) table = 1;
-  if (id.ends_with("_hoe")) table = 2;
+  std::optional<ToolKind> table;
+  if (id.ends_with("_axe")) table = ToolKind::Axe;
+  if (id.ends_with("_shovel")) table = ToolKind::Shovel;
+  if (id.ends_with("_hoe")) table = ToolKind::Hoe;
   if (!table || !passes_tool_check(stack)) return std::nullopt;
   return table;
 }

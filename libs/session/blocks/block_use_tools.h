@@ -19,12 +19,12 @@ namespace loam {
 // 1 lit, 0 unlit, 2 no well-formed redstone ore state; the traits are those of the state's id.
 std::uint8_t redstone_ore_lit_state(const BlockState& state, const BlockTraits& traits);
 
-// A hand that may use a tool on a block: its slot and the tool transformation table (0 axe, 1 shovel,
-// 2 hoe) of the stack it holds, none when it holds no such tool.
+// A hand that may use a tool on a block: its slot and the tool whose transformation table the stack it
+// holds follows, none when it holds no such tool.
 struct ToolCandidate {
   ItemSlotKind kind = ItemSlotKind::Main;
   std::uint8_t index = 0;
-  std::optional<std::uint8_t> table;
+  std::optional<ToolKind> table;
   friend bool operator==(const ToolCandidate&, const ToolCandidate&) = default;
 };
 

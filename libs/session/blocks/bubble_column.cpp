@@ -28,7 +28,7 @@ Result<BlockState> BubbleStaging::state_at(const IVec3& relative) const {
 
 void BubbleStaging::stage_block(const IVec3& relative, BlockState state) {
   staged.insert_or_assign(relative, state);
-  changes.push_back(BubbleChange{BubbleChange::Kind::Block, relative, std::move(state), {}, 0, 0});
+  changes.push_back(BubbleChange{BubbleChange::Kind::Block, relative, std::move(state), {}, {}, 0});
 }
 
 Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnTags& tags) {

@@ -10,6 +10,7 @@
 #include "core/position.h"
 #include "gamedata/bubble_column_tags.h"
 #include "session/blocks/block_reads.h"
+#include "session/blocks/world_tick_types.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -23,8 +24,8 @@ struct BubbleChange {
   IVec3 position;            // relative
   BlockState state;          // Block
   FluidState fluid;          // FluidTick
-  std::uint8_t variant = 0;  // ColumnTick: 0 water, 1 bubble column
-  std::int32_t delay = 0;    // ColumnTick
+  ColumnTickBlock variant = ColumnTickBlock::Water;  // ColumnTick
+  std::int32_t delay = 0;                            // ColumnTick
 };
 
 // The states a bubble column update has staged so far, over the running game's blocks.

@@ -46,7 +46,8 @@ Result<void> BubbleStaging::push(BubbleChange change) {
 Result<void> BubbleStaging::stage_source_water_tick(const IVec3& relative, const FluidState& fluid,
                                                     std::string_view block_name) {
   if (!fluid.source || !tags.can_occupy_water() || !tags.is_column_source(block_name)) return {};
-  return push(BubbleChange{BubbleChange::Kind::ColumnTick, relative, {}, {}, kWaterColumnTick, kSourceWaterDelay});
+  return push(
+      BubbleChange{BubbleChange::Kind::ColumnTick, relative, {}, {}, ColumnTickBlock::Water, kSourceWaterDelay});
 }
 
 namespace bubble_columns {
@@ -91,9 +92,9 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   }
 
   staging.staged.insert_or_assign(position, state);
-  LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::Block, position, state, {}, 0, 0}));
+  LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::Block, position, state, {}, {}, 0}));
   if (water) {
-    LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, position, {}, *water, 0, 0}));
+    LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, position, {}, *water, {}, 0}));
     const BlockState support = LOAM_TRY(staging.support_state(position));
     LOAM_TRY(staging.stage_source_water_tick(position, *water, support.name));
   }
@@ -108,7 +109,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
     }
     if (block_traits::is_named(neighbour.name, NamedBlock::Water)) {
       const FluidState fluid = LOAM_TRY(bubble_columns::water_state_level(neighbour));
-      LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, 0, 0}));
+      LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, {}, 0}));
       if (d == kUp) LOAM_TRY(staging.stage_source_water_tick(*n, fluid, state.name));
       continue;
     }
@@ -118,7 +119,7 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
     LOAM_TRY(require_bubble_column_drag(neighbour));
     const FluidState fluid = LOAM_TRY(neighbour.fluid_state());
     if (fluid.fluid == FluidState::Fluid::None) return fail("bubble fluid is unavailable");
-    LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, 0, 0}));
+    LOAM_TRY(staging.push(BubbleChange{BubbleChange::Kind::FluidTick, *n, {}, fluid, {}, 0}));
     const BlockState support = LOAM_TRY(staging.support_state(*n));
     const bool lost_source =
         !block_traits::is_named(support.name, NamedBlock::BubbleColumn) && !staging.tags.is_column_source(support.name);
@@ -129,8 +130,8 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
       reschedule = lost_source || LOAM_TRY(is_liquid_source_block(state, staging.tags));
     }
     if (reschedule)
-      LOAM_TRY(staging.push(
-          BubbleChange{BubbleChange::Kind::ColumnTick, *n, {}, {}, kBubbleColumnTick, kNeighbourColumnDelay}));
+      LOAM_TRY(staging.push(BubbleChange{
+          BubbleChange::Kind::ColumnTick, *n, {}, {}, ColumnTickBlock::BubbleColumn, kNeighbourColumnDelay}));
   }
   return true;
 }

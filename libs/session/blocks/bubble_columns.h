@@ -10,9 +10,6 @@
 
 namespace loam {
 
-// Tick kinds of a column update: a water tick and a bubble-column tick.
-inline constexpr std::uint8_t kWaterColumnTick = 0;
-inline constexpr std::uint8_t kBubbleColumnTick = 1;
 // The water tick of a new source on a column source waits this long.
 inline constexpr std::int32_t kSourceWaterDelay = 20;
 

@@ -67,15 +67,15 @@ const BlockState* read_full(const BlockReads& game, const IVec3& relative) {
 
 }  // namespace
 
-std::optional<std::uint8_t> crop_of_seed(std::string_view id) {
+std::optional<CropKind> crop_of_seed(std::string_view id) {
   for (std::uint8_t k = 0; k < kCrops.size(); ++k) {
-    if (kCrops[k].seed == id) return k;
+    if (kCrops[k].seed == id) return static_cast<CropKind>(k);
   }
   return std::nullopt;
 }
 
-std::string_view crop_block_name(std::uint8_t kind) { return kCrops[kind & 3].block; }
-std::uint8_t crop_max_age_of(std::uint8_t kind) { return kCrops[kind & 3].max_age; }
+std::string_view crop_block_name(CropKind kind) { return kCrops[std::to_underlying(kind) & 3].block; }
+std::uint8_t crop_max_age_of(CropKind kind) { return kCrops[std::to_underlying(kind) & 3].max_age; }
 
 std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
   std::optional<std::uint8_t> kind;
@@ -87,7 +87,7 @@ std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
   if (age == state.properties.end()) return std::nullopt;
   const std::optional<std::uint8_t> value = parse_u8(age->second);
   if (!value || *value > kCrops[*kind].max_age || std::to_string(*value) != age->second) return std::nullopt;
-  return CropInfo{*kind, *value};
+  return CropInfo{static_cast<CropKind>(*kind), *value};
 }
 
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state) {
@@ -105,9 +105,9 @@ std::optional<std::uint8_t> farmland_moisture(const BlockState& state, const Blo
 
 namespace crop {
 
-GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
+GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
                        const GrowthContext& context, Lcg48Random& random) {
-  if (kind == kBeetroots && random.next_int(3) == 0) return {true, age};
+  if (kind == CropKind::Beetroots && random.next_int(3) == 0) return {true, age};
   if (!light_known) return {};
   if (light_level < kLightThreshold || age >= crop_max_age_of(kind)) return {true, age};
   const std::optional<float> speed = growth_speed(context.game, context.position, context.name);

@@ -13,15 +13,10 @@
 
 namespace loam {
 
-inline constexpr std::uint8_t kWheat = 0;
-inline constexpr std::uint8_t kCarrots = 1;
-inline constexpr std::uint8_t kPotatoes = 2;
-inline constexpr std::uint8_t kBeetroots = 3;
-
 // The crop a seed item plants.
-std::optional<std::uint8_t> crop_of_seed(std::string_view item_id);
-std::string_view crop_block_name(std::uint8_t kind);
-std::uint8_t crop_max_age_of(std::uint8_t kind);
+std::optional<CropKind> crop_of_seed(std::string_view item_id);
+std::string_view crop_block_name(CropKind kind);
+std::uint8_t crop_max_age_of(CropKind kind);
 // A well-formed crop state: one of the four crops with exactly a canonical "age" up to its maximum.
 std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
 // The moisture of a well-formed farmland state.
@@ -47,7 +42,7 @@ struct GrowthRoll {
 // beside it; none while the soil, the neighbours or the tags cannot be read.
 std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name);
 
-GrowthRoll growth_roll(std::uint8_t kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
+GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
                        const GrowthContext& context, Lcg48Random& random);
 
 }  // namespace crop

@@ -15,10 +15,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kLeave = 0;
-constexpr std::uint8_t kSetMoisture = 1;
-constexpr std::uint8_t kToDirt = 2;
-constexpr std::uint8_t kUndecided = 255;
 constexpr std::uint8_t kWet = 7;
 constexpr std::int64_t kChunkCoordinateLimit = std::int64_t{1} << 27;
 
@@ -85,7 +81,7 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const BlockReads& reads = game.reads;
   const GameWorld& world = reads.world;
   const WorldTables& installed = reads.installed;
-  const FarmlandStep undecided{kUndecided, 0};
+  const FarmlandStep undecided{FarmlandChange::Unknown, 0};
   const std::optional<IVec3> at = reads.absolute_position(position);
   if (!at || !reads.chunk_full_at(at->x, at->z)) return undecided;
   const BlockStateId id = reads.block_at(*at);
@@ -99,17 +95,17 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const Search water = find_water(reads, position);
   if (m > kWet) return undecided;
   if (water == Search::Found || rain == Rain::Raining)
-    return m == kWet ? FarmlandStep{kLeave, 0} : FarmlandStep{kSetMoisture, kWet};
+    return m == kWet ? FarmlandStep{FarmlandChange::Leave, 0} : FarmlandStep{FarmlandChange::SetMoisture, kWet};
   if (water == Search::Unknown || rain == Rain::Unknown) return undecided;
-  if (m > 0) return FarmlandStep{kSetMoisture, static_cast<std::uint8_t>(m - 1)};
+  if (m > 0) return FarmlandStep{FarmlandChange::SetMoisture, static_cast<std::uint8_t>(m - 1)};
   if (position.y == INT32_MAX) return undecided;
   const auto [loaded, above_id] = reads.full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
   const BlockState* above = loaded ? world.world->state(above_id) : nullptr;
   if (above == nullptr) return undecided;
   if (!world.world->traits(above_id).has(BlockFlag::Air) && !reads.is_known_block(above->name)) return undecided;
   if (!installed.farmland_maintenance_tag) return undecided;
-  return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{kLeave, 0}
-                                                                      : FarmlandStep{kToDirt, 0};
+  return tag_holds(**installed.farmland_maintenance_tag, above->name) ? FarmlandStep{FarmlandChange::Leave, 0}
+                                                                      : FarmlandStep{FarmlandChange::ToDirt, 0};
 }
 
 bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
@@ -132,8 +128,8 @@ bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t ch
     if (state == nullptr || !farmland_moisture(*state, world.world->traits(id))) continue;
     const std::optional<IVec3> relative = game.reads.relative_position(absolute);
     if (!relative) continue;
-    const std::uint8_t code = moisture_step(game, *relative).code;
-    if (code == kSetMoisture || code == kToDirt) return true;
+    const FarmlandChange code = moisture_step(game, *relative).change;
+    if (code == FarmlandChange::SetMoisture || code == FarmlandChange::ToDirt) return true;
   }
   return false;
 }

@@ -10,10 +10,12 @@ namespace loam {
 
 // `LoadedGame::farmland_moisture_step` and `farmland_needs_tick` are declared with the game.
 
-// One farmland block's random tick: code 0 leaves it, 1 sets "moisture" to `moisture`, 2 turns it to
-// dirt, 255 cannot tell (left as it is).
+// What one farmland block's random tick does to it; where the world cannot tell, it is left as it is.
+enum class FarmlandChange : std::uint8_t { Leave = 0, SetMoisture = 1, ToDirt = 2, Unknown = 255 };
+
 struct FarmlandStep {
-  std::uint8_t code = 255;
+  FarmlandChange change = FarmlandChange::Unknown;
+  // The new "moisture" of SetMoisture.
   std::uint8_t moisture = 0;
   friend bool operator==(const FarmlandStep&, const FarmlandStep&) = default;
 };

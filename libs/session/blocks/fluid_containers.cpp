@@ -19,18 +19,19 @@ std::optional<std::string_view> property(const BlockState& state, std::string_vi
 
 }  // namespace
 
-std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& traits) {
+WaterHolder water_holder_kind(const BlockState& state, const BlockTraits& traits) {
   const std::optional<std::string_view> waterlogged = property(state, "waterlogged");
-  if (!waterlogged) return kNotWaterHolder;
+  if (!waterlogged) return WaterHolder::None;
   const bool slab = slab_kind(state.name) != kNoSlab;
   const std::optional<std::string_view> type = property(state, "type");
-  if (slab && type && *type == "double") return kNotWaterHolder;
-  if (*waterlogged != "true" && *waterlogged != "false") return kUnsupportedWaterHolder;
-  if (has_value(collision::fence_family(state, traits)) || collision::ladder_props(state)) return kWaterHolder;
+  if (slab && type && *type == "double") return WaterHolder::None;
+  if (*waterlogged != "true" && *waterlogged != "false") return WaterHolder::Unsupported;
+  if (has_value(collision::fence_family(state, traits)) || collision::ladder_props(state))
+    return WaterHolder::Supported;
   if (stairs_kind(state.name) || traits.has(BlockFlag::Chest))
-    return collision::outline_shape(state, traits) ? kWaterHolder : kUnsupportedWaterHolder;
-  if (slab && type && (*type == "bottom" || *type == "top")) return kWaterHolder;
-  return kUnsupportedWaterHolder;
+    return collision::outline_shape(state, traits) ? WaterHolder::Supported : WaterHolder::Unsupported;
+  if (slab && type && (*type == "bottom" || *type == "top")) return WaterHolder::Supported;
+  return WaterHolder::Unsupported;
 }
 
 bool drainable_water_holder(const BlockState& state, const BlockTraits& traits) {

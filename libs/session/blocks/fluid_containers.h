@@ -11,13 +11,11 @@ namespace loam {
 // The block rules the buckets and bottles of the use chain follow; each reads the traits of the state's
 // id, so a caller asks by the id it holds rather than by the name.
 
-inline constexpr std::uint8_t kNotWaterHolder = 0;
-inline constexpr std::uint8_t kWaterHolder = 1;
-inline constexpr std::uint8_t kUnsupportedWaterHolder = 2;
-
-// 0 holds no water (no "waterlogged", or a double slab), 1 a supported holder (fence family, ladder,
-// stairs, chest, single slab), 2 any other waterloggable state.
-std::uint8_t water_holder_kind(const BlockState& state, const BlockTraits& traits);
+// Whether a state takes poured water into itself: a double slab or a state without "waterlogged" holds
+// none; the fence family, ladders, stairs, chests and single slabs are the holders a bucket fills; any
+// other waterloggable state refuses the pour.
+enum class WaterHolder : std::uint8_t { None = 0, Supported = 1, Unsupported = 2 };
+WaterHolder water_holder_kind(const BlockState& state, const BlockTraits& traits);
 
 // The holder families an empty bucket may drain.
 bool drainable_water_holder(const BlockState& state, const BlockTraits& traits);

@@ -10,6 +10,7 @@
 #include "persistence/random_sequences.h"
 #include "resources/resource_id.h"
 #include "session/blocks/pipeline.h"
+#include "session/items/crop_kind.h"
 #include "session/items/item_stack.h"
 #include "world/block_state.h"
 
@@ -47,9 +48,9 @@ struct LookTarget {
   friend bool operator==(const LookTarget&, const LookTarget&) = default;
 };
 
-// A crop block: its kind (0 wheat, 1 carrots, 2 potatoes, 3 beetroots) and age.
+// A crop block: which crop and its age.
 struct CropInfo {
-  std::uint8_t kind = 0;
+  CropKind kind = CropKind::Wheat;
   std::uint8_t age = 0;
   friend bool operator==(const CropInfo&, const CropInfo&) = default;
 };

@@ -31,6 +31,9 @@ struct FrostedIceEntry {
 
 inline constexpr std::size_t kFrostedIceCascadeLimit = 4096;
 
+// The block a water column tick is queued for; the value is the byte its queued tick stores.
+enum class ColumnTickBlock : std::uint8_t { Water = 0, BubbleColumn = 1 };
+
 // A block position waiting to be relit, or relit at `epoch` when `state` is 1.
 struct RelightMark {
   std::int32_t state = 0;

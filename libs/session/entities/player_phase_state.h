@@ -59,9 +59,8 @@ struct MovementRecord {
   bool k = false;  // allows a swim event
 };
 
-inline constexpr std::uint8_t kMovementStepEvent = 0;
-inline constexpr std::uint8_t kMovementSwimEvent = 1;
-inline constexpr std::uint8_t kMovementNoEvent = 2;
+// The game event a stretch of movement sends, if any.
+enum class MovementEvent : std::uint8_t { Step = 0, Swim = 1, None = 2 };
 
 // One fluid's share of the player's box: its height, the summed flow and the cells that gave it.
 struct FluidPart {

@@ -404,11 +404,11 @@ float crop_growth_speed(const std::array<std::uint8_t, 9>& farmland, const std::
   return speed;
 }
 
-std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random) {
-  const std::uint8_t maximum = kind == 3 ? 3 : 7;
+std::pair<bool, std::uint8_t> bonemeal_crop_age(CropKind kind, std::uint8_t age, Lcg48Random& random) {
+  const std::uint8_t maximum = kind == CropKind::Beetroots ? 3 : 7;
   if (age >= maximum) return {false, age};
   const auto g = static_cast<std::uint32_t>(random.next(2));
-  const std::uint32_t growth = kind == 3 ? (g != 0 ? 1u : 0u) : g + 2;
+  const std::uint32_t growth = kind == CropKind::Beetroots ? (g != 0 ? 1u : 0u) : g + 2;
   return {true, static_cast<std::uint8_t>(std::min<std::uint32_t>(age + growth, maximum))};
 }
 

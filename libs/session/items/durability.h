@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "gamedata/enchantment_registry.h"
 #include "resources/item_registry.h"
+#include "session/items/crop_kind.h"
 #include "session/items/inventory.h"
 #include "world/block_traits.h"
 
@@ -61,7 +62,7 @@ Result<std::optional<std::int32_t>> block_experience_bonus(const BlockTraits& bl
 // Farmland levels (0 none, 1 dry, 2 moist) of the 3x3 square, index 4 under the crop; flags 0-1 and 2-3
 // the same crop along either axis, 4-7 on the diagonals.
 float crop_growth_speed(const std::array<std::uint8_t, 9>& farmland, const std::array<bool, 8>& same_crop);
-// (grew, new age); kind 3 is the four-stage crop.
-std::pair<bool, std::uint8_t> bonemeal_crop_age(std::uint8_t kind, std::uint8_t age, Lcg48Random& random);
+// (grew, new age); beetroots grow in four stages, the others in eight.
+std::pair<bool, std::uint8_t> bonemeal_crop_age(CropKind kind, std::uint8_t age, Lcg48Random& random);
 
 }  // namespace loam

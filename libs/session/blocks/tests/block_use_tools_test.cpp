@@ -48,8 +48,8 @@ TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   inventory.main[0] = stack("voxelmoor:iron_hoe");
   inventory.offhand = stack("voxelmoor:iron_axe");
   auto candidates = held_tool_candidates(inventory, false);
-  EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, 2}));
-  EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, 0}));
+  EXPECT_EQ(candidates[0], (ToolCandidate{ItemSlotKind::Main, 0, ToolKind::Hoe}));
+  EXPECT_EQ(candidates[1], (ToolCandidate{ItemSlotKind::Offhand, 0, ToolKind::Axe}));
   // A tool the tool check refuses (one with its own tool component) has no table.
   inventory.main[0] = stack("voxelmoor:iron_hoe", own_tool_component());
   candidates = held_tool_candidates(inventory, false);
@@ -58,7 +58,7 @@ TEST(HeldToolCandidates, MainFirstAndNoTableBesideAnOddOffhand) {
   inventory.main[0] = stack("voxelmoor:iron_hoe");
   inventory.offhand->max_stack_size = 7;
   EXPECT_FALSE(held_tool_candidates(inventory, false)[0].table);
-  EXPECT_EQ(held_tool_candidates(inventory, true)[0].table, std::optional<std::uint8_t>(2));
+  EXPECT_EQ(held_tool_candidates(inventory, true)[0].table, std::optional<ToolKind>(ToolKind::Hoe));
 }
 
 TEST(TransformedBlockKind, ReadsTheKindProperties) {

@@ -25,22 +25,24 @@ BlockState slab(std::string_view type, std::string_view waterlogged) {
 TEST(WaterHolderKind, FamiliesAndMalformedValues) {
   const struct {
     BlockState state;
-    std::uint8_t kind;
+    WaterHolder kind;
   } cases[] = {
-      {block("voxelmoor:stone"), 0},
-      {slab("double", "true"), 0},
-      {slab("bottom", "false"), 1},
-      {slab("top", "true"), 1},
-      {slab("sideways", "false"), 2},
-      {slab("bottom", "maybe"), 2},
-      {stairs("false"), 1},
-      {block("voxelmoor:oak_stairs", {{"waterlogged", "false"}}), 2},  // no outline without facing and half
-      {block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "true"}}), 1},
+      {block("voxelmoor:stone"), WaterHolder::None},
+      {slab("double", "true"), WaterHolder::None},
+      {slab("bottom", "false"), WaterHolder::Supported},
+      {slab("top", "true"), WaterHolder::Supported},
+      {slab("sideways", "false"), WaterHolder::Unsupported},
+      {slab("bottom", "maybe"), WaterHolder::Unsupported},
+      {stairs("false"), WaterHolder::Supported},
+      {block("voxelmoor:oak_stairs", {{"waterlogged", "false"}}),
+       WaterHolder::Unsupported},  // no outline without facing and half
+      {block("voxelmoor:ladder", {{"facing", "north"}, {"waterlogged", "true"}}), WaterHolder::Supported},
       {block("voxelmoor:oak_fence",
              {{"east", "false"}, {"north", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}),
-       1},
-      {block("voxelmoor:chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}}), 1},
-      {block("voxelmoor:lantern", {{"hanging", "false"}, {"waterlogged", "false"}}), 2},
+       WaterHolder::Supported},
+      {block("voxelmoor:chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}}),
+       WaterHolder::Supported},
+      {block("voxelmoor:lantern", {{"hanging", "false"}, {"waterlogged", "false"}}), WaterHolder::Unsupported},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(water_holder_kind(c.state, block_traits::classify(c.state)), c.kind)

@@ -334,8 +334,8 @@ TEST(Crops, ReadersAcceptOnlyCanonicalStates) {
     std::optional<CropInfo> crop;
   };
   const Case cases[] = {
-      {block("voxelmoor:wheat", {{"age", "7"}}), CropInfo{kWheat, 7}},
-      {block("voxelmoor:beetroots", {{"age", "3"}}), CropInfo{kBeetroots, 3}},
+      {block("voxelmoor:wheat", {{"age", "7"}}), CropInfo{CropKind::Wheat, 7}},
+      {block("voxelmoor:beetroots", {{"age", "3"}}), CropInfo{CropKind::Beetroots, 3}},
       {block("voxelmoor:beetroots", {{"age", "4"}}), std::nullopt},
       {block("voxelmoor:wheat", {{"age", "07"}}), std::nullopt},
       {block("voxelmoor:wheat", {{"age", "+3"}}), std::nullopt},

@@ -154,7 +154,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   if (stack->components.compound_get("voxelmoor:use_remainder") ||
       stack->components.compound_get("voxelmoor:use_cooldown"))
     return false;
-  const std::optional<std::uint8_t> planted = crop_of_seed(stack->id);
+  const std::optional<CropKind> planted = crop_of_seed(stack->id);
   if (planted) {
     if (stack->components.compound_get("voxelmoor:block_state")) return false;
     const std::string_view name = crop_block_name(*planted);
@@ -326,9 +326,9 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   if (clicked == nullptr) return false;
 
   IVec3 target = hit.block;
-  const std::uint8_t clicked_holder = water_holder_kind(*clicked, game.world.world->traits(clicked_id));
-  if (water && property(*clicked, "waterlogged") && clicked_holder == kUnsupportedWaterHolder) return false;
-  if (!(water && clicked_holder == kWaterHolder && game.player.actions.sneaking == 0)) {
+  const WaterHolder clicked_holder = water_holder_kind(*clicked, game.world.world->traits(clicked_id));
+  if (water && property(*clicked, "waterlogged") && clicked_holder == WaterHolder::Unsupported) return false;
+  if (!(water && clicked_holder == WaterHolder::Supported && game.player.actions.sneaking == 0)) {
     const std::optional<IVec3> beside = checked_add(hit.block, hit.face);
     if (!beside) return false;
     target = *beside;
@@ -337,7 +337,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const BlockState* old_state = loaded ? game.world.world->state(old_id) : nullptr;
   if (old_state == nullptr) return false;
   const BlockTraits old_traits = game.world.world->traits(old_id);
-  const bool holder = water && water_holder_kind(*old_state, old_traits) == kWaterHolder;
+  const bool holder = water && water_holder_kind(*old_state, old_traits) == WaterHolder::Supported;
   const std::optional<std::uint8_t> plant = washable_plant(*old_state, old_traits);
   if (!holder && !plant && !old_traits.has(BlockFlag::Air) && !placement::fluid_block_cache(game, old_id)) return false;
 
@@ -567,7 +567,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   ToolCandidate used;
   for (const ToolCandidate& candidate : held_tool_candidates(*game.inventory, game.player.actions.sneaking != 0)) {
     if (!candidate.table) continue;
-    const std::optional<Shared<BlockTransformer>>& table = game.installed.tool_transformations[*candidate.table];
+    const std::optional<Shared<BlockTransformer>>& table =
+        game.installed.tool_transformations[std::to_underlying(*candidate.table)];
     if (!table) return true;
     Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
     if (!answer) return true;

@@ -74,22 +74,23 @@ std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& move
 
 // The column counts once the moving box really overlaps its cell; then the block above tells whether
 // the player is inside it or at its surface.
-std::uint8_t bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
-                                   std::uint8_t order, const IVec3& block) {
+ColumnContact bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
+                                    std::uint8_t order, const IVec3& block) {
   if (!fire_contact::still_touching(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block))
-    return 3;
+    return ColumnContact::NotTouching;
   std::int32_t above_y = 0;
-  if (__builtin_add_overflow(block.y, 1, &above_y)) return 2;
+  if (__builtin_add_overflow(block.y, 1, &above_y)) return ColumnContact::Unknown;
   const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
-  if (!loaded) return 2;
+  if (!loaded) return ColumnContact::Unknown;
   const BlockState* state = game.world.world->state(id);
-  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return 2;
+  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id])
+    return ColumnContact::Unknown;
   const std::optional<FluidState> fluid =
       id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
   const OptionalBool top = fluid::bubble_column_top_state(*state, game.world.world->traits(id),
                                                           game.states.collision_shapes[id]->size(), fluid);
-  if (top == OptionalBool::None) return 2;
-  return top == OptionalBool::True ? 1 : 0;
+  if (top == OptionalBool::None) return ColumnContact::Unknown;
+  return top == OptionalBool::True ? ColumnContact::Surface : ColumnContact::Inside;
 }
 
 }  // namespace loam::box_fluids

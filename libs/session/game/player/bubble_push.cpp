@@ -59,11 +59,11 @@ float advance_from(float walked) {
 
 }  // namespace
 
-std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) {
-  if (!acc.enabled || !r.e) return kMovementNoEvent;
+MovementEvent movement_event_kind(StepAccumulator& acc, const MovementRecord& r) {
+  if (!acc.enabled || !r.e) return MovementEvent::None;
   if (!r.a || !std::isfinite(r.dx) || !std::isfinite(r.dy) || !std::isfinite(r.dz)) {
     acc.enabled = false;
-    return kMovementNoEvent;
+    return MovementEvent::None;
   }
   const double full = std::sqrt(r.dx * r.dx + r.dy * r.dy + r.dz * r.dz);
   const double horizontal = std::sqrt(r.dz * r.dz + r.dx * r.dx);
@@ -71,12 +71,12 @@ std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) 
   acc.total += widened_product(full);
   if (!std::isfinite(acc.walked) || !std::isfinite(acc.total)) {
     acc.enabled = false;
-    return kMovementNoEvent;
+    return MovementEvent::None;
   }
-  if (acc.walked <= acc.next_event || *r.a) return kMovementNoEvent;
+  if (acc.walked <= acc.next_event || *r.a) return MovementEvent::None;
   if (!r.c) {
     acc.enabled = false;
-    return kMovementNoEvent;
+    return MovementEvent::None;
   }
   const bool flat_h = r.h && r.dy == 0.0;
   const bool step = !*r.c && !r.j && (r.d || r.g || r.i || flat_h);
@@ -84,22 +84,22 @@ std::uint8_t movement_event_kind(StepAccumulator& acc, const MovementRecord& r) 
   if (r.f) {
     if (step) {
       advance();
-      return kMovementStepEvent;
+      return MovementEvent::Step;
     }
   } else if (!r.b && !r.g && !r.i && !flat_h) {
     if (step) {
       advance();
-      return kMovementNoEvent;
+      return MovementEvent::None;
     }
   } else if (!r.j) {
     advance();
-    return kMovementStepEvent;
+    return MovementEvent::Step;
   }
   if (r.k) {
     advance();
-    return kMovementSwimEvent;
+    return MovementEvent::Swim;
   }
-  return kMovementNoEvent;
+  return MovementEvent::None;
 }
 
 }  // namespace loam::bubble_push

@@ -24,8 +24,8 @@ void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
 // The journal of this tick's effect changes, opened with copies of the effects on first use.
 EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases);
 
-// 0 a step event, 1 a swim event, 2 none; updates the accumulator.
-std::uint8_t movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);
+// The event this movement sends; updates the accumulator.
+MovementEvent movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);
 
 // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
 bool damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);

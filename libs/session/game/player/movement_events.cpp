@@ -55,15 +55,15 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   record.j = game.player_phases.swimming != 0;
   record.k = input.in_water;
 
-  const std::uint8_t kind = bubble_push::movement_event_kind(steps, record);
-  if (kind == kMovementNoEvent) return;
+  const MovementEvent kind = bubble_push::movement_event_kind(steps, record);
+  if (kind == MovementEvent::None) return;
   const DVec3 position{p.position[0] + game.world.origin.x, p.position[1] + game.world.origin.y,
                        p.position[2] + game.world.origin.z};
   std::optional<std::string_view> block;
-  if (kind == kMovementStepEvent && here) {
+  if (kind == MovementEvent::Step && here) {
     if (const BlockState* state = game.world.world->state(here->state)) block = state->name;
   }
-  game_events::emit_game_event(game, kind == kMovementStepEvent ? "voxelmoor:step" : "voxelmoor:swim", position,
+  game_events::emit_game_event(game, kind == MovementEvent::Step ? "voxelmoor:step" : "voxelmoor:swim", position,
                                game_events::player_entity(game.player), game_events::player_source(game.player), block);
 }
 

@@ -259,8 +259,8 @@ bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std:
     const BlockState* state = game.world.world->block_state_ref_at(absolute.x, absolute.y, absolute.z);
     if (!state) continue;
     const std::optional<CropInfo> crop = loam::crop_kind_and_age(*state);
-    if (!crop || crop->kind > 3) continue;
-    if (crop->kind == 3) {
+    if (!crop) continue;
+    if (crop->kind == CropKind::Beetroots) {
       if (crop->age < 3) return true;
       continue;
     }

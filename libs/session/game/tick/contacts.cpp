@@ -106,11 +106,12 @@ void run(LoadedGame& game) {
         case kFireContactHoney: honey_slide(game, c.block); break;
         default: {
           if (p.flying != 0) break;
-          const std::uint8_t answer = box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);
-          if (answer <= 1) {
+          const box_fluids::ColumnContact answer =
+              box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);
+          if (answer == box_fluids::ColumnContact::Inside || answer == box_fluids::ColumnContact::Surface) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
-              bubble_push::push(game, c.amount != 0, answer == 1, *column);
+              bubble_push::push(game, c.amount != 0, answer == box_fluids::ColumnContact::Surface, *column);
               break;
             }
           }

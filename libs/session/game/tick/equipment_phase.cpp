@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "core/saturating.h"
@@ -32,7 +33,7 @@ Shared<EnchantmentRegistry> registry_or_empty(const WorldTables& installed) {
 Result<std::vector<TickEffectSource>> collect_sources(const LoadedGame& game) {
   std::vector<TickEffectSource> sources;
   for (std::uint8_t slot = 0; slot < 6; ++slot) {
-    const ItemStack* stack = equipment_stack(game, slot);
+    const ItemStack* stack = equipment_stack(game, static_cast<EquipmentSlot>(slot));
     if (stack == nullptr) continue;
     const std::vector<ItemEnchantment> list = LOAM_TRY(enchantments::read_item_enchantments(*stack));
     if (list.empty()) continue;
@@ -102,17 +103,18 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
 
 }  // namespace
 
-const ItemStack* equipment_stack(const LoadedGame& game, std::uint8_t slot) {
+const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot) {
   const PlayerInventory& inv = *game.inventory;
   const std::optional<ItemStack>* cell = nullptr;
   switch (slot) {
-    case 0:
+    case EquipmentSlot::Mainhand:
       if (inv.selected_slot < kMainSlots) cell = &inv.main[inv.selected_slot];
       break;
-    case 1: cell = &inv.offhand; break;
-    default:
-      if (slot < 6) cell = &inv.armor[5 - slot];
-      break;
+    case EquipmentSlot::Offhand: cell = &inv.offhand; break;
+    case EquipmentSlot::Feet:
+    case EquipmentSlot::Legs:
+    case EquipmentSlot::Chest:
+    case EquipmentSlot::Head: cell = &inv.armor[5 - std::to_underlying(slot)]; break;
   }
   return cell != nullptr && cell->has_value() ? &**cell : nullptr;
 }

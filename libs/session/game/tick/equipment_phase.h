@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/position.h"
+#include "gamedata/equipment_slot.h"
 
 namespace loam {
 
@@ -16,8 +17,8 @@ namespace equipment_phase {
 inline constexpr std::string_view kArmorFailure = "player armor equipment: ";
 inline constexpr std::string_view kTickEffectFailure = " player enchantment tick effect: ";
 
-// The stack worn or held in an equipment slot (0 main hand, 1 offhand, 2 feet .. 5 head), or null.
-const ItemStack* equipment_stack(const LoadedGame& game, std::uint8_t slot);
+// The stack worn or held in an equipment slot, or null; the main hand is the selected hotbar slot.
+const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot);
 
 // The block (origin-relative) that movement reads under the player: a wall or fence gate that
 // supports the player itself, else the column of the supporting block (or of the feet) half a block

@@ -18,10 +18,10 @@
 namespace loam::random_ticks {
 namespace {
 
-std::uint8_t farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId, std::uint8_t& moisture) {
+FarmlandChange farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId, std::uint8_t& moisture) {
   const FarmlandStep step = loam::farmland_moisture_step(game, relative);
   moisture = step.moisture;
-  return step.code == 255 ? 0 : step.code;
+  return step.change == FarmlandChange::Unknown ? FarmlandChange::Leave : step.change;
 }
 
 bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
@@ -121,9 +121,9 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
     case RandomTickClass::DryFarmland:
     case RandomTickClass::WetFarmland: {
       std::uint8_t moisture = 0;
-      const std::uint8_t result = farmland_random_tick(game, relative, id, moisture);
+      const FarmlandChange result = farmland_random_tick(game, relative, id, moisture);
       bool changed = false;
-      if (result == 1) {
+      if (result == FarmlandChange::SetMoisture) {
         BlockState wet = *state;
         wet.properties["moisture"] = std::to_string(moisture);
         // A new moisture is silent: nothing round the farmland reacts to it.
@@ -132,11 +132,11 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
           loam::commit_block_change(game, relative, wet_id, false, std::move(*plan));
           changed = true;
         }
-      } else if (result == 2) {
+      } else if (result == FarmlandChange::ToDirt) {
         push_entities_out_of_blocks(game, relative);
         changed = change_block(game, relative, game.blocks.dirt);
       }
-      if (exact && result != 0)
+      if (exact && result != FarmlandChange::Leave)
         flags.farmland = section_farmland_changes(game, work.chunk, work.section_y, work.index.farmland);
       return changed;
     }

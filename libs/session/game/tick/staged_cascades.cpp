@@ -101,7 +101,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
       case 2: tick_scheduling::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
       case 3: stopped = !schedule_water_tick_at(game, entry.position); break;
       case 4: notify_neighbour_ticks(game, entry.position, entry.value != 0); break;
-      case 5: schedule_bubble_column_tick(game, entry.position, 0, kWaterColumnDelay); break;
+      case 5: schedule_bubble_column_tick(game, entry.position, ColumnTickBlock::Water, kWaterColumnDelay); break;
       default: fatal("internal error: entered unreachable code: block changes have a replacement");
     }
   }
@@ -123,7 +123,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     game.phases.fluid_changed = 1;
     return TickOutcome::Deferred;
   }
-  const bool column = tick.payload.variant == 1;
+  const bool column = static_cast<ColumnTickBlock>(tick.payload.variant) == ColumnTickBlock::BubbleColumn;
   const BlockTraits traits = block_tick_kinds::traits_at(game, at);
   if (!traits.is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
     block_tick_kinds::mark_chunk(game.ticks, at);

@@ -283,7 +283,8 @@ class Cascade {
         opening = *source;
       }
     }
-    if (!can_stand || d == kUp || opening) loam::schedule_bubble_column_tick(game_, n, 1, kBubbleColumnDelay);
+    if (!can_stand || d == kUp || opening)
+      loam::schedule_bubble_column_tick(game_, n, ColumnTickBlock::BubbleColumn, kBubbleColumnDelay);
   }
 
   void lamps_around(const IVec3& support) {

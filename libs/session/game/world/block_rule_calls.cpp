@@ -263,7 +263,7 @@ void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
 
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
   if (bubble_columns::source_water_needs_tick(game, position, state))
-    loam::schedule_bubble_column_tick(game, position, kWaterColumnTick, kSourceWaterDelay);
+    loam::schedule_bubble_column_tick(game, position, ColumnTickBlock::Water, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.

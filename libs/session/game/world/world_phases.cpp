@@ -9,17 +9,17 @@
 
 namespace loam {
 
-void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, std::uint8_t variant, std::int32_t delay) {
+void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, ColumnTickBlock block, std::int32_t delay) {
   static constexpr std::string_view kNames[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return;
   const IVec3 position = *absolute;
   TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
-  const VariantTickPayload payload{position, static_cast<std::uint8_t>(variant & 1)};
+  const VariantTickPayload payload{position, std::to_underlying(block)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver), kNames[variant & 1],
-                                       position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver),
+                                       kNames[std::to_underlying(block)], position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.water_column.queue.insert_or_assign(

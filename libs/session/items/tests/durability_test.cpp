@@ -217,15 +217,15 @@ TEST(Durability, BlockExperienceAndCrops) {
   Lcg48Random seeds(12345);
   for (int seed = 0; seed < kSeeds; ++seed) {
     Lcg48Random r(static_cast<std::uint64_t>(seeds.next_long()));
-    const auto [grew, age] = bonemeal_crop_age(3, 2, r);
+    const auto [grew, age] = bonemeal_crop_age(CropKind::Beetroots, 2, r);
     EXPECT_TRUE(grew);
     grown += age == 3 ? 1 : 0;
   }
   EXPECT_NEAR(static_cast<double>(grown) / kSeeds, 0.75, 0.03);
   Lcg48Random r(5);
-  EXPECT_EQ(bonemeal_crop_age(0, 6, r), (std::pair<bool, std::uint8_t>{true, 7}));
+  EXPECT_EQ(bonemeal_crop_age(CropKind::Wheat, 6, r), (std::pair<bool, std::uint8_t>{true, 7}));
   const std::uint64_t ripe = r.state();
-  EXPECT_EQ(bonemeal_crop_age(3, 3, r), (std::pair<bool, std::uint8_t>{false, 3}));
+  EXPECT_EQ(bonemeal_crop_age(CropKind::Beetroots, 3, r), (std::pair<bool, std::uint8_t>{false, 3}));
   EXPECT_EQ(r.state(), ripe);
 
   std::array<std::uint8_t, 9> moist{};

@@ -51,23 +51,24 @@ TEST(FarmlandMoistureStep, WaterWithinFourBlocksAtItsLevelOrOneUp) {
   };
   for (const auto& c : cases) {
     Field f("3", [&](testing::WorldFixture& w) { w.set(c.water, water); });
-    EXPECT_EQ(f.step(), c.hydrated ? (FarmlandStep{1, 7}) : (FarmlandStep{1, 2}))
+    EXPECT_EQ(f.step(), c.hydrated ? (FarmlandStep{FarmlandChange::SetMoisture, 7})
+                                   : (FarmlandStep{FarmlandChange::SetMoisture, 2}))
         << c.water.x << " " << c.water.y << " " << c.water.z;
   }
   Field wet("7", [&](testing::WorldFixture& w) { w.set(IVec3{1, 40, 0}, water); });
-  EXPECT_EQ(wet.step(), (FarmlandStep{0, 0}));
+  EXPECT_EQ(wet.step(), (FarmlandStep{FarmlandChange::Leave, 0}));
 }
 
 TEST(FarmlandMoistureStep, DryFarmlandTurnsToDirtUnlessACropKeepsIt) {
   Field bare("0");
-  EXPECT_EQ(bare.step().code, 2);
+  EXPECT_EQ(bare.step().change, FarmlandChange::ToDirt);
   Field planted("0", [](testing::WorldFixture& w) {
     w.set(IVec3{0, 41, 0}, block("voxelmoor:wheat", {{"age", "0"}}));
   });
-  EXPECT_EQ(planted.step().code, 0);
+  EXPECT_EQ(planted.step().change, FarmlandChange::Leave);
   Field without_tag("0", {}, kFarmlandWater | kFarmlandFlowingWater,
                     [](WorldTables& t) { t.farmland_maintenance_tag.reset(); });
-  EXPECT_EQ(without_tag.step().code, 255);
+  EXPECT_EQ(without_tag.step().change, FarmlandChange::Unknown);
 }
 
 TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
@@ -79,27 +80,27 @@ TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
         },
         testing::use_data([](WorldTables& t) { t.farmland_water_mask = kFarmlandWater; }));
     fx.game().restores.weather_participation = 0;
-    EXPECT_EQ(farmland_moisture_step(fx.game(), IVec3{-14, 40, 0}).code, 255);
+    EXPECT_EQ(farmland_moisture_step(fx.game(), IVec3{-14, 40, 0}).change, FarmlandChange::Unknown);
   }
   {
     Field f("7");
     f.fx.game().restores.weather_participation = 2;
-    EXPECT_EQ(f.step().code, 255);
+    EXPECT_EQ(f.step().change, FarmlandChange::Unknown);
   }
   {
     Field f("3", {}, kFarmlandWater | kFarmlandFlowingWater, [](WorldTables& t) { t.farmland_water_mask.reset(); });
-    EXPECT_EQ(f.step().code, 255);
+    EXPECT_EQ(f.step().change, FarmlandChange::Unknown);
   }
   {
     Field f("3");
     f.fx.set(kFarmland, block("voxelmoor:farmland", {{"moisture", "8"}}));
-    EXPECT_EQ(f.step().code, 255);
+    EXPECT_EQ(f.step().change, FarmlandChange::Unknown);
   }
 }
 
 TEST(FarmlandMoistureStep, AnEmptyOnlyTagHydratesAmongKnownBlocks) {
   Field f("2", {}, kFarmlandEmpty);
-  EXPECT_EQ(f.step(), (FarmlandStep{1, 7}));
+  EXPECT_EQ(f.step(), (FarmlandStep{FarmlandChange::SetMoisture, 7}));
 }
 
 // Rain on the block above the farmland: sky-lit, open to the sky by the motion-blocking heightmap
@@ -134,8 +135,8 @@ TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {
     bool heightmap;
     FarmlandStep expected;
   } cases[] = {
-      {"rain on dry farmland", "3", {}, kFarmland.y, true, true, {1, 7}},
-      {"rain on wet farmland", "7", {}, kFarmland.y, true, true, {0, 0}},
+      {"rain on dry farmland", "3", {}, kFarmland.y, true, true, {FarmlandChange::SetMoisture, 7}},
+      {"rain on wet farmland", "7", {}, kFarmland.y, true, true, {FarmlandChange::Leave, 0}},
       {"a roof above",
        "3",
        [](testing::WorldFixture& w) {
@@ -144,11 +145,23 @@ TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {
        45,
        true,
        true,
-       {1, 2}},
-      {"a biome without rain", "3", {}, kFarmland.y, false, true, {1, 2}},
-      {"wet farmland where rain cannot be told", "7", with_water, kFarmland.y, true, false, {255, 0}},
-      {"water nearby where rain cannot be told", "3", with_water, kFarmland.y, true, false, {1, 7}},
-      {"dry farmland where rain cannot be told", "3", {}, kFarmland.y, true, false, {255, 0}},
+       {FarmlandChange::SetMoisture, 2}},
+      {"a biome without rain", "3", {}, kFarmland.y, false, true, {FarmlandChange::SetMoisture, 2}},
+      {"wet farmland where rain cannot be told",
+       "7",
+       with_water,
+       kFarmland.y,
+       true,
+       false,
+       {FarmlandChange::Unknown, 0}},
+      {"water nearby where rain cannot be told",
+       "3",
+       with_water,
+       kFarmland.y,
+       true,
+       false,
+       {FarmlandChange::SetMoisture, 7}},
+      {"dry farmland where rain cannot be told", "3", {}, kFarmland.y, true, false, {FarmlandChange::Unknown, 0}},
   };
   for (const auto& c : cases) {
     Field f(c.moisture, c.world);
@@ -160,7 +173,7 @@ TEST(FarmlandMoistureStep, RainWetsOpenFarmland) {
   Field clear("3");
   rain_on(clear);
   clear.fx.game().restores.weather_levels->rain = 0.1f;
-  EXPECT_EQ(clear.step(), (FarmlandStep{1, 2}));
+  EXPECT_EQ(clear.step(), (FarmlandStep{FarmlandChange::SetMoisture, 2}));
 }
 
 TEST(FarmlandNeedsTick, AsksTheListedFarmland) {

@@ -379,12 +379,12 @@ TEST(Crops, GrowthRollNeedsLightAndSkipsBeetroots) {
   PlaceFixture fx;
   const crop::GrowthContext context{fx.game(), kPlaceChainAbove, "voxelmoor:wheat"};
   Lcg48Random random(5);
-  EXPECT_FALSE(crop::growth_roll(kWheat, 2, false, 0, context, random).decided);
-  const crop::GrowthRoll dark = crop::growth_roll(kWheat, 2, true, 8, context, random);
+  EXPECT_FALSE(crop::growth_roll(CropKind::Wheat, 2, false, 0, context, random).decided);
+  const crop::GrowthRoll dark = crop::growth_roll(CropKind::Wheat, 2, true, 8, context, random);
   EXPECT_TRUE(dark.decided);
   EXPECT_EQ(dark.age, 2);
   // Without a soil tag the speed is undecided.
-  EXPECT_FALSE(crop::growth_roll(kWheat, 2, true, 15, context, random).decided);
+  EXPECT_FALSE(crop::growth_roll(CropKind::Wheat, 2, true, 15, context, random).decided);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(MovementEventKind, Table) {
     const char* name;
     StepAccumulator before;
     MovementRecord record;
-    std::uint8_t kind;
+    MovementEvent kind;
     bool enabled;
     float next_event;
   };
@@ -132,17 +132,17 @@ TEST(MovementEventKind, Table) {
   MovementRecord quiet_step = walk;
   quiet_step.f = false;
   for (const Case& c : {
-           Case{"walk", {}, walk, kMovementStepEvent, true, 2.0f},
-           Case{"disabled", {0, 0, 0, false}, walk, kMovementNoEvent, false, 0.0f},
-           Case{"invalid record", {}, invalid, kMovementNoEvent, true, 0.0f},
-           Case{"A unknown", {}, unknown_a, kMovementNoEvent, false, 0.0f},
-           Case{"not finite", {}, not_finite, kMovementNoEvent, false, 0.0f},
-           Case{"below the next event", {0, 0, 5.0f, true}, walk, kMovementNoEvent, true, 5.0f},
-           Case{"A set", {}, no_step, kMovementNoEvent, true, 0.0f},
-           Case{"C unknown", {}, unknown_c, kMovementNoEvent, false, 0.0f},
-           Case{"swim", {}, swim, kMovementSwimEvent, true, 2.0f},
-           Case{"nothing allowed", {}, silent, kMovementNoEvent, true, 0.0f},
-           Case{"step without event", {}, quiet_step, kMovementNoEvent, true, 2.0f},
+           Case{"walk", {}, walk, MovementEvent::Step, true, 2.0f},
+           Case{"disabled", {0, 0, 0, false}, walk, MovementEvent::None, false, 0.0f},
+           Case{"invalid record", {}, invalid, MovementEvent::None, true, 0.0f},
+           Case{"A unknown", {}, unknown_a, MovementEvent::None, false, 0.0f},
+           Case{"not finite", {}, not_finite, MovementEvent::None, false, 0.0f},
+           Case{"below the next event", {0, 0, 5.0f, true}, walk, MovementEvent::None, true, 5.0f},
+           Case{"A set", {}, no_step, MovementEvent::None, true, 0.0f},
+           Case{"C unknown", {}, unknown_c, MovementEvent::None, false, 0.0f},
+           Case{"swim", {}, swim, MovementEvent::Swim, true, 2.0f},
+           Case{"nothing allowed", {}, silent, MovementEvent::None, true, 0.0f},
+           Case{"step without event", {}, quiet_step, MovementEvent::None, true, 2.0f},
        }) {
     StepAccumulator acc = c.before;
     EXPECT_EQ(bubble_push::movement_event_kind(acc, c.record), c.kind) << c.name;

@@ -52,7 +52,8 @@ std::string describe(const BubbleChange& c) {
     case BubbleChange::Kind::FluidTick:
       return fmt::format("fluid {} {}{}", text(c.position), c.fluid.source ? "source" : "flowing", int{c.fluid.amount});
     case BubbleChange::Kind::ColumnTick:
-      return fmt::format("tick {} {} in {}", text(c.position), c.variant == 0 ? "water" : "column", c.delay);
+      return fmt::format("tick {} {} in {}", text(c.position), c.variant == ColumnTickBlock::Water ? "water" : "column",
+                         c.delay);
   }
   return "?";
 }
@@ -296,16 +297,16 @@ TEST(ScheduleBubbleColumnTick, OneQueuedTickPerPositionAndKindDueOneLaterInsideA
   LoadedGame& game = fx.game();
   const auto& queue = game.scheduled.queues.water_column.queue;
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  schedule_bubble_column_tick(game, {1, 40, 1}, kWaterColumnTick, 20);
-  schedule_bubble_column_tick(game, {1, 40, 1}, kWaterColumnTick, 3);
-  schedule_bubble_column_tick(game, {1, 40, 1}, kBubbleColumnTick, 5);
+  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::Water, 20);
+  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::Water, 3);
+  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::BubbleColumn, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue.begin()->first.due, 5);  // the column tick; the water tick keeps its first delay
   EXPECT_EQ(std::next(queue.begin())->first.due, 20);
 
   game.driver.in_tick = 1;
-  schedule_bubble_column_tick(game, {2, 40, 1}, kWaterColumnTick, 20);
+  schedule_bubble_column_tick(game, {2, 40, 1}, ColumnTickBlock::Water, 20);
   game.driver.in_tick = 0;
   ASSERT_EQ(queue.size(), 3u);
   EXPECT_EQ(std::prev(queue.end())->first.due, 21);
