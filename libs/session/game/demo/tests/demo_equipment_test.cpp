@@ -77,16 +77,26 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   EXPECT_EQ(s.hands.swinging_hand, kSwingMainHand);
 }
 
-TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
+// A hungry player with two breads in the selected slot, and the use key held on them.
+Session hungry_with_bread() {
   Session s = Session::new_demo();
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
   inv.main[3] = plain_stack("voxelmoor:bread", 2);
   inv.selected_slot = 3;
   ++inv.revision;
   s.survival.food = 10;
-  s.survival.saturation = 0.0f;
+  return s;
+}
+
+void press_use(Session& s) {
   s.push_input(input::UseButtonState{.held = 1});
   s.push_input(PlayerInput(InputKind::Use));
+}
+
+TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
+  Session s = hungry_with_bread();
+  s.survival.saturation = 0.0f;
+  press_use(s);
   s.tick();
   ASSERT_NE(s.item_use.state, kNoItemUse);
   std::vector<std::string> sounds;
@@ -105,16 +115,10 @@ TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
 
 // The first person draws the use animation from the published view, in the demo as in a saved world.
 TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
-  Session s = Session::new_demo();
-  PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
-  inv.main[3] = plain_stack("voxelmoor:bread", 2);
-  inv.selected_slot = 3;
-  ++inv.revision;
-  s.survival.food = 10;
+  Session s = hungry_with_bread();
   s.publish();
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
-  s.push_input(input::UseButtonState{.held = 1});
-  s.push_input(PlayerInput(InputKind::Use));
+  press_use(s);
   s.tick();
   s.tick();
   s.publish();
