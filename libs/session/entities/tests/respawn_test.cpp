@@ -4,9 +4,14 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "persistence/nbt_tag.h"
+#include "session/entities/respawn_reset.h"
 #include "testing/world_fixture.h"
 #include "world/block_state.h"
 
@@ -42,6 +47,220 @@ TEST(RespawnBedTraits, AnswerAsTheNameDoes) {
     const BlockStateId id = registry.intern(block(name));
     EXPECT_EQ(is_respawn_bed(registry.traits(id)), expected) << name;
     EXPECT_EQ(is_respawn_bed_name(name), expected) << name;
+  }
+}
+
+std::optional<ItemStack> reset_stack(const char* id, std::int32_t count = 1) {
+  return ItemStack::make(id, count, 64, NbtTag(NbtCompound{}));
+}
+
+// A player as a plain record: the body the reset writes, and what the hooks were asked to do.
+struct RespawningPlayer {
+  std::array<double, 3> position{3.0, 70.0, -2.0};
+  std::array<double, 3> motion{0.1, -0.8, 0.2};
+  float yaw = 2.0f, pitch = -0.5f;
+  std::uint8_t pose = 1;
+  PlayerView view;
+  Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
+  ActiveEffects effects;
+  BreathingEffects breathing;
+  ActiveItemUse active_use;
+  MiningState mining;
+  HandAnimation hands;
+  Lcg48Random first{7}, second{7};
+
+  bool spectator = false;
+  std::uint8_t hardcore = 0;
+  bool experience_cleared = false;
+  std::optional<HealthAndFood> revived;
+  std::optional<bool> flying;
+  std::vector<std::string> calls;
+  // What the held kind and the armour were refreshed from.
+  std::optional<PlayerInventory> held_from, armor_from;
+};
+
+class RespawningTarget final : public respawn_reset::RespawnTarget {
+ public:
+  explicit RespawningTarget(RespawningPlayer& p) : p_(p) {}
+
+  respawn_reset::Body body() override {
+    return respawn_reset::Body{p_.position, p_.motion,    p_.yaw,        p_.pitch,  p_.pose,  p_.view,  p_.inventory,
+                               p_.effects,  p_.breathing, p_.active_use, p_.mining, p_.hands, p_.first, p_.second};
+  }
+  bool spectator() const override { return p_.spectator; }
+  std::uint8_t hardcore() const override { return p_.hardcore; }
+  void placed() override {
+    // The copies are taken from the new position.
+    EXPECT_EQ(p_.position, (std::array<double, 3>{0.5, 64.0, 11.5}));
+    p_.calls.push_back("placed");
+  }
+  void revive(const HealthAndFood& vitals) override { p_.revived = vitals; }
+  void clear_experience() override { p_.experience_cleared = true; }
+  void clear_movement(bool flying) override { p_.flying = flying; }
+  void release_buttons() override { p_.calls.push_back("buttons"); }
+  void reset_attack_cooldown() override { p_.calls.push_back("cooldown"); }
+  void reset_attributes() override { p_.calls.push_back("attributes"); }
+  void refresh_held_kind() override { p_.held_from = *p_.inventory; }
+  void refresh_armor() override { p_.armor_from = *p_.inventory; }
+
+ private:
+  RespawningPlayer& p_;
+};
+
+const respawn_reset::Arrival kRespawnArrival{{0.5, 64.0, 11.5}, 1.25f, 0.5f, 16.0f};
+
+RespawningPlayer dirty_player() {
+  RespawningPlayer p;
+  p.view.current_bob = 0.7f;
+  p.view.current_walk = 4.0f;
+  p.view.current_fov = 1.3f;
+  p.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  p.breathing.slots[0].effect = StatusEffect{40, 0, {}, {}};
+  p.active_use.state = 4;
+  p.mining.held = HeldAtStart{};
+  p.mining.active = true;
+  p.hands.swing_timer = 3;
+  PlayerInventory& inv = PlayerInventory::make_mut(p.inventory);
+  inv.selected_slot = 2;
+  inv.armor[0] = reset_stack("voxelmoor:iron_helmet");
+  inv.carried = reset_stack("voxelmoor:apple");
+  return p;
+}
+
+TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
+  RespawningPlayer p = dirty_player();
+  p.hardcore = 1;
+  RespawningTarget target(p);
+  respawn_reset::reset_player(target, kRespawnArrival, respawn_reset::Rules{});
+
+  EXPECT_EQ(p.position, kRespawnArrival.position);
+  EXPECT_EQ(p.motion, (std::array<double, 3>{}));
+  EXPECT_EQ(p.yaw, 1.25f);
+  EXPECT_EQ(p.pitch, 0.5f);
+  EXPECT_EQ(p.pose, 0);
+  PlayerView view;
+  view.previous_position = view.current_position = kRespawnArrival.position;
+  EXPECT_EQ(p.view, view);  // eye heights standing, field of view 1, no walk and no bob
+
+  // Full health of the arrival; the hardcore byte passes through.
+  EXPECT_EQ(p.revived, (HealthAndFood{16.0f, 16.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 1}));
+  EXPECT_EQ(p.flying, false);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"placed", "buttons", "cooldown", "attributes"}));
+
+  EXPECT_EQ(p.effects.slots, ActiveEffects{}.slots);
+  EXPECT_EQ(p.breathing.slots, BreathingEffects{}.slots);
+  EXPECT_EQ(p.active_use.state, kNoItemUse);
+  EXPECT_FALSE(p.mining.breaking());
+  EXPECT_FALSE(p.mining.active);
+  EXPECT_EQ(p.hands.swing_timer, 0);
+  EXPECT_EQ(p.hands.interact[0].type, kNoInteractAnimation);
+  // Two fresh seeds, never the same one.
+  EXPECT_NE(p.first.state(), Lcg48Random(7).state());
+  EXPECT_NE(p.first.state(), p.second.state());
+
+  // The held kind and the armour are refreshed from the emptied inventory.
+  ASSERT_TRUE(p.held_from && p.armor_from);
+  EXPECT_FALSE(p.held_from->armor[0]);
+  EXPECT_EQ(p.armor_from->revision, p.inventory->revision);
+}
+
+TEST(RespawnReset, TheSlotsAndExperienceGoUnlessKept) {
+  struct Case {
+    bool keep_inventory, spectator, keeps_experience;
+    bool slots_kept, experience_cleared;
+  };
+  for (const Case& c : {Case{false, false, false, false, true},  // the saved world's plain death
+                        Case{true, false, false, true, false},   // keep-inventory
+                        Case{false, true, false, true, false},   // spectators keep everything
+                        Case{false, false, true, false, false},  // the experience stays by rule
+                        Case{true, false, true, true, false}}) {
+    RespawningPlayer p = dirty_player();
+    p.spectator = c.spectator;
+    RespawningTarget target(p);
+    respawn_reset::reset_player(
+        target, kRespawnArrival,
+        respawn_reset::Rules{.keep_inventory = c.keep_inventory, .keeps_experience = c.keeps_experience});
+    const std::string label =
+        std::to_string(c.keep_inventory) + std::to_string(c.spectator) + std::to_string(c.keeps_experience);
+    EXPECT_EQ(p.experience_cleared, c.experience_cleared) << label;
+    EXPECT_EQ(p.inventory->armor[0].has_value(), c.slots_kept) << label;
+    EXPECT_EQ(p.inventory->main[0].has_value(), c.slots_kept) << label;
+    EXPECT_EQ(p.inventory->selected_slot, c.slots_kept ? 2 : 0) << label;
+    // The carried stack never stays, kept or not.
+    EXPECT_FALSE(p.inventory->carried) << label;
+    EXPECT_EQ(p.flying, c.spectator) << label;
+  }
+}
+
+TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerator) {
+  const respawn_reset::Rules demo{.keep_inventory = false,
+                                  .empties_inventory = false,
+                                  .keeps_experience = true,
+                                  .stands_up = false,
+                                  .selects_first_slot = true,
+                                  .zero_first_random = true};
+  RespawningPlayer p = dirty_player();
+  const std::uint64_t revision = p.inventory->revision;
+  RespawningTarget target(p);
+  respawn_reset::reset_player(target, kRespawnArrival, demo);
+  EXPECT_FALSE(p.experience_cleared);
+  EXPECT_TRUE(p.inventory->carried);
+  EXPECT_TRUE(p.inventory->armor[0]);
+  EXPECT_EQ(p.inventory->selected_slot, 0);
+  EXPECT_EQ(p.inventory->revision, revision + 1);
+  EXPECT_EQ(p.held_from->selected_slot, 0);
+  // Still crouching: the view starts at the crouching eye.
+  EXPECT_EQ(p.pose, 1);
+  EXPECT_EQ(p.view.previous_eye_height, 1.27f);
+  EXPECT_EQ(p.view.current_eye_height, 1.27f);
+  EXPECT_EQ(p.first.state(), Lcg48Random(0).state());
+  EXPECT_NE(p.second.state(), Lcg48Random(7).state());
+
+  // Already on the first slot: nothing to count.
+  RespawningPlayer first = dirty_player();
+  PlayerInventory::make_mut(first.inventory).selected_slot = 0;
+  const std::uint64_t unchanged = first.inventory->revision;
+  RespawningTarget first_target(first);
+  respawn_reset::reset_player(first_target, kRespawnArrival, demo);
+  EXPECT_EQ(first.inventory->revision, unchanged);
+}
+
+// A dead player as a plain record; the pose step raises the pose and moves the position it reads.
+struct DeadPlayerRecord final : respawn_reset::DeadPlayerTarget {
+  PlayerView v;
+  respawn_reset::DeadViewStep step{{1.0, 64.0, 1.0}, 1.27f, 1.3f, true, 1.0f};
+  bool released = false;
+  int pose_steps = 0;
+
+  PlayerView& view() override { return v; }
+  respawn_reset::DeadViewStep view_step() const override { return step; }
+  void release_actions() override { released = true; }
+  void update_pose() override {
+    ++pose_steps;
+    step.eye_height = 0.4f;
+  }
+};
+
+TEST(DeadPlayerTick, ReleasesEasesTheBobAndStepsTheViewFromTheTicksStart) {
+  for (const bool demo : {false, true}) {
+    DeadPlayerRecord p;
+    p.v.current_position = {1.0, 65.0, 1.0};
+    p.v.current_eye_height = 1.62f;
+    p.v.current_walk = 2.0f;
+    p.v.current_bob = 1.0f;
+    respawn_reset::settle_dead_player(
+        p, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = !demo}, .updates_pose = demo});
+    EXPECT_TRUE(p.released);
+    EXPECT_EQ(p.pose_steps, demo ? 1 : 0);
+    EXPECT_EQ(p.v.previous_walk, demo ? 0.0f : 2.0f);
+    EXPECT_EQ(p.v.previous_bob, 1.0f);
+    EXPECT_FLOAT_EQ(p.v.current_bob, 0.6f);
+    EXPECT_EQ(p.v.previous_position, (std::array<double, 3>{1.0, 65.0, 1.0}));
+    EXPECT_EQ(p.v.current_position, (std::array<double, 3>{1.0, 64.0, 1.0}));
+    // Halfway to the crouching eye the tick started with, not to the pose the step chose.
+    EXPECT_FLOAT_EQ(p.v.current_eye_height, 1.62f + (1.27f - 1.62f) * 0.5f);
+    // Speed ratio 1.3 while flying: target 1.265, halfway from 1.
+    EXPECT_FLOAT_EQ(p.v.current_fov, 1.0f + ((1.3f + 1.0f) * 0.5f * 1.1f - 1.0f) * 0.5f);
   }
 }
 

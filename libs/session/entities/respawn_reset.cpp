@@ -1,0 +1,58 @@
+#include "session/entities/respawn_reset.h"
+
+#include "core/uniquifier_seed.h"
+
+namespace loam::respawn_reset {
+
+void reset_player(RespawnTarget& t, const Arrival& at, const Rules& rules) {
+  Body b = t.body();
+  const bool spectator = t.spectator();
+  const bool kept = spectator || rules.keep_inventory;
+
+  if (rules.empties_inventory) PlayerInventory::make_mut(b.inventory).close_and_clear(kept);
+  if (!kept && !rules.keeps_experience) t.clear_experience();
+  if (rules.selects_first_slot && b.inventory->selected_slot != 0) {
+    PlayerInventory& inventory = PlayerInventory::make_mut(b.inventory);
+    inventory.selected_slot = 0;
+    ++inventory.revision;
+  }
+
+  b.position = at.position;
+  b.motion = {};
+  b.yaw = at.yaw;
+  b.pitch = at.pitch;
+  if (rules.stands_up) b.pose = 0;
+  t.placed();
+  b.view = PlayerView{};
+  b.view.previous_position = b.view.current_position = at.position;
+  b.view.previous_eye_height = b.view.current_eye_height = eye_height_of_pose(b.pose);
+
+  t.revive(HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, t.hardcore()});
+  t.clear_movement(spectator);
+  t.release_buttons();
+  t.reset_attack_cooldown();
+  t.reset_attributes();
+  b.effects.slots = {};
+  b.breathing.slots = {};
+
+  // The first is seeded before the second, so the two never share a seed.
+  b.first_random = rules.zero_first_random ? Lcg48Random(0) : Lcg48Random(new_random_seed());
+  b.second_random = Lcg48Random(new_random_seed());
+
+  b.active_use = ActiveItemUse{};
+  b.mining.reset();
+  b.hands = HandAnimation{};
+  t.refresh_held_kind();
+  t.refresh_armor();
+}
+
+void settle_dead_player(DeadPlayerTarget& t, const DeadTickRules& rules) {
+  t.release_actions();
+  settle_dead_bob(t.view(), rules.view);
+  // The pose step shows in the view one tick later, as it does while alive.
+  const DeadViewStep step = t.view_step();
+  if (rules.updates_pose) t.update_pose();
+  step_view(t.view(), step.position, step.eye_height, step.speed_ratio, step.flying, step.fov_effect_scale);
+}
+
+}  // namespace loam::respawn_reset
