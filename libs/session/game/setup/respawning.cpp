@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/uniquifier_seed.h"
+#include "session/entities/respawn_reset.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/player/spawn_search.h"
@@ -44,115 +44,162 @@ double base_value_or(const AttributeInstance& instance, double minimum, double m
   return value ? *value : fallback;
 }
 
-void reset_player(LoadedGame& game, const std::array<double, 3>& local, float yaw_degrees, float pitch_degrees,
-                  float health, double oxygen_bonus) {
-  PlayerState& p = game.player;
-  SurvivalState& s = game.survival;
-  const bool keep = p.game_mode == 3 || game.restores.keep_inventory != 0;
+// The saved player's records: the body, the survival and respawn bookkeeping, the attribute values
+// and the caches derived from them.
+class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
+ public:
+  SavedRespawnTarget(LoadedGame& game, double oxygen_bonus)
+      : game_(game), p_(game.player), s_(game.survival), oxygen_bonus_(oxygen_bonus) {}
 
-  PlayerInventory::make_mut(game.inventory).close_and_clear(keep);
-  if (!keep) {
-    s.experience = ExperienceView{};
-    s.score = 0;
+  respawn_reset::Body body() override {
+    return respawn_reset::Body{p_.position,
+                               p_.motion,
+                               p_.yaw,
+                               p_.pitch,
+                               p_.pose,
+                               p_.view,
+                               game_.inventory,
+                               p_.effects,
+                               p_.breathing,
+                               p_.active_use,
+                               p_.mining,
+                               p_.hands,
+                               game_.randoms.player_random,
+                               game_.randoms.effects_random};
+  }
+  bool spectator() const override { return p_.game_mode == 3; }
+  std::uint8_t hardcore() const override { return s_.health_and_food.hardcore; }
+  void placed() override {
+    const std::array<double, 3>& at = p_.position;
+    p_.previous_position = at;
+    p_.on_ground = 0;
+    p_.view_position = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
+    p_.placement.vertical_speed = 0.0f;
+    p_.box_min = {at[0] - 0.3, at[1], at[2] - 0.3};
+    p_.box_max = {at[0] + 0.3, at[1] + 1.8, at[2] + 0.3};
+  }
+  void revive(const HealthAndFood& vitals) override {
+    s_.health_and_food = vitals;
+    s_.death.state = kDeathStateAlive;
+    s_.respawn.player_dead = 0;
+    s_.respawn.death_drops_done = 0;
+    s_.respawn.saved_unusable = 0;
+    s_.respawn.available = 0;
+    s_.respawn.pending = 0;
+    s_.respawn.world_spawn_choice = WorldSpawnChoice{};
+    game_.setup.respawn_choice_stale = true;
+    p_.actions.hurt_cooldown = 0;
+    s_.hurt_last_amount = 0.0f;
+    p_.actions.ticks_alive = 0;
+    p_.fall_distance = 0.0;
+    p_.fire_ticks = 0;
+  }
+  void clear_experience() override {
+    s_.experience = ExperienceView{};
+    s_.score = 0;
+  }
+  void clear_movement(bool flying) override {
+    ActionState& a = p_.actions;
+    a.movement_input = MovementInput{};
+    a.key_states = {};
+    a.sneaking = 0;
+    p_.sprinting = 0;
+    p_.eyes_in_water = 0;
+    p_.underwater_counter = 0;
+    p_.no_gravity = 0;
+    p_.walking_speed = 0.1f;
+    p_.flying = flying ? 1 : 0;
+  }
+  void release_buttons() override {
+    ActionState& a = p_.actions;
+    a.use_held = 0;
+    a.use_cooldown = 0;
+    a.attack_held = 0;
+    a.attack_result = 0;
+    game_.item_use.events.clear();
+    game_.item_use.drops.clear();
+  }
+  // The saved attack speed instance stays: it is the player's own attribute.
+  void reset_attack_cooldown() override {
+    ActionState& a = p_.actions;
+    AttackCooldown cooldown = initial_attack_cooldown();
+    cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
+    cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
+    a.attack_cooldown = std::move(cooldown);
+  }
+  void reset_attributes() override {
+    PlayerAttributes& attrs = p_.attributes;
+    RestoredAttributeValues& values = p_.values;
+    for (AttributeInstance* instance :
+         {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
+          &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
+          &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
+          &attrs.armor_toughness, &s_.fall_damage.safe_fall_distance, &s_.fall_damage.fall_damage_multiplier}) {
+      instance->modifiers.clear();
+    }
+    values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
+    values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
+    values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
+    values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
+    values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
+    values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
+    Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
+    Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
+    Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
+    p_.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
+                                                              : MiningValues{0.0, 1.0, 0.2};
+    values.oxygen_bonus = oxygen_bonus_;
+    p_.movement_speed_cache.reset();
+    game_.ticks.state_inexact = 1;
+    game_.player_phases.tick_effect_sources.reset();
+    game_.player_phases.tick_effect_latch = {};
+  }
+  void refresh_held_kind() override { p_.held_block_kind = player_actions::held_block_kind(*game_.inventory); }
+  void refresh_armor() override {
+    const Shared<EnchantmentRegistry> registry =
+        game_.installed.enchantments ? *game_.installed.enchantments : Shared<EnchantmentRegistry>::make();
+    Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
+        p_.attributes.armor, p_.attributes.armor_toughness, *game_.inventory, ActiveRegistries(registry));
+    if (armor) {
+      s_.armor_values = *armor;
+    } else {
+      s_.armor_values.reset();
+      game_.messages.status.push_back("player armor equipment: " + armor.error().to_string());
+    }
   }
 
-  p.position = local;
-  p.previous_position = local;
-  p.motion = {};
-  p.on_ground = 0;
-  p.view_position = {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])};
-  p.yaw = (yaw_degrees + 180.0f) * 0.017453292f;
-  p.pitch = std::clamp(pitch_degrees * -0.017453292f, -kPitchLimit, kPitchLimit);
-  p.pose = 0;
-  p.placement.vertical_speed = 0.0f;
-  p.box_min = {local[0] - 0.3, local[1], local[2] - 0.3};
-  p.box_max = {local[0] + 0.3, local[1] + 1.8, local[2] + 0.3};
-  p.view = PlayerView{};
-  p.view.previous_position = p.view.current_position = local;
+ private:
+  LoadedGame& game_;
+  PlayerState& p_;
+  SurvivalState& s_;
+  double oxygen_bonus_;
+};
 
-  s.health_and_food = HealthAndFood{health, health, 0.0f, 300, 20, 5.0f, 0.0f, 0, s.health_and_food.hardcore};
-  s.death.state = kDeathStateAlive;
-  s.respawn.player_dead = 0;
-  s.respawn.death_drops_done = 0;
-  s.respawn.saved_unusable = 0;
-  s.respawn.available = 0;
-  s.respawn.pending = 0;
-  s.respawn.world_spawn_choice = WorldSpawnChoice{};
-  game.setup.respawn_choice_stale = true;
+// The saved player's dead tick: the view steps with the values the tick's opening took.
+class SavedDeadPlayer final : public respawn_reset::DeadPlayerTarget {
+ public:
+  SavedDeadPlayer(PlayerState& player, const SetupState& setup, const OpeningValues& opening)
+      : p_(player), setup_(setup), opening_(opening) {}
 
-  ActionState& a = p.actions;
-  a.movement_input = MovementInput{};
-  a.key_states = {};
-  a.sneaking = 0;
-  a.use_held = 0;
-  a.use_cooldown = 0;
-  a.attack_held = 0;
-  a.attack_result = 0;
-  a.hurt_cooldown = 0;
-  s.hurt_last_amount = 0.0f;
-  a.ticks_alive = 0;
-  AttackCooldown cooldown = initial_attack_cooldown();
-  cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
-  cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
-  a.attack_cooldown = std::move(cooldown);
-  p.fall_distance = 0.0;
-  p.fire_ticks = 0;
-  p.sprinting = 0;
-  p.eyes_in_water = 0;
-  p.underwater_counter = 0;
-  p.no_gravity = 0;
-  p.walking_speed = 0.1f;
-  p.flying = p.game_mode == 3 ? 1 : 0;
-
-  PlayerAttributes& attrs = p.attributes;
-  RestoredAttributeValues& values = p.values;
-  for (AttributeInstance* instance :
-       {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
-        &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
-        &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
-        &attrs.armor_toughness, &s.fall_damage.safe_fall_distance, &s.fall_damage.fall_damage_multiplier}) {
-    instance->modifiers.clear();
+  PlayerView& view() override { return p_.view; }
+  respawn_reset::DeadViewStep view_step() const override {
+    const float ratio = p_.walking_speed == 0.0f ? 1.0f : opening_.movement_speed / p_.walking_speed;
+    return respawn_reset::DeadViewStep{p_.position, eye_height_of_pose(p_.pose), ratio, opening_.flying != 0,
+                                       setup_.fov_effect_scale};
   }
-  values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
-  values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
-  values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
-  values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
-  values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
-  values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
-  Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
-  Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
-  Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
-  p.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
-                                                           : MiningValues{0.0, 1.0, 0.2};
-  values.oxygen_bonus = oxygen_bonus;
-  p.movement_speed_cache.reset();
-  game.ticks.state_inexact = 1;
-  game.player_phases.tick_effect_sources.reset();
-  game.player_phases.tick_effect_latch = {};
-
-  p.effects.slots = {};
-  p.breathing.slots = {};
-
-  // Fresh generators, the first seeded before the second, so the two never share a seed.
-  game.randoms.player_random = Lcg48Random(new_random_seed());
-  game.randoms.effects_random = Lcg48Random(new_random_seed());
-
-  p.active_use = ActiveItemUse{};
-  p.mining.reset();
-  p.hands = HandAnimation{};
-  p.held_block_kind = player_actions::held_block_kind(*game.inventory);
-
-  const Shared<EnchantmentRegistry> registry =
-      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
-  Result<std::pair<double, double>> armor =
-      inventory::armor_and_toughness(attrs.armor, attrs.armor_toughness, *game.inventory, ActiveRegistries(registry));
-  if (armor) {
-    s.armor_values = *armor;
-  } else {
-    s.armor_values.reset();
-    game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
+  void release_actions() override {
+    p_.actions.attack_held = 0;
+    p_.actions.attack_result = 0;
+    p_.mining.reset();
+    p_.active_use = ActiveItemUse{};
   }
-}
+  void update_pose() override {}
+
+ private:
+  PlayerState& p_;
+  const SetupState& setup_;
+  const OpeningValues& opening_;
+};
 
 }  // namespace
 
@@ -253,7 +300,11 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     }
   }
 
-  reset_player(game, local, yaw, pitch, health, oxygen_bonus);
+  SavedRespawnTarget player(game, oxygen_bonus);
+  const respawn_reset::Arrival arrival{local, (yaw + 180.0f) * 0.017453292f,
+                                       std::clamp(pitch * -0.017453292f, -kPitchLimit, kPitchLimit), health};
+  respawn_reset::reset_player(player, arrival,
+                              respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
   if (saved_point_unusable) {
     game.setup.saved_respawn.reset();
     game.survival.respawn.no_saved_respawn = 1;
@@ -267,15 +318,8 @@ Result<void> step(LoadedGame& game, bool& respawned) {
 }
 
 void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& opening) {
-  player.actions.attack_held = 0;
-  player.actions.attack_result = 0;
-  player.mining.reset();
-  player.active_use = ActiveItemUse{};
-
-  settle_dead_bob(player.view, DeadViewRules{});
-  const float ratio = player.walking_speed == 0.0f ? 1.0f : opening.movement_speed / player.walking_speed;
-  step_view(player.view, player.position, eye_height_of_pose(player.pose), ratio, opening.flying != 0,
-            setup.fov_effect_scale);
+  SavedDeadPlayer target(player, setup, opening);
+  respawn_reset::settle_dead_player(target, respawn_reset::DeadTickRules{});
 }
 
 void tick_items(LoadedGame& game) {
