@@ -245,14 +245,18 @@ void Session::landing_step(const DVec3& moved) {
 }
 
 void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
+  update_pose();
+  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
+  // clamp answers as its own did.
+  step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+}
+
+void Session::update_pose() {
   // The demo world has no water to swim in.
   pose = static_cast<std::uint8_t>(upkeep::next_pose(static_cast<upkeep::Pose>(pose), spectator(), false,
                                                      movement.sneak != 0, flying,
                                                      {box_free(1.8), box_free(1.5), box_free(0.6)}));
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
-  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
-  // clamp answers as its own did.
-  step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 }  // namespace loam

@@ -300,6 +300,8 @@ struct Session {
   void movement_step(const MovementSpeeds& speeds);
   void landing_step(const DVec3& moved);
   void pose_and_view_step(std::uint8_t start_pose, float start_speed);
+  // The pose from the room round the player, and the vertical speed the client shows.
+  void update_pose();
   void food_step();
   void respawn();
   void refresh_held_kind();

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/uniquifier_seed.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
 #include "session/entities/player_view.h"
+#include "session/entities/respawn_reset.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/chat_entry.h"
@@ -112,6 +112,96 @@ class DemoInputs final : public input_phase::InputTarget {
   Session& session_;
 };
 
+// The demo player's records. Its score starts again with the survival values while the experience
+// stays; its death record simply ends.
+class DemoRespawn final : public respawn_reset::RespawnTarget {
+ public:
+  explicit DemoRespawn(Session& session) : s_(session) {}
+
+  respawn_reset::Body body() override {
+    return respawn_reset::Body{s_.position, s_.velocity,  s_.yaw,        s_.pitch,     s_.pose,
+                               s_.view,     s_.inventory, s_.effects,    s_.breathing, s_.item_use,
+                               s_.mining,   s_.hands,     s_.randoms[0], s_.randoms[1]};
+  }
+  bool spectator() const override { return s_.spectator(); }
+  std::uint8_t hardcore() const override { return 0; }
+  void placed() override { s_.on_ground = false; }
+  void revive(const HealthAndFood& vitals) override {
+    const DemoSurvival before = s_.survival;
+    s_.survival = DemoSurvival{};
+    s_.survival.experience_level = before.experience_level;
+    s_.survival.experience_progress = before.experience_progress;
+    s_.survival.experience_total = before.experience_total;
+    s_.store_vitals(vitals);
+    s_.death.reset();
+    s_.death_handled = false;
+  }
+  void clear_experience() override {
+    s_.survival.experience_level = 0;
+    s_.survival.experience_progress = 0.0f;
+    s_.survival.experience_total = 0;
+    s_.survival.score = 0;
+  }
+  void clear_movement(bool flying) override {
+    s_.movement = DemoMovementInput{};
+    s_.sprint = SprintTrigger{};
+    s_.double_tap_timer = 0;
+    s_.flying = flying;
+    s_.travel_state = 0;
+  }
+  void release_buttons() override {
+    s_.consume_outcomes.clear();
+    s_.stacks_to_throw.clear();
+    s_.use_held = false;
+    s_.use_cooldown = 0;
+    s_.attack_held = false;
+  }
+  void reset_attack_cooldown() override {
+    s_.attack_cooldown = demo_attack_cooldown();
+    s_.attack_speed = 4.0f;
+    s_.attack_charge.reset();
+  }
+  void reset_attributes() override {
+    s_.safe_fall_distance = AttributeInstance{3.0, {}};
+    s_.fall_damage_multiplier = AttributeInstance{1.0, {}};
+  }
+  void refresh_held_kind() override { s_.refresh_held_kind(); }
+  void refresh_armor() override {
+    s_.armor.cached_revision.reset();
+    s_.refresh_armor();
+  }
+
+ private:
+  Session& s_;
+};
+
+// The demo's dead tick: the view steps at the walking speed the tick started with, and the pose step
+// runs as while alive.
+class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
+ public:
+  DemoDeadPlayer(Session& session, std::uint8_t start_pose, float start_speed)
+      : s_(session), start_pose_(start_pose), start_speed_(start_speed) {}
+
+  PlayerView& view() override { return s_.view; }
+  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
+  // clamp answers as its own did.
+  respawn_reset::DeadViewStep view_step() const override {
+    return respawn_reset::DeadViewStep{s_.position, eye_height_of_pose(start_pose_), start_speed_ / 0.1f, s_.flying,
+                                       s_.fov_effect_scale};
+  }
+  void release_actions() override {
+    s_.attack_held = false;
+    s_.mining.reset();
+    s_.item_use = ActiveItemUse{};
+  }
+  void update_pose() override { s_.update_pose(); }
+
+ private:
+  Session& s_;
+  std::uint8_t start_pose_;
+  float start_speed_;
+};
+
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -131,11 +221,9 @@ void Session::tick() {
     const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
     if (respawned) respawn();
     if (!respawned) {
-      attack_held = false;
-      mining.reset();
-      item_use = ActiveItemUse{};
-      settle_dead_bob(view, DeadViewRules{.steps_walk = false});
-      pose_and_view_step(start_pose, speeds.walk);
+      DemoDeadPlayer target(*this, start_pose, speeds.walk);
+      respawn_reset::settle_dead_player(
+          target, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true});
       tick_entities(*this, false);
     }
     ++tick_counter;
@@ -389,51 +477,15 @@ void Session::refresh_held_kind() {
 }
 
 void Session::respawn() {
-  position = {spawn[0], spawn[1], spawn[2]};
-  yaw = spawn[3];
-  pitch = spawn[4];
-  velocity = {};
-  on_ground = false;
-  view = PlayerView{};
-  view.previous_position = view.current_position = position;
-  view.previous_eye_height = view.current_eye_height = eye_height_of_pose(pose);
-  const DemoSurvival before = survival;
-  survival = DemoSurvival{};
-  survival.experience_level = before.experience_level;
-  survival.experience_progress = before.experience_progress;
-  survival.experience_total = before.experience_total;
-  randoms[0] = Lcg48Random(0);
-  randoms[1] = Lcg48Random(new_random_seed());
-  death.reset();
-  death_handled = false;
-  double_tap_timer = 0;
-  flying = spectator();
-  if (inventory->selected_slot != 0) {
-    PlayerInventory& inv = PlayerInventory::make_mut(inventory);
-    inv.selected_slot = 0;
-    ++inv.revision;
-  }
-  refresh_held_kind();
-  movement = DemoMovementInput{};
-  sprint = SprintTrigger{};
-  for (EffectSlot& slot : effects.slots) slot.effect.reset();
-  breathing = BreathingEffects{};
-  safe_fall_distance = AttributeInstance{3.0, {}};
-  fall_damage_multiplier = AttributeInstance{1.0, {}};
-  item_use = ActiveItemUse{};
-  consume_outcomes.clear();
-  stacks_to_throw.clear();
-  use_held = false;
-  use_cooldown = 0;
-  attack_held = false;
-  mining.reset();
-  hands = HandAnimation{};
-  attack_cooldown = demo_attack_cooldown();
-  attack_speed = 4.0f;
-  attack_charge.reset();
-  travel_state = 0;
-  armor.cached_revision.reset();
-  refresh_armor();
+  DemoRespawn target(*this);
+  const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
+  respawn_reset::reset_player(target, arrival,
+                              respawn_reset::Rules{.keep_inventory = false,
+                                                   .empties_inventory = false,
+                                                   .keeps_experience = true,
+                                                   .stands_up = false,
+                                                   .selects_first_slot = true,
+                                                   .zero_first_random = true});
 }
 
 }  // namespace loam

@@ -193,6 +193,40 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   EXPECT_TRUE(s.inventory->main[0]);
 }
 
+TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirstSlot) {
+  Session s = Session::new_demo();
+  s.survival.experience_level = 3;
+  s.survival.experience_progress = 0.25f;
+  s.survival.experience_total = 30;
+  s.survival.score = 12;
+  PlayerInventory::make_mut(s.inventory).selected_slot = 2;
+  s.movement.sneak = 1;
+  s.yaw = 1.0f;
+  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  (void)s.randoms[0].next(32);
+  s.survival.health = 0.0f;
+  s.tick();
+  ASSERT_TRUE(s.death);
+  ASSERT_EQ(s.death->ready, 1);
+  EXPECT_EQ(s.pose, 1);
+  s.push_input(PlayerInput(InputKind::Respawn));
+  s.tick();
+  ASSERT_FALSE(s.death);
+  EXPECT_EQ(s.survival.experience_level, 3);
+  EXPECT_EQ(s.survival.experience_progress, 0.25f);
+  EXPECT_EQ(s.survival.experience_total, 30);
+  EXPECT_EQ(s.survival.score, 0);
+  EXPECT_EQ(s.survival.health, 20.0f);
+  EXPECT_EQ(s.inventory->selected_slot, 0);
+  EXPECT_EQ(s.yaw, 0.0f);
+  // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
+  EXPECT_EQ(s.pose, 1);
+  EXPECT_EQ(s.view.current_eye_height, eye_height_of_pose(1));
+  EXPECT_EQ(s.movement.sneak, 0);
+  EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).occupied());
+  EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());
+}
+
 }  // namespace
 }  // namespace loam
 
