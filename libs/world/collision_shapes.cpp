@@ -466,10 +466,6 @@ std::optional<CollisionShape> collision_shape(const BlockState& state, const Blo
   return std::nullopt;
 }
 
-std::optional<CollisionShape> collision_shape(const BlockState& state) {
-  return collision_shape(state, block_traits::classify(state));
-}
-
 std::optional<CollisionShape> snow_outline(const BlockState& state) {
   auto layers = snow_layers(state);
   if (!layers) return std::nullopt;

@@ -34,10 +34,6 @@ bool accepted_by_name(const BlockState& s, const BlockTraits& traits) {
 
 }  // namespace
 
-std::optional<ItemStack> pick_block_stack(const BlockState& s) {
-  return pick_block_stack(s, block_traits::classify(s));
-}
-
 std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits& traits) {
   const std::string& n = s.name;
   if (const std::optional<BlockKind> kind = BlockKind::from_name(n)) {
