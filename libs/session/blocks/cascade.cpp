@@ -26,7 +26,7 @@ std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateI
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   const BlockTraits traits = game.world.world->traits(id);
-  if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return std::nullopt;
+  if (!traits.switch_block) return std::nullopt;
   if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
   const auto face = state->properties.find("face");
   if (face == state->properties.end()) return std::nullopt;

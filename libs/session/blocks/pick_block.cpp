@@ -41,7 +41,7 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits
     if (!name) return std::nullopt;
     return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
   }
-  if (traits.is(NamedBlock::Lever) || traits.is_button()) {
+  if (traits.switch_block) {
     if (!collision::outline_shape(s, traits)) return std::nullopt;
     return named_stack(n);
   }
