@@ -48,7 +48,8 @@ std::vector<BlockState> interned_states() {
 void BM_CollisionShape(benchmark::State& state) {
   const std::vector<BlockState> states = interned_states();
   for (auto _ : state) {
-    for (const BlockState& s : states) benchmark::DoNotOptimize(collision::collision_shape(s));
+    for (const BlockState& s : states)
+      benchmark::DoNotOptimize(collision::collision_shape(s, block_traits::classify(s)));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(states.size()));
 }

@@ -39,7 +39,7 @@ std::vector<CollisionShape> palette() {
       block("voxelmoor:snow", {{"layers", "3"}}),
   };
   std::vector<CollisionShape> shapes;
-  for (const BlockState& s : states) shapes.push_back(*collision::collision_shape(s));
+  for (const BlockState& s : states) shapes.push_back(*collision::collision_shape(s, block_traits::classify(s)));
   return shapes;
 }
 

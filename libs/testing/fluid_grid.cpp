@@ -163,7 +163,7 @@ const FluidQueryContext& FluidViewFixture::context() {
   context_.air_state = world_.id("voxelmoor:air");
   for (BlockStateId id = static_cast<BlockStateId>(fluids_.size()); id < world.block_states.size(); ++id) {
     const BlockState& state = *world.state(id);
-    shapes_.push_back(collision::collision_shape(state));
+    shapes_.push_back(collision::collision_shape(state, world.traits(id)));
     const Result<FluidState> fluid = state.fluid_state();
     fluids_.push_back(fluid ? *fluid : FluidState{});
   }

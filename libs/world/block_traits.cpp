@@ -798,6 +798,11 @@ BlockGroup group_of(NamedBlock kind) {
     case K::ShortGrass: return G::ShortPlant;
     case K::TallGrass:
     case K::LargeFern: return G::TallPlant;
+    case K::Ice:
+    case K::PackedIce:
+    case K::FrostedIce: return G::SlipperyIce;
+    case K::Ladder:
+    case K::Vine: return G::Climbable;
     default: return G::None;
   }
 }
@@ -970,6 +975,7 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.button = static_cast<std::uint8_t>(std::ranges::find(button_table::kButtonIds, *button) -
                                               button_table::kButtonIds.begin());
   }
+  traits.switch_block = traits.is_button();
   if (!name.starts_with(kNamespace)) return traits;
   traits.game_namespace = true;
   const std::string_view path = name.substr(kNamespace.size());
@@ -992,6 +998,9 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.flags |= kind_flags(traits.kind);
     traits.group = group_of(traits.kind);
   }
+  traits.switch_block = traits.switch_block || traits.is(NamedBlock::Lever);
+  traits.carpet = traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet);
+  traits.flower_pot = traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted);
   traits.wood_table_axis = wood_table_axis(name, traits);
   traits.fall_sound = fall_sound(name, path, traits, entry != nullptr ? entry->fall : FallSound::None);
   traits.experience_ore = experience_ore(path);

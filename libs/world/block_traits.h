@@ -269,6 +269,8 @@ enum class BlockGroup : std::uint8_t {
   RedstoneOre,    // redstone ore, deepslate redstone ore
   ShortPlant,     // fern, dead bush, short grass
   TallPlant,      // tall grass, large fern
+  SlipperyIce,    // ice, packed ice, frosted ice: what slides alike (blue ice slides further)
+  Climbable,      // ladder, vine: climbed where no climbable tag is installed
 };
 
 // The coloured families: a "voxelmoor:" name that is exactly "<dye colour>_<family>" ("red_bed"),
@@ -410,6 +412,13 @@ struct BlockTraits {
   bool wood_table_axis : 1 = false;
   // One of the plain blocks (air, stone, dirt, sand, ...) that never react to a neighbour's change.
   bool inert : 1 = false;
+  // A lever or a button (named with or without the "voxelmoor:" namespace): the switches that hang on
+  // a face.
+  bool switch_block : 1 = false;
+  // Moss carpet or a dyed carpet: a cover a sixteenth high.
+  bool carpet : 1 = false;
+  // A flower pot, empty or potted ("voxelmoor:potted_").
+  bool flower_pot : 1 = false;
   // The index in the button table of a button named with or without the "voxelmoor:" namespace.
   std::uint8_t button = kNoButton;
   BlockGroup group = BlockGroup::None;

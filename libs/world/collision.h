@@ -95,11 +95,10 @@ inline constexpr std::array<std::string_view, 9> kMetalDoorMaterials = {
 
 // ---- Shapes of block states ----
 
-// Readers take the state's traits beside it, read by state id. The few that also take a state alone
-// classify its name: they serve states built from an item's name, which have no id yet.
+// Readers take the state's traits beside it, read by state id: a state built from an item's name is
+// interned before it is asked about.
 
 // The collision shape of a state, computed from its name and properties; none when no shape is known.
-std::optional<CollisionShape> collision_shape(const BlockState& state);
 std::optional<CollisionShape> collision_shape(const BlockState& state, const BlockTraits& traits);
 // What the player aims at; thin blocks without collision still get a box here.
 std::optional<CollisionShape> outline_shape(const BlockState& state, const BlockTraits& traits);
@@ -162,16 +161,12 @@ bool any_not_boolean(std::span<const std::string_view> names, const PropertyMap&
 
 OptionalBool fence_gate_props(const BlockState& state, const BlockTraits& traits);  // open
 OptionalBool door_props(const BlockState& state, const BlockTraits& traits);        // open
-// For a fence built from an item's name before it has an id.
-OptionalBool fence_family(const BlockState& state);  // waterlogged
-OptionalBool fence_family(const BlockState& state, const BlockTraits& traits);
-OptionalBool bars_family(const BlockState& state, const BlockTraits& traits);  // waterlogged
-OptionalBool barrier_props(const BlockState& state);     // waterlogged
+OptionalBool fence_family(const BlockState& state, const BlockTraits& traits);      // waterlogged
+OptionalBool bars_family(const BlockState& state, const BlockTraits& traits);       // waterlogged
+OptionalBool barrier_props(const BlockState& state);                                // waterlogged
 // The offset from this half of a double chest to the other half.
-std::optional<IVec3> chest_props(const BlockState& state);
 std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& traits);
 // True for a valid slab or stairs state, None otherwise.
-OptionalBool is_slab_or_stairs(const BlockState& state);
 OptionalBool is_slab_or_stairs(const BlockState& state, const BlockTraits& traits);
 bool leaf_litter_valid(const BlockState& state);
 bool crop_age_valid(const BlockState& state, const BlockTraits& traits);

@@ -177,8 +177,6 @@ OptionalBool connected_sides_props(const PropertyMap& p) {
 
 }  // namespace
 
-OptionalBool fence_family(const BlockState& state) { return fence_family(state, block_traits::classify(state)); }
-
 OptionalBool fence_family(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::NetherBrickFence) && !traits.is(WoodenFamily::Fence)) return OptionalBool::None;
   return connected_sides_props(state.properties);
@@ -195,8 +193,6 @@ OptionalBool barrier_props(const BlockState& state) {
   return waterlogged_property(state.properties);
 }
 
-std::optional<IVec3> chest_props(const BlockState& state) { return chest_props(state, block_traits::classify(state)); }
-
 std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& traits) {
   if (!traits.has(BlockFlag::Chest)) return std::nullopt;
   const auto& p = state.properties;
@@ -206,10 +202,6 @@ std::optional<IVec3> chest_props(const BlockState& state, const BlockTraits& tra
   if (has(p, "type", "left")) return IVec3{-fz, 0, fx};
   if (has(p, "type", "right")) return IVec3{fz, 0, -fx};
   return std::nullopt;
-}
-
-OptionalBool is_slab_or_stairs(const BlockState& state) {
-  return is_slab_or_stairs(state, block_traits::classify(state));
 }
 
 OptionalBool is_slab_or_stairs(const BlockState& state, const BlockTraits& traits) {

@@ -327,7 +327,7 @@ std::optional<CollisionShape> collision_shape(const BlockState& state, const Blo
 
   if (crop_age_valid(state, traits)) return empty_shape();
 
-  if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) {
+  if (p.empty() && traits.carpet) {
     return one(px(0, 0, 0, 16, 1, 16));
   }
 
@@ -439,7 +439,7 @@ std::optional<CollisionShape> collision_shape(const BlockState& state, const Blo
   if (traits.is(NamedBlock::StrawBed)) return straw_bed_shape(p);
   if (traits.is(NamedBlock::HoneyBlock)) return one(px(1, 0, 1, 15, 15, 15));
   if (traits.has(BlockFlag::Bed)) return bed_shape(state, traits);
-  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.flower_pot) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.shape_family == ShapeFamily::Empty) return empty_shape();
   if (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)) return empty_shape();
   if (traits.has(BlockFlag::Slab)) {
@@ -464,10 +464,6 @@ std::optional<CollisionShape> collision_shape(const BlockState& state, const Blo
   if (traits.shape_family == ShapeFamily::Full || traits.shape_family == ShapeFamily::FullByEnding)
     return full_block_shape();
   return std::nullopt;
-}
-
-std::optional<CollisionShape> collision_shape(const BlockState& state) {
-  return collision_shape(state, block_traits::classify(state));
 }
 
 std::optional<CollisionShape> snow_outline(const BlockState& state) {
@@ -516,7 +512,7 @@ std::optional<CollisionShape> outline_shape(const BlockState& state, const Block
     return empty_shape();
   }
   if (traits.is(NamedBlock::SoulSand) && p.empty()) return full_block_shape();
-  if (traits.is(NamedBlock::FlowerPot) || traits.has(BlockFlag::Potted)) return one(px(5, 0, 5, 11, 6, 11));
+  if (traits.flower_pot) return one(px(5, 0, 5, 11, 6, 11));
   if (traits.is(NamedBlock::HoneyBlock)) return full_block_shape();
   if (traits.is(BlockGroup::ShortPlant)) return one(px(2, 0, 2, 14, 13, 14));
   if (traits.is(BlockGroup::TallPlant)) return full_block_shape();

@@ -99,7 +99,7 @@ Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IV
     if (!layers) return Sturdiness::Undetermined;
     return sturdy_if(*layers == 8 || down);
   }
-  if (p.empty() && (traits.is(NamedBlock::MossCarpet) || traits.is(DyedFamily::Carpet))) return sturdy_if(down);
+  if (p.empty() && traits.carpet) return sturdy_if(down);
   if (ladder_props(state)) {
     auto shape = collision_shape(state, traits);
     if (!shape) return Sturdiness::Undetermined;
@@ -112,8 +112,8 @@ Sturdiness face_is_sturdy(const BlockState& state, const BlockTraits& traits, IV
   if (!shape) return Sturdiness::Undetermined;
   if (shape->empty()) return Sturdiness::NotSturdy;
 
-  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || traits.is(NamedBlock::FlowerPot) ||
-      traits.is(NamedBlock::GlassPane) || traits.has(BlockFlag::Potted)) {
+  if (traits.has(BlockFlag::Chest) || traits.is(NamedBlock::HoneyBlock) || traits.flower_pot ||
+      traits.is(NamedBlock::GlassPane)) {
     return Sturdiness::NotSturdy;
   }
   if (traits.is(BlockGroup::SunkenGround) || traits.is(NamedBlock::StrawBed)) return sturdy_if(down);

@@ -190,7 +190,7 @@ Verdict named_with_properties(const BlockState& s, Row row) {
 }
 
 Verdict buttons_and_lever(const BlockState& s, const BlockTraits& traits) {
-  if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return kContinue;
+  if (!traits.switch_block) return kContinue;
   // The shape is computed only to validate the state.
   return collision::outline_shape(s, traits) ? light_of(0, 0) : kNoLight;
 }

@@ -56,21 +56,12 @@ bool sequence_derivable(const CapturedSequences& random_sequences, const BlockLo
 
 }  // namespace
 
-// "voxelmoor:<wood>_fence_gate" for a wood of the planks table.
-bool is_wooden_fence_gate(std::string_view name) { return block_traits::classify(name).is(WoodenFamily::FenceGate); }
-
-OptionalBool support_class(std::string_view name) { return support_class(name, block_traits::classify(name)); }
-
 OptionalBool support_class(std::string_view name, const BlockTraits& traits) {
   if (traits.is(WoodenFamily::FenceGate)) return OptionalBool::True;
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) return OptionalBool::False;
   const std::optional<BlockKind> kind = BlockKind::from_name(name);
   if (kind && kind->value != BlockKind::kNone && kind->is_present()) return OptionalBool::True;
   return OptionalBool::None;
-}
-
-OptionalBool support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids) {
-  return support_class_of_state(state, block_traits::classify(state), known_block_ids);
 }
 
 OptionalBool support_class_of_state(const BlockState& state, const BlockTraits& traits,
@@ -80,10 +71,6 @@ OptionalBool support_class_of_state(const BlockState& state, const BlockTraits& 
   if (known_block_ids && (*known_block_ids)->contains(state.name))
     return collision::is_slab_or_stairs(state, traits) == OptionalBool::True ? OptionalBool::True : OptionalBool::None;
   return OptionalBool::None;
-}
-
-std::optional<IVec3> banner_support_direction(const BlockState& state) {
-  return banner_support_direction(state, block_traits::classify(state));
 }
 
 std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits) {

@@ -17,17 +17,13 @@ namespace loam {
 struct BlockReads;
 enum class PlaceKind : std::uint8_t;
 
-bool is_wooden_fence_gate(std::string_view name);
 // Whether a block supports an attached one: air, cave air, void air, water and lava do not; blocks
 // the simple rule does not name stay undecided, so that an attached block is neither kept nor broken
 // on a guess.
-OptionalBool support_class(std::string_view name);
 OptionalBool support_class(std::string_view name, const BlockTraits& traits);
-OptionalBool support_class_of_state(const BlockState& state, const std::optional<Shared<IdTextSet>>& known_block_ids);
 OptionalBool support_class_of_state(const BlockState& state, const BlockTraits& traits,
                                     const std::optional<Shared<IdTextSet>>& known_block_ids);
 // The unit vector from a hanging block to the block that holds it.
-std::optional<IVec3> banner_support_direction(const BlockState& state);
 std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits);
 std::optional<IVec3> ladder_support_direction(const BlockState& state);
 

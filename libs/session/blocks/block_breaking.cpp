@@ -16,8 +16,6 @@ bool has_tool_component(const ItemStack& stack) { return stack.components.compou
 
 }  // namespace
 
-bool is_operator_block(std::string_view name) { return block_traits::classify(name).is(RuleList::OperatorBlock); }
-
 bool edge_chunks_full(const BlockReads& reads, const IVec3& position) {
   const std::optional<IVec3> at = reads.absolute_position(position);
   if (!at) return false;

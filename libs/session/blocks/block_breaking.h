@@ -16,9 +16,6 @@ namespace loam {
 
 struct WorldTables;
 
-// The blocks only an operator in creative mode with commands allowed may aim at.
-bool is_operator_block(std::string_view name);
-
 // Whether the chunks beside an edge block (origin-relative) are full, so that breaking it may update
 // across the chunk border; false when the position leaves 32 bits.
 bool edge_chunks_full(const BlockReads& reads, const IVec3& position);

@@ -15,6 +15,11 @@ BlockState plain_water() { return BlockState{"voxelmoor:water", {{"level", "0"}}
 
 BlockState column(bool drag) { return BlockState{std::string(kBubbleColumn), {{"drag", drag ? "true" : "false"}}}; }
 
+// Staged states have no id yet, so the name is compared as the traits' fluid-block flag reads it.
+bool is_fluid_block(const BlockState& state) {
+  return block_traits::is_named(state.name, NamedBlock::Water) || block_traits::is_named(state.name, NamedBlock::Lava);
+}
+
 }  // namespace
 
 Result<BlockState> BubbleStaging::state_at(const IVec3& relative) const {
@@ -32,7 +37,7 @@ void BubbleStaging::stage_block(const IVec3& relative, BlockState state) {
 }
 
 Result<bool> is_liquid_source_block(const BlockState& state, const BubbleColumnTags& tags) {
-  if (block_traits::classify(state.name).has(BlockFlag::FluidBlock)) {
+  if (is_fluid_block(state)) {
     const FluidState fluid = LOAM_TRY(state.fluid_state());
     if (fluid.fluid == FluidState::Fluid::None) return fail("liquid block has no fluid state");
     return tags.can_occupy_fluid(state.name) && fluid.source && fluid.amount == 8;
@@ -104,8 +109,7 @@ Result<void> column_tick(BubbleStaging& staging, const IVec3& position, const Bu
 
 Result<void> water_tick(BubbleStaging& staging, const IVec3& position, const BlockState& state,
                         const BubbleColumnTags& tags) {
-  if (!block_traits::classify(state.name).has(BlockFlag::FluidBlock))
-    return fail("liquid block tick requires a liquid block state");
+  if (!is_fluid_block(state)) return fail("liquid block tick requires a liquid block state");
   if (!LOAM_TRY(is_liquid_source_block(state, tags))) return {};
   if (position.y == std::numeric_limits<std::int32_t>::min()) return fail("bubble support coordinate overflow");
   const BlockState support = LOAM_TRY(staging.state_at(IVec3{position.x, position.y - 1, position.z}));

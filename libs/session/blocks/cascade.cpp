@@ -26,7 +26,7 @@ std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateI
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   const BlockTraits traits = game.world.world->traits(id);
-  if (!traits.is(NamedBlock::Lever) && !traits.is_button()) return std::nullopt;
+  if (!traits.switch_block) return std::nullopt;
   if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
   const auto face = state->properties.find("face");
   if (face == state->properties.end()) return std::nullopt;
@@ -44,16 +44,16 @@ std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateI
 
 OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
                          const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
-                         const BlockState* state) {
+                         const BlockState* state, const BlockTraits& traits) {
   if (state == nullptr) return OptionalBool::None;
   const bool farmland = kind == SoilKind::Farmland;
   if (farmland && maintenance_tag && tag_holds(**maintenance_tag, state->name)) return OptionalBool::False;
-  if (!farmland && is_wooden_fence_gate(state->name)) return OptionalBool::False;
-  const OptionalBool simple = support_class(state->name);
+  if (!farmland && traits.is(WoodenFamily::FenceGate)) return OptionalBool::False;
+  const OptionalBool simple = support_class(state->name, traits);
   if (simple != OptionalBool::None && !(simple == OptionalBool::True && farmland && !maintenance_tag)) return simple;
   if (!known_block_ids || !(*known_block_ids)->contains(state->name)) return OptionalBool::None;
   if (farmland && !maintenance_tag) return OptionalBool::None;
-  return collision::is_slab_or_stairs(*state) == OptionalBool::True ? OptionalBool::True : OptionalBool::None;
+  return collision::is_slab_or_stairs(*state, traits) == OptionalBool::True ? OptionalBool::True : OptionalBool::None;
 }
 
 OptionalBool snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,

@@ -24,11 +24,11 @@ inline constexpr std::int32_t kBubbleColumnDelay = 5;
 // The offset from a lever or button to the block that carries it; none for anything else.
 std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id);
 
-// Whether `state` (none: beyond the registry) covers soil of `kind`; an undecided answer ends the
-// cascade for a dirt path but not for farmland.
+// Whether `state` (none: beyond the registry) with its `traits` covers soil of `kind`; an undecided
+// answer ends the cascade for a dirt path but not for farmland.
 OptionalBool covers_soil(const std::optional<Shared<BlockTagSet>>& maintenance_tag,
                          const std::optional<Shared<IdTextSet>>& known_block_ids, SoilKind kind,
-                         const BlockState* state);
+                         const BlockState* state, const BlockTraits& traits);
 // Whether the ground below `name` turns snowy (false: bare); undecided without the tag or for an
 // unknown block, and then the ground is left as it is.
 OptionalBool snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids,

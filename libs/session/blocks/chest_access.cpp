@@ -67,8 +67,6 @@ void chest_locked_feedback(std::uint64_t tick, EventQueues& queues, ChestState& 
   queues.container_open_sounds.push(ContainerOpenSound{centre[0], centre[1], centre[2], sequence});
 }
 
-bool is_chest_block_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
-
 }  // namespace chest_access
 
 }  // namespace loam

@@ -44,8 +44,6 @@ std::optional<NbtTag> chest_title(const NbtTag& first_source, const SavedChest* 
 // The locked chest's notice for the client, stamped with the tick, and its sound, at world positions.
 void chest_locked_feedback(std::uint64_t tick, EventQueues& queues, ChestState& chests, const IVec3& position,
                            const std::optional<IVec3>& partner, std::optional<NbtTag> title);
-// A chest or a trapped chest of the game's namespace.
-bool is_chest_block_name(std::string_view name);
 
 }  // namespace chest_access
 }  // namespace loam

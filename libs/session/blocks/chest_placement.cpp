@@ -10,8 +10,6 @@
 namespace loam {
 namespace {
 
-bool is_chest_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
-
 bool is_horizontal_unit(const IVec3& v) { return v.y == 0 && std::abs(v.x) + std::abs(v.z) == 1; }
 
 std::optional<std::string> property(const BlockState& state, std::string_view key) {
@@ -50,7 +48,7 @@ ChestCandidate chest_partner_candidate(const ChestNeighbourReader& read, std::st
 std::optional<BlockState> chest_placement_state(std::string_view block_name, const IVec3& look, const IVec3& face,
                                                 bool sneaking, bool waterlogged, const ChestNeighbourReader& read) {
   using Kind = ChestCandidate::Kind;
-  if (!is_chest_name(block_name) || !is_horizontal_unit(look) || !is_unit_axis(face)) return std::nullopt;
+  if (!block_traits::is_chest(block_name) || !is_horizontal_unit(look) || !is_unit_axis(face)) return std::nullopt;
   IVec3 f{-look.x, 0, -look.z};
   std::string type = "single";
   if (sneaking) {
@@ -78,11 +76,12 @@ std::optional<BlockState> chest_placement_state(std::string_view block_name, con
       {{"facing", std::string(direction_name(f))}, {"type", type}, {"waterlogged", waterlogged ? "true" : "false"}}};
 }
 
-bool is_matching_left_half(const BlockState& right, const std::optional<IVec3>& offset, const BlockState& candidate) {
+bool is_matching_left_half(const BlockState& right, const BlockTraits& traits, const std::optional<IVec3>& offset,
+                           const BlockState& candidate) {
   if (candidate.name != right.name) return false;
   if (property(candidate, "facing") != property(right, "facing")) return false;
   if (property(candidate, "type") != std::optional<std::string>("left")) return false;
-  const std::optional<IVec3> other = collision::chest_props(candidate);
+  const std::optional<IVec3> other = collision::chest_props(candidate, traits);
   if (!offset || !other) return !offset && !other;
   return *other == IVec3{-offset->x, -offset->y, -offset->z};
 }

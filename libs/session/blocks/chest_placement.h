@@ -30,7 +30,8 @@ ChestCandidate chest_partner_candidate(const ChestNeighbourReader& read, std::st
 std::optional<BlockState> chest_placement_state(std::string_view block_name, const IVec3& look, const IVec3& face,
                                                 bool sneaking, bool waterlogged, const ChestNeighbourReader& read);
 // Whether `candidate` is the left half that belongs with the right half `right` whose partner
-// offset is `offset`.
-bool is_matching_left_half(const BlockState& right, const std::optional<IVec3>& offset, const BlockState& candidate);
+// offset is `offset`. Both halves bear one name, so `traits` (those of `right`) are the candidate's too.
+bool is_matching_left_half(const BlockState& right, const BlockTraits& traits, const std::optional<IVec3>& offset,
+                           const BlockState& candidate);
 
 }  // namespace loam

@@ -90,10 +90,6 @@ std::optional<CropInfo> crop_kind_and_age(const BlockState& state) {
   return CropInfo{static_cast<CropKind>(*kind), *value};
 }
 
-std::optional<std::uint8_t> farmland_moisture(const BlockState& state) {
-  return farmland_moisture(state, block_traits::classify(state));
-}
-
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state, const BlockTraits& traits) {
   if (!traits.is(NamedBlock::Farmland) || state.properties.size() != 1) return std::nullopt;
   const auto moisture = state.properties.find("moisture");

@@ -20,7 +20,6 @@ std::uint8_t crop_max_age_of(CropKind kind);
 // A well-formed crop state: one of the four crops with exactly a canonical "age" up to its maximum.
 std::optional<CropInfo> crop_kind_and_age(const BlockState& state);
 // The moisture of a well-formed farmland state.
-std::optional<std::uint8_t> farmland_moisture(const BlockState& state);
 std::optional<std::uint8_t> farmland_moisture(const BlockState& state, const BlockTraits& traits);
 
 namespace crop {

@@ -60,10 +60,6 @@ std::string state_text(const BlockState& state) {
 
 }  // namespace
 
-Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& t, const IVec3& direction) {
-  return connects(tags, fence, t, block_traits::classify(t), direction);
-}
-
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& t, const BlockTraits& traits,
                       const IVec3& direction) {
   const bool neighbour_fence = LOAM_TRY(in_tag(tags, "voxelmoor:fences", t.name));
@@ -122,7 +118,6 @@ Result<BlockState> placement_state(std::string_view fence_name, BlockStateId cur
   BlockState fence{
       std::string(fence_name),
       {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}};
-  if (collision::fence_family(fence) == OptionalBool::None) return fail("unsupported fence item");
   for (const auto& [d, arm] : kArms) {
     const std::optional<IVec3> at = checked_add(target, d);
     if (!at) return fail("fence neighbor overflow");

@@ -15,10 +15,8 @@ struct BlockReads;
 
 namespace fences {
 
-// Whether the fence `fence` shows an arm toward `neighbour`, which lies in `direction` from it.
-Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
-                      const IVec3& direction);
-// The same with the neighbour's traits, for callers that hold its id.
+// Whether the fence `fence` shows an arm toward `neighbour` (with the traits of its id), which lies in
+// `direction` from it.
 Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
                       const BlockTraits& neighbour_traits, const IVec3& direction);
 // The fence `fence` with its arm toward `neighbour` (in `direction`, one of the four sides) set as the
@@ -27,7 +25,8 @@ Result<bool> connects(const BlockTagSet& tags, const BlockState& fence, const Bl
 std::optional<BlockState> arm_update(const BlockTagSet& tags, const BlockState& fence, const BlockState& neighbour,
                                      const BlockTraits& neighbour_traits, const IVec3& direction);
 // The state of a fence placed at `target` (origin-relative) over state `current_id`, with an arm
-// toward every neighbour it connects to.
+// toward every neighbour it connects to. Whether the name is a fence at all is the caller's to ask of
+// the interned state's traits (`collision::fence_family`).
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,
                                    const BlockReads& game, const IVec3& target);
 

@@ -19,8 +19,6 @@ bool waterlogged_true(const BlockState& state) {
 
 }  // namespace
 
-bool is_washable_plant_name(std::string_view name) { return block_traits::classify(name).is(BlockGroup::ShortPlant); }
-
 namespace fluid_cells {
 
 FluidCell cell_at(const BlockReads& reads, FluidCellForms& forms, const IVec3& relative) {

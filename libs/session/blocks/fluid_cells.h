@@ -20,9 +20,6 @@ struct FluidCellForms {
   const IdTextSet* washed = nullptr;
 };
 
-// The plants a fluid washes away, as the washed-away set names them, carry no properties.
-bool is_washable_plant_name(std::string_view name);
-
 namespace fluid_cells {
 
 // What the fluid simulation sees at a position, from the per-state caches; Blocked for anything

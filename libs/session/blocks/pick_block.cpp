@@ -34,10 +34,6 @@ bool accepted_by_name(const BlockState& s, const BlockTraits& traits) {
 
 }  // namespace
 
-std::optional<ItemStack> pick_block_stack(const BlockState& s) {
-  return pick_block_stack(s, block_traits::classify(s));
-}
-
 std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits& traits) {
   const std::string& n = s.name;
   if (const std::optional<BlockKind> kind = BlockKind::from_name(n)) {
@@ -45,7 +41,7 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits
     if (!name) return std::nullopt;
     return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
   }
-  if (traits.is(NamedBlock::Lever) || traits.is_button()) {
+  if (traits.switch_block) {
     if (!collision::outline_shape(s, traits)) return std::nullopt;
     return named_stack(n);
   }

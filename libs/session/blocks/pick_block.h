@@ -13,8 +13,6 @@ namespace loam {
 
 // The one-item stack that picking the block puts into the hand; none for blocks that the system
 // neither places nor knows well.
-std::optional<ItemStack> pick_block_stack(const BlockState& state);
-// The same for a caller that holds the state's traits (read by state id).
 std::optional<ItemStack> pick_block_stack(const BlockState& state, const BlockTraits& traits);
 // The picked stack of the banner at a world position, from its chunk's block entities; none while
 // the chunk is not resident.

@@ -45,10 +45,6 @@ bool is_low_soil(BlockKind kind) {
   return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland;
 }
 
-PlaceKind block_interaction_kind(const BlockState& state) {
-  return block_interaction_kind(state, block_traits::classify(state));
-}
-
 PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& traits) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
   if (collision::banner_props(state, traits) || collision::ladder_props(state)) return PlaceKind::Solid;
@@ -73,10 +69,6 @@ PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& tra
   }
   return collision::face_is_sturdy(state, traits, kUp) == Sturdiness::Sturdy ? PlaceKind::Solid
                                                                              : PlaceKind::Unclassified;
-}
-
-PlaceKind placement_interaction_kind(const BlockState& state) {
-  return placement_interaction_kind(state, block_traits::classify(state));
 }
 
 PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits& traits) {
@@ -213,14 +205,15 @@ std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relativ
 std::optional<PlaceTarget> place_target(const BlockReads& reads, const RayHit& hit, Classifier classify) {
   const std::optional<ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
-  const PlaceKind kind = classify(*clicked->state);
+  const PlaceKind kind = classify(*clicked->state, reads.world.world->traits(clicked->id));
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<ReadBlock> target = clicked;
   if (kind != PlaceKind::Replaceable) {
     const std::optional<IVec3> at = checked_add(hit.block, hit.face);
     if (!at) return std::nullopt;
     target = read_full(reads, *at);
-    if (!target || classify(*target->state) != PlaceKind::Replaceable) return std::nullopt;
+    if (!target || classify(*target->state, reads.world.world->traits(target->id)) != PlaceKind::Replaceable)
+      return std::nullopt;
   }
   return PlaceTarget{*clicked, kind, *target};
 }

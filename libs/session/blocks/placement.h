@@ -29,11 +29,9 @@ inline constexpr IVec3 kEast{1, 0, 0};
 inline constexpr IVec3 kUp{0, 1, 0};
 inline constexpr IVec3 kDown{0, -1, 0};
 
-// The forms with traits are for callers that hold the state's id; the others classify the name.
-PlaceKind block_interaction_kind(const BlockState& state);
+// The traits are those of the state's id.
 PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& traits);
 // `block_interaction_kind`, with the replacement rules deciding what it leaves unclassified.
-PlaceKind placement_interaction_kind(const BlockState& state);
 PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits& traits);
 
 // The player's box from the feet position and pose, in f32 as the obstruction tests compare it.
@@ -87,7 +85,7 @@ struct ReadBlock {
 };
 std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative);
 
-using Classifier = PlaceKind (*)(const BlockState&);
+using Classifier = PlaceKind (*)(const BlockState&, const BlockTraits&);
 // The clicked block and the cell the new block goes into, replaceable by `classify`.
 struct PlaceTarget {
   ReadBlock clicked;

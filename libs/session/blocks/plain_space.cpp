@@ -193,8 +193,9 @@ class CellReader {
     const BlockState* state = world_.state(id);
     if (state == nullptr) return 0;
     std::uint8_t kind = kKnown;
-    if (is_plain_block(*state)) kind |= kPlain;
-    if (world_.traits(id).has(BlockFlag::Air)) kind |= kAir;
+    const BlockTraits traits = world_.traits(id);
+    if (is_plain_block(*state, traits)) kind |= kPlain;
+    if (traits.has(BlockFlag::Air)) kind |= kAir;
     if (id >= kinds.size()) kinds.resize(std::max<std::size_t>(id + 1, world_.block_states.size()), 0);
     kinds[id] = kind;
     return kind & (kPlain | kAir);
@@ -208,9 +209,9 @@ class CellReader {
 
 }  // namespace
 
-bool is_plain_block(const BlockState& state) {
+bool is_plain_block(const BlockState& state, const BlockTraits& traits) {
   if (std::find(std::begin(kPlainNames), std::end(kPlainNames), state.name) == std::end(kPlainNames)) return false;
-  if (block_traits::named_block(state.name) != NamedBlock::GrassBlock) return state.properties.empty();
+  if (!traits.is(NamedBlock::GrassBlock)) return state.properties.empty();
   if (state.properties.size() != 1) return false;
   const auto snowy = state.properties.find("snowy");
   return snowy != state.properties.end() && (snowy->second == "true" || snowy->second == "false");

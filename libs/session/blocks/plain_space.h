@@ -62,7 +62,7 @@ namespace plain_space {
 inline constexpr std::int64_t kMaxCells = 4096;
 
 // Whether a block state is air or plain full-cube terrain.
-bool is_plain_block(const BlockState& state);
+bool is_plain_block(const BlockState& state, const BlockTraits& traits);
 
 // Whether the box swept by `motion` and grown by one block touches only air and plain terrain, and
 // the box itself is in air. False only means that openness was not shown. Positions are relative to

@@ -26,9 +26,9 @@ void update(BlockWrites& game, const SignalReads& signals, const IVec3& position
 
 }  // namespace redstone_lamp
 
-// The power a lamp at `position` would get with `planned` standing at `planned_position` (both
-// origin-relative), by the lamp's own rule.
+// The power a lamp at `position` would get with `planned` (and its traits) standing at
+// `planned_position` (both origin-relative), by the lamp's own rule.
 OptionalBool planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
-                                      const SignalReads& game);
+                                      const BlockTraits& planned_traits, const SignalReads& game);
 
 }  // namespace loam

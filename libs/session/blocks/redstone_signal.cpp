@@ -81,10 +81,6 @@ bool unit_axis(const IVec3& d) {
   return nonzero == 1 && (d.x == 1 || d.x == -1 || d.y == 1 || d.y == -1 || d.z == 1 || d.z == -1);
 }
 
-BlockSignal block_signal(const BlockState& state, const IVec3& d) {
-  return block_signal(state, block_traits::classify(state), d);
-}
-
 BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, const IVec3& d) {
   if (!unit_axis(d)) return kUnknownSignal;
   const NamedBlock block = traits.kind;

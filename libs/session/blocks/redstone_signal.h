@@ -51,9 +51,7 @@ struct SignalReads : BlockReads {
 namespace redstone_signal {
 
 // The signal `state` gives toward the block that lies opposite `d` (d points from the receiver to the
-// emitter); undecided for any `d` that is not a unit axis vector.
-BlockSignal block_signal(const BlockState& state, const IVec3& d);
-// The same with the state's traits, for callers that hold its id.
+// emitter); undecided for any `d` that is not a unit axis vector. The traits are those of the state's id.
 BlockSignal block_signal(const BlockState& state, const BlockTraits& traits, const IVec3& d);
 
 bool unit_axis(const IVec3& d);

@@ -15,8 +15,6 @@ bool well_formed_snow(const BlockState& state) {
 
 }  // namespace
 
-OptionalBool replaceable_by_name(std::string_view name) { return replaceable_by_name(block_traits::classify(name)); }
-
 OptionalBool replaceable_by_name(const BlockTraits& traits) {
   if (traits.game_namespace && (traits.has(BlockFlag::Sapling) || traits.has(BlockFlag::Tulip)))
     return OptionalBool::False;
@@ -24,10 +22,6 @@ OptionalBool replaceable_by_name(const BlockTraits& traits) {
     return OptionalBool::True;
   if (traits.is(RuleList::NotReplaceable)) return OptionalBool::False;
   return OptionalBool::None;
-}
-
-OptionalBool is_replaceable_state(const BlockState& state) {
-  return is_replaceable_state(state, block_traits::classify(state));
 }
 
 OptionalBool is_replaceable_state(const BlockState& state, const BlockTraits& traits) {

@@ -13,11 +13,8 @@ namespace loam {
 
 // Whether a placed block may simply replace a block of this name; names outside the fixed rules are
 // undecided rather than guessed, so that the caller falls back to the block's shape.
-OptionalBool replaceable_by_name(std::string_view name);
 OptionalBool replaceable_by_name(const BlockTraits& traits);
-// `replaceable_by_name` with fire and single snow layers; properties matter only for snow. The form
-// with traits is for callers that hold the state's id.
-OptionalBool is_replaceable_state(const BlockState& state);
+// `replaceable_by_name` with fire and single snow layers; properties matter only for snow.
 OptionalBool is_replaceable_state(const BlockState& state, const BlockTraits& traits);
 
 namespace replaceable {

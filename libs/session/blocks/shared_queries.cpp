@@ -26,10 +26,6 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state) {
-  return slab_half(known_block_ids, state, block_traits::classify(state));
-}
-
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state,
                    const BlockTraits& traits) {
   if (state.name.size() < 5) return SlabHalf::Neither;
@@ -50,7 +46,7 @@ OptionalBool support_class_at(const IVec3& offset, const BlockReads& reads, cons
   const auto [loaded, id] = reads.full_chunk_block_at(*p);
   const BlockState* state = reads.world.world->state(id);
   if (!loaded || state == nullptr) return OptionalBool::None;
-  return support_class_of_state(*state, reads.installed.blockstate_asset_ids);
+  return support_class_of_state(*state, reads.world.world->traits(id), reads.installed.blockstate_asset_ids);
 }
 
 bool component_key_differs(const ResourceId& id, const TarnString& key) {

@@ -29,8 +29,6 @@ std::optional<std::uint8_t> parse_u8(std::string_view text);
 
 // The half a single slab fills; neither for a double slab or a state that is no known, well-formed slab.
 enum class SlabHalf : std::uint8_t { Bottom = 0, Top = 1, Neither = 2 };
-SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state);
-// The same with the state's traits, for callers that hold its id.
 SlabHalf slab_half(const std::optional<Shared<IdTextSet>>& known_block_ids, const BlockState& state,
                    const BlockTraits& traits);
 // Whether the block at base + offset supports an attached block; undecided where the chunk or the

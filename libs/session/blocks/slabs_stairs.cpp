@@ -29,10 +29,10 @@ std::uint8_t slab_kind(std::string_view name) {
   return cls ? cls->code : kNoSlab;
 }
 
-OptionalBool slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
-                            double hit_y, std::int32_t block_y) {
+OptionalBool slab_can_merge(const BlockState& existing, const BlockTraits& existing_traits, std::string_view item,
+                            bool clicked, const IVec3& face, double hit_y, std::int32_t block_y) {
   if (!is_unit_axis(face) || !std::isfinite(hit_y)) return OptionalBool::None;
-  if (collision::is_slab_or_stairs(existing) != OptionalBool::True) return OptionalBool::None;
+  if (collision::is_slab_or_stairs(existing, existing_traits) != OptionalBool::True) return OptionalBool::None;
   const auto type = existing.properties.find("type");
   if (type == existing.properties.end()) return OptionalBool::None;
   if (existing.name != item) return OptionalBool::False;

@@ -21,8 +21,8 @@ std::uint8_t slab_kind(std::string_view name);
 
 // Whether the slab merges into a double slab; undecided for a face, hit or state it cannot read, and
 // then the placement declines rather than guessing.
-OptionalBool slab_can_merge(const BlockState& existing, std::string_view item, bool clicked, const IVec3& face,
-                            double hit_y, std::int32_t block_y);
+OptionalBool slab_can_merge(const BlockState& existing, const BlockTraits& existing_traits, std::string_view item,
+                            bool clicked, const IVec3& face, double hit_y, std::int32_t block_y);
 std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,
                                                std::int32_t target_y, bool waterlogged, bool double_slab);
 std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,

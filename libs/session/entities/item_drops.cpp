@@ -207,10 +207,9 @@ std::vector<std::pair<std::size_t, std::uint64_t>> collect_in_given_chunks(const
 }
 
 float block_slipperiness(const BlockTraits& traits) {
-  const NamedBlock kind = traits.kind;
-  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce) return 0.98f;
-  if (kind == NamedBlock::BlueIce) return 0.989f;
-  if (kind == NamedBlock::SlimeBlock) return 0.8f;
+  if (traits.is(BlockGroup::SlipperyIce)) return 0.98f;
+  if (traits.is(NamedBlock::BlueIce)) return 0.989f;
+  if (traits.is(NamedBlock::SlimeBlock)) return 0.8f;
   return 0.6f;
 }
 

@@ -37,11 +37,10 @@ Aabb grown(const Aabb& b, double x, double y, double z) {
   return Aabb{{b.min[0] - x, b.min[1] - y, b.min[2] - z}, {b.max[0] + x, b.max[1] + y, b.max[2] + z}};
 }
 
-double ground_friction(NamedBlock kind) {
-  if (kind == NamedBlock::Ice || kind == NamedBlock::PackedIce || kind == NamedBlock::FrostedIce)
-    return 0.9604000449180603;
-  if (kind == NamedBlock::BlueIce) return 0.9692200422286987;
-  if (kind == NamedBlock::SlimeBlock) return 0.784000039100647;
+double ground_friction(const BlockTraits& traits) {
+  if (traits.is(BlockGroup::SlipperyIce)) return 0.9604000449180603;
+  if (traits.is(NamedBlock::BlueIce)) return 0.9692200422286987;
+  if (traits.is(NamedBlock::SlimeBlock)) return 0.784000039100647;
   return kGroundFriction;
 }
 
@@ -298,7 +297,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
       f = kGroundFriction;
       if (saved) {
         if (const std::optional<EntityBlock> below = entity_stages::block_below(world, rel, support))
-          f = ground_friction(below->traits.kind);
+          f = ground_friction(below->traits);
       }
     }
     for (int a = 0; a < 3; ++a) me.motion[a] *= f;

@@ -33,8 +33,6 @@ const AtanTables& atan_tables() {
 
 }  // namespace
 
-bool is_respawn_bed_name(std::string_view name) { return is_respawn_bed(block_traits::classify(name)); }
-
 bool is_respawn_bed(const BlockTraits& traits) { return traits.game_namespace && traits.has(BlockFlag::Bed); }
 
 double table_atan2(double y, double x) {

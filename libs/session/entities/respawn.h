@@ -48,9 +48,7 @@ float respawn_facing(const std::array<double, 3>& found, const IVec3& block);
 // The arc tangent of (y, x) from the game's tables, which the facing must match to the bit.
 double table_atan2(double y, double x);
 
-// Whether a block name is a bed by the respawn rules' name test.
-bool is_respawn_bed_name(std::string_view name);
-// The same test of a state's traits.
+// Whether a block is a bed by the respawn rules' name test, asked of its state's traits.
 bool is_respawn_bed(const BlockTraits& traits);
 
 }  // namespace loam

@@ -174,11 +174,12 @@ TEST(FamilyReaders, ChestsCropsLitterAndTerracotta) {
   auto chest = [](const char* facing, const char* type, const char* waterlogged = "false") {
     return state("voxelmoor:chest", {{"facing", facing}, {"type", type}, {"waterlogged", waterlogged}});
   };
-  EXPECT_EQ(collision::chest_props(chest("north", "left")), (IVec3{1, 0, 0}));
-  EXPECT_EQ(collision::chest_props(chest("north", "right")), (IVec3{-1, 0, 0}));
-  EXPECT_EQ(collision::chest_props(chest("east", "left")), (IVec3{0, 0, 1}));
-  EXPECT_FALSE(collision::chest_props(chest("north", "single")));
-  EXPECT_FALSE(collision::chest_props(chest("north", "left", "no")));
+  const BlockTraits chest_traits = block_traits::classify(chest("north", "single"));
+  EXPECT_EQ(collision::chest_props(chest("north", "left"), chest_traits), (IVec3{1, 0, 0}));
+  EXPECT_EQ(collision::chest_props(chest("north", "right"), chest_traits), (IVec3{-1, 0, 0}));
+  EXPECT_EQ(collision::chest_props(chest("east", "left"), chest_traits), (IVec3{0, 0, 1}));
+  EXPECT_FALSE(collision::chest_props(chest("north", "single"), chest_traits));
+  EXPECT_FALSE(collision::chest_props(chest("north", "left", "no"), chest_traits));
 
   EXPECT_TRUE(crop_age_valid(state("voxelmoor:wheat", {{"age", "7"}})));
   EXPECT_TRUE(crop_age_valid(state("voxelmoor:beetroots", {{"age", "3"}})));

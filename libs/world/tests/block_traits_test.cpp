@@ -128,6 +128,48 @@ TEST(BlockTraits, SmallGroupsOfNamedBlocks) {
   for (const auto& [name, group] : cases) EXPECT_EQ(classify(name).group, group) << name;
 }
 
+TEST(BlockTraits, PropertiesRulesShareAcrossNamesAndFamilies) {
+  struct Case {
+    std::string_view name;
+    bool switch_block;
+    bool carpet;
+    bool flower_pot;
+    BlockGroup group;
+  };
+  using G = BlockGroup;
+  const Case cases[] = {
+      {"voxelmoor:lever", true, false, false, G::None},
+      {"voxelmoor:oak_button", true, false, false, G::None},
+      // Buttons are known without their namespace; the lever is not.
+      {"stone_button", true, false, false, G::None},
+      {"lever", false, false, false, G::None},
+      {"mod:lever", false, false, false, G::None},
+      {"voxelmoor:fancy_button", false, false, false, G::None},
+      {"voxelmoor:moss_carpet", false, true, false, G::None},
+      {"voxelmoor:lime_carpet", false, true, false, G::None},
+      {"voxelmoor:carpet", false, false, false, G::None},
+      {"mod:red_carpet", false, false, false, G::None},
+      {"voxelmoor:flower_pot", false, false, true, G::None},
+      {"voxelmoor:potted_fern", false, false, true, G::None},
+      {"mod:potted_fern", false, false, false, G::None},
+      {"voxelmoor:ice", false, false, false, G::SlipperyIce},
+      {"voxelmoor:packed_ice", false, false, false, G::SlipperyIce},
+      {"voxelmoor:frosted_ice", false, false, false, G::SlipperyIce},
+      {"voxelmoor:blue_ice", false, false, false, G::None},
+      {"voxelmoor:ladder", false, false, false, G::Climbable},
+      {"voxelmoor:vine", false, false, false, G::Climbable},
+      {"voxelmoor:scaffolding", false, false, false, G::None},
+      {"ladder", false, false, false, G::None},
+  };
+  for (const Case& c : cases) {
+    const BlockTraits traits = classify(c.name);
+    EXPECT_EQ(traits.switch_block, c.switch_block) << c.name;
+    EXPECT_EQ(traits.carpet, c.carpet) << c.name;
+    EXPECT_EQ(traits.flower_pot, c.flower_pot) << c.name;
+    EXPECT_EQ(traits.group, c.group) << c.name;
+  }
+}
+
 TEST(BlockTraits, TheGameNamespaceIsKeptBesideTheFamilies) {
   const std::pair<std::string_view, bool> cases[] = {
       {"voxelmoor:stone", true}, {"voxelmoor:red_bed", true}, {"voxelmoor:", true},       {"mod:red_bed", false},

@@ -7,6 +7,7 @@ namespace loam {
 namespace {
 
 using shape_test::describe;
+using shape_test::shape_of;
 using shape_test::sixteenths;
 using shape_test::Sixteenths;
 using shape_test::state;
@@ -20,9 +21,9 @@ const std::optional<CollisionShape> kNone = std::nullopt;
 const CollisionShape kEmpty = {};
 const CollisionShape kCollisionShapeFull = sixteenths({{0, 0, 0, 16, 16, 16}});
 
-void expect_shapes(const std::vector<ShapeCase>& cases, std::optional<CollisionShape> (*shape_of)(const BlockState&)) {
+void expect_shapes(const std::vector<ShapeCase>& cases, std::optional<CollisionShape> (*reader)(const BlockState&)) {
   for (const ShapeCase& c : cases) {
-    const auto actual = shape_of(c.state);
+    const auto actual = reader(c.state);
     EXPECT_EQ(actual, c.expected) << describe(c.state) << "\n  got      " << describe(actual) << "\n  expected "
                                   << describe(c.expected);
   }
@@ -69,7 +70,7 @@ TEST(CollisionShape, SimpleBlocksAndNamespaces) {
           {state("voxelmoor:leaf_litter", {{"facing", "east"}, {"segment_amount", "4"}}), kEmpty},
           {state("voxelmoor:leaf_litter", {{"facing", "east"}, {"segment_amount", "5"}}), kNone},
       },
-      collision::collision_shape);
+      shape_of);
 }
 
 TEST(CollisionShape, LayeredAndAgedBlocks) {
@@ -110,7 +111,7 @@ TEST(CollisionShape, LayeredAndAgedBlocks) {
                  {{"power", "0"}, {"sculk_sensor_phase", "inactive"}, {"waterlogged", "true"}}),
            kNone},
       },
-      collision::collision_shape);
+      shape_of);
 }
 
 TEST(CollisionShape, PropertyDrivenSmallBlocks) {
@@ -162,7 +163,7 @@ TEST(CollisionShape, PropertyDrivenSmallBlocks) {
           {state("voxelmoor:oak_button", {{"face", "side"}, {"facing", "north"}, {"powered", "true"}}), kNone},
           {state("voxelmoor:lever", {{"face", "floor"}, {"facing", "east"}, {"powered", "false"}}), kEmpty},
       },
-      collision::collision_shape);
+      shape_of);
 }
 
 TEST(CollisionShape, AnvilsAndCauldronsKeepTheirBoxOrder) {
@@ -187,7 +188,7 @@ TEST(CollisionShape, AnvilsAndCauldronsKeepTheirBoxOrder) {
           {state("voxelmoor:chipped_anvil", {{"facing", "up"}}), kNone},
           {state("voxelmoor:cauldron"), collision::cauldron_shape()},
       },
-      collision::collision_shape);
+      shape_of);
 
   // The cauldron's walls are split into pieces that never overlap.
   const CollisionShape cauldron = collision::cauldron_shape();
@@ -225,7 +226,7 @@ TEST(CollisionShape, ChestHalvesReachTowardTheirPartner) {
   table.push_back(
       {state("voxelmoor:chest", {{"facing", "north"}, {"type", "double"}, {"waterlogged", "false"}}), kNone});
   table.push_back({state("voxelmoor:chest", {{"facing", "north"}, {"type", "left"}}), kNone});
-  expect_shapes(table, collision::collision_shape);
+  expect_shapes(table, shape_of);
 }
 
 TEST(CollisionShape, SlabsStairsAndBeds) {
@@ -253,7 +254,7 @@ TEST(CollisionShape, SlabsStairsAndBeds) {
           {state("voxelmoor:straw_bed", {{"part", "foot"}}), sixteenths({{0, 0, 0, 16, 4, 16}})},
           {state("voxelmoor:straw_bed", {{"facing", "up"}, {"part", "head"}}), kNone},
       },
-      collision::collision_shape);
+      shape_of);
 }
 
 TEST(CollisionShape, DoorsGatesFencesWallsAndPanes) {
@@ -326,7 +327,7 @@ TEST(CollisionShape, DoorsGatesFencesWallsAndPanes) {
           // Any other "_wall" is settled by the wall rule and never reaches the full-block suffixes.
           {state("voxelmoor:oak_planks_wall"), kNone},
       },
-      collision::collision_shape);
+      shape_of);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 namespace loam {
 namespace {
 
+using shape_test::shape_of;
 using shape_test::state;
 
 Aabb shape_grid_box(double x0, double y0, double z0, double x1, double y1, double z1) { return {{x0, y0, z0}, {x1, y1, z1}}; }
@@ -59,7 +60,7 @@ TEST(ShapeGrid, TemplatesUseFixedPlanesAtAnyPosition) {
   EXPECT_EQ(there.cells, movement::fill_cells(there.boxes, there.x_planes, there.y_planes, there.z_planes).cells);
 
   for (const char* facing : {"north", "east"}) {
-    const auto anvil = collision::collision_shape(state("voxelmoor:anvil", {{"facing", facing}}));
+    const auto anvil = shape_of(state("voxelmoor:anvil", {{"facing", facing}}));
     ASSERT_TRUE(anvil);
     const ShapeGrid grid = movement::compile_block_shape({3, 4, 5}, *anvil);
     EXPECT_EQ((std::array{grid.nx, grid.ny, grid.nz}), (std::array<std::uint64_t, 3>{10, 6, 10})) << facing;
@@ -68,8 +69,7 @@ TEST(ShapeGrid, TemplatesUseFixedPlanesAtAnyPosition) {
         << facing;
   }
 
-  auto lantern =
-      collision::collision_shape(state("voxelmoor:lantern", {{"hanging", "true"}, {"waterlogged", "false"}}));
+  auto lantern = shape_of(state("voxelmoor:lantern", {{"hanging", "true"}, {"waterlogged", "false"}}));
   ASSERT_TRUE(lantern);
   const ShapeGrid in_order = movement::compile_block_shape({0, 0, 0}, *lantern);
   std::swap((*lantern)[0], (*lantern)[1]);

@@ -16,6 +16,11 @@ inline BlockState state(std::string name, std::initializer_list<std::pair<const 
   return BlockState{std::move(name), PropertyMap(props)};
 }
 
+// The shape of a state with the traits it would be interned with.
+inline std::optional<CollisionShape> shape_of(const BlockState& s) {
+  return collision::collision_shape(s, block_traits::classify(s));
+}
+
 // Boxes written in sixteenths of a block, as the shapes are designed.
 using Sixteenths = std::array<float, 6>;
 

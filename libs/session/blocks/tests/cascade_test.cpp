@@ -35,10 +35,11 @@ TEST(CoversSoil, Table) {
       {SoilKind::DirtPath, block("voxelmoor:cave_air"), false, OptionalBool::False},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(covers_soil(c.with_tag ? tag : std::nullopt, known, c.kind, &c.state), c.expected)
+    EXPECT_EQ(covers_soil(c.with_tag ? tag : std::nullopt, known, c.kind, &c.state, block_traits::classify(c.state)),
+              c.expected)
         << int(c.kind) << " " << c.state.name << " tag " << c.with_tag;
   }
-  EXPECT_EQ(covers_soil(tag, known, SoilKind::Farmland, nullptr), OptionalBool::None);
+  EXPECT_EQ(covers_soil(tag, known, SoilKind::Farmland, nullptr, BlockTraits{}), OptionalBool::None);
 }
 
 }  // namespace

@@ -32,8 +32,11 @@ TEST(Replaceable, NameRulesAndSnow) {
         Case{"voxelmoor:flowing_water", OptionalBool::None}, Case{"voxelmoor:fire", OptionalBool::None},
         // The suffix rule needs the namespace.
         Case{"oak_sapling", OptionalBool::None}, Case{"_sapling", OptionalBool::None}}) {
-    EXPECT_EQ(replaceable_by_name(c.name), c.answer) << c.name;
+    EXPECT_EQ(replaceable_by_name(block_traits::classify(c.name)), c.answer) << c.name;
   }
+  const auto is_replaceable_state = [](const BlockState& state) {
+    return loam::is_replaceable_state(state, block_traits::classify(state));
+  };
   EXPECT_EQ(is_replaceable_state(block("voxelmoor:fire", {{"age", "3"}})), OptionalBool::True);
   EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "1"}})), OptionalBool::True);
   EXPECT_EQ(is_replaceable_state(block("voxelmoor:snow", {{"layers", "2"}})), OptionalBool::False);
@@ -83,8 +86,9 @@ TEST(PlacementKind, ClassifiesByTheOrderedRules) {
       {block("stone"), PlaceKind::Unclassified, PlaceKind::Unclassified},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(block_interaction_kind(c.state), c.block) << c.state.name;
-    EXPECT_EQ(placement_interaction_kind(c.state), c.placement) << c.state.name;
+    const BlockTraits traits = block_traits::classify(c.state);
+    EXPECT_EQ(block_interaction_kind(c.state, traits), c.block) << c.state.name;
+    EXPECT_EQ(placement_interaction_kind(c.state, traits), c.placement) << c.state.name;
   }
 }
 
@@ -166,14 +170,22 @@ TEST(SlabsAndStairs, NameClassesAndSlabHalves) {
   const BlockState bottom = block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}});
   const BlockState top = block("voxelmoor:stone_slab", {{"type", "top"}, {"waterlogged", "false"}});
   const BlockState full = block("voxelmoor:stone_slab", {{"type", "double"}, {"waterlogged", "false"}});
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kUp, 11.0, 10), OptionalBool::True);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.7, 10), OptionalBool::True);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:stone_slab", true, kEast, 10.3, 10), OptionalBool::False);
-  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", true, kDown, 10.0, 10), OptionalBool::True);
-  EXPECT_EQ(slab_can_merge(top, "voxelmoor:stone_slab", false, kUp, 10.0, 10), OptionalBool::True);
-  EXPECT_EQ(slab_can_merge(full, "voxelmoor:stone_slab", true, kUp, 11.0, 10), OptionalBool::False);
-  EXPECT_EQ(slab_can_merge(bottom, "voxelmoor:oak_slab", true, kUp, 11.0, 10), OptionalBool::False);
-  EXPECT_EQ(slab_can_merge(block("voxelmoor:stone_slab"), "voxelmoor:stone_slab", true, kUp, 11.0, 10),
+  EXPECT_EQ(slab_can_merge(bottom, block_traits::classify(bottom), "voxelmoor:stone_slab", true, kUp, 11.0, 10),
+            OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(bottom, block_traits::classify(bottom), "voxelmoor:stone_slab", true, kEast, 10.7, 10),
+            OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(bottom, block_traits::classify(bottom), "voxelmoor:stone_slab", true, kEast, 10.3, 10),
+            OptionalBool::False);
+  EXPECT_EQ(slab_can_merge(top, block_traits::classify(top), "voxelmoor:stone_slab", true, kDown, 10.0, 10),
+            OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(top, block_traits::classify(top), "voxelmoor:stone_slab", false, kUp, 10.0, 10),
+            OptionalBool::True);
+  EXPECT_EQ(slab_can_merge(full, block_traits::classify(full), "voxelmoor:stone_slab", true, kUp, 11.0, 10),
+            OptionalBool::False);
+  EXPECT_EQ(slab_can_merge(bottom, block_traits::classify(bottom), "voxelmoor:oak_slab", true, kUp, 11.0, 10),
+            OptionalBool::False);
+  const BlockState bare = block("voxelmoor:stone_slab");
+  EXPECT_EQ(slab_can_merge(bare, block_traits::classify(bare), "voxelmoor:stone_slab", true, kUp, 11.0, 10),
             OptionalBool::None);
 }
 
@@ -224,11 +236,12 @@ TEST(ChestPlacementState, JoinsBySideAndSneak) {
 
   const BlockState right_north =
       block("voxelmoor:chest", {{"facing", "north"}, {"type", "right"}, {"waterlogged", "true"}});
-  const std::optional<IVec3> offset = collision::chest_props(right_north);
-  EXPECT_TRUE(is_matching_left_half(right_north, offset, left_north));
-  EXPECT_FALSE(is_matching_left_half(right_north, offset, single_north));
+  const BlockTraits chest = block_traits::classify(right_north);
+  const std::optional<IVec3> offset = collision::chest_props(right_north, chest);
+  EXPECT_TRUE(is_matching_left_half(right_north, chest, offset, left_north));
+  EXPECT_FALSE(is_matching_left_half(right_north, chest, offset, single_north));
   EXPECT_FALSE(is_matching_left_half(
-      right_north, offset,
+      right_north, chest, offset,
       block("voxelmoor:chest", {{"facing", "south"}, {"type", "left"}, {"waterlogged", "false"}})));
 }
 
@@ -280,7 +293,8 @@ TEST(Fences, ConnectionTest) {
        "invalid generated leaf state"},
   };
   for (const Case& c : cases) {
-    const Result<bool> answer = fences::connects(tags, fence, c.neighbour, c.direction);
+    const Result<bool> answer =
+        fences::connects(tags, fence, c.neighbour, block_traits::classify(c.neighbour), c.direction);
     if (c.connects) {
       ASSERT_TRUE(answer) << c.name << ": " << answer.error().to_string();
       EXPECT_EQ(*answer, *c.connects) << c.name;
@@ -344,6 +358,9 @@ TEST(Crops, ReadersAcceptOnlyCanonicalStates) {
       {block("wheat", {{"age", "1"}}), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(crop_kind_and_age(c.state), c.crop) << c.state.properties.begin()->second;
+  const auto farmland_moisture = [](const BlockState& state) {
+    return loam::farmland_moisture(state, block_traits::classify(state));
+  };
   EXPECT_EQ(farmland_moisture(block("voxelmoor:farmland", {{"moisture", "+7"}})), 7);
   EXPECT_EQ(farmland_moisture(block("voxelmoor:farmland", {{"moisture", "8"}})), std::nullopt);
   EXPECT_EQ(farmland_moisture(block("voxelmoor:farmland", {{"moisture", "+"}})), std::nullopt);
@@ -369,7 +386,7 @@ TEST(PickBlock, StacksForKnownBlocksOnly) {
       {block("voxelmoor:oak_slab", {{"type", "nope"}, {"waterlogged", "false"}}), ""},
   };
   for (const Case& c : cases) {
-    const std::optional<ItemStack> stack = pick_block_stack(c.state);
+    const std::optional<ItemStack> stack = pick_block_stack(c.state, block_traits::classify(c.state));
     if (std::string_view(c.item).empty()) {
       EXPECT_FALSE(stack) << c.state.name;
       continue;

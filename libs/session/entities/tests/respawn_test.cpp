@@ -46,7 +46,7 @@ TEST(RespawnBedTraits, AnswerAsTheNameDoes) {
   for (const auto& [name, expected] : cases) {
     const BlockStateId id = registry.intern(block(name));
     EXPECT_EQ(is_respawn_bed(registry.traits(id)), expected) << name;
-    EXPECT_EQ(is_respawn_bed_name(name), expected) << name;
+    EXPECT_EQ(is_respawn_bed(block_traits::classify(name)), expected) << name;
   }
 }
 

@@ -592,7 +592,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
       if (!above_loaded) return true;
       const SoilKind soil = k == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
       if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
-                      game.world.world->state(above_id)) != OptionalBool::False)
+                      game.world.world->state(above_id), game.world.world->traits(above_id)) != OptionalBool::False)
         return true;
     }
   }

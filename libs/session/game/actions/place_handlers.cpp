@@ -30,8 +30,6 @@ namespace loam {
 namespace place_handlers {
 namespace {
 
-bool is_chest_name(std::string_view name) { return block_traits::classify(name).has(BlockFlag::Chest); }
-
 std::optional<std::string> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
   if (it == state.properties.end()) return std::nullopt;
@@ -59,14 +57,16 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
   const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!clicked || !into) return previous;
-  const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state);
+  const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state, game.world.world->traits(clicked->id));
   const std::optional<std::array<IVec3, 6>> directions =
       nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, clicked_kind);
   if (!directions) return previous;
   std::optional<BlockState> state = ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
                                                            placement::is_water_source(game, into->id), game, *target);
-  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
-  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -85,11 +85,12 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
-    const OptionalBool power = planned_neighbour_signal(target, target, BlockState{"voxelmoor:air", {}}, game);
+    const OptionalBool power = planned_neighbour_signal(target, target, *game.world.world->state(game.blocks.air),
+                                                        game.world.world->traits(game.blocks.air), game);
     if (power == OptionalBool::None) return previous;
     state.properties["lit"] = power == OptionalBool::True ? "true" : "false";
   }
-  return placement::place_with_event(game, target, std::move(state), held->hand);
+  return placement::place_with_event(game, target, intern_block_state(game, std::move(state)), held->hand);
 }
 
 PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -102,7 +103,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   std::optional<IVec3> target;
   bool replaces = false;
   if (!game.world.world->traits(clicked->id).is(NamedBlock::Snow)) {
-    const PlaceKind kind = block_interaction_kind(*clicked->state);
+    const PlaceKind kind = block_interaction_kind(*clicked->state, game.world.world->traits(clicked->id));
     if (kind == PlaceKind::Unclassified) return previous;
     replaces = kind == PlaceKind::Replaceable;
     target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
@@ -117,16 +118,17 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   if (!into) return previous;
   std::uint8_t count = 1;
   if (!game.world.world->traits(into->id).is(NamedBlock::Snow)) {
-    if (block_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+    if (block_interaction_kind(*into->state, game.world.world->traits(into->id)) != PlaceKind::Replaceable)
+      return previous;
   } else {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*into->state);
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
   if (cascade::snow_layer_can_survive(game, *target) != OptionalBool::True) return previous;
-  BlockState state{"voxelmoor:snow", {{"layers", std::to_string(count)}}};
-  if (!placement::shape_unobstructed(game, *target, state)) return previous;
-  return placement::place_with_event(game, *target, std::move(state), held->hand);
+  const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
+  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -136,9 +138,9 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
   if (!held || !placement::stack_check(*held->stack)) return previous;
   const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
   if (!place) return previous;
-  BlockState state{"voxelmoor:honey_block", {}};
-  if (!placement::shape_unobstructed(game, place->target.position, state)) return previous;
-  return placement::place_with_event(game, place->target.position, std::move(state), held->hand);
+  const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:honey_block", {}});
+  if (!placement::shape_unobstructed(game, place->target.position, id)) return previous;
+  return placement::place_with_event(game, place->target.position, id, held->hand);
 }
 
 PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -210,9 +212,11 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   const auto replaces_clicked = [](PlaceKind kind) {
     return kind == PlaceKind::Unclassified ? OptionalBool::None : to_optional_bool(kind == PlaceKind::Replaceable);
   };
-  const OptionalBool m1 = clicked->state->name == item
-                              ? slab_can_merge(*clicked->state, item, true, hit.face, hit_y, hit.block.y)
-                              : replaces_clicked(placement_interaction_kind(*clicked->state));
+  const BlockTraits clicked_traits = game.world.world->traits(clicked->id);
+  const OptionalBool m1 =
+      clicked->state->name == item
+          ? slab_can_merge(*clicked->state, clicked_traits, item, true, hit.face, hit_y, hit.block.y)
+          : replaces_clicked(placement_interaction_kind(*clicked->state, clicked_traits));
   if (m1 == OptionalBool::None) return previous;
   const std::optional<IVec3> target =
       m1 == OptionalBool::True ? std::optional(hit.block) : checked_add(hit.block, hit.face);
@@ -220,17 +224,21 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
   if (!into) return previous;
   bool double_slab = false;
+  const BlockTraits into_traits = game.world.world->traits(into->id);
   if (into->state->name != item) {
-    if (placement_interaction_kind(*into->state) != PlaceKind::Replaceable) return previous;
+    if (placement_interaction_kind(*into->state, into_traits) != PlaceKind::Replaceable) return previous;
   } else {
-    if (slab_can_merge(*into->state, item, m1 == OptionalBool::True, hit.face, hit_y, target->y) != OptionalBool::True)
+    if (slab_can_merge(*into->state, into_traits, item, m1 == OptionalBool::True, hit.face, hit_y, target->y) !=
+        OptionalBool::True)
       return previous;
     double_slab = true;
   }
   std::optional<BlockState> state =
       slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(game, into->id), double_slab);
-  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
-  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -246,14 +254,16 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   std::optional<BlockState> state =
       stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
                              placement::is_water_source(game, into->id), game, *target);
-  if (!state || !placement::shape_unobstructed(game, *target, *state)) return previous;
-  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   // 1, 2.
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_chest_name);
+  const std::optional<placement::HeldStack> held = placement::held_stack(game, block_traits::is_chest);
   if (!held || !held->stack->resolved()) return previous;
   const Result<ChestComponents> components = chest_components::read(held->stack->components);
   // Placing could not keep the contents of a filled chest item.
@@ -292,11 +302,13 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   std::optional<BlockState> state =
       chest_placement_state(name, look, hit.face, game.player.actions.sneaking != 0, waterlogged, read);
   // 8.
-  if (!state || !placement::shape_unobstructed(game, target, *state)) return previous;
+  if (!state) return previous;
+  const BlockStateId id = intern_block_state(game, *state);
+  if (!placement::shape_unobstructed(game, target, id)) return previous;
   // 9.
   std::optional<std::pair<IVec3, BlockState>> partner;
   if (property(*state, "type") != std::optional<std::string>("single")) {
-    const std::optional<IVec3> offset = collision::chest_props(*state);
+    const std::optional<IVec3> offset = collision::chest_props(*state, game.world.world->traits(id));
     if (!offset) return previous;
     const std::optional<IVec3> partner_at = checked_add(target, *offset);
     if (!partner_at) return previous;
@@ -312,7 +324,6 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   Result<SavedChest> record = saved_chest::read_items(name, *at, components->custom_name, nullptr, components->lock);
   if (!record) return previous;
   // 11.
-  const BlockStateId id = intern_block_state(game, std::move(*state));
   const BlockStateId before = place->target.id;
   game.chests.placed.insert(*at);
   game.chests.records.insert_or_assign(*at, std::move(*record));
@@ -363,7 +374,8 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
     if (sturdy == Sturdiness::Undetermined) return previous;
     std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);
     if (!state) return previous;
-    return placement::place_with_event(game, place->target.position, std::move(*state), held->hand);
+    return placement::place_with_event(game, place->target.position, intern_block_state(game, std::move(*state)),
+                                       held->hand);
   }
   return previous;
 }

@@ -169,7 +169,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
-      const OptionalBool solid = loam::support_class(name);
+      const OptionalBool solid = loam::support_class(name, game.world.world->traits(above_id));
       if (solid == OptionalBool::False) {
         to_dirt = false;
       } else if (solid == OptionalBool::True && tagged) {

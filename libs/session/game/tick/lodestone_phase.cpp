@@ -74,12 +74,9 @@ std::uint8_t from_blocks(const LoadedGame& game, const IVec3& at, const std::opt
   const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
   const BlockState* state = id ? world.state(*id) : nullptr;
   if (state == nullptr || !state->properties.empty()) return kUndetermined;
-  const NamedBlock block = world.traits(*id).kind;
-  if (block == NamedBlock::Air || block == NamedBlock::CaveAir || block == NamedBlock::VoidAir ||
-      block == NamedBlock::Dirt || block == NamedBlock::Stone) {
-    return kNoLodestone;
-  }
-  if (block == NamedBlock::Lodestone) return found ? poi_type_for_block(*found) : kLodestone;
+  const BlockTraits traits = world.traits(*id);
+  if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone)) return kNoLodestone;
+  if (traits.is(NamedBlock::Lodestone)) return found ? poi_type_for_block(*found) : kLodestone;
   return kUndetermined;
 }
 

@@ -49,8 +49,8 @@ std::string_view property(const BlockState& state, std::string_view key) {
   return it != state.properties.end() ? std::string_view(it->second) : std::string_view();
 }
 
-std::optional<IVec3> partner_of(const BlockState& state, const IVec3& at) {
-  const std::optional<IVec3> offset = collision::chest_props(state);
+std::optional<IVec3> partner_of(const BlockState& state, const BlockTraits& traits, const IVec3& at) {
+  const std::optional<IVec3> offset = collision::chest_props(state, traits);
   if (!offset) return std::nullopt;
   return IVec3{at.x + offset->x, at.y + offset->y, at.z + offset->z};
 }
@@ -197,8 +197,9 @@ bool screen_stays_open(const LoadedGame& game) {
     if (first == nullptr || second == nullptr || !first_traits.has(BlockFlag::Chest) ||
         property(*first, "type") != "right")
       return false;
-    if (partner_of(*first, pair->position) != pair->second_position) return false;
-    if (!is_matching_left_half(*first, collision::chest_props(*first, first_traits), *second)) return false;
+    if (partner_of(*first, first_traits, pair->position) != pair->second_position) return false;
+    if (!is_matching_left_half(*first, first_traits, collision::chest_props(*first, first_traits), *second))
+      return false;
     return in_reach(game, pair->position);
   }
   return true;

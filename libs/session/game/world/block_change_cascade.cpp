@@ -222,7 +222,8 @@ class Cascade {
         return;
       }
     }
-    if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) && banner_support_direction(*s) == back &&
+    if (game_.world.world->traits(*s_id).has(BlockFlag::WallBanner) &&
+        banner_support_direction(*s, game_.world.world->traits(*s_id)) == back &&
         is_open(game_.world.world->traits(*p_id))) {
       destroy_banner_at(game_, *n);
       return;
@@ -303,7 +304,7 @@ class Cascade {
     if (!kind) return;
     const OptionalBool covered =
         covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
-                    game_.world.world->state(new_id_));
+                    game_.world.world->state(new_id_), game_.world.world->traits(new_id_));
     if (covered == OptionalBool::False || (covered == OptionalBool::None && *kind == SoilKind::DirtPath)) return;
     schedule_soil_tick(game_, *u, *kind);
   }

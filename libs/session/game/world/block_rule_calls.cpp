@@ -350,7 +350,7 @@ OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
                    Climbing::NotClimbable
                ? OptionalBool::True
                : OptionalBool::False;
-  return traits.is(NamedBlock::Ladder) || traits.is(NamedBlock::Vine) ? OptionalBool::True : OptionalBool::False;
+  return traits.is(BlockGroup::Climbable) ? OptionalBool::True : OptionalBool::False;
 }
 
 }  // namespace loam

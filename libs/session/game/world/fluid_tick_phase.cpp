@@ -473,7 +473,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       target = fluid_ticks::fluid_block_state(game, write.fluid);
       const auto [loaded, id] = full_chunk_block_at(game, y);
       const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
-      if (plant && is_washable_plant_name(plant->name) && plant->properties.empty() &&
+      if (plant && game.world.world->traits(id).is(BlockGroup::ShortPlant) && plant->properties.empty() &&
           game.installed.washed_away_blocks && (*game.installed.washed_away_blocks)->contains(plant->name))
         washed = id;
       break;

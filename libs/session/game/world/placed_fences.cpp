@@ -49,9 +49,14 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   Result<BlockState> state =
       fences::placement_state(held->stack->id, current->id, **game.installed.fence_connection_tags, game, *target);
   if (!state) return previous;
-  const std::optional<CollisionShape> shape = collision::collision_shape(*state);
+  const BlockStateId id = intern_block_state(game, std::move(*state));
+  const BlockState& fence = *game.world.world->state(id);
+  const BlockTraits traits = game.world.world->traits(id);
+  // Only the fence families place as a fence; any other "_fence" item is not one.
+  if (collision::fence_family(fence, traits) == OptionalBool::None) return previous;
+  const std::optional<CollisionShape> shape = collision::collision_shape(fence, traits);
   if (!shape || !placement::placement_unobstructed(game, game.falling.blocks, *target, *shape)) return previous;
-  return placement::place_with_event(game, *target, std::move(*state), held->hand);
+  return placement::place_with_event(game, *target, id, held->hand);
 }
 
 }  // namespace fences

@@ -39,16 +39,17 @@ std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std:
   return HeldStack{hand, stack};
 }
 
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state) {
-  const std::optional<CollisionShape> shape = collision::collision_shape(state);
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  if (block == nullptr) return false;
+  const std::optional<CollisionShape> shape = collision::collision_shape(*block, game.world.world->traits(state));
   if (!shape) return false;
   if (!placement_unobstructed(game, game.falling.blocks, target, *shape)) return false;
   return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
 }
 
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand) {
-  const BlockStateId id = intern_block_state(game, std::move(state));
-  if (!place_block_with_event(game, target, id)) return PlaceAnswer{};
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {
+  if (!place_block_with_event(game, target, state)) return PlaceAnswer{};
   return answer_of(hand);
 }
 
@@ -87,8 +88,8 @@ std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& 
   const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
   const SoilKind soil = kind.byte(0) == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
-  const OptionalBool covers =
-      covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil, above->state);
+  const OptionalBool covers = covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids,
+                                          soil, above->state, game.world.world->traits(above->id));
   if (covers == OptionalBool::None) return std::nullopt;
   if (covers == OptionalBool::False) return kind;
   if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(game, target);

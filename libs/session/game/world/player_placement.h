@@ -25,10 +25,11 @@ namespace placement {
 // The held stack a place handler works with; none when the hand is empty, the id does not fit or the
 // count is 0.
 std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view));
-// The new state's shape is free of falling blocks and of the player at the target.
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, const BlockState& state);
-// Interns and places with the place event; the hand's answer when placed.
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockState state, const HandChoice& hand);
+// The new state's shape is free of falling blocks and of the player at the target. A handler interns
+// the state it built once and asks by id, so the shape reads the traits the state was interned with.
+bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state);
+// Places the interned state with the place event; the hand's answer when placed.
+PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
 
 // False when a live falling block overlaps one of `boxes` placed at `relative` (origin-relative).
 bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,

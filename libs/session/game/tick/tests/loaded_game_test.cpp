@@ -386,8 +386,8 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   EXPECT_FALSE(falling_blocks::drop_falling_block_item(game, gravel));
   EXPECT_EQ(game.items.items.size(), 1u);
 
-  EXPECT_TRUE(chest_access::is_chest_block_name("voxelmoor:trapped_chest"));
-  EXPECT_FALSE(chest_access::is_chest_block_name("voxelmoor:ender_chest"));
+  EXPECT_TRUE(block_traits::classify("voxelmoor:trapped_chest").has(BlockFlag::Chest));
+  EXPECT_FALSE(block_traits::classify("voxelmoor:ender_chest").has(BlockFlag::Chest));
 
   // No resident chunk there; in a resident one the banner's block entity gives the stack.
   EXPECT_EQ(banner_pick_stack(game.world, "voxelmoor:white_banner", {100, 64, 0}).value(), std::nullopt);

@@ -33,12 +33,17 @@ TEST(SupportClass, NamesTable) {
       {"voxelmoor:oak_planks", OptionalBool::True},
       {"voxelmoor:poppy", OptionalBool::None},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(support_class(name), expected) << name;
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(support_class(name, block_traits::classify(name)), expected) << name;
+  }
 }
 
 TEST(SupportClass, KnownSlabsAndStairsSupport) {
   const std::optional<Shared<IdTextSet>> known =
       Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab", "voxelmoor:poppy"});
+  const auto support_class_of_state = [](const BlockState& state, const std::optional<Shared<IdTextSet>>& ids) {
+    return loam::support_class_of_state(state, block_traits::classify(state), ids);
+  };
   EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "bottom"}, {"waterlogged", "false"}}), known),
             OptionalBool::True);
   EXPECT_EQ(support_class_of_state(block("voxelmoor:oak_slab", {{"type", "sideways"}}), known), OptionalBool::None);

@@ -72,7 +72,7 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
     EXPECT_EQ(lamp_has_power(fx.game(), kLamp), OptionalBool::True);
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), OptionalBool::False);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::False);
   }
   {
     // Strong power delivered into a conducting neighbour lights a planned lamp as it lights a lamp.
@@ -80,10 +80,12 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set({1, 40, 0}, "voxelmoor:stone");
       w.set({2, 40, 0}, lever_east);
     });
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, fx.game()), OptionalBool::True);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::True);
     // A planned redstone block beside the position powers it directly.
-    EXPECT_EQ(planned_neighbour_signal(kLamp, {-1, 40, 0}, block("voxelmoor:redstone_block"), fx.game()),
-              OptionalBool::True);
+    const BlockState redstone_block = block("voxelmoor:redstone_block");
+    EXPECT_EQ(
+        planned_neighbour_signal(kLamp, {-1, 40, 0}, redstone_block, block_traits::classify(redstone_block), fx.game()),
+        OptionalBool::True);
   }
 }
 

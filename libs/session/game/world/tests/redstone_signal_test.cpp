@@ -76,7 +76,9 @@ TEST(RedstoneSignal, SignalOfBlockStates) {
       {"farmland 8", block("voxelmoor:farmland", {{"moisture", "8"}}), kRedstoneSignalUp, kUnknownSignal},
       {"diagonal direction", block("voxelmoor:stone"), IVec3{1, 1, 0}, kUnknownSignal},
   };
-  for (const Case& c : cases) EXPECT_EQ(redstone_signal::block_signal(c.state, c.d), c.signal) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(redstone_signal::block_signal(c.state, block_traits::classify(c.state), c.d), c.signal) << c.name;
+  }
 }
 
 TEST(RedstoneSignal, ReceivedSignalThroughConductors) {

@@ -158,6 +158,9 @@ TEST(RainExposure, Table) {
 
 TEST(SlabHalf, Table) {
   const std::optional<Shared<IdTextSet>> known = Shared<IdTextSet>::make(IdTextSet{"voxelmoor:oak_slab"});
+  const auto slab_half = [](const std::optional<Shared<IdTextSet>>& ids, const BlockState& state) {
+    return loam::slab_half(ids, state, block_traits::classify(state));
+  };
   EXPECT_EQ(slab_half(known, state_caches_slab("bottom")), SlabHalf::Bottom);
   EXPECT_EQ(slab_half(known, state_caches_slab("top")), SlabHalf::Top);
   EXPECT_EQ(slab_half(known, state_caches_slab("double")), SlabHalf::Neither);
