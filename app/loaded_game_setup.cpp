@@ -33,6 +33,7 @@
 #include "session/entities/saved_effects.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/world_opening.h"
+#include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/restore.h"
 #include "session/game/tick/world_clocks.h"
 #include "session/game/world/spawn_chunks.h"

@@ -1,6 +1,8 @@
 #include "session/blocks/sculk_sensor.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "session/blocks/game_events.h"
 #include "session/blocks/shared_queries.h"
@@ -90,6 +92,13 @@ OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::strin
     return OptionalBool::False;
   if (frequency == 0) return OptionalBool::False;
   return sensor.phase == SensorPhase::Inactive ? OptionalBool::True : OptionalBool::False;
+}
+
+// Clamped in doubles before any conversion, so a large distance cannot overflow the integer.
+std::uint8_t vibration_power(float distance, bool calibrated) {
+  const double f = calibrated ? kCalibratedSensorFactor : kSensorFactor;
+  const double strength = 15.0 - std::floor(static_cast<double>(distance) * f);
+  return static_cast<std::uint8_t>(std::clamp(strength, 1.0, 15.0));
 }
 
 }  // namespace sculk_sensor

@@ -44,5 +44,10 @@ std::optional<IVec3> facing_vector(const SculkSensorState& sensor);
 OptionalBool sensor_accepts_vibration(const SculkSensorState& sensor, std::string_view event, bool own_block,
                                       SignalReading input);
 
+// The strength an arrived vibration gives a sensor: 15 - floor(distance * factor), at least 1.
+inline constexpr double kSensorFactor = 1.875;             // 15 / 8
+inline constexpr double kCalibratedSensorFactor = 0.9375;  // 15 / 16
+std::uint8_t vibration_power(float distance, bool calibrated);
+
 }  // namespace sculk_sensor
 }  // namespace loam

@@ -1,5 +1,6 @@
 #include "session/entities/falling_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -9,6 +10,11 @@
 
 namespace loam {
 namespace {
+
+// The falling-block box: f32 constants widened, as the entity keeps them.
+constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
+constexpr double kFallingHeight = static_cast<double>(0.98f);
+constexpr double kOverlapEpsilon = 1e-7;
 
 std::int32_t floor_saturated(double v) {
   if (std::isnan(v)) return 0;
@@ -45,4 +51,30 @@ Shared<std::vector<FallingBlockView>> falling_block_views(const FallingBlockStor
   return Shared<std::vector<FallingBlockView>>::make(std::move(views));
 }
 
+namespace placement {
+
+bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
+                            std::span<const ShapeBox> boxes) {
+  const std::optional<IVec3> at = reads.absolute_position(relative);
+  if (!at) return false;
+  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
+    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
+  };
+  for (const FallingBlock& block : falling) {
+    if (block.saved) continue;
+    const auto& p = block.position;
+    for (const ShapeBox& b : boxes) {
+      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
+                  at->x + static_cast<double>(b.max_x)) &&
+          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
+                  at->y + static_cast<double>(b.max_y)) &&
+          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
+                  at->z + static_cast<double>(b.max_z)))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace placement
 }  // namespace loam

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "core/position.h"
 #include "core/shared.h"
+#include "session/blocks/block_reads.h"
 #include "session/entities/item_store.h"
 #include "session/entities/saved_entities.h"
 #include "world/collision.h"
@@ -57,5 +59,13 @@ void push_falling_block(std::vector<FallingBlock>& list, FallingBlock block);
 
 // The falling blocks inside the world's resident chunks, for the client.
 Shared<std::vector<FallingBlockView>> falling_block_views(const FallingBlockStore& falling, const LoadedWorld& world);
+
+namespace placement {
+
+// False when a live falling block overlaps one of `boxes` placed at `relative` (origin-relative).
+bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
+                            std::span<const ShapeBox> boxes);
+
+}  // namespace placement
 
 }  // namespace loam

@@ -305,4 +305,49 @@ struct PlayerPhaseState {
   StepAccumulator step_events;
 };
 
+// The rules that read and write these records alone, under the names of the phases that run them.
+
+namespace breathing {
+
+inline constexpr double kPlayerHalfWidth = static_cast<double>(0.3f);
+
+// The box height of a pose: standing, crouching, then crawling and swimming.
+double pose_height(std::uint8_t pose);
+// The player's box at its position (origin-relative) with the height of its pose.
+PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose);
+
+}  // namespace breathing
+
+namespace bubble_push {
+
+// The event this movement sends; updates the accumulator.
+MovementEvent movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);
+
+}  // namespace bubble_push
+
+namespace box_fluids {
+
+// Where along `movement` the box meets the block: smaller keys are met first.
+std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& movement, std::uint8_t order,
+                         const IVec3& block);
+
+}  // namespace box_fluids
+
+namespace travel_phase {
+
+// The movement report: zero motion while the player stays put for up to 19 ticks.
+void report_movement(PlayerPhaseState& state, const std::array<double, 3>& absolute);
+// The exhaustion of moving by `movement`; none when the rounded distance is 0.
+float movement_exhaustion(const std::array<double, 3>& movement, bool eyes_in_water, bool swimming, bool in_water,
+                          bool sprinting, bool on_ground);
+
+}  // namespace travel_phase
+
+namespace movement_prep {
+
+// The jump's starting speed: the jump strength times the block's factor, plus the jump boost.
+float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier);
+
+}  // namespace movement_prep
+
 }  // namespace loam

@@ -55,4 +55,42 @@ void install_fall_attributes(PlayerState& player, SurvivalState& survival, Attri
   player.effects = std::move(effects);
 }
 
+namespace bubble_push {
+
+EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases) {
+  std::optional<EffectJournal>& slot = player_phases.effect_journal;
+  if (slot) return *slot;
+  EffectJournal opened;
+  opened.breathing = player.breathing;
+  opened.effects = player.effects;
+  const PlayerAttributes& a = player.attributes;
+  opened.attributes = {a.max_health,
+                       a.movement_speed,
+                       a.attack_speed,
+                       a.armor,
+                       a.armor_toughness,
+                       a.knockback_resistance,
+                       survival.fall_damage.safe_fall_distance,
+                       a.luck};
+  slot = std::move(opened);
+  return *slot;
+}
+
+}  // namespace bubble_push
+
+namespace player_actions {
+
+std::array<double, 3> eye_position(const PlayerState& player) {
+  const std::array<float, 3>& v = player.view_position;
+  return {static_cast<double>(v[0]), static_cast<double>(v[1] + eye_height_of_pose(player.pose)),
+          static_cast<double>(v[2])};
+}
+
+std::array<float, 3> view_direction(const PlayerState& player) {
+  const float yaw = player.yaw, pitch = player.pitch;
+  return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+}
+
+}  // namespace player_actions
+
 }  // namespace loam

@@ -218,4 +218,20 @@ void install_fall_attributes(PlayerState& player, SurvivalState& survival, Attri
                              AttributeInstance fall_damage_multiplier, ActiveEffects effects,
                              Shared<EnchantmentRegistry> enchantments);
 
+namespace bubble_push {
+
+// The journal of this tick's effect changes, opened with copies of the effects on first use.
+EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases);
+
+}  // namespace bubble_push
+
+namespace player_actions {
+
+// The eye in the local frame (the view position raised by the pose's eye height) and the view
+// direction from the angles.
+std::array<double, 3> eye_position(const PlayerState& player);
+std::array<float, 3> view_direction(const PlayerState& player);
+
+}  // namespace player_actions
+
 }  // namespace loam

@@ -2,6 +2,7 @@
 
 #include "gamedata/enchantment_effects.h"
 #include "gamedata/enchantment_registry.h"
+#include "session/residency/world_tables.h"
 
 namespace loam {
 
@@ -15,4 +16,11 @@ const EnchantmentRegistry& ActiveRegistries::enchantments() const { return *ench
 
 ArmorChangeRule enchantment_armor_change_rule() { return &enchantment_effects::prevents_armor_change; }
 
+namespace equipment_values {
+
+ActiveRegistries active_registries(const WorldTables& installed) {
+  return ActiveRegistries(installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make());
+}
+
+}  // namespace equipment_values
 }  // namespace loam

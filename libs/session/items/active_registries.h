@@ -8,6 +8,8 @@
 
 namespace loam {
 
+struct WorldTables;
+
 struct EnchantmentRegistry;
 
 // The game's active registries; the enchantment table is the only one the inventory reads. The
@@ -34,4 +36,10 @@ using ArmorChangeRule = std::function<Result<bool>(const EnchantmentRegistry&, c
 // enchantment effect headers.
 ArmorChangeRule enchantment_armor_change_rule();
 
+namespace equipment_values {
+
+// The enchantments the equipment reads, or an empty registry while none is installed.
+ActiveRegistries active_registries(const WorldTables& installed);
+
+}  // namespace equipment_values
 }  // namespace loam

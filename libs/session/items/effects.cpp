@@ -133,4 +133,19 @@ ActiveEffectList ActiveEffects::active_list(const BreathingEffects& breathing) c
   return ActiveEffectList::make(std::move(entries));
 }
 
+namespace status_effects {
+
+bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive) {
+  if (!slot.effect) return false;
+  const StatusEffect& e = *slot.effect;
+  if (e.duration != kInfiniteEffectDuration && e.duration <= 0) return false;
+  const std::uint8_t amplifier = e.amplifier & 0x1F;
+  if (amplifier > limit) return true;
+  const std::int32_t every = interval >> amplifier;
+  if (every <= 0) return true;
+  const std::int64_t d = e.duration == kInfiniteEffectDuration ? ticks_alive : e.duration;
+  return d % every == 0;
+}
+
+}  // namespace status_effects
 }  // namespace loam

@@ -209,4 +209,11 @@ struct BreathingEffects {
   EffectSlot& slot(EffectSlotId id) { return slots[static_cast<std::size_t>(id) - kActiveEffectSlots]; }
 };
 
+namespace status_effects {
+
+// Whether an interval effect acts this tick: `limit` is the amplifier from which it acts every tick,
+// `interval` the interval at amplifier 0; an infinite effect counts with `ticks_alive`.
+bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive);
+
+}  // namespace status_effects
 }  // namespace loam

@@ -275,4 +275,13 @@ bool sprint_trigger_step(SprintTrigger& record, float forward, std::uint8_t wind
   return sprinting;
 }
 
+namespace player_actions {
+
+const ItemStack* main_hand_stack(const PlayerInventory& inventory) {
+  if (inventory.selected_slot >= kMainSlots) return nullptr;
+  const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];
+  return stack ? &*stack : nullptr;
+}
+
+}  // namespace player_actions
 }  // namespace loam

@@ -272,4 +272,10 @@ struct SprintTrigger {
 
 bool sprint_trigger_step(SprintTrigger& record, float forward, std::uint8_t window);
 
+namespace player_actions {
+
+// The selected main-hand stack, or null.
+const ItemStack* main_hand_stack(const PlayerInventory& inventory);
+
+}  // namespace player_actions
 }  // namespace loam

@@ -30,5 +30,24 @@ TEST(PlayerChunk, FloorsAndRefusesOverflow) {
   EXPECT_EQ(player_chunk(world, player), (ChunkPos{(std::numeric_limits<std::int32_t>::max() - 15) >> 4, 0}));
 }
 
+TEST(EffectJournal, OpenedOnceWithCopiesOfThatMoment) {
+  PlayerState player;
+  SurvivalState survival;
+  PlayerPhaseState phases;
+  StatusEffect hidden{40, 0, {}, {}};
+  StatusEffect poison{100, 1, {}, HiddenEffect(hidden)};
+  player.effects.slot(EffectSlotId::Poison).effect = poison;
+  EffectJournal& journal = bubble_push::journal(player, survival, phases);
+  EXPECT_EQ(journal.counter, 0u);
+  player.effects.slot(EffectSlotId::Poison).effect->hidden->duration = 1;
+  player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{5, 0, {}, {}};
+  player.attributes.max_health.base = 40.0;
+  EffectJournal& again = bubble_push::journal(player, survival, phases);
+  EXPECT_EQ(&again, &journal);
+  EXPECT_EQ(again.effects.slot(EffectSlotId::Poison).effect->hidden->duration, 40);
+  EXPECT_FALSE(again.effects.slot(EffectSlotId::Speed).occupied());
+  EXPECT_EQ(again.attributes[0].base, 20.0);
+}
+
 }  // namespace
 }  // namespace loam

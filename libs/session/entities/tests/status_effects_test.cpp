@@ -119,5 +119,22 @@ TEST(StatusEffects, ActiveListHoldsOccupiedSlotsInOrder) {
   EXPECT_EQ((*list)[0].duration, 90);
 }
 
+TEST(StatusEffects, DueTests) {
+  struct Case {
+    std::int32_t duration;
+    std::uint8_t amplifier;
+    std::int32_t ticks_alive;
+    bool poison, regeneration;
+  };
+  for (const Case& c : {Case{50, 0, 0, true, true}, Case{25, 0, 0, true, false}, Case{0, 0, 0, false, false},
+                        Case{7, 5, 0, true, true}, Case{7, 6, 0, true, true}, Case{-1, 1, 50, false, true},
+                        Case{-1, 1, 24, true, false}, Case{13, 1, 0, false, false}}) {
+    EffectSlot slot;
+    slot.effect = StatusEffect{c.duration, c.amplifier, {}, {}};
+    EXPECT_EQ(status_effects::due(slot, 25, 4, c.ticks_alive), c.poison) << c.duration << " " << int(c.amplifier);
+    EXPECT_EQ(status_effects::due(slot, 50, 5, c.ticks_alive), c.regeneration) << c.duration << " " << int(c.amplifier);
+  }
+}
+
 }  // namespace
 }  // namespace loam

@@ -23,6 +23,7 @@
 #include "session/blocks/placement.h"
 #include "session/blocks/switches.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_state.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"

@@ -1,10 +1,12 @@
 #include "session/game/actions/breaking.h"
 
 #include "session/blocks/block_uses.h"
+#include "session/entities/player_mining.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/player_block_breaking.h"
+#include "session/items/inventory.h"
 
 namespace loam::breaking {
 namespace {
@@ -110,12 +112,6 @@ bool attack(LoadedGame& game) {
   return true;
 }
 
-void release(PlayerState& player) {
-  player.actions.attack_held = 0;
-  player.actions.attack_result = 0;
-  player.mining.reset();
-}
-
 void continue_breaking(LoadedGame& game) {
   PlayerState& p = game.player;
   const std::optional<ItemStack> held = held_stack(game);
@@ -125,27 +121,6 @@ void continue_breaking(LoadedGame& game) {
   const MiningParams params = mining_context(game.player);
   finish(game,
          break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held), (p.game_mode == 1), params)));
-}
-
-MiningParams mining_context(const PlayerState& player) {
-  const auto presence = [](const EffectSlot& slot) -> std::pair<std::uint8_t, std::uint8_t> {
-    if (!slot.effect) return {0, 0};
-    return {1, slot.effect->amplifier};
-  };
-  const auto [haste, haste_amp] = presence(player.effects.slot(EffectSlotId::Haste));
-  const auto [conduit, conduit_amp] = presence(player.breathing.slot(EffectSlotId::ConduitPower));
-  const auto [fatigue, fatigue_amp] = presence(player.effects.slot(EffectSlotId::MiningFatigue));
-  return {player.mining_values.efficiency,
-          player.mining_values.break_speed,
-          player.mining_values.submerged_speed,
-          haste,
-          haste_amp,
-          conduit,
-          conduit_amp,
-          fatigue,
-          fatigue_amp,
-          player.on_ground != 0,
-          player.eyes_in_water != 0};
 }
 
 }  // namespace loam::breaking

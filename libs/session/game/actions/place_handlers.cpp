@@ -15,6 +15,7 @@
 #include "session/blocks/redstone_lamp.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/blocks/switches.h"
+#include "session/entities/falling_block.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"

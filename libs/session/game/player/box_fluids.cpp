@@ -66,12 +66,6 @@ std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, co
   return out;
 }
 
-// How many whole cells ahead of the box's leading face the contact lies as its sub-step begins.
-std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& movement, std::uint8_t order,
-                         const IVec3& block) {
-  return fire_contact::cells_before_contact(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block);
-}
-
 // The column counts once the moving box really overlaps its cell; then the block above tells whether
 // the player is inside it or at its surface.
 ColumnContact bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,

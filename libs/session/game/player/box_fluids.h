@@ -27,9 +27,6 @@ std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame
                                                                 const std::array<double, 3>& movement);
 std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
                                                       const std::array<double, 3>& movement);
-// Where along `movement` the box meets the block: smaller keys are met first.
-std::int64_t contact_key(const PlayerBox& box, const std::array<double, 3>& movement, std::uint8_t order,
-                         const IVec3& block);
 // How the box stands to a bubble column it met in sub-step `order` of `movement`; the column pushes only
 // a box inside it or at its surface.
 enum class ColumnContact : std::uint8_t { Inside = 0, Surface = 1, Unknown = 2, NotTouching = 3 };

@@ -21,12 +21,6 @@ namespace bubble_push {
 // records of `column` (world coordinates).
 void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
 
-// The journal of this tick's effect changes, opened with copies of the effects on first use.
-EffectJournal& journal(PlayerState& player, SurvivalState& survival, PlayerPhaseState& player_phases);
-
-// The event this movement sends; updates the accumulator.
-MovementEvent movement_event_kind(StepAccumulator& accumulator, const MovementRecord& record);
-
 // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
 bool damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
 

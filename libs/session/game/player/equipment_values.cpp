@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "session/game/state/loaded_game.h"
+#include "session/items/active_registries.h"
 #include "session/items/equipment_attributes.h"
 
 namespace loam::equipment_values {
@@ -67,10 +68,6 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
 }
 
 }  // namespace
-
-ActiveRegistries active_registries(const WorldTables& installed) {
-  return ActiveRegistries(installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make());
-}
 
 void refresh_movement_speed(LoadedGame& game) {
   PlayerState& p = game.player;

@@ -21,8 +21,6 @@ void refresh_movement_speed(LoadedGame& game);
 // Puts the speed and slowness modifiers of the active effects on the movement speed attribute, for
 // each effect whose changed flag is set.
 void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed);
-// The enchantments the equipment reads, or an empty registry while none is installed.
-ActiveRegistries active_registries(const WorldTables& installed);
 // Read by knockback; refreshed after the status effects.
 void refresh_knockback_resistance(LoadedGame& game);
 // location

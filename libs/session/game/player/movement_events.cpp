@@ -7,6 +7,8 @@
 #include "session/blocks/game_events.h"
 #include "session/blocks/movement_queries.h"
 #include "session/entities/movement_attributes.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/player_presence.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

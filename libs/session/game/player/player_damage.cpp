@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/entities/item_break_effects.h"
+#include "session/entities/player_damage_records.h"
 #include "session/game/player/death.h"
 #include "session/game/state/loaded_game.h"
 
@@ -20,17 +21,6 @@ void push_player_sound(LoadedGame& game, std::string_view sound) {
 
 }  // namespace
 
-ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments) {
-  return ItemDamageRules{&enchantments, installed.item_registry ? &**installed.item_registry : nullptr,
-                         installed.enchantments ? &**installed.enchantments : nullptr};
-}
-
-PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed) {
-  const EnchantmentRegistry* data = installed.enchantments ? &**installed.enchantments : nullptr;
-  return PlayerDamageContext{survival.fall_damage.safe_fall_distance, survival.fall_damage.fall_damage_multiplier, data,
-                             player.effects};
-}
-
 ArmorCache armor_cache(const LoadedGame& game) {
   ArmorCache cache;
   cache.cached_revision = game.player_phases.armor_key;
@@ -40,20 +30,6 @@ ArmorCache armor_cache(const LoadedGame& game) {
   cache.armor = game.player.attributes.armor;
   cache.armor_toughness = game.player.attributes.armor_toughness;
   return cache;
-}
-
-void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache) {
-  player_phases.armor_key = cache.cached_revision;
-  survival.armor_values = cache.cached_values;
-}
-
-HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival) {
-  return HurtCooldown{player.actions.hurt_cooldown, survival.hurt_last_amount};
-}
-
-void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown) {
-  player.actions.hurt_cooldown = cooldown.timer;
-  survival.hurt_last_amount = cooldown.last_amount;
 }
 
 Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The player's damage with the saved game's own records: the rule context read from the game, the
-// caches written back after a hit, and the game's reaction (knockback, sounds, the break effects of
-// armour, a recorded death). The rules themselves take narrow records and live with the entities.
+// The player's damage with the saved game's own records: the armour cache over the game's tables, and
+// the game's reaction (knockback, sounds, the break effects of armour, a recorded death). The rules,
+// and the contexts and caches they read from the player's records, live with the entities.
 
 #include <string_view>
 
@@ -23,15 +23,8 @@ struct LoadedGame;
 
 namespace damage {
 
-// The saved game's side. The context over the game's own records.
-ItemDamageRules item_damage_rules(const WorldTables& installed, const ActiveRegistries& enchantments);
-PlayerDamageContext damage_context(PlayerState& player, SurvivalState& survival, const WorldTables& installed);
-
 // The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
 ArmorCache armor_cache(const LoadedGame& game);
-void store_armor_cache(SurvivalState& survival, PlayerPhaseState& player_phases, const ArmorCache& cache);
-HurtCooldown hurt_cooldown(const PlayerState& player, const SurvivalState& survival);
-void store_hurt_cooldown(PlayerState& player, SurvivalState& survival, const HurtCooldown& cooldown);
 
 // Hurts the player with the game's records, plays the break effects of armour the hit broke and the
 // reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.

@@ -10,6 +10,8 @@
 #include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_damage_records.h"
+#include "session/entities/player_state.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
@@ -193,11 +195,6 @@ void ignite_player(LoadedGame& game, std::int32_t ticks) {
       mode == damage::kCreativeMode || mode == damage::kSpectatorMode ? std::min(scaled, 1) : scaled;
   // The fire count is kept in 16 bits; a longer burn is held at the longest it can hold.
   fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));
-}
-
-void play_sound_at_player(const GameWorld& world, const PlayerState& player, EventQueues& queues,
-                          std::string_view static_sound) {
-  bounded_sound_queue::push_static(queues.sound_events, world_point(world, player.position), static_sound, 0.5f, 0.75f);
 }
 
 }  // namespace loam::survival

@@ -44,9 +44,6 @@ void apply_consume_results(LoadedGame& game);
 
 // Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.
 void ignite_player(LoadedGame& game, std::int32_t ticks);
-// A sound at the player's feet in world coordinates, at volume 0.5 and pitch 0.75.
-void play_sound_at_player(const GameWorld& world, const PlayerState& player, EventQueues& queues,
-                          std::string_view static_sound);
 
 }  // namespace survival
 }  // namespace loam

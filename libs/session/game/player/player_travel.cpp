@@ -6,11 +6,13 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/world_tick_types.h"
 #include "session/entities/item_break_effects.h"
+#include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/items/active_registries.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/location_enchantments.h"
 

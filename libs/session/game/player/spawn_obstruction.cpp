@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 
+#include "session/entities/falling_block.h"
 #include "session/entities/saved_entities.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

@@ -5,6 +5,7 @@
 
 #include "session/blocks/block_reads.h"
 #include "session/blocks/entity_rain.h"
+#include "session/entities/player_phase_state.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "session/entities/item_drops.h"
+#include "session/entities/player_mining.h"
 #include "session/game/actions/breaking.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"

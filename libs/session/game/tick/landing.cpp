@@ -9,6 +9,8 @@
 #include "session/blocks/movement_queries.h"
 #include "session/entities/fall.h"
 #include "session/entities/movement.h"
+#include "session/entities/player_phase_state.h"
+#include "session/entities/player_presence.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"

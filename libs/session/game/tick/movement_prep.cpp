@@ -5,6 +5,7 @@
 
 #include "core/sine_table.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -12,11 +13,6 @@
 #include "world/movement.h"
 
 namespace loam::movement_prep {
-
-float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier) {
-  const float boost = jump_boost ? 0.1f * static_cast<float>(amplifier + 1) : 0.0f;
-  return strength * factor + boost;
-}
 
 namespace {
 

@@ -8,9 +8,6 @@ struct LoadedGame;
 
 namespace movement_prep {
 
-// The jump's starting speed: the jump strength times the block's factor, plus the jump boost.
-float jump_velocity(float strength, float factor, bool jump_boost, std::uint8_t amplifier);
-
 // The slipperiness of the block under the player, read before the fluids are measured.
 void slipperiness(LoadedGame& game);
 // Swimming and currents, the sprint conditions and the sprint step, the jump, gravity and speed for

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "session/blocks/block_reads.h"
+#include "session/blocks/relight.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 
@@ -69,7 +70,7 @@ void run(LoadedGame& game) {
     const IVec3 position = *phases.relight_waiting.begin();
     phases.relight_waiting.erase(phases.relight_waiting.begin());
     if (const std::optional<IVec3> at = reads.absolute_position(position))
-      relight_captured_range(game.world, game.changes, *at);
+      relight::relight_captured_range(game.world, game.changes, *at);
     phases.relight_marks.insert_or_assign(position, RelightMark{1, phases.relight_epoch});
   }
   report_light_failures(game);

@@ -6,25 +6,16 @@
 
 #include "gamedata/damage_types.h"
 #include "session/entities/damage.h"
+#include "session/entities/player_damage_records.h"
+#include "session/entities/player_state.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/location_effect_application.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
+#include "session/items/effects.h"
 
 namespace loam::status_effects {
-
-bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive) {
-  if (!slot.effect) return false;
-  const StatusEffect& e = *slot.effect;
-  if (e.duration != kInfiniteEffectDuration && e.duration <= 0) return false;
-  const std::uint8_t amplifier = e.amplifier & 0x1F;
-  if (amplifier > limit) return true;
-  const std::int32_t every = interval >> amplifier;
-  if (every <= 0) return true;
-  const std::int64_t d = e.duration == kInfiniteEffectDuration ? ticks_alive : e.duration;
-  return d % every == 0;
-}
 
 namespace {
 

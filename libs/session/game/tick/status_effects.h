@@ -10,10 +10,6 @@ struct LoadedGame;
 
 namespace status_effects {
 
-// Whether an interval effect acts this tick: `limit` is the amplifier from which it acts every tick,
-// `interval` the interval at amplifier 0; an infinite effect counts with `ticks_alive`.
-bool due(const EffectSlot& slot, std::int32_t interval, std::uint8_t limit, std::int64_t ticks_alive);
-
 // Where the two worlds' effect steps part.
 struct EffectRules {
   // The saved world counts the breathing slots down before poison acts; the demo after the other

@@ -1,5 +1,6 @@
 #include "session/game/tick/tick.h"
 
+#include "session/blocks/relight.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/death.h"
@@ -62,7 +63,7 @@ namespace tick {
 // Then the block light the commits left waiting, overlapping changes together.
 void sky_light_and_relights(LoadedGame& game) {
   sky_light_phase::run(game);
-  relight_pending_block_light(game.world, game.changes);
+  relight::relight_pending_block_light(game.world, game.changes);
 }
 void scheduled_block_ticks(LoadedGame& game) { block_tick_runner::run_block_ticks(game); }
 void random_block_ticks(LoadedGame& game) { random_ticks::run(game); }

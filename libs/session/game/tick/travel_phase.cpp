@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/entities/player_phase_state.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/player_travel.h"
@@ -12,44 +13,6 @@
 namespace loam {
 
 namespace travel_phase {
-
-void report_movement(PlayerPhaseState& s, const std::array<double, 3>& at) {
-  ++s.report_counter;
-  const double dx = at[0] - s.reported_position[0];
-  const double dy = at[1] - s.reported_position[1];
-  const double dz = at[2] - s.reported_position[2];
-  if (s.report_counter <= 19 && dx * dx + dy * dy + dz * dz <= 4e-8) {
-    s.reported_motion = {0.0, 0.0, 0.0};
-    return;
-  }
-  s.reported_position = at;
-  s.report_counter = 0;
-  s.reported_motion = {at[0] - s.report_base[0], at[1] - s.report_base[1], at[2] - s.report_base[2]};
-  s.report_base = at;
-}
-
-float movement_exhaustion(const std::array<double, 3>& m, bool eyes_in_water, bool swimming, bool in_water,
-                          bool sprinting, bool on_ground) {
-  double d = 0.0;
-  float factor = 0.0f;
-  if (eyes_in_water || swimming) {
-    d = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-    factor = 0.01f;
-  } else if (in_water) {
-    d = std::sqrt(m[0] * m[0] + m[2] * m[2]);
-    factor = 0.01f;
-  } else if (sprinting && on_ground) {
-    d = std::sqrt(m[0] * m[0] + m[2] * m[2]);
-    factor = 0.1f;
-  } else {
-    return 0.0f;
-  }
-  const double rounded = std::floor(d * 100.0 + 0.5);
-  const std::int32_t c = !(rounded > 0.0)          ? 0
-                         : rounded >= 2147483647.0 ? 2147483647
-                                                   : static_cast<std::int32_t>(rounded);
-  return c > 0 ? factor * static_cast<float>(c) * 0.01f : 0.0f;
-}
 
 void move(MoveTarget& target, MoveRules rules) {
   const std::array<double, 3> before = target.position();

@@ -12,12 +12,6 @@ struct PlayerPhaseState;
 
 namespace travel_phase {
 
-// The movement report: zero motion while the player stays put for up to 19 ticks.
-void report_movement(PlayerPhaseState& state, const std::array<double, 3>& absolute);
-// The exhaustion of moving by `movement`; none when the rounded distance is 0.
-float movement_exhaustion(const std::array<double, 3>& movement, bool eyes_in_water, bool swimming, bool in_water,
-                          bool sprinting, bool on_ground);
-
 // Where the two worlds' moves part.
 struct MoveRules {
   // The demo measures the walked distance on the travel's horizontal movement in double precision;

@@ -17,6 +17,7 @@
 #include "session/blocks/relight.h"
 #include "session/blocks/replaceable.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/entities/falling_block.h"
 #include "session/entities/movement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
@@ -150,11 +151,6 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
-                                                  std::int32_t max_y, const IVec3& offset, BlockStateId air) {
-  return BlockReads::full_chunk_block_at(world, origin, min_y, max_y, offset, air);
-}
-
 std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset) {
   return BlockReads(game).full_chunk_block_at(offset);
 }
@@ -179,19 +175,6 @@ std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id)
 
 FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
   return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
-}
-
-void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
-                        std::uint8_t level) {
-  relight::record_block_light(world, changes, absolute, kind, level);
-}
-
-void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute) {
-  relight::relight_captured_range(world, changes, absolute);
-}
-
-void relight_pending_block_light(GameWorld& world, BlockChangeState& changes) {
-  relight::relight_pending_block_light(world, changes);
 }
 
 BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {

@@ -84,9 +84,7 @@ std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& abso
 BlockStateId intern_block_state(LoadedGame& game, BlockState state);
 std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id);
 std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id);
-// (loaded flag, state): loaded when the chunk is resident and full; air outside [min_y, max_y).
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedWorld& world, const IVec3& origin, std::int32_t min_y,
-                                                  std::int32_t max_y, const IVec3& offset, BlockStateId air);
+// (loaded flag, state): loaded when the chunk is resident and full; air outside the world's heights.
 std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset);
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner);
@@ -95,12 +93,6 @@ void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId n
 bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id);
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
-// `kind` 1 when the change darkens; `level` bounds the region it reaches.
-void record_block_light(GameWorld& world, BlockChangeState& changes, const IVec3& absolute, std::uint8_t kind,
-                        std::uint8_t level);
-void relight_captured_range(GameWorld& world, BlockChangeState& changes, const IVec3& absolute);
-// The tick's step: relights the waiting clusters that may succeed now.
-void relight_pending_block_light(GameWorld& world, BlockChangeState& changes);
 // The leaves tick at `position`: recomputes the distance; true when it changed the block.
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
 // Positions below are relative to the world origin; `d` points from the receiver to the emitter.

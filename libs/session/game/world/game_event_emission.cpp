@@ -8,6 +8,7 @@
 #include "session/blocks/redstone_signal.h"
 #include "session/blocks/sculk_sensor.h"
 #include "session/blocks/shared_queries.h"
+#include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 
@@ -50,21 +51,6 @@ void offer_to_listener(DriverState& driver, ResidencyState& residency, BlockChan
 }  // namespace
 
 namespace game_events {
-
-EventSource player_source(const PlayerState& player) {
-  return EventSource{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
-                     static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
-}
-
-EventSourceEntity player_entity(const PlayerState& player) {
-  EventSourceEntity entity;
-  if (player.identity) {
-    VibrationEntityId id{};
-    for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::int32_t>((*player.identity)[i]);
-    entity.source = id;
-  }
-  return entity;
-}
 
 void emit_game_event_by(LoadedGame& game, std::string_view event, const DVec3& position,
                         const std::optional<EntityUuid>& source) {

@@ -15,10 +15,6 @@ struct LoadedGame;
 
 namespace game_events {
 
-// In single play the one entity that raises game events is the player.
-EventSource player_source(const PlayerState& player);
-EventSourceEntity player_entity(const PlayerState& player);
-
 // Game events and chests.
 // Offers the event at `position` (world coordinates) to the sculk sensors that can hear it;
 // `affected_block` names the block the event happened to, when there is one.

@@ -4,6 +4,7 @@
 
 #include "session/blocks/fences.h"
 #include "session/blocks/placement.h"
+#include "session/entities/falling_block.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"

@@ -10,6 +10,7 @@
 #include "session/blocks/block_reads.h"
 #include "session/blocks/slabs_stairs.h"
 #include "session/entities/block_loot_drops.h"
+#include "session/entities/player_state.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"

@@ -8,6 +8,8 @@
 #include "session/blocks/block_use_tools.h"
 #include "session/blocks/cascade.h"
 #include "session/blocks/game_events.h"
+#include "session/entities/falling_block.h"
+#include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
@@ -15,20 +17,6 @@
 #include "world/collision.h"
 
 namespace loam {
-namespace {
-
-// The falling-block box: f32 constants widened, as the entity keeps them.
-constexpr double kFallingHalfWidth = static_cast<double>(0.49f);
-constexpr double kFallingHeight = static_cast<double>(0.98f);
-constexpr double kOverlapEpsilon = 1e-7;
-
-}  // namespace
-
-PlacerBox player_box_of(const PlayerState& player) {
-  const auto& p = player.position;
-  return PlacerBox::of({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])}, player.pose);
-}
-
 namespace placement {
 
 std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
@@ -51,29 +39,6 @@ bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateI
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {
   if (!place_block_with_event(game, target, state)) return PlaceAnswer{};
   return answer_of(hand);
-}
-
-bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
-                            std::span<const ShapeBox> boxes) {
-  const std::optional<IVec3> at = reads.absolute_position(relative);
-  if (!at) return false;
-  const auto overlap = [](double min_a, double max_a, double min_b, double max_b) {
-    return std::min(max_a, max_b) - std::max(min_a, min_b) > kOverlapEpsilon;
-  };
-  for (const FallingBlock& block : falling) {
-    if (block.saved) continue;
-    const auto& p = block.position;
-    for (const ShapeBox& b : boxes) {
-      if (overlap(p[0] - kFallingHalfWidth, p[0] + kFallingHalfWidth, at->x + static_cast<double>(b.min_x),
-                  at->x + static_cast<double>(b.max_x)) &&
-          overlap(p[1], p[1] + kFallingHeight, at->y + static_cast<double>(b.min_y),
-                  at->y + static_cast<double>(b.max_y)) &&
-          overlap(p[2] - kFallingHalfWidth, p[2] + kFallingHalfWidth, at->z + static_cast<double>(b.min_z),
-                  at->z + static_cast<double>(b.max_z)))
-        return false;
-    }
-  }
-  return true;
 }
 
 void emit_block_place_event(LoadedGame& game, const IVec3& relative) {

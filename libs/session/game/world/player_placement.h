@@ -17,9 +17,6 @@ namespace loam {
 
 struct LoadedGame;
 
-// The player's box where the placement obstruction tests see it.
-PlacerBox player_box_of(const PlayerState& player);
-
 namespace placement {
 
 // The held stack a place handler works with; none when the hand is empty, the id does not fit or the
@@ -31,9 +28,6 @@ bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateI
 // Places the interned state with the place event; the hand's answer when placed.
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
 
-// False when a live falling block overlaps one of `boxes` placed at `relative` (origin-relative).
-bool placement_unobstructed(const BlockReads& reads, std::span<const FallingBlock> falling, const IVec3& relative,
-                            std::span<const ShapeBox> boxes);
 // The sculk sensors hear the player place the block now standing at `relative`.
 void emit_block_place_event(LoadedGame& game, const IVec3& relative);
 // A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.

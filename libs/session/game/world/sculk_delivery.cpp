@@ -13,17 +13,6 @@
 
 namespace loam {
 
-namespace sculk_delivery {
-
-// Clamped in doubles before any conversion, so a large distance cannot overflow the integer.
-std::uint8_t vibration_power(float distance, bool calibrated) {
-  const double f = calibrated ? kCalibratedSensorFactor : kSensorFactor;
-  const double strength = 15.0 - std::floor(static_cast<double>(distance) * f);
-  return static_cast<std::uint8_t>(std::clamp(strength, 1.0, 15.0));
-}
-
-}  // namespace sculk_delivery
-
 namespace {
 
 constexpr std::array<IVec3, 6> kLampNeighbours{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
@@ -65,7 +54,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
 
   SculkSensorState active = sensor;
   active.phase = SensorPhase::Active;
-  active.power = sculk_delivery::vibration_power(d, calibrated);
+  active.power = sculk_sensor::vibration_power(d, calibrated);
   const std::optional<BlockState> state = loam::sculk_sensor_block_state(active);
   if (!state) return;
   const BlockStateId id = loam::intern_block_state(game, std::move(*state));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/entities/player_damage_records.h"
 #include "session/game/player/death.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/player/player_survival.h"

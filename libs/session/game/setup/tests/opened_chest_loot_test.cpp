@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/game/setup/player_restore.h"
+#include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
 #include "session/items/chest_loot.h"

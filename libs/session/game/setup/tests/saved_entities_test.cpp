@@ -203,14 +203,6 @@ TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
   EXPECT_EQ(g.game.published_view()->falling_blocks->size(), 3u);
 }
 
-TEST(SculkDelivery, PowerFallsWithDistanceAndNeverOverflows) {
-  const std::vector<std::tuple<float, bool, std::uint8_t>> cases = {{4.0f, false, 8},    {8.0f, false, 1},
-                                                                    {8.0f, true, 8},     {0.0f, false, 15},
-                                                                    {3.0e38f, false, 1}, {-3.0e38f, true, 15}};
-  for (const auto& [distance, calibrated, power] : cases)
-    EXPECT_EQ(sculk_delivery::vibration_power(distance, calibrated), power) << distance;
-}
-
 BlockState saved_entities_sensor(bool waterlogged = false) {
   return {"voxelmoor:sculk_sensor",
           {{"sculk_sensor_phase", "inactive"}, {"power", "0"}, {"waterlogged", waterlogged ? "true" : "false"}}};

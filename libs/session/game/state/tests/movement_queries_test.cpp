@@ -7,6 +7,7 @@
 
 #include "core/saturating.h"
 #include "gamedata/block_tags.h"
+#include "session/blocks/block_reads.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/plain_space.h"
 #include "session/entities/entity_worlds.h"
@@ -247,7 +248,7 @@ TEST(BlockCursor, ReadsAsTheGameReadsItsFullChunks) {
         for (std::int32_t z = -20; z <= 36; z += 5) {
           const IVec3 at{x, y, z};
           EXPECT_EQ(cursor.full_chunk_block_at(base, game.world.min_y, game.world.top, at, game.blocks.air),
-                    full_chunk_block_at(world, base, game.world.min_y, game.world.top, at, game.blocks.air))
+                    BlockReads::full_chunk_block_at(world, base, game.world.min_y, game.world.top, at, game.blocks.air))
               << x << " " << y << " " << z << " from " << base.x << " " << base.y;
         }
       }

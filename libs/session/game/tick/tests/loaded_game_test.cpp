@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "session/blocks/pick_block.h"
+#include "session/entities/player_mining.h"
+#include "session/entities/player_presence.h"
 #include "session/game/actions/breaking.h"
 #include "session/game/actions/place_handlers.h"
 #include "session/game/actions/use_chain.h"

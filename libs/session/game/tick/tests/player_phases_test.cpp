@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "session/entities/item_drops.h"
+#include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/setup/player_restore.h"
@@ -76,83 +77,6 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
       EXPECT_LT(surfaces[i].z, -1.0);
     }
   }
-}
-
-TEST(EffectJournal, OpenedOnceWithCopiesOfThatMoment) {
-  PhaseGame g;
-  StatusEffect hidden{40, 0, {}, {}};
-  StatusEffect poison{100, 1, {}, HiddenEffect(hidden)};
-  g.game.player.effects.slot(EffectSlotId::Poison).effect = poison;
-  EffectJournal& journal = bubble_push::journal(g.game.player, g.game.survival, g.game.player_phases);
-  EXPECT_EQ(journal.counter, 0u);
-  g.game.player.effects.slot(EffectSlotId::Poison).effect->hidden->duration = 1;
-  g.game.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{5, 0, {}, {}};
-  g.game.player.attributes.max_health.base = 40.0;
-  EffectJournal& again = bubble_push::journal(g.game.player, g.game.survival, g.game.player_phases);
-  EXPECT_EQ(&again, &journal);
-  EXPECT_EQ(again.effects.slot(EffectSlotId::Poison).effect->hidden->duration, 40);
-  EXPECT_FALSE(again.effects.slot(EffectSlotId::Speed).occupied());
-  EXPECT_EQ(again.attributes[0].base, 20.0);
-}
-
-TEST(MovementEventKind, Table) {
-  struct Case {
-    const char* name;
-    StepAccumulator before;
-    MovementRecord record;
-    MovementEvent kind;
-    bool enabled;
-    float next_event;
-  };
-  MovementRecord walk;
-  walk.dx = 2.0;
-  walk.a = false;
-  walk.c = false;
-  walk.e = true;
-  walk.f = true;
-  walk.d = true;
-  MovementRecord invalid = walk;
-  invalid.e = false;
-  MovementRecord unknown_a = walk;
-  unknown_a.a.reset();
-  MovementRecord not_finite = walk;
-  not_finite.dy = NAN;
-  MovementRecord no_step = walk;
-  no_step.a = true;
-  MovementRecord unknown_c = walk;
-  unknown_c.c.reset();
-  MovementRecord swim = walk;
-  swim.f = false;
-  swim.d = false;
-  swim.j = true;
-  swim.b = true;
-  swim.k = true;
-  MovementRecord silent = swim;
-  silent.k = false;
-  MovementRecord quiet_step = walk;
-  quiet_step.f = false;
-  for (const Case& c : {
-           Case{"walk", {}, walk, MovementEvent::Step, true, 2.0f},
-           Case{"disabled", {0, 0, 0, false}, walk, MovementEvent::None, false, 0.0f},
-           Case{"invalid record", {}, invalid, MovementEvent::None, true, 0.0f},
-           Case{"A unknown", {}, unknown_a, MovementEvent::None, false, 0.0f},
-           Case{"not finite", {}, not_finite, MovementEvent::None, false, 0.0f},
-           Case{"below the next event", {0, 0, 5.0f, true}, walk, MovementEvent::None, true, 5.0f},
-           Case{"A set", {}, no_step, MovementEvent::None, true, 0.0f},
-           Case{"C unknown", {}, unknown_c, MovementEvent::None, false, 0.0f},
-           Case{"swim", {}, swim, MovementEvent::Swim, true, 2.0f},
-           Case{"nothing allowed", {}, silent, MovementEvent::None, true, 0.0f},
-           Case{"step without event", {}, quiet_step, MovementEvent::None, true, 2.0f},
-       }) {
-    StepAccumulator acc = c.before;
-    EXPECT_EQ(bubble_push::movement_event_kind(acc, c.record), c.kind) << c.name;
-    EXPECT_EQ(acc.enabled, c.enabled) << c.name;
-    EXPECT_EQ(acc.next_event, c.next_event) << c.name;
-  }
-  // 2 blocks walked count 1.2 (the 32-bit 0.6 widened); the next event falls at 2.
-  StepAccumulator acc;
-  (void)bubble_push::movement_event_kind(acc, walk);
-  EXPECT_EQ(acc.walked, static_cast<float>(2.0 * static_cast<double>(0.6f)));
 }
 
 // Breathing with the eyes in water unless `dry`; the oxygen bonus 0 unless given.
@@ -348,23 +272,6 @@ TEST(Contacts, HoneySlideScalesTheSpeed) {
   EXPECT_EQ(g.game.player.fall_distance, 0.0);
 }
 
-TEST(StatusEffects, DueTests) {
-  struct Case {
-    std::int32_t duration;
-    std::uint8_t amplifier;
-    std::int32_t ticks_alive;
-    bool poison, regeneration;
-  };
-  for (const Case& c : {Case{50, 0, 0, true, true}, Case{25, 0, 0, true, false}, Case{0, 0, 0, false, false},
-                        Case{7, 5, 0, true, true}, Case{7, 6, 0, true, true}, Case{-1, 1, 50, false, true},
-                        Case{-1, 1, 24, true, false}, Case{13, 1, 0, false, false}}) {
-    EffectSlot slot;
-    slot.effect = StatusEffect{c.duration, c.amplifier, {}, {}};
-    EXPECT_EQ(status_effects::due(slot, 25, 4, c.ticks_alive), c.poison) << c.duration << " " << int(c.amplifier);
-    EXPECT_EQ(status_effects::due(slot, 50, 5, c.ticks_alive), c.regeneration) << c.duration << " " << int(c.amplifier);
-  }
-}
-
 TEST(StatusEffects, PoisonRegenerationHungerAndJumpBoost) {
   {
     PhaseGame g;
@@ -400,7 +307,7 @@ TEST(StatusEffects, PoisonRegenerationHungerAndJumpBoost) {
   }
 }
 
-TEST(MovementValues, SlipperinessJumpAndExhaustion) {
+TEST(MovementValues, Slipperiness) {
   for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{{"voxelmoor:ice", 0.98f},
                                                                                         {"voxelmoor:packed_ice", 0.98f},
                                                                                         {"voxelmoor:blue_ice", 0.989f},
@@ -408,13 +315,6 @@ TEST(MovementValues, SlipperinessJumpAndExhaustion) {
                                                                                         {"voxelmoor:stone", 0.6f}}) {
     EXPECT_EQ(items::block_slipperiness(block_traits::classify(name)), value) << name;
   }
-  EXPECT_NEAR(movement_prep::jump_velocity(0.42f, 0.5f, true, 2), 0.51f, 1e-6f);
-  EXPECT_EQ(movement_prep::jump_velocity(0.42f, 1.0f, false, 0), 0.42f);
-  EXPECT_NEAR(travel_phase::movement_exhaustion({0.2, 0, 0}, false, false, false, true, true), 0.02f, 1e-7f);
-  EXPECT_EQ(travel_phase::movement_exhaustion({0.2, 0, 0}, false, false, false, false, true), 0.0f);
-  // Swimming counts the vertical part, walking in shallow water does not.
-  EXPECT_NEAR(travel_phase::movement_exhaustion({0, 0.3, 0}, false, true, true, false, false), 0.003f, 1e-7f);
-  EXPECT_EQ(travel_phase::movement_exhaustion({0, 0.3, 0}, false, false, true, false, false), 0.0f);
 }
 
 TEST(MovementValues, SlipperinessUnderThePlayer) {
@@ -427,20 +327,6 @@ TEST(MovementValues, SlipperinessUnderThePlayer) {
   game.player.position = {0.5, 64.6, 0.5};  // half a block below the feet is air
   movement_prep::slipperiness(game);
   EXPECT_EQ(game.player_phases.travel.slipperiness, 0.6f);
-}
-
-TEST(MovementReport, StillForNineteenTicks) {
-  PlayerPhaseState s;
-  const std::array<double, 3> at{1.0, 64.0, 1.0};
-  travel_phase::report_movement(s, at);
-  EXPECT_EQ(s.reported_motion, at);  // the first report counts from the origin
-  for (int i = 0; i < 19; ++i) {
-    travel_phase::report_movement(s, at);
-    EXPECT_EQ(s.reported_motion, (std::array<double, 3>{})) << i;
-    EXPECT_EQ(s.report_counter, i + 1);
-  }
-  travel_phase::report_movement(s, at);
-  EXPECT_EQ(s.report_counter, 0);
 }
 
 TEST(Upkeep, PoseTable) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "persistence/nbt.h"
-#include "session/game/actions/breaking.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/items/tests/item_test_support.h"
@@ -165,65 +165,6 @@ TEST(PlayerRestores, NewPlayerIdentityIsARandomVersion4Uuid) {
   EXPECT_FALSE(restore::init_player_identity(saved));
 }
 
-TEST(PlayerRestores, AttributeRestoresEvaluateIntoTheirBounds) {
-  struct Case {
-    const char* name;
-    std::function<Result<void>(LoadedGame&, AttributeInstance)> restore;
-    std::function<std::optional<double>(const LoadedGame&)> value;
-    double base;
-    std::optional<double> expected;  // none: fails
-  };
-  const auto nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<Case> cases = {
-      {"bounciness",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_bounciness(g.player, std::move(a)); },
-       [](const LoadedGame& g) { return g.player.values.bounciness; }, 3.0, 1.0},
-      {"jump",
-       [](LoadedGame& g, AttributeInstance a) { return restore::restore_jump_strength(g.player, std::move(a)); },
-       [](const LoadedGame& g) { return g.player.values.jump_strength; }, 40.0, 32.0},
-      {"gravity",
-       [](LoadedGame& g, AttributeInstance a) {
-         return restore::restore_gravity(g.player, g.driver, std::move(a), true);
-       },
-       [](const LoadedGame& g) { return g.player.values.gravity; }, -3.0, -1.0},
-      {"gravity NaN",
-       [](LoadedGame& g, AttributeInstance a) {
-         return restore::restore_gravity(g.player, g.driver, std::move(a), true);
-       },
-       [](const LoadedGame& g) { return g.player.values.gravity; }, nan, std::nullopt},
-      {"water movement",
-       [](LoadedGame& g, AttributeInstance a) {
-         return restore::restore_water_movement_efficiency(g.player, g.driver, std::move(a));
-       },
-       [](const LoadedGame& g) { return g.player.values.water_movement_efficiency; }, 0.5, 0.5},
-      {"movement efficiency",
-       [](LoadedGame& g, AttributeInstance a) {
-         return restore::restore_movement_efficiency(g.player, g.driver, std::move(a));
-       },
-       [](const LoadedGame& g) { return g.player.values.movement_efficiency; }, -1.0, 0.0},
-      {"attack speed",
-       [](LoadedGame& g, AttributeInstance a) {
-         return restore::restore_attack_speed(g.player, g.driver, std::move(a));
-       },
-       [](const LoadedGame& g) { return g.player.values.attack_speed; }, 2000.0, 1024.0},
-  };
-  for (const Case& c : cases) {
-    WorldFixture fixture;
-    LoadedGame game = game_over(fixture);
-    const PlayerAttributes before = game.player.attributes;
-    const Result<void> r = c.restore(game, AttributeInstance{c.base, {}});
-    if (!c.expected) {
-      EXPECT_EQ(player_restore_error_of(r), "saved attribute is not finite") << c.name;
-      EXPECT_FALSE(c.value(game)) << c.name;
-      EXPECT_EQ(game.player.attributes.gravity, before.gravity) << c.name;
-      EXPECT_EQ(game.player.no_gravity, 0) << c.name;
-      continue;
-    }
-    ASSERT_EQ(player_restore_error_of(r), "") << c.name;
-    EXPECT_EQ(c.value(game), c.expected) << c.name;
-  }
-}
-
 TEST(PlayerRestores, TheAttackChargeRunsOnTheSavedAttackSpeed) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
@@ -237,63 +178,18 @@ TEST(PlayerRestores, TheAttackChargeRunsOnTheSavedAttackSpeed) {
   EXPECT_EQ(cooldown.value, 2.0);
 }
 
-TEST(PlayerRestores, MiningAttributesAreAllEvaluatedBeforeAnyIsStored) {
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  player_data::MiningAttributes mining{AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}},
-                                       AttributeInstance{std::nan(""), {}}};
-  EXPECT_FALSE(restore::restore_mining_attributes(game.player, game.driver, mining));
-  EXPECT_EQ(game.player.mining_values.efficiency, 0.0);
-  mining.submerged_mining_speed.base = 30.0;
-  ASSERT_TRUE(restore::restore_mining_attributes(game.player, game.driver, mining));
-  EXPECT_EQ(game.player.mining_values.efficiency, 5.0);
-  EXPECT_EQ(game.player.mining_values.break_speed, 2.0);
-  EXPECT_EQ(game.player.mining_values.submerged_speed, 20.0);
-  EXPECT_EQ(breaking::mining_context(game.player).mining_efficiency, 5.0);
-}
-
-TEST(PlayerRestores, MovementSpeedAndBreathingMayComeLater) {
+TEST(PlayerRestores, BreathingMayComeLater) {
   WorldFixture fixture;
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame game = game_over(fixture, std::move(tables));
   game.tick();
-  ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, AttributeInstance{0.2, {}}));
-  EXPECT_EQ(game.player.attributes_changed_during_play, 1);
-  EXPECT_FALSE(game.player.movement_speed_cache);
-  EXPECT_FALSE(restore::restore_movement_speed(game.player, game.driver, AttributeInstance{std::nan(""), {}}));
-  EXPECT_EQ(game.player.attributes.movement_speed.base, 0.2);
-
   BreathingEffects breathing;
   breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{};
   ASSERT_TRUE(restore::restore_breathing_state(game, breathing, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.player.values.oxygen_bonus, 2.0);
   EXPECT_TRUE(game.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_TRUE(game.installed.enchantments);
-}
-
-TEST(PlayerRestores, FlightRestores) {
-  struct Case {
-    std::uint8_t mode;
-    bool saved;
-    std::uint8_t flying;
-  };
-  for (const Case& c : {Case{3, false, 1}, Case{1, false, 0}, Case{1, true, 1}, Case{0, true, 0}}) {
-    WorldFixture fixture;
-    LoadedGame game = game_over(fixture);
-    restore::set_game_mode(game, c.mode);
-    ASSERT_TRUE(restore::restore_flight_state(game.player, game.driver, c.saved));
-    EXPECT_EQ(game.player.flying, c.flying) << int(c.mode) << c.saved;
-  }
-  WorldFixture fixture;
-  LoadedGame game = game_over(fixture);
-  EXPECT_EQ(player_restore_error_of(
-                restore::restore_flight_speed(game.player, game.driver, std::numeric_limits<float>::infinity())),
-            "invalid saved flight speed");
-  EXPECT_EQ(player_restore_error_of(restore::restore_walking_speed(game.player, game.driver, std::nanf(""))),
-            "invalid saved walking speed");
-  ASSERT_TRUE(restore::restore_flight_speed(game.player, game.driver, 0.1f));
-  EXPECT_EQ(game.player.flight_speed, 0.1f);
 }
 
 TEST(PlayerRestores, ExperienceIsPublished) {

@@ -13,6 +13,7 @@
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/installed_tables.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/state/tests/spawn_test_support.h"
 #include "session/game/tick/world_clocks.h"

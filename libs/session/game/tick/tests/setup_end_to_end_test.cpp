@@ -7,6 +7,7 @@
 #include "session/entities/saved_effects.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/world_clocks.h"

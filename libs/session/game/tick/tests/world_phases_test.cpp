@@ -108,20 +108,6 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
   EXPECT_TRUE(w.game.changes.pending_block_light.empty());
 }
 
-TEST(RandomTicks, TheJumpEqualsSingleSteps) {
-  for (const std::uint32_t seed : {0u, 1u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
-    std::uint32_t stepped = seed;
-    for (std::uint64_t n = 0; n <= 70; ++n) {
-      EXPECT_EQ(random_ticks::jump(seed, n), stepped) << seed << " " << n;
-      stepped = random_ticks::step(stepped);
-    }
-  }
-  // The top bit the closed form would lose: 3^32 - 1 is even, but (3^32 - 1) / 2 needs 64 bits.
-  std::uint32_t s = 12345;
-  for (int i = 0; i < 1 << 20; ++i) s = random_ticks::step(s);
-  EXPECT_EQ(random_ticks::jump(12345, 1 << 20), s);
-}
-
 TEST(RandomTicks, AnIdleSectionAdvancesTheGeneratorAsItsDrawsWould) {
   PhaseWorld w([](auto& f) { f.set({20, 40, 3}, block("voxelmoor:wheat", {{"age", "7"}})); });
   // A reacting state exists, so the sections are visited, but none holds a reacting cell.
@@ -230,29 +216,7 @@ TEST(RandomTicks, LeavesDecayByTheirPropertiesAndLeaveWaterWhenWaterlogged) {
   }
 }
 
-TEST(RandomTicks, CropsStopBeingCandidatesAtTheirMaximumAge) {
-  // Classified as the work list is built: by the traits the registry keeps beside each interned state.
-  const struct {
-    BlockState state;
-    RandomTickClass expected;
-  } cases[] = {
-      {block("voxelmoor:beetroots", {{"age", "2"}}), RandomTickClass::GrowingCrop},
-      {block("voxelmoor:beetroots", {{"age", "3"}}), RandomTickClass::None},
-      {block("voxelmoor:carrots", {{"age", "6"}}), RandomTickClass::GrowingCrop},
-      {block("voxelmoor:wheat", {{"age", "7"}}), RandomTickClass::None},
-      {block("voxelmoor:redstone_ore", {{"lit", "true"}}), RandomTickClass::LitRedstoneOre},
-      {block("voxelmoor:redstone_ore", {{"lit", "false"}}), RandomTickClass::None},
-      {block("voxelmoor:farmland", {{"moisture", "7"}}), RandomTickClass::WetFarmland},
-      {block("voxelmoor:farmland", {{"moisture", "3"}}), RandomTickClass::DryFarmland},
-  };
-  BlockStateRegistry registry;
-  for (const auto& c : cases) {
-    const BlockStateId id = registry.intern(c.state);
-    EXPECT_EQ(random_ticks::classify(*registry.get(id), registry.traits(id)), c.expected) << c.state.name;
-  }
-}
-
-TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges) {
+TEST(RandomTicks, TheSectionIndexIsRebuiltWhenItsStorageChanges) {
   PhaseWorld w(
       [](auto& f) {
         f.set({3, 20, 3}, block("voxelmoor:farmland", {{"moisture", "1"}}));
@@ -263,20 +227,6 @@ TEST(RandomTicks, TheSectionIndexHoldsItsStorageWeaklyAndIsRebuiltWhenItChanges)
   ASSERT_EQ(work.size(), 4u);
   EXPECT_EQ(work[1].index.farmland,
             std::vector<std::uint16_t>{static_cast<std::uint16_t>(Section::block_index(3, 4, 3))});
-  // The index sees the storage without holding it: a write does not copy it for the index's sake.
-  SharedArray<BlockStateId, kSectionBlocks> states = SharedArray<BlockStateId, kSectionBlocks>::build([](auto& cells) {
-    cells.fill(0);
-    cells[5] = 1;
-  });
-  const SectionTickIndex index =
-      random_ticks::index_section(states, {RandomTickClass::None, RandomTickClass::DryFarmland});
-  EXPECT_EQ(index.farmland, std::vector<std::uint16_t>{5});
-  const auto* storage = states.get();
-  states.make_mut()[0] = 1;
-  EXPECT_EQ(states.get(), storage);
-  EXPECT_TRUE(states.held_by(index.storage));
-  states = SharedArray<BlockStateId, kSectionBlocks>::uniform(0);
-  EXPECT_TRUE(index.storage.expired());
   // A replaced storage is rescanned on the next rebuild.
   w.game.world_mut().chunks.at({0, 0}).make_mut().sections.at(1).make_mut().states =
       SharedArray<BlockStateId, kSectionBlocks>::uniform(w.game.blocks.stone);

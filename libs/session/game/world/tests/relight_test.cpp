@@ -1,3 +1,5 @@
+#include "session/blocks/relight.h"
+
 #include <gtest/gtest.h>
 
 #include "session/game/state/loaded_game.h"
@@ -37,7 +39,7 @@ TEST(Relight, RequestsWithinReachFormOneCluster) {
     LoadedGame& game = fx.game();
     game.changes.pending_block_light[{0, 40, 0}] = PendingLight{0, 0, 1, 1, 0};
     game.changes.pending_block_light[{c.apart, 40, 0}] = PendingLight{0, 0, 1, 1, 0};
-    relight_captured_range(game.world, game.changes, {0, 40, 0});
+    relight::relight_captured_range(game.world, game.changes, {0, 40, 0});
     EXPECT_EQ(game.changes.pending_block_light.size(), c.left) << c.apart << " apart";
   }
 }
@@ -61,14 +63,14 @@ TEST(Relight, FailedClusterWaitsForAnotherLightChange) {
   EXPECT_EQ(failed.failed_at, 1u);
 
   const std::uint64_t revision = game.changes.world_revision;
-  relight_pending_block_light(game.world, game.changes);
+  relight::relight_pending_block_light(game.world, game.changes);
   EXPECT_EQ(game.changes.pending_block_light.begin()->second, failed) << "no retry at the same revision";
   EXPECT_EQ(game.changes.world_revision, revision);
 
   EXPECT_EQ(game.changes.block_light_failure, std::nullopt) << "one failure is not reported";
 
   ASSERT_TRUE(fx.set({-2, 40, -2}, "voxelmoor:soul_torch"));  // dim and far enough to be relit at once
-  relight_pending_block_light(game.world, game.changes);
+  relight::relight_pending_block_light(game.world, game.changes);
   ASSERT_EQ(game.changes.pending_block_light.size(), 1u);
   EXPECT_EQ(game.changes.pending_block_light.begin()->second.failed_at, 2u) << "retried and failed again";
   // The tick reports a failure that lasts, once.
@@ -102,7 +104,7 @@ TEST(Relight, MergeKeepsTheLargerLevelAndClearsTheFailure) {
   LoadedGame& game = fx.game();
   game.changes.pending_block_light[{0, 40, 0}] = PendingLight{1, 0, 1, 3, 0};
   game.changes.pending_block_light[{2, 40, 0}] = PendingLight{1, 0, 1, 1, 0};  // keeps the merge from relighting
-  record_block_light(game.world, game.changes, {0, 40, 0}, 0, 5);
+  relight::record_block_light(game.world, game.changes, {0, 40, 0}, 0, 5);
   const PendingLight& merged = game.changes.pending_block_light.at({0, 40, 0});
   EXPECT_EQ(merged.level, 5);
   EXPECT_EQ(merged.failed, 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "session/blocks/block_reads.h"
 #include "session/blocks/rain.h"
 #include "session/blocks/shared_queries.h"
 #include "session/game/state/loaded_game.h"
@@ -98,7 +99,7 @@ TEST(FullChunkBlockAt, ReadsOnlyFullChunks) {
   EXPECT_EQ(full_chunk_block_at(game, {0, 64, 0}), (std::pair{true, air}));
   EXPECT_EQ(full_chunk_block_at(game, {16, 10, 0}), (std::pair{false, air})) << "present but not full";
   EXPECT_EQ(full_chunk_block_at(game, {100, 10, 0}), (std::pair{false, air}));
-  EXPECT_EQ(full_chunk_block_at(*game.world.world, {2147483647, 0, 0}, 0, 64, {1, 10, 0}, air),
+  EXPECT_EQ(BlockReads::full_chunk_block_at(*game.world.world, {2147483647, 0, 0}, 0, 64, {1, 10, 0}, air),
             (std::pair{false, air}));
 }
 
