@@ -31,10 +31,7 @@ class SharedArray {
   // array otherwise.
   static SharedArray copy_of(std::span<const T, N> values) {
     if (std::all_of(values.begin() + 1, values.end(), [&](T v) { return v == values[0]; })) return uniform(values[0]);
-    SharedArray result;
-    result.data_ = Shared<Array>::make();
-    std::copy(values.begin(), values.end(), result.data_.make_mut().begin());
-    return result;
+    return SharedArray(Shared<Array>::make(CopyOf{values}));
   }
 
   // An array filled by `fill(Array&)`, which writes every element. When the result is uniform the
@@ -73,6 +70,17 @@ class SharedArray {
 
  private:
   explicit SharedArray(Shared<Array> data) : data_(std::move(data)) {}
+
+  // Converts to the array of `values`, which the shared block's value is then made as: made empty and
+  // copied into, it would be zeroed first only to be overwritten.
+  struct CopyOf {
+    std::span<const T, N> values;
+    operator Array() const {
+      Array out;
+      std::copy(values.begin(), values.end(), out.begin());
+      return out;
+    }
+  };
 
   // The uniform instances, one per value. Entries nobody else holds any more are dropped whenever
   // the table has doubled since the last sweep, so values that were uniform once do not pin memory.

@@ -1,6 +1,7 @@
 #include "persistence/input_file.h"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "platform/stdio_file.h"
@@ -63,6 +64,19 @@ Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> out) {
 
 Result<void> InputFile::read_exact(std::span<std::uint8_t> out) {
   const std::size_t n = LOAM_TRY(read_some(out));
+  if (n != out.size()) return fail("unexpected end of file");
+  return {};
+}
+
+Result<std::size_t> InputFile::read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  errno = 0;
+  const std::optional<std::size_t> n = platform::read_stdio_at(file_, offset, out);
+  if (!n) return os_error(errno ? errno : EIO);
+  return *n;
+}
+
+Result<void> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  const std::size_t n = LOAM_TRY(read_some_at(offset, out));
   if (n != out.size()) return fail("unexpected end of file");
   return {};
 }

@@ -42,6 +42,10 @@ class InputFile {
   Result<std::size_t> read_some(std::span<std::uint8_t> out);
   // Exactly `out.size()` bytes; the end of the file first is an error.
   Result<void> read_exact(std::span<std::uint8_t> out);
+  // The same from byte `offset`, without a seek: for a file opened unbuffered. They leave the position
+  // of the reads above undefined, so a file read this way is best read this way throughout.
+  Result<std::size_t> read_some_at(std::uint64_t offset, std::span<std::uint8_t> out);
+  Result<void> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out);
 
  private:
   explicit InputFile(std::FILE* file) : file_(file) {}

@@ -230,9 +230,8 @@ Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int3
 
 Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::int32_t z) {
   const std::uint64_t index = 4 * (static_cast<std::uint64_t>(x & 31) + 32 * static_cast<std::uint64_t>(z & 31));
-  LOAM_TRY(file_.seek(index));
   std::array<std::uint8_t, 5> head;
-  LOAM_TRY(with_context(file_.read_exact(std::span(head).first(4)), "cannot read region location table"));
+  LOAM_TRY(with_context(file_.read_exact_at(index, std::span(head).first(4)), "cannot read region location table"));
   const std::uint32_t entry = be32(head.data());
   if (entry == 0) return std::nullopt;
   const std::uint64_t offset = entry >> 8;
@@ -240,20 +239,19 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
   if (offset < 2 || count == 0) return fail("invalid chunk sector location");
   if ((offset + count) * kRegionSectorBytes > length_) return fail("chunk sectors exceed region file");
 
-  LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
+  const std::uint64_t first = offset * kRegionSectorBytes;
   StoredBytes data;
   // The whole of the chunk's sectors in one read: the length and compression byte go to the room
   // before the payload's block, the payload to the block. A read that falls short or fails is read
   // again field by field, whose errors say which part was missing.
   data.resize(count * kRegionSectorBytes - kPayloadLeadBytes);
   std::uint8_t* const lead = data.data() - kPayloadLeadBytes;
-  const Result<std::size_t> got = file_.read_some(std::span(lead, count * kRegionSectorBytes));
+  const Result<std::size_t> got = file_.read_some_at(first, std::span(lead, count * kRegionSectorBytes));
   if (got && *got == count * kRegionSectorBytes) {
     std::memcpy(head.data(), lead, head.size());
   } else {
     data.clear();
-    LOAM_TRY(file_.seek(offset * kRegionSectorBytes));
-    LOAM_TRY(file_.read_exact(head));
+    LOAM_TRY(file_.read_exact_at(first, head));
   }
   const std::uint32_t payload_length = be32(head.data());
   if (payload_length == 0 || payload_length > count * kRegionSectorBytes - 4) {
@@ -273,7 +271,7 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
     data.resize(payload_length - 1);
   } else {
     data.resize(payload_length - 1);
-    LOAM_TRY(with_context(file_.read_exact(data), "truncated chunk payload"));
+    LOAM_TRY(with_context(file_.read_exact_at(first + kPayloadLeadBytes, data), "truncated chunk payload"));
   }
   return StoredChunk{std::move(data), path_.string(), x, z, static_cast<std::uint8_t>(compression & 0x7F)};
 }

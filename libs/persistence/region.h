@@ -73,8 +73,8 @@ struct StoredChunk {
   std::uint8_t compression = 0;  // bits 0-6 of the compression byte
 };
 
-// One open region file r.X.Z.tda. The location table is not cached: every read seeks into the header
-// again, so reads of different chunks never depend on each other.
+// One open region file r.X.Z.tda. The location table is not cached: every read reads its entry in the
+// header again, so reads of different chunks never depend on each other.
 class RegionFile {
  public:
   static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z);

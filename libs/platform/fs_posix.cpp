@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "platform/env.h"
 #include "platform/file_names.h"
@@ -194,6 +195,25 @@ LocalTime local_time_now() {
 }
 
 std::FILE* open_stdio(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  const int fd = fileno(file);
+  if (fd < 0) return std::nullopt;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::size_t want = out.size() - done;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - done) {
+      errno = EOVERFLOW;
+      return std::nullopt;
+    }
+    const auto from = static_cast<off_t>(offset + done);
+    const ssize_t n = retry_eintr([&] { return ::pread(fd, out.data() + done, want, from); });
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
 
 void write_stderr_line(std::string_view text) {
   std::string line(text);

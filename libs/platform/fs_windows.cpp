@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -262,6 +263,35 @@ LocalTime local_time_now() {
 
 std::FILE* open_stdio(const std::filesystem::path& path, const char* mode) {
   return _wfopen(path.c_str(), wide(mode).c_str());
+}
+
+// ReadFile on a handle opened for synchronous reads, with the offset in its OVERLAPPED: it returns
+// once the bytes are read, and leaves the handle's file pointer after them.
+std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  const int fd = _fileno(file);
+  const HANDLE handle = fd < 0 ? INVALID_HANDLE_VALUE : handle_of(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t from = offset + done;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    const auto wanted = static_cast<DWORD>(std::min(out.size() - done, kMaxTransfer));
+    DWORD n = 0;
+    if (!ReadFile(handle, out.data() + done, wanted, &n, &at)) {
+      // A read from the end of the file on, with an offset given, fails with this code.
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      errno = EIO;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
 }
 
 namespace {

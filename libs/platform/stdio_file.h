@@ -1,11 +1,20 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 namespace loam::platform {
 
 // `std::fopen` of a path, whatever the system's path encoding; null with errno set on failure.
 std::FILE* open_stdio(const std::filesystem::path& path, const char* mode);
+
+// Up to `out.size()` bytes of an unbuffered stream's file from byte `offset`, without a seek first;
+// fewer only at the end of the file. None with errno set on failure. The stream's own position is
+// not to be relied on afterwards (Windows moves it, POSIX does not): a sequential read seeks first.
+std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, std::span<std::uint8_t> out);
 
 }  // namespace loam::platform

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
+#include "platform/stdio_file.h"
 #include "platform/thread.h"
 #include "testing/symlinks.h"
 #include "testing/temp_dir.h"
@@ -115,6 +119,33 @@ TEST(ReadToEnd, StopsAtTheLimit) {
   EXPECT_EQ(file.read_to_end(100, "too large").value().size(), 100u);
   auto again = File::open_read(path).value();
   EXPECT_EQ(again.read_to_end(99, "too large").error().message(), "too large");
+}
+
+TEST(StdioReadAt, ReadsFromItsOffsetWhereverTheStreamStands) {
+  testing::TempDir dir;
+  std::FILE* file = open_stdio(dir.write("f", "0123456789"), "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::setvbuf(file, nullptr, _IONBF, 0), 0);
+  ASSERT_EQ(std::fseek(file, 5, SEEK_SET), 0);
+  struct Case {
+    std::uint64_t offset;
+    std::size_t want;
+    std::string_view got;
+  };
+  // Past the end a read gives what is there, and from the end on nothing, never a failure.
+  for (const Case& c : {Case{0, 4, "0123"}, Case{6, 4, "6789"}, Case{8, 4, "89"}, Case{10, 4, ""},
+                        Case{4'294'967'396, 4, ""}, Case{3, 0, ""}, Case{1, 3, "123"}}) {
+    std::array<std::uint8_t, 8> out{};
+    const std::optional<std::size_t> n = read_stdio_at(file, c.offset, std::span(out).first(c.want));
+    ASSERT_TRUE(n) << c.offset;
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(out.data()), *n), c.got) << c.offset;
+  }
+  // A sequential read that seeks first is not disturbed by the reads before it.
+  ASSERT_EQ(std::fseek(file, 2, SEEK_SET), 0);
+  std::array<char, 3> next{};
+  EXPECT_EQ(std::fread(next.data(), 1, next.size(), file), next.size());
+  EXPECT_EQ(std::string_view(next.data(), next.size()), "234");
+  std::fclose(file);
 }
 
 TEST(Threads, NamedThreadKeepsItsFullName) {
