@@ -41,15 +41,11 @@ struct Slab {
   std::atomic<std::size_t> live;
 };
 
-// A slab sits on a multiple of its own size, so a block finds its slab from its address alone, and
-// the blocks cut from it are laid out 8 past a multiple of 16. A heap block is asked for at 16 bytes
-// or more, which the heap must align to 16: the address tells the two apart, and neither carries a
-// header, so copies made outside a read cost what they would with the default allocator.
-constexpr std::size_t kBlockAlign = 16;
-constexpr std::size_t kFirstBlock = 8;
+// A slab sits on a multiple of its own size, so a block finds its slab from its address alone.
+using detail::kBlockAlign;
+using detail::kFirstBlock;
 static_assert(sizeof(Slab) <= kFirstBlock && kFirstBlock % kBlockAlign == kFirstBlock);
 static_assert(std::has_single_bit(kSlabBytes));
-static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBlockAlign);
 constexpr std::size_t kBias = std::size_t{1} << 48;
 // Emptied slabs kept for the next documents this thread reads, so that reading one after another
 // does not go to the heap for its slabs each time.
@@ -60,12 +56,6 @@ constexpr std::size_t kSpareSlabs = 4;
 constexpr std::size_t block_bytes(std::size_t bytes) {
   return (std::max<std::size_t>(bytes, 1) + kBlockAlign - 1) & ~(kBlockAlign - 1);
 }
-
-// What a heap block is asked for: storage of at least 16 bytes is aligned for any object of that
-// size, 16 included.
-constexpr std::size_t heap_bytes(std::size_t bytes) { return bytes < kBlockAlign ? kBlockAlign : bytes; }
-
-bool from_slab(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & (kBlockAlign - 1)) == kFirstBlock; }
 
 Slab* slab_of(void* p) {
   return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t{kSlabBytes} - 1));
@@ -141,9 +131,8 @@ struct ThreadEnd {
 };
 }  // namespace
 
-void* allocate(std::size_t bytes) {
+void* detail::allocate_in_slab(std::size_t bytes) {
   ThreadSlabs& t = t_slabs;
-  if (t.scopes == 0 || bytes > kMaxSlabBlock) return ::operator new(heap_bytes(bytes));
   const std::size_t total = block_bytes(bytes);
   if (static_cast<std::size_t>(t.end - t.next) < total) refill(t);
   std::byte* block = t.next;
@@ -152,12 +141,7 @@ void* allocate(std::size_t bytes) {
   return block;
 }
 
-void deallocate(void* p, std::size_t bytes) noexcept {
-  if (p == nullptr) return;
-  if (!from_slab(p)) {
-    ::operator delete(p);
-    return;
-  }
+void detail::deallocate_in_slab(void* p, std::size_t bytes) noexcept {
   static_cast<void>(bytes);  // only the address sanitizer's poisoning needs it
   LOAM_NBT_POISON(p, block_bytes(bytes));
   Slab* origin = slab_of(p);
@@ -168,10 +152,12 @@ Scope::Scope() {
   // Made with the thread's first scope, so that its end gives the slabs back.
   thread_local ThreadEnd end;
   static_cast<void>(end);
-  ++t_slabs.scopes;
+  if (t_slabs.scopes++ == 0) detail::slab_blocks_below = kMaxSlabBlock + 1;
 }
 
-Scope::~Scope() { --t_slabs.scopes; }
+Scope::~Scope() {
+  if (--t_slabs.scopes == 0) detail::slab_blocks_below = 0;
+}
 
 }  // namespace nbt_storage
 

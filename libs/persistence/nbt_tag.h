@@ -28,9 +28,42 @@ namespace nbt_storage {
 inline constexpr std::size_t kSlabBytes = 64 * 1024;
 inline constexpr std::size_t kMaxSlabBlock = 2048;
 
-void* allocate(std::size_t bytes);
+namespace detail {
+
+// A slab's blocks are laid out 8 past a multiple of 16; a heap block is asked for at 16 bytes or
+// more, which the heap aligns to 16. The address alone tells the two apart, and neither carries a
+// header.
+inline constexpr std::size_t kBlockAlign = 16;
+inline constexpr std::uintptr_t kFirstBlock = 8;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= kBlockAlign);
+
+// Blocks of fewer bytes than this are cut from this thread's slabs: none while no scope is open on
+// it. Every block a tree makes asks it, so it is one comparison read here rather than behind a call:
+// a copy made outside a read, which goes to the heap, then costs what it would with the default
+// allocator.
+inline thread_local std::size_t slab_blocks_below = 0;
+
+void* allocate_in_slab(std::size_t bytes);
+void deallocate_in_slab(void* block, std::size_t bytes) noexcept;
+
+}  // namespace detail
+
+inline void* allocate(std::size_t bytes) {
+  if (bytes >= detail::slab_blocks_below) {
+    return ::operator new(bytes < detail::kBlockAlign ? detail::kBlockAlign : bytes);
+  }
+  return detail::allocate_in_slab(bytes);
+}
+
 // `bytes` as given to `allocate`.
-void deallocate(void* block, std::size_t bytes) noexcept;
+inline void deallocate(void* block, std::size_t bytes) noexcept {
+  // A null block is no slab's and goes to the heap's delete, which ignores it.
+  if ((reinterpret_cast<std::uintptr_t>(block) & (detail::kBlockAlign - 1)) != detail::kFirstBlock) {
+    ::operator delete(block);
+    return;
+  }
+  detail::deallocate_in_slab(block, bytes);
+}
 
 // Opens slab allocation for the blocks this thread makes until it closes; scopes nest.
 class Scope {

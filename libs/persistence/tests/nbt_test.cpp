@@ -301,6 +301,31 @@ TEST(NbtStorage, BlocksOfEverySizeGoBackWhereTheyCameFrom) {
   for (std::size_t i = 1; i < blocks.size(); i += 2) drop(blocks[i]);
 }
 
+// Slab blocks lie 8 past a multiple of 16, heap blocks on one. A scope closed inside another leaves
+// the outer one open: its blocks still come from the slabs until the outer one closes too.
+TEST(NbtStorage, NestedScopesKeepSlabsOpenUntilTheOutermostCloses) {
+  const auto from_slab = [](std::size_t bytes) {
+    void* block = nbt_storage::allocate(bytes);
+    const bool slab = reinterpret_cast<std::uintptr_t>(block) % 16 == 8;
+    nbt_storage::deallocate(block, bytes);
+    return slab;
+  };
+  EXPECT_FALSE(from_slab(24));
+  {
+    const nbt_storage::Scope outer;
+    EXPECT_TRUE(from_slab(24));
+    EXPECT_FALSE(from_slab(nbt_storage::kMaxSlabBlock + 1));
+    {
+      const nbt_storage::Scope inner;
+      EXPECT_TRUE(from_slab(nbt_storage::kMaxSlabBlock));
+    }
+    EXPECT_TRUE(from_slab(0));
+    EXPECT_TRUE(from_slab(24));
+  }
+  EXPECT_FALSE(from_slab(0));
+  EXPECT_FALSE(from_slab(24));
+}
+
 // A document nesting `depth` compounds below the root compound, the innermost holding `inner`.
 NbtTag nested(std::uint32_t depth, NbtTag inner) {
   NbtTag tag = std::move(inner);
