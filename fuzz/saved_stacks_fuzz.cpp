@@ -130,9 +130,10 @@ void read_stack(const ItemStack& stack) {
   (void)loam::components::without_empty_banner_patterns(stack.components);
   (void)loam::components::without_potion_contents(stack.components);
   (void)loam::components::without_banner_patterns_and_name(stack.components);
-  (void)loam::items::resists_damage_with_default(stack, 2, loam::items::fire_resistance_default(), nullptr,
-                                                 "voxelmoor:in_fire");
-  (void)loam::items::resists_damage_with_default(stack, 0, loam::items::explosion_resistance_default(), nullptr,
+  (void)loam::items::resists_damage_with_default(stack, loam::ResistanceDefault::GivenValue,
+                                                 loam::items::fire_resistance_default(), nullptr, "voxelmoor:in_fire");
+  (void)loam::items::resists_damage_with_default(stack, loam::ResistanceDefault::Undecided,
+                                                 loam::items::explosion_resistance_default(), nullptr,
                                                  "voxelmoor:explosion");
   if (const auto* patch = stack.components.compound()) (void)loam::items::collect_damage_on_hurt(*patch);
   if (const loam::NbtTag* container = loam::custom_tool::find_component(stack.components, "voxelmoor:container")) {

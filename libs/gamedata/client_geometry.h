@@ -17,6 +17,7 @@
 
 #include "core/vector_math.h"
 #include "gamedata/compass_models.h"
+#include "gamedata/falling_block_kind.h"
 
 namespace loam {
 
@@ -36,8 +37,6 @@ struct TooltipSpan {
 // A plain line, or a line of spans.
 using TooltipLine = std::variant<std::string, std::vector<TooltipSpan>>;
 using GlyphAdvanceOf = std::function<std::int32_t(char32_t ch)>;
-
-enum class FallingBlockKind : std::uint8_t { Sand = 0, RedSand = 1, Gravel = 2 };
 
 struct SkyVertex {
   Vec3 position;

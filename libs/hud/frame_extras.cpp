@@ -184,9 +184,9 @@ HeldHand held_hand(std::uint8_t hand) {
 }
 
 // The animation none, and the missing interact animation, swing nothing; a whack swings, the others thrust.
-SwingKind swing_kind(std::uint8_t animation) {
-  if (animation == kAnimationNone || animation == kNoInteractAnimation) return SwingKind::None;
-  return animation == kAnimationWhack ? SwingKind::Swing : SwingKind::Thrust;
+SwingKind swing_kind(SwingAnimation animation) {
+  if (animation == SwingAnimation::None || animation == SwingAnimation::NoInteract) return SwingKind::None;
+  return animation == SwingAnimation::Whack ? SwingKind::Swing : SwingKind::Thrust;
 }
 
 }  // namespace
@@ -272,8 +272,9 @@ Result<void> prepare(GameGui& gui, GuiRenderTarget& renderer, const FrameView& f
   if (gui.items) {
     for (std::size_t i = 0; i < items.size(); ++i) item_models[i] = gui.items->item_entity_model(items[i]);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      if (blocks[i].kind < kFallingBlockItems.size()) {
-        block_models[i] = gui.items->resolve(plain_stack(kFallingBlockItems[blocks[i].kind]));
+      const auto kind = static_cast<std::size_t>(blocks[i].kind);
+      if (kind < kFallingBlockItems.size()) {
+        block_models[i] = gui.items->resolve(plain_stack(kFallingBlockItems[kind]));
       }
     }
   }

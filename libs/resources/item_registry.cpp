@@ -373,11 +373,13 @@ std::uint8_t ItemRegistry::default_rarity_of(std::string_view name) const {
   return kRarityCommon;
 }
 
-std::uint8_t ItemRegistry::damage_resistance_of(std::string_view name) const {
-  if (!ids_.contains(name)) return 3;
-  if (damage_resistant_names_.contains(name)) return name == "voxelmoor:nether_star" ? 1 : 3;
-  if (fire_resistant_names_.contains(name)) return 0;
-  return 2;
+ItemRegistry::ResistanceClass ItemRegistry::damage_resistance_of(std::string_view name) const {
+  if (!ids_.contains(name)) return ResistanceClass::Undecided;
+  if (damage_resistant_names_.contains(name)) {
+    return name == "voxelmoor:nether_star" ? ResistanceClass::Explosion : ResistanceClass::Undecided;
+  }
+  if (fire_resistant_names_.contains(name)) return ResistanceClass::Fire;
+  return ResistanceClass::None;
 }
 
 std::optional<std::string> ItemRegistry::description_id(std::string_view name) const {

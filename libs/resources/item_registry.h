@@ -66,8 +66,11 @@ class ItemRegistry {
   std::optional<std::int32_t> id_of(std::string_view name) const;
   // 0 common to 3 epic; `kUnknownItemRarity` for a name that is not registered.
   std::uint8_t default_rarity_of(std::string_view name) const;
-  // 0 fire-resistant, 1 nether star, 2 ordinary, 3 other damage-resistant items and unknown names.
-  std::uint8_t damage_resistance_of(std::string_view name) const;
+  // The damage resistance an item has before its components are read: fire-resistant items, the
+  // nether star (explosions), ordinary items, and what the registry cannot decide (other
+  // damage-resistant items and unknown names).
+  enum class ResistanceClass : std::uint8_t { Fire = 0, Explosion = 1, None = 2, Undecided = 3 };
+  ResistanceClass damage_resistance_of(std::string_view name) const;
   // "block.voxelmoor.stone" or "item.voxelmoor.stick"; none for an unknown name.
   std::optional<std::string> description_id(std::string_view name) const;
 

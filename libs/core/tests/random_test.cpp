@@ -176,5 +176,11 @@ TEST(RandomSources, TheInterfaceDrawsFromTheCallersGenerator) {
   EXPECT_EQ(xoroshiro.next_bounded(1000000007), 409748696);
 }
 
+TEST(XoroshiroNextFloat, TopTwentyFourBitsOfTheNextOutput) {
+  XoroshiroRandom random{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull};
+  EXPECT_EQ(random.next_float(), 74565.0f * 0x1.0p-24f);
+  EXPECT_NE(random, (XoroshiroRandom{0x0123456789ABCDEFull, 0xFEDCBA9876543210ull}));
+}
+
 }  // namespace
 }  // namespace loam

@@ -236,25 +236,26 @@ TEST(FrameExtras, LoaderFailuresArePrintedAndPollingGoesOn) {
 // animation swing nothing, a whack swings and the other animations thrust.
 TEST(FrameExtras, HandBytesBecomeHandsAndSwings) {
   struct Case {
-    std::uint8_t hand, animation;
+    std::uint8_t hand;
+    SwingAnimation animation;
     HeldHand held;
     SwingKind swing;
   };
   const Case cases[] = {
-      {kSwingMainHand, kAnimationWhack, HeldHand::Main, SwingKind::Swing},
-      {kSwingOffhand, kAnimationStab, HeldHand::Off, SwingKind::Thrust},
-      {kSwingMainHand, 7, HeldHand::Main, SwingKind::Thrust},
-      {kSwingMainHand, kAnimationNone, HeldHand::Main, SwingKind::None},
-      {kSwingOffhand, kNoInteractAnimation, HeldHand::Off, SwingKind::None},
-      {kNoSwing, kAnimationWhack, HeldHand::None, SwingKind::None},
+      {kSwingMainHand, SwingAnimation::Whack, HeldHand::Main, SwingKind::Swing},
+      {kSwingOffhand, SwingAnimation::Stab, HeldHand::Off, SwingKind::Thrust},
+      {kSwingMainHand, static_cast<SwingAnimation>(7), HeldHand::Main, SwingKind::Thrust},
+      {kSwingMainHand, SwingAnimation::None, HeldHand::Main, SwingKind::None},
+      {kSwingOffhand, SwingAnimation::NoInteract, HeldHand::Off, SwingKind::None},
+      {kNoSwing, SwingAnimation::Whack, HeldHand::None, SwingKind::None},
   };
   for (const Case& c : cases) {
     ExtrasRig rig;
     rig.frame.hands.swinging_hand = c.hand;
     rig.frame.hands.animation_type = c.animation;
     const FirstPersonRecord record = frame_extras::first_person(rig.gui, rig.frame);
-    EXPECT_EQ(record.swinging_hand, c.held) << int{c.hand} << " " << int{c.animation};
-    EXPECT_EQ(record.swing_kind, c.swing) << int{c.hand} << " " << int{c.animation};
+    EXPECT_EQ(record.swinging_hand, c.held) << int{c.hand} << " " << static_cast<int>(c.animation);
+    EXPECT_EQ(record.swing_kind, c.swing) << int{c.hand} << " " << static_cast<int>(c.animation);
   }
   for (const HeldHand held : {HeldHand::Main, HeldHand::Off, HeldHand::None}) {
     ExtrasRig rig;
@@ -273,8 +274,10 @@ TEST(FrameExtras, ItemPassesHandsAndGlint) {
   PlayerInventory inventory = PlayerInventory::make();
   inventory.main[0] = ItemStack{"voxelmoor:apple", NbtCompound{}, 64, 1};
   rig.frame.inventory = Shared<PlayerInventory>::make(std::move(inventory));
-  rig.frame.falling_blocks =
-      Shared<std::vector<FallingBlockView>>::make(std::vector<FallingBlockView>{{{}, {}, 2}, {{}, {}, 0}, {{}, {}, 9}});
+  rig.frame.falling_blocks = Shared<std::vector<FallingBlockView>>::make(
+      std::vector<FallingBlockView>{{{}, {}, FallingBlockKind::Gravel},
+                                    {{}, {}, FallingBlockKind::Sand},
+                                    {{}, {}, static_cast<FallingBlockKind>(9)}});
   DroppedItemView dropped;
   dropped.stack = ItemStack{"voxelmoor:stick", NbtCompound{}, 64, 1};
   rig.frame.item_entities = Shared<std::vector<DroppedItemView>>::make(std::vector<DroppedItemView>{dropped});

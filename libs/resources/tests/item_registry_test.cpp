@@ -45,9 +45,9 @@ TEST(ItemRegistry, BuildsDenseIdsAndFactsFromTheTables) {
   EXPECT_EQ(registry->description_id("voxelmoor:red_wool"), "block.voxelmoor.red_wool");  // registerBlockItems
   EXPECT_EQ(registry->default_rarity_of("voxelmoor:netherite_ingot"), kRarityRare);
   EXPECT_EQ(registry->default_rarity_of("voxelmoor:nether_star"), kRarityEpic);
-  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:netherite_ingot"), 0);
-  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:nether_star"), 1);
-  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:stick"), 2);
+  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:netherite_ingot"), ItemRegistry::ResistanceClass::Fire);
+  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:nether_star"), ItemRegistry::ResistanceClass::Explosion);
+  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:stick"), ItemRegistry::ResistanceClass::None);
   std::set<std::int32_t> ids;
   for (const auto& [name, id] : registry->iter()) ids.insert(id);
   EXPECT_EQ(ids.size(), registry->size());
@@ -66,8 +66,9 @@ TEST(ItemRegistry, LookupsOfUnknownNamesAndFixedExceptions) {
   EXPECT_EQ(registry->default_rarity_of("voxelmoor:light"), kRarityEpic);
   EXPECT_EQ(registry->default_rarity_of("voxelmoor:stick"), kRarityCommon);
   EXPECT_EQ(registry->default_rarity_of("voxelmoor:Stick"), kUnknownItemRarity);
-  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:shell"), 3);  // damage rule wins over fire
-  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:nothing"), 3);
+  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:shell"),
+            ItemRegistry::ResistanceClass::Undecided);  // damage rule wins over fire
+  EXPECT_EQ(registry->damage_resistance_of("voxelmoor:nothing"), ItemRegistry::ResistanceClass::Undecided);
   EXPECT_EQ(registry->description_id("voxelmoor:nothing"), std::nullopt);
   EXPECT_EQ(registry->id_of("stick"), std::nullopt);
 }

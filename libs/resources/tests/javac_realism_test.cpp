@@ -134,7 +134,7 @@ TEST(JavacRealism, RegistriesFromCompiledClasses) {
   EXPECT_EQ(items->id_of("voxelmoor:zombie_spawn_egg"), 3);
   EXPECT_EQ(items->description_id("voxelmoor:stone"), "block.voxelmoor.stone");
   EXPECT_EQ(items->default_rarity_of("voxelmoor:stick"), kRarityRare);
-  EXPECT_EQ(items->damage_resistance_of("voxelmoor:stick"), 0);
+  EXPECT_EQ(items->damage_resistance_of("voxelmoor:stick"), ItemRegistry::ResistanceClass::Fire);
 }
 
 }  // namespace

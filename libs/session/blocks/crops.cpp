@@ -46,16 +46,16 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
 }
 
 // 0 not soil, 1 dry soil, 2 moist farmland; none while undecided.
-std::optional<std::uint8_t> soil_cell(const BlockReads& game, const BlockState& state, const BlockTraits& traits) {
+std::optional<FarmlandLevel> soil_cell(const BlockReads& game, const BlockState& state, const BlockTraits& traits) {
   if (!game.is_known_block(state.name)) return std::nullopt;
-  if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return 0;
+  if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return FarmlandLevel::None;
   if (traits.is(NamedBlock::Farmland)) {
     const std::optional<std::uint8_t> moisture = farmland_moisture(state, traits);
     if (!moisture) return std::nullopt;
-    return *moisture > 0 ? 2 : 1;
+    return *moisture > 0 ? FarmlandLevel::Moist : FarmlandLevel::Dry;
   }
   if (state.properties.contains("moisture")) return std::nullopt;
-  return 1;
+  return FarmlandLevel::Dry;
 }
 
 // The block at a relative position in a full chunk, with its state.
@@ -117,7 +117,7 @@ GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::u
 std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name) {
   const WorldTables& installed = game.installed;
   if (!installed.crop_soil_tag || !installed.blockstate_asset_ids) return std::nullopt;
-  std::array<std::uint8_t, 9> cells{};
+  std::array<FarmlandLevel, 9> cells{};
   for (std::int32_t dx = -1; dx <= 1; ++dx) {
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
       const std::optional<IVec3> at = checked_add(relative, IVec3{dx, -1, dz});
@@ -125,7 +125,7 @@ std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative,
       const auto [loaded, id] = game.full_chunk_block_at(*at);
       const BlockState* block = loaded ? game.world.world->state(id) : nullptr;
       if (block == nullptr) return std::nullopt;
-      const std::optional<std::uint8_t> cell = soil_cell(game, *block, game.world.world->traits(id));
+      const std::optional<FarmlandLevel> cell = soil_cell(game, *block, game.world.world->traits(id));
       if (!cell) return std::nullopt;
       cells[static_cast<std::size_t>((dx + 1) * 3 + (dz + 1))] = *cell;
     }

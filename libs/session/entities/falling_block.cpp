@@ -46,7 +46,7 @@ Shared<std::vector<FallingBlockView>> falling_block_views(const FallingBlockStor
   for (const FallingBlock& block : falling.blocks) {
     const ChunkPos chunk{floor_saturated(block.position[0]) >> 4, floor_saturated(block.position[2]) >> 4};
     if (!world.chunks.contains(chunk)) continue;
-    views.push_back({block.previous_position, block.position, static_cast<std::uint8_t>(block.kind)});
+    views.push_back({block.previous_position, block.position, block.kind});
   }
   return Shared<std::vector<FallingBlockView>>::make(std::move(views));
 }

@@ -30,7 +30,7 @@ struct FallingBlockStart {
 
 // A falling block of sand, red sand or gravel.
 struct FallingBlock {
-  enum class Kind : std::uint8_t { Sand = 0, RedSand = 1, Gravel = 2 };
+  using Kind = FallingBlockKind;
   Kind kind = Kind::Sand;
   std::array<double, 3> position{};  // world coordinates
   std::uint8_t drop_item = 1;

@@ -33,33 +33,33 @@ bool all_finite(const Aabb& box, const DVec3& a, const DVec3& b) {
 enum class Scan : std::uint8_t { General, BubbleColumns };
 
 struct Recognised {
-  std::uint8_t kind = 0;
+  std::optional<ContactBlock> kind;  // none when the block is not listed
   std::uint8_t variant = 0;
 };
 
-// None when the block cannot be recognised at all (which ends the scan); kind 255 when it is not listed.
+// None when the block cannot be recognised at all (which ends the scan).
 // `traits` are the state's, as the registry keeps them.
 std::optional<Recognised> recognise(const BlockState& state, const BlockTraits& traits, Scan scan) {
-  constexpr Recognised kNotListed{255, 0};
+  constexpr Recognised kNotListed{std::nullopt, 0};
   const NamedBlock block = traits.kind;
   if (scan == Scan::BubbleColumns) {
     if (block != NamedBlock::BubbleColumn) return kNotListed;
     const OptionalBool drag = fluid::bubble_column_drag(state, traits);
     if (drag == OptionalBool::None) return std::nullopt;
-    return Recognised{3, static_cast<std::uint8_t>(drag == OptionalBool::True ? 1 : 0)};
+    return Recognised{ContactBlock::BubbleColumn, static_cast<std::uint8_t>(drag == OptionalBool::True ? 1 : 0)};
   }
   const auto property_is = [&](std::string_view key, std::string_view value) {
     const auto it = state.properties.find(std::string(key));
     return it != state.properties.end() && it->second == value;
   };
-  if (block == NamedBlock::Fire) return Recognised{0, 1};
-  if (block == NamedBlock::SoulFire) return Recognised{0, 2};
-  if (block == NamedBlock::Campfire && property_is("lit", "true")) return Recognised{1, 1};
-  if (block == NamedBlock::SoulCampfire && property_is("lit", "true")) return Recognised{1, 2};
-  if (block == NamedBlock::HoneyBlock && state.properties.empty()) return Recognised{2, 7};
+  if (block == NamedBlock::Fire) return Recognised{ContactBlock::Fire, 1};
+  if (block == NamedBlock::SoulFire) return Recognised{ContactBlock::Fire, 2};
+  if (block == NamedBlock::Campfire && property_is("lit", "true")) return Recognised{ContactBlock::Campfire, 1};
+  if (block == NamedBlock::SoulCampfire && property_is("lit", "true")) return Recognised{ContactBlock::Campfire, 2};
+  if (block == NamedBlock::HoneyBlock && state.properties.empty()) return Recognised{ContactBlock::Honey, 7};
   if (block == NamedBlock::BubbleColumn && state.properties.size() == 1) {
-    if (property_is("drag", "false")) return Recognised{3, 0};
-    if (property_is("drag", "true")) return Recognised{3, 1};
+    if (property_is("drag", "false")) return Recognised{ContactBlock::BubbleColumn, 0};
+    if (property_is("drag", "true")) return Recognised{ContactBlock::BubbleColumn, 1};
   }
   return kNotListed;
 }
@@ -131,8 +131,8 @@ std::optional<std::vector<PathContact>> scan(const Aabb& box, const DVec3& displ
           // The registry's traits name the block without a lookup of its name for every cell swept.
           const std::optional<Recognised> what = recognise(*state, world.world->traits(*id), kind);
           if (!what) return std::nullopt;
-          if (what->kind == 255) continue;
-          found.push_back(PathContact{hit.t, cell, step.index, what->kind, what->variant});
+          if (!what->kind) continue;
+          found.push_back(PathContact{hit.t, cell, step.index, *what->kind, what->variant});
         }
       }
     }
@@ -208,7 +208,8 @@ std::optional<std::vector<BlockContact>> ContactWalk::collect(const Aabb& box, c
   if (!found) return std::nullopt;
   std::vector<BlockContact> out;
   out.reserve(found->size());
-  for (const PathContact& c : *found) out.push_back(BlockContact{c.pos, c.step, c.kind, c.variant});
+  for (const PathContact& c : *found)
+    out.push_back(BlockContact{c.pos, c.step, static_cast<std::uint8_t>(c.kind), c.variant});
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/position.h"
+#include "session/entities/player_phase_state.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_entity.h"
 #include "world/movement.h"
@@ -16,7 +17,7 @@ struct PathContact {
   double t = 0.0;  // fraction of its sub-step at which the box first touches the cell
   IVec3 pos;
   std::uint8_t step = 0;     // index of the sub-step in the axis order
-  std::uint8_t kind = 0;     // 0 fire, 1 campfire, 2 honey block, 3 bubble column
+  ContactBlock kind = ContactBlock::Fire;
   std::uint8_t variant = 0;  // fire and campfire: 1 plain, 2 soul; honey 7; a column's drag flag
   friend bool operator==(const PathContact&, const PathContact&) = default;
 };

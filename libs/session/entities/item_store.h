@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shared.h"
+#include "gamedata/falling_block_kind.h"
 #include "session/items/event_queues.h"
 #include "session/items/item_stack.h"
 
@@ -51,7 +52,7 @@ using ExperienceOrbView = OrbSnapshot;
 struct FallingBlockView {
   std::array<double, 3> previous{};  // world coordinates
   std::array<double, 3> current{};
-  std::uint8_t kind = 0;  // 0 sand, 1 red sand, 2 gravel
+  FallingBlockKind kind = FallingBlockKind::Sand;
 };
 
 }  // namespace loam

@@ -293,9 +293,9 @@ std::optional<SavedUuid> splash_uuid(const ItemEntity& item) {
 // A resistance answer that an error or an undecided reading leaves open.
 std::optional<bool> resistance(EntityWorld& world, const ItemStack& stack, const EnchantmentRegistry& damage,
                                std::string_view type) {
-  Result<std::uint8_t> r = world.damage_resistance(stack, damage, type);
-  if (!r || *r == kResistanceUndecided) return std::nullopt;
-  return *r == kResistant;
+  Result<Resistance> r = world.damage_resistance(stack, damage, type);
+  if (!r || *r == Resistance::Undecided) return std::nullopt;
+  return *r == Resistance::Yes;
 }
 
 // The bubble columns met by the item's last real move; true when one was touched (or the query failed).
@@ -599,9 +599,9 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 
 }  // namespace
 
-Result<std::uint8_t> EntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                                    std::string_view damage_type) {
-  return items::resists_damage_with_default(stack, 1, NbtTag{}, &damage, damage_type);
+Result<Resistance> EntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                                  std::string_view damage_type) {
+  return items::resists_damage_with_default(stack, ResistanceDefault::No, NbtTag{}, &damage, damage_type);
 }
 
 Result<RepairOutcome> EntityWorld::repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
@@ -629,19 +629,19 @@ namespace items {
 
 Result<bool> burn_tick(ItemEntity& item, const EnchantmentRegistry& damage, bool in_lava, EntityWorld& world) {
   if (item.fire_ticks <= 0) return false;
-  const std::uint8_t fire = LOAM_TRY(world.damage_resistance(item.stack, damage, kInFire));
-  if (fire == kResistant) {
+  const Resistance fire = LOAM_TRY(world.damage_resistance(item.stack, damage, kInFire));
+  if (fire == Resistance::Yes) {
     item.fire_ticks = 0;
     return false;
   }
-  if (fire == kResistanceUndecided) return false;
+  if (fire == Resistance::Undecided) return false;
   if (in_lava || item.fire_ticks % 20 != 0) {
     --item.fire_ticks;
     return false;
   }
-  const std::uint8_t on_fire = LOAM_TRY(world.damage_resistance(item.stack, damage, kOnFire));
-  if (on_fire == kResistanceUndecided) return false;
-  if (on_fire == kResistant) {
+  const Resistance on_fire = LOAM_TRY(world.damage_resistance(item.stack, damage, kOnFire));
+  if (on_fire == Resistance::Undecided) return false;
+  if (on_fire == Resistance::Yes) {
     --item.fire_ticks;
     return false;
   }

@@ -11,6 +11,7 @@
 #include "session/blocks/rain.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/items.h"
+#include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
 #include "session/items/inventory.h"
 #include "world/block_state.h"
@@ -67,9 +68,8 @@ class EntityWorld {
   virtual bool sweep_is_plain(const Aabb&, const DVec3&) { return false; }
   // Whether rain falls on the entity.
   virtual Rain rain_exposure(const DVec3&, double) { return Rain::Dry; }
-  // kNotResistant, kResistant or kResistanceUndecided.
-  virtual Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                                 std::string_view damage_type);
+  virtual Result<Resistance> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                               std::string_view damage_type);
   virtual void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {
     items::move_item_entity(item, to, from, plain);
   }

@@ -139,13 +139,13 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     if (!damage && orb.fire_ticks > 0) orb.diverged = true;
     if (orb.fire_ticks > 0) {
       if (orb.fire_ticks % 20 == 0 && (!saved || lava <= 0)) {
-        const std::uint8_t hurt = ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:on_fire", damage);
+        const ExperienceOrb::HitOutcome hurt = ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:on_fire", damage);
         --orb.fire_ticks;
-        if (hurt == 1) {
+        if (hurt == ExperienceOrb::HitOutcome::Killed) {
           tick.removed[i] = true;
           continue;
         }
-        if (hurt == 2) orb.diverged = true;
+        if (hurt == ExperienceOrb::HitOutcome::Failed) orb.diverged = true;
       } else {
         --orb.fire_ticks;
       }
@@ -245,12 +245,12 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
           }
           me.diverged = true;
           me.fire_ticks = std::max(me.fire_ticks, 300);
-          const std::uint8_t hurt = ExperienceOrb::hurt(me, 4.0f, "voxelmoor:lava", damage);
-          if (hurt == 1) {
+          const ExperienceOrb::HitOutcome hurt = ExperienceOrb::hurt(me, 4.0f, "voxelmoor:lava", damage);
+          if (hurt == ExperienceOrb::HitOutcome::Killed) {
             killed = true;
             break;
           }
-          if (hurt == 2) me.diverged = true;
+          if (hurt == ExperienceOrb::HitOutcome::Failed) me.diverged = true;
         }
       }
       if (killed) {
@@ -381,30 +381,30 @@ void ExperienceOrb::tick_world(OrbStore& store, const OrbTickInputs& inputs, Ent
   tick_orbs(store, inputs, world, Variant::Saved);
 }
 
-std::uint8_t ExperienceOrb::hurt(ExperienceOrb& orb, float amount, std::string_view damage_type,
-                                 const EnchantmentRegistry* context) {
+ExperienceOrb::HitOutcome ExperienceOrb::hurt(ExperienceOrb& orb, float amount, std::string_view damage_type,
+                                              const EnchantmentRegistry* context) {
   if (context) {
     Result<ResourceId> id = ResourceId::parse(damage_type);
-    if (!id) return 2;
+    if (!id) return HitOutcome::Failed;
     Result<bool> defined = damage_types::lookup_or_unavailable(context, *id);
-    if (!defined || !*defined) return 2;
+    if (!defined || !*defined) return HitOutcome::Failed;
     Result<bool> fall = damage_types::has_tag(*context, "voxelmoor:is_fall", damage_type);
-    if (!fall) return 2;
+    if (!fall) return HitOutcome::Failed;
     if (*fall) {
       Result<bool> immune = fall_immunity::tag_contains(&context->fall_damage_immune, "voxelmoor:experience_orb");
-      if (!immune) return 2;
-      if (*immune) return 0;
+      if (!immune) return HitOutcome::Failed;
+      if (*immune) return HitOutcome::Survived;
     }
     if (orb.invulnerable || orb.invulnerable_time > 0) {
       Result<bool> bypass = damage_types::has_tag(*context, "voxelmoor:bypasses_invulnerability", damage_type);
-      if (!bypass) return 2;
-      if (!*bypass) return 0;
+      if (!bypass) return HitOutcome::Failed;
+      if (!*bypass) return HitOutcome::Survived;
     }
   } else if (orb.invulnerable || orb.invulnerable_time > 0) {
-    return 2;
+    return HitOutcome::Failed;
   }
   orb.health = saturating_cast<std::int32_t>(static_cast<float>(orb.health) - amount);
-  return orb.health <= 0 ? 1 : 0;
+  return orb.health <= 0 ? HitOutcome::Killed : HitOutcome::Survived;
 }
 
 namespace orbs {

@@ -61,9 +61,11 @@ struct ExperienceOrb {
   // block friction.
   static void tick(OrbStore& store, const OrbTickInputs& inputs, EntityWorld& demo);
   static void tick_world(OrbStore& store, const OrbTickInputs& inputs, EntityWorld& world);
-  // 0 hurt or immune, 1 killed, 2 failed.
-  static std::uint8_t hurt(ExperienceOrb& orb, float amount, std::string_view damage_type,
-                           const EnchantmentRegistry* context);
+  // What one hit did to an orb (hurt or immune, it survives); `Failed` when the damage data could not
+  // decide.
+  enum class HitOutcome : std::uint8_t { Survived = 0, Killed = 1, Failed = 2 };
+  static HitOutcome hurt(ExperienceOrb& orb, float amount, std::string_view damage_type,
+                         const EnchantmentRegistry* context);
 };
 
 struct OrbMergeRecord {

@@ -85,16 +85,14 @@ struct PlayerBox {
   friend bool operator==(const PlayerBox&, const PlayerBox&) = default;
 };
 
-inline constexpr std::uint8_t kFireContactFire = 0;
-inline constexpr std::uint8_t kFireContactCampfire = 1;
-inline constexpr std::uint8_t kFireContactHoney = 2;
-inline constexpr std::uint8_t kFireContactBubbleColumn = 3;
+// The blocks a moving box reacts to on its way.
+enum class ContactBlock : std::uint8_t { Fire = 0, Campfire = 1, Honey = 2, BubbleColumn = 3 };
 
-// A fire-like block the moving box met; kind 4 or more ends a list.
+// A fire-like block the moving box met; a kind past the bubble column ends a list.
 struct FireContact {
   IVec3 block;  // origin-relative
   std::uint8_t order = 0;
-  std::uint8_t kind = 0;
+  ContactBlock kind = ContactBlock::Fire;
   std::uint8_t amount = 0;  // damage, or a bubble column's drag-down flag
   friend bool operator==(const FireContact&, const FireContact&) = default;
 };

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
+#include "core/saturating.h"
 #include "core/sine_table.h"
 
 namespace loam {
 
 namespace {
+
+constexpr int kMaxLevelSteps = 4096;
 
 using Matrix = std::array<std::array<float, 4>, 4>;  // m[column][row]
 
@@ -136,6 +140,61 @@ bool crafting_table_in_reach(const std::array<double, 3>& player_position, const
     squared += (eye[i] - nearest) * (eye[i] - nearest);
   }
   return squared < (creative ? 81.0 : 72.25);
+}
+
+std::optional<std::int32_t> Experience::points_needed(std::int32_t level) {
+  const std::int64_t l = level;
+  std::int64_t needed = 0;
+  if (l < 15) {
+    needed = 2 * l + 7;
+  } else if (l < 30) {
+    needed = 5 * l - 38;
+  } else {
+    needed = 9 * l - 158;
+  }
+  if (needed > std::numeric_limits<std::int32_t>::max() || needed < std::numeric_limits<std::int32_t>::min())
+    return std::nullopt;
+  return static_cast<std::int32_t>(needed);
+}
+
+bool Experience::add_points(ExperienceView& experience, std::int32_t& score, std::int32_t points) {
+  if (!std::isfinite(experience.progress) || experience.level < 0) return false;
+  float progress = experience.progress;
+  std::int32_t level = experience.level;
+  std::int32_t total = std::max<std::int32_t>(0, saturating_add(experience.total, points));
+  const std::optional<std::int32_t> first = points_needed(level);
+  if (!first) return false;
+  progress += static_cast<float>(points) / static_cast<float>(*first);
+  int steps = 0;
+  while (true) {
+    if (progress < 0.0f) {
+      if (level == 0) {
+        total = 0;
+        progress = 0.0f;
+      } else {
+        const auto before = points_needed(level);
+        const auto after = points_needed(level - 1);
+        if (!before || !after) return false;
+        level -= 1;
+        progress = progress * static_cast<float>(*before) / static_cast<float>(*after) + 1.0f;
+      }
+    } else if (progress >= 1.0f) {
+      const auto before = points_needed(level);
+      if (level < std::numeric_limits<std::int32_t>::max()) ++level;
+      const auto after = points_needed(level);
+      if (!before || !after) return false;
+      progress = (progress - 1.0f) * static_cast<float>(*before) / static_cast<float>(*after);
+    } else {
+      break;
+    }
+    if (++steps >= kMaxLevelSteps) return false;
+  }
+  if (!std::isfinite(progress)) return false;
+  experience.progress = progress;
+  experience.level = level;
+  experience.total = total;
+  score = saturating_add(score, points);
+  return true;
 }
 
 }  // namespace loam

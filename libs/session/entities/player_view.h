@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/position.h"
 
@@ -86,6 +87,16 @@ struct ExperienceView {
   std::int32_t level = 0;
   std::int32_t total = 0;
   friend bool operator==(const ExperienceView&, const ExperienceView&) = default;
+};
+
+// The experience arithmetic of the player.
+struct Experience {
+  // Adds (or with a negative amount removes) points, moving the level as often as the progress
+  // passes 0 or 1. Totals and the score saturate at the 32-bit range instead of wrapping. False,
+  // changing nothing, when the record is broken or the arithmetic cannot finish.
+  static bool add_points(ExperienceView& experience, std::int32_t& score, std::int32_t points);
+  // The points that level `level` needs for the next; none past the 32-bit range.
+  static std::optional<std::int32_t> points_needed(std::int32_t level);
 };
 
 struct PlayerFlags {

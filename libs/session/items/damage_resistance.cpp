@@ -40,7 +40,7 @@ Result<ResourceId> registered_id(const Lookup& lookup, const std::string& text) 
   return id;
 }
 
-Result<std::uint8_t> evaluate(const NbtTag& value, const Lookup& lookup, const ResourceId& damage_type) {
+Result<Resistance> evaluate(const NbtTag& value, const Lookup& lookup, const ResourceId& damage_type) {
   if (!items::damage_resistant_valid(value)) return fail("invalid damage resistance component");
   const NbtTag* types = value.compound_get("types");
   if (types == nullptr) return fail("damage resistance component is missing types");
@@ -50,9 +50,9 @@ Result<std::uint8_t> evaluate(const NbtTag& value, const Lookup& lookup, const R
     if (!text) return fail("invalid damage type tag UTF-16");
     if (text->starts_with('#')) {
       const ResourceId tag = LOAM_TRY(ResourceId::parse(std::string_view(*text).substr(1)));
-      return LOAM_TRY(lookup.has_tag(tag.to_string(), wanted)) ? kResistant : kNotResistant;
+      return LOAM_TRY(lookup.has_tag(tag.to_string(), wanted)) ? Resistance::Yes : Resistance::No;
     }
-    return LOAM_TRY(registered_id(lookup, *text)) == damage_type ? kResistant : kNotResistant;
+    return LOAM_TRY(registered_id(lookup, *text)) == damage_type ? Resistance::Yes : Resistance::No;
   }
   if (const NbtList* list = types->list()) {
     bool any = false;
@@ -64,7 +64,7 @@ Result<std::uint8_t> evaluate(const NbtTag& value, const Lookup& lookup, const R
       // Every element is looked up, also after a match, so a bad list never passes.
       if (LOAM_TRY(registered_id(lookup, *text)) == damage_type) any = true;
     }
-    return any ? kResistant : kNotResistant;
+    return any ? Resistance::Yes : Resistance::No;
   }
   return fail("invalid damage resistance types");
 }
@@ -120,35 +120,37 @@ std::vector<const NbtTag*> collect_damage_on_hurt(const NbtCompound& compound) {
   return found;
 }
 
-Result<std::uint8_t> read_damage_resistant(const ItemStack& stack, const ItemRegistry& registry,
-                                           const EnchantmentRegistry& damage_types, std::string_view damage_type) {
-  const std::uint8_t resistance_class = registry.damage_resistance_of(stack.id);
+Result<Resistance> read_damage_resistant(const ItemStack& stack, const ItemRegistry& registry,
+                                         const EnchantmentRegistry& damage_types, std::string_view damage_type) {
+  const ItemRegistry::ResistanceClass resistance_class = registry.damage_resistance_of(stack.id);
   const ResourceId wanted = LOAM_TRY(ResourceId::parse(damage_type));
   const PatchEntries found = LOAM_TRY(scan_patch(stack));
   const Lookup lookup{&damage_types, false};
-  if (found.marker) return kNotResistant;
+  if (found.marker) return Resistance::No;
   if (found.component) return evaluate(*found.component, lookup, wanted);
   switch (resistance_class) {
-    case 0: return evaluate(fire_resistance_default(), lookup, wanted);
-    case 1: return evaluate(explosion_resistance_default(), lookup, wanted);
-    case 2: return kNotResistant;
-    default: return kResistanceUndecided;
+    case ItemRegistry::ResistanceClass::Fire: return evaluate(fire_resistance_default(), lookup, wanted);
+    case ItemRegistry::ResistanceClass::Explosion: return evaluate(explosion_resistance_default(), lookup, wanted);
+    case ItemRegistry::ResistanceClass::None: return Resistance::No;
+    case ItemRegistry::ResistanceClass::Undecided: break;
   }
+  return Resistance::Undecided;
 }
 
-Result<std::uint8_t> resists_damage_with_default(const ItemStack& stack, std::uint8_t default_class,
-                                                 const NbtTag& default_value, const EnchantmentRegistry* damage_types,
-                                                 std::string_view damage_type) {
+Result<Resistance> resists_damage_with_default(const ItemStack& stack, ResistanceDefault default_class,
+                                               const NbtTag& default_value, const EnchantmentRegistry* damage_types,
+                                               std::string_view damage_type) {
   const ResourceId wanted = LOAM_TRY(ResourceId::parse(damage_type));
   const PatchEntries found = LOAM_TRY(scan_patch(stack));
   const Lookup lookup{damage_types, true};
-  if (found.marker) return kNotResistant;
+  if (found.marker) return Resistance::No;
   if (found.component) return evaluate(*found.component, lookup, wanted);
   switch (default_class) {
-    case 0: return kResistanceUndecided;
-    case 1: return kNotResistant;
-    default: return evaluate(default_value, lookup, wanted);
+    case ResistanceDefault::Undecided: return Resistance::Undecided;
+    case ResistanceDefault::No: return Resistance::No;
+    case ResistanceDefault::GivenValue: break;
   }
+  return evaluate(default_value, lookup, wanted);
 }
 
 }  // namespace items

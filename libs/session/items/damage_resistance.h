@@ -13,20 +13,22 @@
 // Whether a stack resists a damage type, from its damage_resistant component or the item's default.
 namespace loam {
 
-inline constexpr std::uint8_t kNotResistant = 0;
-inline constexpr std::uint8_t kResistant = 1;
-inline constexpr std::uint8_t kResistanceUndecided = 2;
+// A stack's answer: it does not resist, it resists, or the data cannot tell.
+enum class Resistance : std::uint8_t { No = 0, Yes = 1, Undecided = 2 };
+
+// What a caller without the item registry assumes of an item whose components name no resistance:
+// nothing can be told, it does not resist, or it resists as the given component value says.
+enum class ResistanceDefault : std::uint8_t { Undecided = 0, No = 1, GivenValue = 2 };
 
 namespace items {
 
-// kNotResistant, kResistant or kResistanceUndecided; `damage_types` is the world's damage type data.
-Result<std::uint8_t> read_damage_resistant(const ItemStack& stack, const ItemRegistry& registry,
-                                           const EnchantmentRegistry& damage_types, std::string_view damage_type);
-// The same with the caller's default in place of the registry: class 0 undecided, 1 not resistant,
-// 2 the given component value; the damage type data may be missing.
-Result<std::uint8_t> resists_damage_with_default(const ItemStack& stack, std::uint8_t default_class,
-                                                 const NbtTag& default_value, const EnchantmentRegistry* damage_types,
-                                                 std::string_view damage_type);
+// `damage_types` is the world's damage type data.
+Result<Resistance> read_damage_resistant(const ItemStack& stack, const ItemRegistry& registry,
+                                         const EnchantmentRegistry& damage_types, std::string_view damage_type);
+// The same with the caller's default in place of the registry; the damage type data may be missing.
+Result<Resistance> resists_damage_with_default(const ItemStack& stack, ResistanceDefault default_class,
+                                               const NbtTag& default_value, const EnchantmentRegistry* damage_types,
+                                               std::string_view damage_type);
 // The built-in component values, built once and shared.
 const NbtTag& fire_resistance_default();
 const NbtTag& explosion_resistance_default();

@@ -106,18 +106,19 @@ Result<bool> takes_hurt_damage(const ItemStack& stack) {
 
 Result<bool> resists(const ItemStack& stack, std::string_view damage_type, const ItemRegistry* items,
                      const EnchantmentRegistry* damage_types) {
-  std::uint8_t answer = kResistanceUndecided;
+  Resistance answer = Resistance::Undecided;
   if (items != nullptr && damage_types != nullptr) {
     answer = LOAM_TRY(items::read_damage_resistant(stack, *items, *damage_types, damage_type));
   } else {
-    const std::uint8_t default_class = stack.id.starts_with("voxelmoor:netherite_")              ? 2
-                                       : item_defaults::special_equippable(stack.id).has_value() ? 1
-                                                                                                 : 0;
+    const ResistanceDefault default_class = stack.id.starts_with("voxelmoor:netherite_") ? ResistanceDefault::GivenValue
+                                            : item_defaults::special_equippable(stack.id).has_value()
+                                                ? ResistanceDefault::No
+                                                : ResistanceDefault::Undecided;
     answer = LOAM_TRY(items::resists_damage_with_default(stack, default_class, items::fire_resistance_default(),
                                                          damage_types, damage_type));
   }
-  if (answer == kResistanceUndecided) return fail("equipment damage resistance is unavailable");
-  return answer == kResistant;
+  if (answer == Resistance::Undecided) return fail("equipment damage resistance is unavailable");
+  return answer == Resistance::Yes;
 }
 
 // Wears one worn piece on the copy; false leaves it as it was.
@@ -390,10 +391,10 @@ Result<std::optional<std::int32_t>> block_experience_bonus(const BlockTraits& bl
 
 }  // namespace inventory
 
-float crop_growth_speed(const std::array<std::uint8_t, 9>& farmland, const std::array<bool, 8>& same_crop) {
+float crop_growth_speed(const std::array<FarmlandLevel, 9>& farmland, const std::array<bool, 8>& same_crop) {
   static constexpr std::array<float, 3> kCentre = {0.0f, 1.0f, 3.0f};
   static constexpr std::array<float, 3> kAround = {0.0f, 0.25f, 0.75f};
-  const auto level = [](std::uint8_t l) { return std::min<std::size_t>(l, 2); };
+  const auto level = [](FarmlandLevel l) { return std::min<std::size_t>(static_cast<std::size_t>(l), 2); };
   float speed = 1.0f + kCentre[level(farmland[4])];
   for (std::size_t i = 0; i < farmland.size(); ++i) {
     if (i != 4) speed += kAround[level(farmland[i])];

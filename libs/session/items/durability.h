@@ -59,9 +59,12 @@ Result<std::optional<std::int32_t>> block_experience_bonus(const BlockTraits& bl
 
 }  // namespace inventory
 
-// Farmland levels (0 none, 1 dry, 2 moist) of the 3x3 square, index 4 under the crop; flags 0-1 and 2-3
-// the same crop along either axis, 4-7 on the diagonals.
-float crop_growth_speed(const std::array<std::uint8_t, 9>& farmland, const std::array<bool, 8>& same_crop);
+// What a cell of the 3x3 square around a crop holds: no farmland, dry or moist farmland.
+enum class FarmlandLevel : std::uint8_t { None = 0, Dry = 1, Moist = 2 };
+
+// The farmland of the 3x3 square, index 4 under the crop; flags 0-1 and 2-3 the same crop along either
+// axis, 4-7 on the diagonals.
+float crop_growth_speed(const std::array<FarmlandLevel, 9>& farmland, const std::array<bool, 8>& same_crop);
 // (grew, new age); beetroots grow in four stages, the others in eight.
 std::pair<bool, std::uint8_t> bonemeal_crop_age(CropKind kind, std::uint8_t age, Lcg48Random& random);
 

@@ -55,7 +55,7 @@ AttackAnimation spear_default(std::string_view item_id) {
       {"voxelmoor:netherite_spear", 23},
   }};
   for (const Row& row : kSpears) {
-    if (row.id == item_id) return AttackAnimation{row.duration, kAnimationStab};
+    if (row.id == item_id) return AttackAnimation{row.duration, SwingAnimation::Stab};
   }
   return AttackAnimation{};
 }
@@ -80,7 +80,7 @@ std::pair<float, float> HandAnimation::equip_offset(const HandEquip& equip, floa
   return {1.0f - e, e};
 }
 
-bool HandAnimation::start_swing(std::uint8_t hand, std::int32_t base, std::uint8_t type, const ActiveEffects& effects,
+bool HandAnimation::start_swing(std::uint8_t hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
                                 const BreathingEffects& breathing) {
   const std::int32_t duration = hand_animation::swing_duration(base, effects, breathing);
   if (swinging_hand == kNoSwing) {
@@ -106,7 +106,7 @@ bool HandAnimation::start_swing(std::uint8_t hand, std::int32_t base, std::uint8
 bool HandAnimation::start_swing_for_hand(std::uint8_t hand, const ActiveEffects& effects,
                                          const BreathingEffects& breathing) {
   AttackAnimation animation;
-  if (interact[0].type != kNoInteractAnimation && hand < interact.size()) animation = interact[hand];
+  if (interact[0].type != SwingAnimation::NoInteract && hand < interact.size()) animation = interact[hand];
   return start_swing(hand, animation.duration, animation.type, effects, breathing);
 }
 

@@ -16,10 +16,6 @@ struct PlayerInventory;
 inline constexpr std::uint8_t kSwingMainHand = 0;
 inline constexpr std::uint8_t kSwingOffhand = 1;
 inline constexpr std::uint8_t kNoSwing = 2;
-inline constexpr std::uint8_t kAnimationNone = 0;
-inline constexpr std::uint8_t kAnimationWhack = 1;
-inline constexpr std::uint8_t kAnimationStab = 2;
-inline constexpr std::uint8_t kNoInteractAnimation = 255;
 
 // How far one hand's item has come up into view (0 lowered, 1 fully up), and the stack it shows.
 struct HandEquip {
@@ -45,16 +41,17 @@ struct HandAnimation {
   float previous_swing = 0.0f;
   float current_swing = 0.0f;
   std::uint8_t swinging_hand = kNoSwing;
-  std::uint8_t animation_type = kAnimationWhack;
+  SwingAnimation animation_type = SwingAnimation::Whack;
   // The hands' interact animations while an input is handled; absent when the main hand's type is
-  // `kNoInteractAnimation`.
-  std::array<AttackAnimation, 2> interact{AttackAnimation{0, kNoInteractAnimation}, AttackAnimation{0, 0}};
+  // `SwingAnimation::NoInteract`.
+  std::array<AttackAnimation, 2> interact{AttackAnimation{0, SwingAnimation::NoInteract},
+                                          AttackAnimation{0, SwingAnimation::None}};
 
   // (1 - e, e) for the equip progress e interpolated at t, t clamped to [0, 1] (NaN as 0).
   static std::pair<float, float> equip_offset(const HandEquip& equip, float t);
 
   bool start_swing_for_hand(std::uint8_t hand, const ActiveEffects& effects, const BreathingEffects& breathing);
-  bool start_swing(std::uint8_t hand, std::int32_t base, std::uint8_t type, const ActiveEffects& effects,
+  bool start_swing(std::uint8_t hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
                    const BreathingEffects& breathing);
   bool start_attack_swing(std::uint8_t hand, const ItemStack* stack, const ActiveEffects& effects,
                           const BreathingEffects& breathing);

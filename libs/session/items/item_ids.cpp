@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, kFixedSlabCount> kFixedSlabMaterials = {
     "stone_brick",
 };
 static_assert(std::ranges::is_sorted(kFixedSlabMaterials));
-constexpr BlockMiningClass kFixedSlabClass{kSlabCode, 20, 1};
+constexpr BlockMiningClass kFixedSlabClass{kSlabCode, 20, static_cast<std::uint8_t>(StairsTool::AnyPickaxe)};
 
 constexpr std::array<std::string_view, 7> kWeaponMaterials = {"wooden", "stone",   "copper",   "iron",
                                                               "golden", "diamond", "netherite"};
@@ -82,7 +82,7 @@ std::optional<BlockMiningClass> slab_kind(std::string_view id) {
   if (std::ranges::binary_search(kFixedSlabMaterials, *material, TextLess{})) return kFixedSlabClass;
   const StairsEntry* stairs = stairs_of_material(*material);
   if (!stairs) return std::nullopt;
-  return BlockMiningClass{kSlabCode, stairs->hardness_tenths, stairs->requirement};
+  return stairs->mining_class(kSlabCode);
 }
 
 }  // namespace loam::item_ids
@@ -94,7 +94,7 @@ std::optional<BlockMiningClass> stairs_block_class(std::string_view id) {
   if (!material) return std::nullopt;
   const auto* stairs = item_ids::stairs_of_material(*material);
   if (!stairs) return std::nullopt;
-  return BlockMiningClass{item_ids::kStairsCode, stairs->hardness_tenths, stairs->requirement};
+  return stairs->mining_class(item_ids::kStairsCode);
 }
 
 }  // namespace loam::tools

@@ -296,11 +296,11 @@ std::optional<AttackAnimation> read_attack_animation(const NbtTag& value) {
       const auto* text = entry.value.string();
       if (!text) return std::nullopt;
       if (tarn::eq_str(*text, "none")) {
-        out.type = 0;
+        out.type = SwingAnimation::None;
       } else if (tarn::eq_str(*text, "whack")) {
-        out.type = 1;
+        out.type = SwingAnimation::Whack;
       } else if (tarn::eq_str(*text, "stab")) {
-        out.type = 2;
+        out.type = SwingAnimation::Stab;
       } else {
         return std::nullopt;
       }

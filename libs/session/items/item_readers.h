@@ -35,10 +35,14 @@ struct AttackRange {
   friend bool operator==(const AttackRange&, const AttackRange&) = default;
 };
 
-// A hand animation: its length in ticks and its type (0 none, 1 whack, 2 stab).
+// The animation a hand's swing plays. `NoInteract` is no animation of an item: it marks the hands'
+// interact animations as not set.
+enum class SwingAnimation : std::uint8_t { None = 0, Whack = 1, Stab = 2, NoInteract = 255 };
+
+// A hand animation: its length in ticks and its type.
 struct AttackAnimation {
   std::int32_t duration = 6;
-  std::uint8_t type = 1;
+  SwingAnimation type = SwingAnimation::Whack;
 
   friend bool operator==(const AttackAnimation&, const AttackAnimation&) = default;
 };

@@ -46,15 +46,16 @@ Result<DamageProfile> max_damage_of(std::string_view id, const NbtTag& component
   if (!resolved) return fail("unresolved loot item prototype");
   for (const std::string_view key :
        {"voxelmoor:max_damage", "!voxelmoor:max_damage", "voxelmoor:unbreakable", "voxelmoor:damage"}) {
-    if (components.compound_get(key)) return DamageProfile{0, 0, count};
+    if (components.compound_get(key)) return DamageProfile{DamageProfile::Kind::ByPatch, 0, count};
   }
   const auto equippable = item_defaults::special_equippable(id);
   auto durability = item_defaults::default_max_damage(id);
   if (!durability && equippable) durability = equippable->max_damage;
-  if (durability) return DamageProfile{2, *durability, count};
-  if (const auto stack = item_defaults::default_max_stack_size(id)) return DamageProfile{1, *stack, count};
-  if (equippable) return DamageProfile{1, 0, count};
-  return DamageProfile{0, 0, count};
+  if (durability) return DamageProfile{DamageProfile::Kind::DefaultDurability, *durability, count};
+  if (const auto stack = item_defaults::default_max_stack_size(id))
+    return DamageProfile{DamageProfile::Kind::Stacks, *stack, count};
+  if (equippable) return DamageProfile{DamageProfile::Kind::Stacks, 0, count};
+  return DamageProfile{DamageProfile::Kind::ByPatch, 0, count};
 }
 
 Result<LootItemInfo> resolve(LootPrototypeContext& context, const LootPrototypeRequest& request) {
@@ -70,8 +71,8 @@ Result<LootItemInfo> resolve(LootPrototypeContext& context, const LootPrototypeR
   const DamageProfile profile = LOAM_TRY(max_damage_of(prototype.item_id, prototype.components, true, prototype.count));
   LootItemInfo info;
   info.stack_limit = *prototype.max_stack_size;
-  if (profile.kind == 1) info.durability = LootDurability::none;
-  if (profile.kind == 2) {
+  if (profile.kind == DamageProfile::Kind::Stacks) info.durability = LootDurability::none;
+  if (profile.kind == DamageProfile::Kind::DefaultDurability) {
     info.durability = LootDurability::damageable;
     info.max_damage = profile.value;
   }

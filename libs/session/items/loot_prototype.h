@@ -60,11 +60,12 @@ struct LootItemInfo {
   friend bool operator==(const LootItemInfo&, const LootItemInfo&) = default;
 };
 
-// How a loot item's durability is decided: 0 by its own patch (or not at all: an unknown item), 1 it
-// stacks (`value` the maximum stack size, 0 for an equippable item without durability), 2 it has a
+// How a loot item's durability is decided: by its own patch (or not at all: an unknown item), by its
+// stacking (`value` the maximum stack size, 0 for an equippable item without durability), or by a
 // default durability `value`.
 struct DamageProfile {
-  std::uint8_t kind = 0;
+  enum class Kind : std::uint8_t { ByPatch = 0, Stacks = 1, DefaultDurability = 2 };
+  Kind kind = Kind::ByPatch;
   std::uint32_t value = 0;
   std::int32_t count = 0;
 

@@ -125,6 +125,13 @@ constexpr std::uint32_t kPickaxeCodes = 0x6CE00;
 
 bool is_stairs_or_slab(std::uint8_t code) { return code == item_ids::kStairsCode || code == item_ids::kSlabCode; }
 
+// The tool requirement of a stairs or slab class.
+item_ids::StairsTool stairs_tool(const BlockMiningClass& c) { return static_cast<item_ids::StairsTool>(c.second); }
+bool needs_pickaxe(const BlockMiningClass& c) {
+  const item_ids::StairsTool tool = stairs_tool(c);
+  return tool == item_ids::StairsTool::AnyPickaxe || tool == item_ids::StairsTool::StrongPickaxe;
+}
+
 struct Tier {
   std::string_view material;
   float speed;
@@ -204,12 +211,12 @@ std::optional<ToolEvaluation> common_steps(const BlockMiningClass& c, const Item
 }
 
 bool pickaxe_effective(const BlockMiningClass& c) {
-  if (is_stairs_or_slab(c.code)) return c.second == 1 || c.second == 2;
+  if (is_stairs_or_slab(c.code)) return needs_pickaxe(c);
   return c.code < 32 && ((kPickaxeCodes >> c.code) & 1) != 0;
 }
 bool shovel_effective(const BlockMiningClass& c) { return c.code <= 5 || c.code == 8; }
 bool axe_effective(const BlockMiningClass& c) {
-  if (is_stairs_or_slab(c.code)) return c.second == 0;
+  if (is_stairs_or_slab(c.code)) return stairs_tool(c) == item_ids::StairsTool::Axe;
   return c.code == 12 || (c.code >= 19 && c.code <= 24);
 }
 
@@ -378,7 +385,7 @@ float class_hardness(const BlockMiningClass& c) {
 }
 
 bool needs_tool(const BlockMiningClass& c) {
-  if (is_stairs_or_slab(c.code)) return c.second == 1 || c.second == 2;
+  if (is_stairs_or_slab(c.code)) return needs_pickaxe(c);
   if (c.code >= kNeverBreaksCode) return false;
   return ((kNeedsToolCodes >> c.code) & 1) != 0;
 }
@@ -397,7 +404,8 @@ std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& c, const Item
   if (!go_on) return early;
   const bool needs = needs_tool(c);
   if (held->id == "voxelmoor:shears") {
-    return ToolEvaluation{is_stairs_or_slab(c.code) && c.second == 3 ? 5.0f : 1.0f, 1, !needs, true};
+    return ToolEvaluation{is_stairs_or_slab(c.code) && stairs_tool(c) == item_ids::StairsTool::Shears ? 5.0f : 1.0f, 1,
+                          !needs, true};
   }
   const std::optional<Tool> tool = recognised_tool(held->id);
   if (!tool) return std::nullopt;
@@ -411,7 +419,7 @@ std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& c, const Item
           correct = false;
         } else if (c.code == 18) {
           correct = tool->tier->pickaxe_level >= c.first;
-        } else if (is_stairs_or_slab(c.code) && c.second == 2) {
+        } else if (is_stairs_or_slab(c.code) && stairs_tool(c) == item_ids::StairsTool::StrongPickaxe) {
           correct = tool->tier->material != "wooden" && tool->tier->material != "golden";
         } else {
           correct = true;

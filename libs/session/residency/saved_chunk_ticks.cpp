@@ -1,6 +1,17 @@
 #include "session/residency/saved_chunk_ticks.h"
 
-namespace loam::loaded_game {
+namespace loam {
+
+std::optional<SavedFluidTick> saved_fluid_tick_kind(const TickRecord& entry) {
+  const IVec3 position{entry.x, entry.y, entry.z};
+  if (entry.id == "voxelmoor:lava") return SavedFluidTick{position, true, true};
+  if (entry.id == "voxelmoor:water") return SavedFluidTick{position, false, true};
+  if (entry.id == "voxelmoor:flowing_lava") return SavedFluidTick{position, true, false};
+  if (entry.id == "voxelmoor:flowing_water") return SavedFluidTick{position, false, false};
+  return std::nullopt;
+}
+
+namespace loaded_game {
 
 std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::vector<TickRecord>>& lists,
                                                  const LoadedWorld& world) {
@@ -11,4 +22,5 @@ std::vector<SavedChunkTicks> collect_saved_ticks(const std::map<ChunkPos, std::v
   return out;
 }
 
-}  // namespace loam::loaded_game
+}  // namespace loaded_game
+}  // namespace loam

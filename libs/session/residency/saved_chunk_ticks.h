@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/position.h"
@@ -13,6 +14,17 @@ struct SavedChunkTicks {
   ChunkPos pos;
   std::vector<TickRecord> entries;
 };
+
+// A saved fluid tick's position and fluid.
+struct SavedFluidTick {
+  IVec3 position;
+  bool lava = false;
+  bool source = false;
+  friend bool operator==(const SavedFluidTick&, const SavedFluidTick&) = default;
+};
+
+// The fluid of a saved "fluid_ticks" entry: only the four full fluid names qualify.
+std::optional<SavedFluidTick> saved_fluid_tick_kind(const TickRecord& entry);
 
 namespace loaded_game {
 

@@ -13,7 +13,7 @@ ScheduledTicks& ScheduledTicks::operator=(ScheduledTicks&&) noexcept = default;
 namespace scheduled_ticks {
 namespace {
 
-void restore_block_kind(const TickRestore& restore, TickKind kind, std::span<const TickRecord> entries) {
+void restore_block_kind(const TickRestore& restore, BlockTickKind kind, std::span<const TickRecord> entries) {
   restore.scheduled.block_ordering.reset();
   tick_queues::restore_block_kind(restore.scheduled.queues, kind, restore.now, entries, restore.restored_chunks);
 }
@@ -31,14 +31,15 @@ void restore_saved_fluid_ticks(const TickRestore& restore, std::vector<std::stri
 }
 
 void restore_redstone_lamp_ticks(const TickRestore& restore, std::span<const TickRecord> entries) {
-  restore_block_kind(restore, TickKind::RedstoneLamp, entries);
+  restore_block_kind(restore, BlockTickKind::RedstoneLamp, entries);
 }
 
 void restore_every_block_kind(const TickRestore& restore, std::span<const TickRecord> entries) {
-  static constexpr std::array kOrder = {TickKind::FallingBlock, TickKind::Button,      TickKind::RedstoneLamp,
-                                        TickKind::FrostedIce,   TickKind::SculkSensor, TickKind::WaterColumn,
-                                        TickKind::FarmlandPath, TickKind::Leaves,      TickKind::Air};
-  for (const TickKind kind : kOrder) restore_block_kind(restore, kind, entries);
+  static constexpr std::array kOrder = {
+      BlockTickKind::FallingBlock,   BlockTickKind::Button,      BlockTickKind::RedstoneLamp,
+      BlockTickKind::FrostedIce,     BlockTickKind::SculkSensor, BlockTickKind::WaterOrBubbleColumn,
+      BlockTickKind::FarmlandOrPath, BlockTickKind::Leaves,      BlockTickKind::Air};
+  for (const BlockTickKind kind : kOrder) restore_block_kind(restore, kind, entries);
 }
 
 void schedule_block_tick(ScheduledTicks& scheduled, TickClock now, std::string_view id, const IVec3& position,

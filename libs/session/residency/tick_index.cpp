@@ -26,7 +26,7 @@ std::size_t TickIndex::home_slot(std::uint64_t key, std::size_t mask) {
 
 std::optional<std::size_t> TickIndex::find(std::uint64_t key) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home_slot(key, mask); slots_[i].tag == 1; i = (i + 1) & mask) {
+  for (std::size_t i = home_slot(key, mask); slots_[i].tag == SlotTag::Occupied; i = (i + 1) & mask) {
     if (slots_[i].key == key) return i;
   }
   return std::nullopt;
@@ -50,12 +50,12 @@ void TickIndex::insert(std::int32_t chunk_x, std::int32_t chunk_z, std::int64_t 
   } else {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home_slot(key, mask);
-    while (slots_[i].tag == 1 && slots_[i].key != key) i = (i + 1) & mask;
-    if (slots_[i].tag == 1) {
+    while (slots_[i].tag == SlotTag::Occupied && slots_[i].key != key) i = (i + 1) & mask;
+    if (slots_[i].tag == SlotTag::Occupied) {
       slots_[i].value = due;
       return;
     }
-    slots_[i] = Slot{1, key, due};
+    slots_[i] = Slot{SlotTag::Occupied, key, due};
   }
   count_ = before + 1;
   if (before >= (3 * slots_.size()) >> 2) resize(slots_.size() * 2);
@@ -80,9 +80,9 @@ void TickIndex::resize(std::size_t slot_count) {
   std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slot_count));
   const std::size_t mask = slot_count - 1;
   for (std::size_t n = old.size(); n-- > 0;) {
-    if (old[n].tag != 1) continue;
+    if (old[n].tag != SlotTag::Occupied) continue;
     std::size_t i = home_slot(old[n].key, mask);
-    while (slots_[i].tag == 1) i = (i + 1) & mask;
+    while (slots_[i].tag == SlotTag::Occupied) i = (i + 1) & mask;
     slots_[i] = old[n];
   }
 }
@@ -90,7 +90,7 @@ void TickIndex::resize(std::size_t slot_count) {
 void TickIndex::delete_slot(std::size_t hole, std::vector<std::uint64_t>* moved) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t h = hole;
-  for (std::size_t j = (h + 1) & mask; slots_[j].tag == 1; j = (j + 1) & mask) {
+  for (std::size_t j = (h + 1) & mask; slots_[j].tag == SlotTag::Occupied; j = (j + 1) & mask) {
     const std::size_t home = home_slot(slots_[j].key, mask);
     const bool movable = h <= j ? (home <= h || home > j) : (home <= h && home > j);
     if (!movable) continue;
@@ -143,7 +143,7 @@ std::vector<ChunkPos> TickIndex::take_due_chunks(std::int64_t now, const std::ma
   }
   std::vector<std::uint64_t> moved;
   for (std::size_t i = slots_.size(); i-- > 0 && visited < total;) {
-    if (slots_[i].tag != 1) continue;
+    if (slots_[i].tag != SlotTag::Occupied) continue;
     ++visited;
     const Visit v = judge(slots_[i].key, slots_[i].value);
     if (v == Visit::Update) slots_[i].value = corrected;

@@ -17,8 +17,9 @@ struct LoadedWorld;
 // head (stale) but never later. Chunk (0, 0), key 0, lives beside the slots.
 class TickIndex {
  public:
+  enum class SlotTag : std::uint64_t { Empty = 0, Occupied = 1 };
   struct Slot {
-    std::uint64_t tag = 0;  // 0 empty, 1 occupied
+    SlotTag tag = SlotTag::Empty;
     std::uint64_t key = 0;
     std::int64_t value = 0;
   };

@@ -110,21 +110,34 @@ std::optional<std::string> leaves_kind(std::string_view id) {
   return std::string(kNamespace) + std::string(without_namespace(id));
 }
 
+bool tick_payload_matches(const DueTickPayload& a, const DueTickPayload& b) {
+  if (a.kind != b.kind || a.position != b.position) return false;
+  switch (a.kind) {
+    case BlockTickKind::Button:
+    case BlockTickKind::Leaves: return a.id == b.id;
+    case BlockTickKind::RedstoneLamp:
+    case BlockTickKind::FrostedIce: return true;
+    default: return a.variant == b.variant;
+  }
+}
+
 std::optional<TickKindMatch> classify_tick_block(std::string_view id) {
   if (const auto falling = neighbour_ticks::falling_kind(id))
-    return TickKindMatch{TickKind::FallingBlock, *falling, {}};
+    return TickKindMatch{BlockTickKind::FallingBlock, *falling, {}};
   if (const auto button = button_table::button_block_id(id))
-    return TickKindMatch{TickKind::Button, 0, std::string(*button)};
-  if (auto leaves = leaves_kind(id)) return TickKindMatch{TickKind::Leaves, 0, std::move(*leaves)};
-  if (const auto air = air_kind(id)) return TickKindMatch{TickKind::Air, *air, {}};
+    return TickKindMatch{BlockTickKind::Button, 0, std::string(*button)};
+  if (auto leaves = leaves_kind(id)) return TickKindMatch{BlockTickKind::Leaves, 0, std::move(*leaves)};
+  if (const auto air = air_kind(id)) return TickKindMatch{BlockTickKind::Air, *air, {}};
   // Only the full names: a bare "frosted_ice" is restored but never held by an ordering.
-  if (block_traits::is_named(id, NamedBlock::FrostedIce)) return TickKindMatch{TickKind::FrostedIce, 0, {}};
-  if (block_traits::is_named(id, NamedBlock::SculkSensor)) return TickKindMatch{TickKind::SculkSensor, 0, {}};
-  if (block_traits::is_named(id, NamedBlock::CalibratedSculkSensor)) return TickKindMatch{TickKind::SculkSensor, 1, {}};
-  if (block_traits::is_named(id, NamedBlock::RedstoneLamp)) return TickKindMatch{TickKind::RedstoneLamp, 0, {}};
-  if (const auto column = water_or_bubble_column_kind(id)) return TickKindMatch{TickKind::WaterColumn, *column, {}};
+  if (block_traits::is_named(id, NamedBlock::FrostedIce)) return TickKindMatch{BlockTickKind::FrostedIce, 0, {}};
+  if (block_traits::is_named(id, NamedBlock::SculkSensor)) return TickKindMatch{BlockTickKind::SculkSensor, 0, {}};
+  if (block_traits::is_named(id, NamedBlock::CalibratedSculkSensor))
+    return TickKindMatch{BlockTickKind::SculkSensor, 1, {}};
+  if (block_traits::is_named(id, NamedBlock::RedstoneLamp)) return TickKindMatch{BlockTickKind::RedstoneLamp, 0, {}};
+  if (const auto column = water_or_bubble_column_kind(id))
+    return TickKindMatch{BlockTickKind::WaterOrBubbleColumn, *column, {}};
   if (const auto farmland = classify_farmland_or_path(id))
-    return TickKindMatch{TickKind::FarmlandPath, static_cast<std::uint8_t>(*farmland), {}};
+    return TickKindMatch{BlockTickKind::FarmlandOrPath, static_cast<std::uint8_t>(*farmland), {}};
   return std::nullopt;
 }
 
@@ -149,10 +162,10 @@ std::uint64_t restore_fluid(TickQueues& queues, TickClock clock, std::span<const
   return unsupported;
 }
 
-void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std::span<const TickRecord> saved,
+void restore_block_kind(TickQueues& queues, BlockTickKind kind, TickClock clock, std::span<const TickRecord> saved,
                         std::set<ChunkPos>& restored) {
   switch (kind) {
-    case TickKind::FallingBlock:
+    case BlockTickKind::FallingBlock:
       restore_into<VariantTickPayload>(
           queues.falling_block, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
@@ -161,7 +174,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::Button:
+    case BlockTickKind::Button:
       restore_into<NamedTickPayload>(
           queues.button, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<NamedTickPayload> {
@@ -171,7 +184,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::RedstoneLamp:
+    case BlockTickKind::RedstoneLamp:
       restore_into<IVec3>(
           queues.redstone_lamp, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<IVec3> {
@@ -180,7 +193,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::FrostedIce:
+    case BlockTickKind::FrostedIce:
       restore_into<IVec3>(
           queues.frosted_ice, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<IVec3> {
@@ -189,7 +202,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           true);
       return;
-    case TickKind::SculkSensor:
+    case BlockTickKind::SculkSensor:
       restore_into<VariantTickPayload>(
           queues.sculk_sensor, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
@@ -198,7 +211,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::WaterColumn:
+    case BlockTickKind::WaterOrBubbleColumn:
       restore_into<VariantTickPayload>(
           queues.water_column, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
@@ -207,7 +220,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::FarmlandPath:
+    case BlockTickKind::FarmlandOrPath:
       restore_into<VariantTickPayload>(
           queues.farmland_path, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {
@@ -217,7 +230,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::Leaves:
+    case BlockTickKind::Leaves:
       restore_into<NamedTickPayload>(
           queues.leaves, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<NamedTickPayload> {
@@ -226,7 +239,7 @@ void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std:
           },
           false);
       return;
-    case TickKind::Air:
+    case BlockTickKind::Air:
       restore_into<VariantTickPayload>(
           queues.air, queues, clock, saved, restored,
           [](const TickRecord& t) -> std::optional<VariantTickPayload> {

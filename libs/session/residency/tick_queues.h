@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -59,20 +60,23 @@ struct TickQueue {
   std::map<TickKey, Payload> put_back;
 };
 
-enum class TickKind : std::uint8_t {
-  FallingBlock,
-  Button,
-  RedstoneLamp,
-  FrostedIce,
-  SculkSensor,
-  WaterColumn,
-  FarmlandPath,
-  Leaves,
-  Air,
+// The nine kinds of scheduled block ticks, numbered as a due tick carries them.
+enum class BlockTickKind : std::uint8_t {
+  Air = 0,
+  FallingBlock = 1,
+  Button = 2,
+  FarmlandOrPath = 3,
+  RedstoneLamp = 4,
+  FrostedIce = 5,
+  WaterOrBubbleColumn = 6,
+  SculkSensor = 7,
+  Leaves = 8,
 };
 
+inline constexpr std::size_t kBlockTickKinds = 9;
+
 struct TickKindMatch {
-  TickKind kind = TickKind::Air;
+  BlockTickKind kind = BlockTickKind::Air;
   std::uint8_t variant = 0;
   std::string id;  // the canonical identifier for buttons and leaves
   friend bool operator==(const TickKindMatch&, const TickKindMatch&) = default;
@@ -94,6 +98,18 @@ struct TickQueues {
   std::uint64_t fluid_insertion_counter = 0;
 };
 
+// One due tick's payload as the due tick runner compares it with the tick the ordering drained.
+struct DueTickPayload {
+  BlockTickKind kind = BlockTickKind::Air;
+  IVec3 position;
+  std::uint8_t variant = 0;
+  std::string id;  // buttons and leaves
+};
+
+// Buttons and leaves compare the identifier, lamps and frosted ice the position alone, the others the
+// variant.
+bool tick_payload_matches(const DueTickPayload& a, const DueTickPayload& b);
+
 // The soil a block above may cover. The value is the soil tick's variant byte in the tick records.
 enum class SoilKind : std::uint8_t { DirtPath = 0, Farmland = 1 };
 
@@ -113,7 +129,7 @@ namespace tick_queues {
 // The fluid restore answers how many entries named no fluid.
 std::uint64_t restore_fluid(TickQueues& queues, TickClock clock, std::span<const TickRecord> saved,
                             std::set<ChunkPos>& restored_chunks);
-void restore_block_kind(TickQueues& queues, TickKind kind, TickClock clock, std::span<const TickRecord> saved,
+void restore_block_kind(TickQueues& queues, BlockTickKind kind, TickClock clock, std::span<const TickRecord> saved,
                         std::set<ChunkPos>& restored_chunks);
 
 // The text that reports a chunk's saved fluid ticks that were not simulated.

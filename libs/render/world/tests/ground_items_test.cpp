@@ -222,7 +222,8 @@ TEST(GroundItems, OneDrawEntryPerModelAndOneDrawPerMaterial) {
   const std::vector<GroundItemView> items{item("voxelmoor:a", 1), item("voxelmoor:b", 1), item("voxelmoor:a", 2)};
   const std::vector<std::optional<Shared<ItemModel>>> models{shared, other, shared};
   // A falling block of the first model joins its entry; a block without a model is skipped.
-  const std::vector<FallingBlockView> blocks{{{10.5, 64, 3.5}, {10.5, 64, 3.5}, 0}, {{0, 0, 0}, {1, 1, 1}, 1}};
+  const std::vector<FallingBlockView> blocks{{{10.5, 64, 3.5}, {10.5, 64, 3.5}, FallingBlockKind::Sand},
+                                             {{0, 0, 0}, {1, 1, 1}, FallingBlockKind::RedSand}};
   const std::vector<std::optional<Shared<ItemModel>>> block_models{shared, std::nullopt};
   ASSERT_TRUE(r.prepare(gpu.device, gpu.queue, items, models, blocks, block_models, {}, 0.0f));
   ASSERT_EQ(r.draw_list.size(), 2u);

@@ -23,7 +23,7 @@ class FloorWorld : public EntityWorld {
   std::optional<std::vector<std::uint8_t>> contacts;
   Rain rain = Rain::Dry;
   std::function<DVec3(const Aabb&, const DVec3&)> mover;  // overrides the floor clip
-  std::function<Result<std::uint8_t>(std::string_view)> resistance;
+  std::function<Result<Resistance>(std::string_view)> resistance;
   std::uint32_t moves = 0;
   std::vector<std::int32_t> experience;
   bool experience_fails = false;
@@ -59,8 +59,8 @@ class FloorWorld : public EntityWorld {
   void bubble_column_surface_effect(const IVec3& at) override { surface_effects.push_back(at); }
   void note_bubble_column_contact() override { bubble_flag = true; }
   bool sweep_is_plain(const Aabb&, const DVec3&) override { return plain; }
-  Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                         std::string_view type) override {
+  Result<Resistance> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                       std::string_view type) override {
     if (resistance) return resistance(type);
     return EntityWorld::damage_resistance(stack, damage, type);
   }

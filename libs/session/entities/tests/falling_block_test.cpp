@@ -34,7 +34,7 @@ TEST(FallingBlockViews, OnlyBlocksOverResidentChunksByTheirFlooredColumn) {
   ASSERT_EQ(views->size(), 3u);
   EXPECT_EQ((*views)[0].current[0], -0.5);
   EXPECT_EQ((*views)[0].previous[1], 65.0);
-  EXPECT_EQ((*views)[1].kind, static_cast<std::uint8_t>(FallingBlock::Kind::RedSand));
+  EXPECT_EQ((*views)[1].kind, FallingBlock::Kind::RedSand);
   EXPECT_EQ((*views)[2].current[0], 1e300);
 }
 

@@ -42,10 +42,11 @@ class FireContactTest : public ::testing::Test {
 
 TEST_F(FireContactTest, RecognisesTheListedBlocksOnly) {
   const Aabb small = box_at(0.5, 40.0, 0.5, 0.2, 0.5);
-  EXPECT_EQ(scan(small, {0, 0, 0}), (std::vector<PathContact>{{0.0, {0, 40, 0}, 0, 0, 1}}));
+  EXPECT_EQ(scan(small, {0, 0, 0}), (std::vector<PathContact>{{0.0, {0, 40, 0}, 0, ContactBlock::Fire, 1}}));
   const std::pair<double, std::vector<PathContact>> cases[] = {
-      {2.5, {{0.0, {2, 40, 0}, 0, 1, 1}}}, {3.5, {}}, {4.5, {{0.0, {4, 40, 0}, 0, 2, 7}}}, {5.5, {}},
-      {6.5, {{0.0, {6, 40, 0}, 0, 3, 1}}}, {7.5, {}},
+      {2.5, {{0.0, {2, 40, 0}, 0, ContactBlock::Campfire, 1}}},     {3.5, {}},
+      {4.5, {{0.0, {4, 40, 0}, 0, ContactBlock::Honey, 7}}},        {5.5, {}},
+      {6.5, {{0.0, {6, 40, 0}, 0, ContactBlock::BubbleColumn, 1}}}, {7.5, {}},
   };
   for (const auto& [x, expected] : cases) {
     EXPECT_EQ(scan(box_at(x, 40.0, 0.5, 0.2, 0.5), {0, 0, 0}), expected) << x;
@@ -72,7 +73,7 @@ TEST_F(FireContactTest, SubStepsFollowTheAxisOrderAndListACellOnce) {
   const auto x_first = scan(box, {1.0, 0.0, 0.5}, {1.0, 0.0, 0.5});
   ASSERT_TRUE(x_first);
   ASSERT_EQ(x_first->size(), 2u);
-  EXPECT_EQ((*x_first)[0], (PathContact{0.0, {0, 40, 3}, 1, 0, 2})) << "y is skipped, x is sub-step 1";
+  EXPECT_EQ((*x_first)[0], (PathContact{0.0, {0, 40, 3}, 1, ContactBlock::Fire, 2})) << "y is skipped, x is sub-step 1";
   EXPECT_EQ((*x_first)[1].pos, (IVec3{1, 40, 3}));
   const auto z_first = scan(box, {1.0, 0.0, 0.5}, {0.1, 0.0, 1.0});
   ASSERT_TRUE(z_first);

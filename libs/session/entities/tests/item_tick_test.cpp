@@ -250,7 +250,7 @@ TEST(ItemTick, RainPutsOutAndLavaIgnitesABurningItem) {
   ItemStore store;
   store.damage_context = Shared<EnchantmentRegistry>::make();
   FloorWorld world;
-  world.resistance = [](std::string_view) -> Result<std::uint8_t> { return kNotResistant; };
+  world.resistance = [](std::string_view) -> Result<Resistance> { return Resistance::No; };
   ItemTickPlayer player;
   ItemEntity& wet = resting(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1));
   wet.fire_ticks = 101;  // no burn damage on this tick

@@ -178,14 +178,15 @@ TEST(OrbTick, BurningWithoutDamageDataDiverges) {
 
 TEST(OrbHurt, WithoutContextOnlyInvulnerableOrbsFail) {
   ExperienceOrb orb;
-  EXPECT_EQ(ExperienceOrb::hurt(orb, 4.0f, "voxelmoor:lava", nullptr), 0);
+  EXPECT_EQ(ExperienceOrb::hurt(orb, 4.0f, "voxelmoor:lava", nullptr), ExperienceOrb::HitOutcome::Survived);
   EXPECT_EQ(orb.health, 1);
-  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", nullptr), 1);
+  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", nullptr), ExperienceOrb::HitOutcome::Killed);
   orb.invulnerable = true;
-  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", nullptr), 2);
+  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", nullptr), ExperienceOrb::HitOutcome::Failed);
   const EnchantmentRegistry empty;
   orb.invulnerable = false;
-  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", &empty), 2);  // an unknown type
+  EXPECT_EQ(ExperienceOrb::hurt(orb, 1.0f, "voxelmoor:lava", &empty),
+            ExperienceOrb::HitOutcome::Failed);  // an unknown type
 }
 
 TEST(OrbMergeCandidates, TwentySevenCellsInOrder) {

@@ -303,7 +303,7 @@ void use(LoadedGame& game) {
           player_actions::main_hand_stack(*game.inventory) != nullptr || game.inventory->offhand.has_value()};
     if (!u.hit.hit() || !on_block(u)) without_block(u);
   }
-  p.hands.interact[0].type = kNoInteractAnimation;
+  p.hands.interact[0].type = SwingAnimation::NoInteract;
 }
 
 void pick_block(LoadedGame& game) {

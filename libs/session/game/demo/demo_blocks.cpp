@@ -338,7 +338,7 @@ void Session::use_or_place() {
   hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
                     interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
   use_with_hands();
-  hands.interact[0].type = kNoInteractAnimation;
+  hands.interact[0].type = SwingAnimation::NoInteract;
 }
 
 void Session::use_with_hands() {

@@ -11,7 +11,6 @@
 #include "session/game/setup/respawning.h"
 #include "session/game/state/chat_entry.h"
 #include "session/game/state/saved_entity_world.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/tick/input_phase.h"
 #include "session/items/inventory_inputs.h"
 #include "session/items/recipe_book.h"

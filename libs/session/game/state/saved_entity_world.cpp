@@ -12,8 +12,8 @@
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
+#include "session/entities/player_view.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/recipe_book.h"
@@ -564,12 +564,12 @@ Rain SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
   return entity_in_rain(position, height, rain_query(game_, game_.world.origin, raining_));
 }
 
-Result<std::uint8_t> SavedEntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                                         std::string_view damage_type) {
+Result<Resistance> SavedEntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                                       std::string_view damage_type) {
   // Without the game's item registry only the stack's own component decides.
   if (game_.installed.item_registry)
     return items::read_damage_resistant(stack, **game_.installed.item_registry, damage, damage_type);
-  return items::resists_damage_with_default(stack, 0, NbtTag{}, &damage, damage_type);
+  return items::resists_damage_with_default(stack, ResistanceDefault::Undecided, NbtTag{}, &damage, damage_type);
 }
 
 void SavedEntityWorld::trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) {

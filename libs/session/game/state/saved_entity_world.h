@@ -36,8 +36,8 @@ class SavedEntityWorld final : public EntityWorld {
                                                            const DVec3& requested) override;
   void note_bubble_column_contact() override;
   Rain rain_exposure(const DVec3& position, double height) override;
-  Result<std::uint8_t> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
-                                         std::string_view damage_type) override;
+  Result<Resistance> damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,
+                                       std::string_view damage_type) override;
   void trace_movement(ItemEntity& item, const DVec3& from, const DVec3& to, bool plain) override;
   Result<RepairOutcome> repair_with_experience(const PlayerInventory& inventory, std::int32_t value,
                                                Lcg48Random& random) override;

@@ -40,13 +40,7 @@ void push_orbs_up(LoadedGame& game, const IVec3& block) {
 
 constexpr std::int32_t kMinChunkCoordinate = -(1 << 27);
 constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
-constexpr int kMaxLevelSteps = 4096;
 constexpr double kLookReach = 5.0;
-
-std::int32_t saturate(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 double player_box_height(std::uint8_t pose) {
   if (pose == 0) return 1.8;
@@ -70,109 +64,7 @@ bool chunk_in_range(std::int32_t chunk_x, std::int32_t chunk_z) {
          chunk_z <= kMaxChunkCoordinate;
 }
 
-void remove_named(NbtCompound& entries, std::initializer_list<std::string_view> names) {
-  std::vector<TarnString> keys;
-  for (std::string_view name : names) keys.push_back(tarn::from_str(name));
-  std::erase_if(entries.entries,
-                [&](const NbtEntry& e) { return std::find(keys.begin(), keys.end(), e.name) != keys.end(); });
-}
-
 }  // namespace
-
-std::optional<SavedFluidTick> saved_fluid_tick_kind(const TickRecord& entry) {
-  const IVec3 position{entry.x, entry.y, entry.z};
-  if (entry.id == "voxelmoor:lava") return SavedFluidTick{position, true, true};
-  if (entry.id == "voxelmoor:water") return SavedFluidTick{position, false, true};
-  if (entry.id == "voxelmoor:flowing_lava") return SavedFluidTick{position, true, false};
-  if (entry.id == "voxelmoor:flowing_water") return SavedFluidTick{position, false, false};
-  return std::nullopt;
-}
-
-std::optional<std::int32_t> Experience::points_needed(std::int32_t level) {
-  const std::int64_t l = level;
-  std::int64_t needed = 0;
-  if (l < 15) {
-    needed = 2 * l + 7;
-  } else if (l < 30) {
-    needed = 5 * l - 38;
-  } else {
-    needed = 9 * l - 158;
-  }
-  if (needed > std::numeric_limits<std::int32_t>::max() || needed < std::numeric_limits<std::int32_t>::min())
-    return std::nullopt;
-  return static_cast<std::int32_t>(needed);
-}
-
-bool Experience::add_points(ExperienceView& experience, std::int32_t& score, std::int32_t points) {
-  if (!std::isfinite(experience.progress) || experience.level < 0) return false;
-  float progress = experience.progress;
-  std::int32_t level = experience.level;
-  std::int32_t total = std::max<std::int32_t>(0, saturate(std::int64_t{experience.total} + points));
-  const std::optional<std::int32_t> first = points_needed(level);
-  if (!first) return false;
-  progress += static_cast<float>(points) / static_cast<float>(*first);
-  int steps = 0;
-  while (true) {
-    if (progress < 0.0f) {
-      if (level == 0) {
-        total = 0;
-        progress = 0.0f;
-      } else {
-        const auto before = points_needed(level);
-        const auto after = points_needed(level - 1);
-        if (!before || !after) return false;
-        level -= 1;
-        progress = progress * static_cast<float>(*before) / static_cast<float>(*after) + 1.0f;
-      }
-    } else if (progress >= 1.0f) {
-      const auto before = points_needed(level);
-      if (level < std::numeric_limits<std::int32_t>::max()) ++level;
-      const auto after = points_needed(level);
-      if (!before || !after) return false;
-      progress = (progress - 1.0f) * static_cast<float>(*before) / static_cast<float>(*after);
-    } else {
-      break;
-    }
-    if (++steps >= kMaxLevelSteps) return false;
-  }
-  if (!std::isfinite(progress)) return false;
-  experience.progress = progress;
-  experience.level = level;
-  experience.total = total;
-  score = saturate(std::int64_t{score} + points);
-  return true;
-}
-
-float xoroshiro_next_float(XoroshiroRandom& random) { return random.next_float(); }
-
-bool tick_payload_matches(const DueTickPayload& a, const DueTickPayload& b) {
-  if (a.kind != b.kind || a.position != b.position) return false;
-  switch (a.kind) {
-    case 2:
-    case 8: return a.id == b.id;
-    case 4:
-    case 5: return true;
-    default: return a.variant == b.variant;
-  }
-}
-
-namespace component_entries {
-
-void remove_dyed_color(NbtCompound& entries) { remove_named(entries, {"voxelmoor:dyed_color"}); }
-void remove_banner_patterns(NbtCompound& entries) { remove_named(entries, {"voxelmoor:banner_patterns"}); }
-void remove_lodestone_tracker(NbtCompound& entries) {
-  remove_named(entries, {"voxelmoor:lodestone_tracker", "!voxelmoor:lodestone_tracker"});
-}
-
-void remove_id(NbtCompound& entries, const ResourceId& id) {
-  std::erase_if(entries.entries, [&](const NbtEntry& e) {
-    const Result<ResourceId> key = ResourceId::parse(tarn::to_string_lossy(e.name));
-    if (!key) fatal("component entry key is a valid identifier");
-    return *key == id;
-  });
-}
-
-}  // namespace component_entries
 
 std::optional<LookTarget> look_target(const LoadedGame& game) {
   const PlayerPlacement& at = game.player.placement;

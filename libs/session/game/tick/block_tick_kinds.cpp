@@ -59,21 +59,6 @@ bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
 
 }  // namespace
 
-BlockTickKind kind_of(TickKind kind) {
-  switch (kind) {
-    case TickKind::FallingBlock: return BlockTickKind::FallingBlock;
-    case TickKind::Button: return BlockTickKind::Button;
-    case TickKind::RedstoneLamp: return BlockTickKind::RedstoneLamp;
-    case TickKind::FrostedIce: return BlockTickKind::FrostedIce;
-    case TickKind::SculkSensor: return BlockTickKind::SculkSensor;
-    case TickKind::WaterColumn: return BlockTickKind::WaterOrBubbleColumn;
-    case TickKind::FarmlandPath: return BlockTickKind::FarmlandOrPath;
-    case TickKind::Leaves: return BlockTickKind::Leaves;
-    case TickKind::Air: return BlockTickKind::Air;
-  }
-  return BlockTickKind::Air;
-}
-
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
   if (!local_from_world(game.world, absolute)) return false;
   return chunk_full_at(game, absolute.x, absolute.z);

@@ -16,21 +16,6 @@ namespace loam {
 
 struct LoadedGame;
 
-// The nine kinds of scheduled block ticks, numbered as a due tick carries them.
-enum class BlockTickKind : std::uint8_t {
-  Air = 0,
-  FallingBlock = 1,
-  Button = 2,
-  FarmlandOrPath = 3,
-  RedstoneLamp = 4,
-  FrostedIce = 5,
-  WaterOrBubbleColumn = 6,
-  SculkSensor = 7,
-  Leaves = 8,
-};
-
-inline constexpr std::size_t kBlockTickKinds = 9;
-
 // What a block tick names besides its kind: the absolute position and, by kind, a variant byte or the
 // canonical button or leaves identifier.
 struct BlockTickPayload {
@@ -43,7 +28,7 @@ struct BlockTickPayload {
 // One tick chosen to run in this call.
 struct DueTick {
   TickKey key;
-  std::uint8_t kind = 0;  // a `BlockTickKind` number
+  BlockTickKind kind = BlockTickKind::Air;
   BlockTickPayload payload;
 };
 
@@ -53,8 +38,6 @@ enum class TickOutcome : std::uint8_t { Consumed, Deferred };
 bool tag_set_holds(const BlockTagSet& set, std::string_view block_id);
 
 namespace block_tick_kinds {
-
-BlockTickKind kind_of(TickKind kind);
 
 // Whether simulation may touch the absolute position now: the trip through local coordinates does not
 // overflow and its chunk is resident with status "voxelmoor:full".

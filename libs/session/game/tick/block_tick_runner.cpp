@@ -7,7 +7,6 @@
 
 #include "core/error.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/tick/sculk_phase.h"
 #include "session/game/tick/staged_cascades.h"
 #include "session/game/world/tick_scheduling.h"
@@ -50,9 +49,8 @@ decltype(auto) with_queue(TickQueues& q, BlockTickKind kind, F&& f) {
 }
 
 bool matches(BlockTickKind kind, const BlockTickPayload& queued, const BlockTickPayload& drained) {
-  const auto k = static_cast<std::uint8_t>(kind);
-  return tick_payload_matches(DueTickPayload{k, queued.position, queued.variant, queued.id},
-                              DueTickPayload{k, drained.position, drained.variant, drained.id});
+  return tick_payload_matches(DueTickPayload{kind, queued.position, queued.variant, queued.id},
+                              DueTickPayload{kind, drained.position, drained.variant, drained.id});
 }
 
 bool nothing_due(TickQueues& q, TickClock now) {
@@ -73,12 +71,12 @@ std::optional<std::vector<DueTick>> mirror_path(LoadedGame& game, TickOrdering& 
       ordering.store.collect_due(static_cast<std::int64_t>(t), kBlockTicksPerCall, *game.world.world);
   std::vector<DueTick> due;
   due.reserve(drained.size());
-  std::set<std::pair<std::uint8_t, TickKey>> taken;
+  std::set<std::pair<BlockTickKind, TickKey>> taken;
   TickQueues& q = game.scheduled.queues;
   for (const ScheduledTick& tick : drained) {
     const std::optional<TickKindMatch> match = classify_tick_block(tick.id);
     if (!match) return std::nullopt;
-    const BlockTickKind kind = block_tick_kinds::kind_of(match->kind);
+    const BlockTickKind kind = match->kind;
     const BlockTickPayload payload{IVec3{tick.x, tick.y, tick.z}, match->variant, match->id};
     std::int64_t tick_due = 0;
     if (__builtin_sub_overflow(tick.due, ordering.base, &tick_due) || tick_due > now) return std::nullopt;
@@ -87,18 +85,16 @@ std::optional<std::vector<DueTick>> mirror_path(LoadedGame& game, TickOrdering& 
            it != queue.queue.end() && it->first.due == tick_due && it->first.priority == tick.priority &&
            it->first.order == tick.order;
            ++it) {
-        if (matches(kind, to_common(it->second), payload) &&
-            !taken.contains({static_cast<std::uint8_t>(kind), it->first}))
-          return it->first;
+        if (matches(kind, to_common(it->second), payload) && !taken.contains({kind, it->first})) return it->first;
       }
       return std::nullopt;
     });
     if (!key || !block_tick_kinds::runnable(game, payload.position)) return std::nullopt;
-    taken.insert({static_cast<std::uint8_t>(kind), *key});
-    due.push_back(DueTick{*key, static_cast<std::uint8_t>(kind), payload});
+    taken.insert({kind, *key});
+    due.push_back(DueTick{*key, kind, payload});
   }
   for (DueTick& d : due) {
-    with_queue(q, static_cast<BlockTickKind>(d.kind), [&](auto& queue) {
+    with_queue(q, d.kind, [&](auto& queue) {
       const auto it = queue.queue.find(d.key);
       if (it == queue.queue.end()) fatal("no entry found for key");
       d.payload = to_common(it->second);
@@ -123,7 +119,7 @@ std::vector<DueTick> merge_path(LoadedGame& game, TickClock now) {
       if (first && (!best || *first < best->first)) best = std::pair{*first, kind};
     }
     if (!best || now < best->first.due) break;
-    DueTick tick{best->first, static_cast<std::uint8_t>(best->second), {}};
+    DueTick tick{best->first, best->second, {}};
     with_queue(q, best->second, [&](auto& queue) {
       const auto it = queue.queue.find(tick.key);
       if (it == queue.queue.end()) fatal("no entry found for key");
@@ -145,17 +141,17 @@ namespace block_tick_runner {
 
 TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick) {
   switch (tick.kind) {
-    case 0: return block_tick_kinds::run_air(game, tick);
-    case 1: return block_tick_kinds::run_falling_block(game, tick);
-    case 2: return block_tick_kinds::run_button(game, tick);
-    case 3: return block_tick_kinds::run_farmland_or_path(game, tick);
-    case 4: return block_tick_kinds::run_redstone_lamp(game, tick);
-    case 5: return staged_cascades::run_frosted_ice(game, tick);
-    case 6: return staged_cascades::run_water_column(game, tick);
-    case 7: return sculk_phase::run(game, tick);
-    case 8: return block_tick_kinds::run_leaves(game, tick);
-    default: fatal("internal error: entered unreachable code: all block tick kinds are handled");
+    case BlockTickKind::Air: return block_tick_kinds::run_air(game, tick);
+    case BlockTickKind::FallingBlock: return block_tick_kinds::run_falling_block(game, tick);
+    case BlockTickKind::Button: return block_tick_kinds::run_button(game, tick);
+    case BlockTickKind::FarmlandOrPath: return block_tick_kinds::run_farmland_or_path(game, tick);
+    case BlockTickKind::RedstoneLamp: return block_tick_kinds::run_redstone_lamp(game, tick);
+    case BlockTickKind::FrostedIce: return staged_cascades::run_frosted_ice(game, tick);
+    case BlockTickKind::WaterOrBubbleColumn: return staged_cascades::run_water_column(game, tick);
+    case BlockTickKind::SculkSensor: return sculk_phase::run(game, tick);
+    case BlockTickKind::Leaves: return block_tick_kinds::run_leaves(game, tick);
   }
+  fatal("internal error: entered unreachable code: all block tick kinds are handled");
 }
 
 }  // namespace block_tick_runner
@@ -195,11 +191,11 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
   Deferrals deferred;
   for (DueTick& tick : due) {
     if (block_tick_runner::run_due_tick(game, tick) != TickOutcome::Deferred) continue;
-    with_queue(q, static_cast<BlockTickKind>(tick.kind), [&](auto& queue) {
+    with_queue(q, tick.kind, [&](auto& queue) {
       using Payload = typename std::decay_t<decltype(queue.queue)>::mapped_type;
       queue.payloads.insert(queue_payload<Payload>(tick.payload));
     });
-    deferred[tick.kind].emplace_back(tick.key, std::move(tick.payload));
+    deferred[static_cast<std::size_t>(tick.kind)].emplace_back(tick.key, std::move(tick.payload));
   }
   for (std::size_t k = 1; k < kBlockTickKinds; ++k) {
     if (!deferred[k].empty()) game.scheduled.block_ordering.reset();

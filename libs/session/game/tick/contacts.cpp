@@ -92,20 +92,20 @@ void run(LoadedGame& game) {
     game.ticks.fire_inexact = 1;
   } else {
     for (const FireContact& c : *s.fire_contacts) {
-      if (c.kind >= 4) break;
+      if (c.kind > ContactBlock::BubbleColumn) break;
       switch (c.kind) {
-        case kFireContactFire:
+        case ContactBlock::Fire:
           game.ticks.fire_inexact = 1;
           ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
                                            kContactFire, c.amount});
           break;
-        case kFireContactCampfire:
+        case ContactBlock::Campfire:
           game.ticks.fire_inexact = 1;
           if (alive(game.survival))
             bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:campfire", DeathCause::Campfire);
           break;
-        case kFireContactHoney: honey_slide(game, c.block); break;
-        default: {
+        case ContactBlock::Honey: honey_slide(game, c.block); break;
+        case ContactBlock::BubbleColumn: {
           if (p.flying != 0) break;
           const box_fluids::ColumnContact answer =
               box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);

@@ -14,11 +14,11 @@
 #include "session/blocks/lava_mixing.h"
 #include "session/blocks/pipeline.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
+#include "session/residency/saved_chunk_ticks.h"
 #include "world/block_traits.h"
 
 namespace loam {

@@ -10,7 +10,7 @@
 
 #include "core/checked_position.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/residency/saved_chunk_ticks.h"
 
 namespace loam {
 namespace {
@@ -35,22 +35,22 @@ struct FluidTickRecord {
   friend auto operator<=>(const FluidTickRecord&, const FluidTickRecord&) = default;
 };
 
-std::string kind_name(TickKind kind, std::uint8_t variant, const std::string& id) {
+std::string kind_name(BlockTickKind kind, std::uint8_t variant, const std::string& id) {
   static constexpr std::string_view kFalling[] = {"voxelmoor:sand", "voxelmoor:red_sand", "voxelmoor:gravel"};
   static constexpr std::string_view kSculk[] = {"voxelmoor:sculk_sensor", "voxelmoor:calibrated_sculk_sensor"};
   static constexpr std::string_view kColumn[] = {"voxelmoor:water", "voxelmoor:bubble_column"};
   static constexpr std::string_view kPath[] = {"voxelmoor:dirt_path", "voxelmoor:farmland"};
   static constexpr std::string_view kAir[] = {"voxelmoor:air", "voxelmoor:cave_air", "voxelmoor:void_air"};
   switch (kind) {
-    case TickKind::FallingBlock: return std::string(kFalling[variant % 3]);
-    case TickKind::Button:
-    case TickKind::Leaves: return id;
-    case TickKind::RedstoneLamp: return "voxelmoor:redstone_lamp";
-    case TickKind::FrostedIce: return "voxelmoor:frosted_ice";
-    case TickKind::SculkSensor: return std::string(kSculk[variant % 2]);
-    case TickKind::WaterColumn: return std::string(kColumn[variant % 2]);
-    case TickKind::FarmlandPath: return std::string(kPath[variant % 2]);
-    case TickKind::Air: return std::string(kAir[variant % 3]);
+    case BlockTickKind::FallingBlock: return std::string(kFalling[variant % 3]);
+    case BlockTickKind::Button:
+    case BlockTickKind::Leaves: return id;
+    case BlockTickKind::RedstoneLamp: return "voxelmoor:redstone_lamp";
+    case BlockTickKind::FrostedIce: return "voxelmoor:frosted_ice";
+    case BlockTickKind::SculkSensor: return std::string(kSculk[variant % 2]);
+    case BlockTickKind::WaterOrBubbleColumn: return std::string(kColumn[variant % 2]);
+    case BlockTickKind::FarmlandOrPath: return std::string(kPath[variant % 2]);
+    case BlockTickKind::Air: return std::string(kAir[variant % 3]);
   }
   return id;
 }
@@ -68,19 +68,19 @@ void collect(std::set<BlockTickRecord>& out, const TickQueue<Payload>& queue, Na
 
 std::set<BlockTickRecord> queued_block_records(const TickQueues& q) {
   std::set<BlockTickRecord> out;
-  const auto variant_name = [](TickKind kind) {
+  const auto variant_name = [](BlockTickKind kind) {
     return [kind](const VariantTickPayload& p) { return kind_name(kind, p.variant, {}); };
   };
   const auto named = [](const NamedTickPayload& p) { return p.id; };
-  collect(out, q.falling_block, variant_name(TickKind::FallingBlock));
+  collect(out, q.falling_block, variant_name(BlockTickKind::FallingBlock));
   collect(out, q.button, named);
   collect(out, q.redstone_lamp, [](const IVec3&) { return std::string("voxelmoor:redstone_lamp"); });
   collect(out, q.frosted_ice, [](const IVec3&) { return std::string("voxelmoor:frosted_ice"); });
-  collect(out, q.sculk_sensor, variant_name(TickKind::SculkSensor));
-  collect(out, q.water_column, variant_name(TickKind::WaterColumn));
-  collect(out, q.farmland_path, variant_name(TickKind::FarmlandPath));
+  collect(out, q.sculk_sensor, variant_name(BlockTickKind::SculkSensor));
+  collect(out, q.water_column, variant_name(BlockTickKind::WaterOrBubbleColumn));
+  collect(out, q.farmland_path, variant_name(BlockTickKind::FarmlandOrPath));
   collect(out, q.leaves, named);
-  collect(out, q.air, variant_name(TickKind::Air));
+  collect(out, q.air, variant_name(BlockTickKind::Air));
   return out;
 }
 

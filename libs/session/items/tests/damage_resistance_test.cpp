@@ -9,8 +9,8 @@ namespace {
 
 using testing::snbt;
 
-std::string damage_resistance_answer(const Result<std::uint8_t>& result) {
-  return result ? std::to_string(*result) : result.error().to_string();
+std::string damage_resistance_answer(const Result<Resistance>& result) {
+  return result ? std::to_string(static_cast<int>(*result)) : result.error().to_string();
 }
 
 EnchantmentRegistry damage_data() {
@@ -80,18 +80,32 @@ TEST(DamageResistance, CallerDefaultsAndTheDatalessFallback) {
   const ItemStack boots = stack_with("voxelmoor:netherite_boots", "{}");
   const NbtTag& fire = items::fire_resistance_default();
   EXPECT_EQ(&fire, &items::fire_resistance_default());
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:lava")), "1");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, &data, "voxelmoor:fall")), "0");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 0, fire, &data, "voxelmoor:lava")), "2");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 1, fire, &data, "voxelmoor:lava")), "0");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, ResistanceDefault::GivenValue, fire,
+                                                                        &data, "voxelmoor:lava")),
+            "1");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, ResistanceDefault::GivenValue, fire,
+                                                                        &data, "voxelmoor:fall")),
+            "0");
+  EXPECT_EQ(damage_resistance_answer(
+                items::resists_damage_with_default(boots, ResistanceDefault::Undecided, fire, &data, "voxelmoor:lava")),
+            "2");
+  EXPECT_EQ(damage_resistance_answer(
+                items::resists_damage_with_default(boots, ResistanceDefault::No, fire, &data, "voxelmoor:lava")),
+            "0");
 
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:hot_floor")), "1");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, fire, nullptr, "voxelmoor:fall")), "0");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, 2, items::explosion_resistance_default(), nullptr,
-                                                      "voxelmoor:explosion")),
-            "damage type tags are unavailable");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, ResistanceDefault::GivenValue, fire,
+                                                                        nullptr, "voxelmoor:hot_floor")),
+            "1");
+  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(boots, ResistanceDefault::GivenValue, fire,
+                                                                        nullptr, "voxelmoor:fall")),
+            "0");
+  EXPECT_EQ(
+      damage_resistance_answer(items::resists_damage_with_default(
+          boots, ResistanceDefault::GivenValue, items::explosion_resistance_default(), nullptr, "voxelmoor:explosion")),
+      "damage type tags are unavailable");
   const ItemStack single = stack_with("voxelmoor:stick", "{'voxelmoor:damage_resistant':{types:'voxelmoor:lava'}}");
-  EXPECT_EQ(damage_resistance_answer(items::resists_damage_with_default(single, 1, fire, nullptr, "voxelmoor:lava")),
+  EXPECT_EQ(damage_resistance_answer(
+                items::resists_damage_with_default(single, ResistanceDefault::No, fire, nullptr, "voxelmoor:lava")),
             "damage type registry is unavailable");
 }
 

@@ -228,15 +228,15 @@ TEST(Durability, BlockExperienceAndCrops) {
   EXPECT_EQ(bonemeal_crop_age(CropKind::Beetroots, 3, r), (std::pair<bool, std::uint8_t>{false, 3}));
   EXPECT_EQ(r.state(), ripe);
 
-  std::array<std::uint8_t, 9> moist{};
-  moist.fill(2);
+  std::array<FarmlandLevel, 9> moist{};
+  moist.fill(FarmlandLevel::Moist);
   EXPECT_EQ(crop_growth_speed(moist, {}), 10.0f);
   EXPECT_EQ(crop_growth_speed(moist, {false, false, false, false, false, true, false, false}), 5.0f);
   EXPECT_EQ(crop_growth_speed(moist, {true, false, false, false, false, false, false, false}), 10.0f);
   EXPECT_EQ(crop_growth_speed(moist, {true, false, false, true, false, false, false, false}), 5.0f);
-  std::array<std::uint8_t, 9> dry{};
-  dry[4] = 1;
-  dry[0] = 1;
+  std::array<FarmlandLevel, 9> dry{};
+  dry[4] = FarmlandLevel::Dry;
+  dry[0] = FarmlandLevel::Dry;
   EXPECT_EQ(crop_growth_speed(dry, {}), 2.25f);
 }
 

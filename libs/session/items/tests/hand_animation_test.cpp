@@ -36,14 +36,14 @@ TEST(HandAnimation, AttackSwingKinds) {
     const char* id;
     const char* patch;
     std::int32_t duration;
-    std::uint8_t type;
+    SwingAnimation type;
   };
   const Case cases[] = {
-      {"voxelmoor:iron_spear", "{}", 19, 2},
-      {"voxelmoor:iron_spear", "{'!voxelmoor:attack_animation':{}}", 6, 1},
-      {"voxelmoor:stick", "{'voxelmoor:attack_animation':{type:'stab',duration:-1}}", 6, 1},
-      {"voxelmoor:stick", "{'voxelmoor:attack_animation':{duration:3.9f}}", 3, 1},
-      {"voxelmoor:netherite_spear", "{}", 23, 2},
+      {"voxelmoor:iron_spear", "{}", 19, SwingAnimation::Stab},
+      {"voxelmoor:iron_spear", "{'!voxelmoor:attack_animation':{}}", 6, SwingAnimation::Whack},
+      {"voxelmoor:stick", "{'voxelmoor:attack_animation':{type:'stab',duration:-1}}", 6, SwingAnimation::Whack},
+      {"voxelmoor:stick", "{'voxelmoor:attack_animation':{duration:3.9f}}", 3, SwingAnimation::Whack},
+      {"voxelmoor:netherite_spear", "{}", 23, SwingAnimation::Stab},
   };
   for (const Case& c : cases) {
     HandAnimation hands;
@@ -63,7 +63,7 @@ TEST(HandAnimation, SwingRunsAndRestartsAfterItsFirstHalf) {
   const BreathingEffects breathing;
   const PlayerInventory inventory = PlayerInventory::make();
   HandAnimation hands;
-  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, 1, effects, breathing));
+  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
   std::vector<float> progress;
   for (int i = 0; i < 8 && hands.swinging_hand != kNoSwing; ++i) {
     hands.tick(inventory, 1.0f);
@@ -72,18 +72,18 @@ TEST(HandAnimation, SwingRunsAndRestartsAfterItsFirstHalf) {
   EXPECT_EQ(progress, (std::vector<float>{0.0f, 1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f, 0.0f}));
   EXPECT_EQ(hands.swinging_hand, kNoSwing);
 
-  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, 1, effects, breathing));
+  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
   for (int i = 0; i < 4; ++i) hands.tick(inventory, 1.0f);
   EXPECT_EQ(hands.swing_timer, 4);
   hands.swing_timer = 3;
-  EXPECT_FALSE(hands.start_swing(kSwingMainHand, 6, 1, effects, breathing));
+  EXPECT_FALSE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
   hands.swing_timer = 4;
   const float kept = hands.current_swing;
-  EXPECT_TRUE(hands.start_swing(kSwingMainHand, 6, 1, effects, breathing));
+  EXPECT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
   EXPECT_EQ(hands.swing_timer, 0);
   EXPECT_EQ(hands.current_swing, kept);
   hands.swing_timer = 4;
-  EXPECT_TRUE(hands.start_swing(kSwingOffhand, 6, 1, effects, breathing));
+  EXPECT_TRUE(hands.start_swing(kSwingOffhand, 6, SwingAnimation::Whack, effects, breathing));
   EXPECT_EQ(hands.current_swing, 0.0f);
 }
 

@@ -182,10 +182,12 @@ TEST(ItemReaders, LaterPartsReaders) {
   EXPECT_FALSE(attack_range::parse(snbt("{min_reach:'1'}")));
   EXPECT_FALSE(attack_range::parse(Compound{}.put("min_reach", NbtTag(1)).put("min_reach", NbtTag(1)).build()));
 
-  EXPECT_EQ(items::read_attack_animation(snbt("{}")), (AttackAnimation{6, 1}));
-  EXPECT_EQ(items::read_attack_animation(snbt("{duration:3.9f}")), (AttackAnimation{3, 1}));
-  EXPECT_EQ(items::read_attack_animation(snbt("{type:'none',other:1,duration:4294967297L}")), (AttackAnimation{1, 0}));
-  EXPECT_EQ(items::read_attack_animation(snbt("{duration:3e10}")), (AttackAnimation{2147483647, 1}));
+  EXPECT_EQ(items::read_attack_animation(snbt("{}")), (AttackAnimation{6, SwingAnimation::Whack}));
+  EXPECT_EQ(items::read_attack_animation(snbt("{duration:3.9f}")), (AttackAnimation{3, SwingAnimation::Whack}));
+  EXPECT_EQ(items::read_attack_animation(snbt("{type:'none',other:1,duration:4294967297L}")),
+            (AttackAnimation{1, SwingAnimation::None}));
+  EXPECT_EQ(items::read_attack_animation(snbt("{duration:3e10}")),
+            (AttackAnimation{2147483647, SwingAnimation::Whack}));
   EXPECT_FALSE(items::read_attack_animation(snbt("{type:'stab',duration:-1}")));
   EXPECT_FALSE(items::read_attack_animation(snbt("{type:'poke'}")));
   EXPECT_FALSE(items::read_attack_animation(str("stab")));

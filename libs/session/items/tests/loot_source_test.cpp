@@ -70,18 +70,19 @@ TEST(LootSource, Record) {
 }
 
 TEST(LootPrototype, DamageProfile) {
+  using Kind = DamageProfile::Kind;
   struct Case {
     std::string id;
     std::string patch;
     DamageProfile expected;
   };
   const std::vector<Case> cases = {
-      {"voxelmoor:iron_pickaxe", "{}", {2, 250, 3}},
-      {"voxelmoor:iron_pickaxe", "{'voxelmoor:damage':5}", {0, 0, 3}},
-      {"voxelmoor:iron_pickaxe", "{'!voxelmoor:max_damage':{}}", {0, 0, 3}},
-      {"voxelmoor:stone", "{}", {1, 64, 3}},
-      {"voxelmoor:stone", "{'voxelmoor:unbreakable':{}}", {0, 0, 3}},
-      {"voxelmoor:no_such_item", "{}", {0, 0, 3}},
+      {"voxelmoor:iron_pickaxe", "{}", {Kind::DefaultDurability, 250, 3}},
+      {"voxelmoor:iron_pickaxe", "{'voxelmoor:damage':5}", {Kind::ByPatch, 0, 3}},
+      {"voxelmoor:iron_pickaxe", "{'!voxelmoor:max_damage':{}}", {Kind::ByPatch, 0, 3}},
+      {"voxelmoor:stone", "{}", {Kind::Stacks, 64, 3}},
+      {"voxelmoor:stone", "{'voxelmoor:unbreakable':{}}", {Kind::ByPatch, 0, 3}},
+      {"voxelmoor:no_such_item", "{}", {Kind::ByPatch, 0, 3}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(loot_prototype::max_damage_of(c.id, snbt(c.patch), true, 3), c.expected) << c.id << c.patch;

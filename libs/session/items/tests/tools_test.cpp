@@ -83,12 +83,13 @@ TEST(Tools, EveryKnownFamilyIsFoundAndNearMissesAreNot) {
   for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
     const std::string material(stairs.material);
     EXPECT_EQ(tools::block_mining_class(ns(material + "_stairs")),
-              (BlockMiningClass{25, stairs.hardness_tenths, stairs.requirement}))
+              (BlockMiningClass{25, stairs.hardness_tenths, static_cast<std::uint8_t>(stairs.requirement)}))
         << material;
     const auto fixed = item_ids::fixed_slab_materials();
     const bool fixed_slab = std::ranges::find(fixed, stairs.material) != fixed.end();
     const BlockMiningClass slab =
-        fixed_slab ? BlockMiningClass{26, 20, 1} : BlockMiningClass{26, stairs.hardness_tenths, stairs.requirement};
+        fixed_slab ? BlockMiningClass{26, 20, 1}
+                   : BlockMiningClass{26, stairs.hardness_tenths, static_cast<std::uint8_t>(stairs.requirement)};
     EXPECT_EQ(tools::block_mining_class(ns(material + "_slab")), slab) << material;
   }
   for (const std::string_view material : item_ids::fixed_slab_materials()) {

@@ -37,7 +37,7 @@ TEST(TickIndex, KeysAndTheZeroChunk) {
   TickIndex index;
   index.insert(0, 0, 5);
   EXPECT_EQ(index.count(), 1u);
-  for (const auto& slot : index.slots()) EXPECT_EQ(slot.tag, 0u);
+  for (const auto& slot : index.slots()) EXPECT_EQ(slot.tag, TickIndex::SlotTag::Empty);
   index.insert(0, 0, 9);
   EXPECT_EQ(index.count(), 1u);
   EXPECT_EQ(index.get(0, 0), 9);

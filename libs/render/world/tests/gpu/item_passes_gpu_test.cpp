@@ -61,7 +61,7 @@ class ItemPassesTest : public ::testing::Test {
 
   // Draws `model` as a falling block at the origin, which places it without any transform.
   void draw_ground(const Shared<ItemModel>& model) {
-    const std::vector<FallingBlockView> blocks{{{0.5, 0, 0.5}, {0.5, 0, 0.5}, 0}};
+    const std::vector<FallingBlockView> blocks{{{0.5, 0, 0.5}, {0.5, 0, 0.5}, FallingBlockKind::Sand}};
     const std::vector<std::optional<Shared<ItemModel>>> models{model};
     ASSERT_TRUE(ground->prepare(items->device, items->queue, {}, {}, blocks, models, {}, 0.0f));
     const gpu::CommandEncoder encoder = items->device.create_command_encoder("test encoder");

@@ -207,7 +207,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   EXPECT_FALSE(g.player.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_TRUE(g.player.attributes.movement_speed.modifiers.empty());
   EXPECT_EQ(g.player.actions.attack_cooldown.value, 4.0);
-  EXPECT_EQ(g.player.hands.interact[0].type, kNoInteractAnimation);
+  EXPECT_EQ(g.player.hands.interact[0].type, SwingAnimation::NoInteract);
   EXPECT_EQ(g.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(g.survival.respawn.player_dead, 0);
   EXPECT_EQ(g.driver.ticks_completed, 1u);

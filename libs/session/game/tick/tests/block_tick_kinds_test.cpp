@@ -30,7 +30,7 @@ struct KindWorld {
     return testing::game_over(fixture, std::move(tables));
   }
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
-    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, static_cast<std::uint8_t>(kind), payload});
+    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, kind, payload});
   }
 };
 

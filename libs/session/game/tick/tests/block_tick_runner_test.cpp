@@ -241,7 +241,7 @@ TEST(BlockTickRunner, ADeferralOnTheMirrorPathDropsTheOrdering) {
 
 TEST(BlockTickRunnerDeath, AKindBeyondTheTableIsABrokenInvariant) {
   RunnerWorld w;
-  DueTick tick{TickKey{}, 9, {}};
+  DueTick tick{TickKey{}, static_cast<BlockTickKind>(9), {}};
   EXPECT_DEATH(block_tick_runner::run_due_tick(w.game, tick),
                "internal error: entered unreachable code: all block tick kinds are handled");
 }

@@ -192,11 +192,11 @@ TEST(Contacts, OrderOfWaterAndFire) {
     // A walk along +x is met in the x sub-step, the second of the axis order (y is first); the block
     // nearer the box's leading face has the smaller key.
     g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 1, 0}};
-    g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 1, kFireContactFire, 1}};
+    g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 1, ContactBlock::Fire, 1}};
     g.game.player_phases.travel_result.movement = {1.0, 0.0, 0.0};
     if (c.water_key > c.fire_key) {
       g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{1, 64, 0}, 1, 0}};
-      g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 1, kFireContactFire, 1}};
+      g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 1, ContactBlock::Fire, 1}};
     }
     contacts::run(g.game);
     EXPECT_EQ(g.game.player.fire_ticks > 0, c.burning) << c.name;
@@ -211,8 +211,8 @@ TEST(Contacts, ImmunityLavaAndSort) {
     // Fire immunity -20 in fire gives -19 without igniting; two entries of one block ignite once.
     PhaseGame g;
     g.game.player.fire_ticks = -20;
-    g.game.player_phases.fire_contacts =
-        std::vector<FireContact>{{IVec3{0, 64, 0}, 0, kFireContactFire, 1}, {IVec3{0, 64, 0}, 0, kFireContactFire, 1}};
+    g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 0, ContactBlock::Fire, 1},
+                                                                  {IVec3{0, 64, 0}, 0, ContactBlock::Fire, 1}};
     contacts::run(g.game);
     EXPECT_EQ(g.game.player.fire_ticks, -19);
     // Both entries burn; the second falls in the first one's hurt cooldown.
@@ -264,7 +264,7 @@ TEST(Contacts, HoneySlideScalesTheSpeed) {
   g.game.player.position = {0.5, 64.5, 0.5};
   g.game.player.motion = {0.1, -0.3, 0.1};
   g.game.player.fall_distance = 2.0;
-  g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 0, kFireContactHoney, 0}};
+  g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 0, ContactBlock::Honey, 0}};
   contacts::run(g.game);
   const double s = -0.3 / 0.98 + 0.08;
   EXPECT_NEAR(g.game.player.motion[0], 0.1 * (-0.05 / s), 1e-12);

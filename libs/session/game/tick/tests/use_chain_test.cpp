@@ -43,7 +43,7 @@ TEST(UseChain, AnEmptyHandedUseThatNothingHandlesOnlyRestartsTheCooldown) {
   use_chain::use(t.game);
   EXPECT_EQ(t.game.player.actions.use_cooldown, 4);
   EXPECT_FALSE(t.game.player.active_use.in_progress());
-  EXPECT_EQ(t.game.player.hands.interact[0].type, kNoInteractAnimation);
+  EXPECT_EQ(t.game.player.hands.interact[0].type, SwingAnimation::NoInteract);
   EXPECT_EQ(name_at(t, {0, 64, 0}), "voxelmoor:air");
 }
 
@@ -77,7 +77,7 @@ TEST(UseChain, TheFirstLinkThatHandlesTheUseEndsIt) {
   placing.hold(stack_of("voxelmoor:lever"));
   use_chain::use(placing.game);
   EXPECT_EQ(name_at(placing, {0, 64, 0}), "voxelmoor:lever");
-  EXPECT_EQ(placing.game.player.hands.interact[0].type, kNoInteractAnimation);
+  EXPECT_EQ(placing.game.player.hands.interact[0].type, SwingAnimation::NoInteract);
 }
 
 TEST(UseChain, GameModesGateTheLinks) {

@@ -29,17 +29,17 @@ TEST(TickQueues, ClassifyTickBlockInItsOrder) {
     std::optional<TickKindMatch> kind;
   };
   const std::vector<Case> cases = {
-      {"sand", TickKindMatch{TickKind::FallingBlock, 0, {}}},
-      {"voxelmoor:gravel", TickKindMatch{TickKind::FallingBlock, 2, {}}},
-      {"oak_button", TickKindMatch{TickKind::Button, 0, "voxelmoor:oak_button"}},
-      {"flowering_azalea_leaves", TickKindMatch{TickKind::Leaves, 0, "voxelmoor:flowering_azalea_leaves"}},
-      {"voxelmoor:cave_air", TickKindMatch{TickKind::Air, 1, {}}},
-      {"voxelmoor:frosted_ice", TickKindMatch{TickKind::FrostedIce, 0, {}}},
+      {"sand", TickKindMatch{BlockTickKind::FallingBlock, 0, {}}},
+      {"voxelmoor:gravel", TickKindMatch{BlockTickKind::FallingBlock, 2, {}}},
+      {"oak_button", TickKindMatch{BlockTickKind::Button, 0, "voxelmoor:oak_button"}},
+      {"flowering_azalea_leaves", TickKindMatch{BlockTickKind::Leaves, 0, "voxelmoor:flowering_azalea_leaves"}},
+      {"voxelmoor:cave_air", TickKindMatch{BlockTickKind::Air, 1, {}}},
+      {"voxelmoor:frosted_ice", TickKindMatch{BlockTickKind::FrostedIce, 0, {}}},
       {"frosted_ice", std::nullopt},
       {"redstone_lamp", std::nullopt},
-      {"voxelmoor:calibrated_sculk_sensor", TickKindMatch{TickKind::SculkSensor, 1, {}}},
-      {"bubble_column", TickKindMatch{TickKind::WaterColumn, 1, {}}},
-      {"voxelmoor:farmland", TickKindMatch{TickKind::FarmlandPath, 1, {}}},
+      {"voxelmoor:calibrated_sculk_sensor", TickKindMatch{BlockTickKind::SculkSensor, 1, {}}},
+      {"bubble_column", TickKindMatch{BlockTickKind::WaterOrBubbleColumn, 1, {}}},
+      {"voxelmoor:farmland", TickKindMatch{BlockTickKind::FarmlandOrPath, 1, {}}},
       {"voxelmoor:stone", std::nullopt},
       {"other:sand", std::nullopt},
   };
