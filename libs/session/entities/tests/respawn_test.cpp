@@ -153,7 +153,7 @@ TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   EXPECT_FALSE(p.mining.breaking());
   EXPECT_FALSE(p.mining.active);
   EXPECT_EQ(p.hands.swing_timer, 0);
-  EXPECT_EQ(p.hands.interact[0].type, kNoInteractAnimation);
+  EXPECT_EQ(p.hands.interact[0].type, SwingAnimation::NoInteract);
   // Two fresh seeds, never the same one.
   EXPECT_NE(p.first.state(), Lcg48Random(7).state());
   EXPECT_NE(p.first.state(), p.second.state());
