@@ -6,6 +6,7 @@
 
 #include "core/saturating.h"
 #include "session/entities/item_drops.h"
+#include "session/game/player/equipment_values.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/state/loaded_game.h"
@@ -75,16 +76,7 @@ class SavedDeath final : public DeathTarget {
   }
   void drained() override {
     p_.held_block_kind = player_actions::held_block_kind(*game_.inventory);
-    const Shared<EnchantmentRegistry> registry =
-        game_.installed.enchantments ? *game_.installed.enchantments : Shared<EnchantmentRegistry>::make();
-    Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
-        p_.attributes.armor, p_.attributes.armor_toughness, *game_.inventory, ActiveRegistries(registry));
-    if (armor) {
-      s_.armor_values = *armor;
-    } else {
-      s_.armor_values.reset();
-      game_.messages.status.push_back("player armor equipment: " + armor.error().to_string());
-    }
+    equipment_values::refresh_armor(game_);
     s_.respawn.death_drops_done = 1;
   }
 

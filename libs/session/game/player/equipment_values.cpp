@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "session/game/state/loaded_game.h"
 #include "session/items/active_registries.h"
@@ -140,6 +141,19 @@ void refresh_movement_efficiency(LoadedGame& game) {
 void refresh_knockback_resistance(LoadedGame& game) {
   refresh(game, kKnockback, game.player_phases.equipment_keys.knockback_resistance,
           game.player.attributes.knockback_resistance, game.player.values.knockback_resistance);
+}
+
+void refresh_armor(LoadedGame& game) {
+  const Shared<EnchantmentRegistry> registry =
+      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+  Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
+      game.player.attributes.armor, game.player.attributes.armor_toughness, *game.inventory, ActiveRegistries(registry));
+  if (armor) {
+    game.survival.armor_values = *armor;
+  } else {
+    game.survival.armor_values.reset();
+    game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
+  }
 }
 
 }  // namespace loam::equipment_values

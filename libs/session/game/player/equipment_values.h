@@ -27,6 +27,9 @@ void refresh_knockback_resistance(LoadedGame& game);
 // The movement efficiency with the equipment's and the location enchantments' modifiers, computed
 // once per inventory revision; the location effects drop its key when their modifiers change.
 void refresh_movement_efficiency(LoadedGame& game);
+// The armour and toughness the inventory gives now, after a change no tick phase sees (a death's
+// drain, a respawn); a failure leaves none and is reported on the status line.
+void refresh_armor(LoadedGame& game);
 
 }  // namespace equipment_values
 }  // namespace loam

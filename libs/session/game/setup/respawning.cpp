@@ -7,6 +7,7 @@
 #include <string>
 
 #include "session/entities/respawn_reset.h"
+#include "session/game/player/equipment_values.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/player/spawn_search.h"
@@ -155,18 +156,7 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
     game_.player_phases.tick_effect_latch = {};
   }
   void refresh_held_kind() override { p_.held_block_kind = player_actions::held_block_kind(*game_.inventory); }
-  void refresh_armor() override {
-    const Shared<EnchantmentRegistry> registry =
-        game_.installed.enchantments ? *game_.installed.enchantments : Shared<EnchantmentRegistry>::make();
-    Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
-        p_.attributes.armor, p_.attributes.armor_toughness, *game_.inventory, ActiveRegistries(registry));
-    if (armor) {
-      s_.armor_values = *armor;
-    } else {
-      s_.armor_values.reset();
-      game_.messages.status.push_back("player armor equipment: " + armor.error().to_string());
-    }
-  }
+  void refresh_armor() override { equipment_values::refresh_armor(game_); }
 
  private:
   LoadedGame& game_;
