@@ -1,5 +1,7 @@
 #include "gamedata/block_tags.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace loam::block_tags {
@@ -54,6 +56,10 @@ Result<bool> contains(const BlockTagSet& set, const ResourceId& tag, std::string
   auto found = set.tags.find(tag);
   if (found == set.tags.end()) return fail("ore tag not loaded");
   return found->second.contains(block_id);
+}
+
+bool in_any_tag(const BlockTagSet& set, std::string_view block_id) {
+  return std::ranges::any_of(set.tags, [&](const auto& entry) { return entry.second.contains(block_id); });
 }
 
 }  // namespace loam::block_tags

@@ -32,6 +32,8 @@ Result<BlockTagSet> check_registry_ids(const BlockTagFiles& files, const IdTextS
 
 // Whether the block is in the tag. The block text is looked up as given, without parsing.
 Result<bool> contains(const BlockTagSet& set, const ResourceId& tag, std::string_view block_id);
+// Whether any tag of the set holds the block; for a set of one tag, whether that tag does.
+bool in_any_tag(const BlockTagSet& set, std::string_view block_id);
 
 // Fails "block registry is empty", with the parser's error, or with `noncanonical` for a text that does
 // not read back as itself ("stone" for "voxelmoor:stone").

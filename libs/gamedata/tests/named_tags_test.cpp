@@ -107,6 +107,11 @@ TEST(BlockTagSetTest, RegistryChecksAndMembership) {
   ASSERT_TRUE(fences) << fences.error().to_string();
   EXPECT_EQ(*block_tags::contains(*fences, id("fences"), "voxelmoor:dirt"), true);
   EXPECT_EQ(*block_tags::contains(*fences, id("wooden_fences"), "voxelmoor:stone"), false);
+  // Any tag of the set: stone is in `fences` only, dirt in both, vine in neither; the text is not parsed.
+  EXPECT_TRUE(block_tags::in_any_tag(*fences, "voxelmoor:stone"));
+  EXPECT_TRUE(block_tags::in_any_tag(*fences, "voxelmoor:dirt"));
+  EXPECT_FALSE(block_tags::in_any_tag(*fences, "voxelmoor:vine"));
+  EXPECT_FALSE(block_tags::in_any_tag(*fences, "stone"));
 
   auto leaves = block_tags::check_registry_ids(resources, kBlocks, {id("prevents_nearby_leaf_decay")});
   ASSERT_TRUE(leaves);

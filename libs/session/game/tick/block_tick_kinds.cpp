@@ -17,10 +17,6 @@
 
 namespace loam {
 
-bool tag_set_holds(const BlockTagSet& set, std::string_view block_id) {
-  return std::ranges::any_of(set.tags, [&](const auto& entry) { return entry.second.contains(block_id); });
-}
-
 namespace block_tick_kinds {
 namespace {
 
@@ -78,7 +74,7 @@ std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, Block
   if (!game.installed.leaf_support_tag) return std::nullopt;
   const BlockState* state = game.world.world->state(id);
   if (!state) return std::nullopt;
-  if (tag_set_holds(**game.installed.leaf_support_tag, state->name)) return 0;
+  if (block_tags::in_any_tag(**game.installed.leaf_support_tag, state->name)) return 0;
   if (leaves_kind(state->name)) {
     const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
     if (!info) return std::nullopt;
@@ -151,7 +147,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (!above_state) return TickOutcome::Deferred;
     const bool tagged = game.installed.farmland_maintenance_tag.has_value();
     const std::string& name = above_state->name;
-    if (tagged && tag_set_holds(**game.installed.farmland_maintenance_tag, name)) {
+    if (tagged && block_tags::in_any_tag(**game.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
       const OptionalBool solid = loam::support_class(name, game.world.world->traits(above_id));

@@ -34,9 +34,6 @@ struct DueTick {
 
 enum class TickOutcome : std::uint8_t { Consumed, Deferred };
 
-// Whether a single-tag set holds the block.
-bool tag_set_holds(const BlockTagSet& set, std::string_view block_id);
-
 namespace block_tick_kinds {
 
 // Whether simulation may touch the absolute position now: the trip through local coordinates does not

@@ -155,10 +155,6 @@ Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool fly
   return Pose::Crawling;
 }
 
-FoodStepAnswer food_exhaustion_step(HealthAndFood& h, bool natural_regeneration, std::uint8_t difficulty) {
-  return survival::food_exhaustion_step(h, natural_regeneration, difficulty);
-}
-
 void food_step(FoodTarget& target, const FoodRules& rules) {
   if (!target.alive()) return;
   HealthAndFood vitals = target.vitals();

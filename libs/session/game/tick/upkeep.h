@@ -19,10 +19,6 @@ enum class Pose : std::uint8_t { Standing = 0, Crouching = 1, Crawling = 2, Swim
 // `fits` answers for heights 1.8, 1.5 and 0.6.
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits);
 
-// One food step: exhaustion paid in saturation then food, natural healing, and starvation, each
-// every so many calls of the food timer.
-FoodStepAnswer food_exhaustion_step(HealthAndFood& health, bool natural_regeneration, std::uint8_t difficulty);
-
 // What the food step reads and changes in the player's world.
 class FoodTarget {
  public:

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "session/entities/survival.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/landing.h"
@@ -423,7 +424,7 @@ TEST(Upkeep, FoodExhaustionStep) {
     HealthAndFood h = c.before;
     FoodStepAnswer answer;
     for (std::int32_t i = 0; i < c.calls; ++i) {
-      answer = upkeep::food_exhaustion_step(h, c.regeneration, c.difficulty);
+      answer = survival::food_exhaustion_step(h, c.regeneration, c.difficulty);
       if (i + 1 < c.calls) {
         EXPECT_EQ(answer, FoodStepAnswer{}) << c.name << " " << i;
       }
@@ -433,10 +434,10 @@ TEST(Upkeep, FoodExhaustionStep) {
   HealthAndFood tired;
   tired.exhaustion = 4.5f;
   tired.saturation = 0.0f;
-  (void)upkeep::food_exhaustion_step(tired, true, 0);
+  (void)survival::food_exhaustion_step(tired, true, 0);
   EXPECT_EQ(tired.food_level, 20);  // peaceful keeps the food
   tired.exhaustion = 4.5f;
-  (void)upkeep::food_exhaustion_step(tired, true, 1);
+  (void)survival::food_exhaustion_step(tired, true, 1);
   EXPECT_EQ(tired.food_level, 19);
   EXPECT_NEAR(tired.exhaustion, 0.5f, 1e-6f);
 }
