@@ -770,43 +770,6 @@ std::uint32_t kind_flags(NamedBlock kind) {
   }
 }
 
-BlockGroup group_of(NamedBlock kind) {
-  using K = NamedBlock;
-  using G = BlockGroup;
-  switch (kind) {
-    case K::Anvil:
-    case K::ChippedAnvil:
-    case K::DamagedAnvil: return G::Anvil;
-    case K::Cauldron:
-    case K::WaterCauldron:
-    case K::LavaCauldron:
-    case K::PowderSnowCauldron: return G::Cauldron;
-    case K::Lantern:
-    case K::SoulLantern: return G::Lantern;
-    case K::Campfire:
-    case K::SoulCampfire: return G::Campfire;
-    case K::Torch:
-    case K::SoulTorch: return G::StandingTorch;
-    case K::WallTorch:
-    case K::SoulWallTorch: return G::WallTorch;
-    case K::Farmland:
-    case K::DirtPath: return G::SunkenGround;
-    case K::RedstoneOre:
-    case K::DeepslateRedstoneOre: return G::RedstoneOre;
-    case K::Fern:
-    case K::DeadBush:
-    case K::ShortGrass: return G::ShortPlant;
-    case K::TallGrass:
-    case K::LargeFern: return G::TallPlant;
-    case K::Ice:
-    case K::PackedIce:
-    case K::FrostedIce: return G::SlipperyIce;
-    case K::Ladder:
-    case K::Vine: return G::Climbable;
-    default: return G::None;
-  }
-}
-
 struct Suffix {
   std::string_view text;
   BlockFlag flag;
@@ -960,6 +923,43 @@ ExperienceOre experience_ore(std::string_view path) {
 }
 
 }  // namespace
+
+BlockGroup group_of(NamedBlock kind) {
+  using K = NamedBlock;
+  using G = BlockGroup;
+  switch (kind) {
+    case K::Anvil:
+    case K::ChippedAnvil:
+    case K::DamagedAnvil: return G::Anvil;
+    case K::Cauldron:
+    case K::WaterCauldron:
+    case K::LavaCauldron:
+    case K::PowderSnowCauldron: return G::Cauldron;
+    case K::Lantern:
+    case K::SoulLantern: return G::Lantern;
+    case K::Campfire:
+    case K::SoulCampfire: return G::Campfire;
+    case K::Torch:
+    case K::SoulTorch: return G::StandingTorch;
+    case K::WallTorch:
+    case K::SoulWallTorch: return G::WallTorch;
+    case K::Farmland:
+    case K::DirtPath: return G::SunkenGround;
+    case K::RedstoneOre:
+    case K::DeepslateRedstoneOre: return G::RedstoneOre;
+    case K::Fern:
+    case K::DeadBush:
+    case K::ShortGrass: return G::ShortPlant;
+    case K::TallGrass:
+    case K::LargeFern: return G::TallPlant;
+    case K::Ice:
+    case K::PackedIce:
+    case K::FrostedIce: return G::SlipperyIce;
+    case K::Ladder:
+    case K::Vine: return G::Climbable;
+    default: return G::None;
+  }
+}
 
 namespace {
 

@@ -468,6 +468,8 @@ constexpr bool is_named(std::string_view name, NamedBlock kind) {
          name.substr(kBlockNamespace.size()) == path;
 }
 
+// The group a named block belongs to, as classifying its name fills it in.
+BlockGroup group_of(NamedBlock kind);
 // The named block alone, without the name's family endings: the shape and rule helpers ask this of
 // one state several times, so it costs one table lookup.
 NamedBlock named_block(std::string_view name);

@@ -30,6 +30,16 @@ bool clearly_no_column(const FluidQueryContext& context, const Aabb& box, const 
   return true;
 }
 
+// The "drag" of a bubble column, its only property.
+OptionalBool column_drag(const BlockState& state) {
+  if (state.properties.size() != 1) return OptionalBool::None;
+  const auto drag = state.properties.find("drag");
+  if (drag == state.properties.end()) return OptionalBool::None;
+  if (drag->second == "true") return OptionalBool::True;
+  if (drag->second == "false") return OptionalBool::False;
+  return OptionalBool::None;
+}
+
 }  // namespace
 
 std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3& movement) {
@@ -52,17 +62,13 @@ std::optional<BubbleScanBounds> bubble_scan_bounds(const Aabb& box, const DVec3&
   return bounds;
 }
 
+// Without an id only the kind is wanted, so the name is compared rather than classified.
 OptionalBool bubble_column_drag(const BlockState& state) {
-  return bubble_column_drag(state, block_traits::classify(state));
+  return block_traits::is_named(state.name, NamedBlock::BubbleColumn) ? column_drag(state) : OptionalBool::None;
 }
 
 OptionalBool bubble_column_drag(const BlockState& state, const BlockTraits& traits) {
-  if (!traits.is(NamedBlock::BubbleColumn) || state.properties.size() != 1) return OptionalBool::None;
-  const auto drag = state.properties.find("drag");
-  if (drag == state.properties.end()) return OptionalBool::None;
-  if (drag->second == "true") return OptionalBool::True;
-  if (drag->second == "false") return OptionalBool::False;
-  return OptionalBool::None;
+  return traits.is(NamedBlock::BubbleColumn) ? column_drag(state) : OptionalBool::None;
 }
 
 OptionalBool bubble_column_top_state(const BlockState& state, const BlockTraits& traits, std::size_t box_count,

@@ -344,7 +344,7 @@ std::vector<ChunkVertex> dropped_item_block_mesh(std::span<const DroppedItemBloc
     const float wz = static_cast<float>(item.position[2] - origin.z);
     // A dropped block is drawn after the block its item places, which only its id names.
     const NamedBlock kind = block_traits::named_block(item.id);
-    const bool low = kind == NamedBlock::Farmland || kind == NamedBlock::DirtPath;
+    const bool low = block_traits::group_of(kind) == BlockGroup::SunkenGround;
     const bool thin = kind == NamedBlock::HangingRoots;
     const bool grass = kind == NamedBlock::GrassBlock;
     for (std::size_t f = 0; f < kFaceCount; ++f) {

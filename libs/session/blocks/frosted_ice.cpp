@@ -174,8 +174,6 @@ Result<void> IceStaging::set_frosted_ice_age(const IVec3& position, std::uint8_t
 
 namespace frosted_ice {
 
-bool is_inert_block(const BlockState& state) { return is_inert_block(state, block_traits::classify(state)); }
-
 bool is_inert_block(const BlockState& state, const BlockTraits& traits) {
   return state.properties.empty() && traits.inert;
 }

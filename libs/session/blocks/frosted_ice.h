@@ -73,7 +73,6 @@ struct IceStaging {
 namespace frosted_ice {
 
 // Plain blocks that never react to a neighbour's change.
-bool is_inert_block(const BlockState& state);
 bool is_inert_block(const BlockState& state, const BlockTraits& traits);
 
 // The block light at `position`; fails while it could be stale or the sky would decide the melting.

@@ -103,9 +103,12 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   const ChunkPos chunk_pos{change.chunk_x, change.chunk_z};
   const BlockState& new_state = *change.new_state;
 
+  // The plan copied both states from the world at their ids, so their traits are the interned ones.
+  const BlockTraits old_traits = change.old_state ? world.world->traits(change.old_id) : BlockTraits{};
+  const BlockTraits new_traits = world.world->traits(new_id);
+
   // 1. A sensor replaced by another block keeps its listener aside.
-  if (change.old_state && world.world->traits(change.old_id).has(BlockFlag::SculkSensor) &&
-      new_state.name != change.old_state->name) {
+  if (change.old_state && old_traits.has(BlockFlag::SculkSensor) && new_state.name != change.old_state->name) {
     SculkIndex& sculk = game.sculk;
     if (auto node = sculk.sensors.extract(at)) sculk.detached.insert_or_assign(at, std::move(node.mapped()));
     changes.changed_sensor_positions.erase(at);
@@ -114,10 +117,8 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   // 2.
   const auto checked = world.world->chunks.find(chunk_pos);
   if (checked == world.world->chunks.end()) fatal("checked chunk");
-  const bool poi_change =
-      changes.poi_changed_positions.contains(at) || !change.old_state ||
-      poi::kind_change(*change.old_state, world.world->traits(change.old_id), new_state, world.world->traits(new_id))
-          .has_value();
+  const bool poi_change = changes.poi_changed_positions.contains(at) || !change.old_state ||
+                          poi::kind_change(*change.old_state, old_traits, new_state, new_traits).has_value();
 
   // 3. The tracker is told what the block read as: air where no section held it, never "unknown",
   // which its later jobs could not undo.
@@ -126,7 +127,7 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   // 4.
   const std::optional<BlockLightChange> light =
       light_change(*world.world, game.light_memo, change.old_state ? &*change.old_state : nullptr, change.old_raw_id,
-                   new_state, new_id);
+                   old_traits, new_state, new_id, new_traits);
 
   // 5. Write.
   LoadedWorld& w = world.world.make_mut();
@@ -142,7 +143,7 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
   target.states.make_mut()[change.section_index] = new_id;
 
   // 6. The plan's copies of the two states are handed over; nothing below reads them.
-  const bool frosted_ice = w.traits(new_id).is(NamedBlock::FrostedIce);
+  const bool frosted_ice = new_traits.is(NamedBlock::FrostedIce);
   w.record_block_change(at, std::move(change.old_state), std::move(*change.new_state));
   // 7.
   changes.sky_light.on_block_changed(w, at);
@@ -187,7 +188,9 @@ void commit(BlockWrites& game, const IVec3& position, BlockStateId new_id, bool 
 }
 
 std::optional<BlockLightChange> light_change(const LoadedWorld& w, LightChangeMemos& memos, const BlockState* old_state,
-                                             BlockStateId old_id, const BlockState& new_state, BlockStateId new_id) {
+                                             BlockStateId old_id, const BlockTraits& old_traits,
+                                             const BlockState& new_state, BlockStateId new_id,
+                                             const BlockTraits& new_traits) {
   LightChangeMemo& memo = memos[(old_id * 31u + new_id) % memos.size()];
   const auto held = [&](BlockStateId id, const BlockState& state) {
     const BlockState* known = w.state(id);
@@ -196,13 +199,8 @@ std::optional<BlockLightChange> light_change(const LoadedWorld& w, LightChangeMe
   if (memo.used && memo.had_old == (old_state != nullptr) && memo.old_id == old_id && memo.new_id == new_id &&
       (old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
     return memo.change;
-  // A state the world holds at its id has its traits there; one it does not is classified.
-  const auto traits = [&](BlockStateId id, const BlockState& state) {
-    return held(id, state) ? w.traits(id) : block_traits::classify(state);
-  };
   const std::optional<BlockLightChange> change =
-      block_light::change_kind(old_state, old_state != nullptr ? traits(old_id, *old_state) : BlockTraits{}, new_state,
-                               traits(new_id, new_state));
+      block_light::change_kind(old_state, old_state != nullptr ? old_traits : BlockTraits{}, new_state, new_traits);
   if ((old_state == nullptr || held(old_id, *old_state)) && held(new_id, new_state))
     memo = LightChangeMemo{true, old_state != nullptr, old_id, new_id, change};
   return change;

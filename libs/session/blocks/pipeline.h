@@ -138,9 +138,12 @@ BlockChange plan(const BlockPlanReads& plan, const IVec3& position, BlockStateId
 void commit(BlockWrites& writes, const IVec3& position, BlockStateId new_id, bool with_updates, BlockChange change);
 // Plans and commits with updates; false when the change could not be planned.
 bool set_with_updates(BlockWrites& writes, const IVec3& position, BlockStateId new_id);
+// The light change of replacing `old_state` (none: no section held it) by `new_state`, each given with
+// its traits; memoized by the two ids for as long as the world holds those states at them.
 std::optional<BlockLightChange> light_change(const LoadedWorld& world, LightChangeMemos& memos,
                                              const BlockState* old_state, BlockStateId old_id,
-                                             const BlockState& new_state, BlockStateId new_id);
+                                             const BlockTraits& old_traits, const BlockState& new_state,
+                                             BlockStateId new_id, const BlockTraits& new_traits);
 
 }  // namespace pipeline
 

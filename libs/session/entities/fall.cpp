@@ -69,11 +69,9 @@ std::optional<std::string> fall_sound_for_block(const BlockTraits& traits) {
 
 namespace fall {
 
-LandingRule landing_rule(const BlockState* block) {
+LandingRule landing_rule(const BlockState* block, const BlockTraits& traits) {
   const LandingRule plain{kFall, 0.0, 1.0, 1.0};
-  if (block == nullptr || block->name.size() < 10) return plain;
-  const std::string_view name = block->name;
-  const BlockTraits traits = block_traits::classify(name);
+  if (block == nullptr) return plain;
   if (traits.is(NamedBlock::HayBlock) || traits.is(NamedBlock::HoneyBlock)) return {kFall, 0.0, 1.0, kSoftLanding};
   if (traits.is(NamedBlock::SlimeBlock) || traits.is(NamedBlock::PowderSnow)) return {kFall, 0.0, 1.0, 0.0};
   if (traits.is(NamedBlock::ShelfMushroom)) return {kFall, 0.0, 0.5, 1.0};
@@ -86,8 +84,12 @@ LandingRule landing_rule(const BlockState* block) {
   return plain;
 }
 
+LandingRule landing_rule(const BlockState* block) {
+  return landing_rule(block, block != nullptr ? block_traits::classify(*block) : BlockTraits{});
+}
+
 Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, double fall_distance,
-                                           const BlockState* landing, Shared<PlayerInventory>& inventory,
+                                           const LandingRule& rule, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
                                            const ItemDamageRules* rules) {
@@ -99,7 +101,6 @@ Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, d
       LOAM_TRY(fall_immunity::tag_contains(&context.world_damage_data->fall_damage_immune, "voxelmoor:player"))) {
     return FallDamageResult{};
   }
-  const LandingRule rule = landing_rule(landing);
   const double safe = LOAM_TRY(
       fall_attribute(context, context.safe_fall_distance, *inventory, armor, "safe_fall_distance", -1024.0, 1024.0));
   const double multiplier = LOAM_TRY(

@@ -40,13 +40,15 @@ std::optional<std::string> fall_sound_for_block(const BlockTraits& traits);
 
 namespace fall {
 
-// The first row of the landing table the block (none: landed on nothing known) matches.
+// The first row of the landing table the block (none: landed on nothing known), with its traits, matches.
+LandingRule landing_rule(const BlockState* block, const BlockTraits& traits);
+// The same for a block known by its name alone, as the demo world's are.
 LandingRule landing_rule(const BlockState* block);
 
 // The worn equipment's modifiers on the two attributes are added only with world data; `inventory`
 // is the shared handle, taken for writing only when `hurt` is called.
 Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, double fall_distance,
-                                           const BlockState* landing, Shared<PlayerInventory>& inventory,
+                                           const LandingRule& rule, Shared<PlayerInventory>& inventory,
                                            ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
                                            const ItemDamageRules* rules);

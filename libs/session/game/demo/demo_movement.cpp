@@ -31,9 +31,9 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
   HealthAndFood vitals = session.vitals();
   HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
-  const FallDamageResult result = LOAM_TRY(
-      fall::apply_fall_damage(context, session.survival.fall_distance, &landing, session.inventory, session.armor,
-                              vitals, session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
+      context, session.survival.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
+      session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
   session.store_vitals(vitals);
   session.survival.hurt_cooldown = cooldown.timer;
   session.survival.last_hurt_amount = cooldown.last_amount;

@@ -102,18 +102,20 @@ Result<void> check_provider(const ReplaceDiskAction& effect) {
 // Whether a neighbour of a candidate lets the candidate freeze.
 Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate, const IVec3& n) {
   if (disk.chosen.contains(n)) return {};
-  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(disk.game, n));
-  if (frosted_ice::is_inert_block(state)) return {};
-  if (block_traits::is_named(state.name, NamedBlock::Water)) {
+  const BlockStateId id = LOAM_TRY(location_effects::disk_block_id_at(disk.game, n));
+  const BlockState& state = *disk.game.world.world->state(id);
+  const BlockTraits traits = disk.game.world.world->traits(id);
+  if (frosted_ice::is_inert_block(state, traits)) return {};
+  if (traits.is(NamedBlock::Water)) {
     if (!still_water(state)) return fail("unsupported water beside disk");
     const std::optional<IVec3> support = checked_add(n, {0, -1, 0});
     if (!support) return fail("water support position overflow");
     if (*support != candidate && !disk.chosen.contains(*support))
-      LOAM_TRY(location_effects::disk_block_state_at(disk.game, *support));
+      LOAM_TRY(location_effects::disk_block_id_at(disk.game, *support));
     if (!disk.game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
     return {};
   }
-  if (block_traits::is_named(state.name, NamedBlock::FrostedIce)) {
+  if (traits.is(NamedBlock::FrostedIce)) {
     if (state.properties.size() == 1 && state.properties.begin()->first == "age") {
       const std::string& age = state.properties.begin()->second;
       if (age.size() == 1 && age[0] >= '0' && age[0] <= '3') return {};

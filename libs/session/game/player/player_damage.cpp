@@ -102,7 +102,9 @@ Result<float> damage_taken(LoadedGame& game, float amount, std::string_view dama
 
 namespace fall {
 
-Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing) {
+Result<FallDamageResult> land(LoadedGame& game, double fall_distance, BlockStateId landing) {
+  const LoadedWorld& world = *game.world.world;
+  const LandingRule rule = landing_rule(world.state(landing), world.traits(landing));
   const Shared<PlayerInventory> before = game.inventory;
   ArmorCache armor = damage::armor_cache(game);
   HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
@@ -110,7 +112,7 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const Bloc
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);
   const FallDamageResult result =
       LOAM_TRY(apply_fall_damage(damage::damage_context(game.player, game.survival, game.installed), fall_distance,
-                                 landing, game.inventory, armor, game.survival.health_and_food, game.player.game_mode,
+                                 rule, game.inventory, armor, game.survival.health_and_food, game.player.game_mode,
                                  game.survival.fall_damage_rule, cooldown, game.survival.equipment_random, &rules));
   damage::store_armor_cache(game.survival, game.player_phases, armor);
   damage::store_hurt_cooldown(game.player, game.survival, cooldown);

@@ -47,8 +47,9 @@ Result<float> damage_taken(LoadedGame& game, float amount, std::string_view dama
 namespace fall {
 
 // The saved game's landing: the fall damage with the game's records, then the break effects of
-// armour it broke and the reaction to the hit.
-Result<FallDamageResult> land(LoadedGame& game, double fall_distance, const BlockState* landing);
+// armour it broke and the reaction to the hit. `landing` is the id of the block landed on; one the
+// world never handed out lands on nothing known.
+Result<FallDamageResult> land(LoadedGame& game, double fall_distance, BlockStateId landing);
 
 }  // namespace fall
 }  // namespace loam

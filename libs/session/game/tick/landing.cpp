@@ -152,7 +152,7 @@ class SavedLanding final : public LandingTarget {
   }
   // The hurt reaction with its knockback is the fall damage's own.
   std::optional<LandingDamage> fall_damage(double fall_distance) override {
-    Result<FallDamageResult> result = fall::land(game_, fall_distance, game_.world.world->state(on_id_));
+    Result<FallDamageResult> result = fall::land(game_, fall_distance, on_id_);
     if (!result) {
       game_.messages.status.push_back("player fall damage: " + result.error().to_string());
       game_.ticks.damage_inexact = 1;
@@ -261,7 +261,7 @@ void run(LoadedGame& game) {
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
 // included; the landing step records a death with its own cause.
 Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block) {
-  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, game.world.world->state(on_block)));
+  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, on_block));
   FallDamageOutcome outcome;
   outcome.damage = result.damage;
   outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);

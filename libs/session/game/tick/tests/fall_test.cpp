@@ -41,8 +41,8 @@ struct Landing {
   void hold(ItemStack stack) { PlayerInventory::make_mut(inventory).main[0] = std::move(stack); }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<FallDamageResult> fall(double distance, const BlockState* on) {
-    return fall::apply_fall_damage(context(), distance, on, inventory, armor, vitals, mode, rule, cooldown, random,
-                                   nullptr);
+    return fall::apply_fall_damage(context(), distance, fall::landing_rule(on), inventory, armor, vitals, mode, rule,
+                                   cooldown, random, nullptr);
   }
 };
 
@@ -176,8 +176,8 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   testing::WorldFixture fixture(testing::chunks_around_origin(0));
   LoadedGame game = testing::game_over(fixture);
   game.player.position = {0.5, 40.0, 0.5};
-  const BlockState stone = fall_block("voxelmoor:stone");
-  const Result<FallDamageResult> result = fall::land(game, 9.0, &stone);
+  const BlockStateId stone = intern_block_state(game, fall_block("voxelmoor:stone"));
+  const Result<FallDamageResult> result = fall::land(game, 9.0, stone);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->damage, 6);
   EXPECT_EQ(game.survival.health_and_food.health, 14.0f);
@@ -187,7 +187,36 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
 
   // A creative player takes nothing and the landing step has no damage to sound.
   game.player.game_mode = 1;
-  EXPECT_EQ(fall::land(game, 30.0, &stone)->damage, 0);
+  EXPECT_EQ(fall::land(game, 30.0, stone)->damage, 0);
+}
+
+// The saved game reads the landing table from the traits kept with the landed block's id.
+TEST(FallDamage, TheLandingStepReadsTheLandedBlockById) {
+  testing::WorldFixture fixture(testing::chunks_around_origin(0));
+  const PropertyMap up_tip{{"thickness", "tip"}, {"vertical_direction", "up"}};
+  struct Case {
+    std::optional<BlockState> on;  // none: an id the world never handed out
+    std::int32_t damage;
+    std::string_view type;
+  };
+  const Case cases[] = {
+      {fall_block("voxelmoor:stone"), 6, "voxelmoor:fall"},
+      {fall_block("voxelmoor:hay_block"), 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:slime_block"), 0, ""},
+      {fall_block("voxelmoor:red_bed"), 1, "voxelmoor:fall"},
+      {fall_block("voxelmoor:pointed_dripstone", up_tip), 17, "voxelmoor:stalagmite"},
+      {std::nullopt, 6, "voxelmoor:fall"},
+  };
+  for (const Case& c : cases) {
+    LoadedGame game = testing::game_over(fixture);
+    game.player.position = {0.5, 40.0, 0.5};
+    const BlockStateId on = c.on ? intern_block_state(game, *c.on) : 0xFFFFFFF0u;
+    const std::string name = c.on ? c.on->name : "none";
+    const Result<FallDamageResult> result = fall::land(game, 9.0, on);
+    ASSERT_TRUE(result) << name;
+    EXPECT_EQ(result->damage, c.damage) << name;
+    EXPECT_EQ(result->damage_type.value_or(""), c.type) << name;
+  }
 }
 
 // The landing step's fall damage reacts to its own hit: with damage data whose "no_knockback" tag
