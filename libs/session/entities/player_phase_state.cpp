@@ -11,17 +11,10 @@ namespace loam {
 
 namespace breathing {
 
-double pose_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return static_cast<double>(1.8f);
-    case 1: return static_cast<double>(1.5f);
-    default: return static_cast<double>(0.6f);
-  }
-}
-
-PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose) {
-  return PlayerBox{{position[0] - kPlayerHalfWidth, position[1], position[2] - kPlayerHalfWidth},
-                   {position[0] + kPlayerHalfWidth, position[1] + pose_height(pose), position[2] + kPlayerHalfWidth}};
+PlayerBox player_box(const std::array<double, 3>& position, Pose pose) {
+  return PlayerBox{
+      {position[0] - kPlayerHalfWidth, position[1], position[2] - kPlayerHalfWidth},
+      {position[0] + kPlayerHalfWidth, position[1] + pose_box_height(pose), position[2] + kPlayerHalfWidth}};
 }
 
 }  // namespace breathing

@@ -8,6 +8,7 @@
 
 #include "core/position.h"
 #include "resources/resource_id.h"
+#include "session/blocks/pose.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 
@@ -309,10 +310,8 @@ namespace breathing {
 
 inline constexpr double kPlayerHalfWidth = static_cast<double>(0.3f);
 
-// The box height of a pose: standing, crouching, then crawling and swimming.
-double pose_height(std::uint8_t pose);
 // The player's box at its position (origin-relative) with the height of its pose.
-PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose);
+PlayerBox player_box(const std::array<double, 3>& position, Pose pose);
 
 }  // namespace breathing
 

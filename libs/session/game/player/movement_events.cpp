@@ -52,7 +52,7 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   record.e = true;
   record.f = same;
   record.g = on && on->climbable;
-  record.h = p.pose == 1;
+  record.h = p.pose == Pose::Crouching;
   record.i = false;  // no rails in single play
   record.j = game.player_phases.swimming != 0;
   record.k = input.in_water;
