@@ -43,21 +43,22 @@ struct StepAccumulator {
   friend bool operator==(const StepAccumulator&, const StepAccumulator&) = default;
 };
 
-// One tick's movement as the step events judge it. `a` and `c` are none when their tests could not
-// be answered.
+// One tick's movement as the step events judge it. The support is the supporting block when one was
+// found, else the cell under the feet; the on-block is the block the landing step put the player on. The
+// two air answers are none when their block's class could not be read.
 struct MovementRecord {
   double dx = 0.0, dy = 0.0, dz = 0.0;
-  std::optional<bool> a;  // set: no event at all
-  bool b = false;         // count vertical movement
-  std::optional<bool> c;  // set: no step
-  bool d = false;
-  bool e = false;  // the record is valid
-  bool f = false;
-  bool g = false;
-  bool h = false;
-  bool i = false;
-  bool j = false;  // set: no step event
-  bool k = false;  // allows a swim event
+  std::optional<bool> support_air;   // air under the feet: no event at all
+  bool support_climbable = false;    // climbing counts the vertical movement too
+  std::optional<bool> on_block_air;  // an air on-block makes no step
+  bool on_block_is_support = false;
+  bool on_block_climbable = false;
+  bool on_ground = false;
+  bool crouching = false;  // steps without vertical movement count
+  bool on_rails = false;
+  bool swimming = false;  // a swimming player makes no step
+  bool in_water = false;  // allows a swim event
+  bool valid = false;
 };
 
 // The game event a stretch of movement sends, if any.
