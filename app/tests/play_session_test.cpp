@@ -40,7 +40,7 @@ TEST(PlaySession, RotationBecomesRadiansWithTheYawTurnedAndThePitchClamped) {
     EXPECT_EQ(start.yaw, c.yaw) << c.name;
     EXPECT_EQ(start.pitch, c.pitch) << c.name;
     EXPECT_EQ(start.vertical_speed, 0.0f) << c.name;
-    EXPECT_EQ(start.pose, 0) << c.name;
+    EXPECT_EQ(start.pose, Pose::Standing) << c.name;
   }
 }
 

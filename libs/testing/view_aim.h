@@ -20,7 +20,7 @@ inline std::array<double, 3> face_centre(const IVec3& block, const IVec3& face) 
 // The eye of the player as the view ray starts from it.
 inline std::array<double, 3> eye_of(const LoadedGame& game) {
   const std::array<float, 3>& v = game.player.view_position;
-  return {v[0], static_cast<double>(v[1] + eye_height_of_pose(game.player.pose)), v[2]};
+  return {v[0], static_cast<double>(v[1] + pose_eye_height(game.player.pose)), v[2]};
 }
 
 // Turns the view toward `point` (local coordinates) from where the player's eye is.
@@ -36,7 +36,7 @@ inline void look_at(LoadedGame& game, const std::array<double, 3>& point) {
 // takes), level onto a side face. Only the view moves; the player's box stays where it is.
 inline void view_face_from(LoadedGame& game, const std::array<double, 3>& point, const IVec3& face,
                            double distance = 0.75) {
-  const float eye_height = eye_height_of_pose(game.player.pose);
+  const float eye_height = pose_eye_height(game.player.pose);
   game.player.view_position = {static_cast<float>(point[0] + face.x * distance),
                                static_cast<float>(point[1] + face.y * distance - eye_height),
                                static_cast<float>(point[2] + face.z * distance)};

@@ -381,7 +381,7 @@ float underwater_brightness(std::uint8_t level, float ambient_light) {
 }
 
 std::uint8_t eye_light_level(const SkyFrameView& view, std::optional<std::int32_t> darkening) {
-  const std::array<double, 3> eye{view.feet[0], view.feet[1] + eye_height_of_pose(view.pose), view.feet[2]};
+  const std::array<double, 3> eye{view.feet[0], view.feet[1] + pose_eye_height(view.pose), view.feet[2]};
   std::array<std::int64_t, 3> block{};
   const std::array<std::int32_t, 3> origin{view.origin.x, view.origin.y, view.origin.z};
   for (std::size_t i = 0; i < 3; ++i) {

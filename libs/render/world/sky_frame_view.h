@@ -18,6 +18,7 @@
 #include "gamedata/sky_light.h"
 #include "persistence/world_clocks.h"
 #include "resources/resource_id.h"
+#include "session/blocks/pose.h"
 #include "session/game/player/client_queries.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/published_view.h"
@@ -44,7 +45,7 @@ struct SkyFrameView {
   std::array<double, 3> feet{};
   float yaw = 0.0f;  // radians
   float pitch = 0.0f;
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   bool eyes_in_water = false;
   bool on_fire = false;
   bool dark_disc_hidden = false;

@@ -31,14 +31,6 @@ PlaceKind by_shape(const BlockState& state, const BlockTraits& traits) {
 
 IVec3 negate(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 
-float pose_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return 1.8f;
-    case 1: return 1.5f;
-    default: return 0.6f;
-  }
-}
-
 }  // namespace
 
 bool is_low_soil(BlockKind kind) {
@@ -81,9 +73,9 @@ PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits&
   }
 }
 
-PlacerBox PlacerBox::of(const std::array<float, 3>& feet, std::uint8_t pose) {
+PlacerBox PlacerBox::of(const std::array<float, 3>& feet, Pose pose) {
   return PlacerBox{{feet[0] - 0.3f, feet[1], feet[2] - 0.3f},
-                   {feet[0] + 0.3f, feet[1] + pose_height(pose), feet[2] + 0.3f}};
+                   {feet[0] + 0.3f, feet[1] + static_cast<float>(pose_box_height(pose)), feet[2] + 0.3f}};
 }
 
 bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block) {
@@ -96,8 +88,7 @@ bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeB
   return false;
 }
 
-bool player_box_intersects_block(const std::array<float, 3>& feet, std::uint8_t pose, const IVec3& block,
-                                 BlockKind kind) {
+bool player_box_intersects_block(const std::array<float, 3>& feet, Pose pose, const IVec3& block, BlockKind kind) {
   const ShapeBox box{0, 0, 0, 1, is_low_soil(kind) ? 0.9375f : 1.0f, 1};
   return player_box_intersects_shape(PlacerBox::of(feet, pose), std::span(&box, 1), block);
 }

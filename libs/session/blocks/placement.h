@@ -9,6 +9,7 @@
 #include "core/position.h"
 #include "session/blocks/block_reads.h"
 #include "session/blocks/block_uses.h"
+#include "session/blocks/pose.h"
 #include "world/block_state.h"
 #include "world/block_traits.h"
 #include "world/block_world.h"
@@ -38,7 +39,7 @@ PlaceKind placement_interaction_kind(const BlockState& state, const BlockTraits&
 struct PlacerBox {
   std::array<float, 3> min{};
   std::array<float, 3> max{};
-  static PlacerBox of(const std::array<float, 3>& feet, std::uint8_t pose);
+  static PlacerBox of(const std::array<float, 3>& feet, Pose pose);
 };
 
 // Whether a box of `boxes` shifted to `block` overlaps the player's box (strict on every side).
@@ -46,8 +47,7 @@ bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeB
 // A dirt path or farmland: the soils a block above may cover, 0.9375 high.
 bool is_low_soil(BlockKind kind);
 // The block counts as 0.9375 high for a dirt path or farmland, as a full cube otherwise.
-bool player_box_intersects_block(const std::array<float, 3>& feet, std::uint8_t pose, const IVec3& block,
-                                 BlockKind kind);
+bool player_box_intersects_block(const std::array<float, 3>& feet, Pose pose, const IVec3& block, BlockKind kind);
 
 // The six directions ordered by how closely the view follows them; a `Solid` clicked block puts the
 // direction into it first. None for a non-finite view or a face that is no unit axis vector.

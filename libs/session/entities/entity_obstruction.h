@@ -40,8 +40,7 @@ inline std::unexpected<SpawnError> spawn_fail(std::string text) {
     std::move(loam_spawn_try_result_).value();                                                                      \
   })
 
-// The standing player's box half-width and the box height of each pose, the 32-bit values widened.
+// The standing player's box half-width, the 32-bit value widened.
 inline constexpr double kSpawnBoxHalfWidth = 0.30000001192092896;
-inline constexpr double kPoseBoxHeights[4] = {1.7999999523162842, 1.5, 0.6000000238418579, 0.6000000238418579};
 
 }  // namespace loam

@@ -20,13 +20,6 @@ struct BreakParticleStart {
   std::array<double, 3> velocity{};
 };
 
-namespace item_break_effects {
-
-// Eye heights by pose (standing, sneaking, swimming, sleeping), the 32-bit values widened.
-inline constexpr std::array<double, 4> kEyeHeights = {1.62f, 1.27f, 0.4f, 0.4f};
-
-}  // namespace item_break_effects
-
 // The sound a broken stack plays: its own component (which may remove the sound), else the shield's
 // or the common one.
 std::optional<std::string> stack_break_sound(const ItemStack& stack);

@@ -19,8 +19,9 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr std::int32_t kMinEnchantmentLevel = 1;
 constexpr std::int32_t kMaxEnchantmentLevel = 255;
 
-DVec3 start_position(const IVec3& origin, const DVec3& relative, std::uint8_t pose) {
-  const double height = kThrowHeights[pose < kThrowHeights.size() ? pose : 0];
+DVec3 start_position(const IVec3& origin, const DVec3& relative, Pose pose) {
+  const auto index = static_cast<std::size_t>(pose);
+  const double height = kThrowHeights[index < kThrowHeights.size() ? index : 0];
   return {static_cast<double>(origin.x) + relative[0], static_cast<double>(origin.y) + relative[1] + height,
           static_cast<double>(origin.z) + relative[2]};
 }

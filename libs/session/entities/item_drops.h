@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/position.h"
+#include "session/blocks/pose.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"
@@ -20,11 +21,11 @@
 // inventory, and the small selection routines the dropped item tick uses.
 namespace loam {
 
-// The player's look as a throw reads it: yaw and pitch in radians, and the pose code 0 to 3.
+// The player's look as a throw reads it: yaw and pitch in radians, and the pose.
 struct ThrowLook {
   float yaw = 0.0f;
   float pitch = 0.0f;
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
 };
 
 // Added to the player's y by pose: the eye heights 1.62, 1.27, 0.4 and 0.4 as 32-bit floats, less 0.3.

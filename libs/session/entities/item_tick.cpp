@@ -609,14 +609,6 @@ Result<RepairOutcome> EntityWorld::repair_with_experience(const PlayerInventory&
   return inventory::repair_with_experience(inventory, value, random);
 }
 
-double pose_box_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return static_cast<double>(1.8f);
-    case 1: return static_cast<double>(1.5f);
-    default: return static_cast<double>(0.6f);
-  }
-}
-
 void ItemEntity::tick(ItemStore& store, const ItemTickInputs& inputs, EntityWorld& world) {
   tick_items(store, inputs, world, Variant::Saved);
 }

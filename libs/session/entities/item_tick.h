@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
+#include "session/blocks/pose.h"
 #include "session/blocks/rain.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/items.h"
@@ -85,16 +86,13 @@ class EntityWorld {
 struct ItemTickInputs {
   IVec3 origin;
   DVec3 player_position{};  // relative to the origin
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   std::uint8_t mode = 0;  // 3 while dead
   Shared<PlayerInventory>* inventory = nullptr;
   bool fast_lava = false;
 };
 
 inline constexpr std::size_t kItemGridThreshold = 512;
-
-// The player's box height of a pose (single-precision values widened).
-double pose_box_height(std::uint8_t pose);
 
 namespace items {
 

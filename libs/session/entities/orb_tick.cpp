@@ -365,14 +365,6 @@ std::size_t OrbCellHash::operator()(const OrbCell& c) const {
   return static_cast<std::size_t>(h);
 }
 
-double pose_half_eye_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return 0.8100000023841858;
-    case 1: return 0.6349999904632568;
-    default: return 0.20000000298023224;
-  }
-}
-
 void ExperienceOrb::tick(OrbStore& store, const OrbTickInputs& inputs, EntityWorld& demo) {
   tick_orbs(store, inputs, demo, Variant::Demo);
 }

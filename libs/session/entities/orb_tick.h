@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "persistence/nbt_tag.h"
+#include "session/blocks/pose.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"
@@ -19,16 +20,13 @@ namespace loam {
 struct OrbTickInputs {
   IVec3 origin;
   DVec3 player_position{};  // relative to the origin
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   std::uint8_t mode = 0;
   bool pickup_allowed = true;  // false while the player is dead
   Shared<PlayerInventory>* inventory = nullptr;
   Lcg48Random* player_random = nullptr;  // mending's draws
   bool fast_lava = false;
 };
-
-// Half the eye height of a pose (single-precision values widened).
-double pose_half_eye_height(std::uint8_t pose);
 
 struct OrbCell {
   std::int64_t x = 0, y = 0, z = 0;

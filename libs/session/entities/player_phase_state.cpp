@@ -11,17 +11,10 @@ namespace loam {
 
 namespace breathing {
 
-double pose_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return static_cast<double>(1.8f);
-    case 1: return static_cast<double>(1.5f);
-    default: return static_cast<double>(0.6f);
-  }
-}
-
-PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose) {
-  return PlayerBox{{position[0] - kPlayerHalfWidth, position[1], position[2] - kPlayerHalfWidth},
-                   {position[0] + kPlayerHalfWidth, position[1] + pose_height(pose), position[2] + kPlayerHalfWidth}};
+PlayerBox player_box(const std::array<double, 3>& position, Pose pose) {
+  return PlayerBox{
+      {position[0] - kPlayerHalfWidth, position[1], position[2] - kPlayerHalfWidth},
+      {position[0] + kPlayerHalfWidth, position[1] + pose_box_height(pose), position[2] + kPlayerHalfWidth}};
 }
 
 }  // namespace breathing
@@ -41,42 +34,43 @@ float advance_from(float walked) {
 }  // namespace
 
 MovementEvent movement_event_kind(StepAccumulator& acc, const MovementRecord& r) {
-  if (!acc.enabled || !r.e) return MovementEvent::None;
-  if (!r.a || !std::isfinite(r.dx) || !std::isfinite(r.dy) || !std::isfinite(r.dz)) {
+  if (!acc.enabled || !r.valid) return MovementEvent::None;
+  if (!r.support_air || !std::isfinite(r.dx) || !std::isfinite(r.dy) || !std::isfinite(r.dz)) {
     acc.enabled = false;
     return MovementEvent::None;
   }
   const double full = std::sqrt(r.dx * r.dx + r.dy * r.dy + r.dz * r.dz);
   const double horizontal = std::sqrt(r.dz * r.dz + r.dx * r.dx);
-  acc.walked += widened_product(r.b ? full : horizontal);
+  acc.walked += widened_product(r.support_climbable ? full : horizontal);
   acc.total += widened_product(full);
   if (!std::isfinite(acc.walked) || !std::isfinite(acc.total)) {
     acc.enabled = false;
     return MovementEvent::None;
   }
-  if (acc.walked <= acc.next_event || *r.a) return MovementEvent::None;
-  if (!r.c) {
+  if (acc.walked <= acc.next_event || *r.support_air) return MovementEvent::None;
+  if (!r.on_block_air) {
     acc.enabled = false;
     return MovementEvent::None;
   }
-  const bool flat_h = r.h && r.dy == 0.0;
-  const bool step = !*r.c && !r.j && (r.d || r.g || r.i || flat_h);
+  const bool flat_crouch = r.crouching && r.dy == 0.0;
+  const bool step =
+      !*r.on_block_air && !r.swimming && (r.on_ground || r.on_block_climbable || r.on_rails || flat_crouch);
   const auto advance = [&] { acc.next_event = advance_from(acc.walked); };
-  if (r.f) {
+  if (r.on_block_is_support) {
     if (step) {
       advance();
       return MovementEvent::Step;
     }
-  } else if (!r.b && !r.g && !r.i && !flat_h) {
+  } else if (!r.support_climbable && !r.on_block_climbable && !r.on_rails && !flat_crouch) {
     if (step) {
       advance();
       return MovementEvent::None;
     }
-  } else if (!r.j) {
+  } else if (!r.swimming) {
     advance();
     return MovementEvent::Step;
   }
-  if (r.k) {
+  if (r.in_water) {
     advance();
     return MovementEvent::Swim;
   }

@@ -8,6 +8,7 @@
 
 #include "core/position.h"
 #include "resources/resource_id.h"
+#include "session/blocks/pose.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 
@@ -42,21 +43,22 @@ struct StepAccumulator {
   friend bool operator==(const StepAccumulator&, const StepAccumulator&) = default;
 };
 
-// One tick's movement as the step events judge it. `a` and `c` are none when their tests could not
-// be answered.
+// One tick's movement as the step events judge it. The support is the supporting block when one was
+// found, else the cell under the feet; the on-block is the block the landing step put the player on. The
+// two air answers are none when their block's class could not be read.
 struct MovementRecord {
   double dx = 0.0, dy = 0.0, dz = 0.0;
-  std::optional<bool> a;  // set: no event at all
-  bool b = false;         // count vertical movement
-  std::optional<bool> c;  // set: no step
-  bool d = false;
-  bool e = false;  // the record is valid
-  bool f = false;
-  bool g = false;
-  bool h = false;
-  bool i = false;
-  bool j = false;  // set: no step event
-  bool k = false;  // allows a swim event
+  std::optional<bool> support_air;   // air under the feet: no event at all
+  bool support_climbable = false;    // climbing counts the vertical movement too
+  std::optional<bool> on_block_air;  // an air on-block makes no step
+  bool on_block_is_support = false;
+  bool on_block_climbable = false;
+  bool on_ground = false;
+  bool crouching = false;  // steps without vertical movement count
+  bool on_rails = false;
+  bool swimming = false;  // a swimming player makes no step
+  bool in_water = false;  // allows a swim event
+  bool valid = false;
 };
 
 // The game event a stretch of movement sends, if any.
@@ -309,10 +311,8 @@ namespace breathing {
 
 inline constexpr double kPlayerHalfWidth = static_cast<double>(0.3f);
 
-// The box height of a pose: standing, crouching, then crawling and swimming.
-double pose_height(std::uint8_t pose);
 // The player's box at its position (origin-relative) with the height of its pose.
-PlayerBox player_box(const std::array<double, 3>& position, std::uint8_t pose);
+PlayerBox player_box(const std::array<double, 3>& position, Pose pose);
 
 }  // namespace breathing
 

@@ -82,7 +82,7 @@ namespace player_actions {
 
 std::array<double, 3> eye_position(const PlayerState& player) {
   const std::array<float, 3>& v = player.view_position;
-  return {static_cast<double>(v[0]), static_cast<double>(v[1] + eye_height_of_pose(player.pose)),
+  return {static_cast<double>(v[0]), static_cast<double>(v[1] + pose_eye_height(player.pose)),
           static_cast<double>(v[2])};
 }
 

@@ -15,6 +15,7 @@
 #include "core/shared.h"
 #include "gamedata/enchantment_registry.h"
 #include "persistence/nbt_tag.h"
+#include "session/blocks/pose.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_view.h"
 #include "session/items/attack_cooldown.h"
@@ -147,7 +148,7 @@ struct PlayerState {
   std::array<float, 3> view_position{};
   float yaw = 0.0f;
   float pitch = 0.0f;
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   std::uint8_t flag = 0;
   PlayerView view;
   std::uint8_t game_mode = 0;

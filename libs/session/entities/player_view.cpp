@@ -66,14 +66,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 }  // namespace
 
-float eye_height_of_pose(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return 1.62f;
-    case 1: return 1.27f;
-    default: return 0.4f;
-  }
-}
-
 void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
                float fov_effect_scale) {
   v.previous_position = v.current_position;
@@ -128,10 +120,9 @@ std::array<std::array<float, 4>, 4> PlayerView::bob_transform(float t) const {
   return m;
 }
 
-bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
+bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, Pose pose,
                              bool creative) {
-  const std::array<double, 3> eye{player_position[0], player_position[1] + eye_height_of_pose(pose),
-                                  player_position[2]};
+  const std::array<double, 3> eye{player_position[0], player_position[1] + pose_eye_height(pose), player_position[2]};
   const std::array<double, 3> low{static_cast<double>(block.x), static_cast<double>(block.y),
                                   static_cast<double>(block.z)};
   double squared = 0.0;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/position.h"
+#include "session/blocks/pose.h"
 
 namespace loam {
 
@@ -16,17 +17,14 @@ struct PlayerPlacement {
   float x = 0.0f, y = 0.0f, z = 0.0f;  // feet
   float yaw = 0.0f, pitch = 0.0f;      // radians
   float vertical_speed = 0.0f;         // blocks per second
-  std::uint8_t pose = 0;               // 0 standing, 1 crouching, 2 and 3 the low poses
+  Pose pose = Pose::Standing;
   std::uint8_t flag = 0;
 
   friend bool operator==(const PlayerPlacement&, const PlayerPlacement&) = default;
 };
 
-// The eye height of a pose: 1.62 standing, 1.27 crouching, 0.4 in the low poses.
-float eye_height_of_pose(std::uint8_t pose);
-
 // Whether the player's eye is close enough to the block's cube to use it.
-bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, std::uint8_t pose,
+bool crafting_table_in_reach(const std::array<double, 3>& player_position, const IVec3& block, Pose pose,
                              bool creative);
 
 // The player values the client interpolates between the last two ticks; the tick copies each current

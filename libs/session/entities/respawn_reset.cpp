@@ -21,11 +21,11 @@ void reset_player(RespawnTarget& t, const Arrival& at, const Rules& rules) {
   b.motion = {};
   b.yaw = at.yaw;
   b.pitch = at.pitch;
-  if (rules.stands_up) b.pose = 0;
+  if (rules.stands_up) b.pose = Pose::Standing;
   t.placed();
   b.view = PlayerView{};
   b.view.previous_position = b.view.current_position = at.position;
-  b.view.previous_eye_height = b.view.current_eye_height = eye_height_of_pose(b.pose);
+  b.view.previous_eye_height = b.view.current_eye_height = pose_eye_height(b.pose);
 
   t.revive(HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, t.hardcore()});
   t.clear_movement(spectator);

@@ -8,6 +8,7 @@
 
 #include "core/random.h"
 #include "core/shared.h"
+#include "session/blocks/pose.h"
 #include "session/entities/player_view.h"
 #include "session/items/effects.h"
 #include "session/items/hand_animation.h"
@@ -51,7 +52,7 @@ struct Body {
   std::array<double, 3>& motion;
   float& yaw;
   float& pitch;
-  std::uint8_t& pose;
+  Pose& pose;
   PlayerView& view;
   Shared<PlayerInventory>& inventory;
   ActiveEffects& effects;

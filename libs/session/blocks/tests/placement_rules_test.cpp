@@ -115,13 +115,15 @@ TEST(NearestLookingDirections, ViewOrderAndClickedFaceFirst) {
 TEST(PlayerBox, LowSoilIsShorterThanAFullBlock) {
   // Feet at 0.95 above the cell floor: clear of a path, inside a full block.
   const std::array<float, 3> feet{0.5f, 10.95f, 0.5f};
-  EXPECT_FALSE(player_box_intersects_block(feet, 0, {0, 10, 0}, BlockKind::of(BlockKind::kDirtPath)));
-  EXPECT_TRUE(player_box_intersects_block(feet, 0, {0, 10, 0}, BlockKind::of(BlockKind::kDirt)));
+  EXPECT_FALSE(player_box_intersects_block(feet, Pose::Standing, {0, 10, 0}, BlockKind::of(BlockKind::kDirtPath)));
+  EXPECT_TRUE(player_box_intersects_block(feet, Pose::Standing, {0, 10, 0}, BlockKind::of(BlockKind::kDirt)));
   const std::array<float, 3> lower{0.5f, 10.9f, 0.5f};
-  EXPECT_TRUE(player_box_intersects_block(lower, 0, {0, 10, 0}, BlockKind::of(BlockKind::kFarmland)));
-  // A crawling player's box is 0.6 high.
-  EXPECT_FALSE(player_box_intersects_block({0.5f, 8.4f, 0.5f}, 3, {0, 9, 0}, BlockKind::of(BlockKind::kDirt)));
-  EXPECT_TRUE(player_box_intersects_block({0.5f, 8.5f, 0.5f}, 3, {0, 9, 0}, BlockKind::of(BlockKind::kDirt)));
+  EXPECT_TRUE(player_box_intersects_block(lower, Pose::Standing, {0, 10, 0}, BlockKind::of(BlockKind::kFarmland)));
+  // A swimming player's box, like a crawling one's, is 0.6 high.
+  EXPECT_FALSE(
+      player_box_intersects_block({0.5f, 8.4f, 0.5f}, Pose::Swimming, {0, 9, 0}, BlockKind::of(BlockKind::kDirt)));
+  EXPECT_TRUE(
+      player_box_intersects_block({0.5f, 8.5f, 0.5f}, Pose::Swimming, {0, 9, 0}, BlockKind::of(BlockKind::kDirt)));
 }
 
 TEST(Switches, AttachedStateAndReleaseDelay) {

@@ -41,7 +41,7 @@ TEST(ThrowItem, GoldenThrowFromAFixedRandomState) {
   ItemStore store = store_seeded(42);
   store.player_uuid = SavedUuid{1, 2, 3, 4};
   inventory::throw_item_from_player(store, plain("voxelmoor:stone", 5), {100, 64, -200}, {0.5, 1.0, 0.25},
-                                    ThrowLook{0.5f, -0.25f, 0}, false);
+                                    ThrowLook{0.5f, -0.25f, Pose::Standing}, false);
   ASSERT_EQ(store.items.size(), 1u);
   const ItemEntity& item = store.items[0];
   EXPECT_EQ(item.position, (DVec3{100.5, 66.31999999284744, -199.75}));
@@ -71,13 +71,14 @@ TEST(ThrowItem, HeightByPoseAndOutOfWorldStarts) {
   for (std::uint8_t pose = 0; pose < 4; ++pose) {
     ItemStore store = store_seeded(1);
     inventory::throw_item_from_player(store, plain("voxelmoor:stone", 1), {0, 10, 0}, {0, 0.5, 0},
-                                      ThrowLook{0, 0, pose}, true);
+                                      ThrowLook{0, 0, static_cast<Pose>(pose)}, true);
     EXPECT_EQ(store.items[0].position[1], 10.5 + heights[pose]) << int(pose);
   }
   // Level pitch and a yaw of half a turn (yaw angle 0): hx is 0 and hz 0.3, so only the spread of at
   // most 0.02 moves the throw off (0, 0.3).
   ItemStore level = store_seeded(7);
-  inventory::throw_item_from_player(level, plain("voxelmoor:stone", 1), {}, {}, ThrowLook{3.1415927f, 0, 0}, true);
+  inventory::throw_item_from_player(level, plain("voxelmoor:stone", 1), {}, {},
+                                    ThrowLook{3.1415927f, 0, Pose::Standing}, true);
   const DVec3& m = level.items[0].motion;
   EXPECT_LE(std::hypot(m[0], m[2] - 0.3), 0.02 + 1e-7);
 
@@ -92,7 +93,7 @@ TEST(DropItemScattered, GoldenScatterFromAFixedRandomState) {
   ItemStore store = store_seeded(42);
   store.player_uuid = SavedUuid{1, 2, 3, 4};
   inventory::drop_item_scattered(store, plain("voxelmoor:stone", 5), {0, 0, 0}, {0.5, 70, 0.5},
-                                 ThrowLook{2.0f, 1.0f, 1});
+                                 ThrowLook{2.0f, 1.0f, Pose::Crouching});
   ASSERT_EQ(store.items.size(), 1u);
   const ItemEntity& item = store.items[0];
   EXPECT_EQ(item.position, (DVec3{0.5, 70 + 0.9699999690055847, 0.5}));

@@ -51,7 +51,7 @@ TEST(OrbTick, FollowsThePlayerWithinEightBlocks) {
   FloorWorld world;
   world.floor_y = -100;
   // The target is the player's feet plus half the eye height: put it 3 above the orb.
-  const double half_eye = pose_half_eye_height(0);
+  const double half_eye = pose_half_eye_height(Pose::Standing);
   OrbPlayer player({0.5, 67 - half_eye, 0.5});
   orb_at(store, {0.5, 64, 0.5}, 1, 0).no_gravity = true;
   store.orbs[0].on_ground = false;

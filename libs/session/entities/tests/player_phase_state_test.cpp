@@ -18,40 +18,40 @@ TEST(MovementEventKind, Table) {
   };
   MovementRecord walk;
   walk.dx = 2.0;
-  walk.a = false;
-  walk.c = false;
-  walk.e = true;
-  walk.f = true;
-  walk.d = true;
+  walk.support_air = false;
+  walk.on_block_air = false;
+  walk.valid = true;
+  walk.on_block_is_support = true;
+  walk.on_ground = true;
   MovementRecord invalid = walk;
-  invalid.e = false;
-  MovementRecord unknown_a = walk;
-  unknown_a.a.reset();
+  invalid.valid = false;
+  MovementRecord unknown_support = walk;
+  unknown_support.support_air.reset();
   MovementRecord not_finite = walk;
   not_finite.dy = NAN;
   MovementRecord no_step = walk;
-  no_step.a = true;
-  MovementRecord unknown_c = walk;
-  unknown_c.c.reset();
+  no_step.support_air = true;
+  MovementRecord unknown_on_block = walk;
+  unknown_on_block.on_block_air.reset();
   MovementRecord swim = walk;
-  swim.f = false;
-  swim.d = false;
-  swim.j = true;
-  swim.b = true;
-  swim.k = true;
+  swim.on_block_is_support = false;
+  swim.on_ground = false;
+  swim.swimming = true;
+  swim.support_climbable = true;
+  swim.in_water = true;
   MovementRecord silent = swim;
-  silent.k = false;
+  silent.in_water = false;
   MovementRecord quiet_step = walk;
-  quiet_step.f = false;
+  quiet_step.on_block_is_support = false;
   for (const Case& c : {
            Case{"walk", {}, walk, MovementEvent::Step, true, 2.0f},
            Case{"disabled", {0, 0, 0, false}, walk, MovementEvent::None, false, 0.0f},
            Case{"invalid record", {}, invalid, MovementEvent::None, true, 0.0f},
-           Case{"A unknown", {}, unknown_a, MovementEvent::None, false, 0.0f},
+           Case{"support unknown", {}, unknown_support, MovementEvent::None, false, 0.0f},
            Case{"not finite", {}, not_finite, MovementEvent::None, false, 0.0f},
            Case{"below the next event", {0, 0, 5.0f, true}, walk, MovementEvent::None, true, 5.0f},
-           Case{"A set", {}, no_step, MovementEvent::None, true, 0.0f},
-           Case{"C unknown", {}, unknown_c, MovementEvent::None, false, 0.0f},
+           Case{"support is air", {}, no_step, MovementEvent::None, true, 0.0f},
+           Case{"on-block unknown", {}, unknown_on_block, MovementEvent::None, false, 0.0f},
            Case{"swim", {}, swim, MovementEvent::Swim, true, 2.0f},
            Case{"nothing allowed", {}, silent, MovementEvent::None, true, 0.0f},
            Case{"step without event", {}, quiet_step, MovementEvent::None, true, 2.0f},

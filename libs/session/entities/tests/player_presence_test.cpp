@@ -31,9 +31,9 @@ TEST(PlayerPresence, TheEventSourceFollowsModeSneakingAndIdentity) {
 TEST(PlayerPresence, ThePlacerBoxIsThePlayersBoxInFloats) {
   PlayerState player;
   player.position = {1.5, 64.0, -2.25};
-  player.pose = 1;
+  player.pose = Pose::Crouching;
   const PlacerBox box = player_box_of(player);
-  const PlacerBox expected = PlacerBox::of({1.5f, 64.0f, -2.25f}, 1);
+  const PlacerBox expected = PlacerBox::of({1.5f, 64.0f, -2.25f}, Pose::Crouching);
   EXPECT_EQ(box.min, expected.min);
   EXPECT_EQ(box.max, expected.max);
 }

@@ -59,7 +59,7 @@ struct RespawningPlayer {
   std::array<double, 3> position{3.0, 70.0, -2.0};
   std::array<double, 3> motion{0.1, -0.8, 0.2};
   float yaw = 2.0f, pitch = -0.5f;
-  std::uint8_t pose = 1;
+  Pose pose = Pose::Crouching;
   PlayerView view;
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
   ActiveEffects effects;
@@ -137,7 +137,7 @@ TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   EXPECT_EQ(p.motion, (std::array<double, 3>{}));
   EXPECT_EQ(p.yaw, 1.25f);
   EXPECT_EQ(p.pitch, 0.5f);
-  EXPECT_EQ(p.pose, 0);
+  EXPECT_EQ(p.pose, Pose::Standing);
   PlayerView view;
   view.previous_position = view.current_position = kRespawnArrival.position;
   EXPECT_EQ(p.view, view);  // eye heights standing, field of view 1, no walk and no bob
@@ -210,7 +210,7 @@ TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerato
   EXPECT_EQ(p.inventory->revision, revision + 1);
   EXPECT_EQ(p.held_from->selected_slot, 0);
   // Still crouching: the view starts at the crouching eye.
-  EXPECT_EQ(p.pose, 1);
+  EXPECT_EQ(p.pose, Pose::Crouching);
   EXPECT_EQ(p.view.previous_eye_height, 1.27f);
   EXPECT_EQ(p.view.current_eye_height, 1.27f);
   EXPECT_EQ(p.first.state(), Lcg48Random(0).state());

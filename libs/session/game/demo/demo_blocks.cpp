@@ -93,28 +93,19 @@ Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer
 
 }  // namespace
 
-double player_box_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return static_cast<double>(1.8f);
-    case 1: return static_cast<double>(1.5f);
-    default: return static_cast<double>(0.6f);
-  }
-}
-
 std::optional<Aabb> demo_block_shape(BlockKind kind) {
   if (!kind.is_present()) return std::nullopt;
   const double top = is_dirt_path(kind) || is_farmland(kind) ? kLowBlockTop : 1.0;
   return Aabb{DVec3{0.0, 0.0, 0.0}, DVec3{1.0, top, 1.0}};
 }
 
-bool placement_overlaps_player(const std::array<float, 3>& player, std::uint8_t pose, const IVec3& position,
-                               BlockKind kind) {
+bool placement_overlaps_player(const std::array<float, 3>& player, Pose pose, const IVec3& position, BlockKind kind) {
   const std::optional<Aabb> shape = demo_block_shape(kind);
   if (!shape) return false;
   const double px = player[0], py = player[1], pz = player[2];
   const double bx = position.x, by = position.y, bz = position.z;
   return px - kHalfWidth < bx + 1.0 && px + kHalfWidth > bx && py < by + shape->max[1] &&
-         py + player_box_height(pose) > by && pz - kHalfWidth < bz + 1.0 && pz + kHalfWidth > bz;
+         py + pose_box_height(pose) > by && pz - kHalfWidth < bz + 1.0 && pz + kHalfWidth > bz;
 }
 
 std::optional<ItemStack> stack_of_block_kind(BlockKind kind) {
@@ -125,7 +116,7 @@ std::optional<ItemStack> stack_of_block_kind(BlockKind kind) {
 
 std::array<float, 3> Session::eye() const {
   std::array<float, 3> e = position_f();
-  e[1] += eye_height_of_pose(pose);
+  e[1] += pose_eye_height(pose);
   return e;
 }
 
@@ -183,7 +174,7 @@ BlockKind Session::placement_kind(const IVec3& position, BlockKind kind) {
 void Session::push_entities_up(const IVec3& block) {
   if (!spectator()) {
     const Aabb box{DVec3{position[0] - kHalfWidth, position[1], position[2] - kHalfWidth},
-                   DVec3{position[0] + kHalfWidth, position[1] + player_box_height(pose), position[2] + kHalfWidth}};
+                   DVec3{position[0] + kHalfWidth, position[1] + pose_box_height(pose), position[2] + kHalfWidth}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, block)) {
       position[1] += *lift;
       view.previous_position = position;

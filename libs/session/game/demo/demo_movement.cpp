@@ -57,7 +57,7 @@ class DemoLanding final : public landing::LandingTarget {
   bool fall_cleared() override { return session_.flying; }
   bool on_ground() const override { return session_.on_ground; }
   bool spectator() const override { return session_.spectator(); }
-  std::uint8_t pose() const override { return session_.pose; }
+  Pose pose() const override { return session_.pose; }
   bool alive() const override { return !session_.death; }
   float health() const override { return session_.survival.health; }
   // The demo keeps no supporting block between ticks and tells no movement events.
@@ -162,7 +162,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   DemoSurvival& s = survival;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
-  const bool crouching = !flying && (pose == 2 || (crouching_room && (!standing_room || movement.previous_sneak != 0)));
+  const bool crouching =
+      !flying && (pose == Pose::Crawling || (crouching_room && (!standing_room || movement.previous_sneak != 0)));
   const bool hungry = s.food < 7 && !creative() && !spectator();
   const bool busy = item_use.state != kNoItemUse;
 
@@ -244,18 +245,17 @@ void Session::landing_step(const DVec3& moved) {
   landing::land(target, landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
 }
 
-void Session::pose_and_view_step(std::uint8_t start_pose, float start_speed) {
+void Session::pose_and_view_step(Pose start_pose, float start_speed) {
   update_pose();
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
-  step_view(view, position, eye_height_of_pose(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+  step_view(view, position, pose_eye_height(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
 }
 
 void Session::update_pose() {
   // The demo world has no water to swim in.
-  pose = static_cast<std::uint8_t>(upkeep::next_pose(static_cast<upkeep::Pose>(pose), spectator(), false,
-                                                     movement.sneak != 0, flying,
-                                                     {box_free(1.8), box_free(1.5), box_free(0.6)}));
+  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
+                           {box_free(1.8), box_free(1.5), box_free(0.6)});
   vertical_speed = static_cast<float>(velocity[1] * 20.0);
 }
 

@@ -46,8 +46,7 @@ class DemoParticles final : public ConsumeParticleSink {
  public:
   explicit DemoParticles(Session& session)
       : session_(session),
-        eye_{session.position[0],
-             session.position[1] + item_break_effects::kEyeHeights[std::min<std::size_t>(session.pose, 3)],
+        eye_{session.position[0], session.position[1] + static_cast<double>(pose_eye_height(session.pose)),
              session.position[2]},
         yaw_(session.yaw * 57.29578f - 180.0f),
         pitch_(session.pitch * -57.29578f),
@@ -377,7 +376,7 @@ void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::in
 }
 
 void Session::play_break_effects(const ItemStack& stack) {
-  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(pose, 3)];
+  const double eye_height = static_cast<double>(pose_eye_height(pose));
   play_item_break_effects(Shared<ItemStack>::make(stack), false, position,
                           {position[0], position[1] + eye_height, position[2]}, yaw * 57.29578f - 180.0f,
                           pitch * -57.29578f, next_tick_stamp(tick_counter), randoms[1], sound_events, particle_events);

@@ -21,9 +21,9 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   input.jump = session.movement.jump;
   input.sprinting = session.movement.sprinting;
   input.using_item = session.item_use.state != kNoItemUse ? 1 : 0;
-  input.moving_slowly = session.pose == 1 || session.pose == 2 ? 1 : 0;
+  input.moving_slowly = session.pose == Pose::Crouching || session.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
-  env.height = static_cast<float>(player_box_height(session.pose));
+  env.height = static_cast<float>(pose_box_height(session.pose));
   env.fall_distance = session.survival.fall_distance;
   env.descend = session.movement.sneak != 0;
   env.fly_speed = request.speed;

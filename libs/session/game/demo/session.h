@@ -18,6 +18,7 @@
 #include "gamedata/enchantment_registry.h"
 #include "gamedata/recipes.h"
 #include "session/blocks/block_uses.h"
+#include "session/blocks/pose.h"
 #include "session/entities/damage.h"
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
@@ -198,7 +199,7 @@ struct Session {
   DemoMovementInput movement;
   bool flying = false;
   std::int32_t double_tap_timer = 0;
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   float flying_speed = 0.05f;
   float fov_effect_scale = 1.0f;
   std::uint8_t sprint_window = 7;
@@ -299,7 +300,7 @@ struct Session {
   void status_effects_step();
   void movement_step(const MovementSpeeds& speeds);
   void landing_step(const DVec3& moved);
-  void pose_and_view_step(std::uint8_t start_pose, float start_speed);
+  void pose_and_view_step(Pose start_pose, float start_speed);
   // The pose from the room round the player, and the vertical speed the client shows.
   void update_pose();
   void food_step();
@@ -354,12 +355,9 @@ struct Session {
 void write_step_error(std::string_view prefix, const Error& error);
 
 // Whether a block of `kind` at `position` would cut into the player's box (touching is no overlap).
-bool placement_overlaps_player(const std::array<float, 3>& player, std::uint8_t pose, const IVec3& position,
-                               BlockKind kind);
+bool placement_overlaps_player(const std::array<float, 3>& player, Pose pose, const IVec3& position, BlockKind kind);
 // The collision box of a demo block in its cell (unit coordinates), none for air.
 std::optional<Aabb> demo_block_shape(BlockKind kind);
 std::optional<ItemStack> stack_of_block_kind(BlockKind kind);
-// The player's box height by pose.
-double player_box_height(std::uint8_t pose);
 
 }  // namespace loam

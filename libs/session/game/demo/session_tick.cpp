@@ -178,14 +178,14 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
 // runs as while alive.
 class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
  public:
-  DemoDeadPlayer(Session& session, std::uint8_t start_pose, float start_speed)
+  DemoDeadPlayer(Session& session, Pose start_pose, float start_speed)
       : s_(session), start_pose_(start_pose), start_speed_(start_speed) {}
 
   PlayerView& view() override { return s_.view; }
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
   respawn_reset::DeadViewStep view_step() const override {
-    return respawn_reset::DeadViewStep{s_.position, eye_height_of_pose(start_pose_), start_speed_ / 0.1f, s_.flying,
+    return respawn_reset::DeadViewStep{s_.position, pose_eye_height(start_pose_), start_speed_ / 0.1f, s_.flying,
                                        s_.fov_effect_scale};
   }
   void release_actions() override {
@@ -197,7 +197,7 @@ class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
 
  private:
   Session& s_;
-  std::uint8_t start_pose_;
+  Pose start_pose_;
   float start_speed_;
 };
 
@@ -209,7 +209,7 @@ float movement_axis(float value) {
 }  // namespace
 
 void Session::tick() {
-  const std::uint8_t start_pose = pose;
+  const Pose start_pose = pose;
   MovementSpeeds speeds = movement_speeds();
   const bool sprinting_at_start = movement.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;

@@ -41,7 +41,7 @@ void burn(LoadedGame& game) {
 
 bool eyes_in_bubble_column(const LoadedGame& game) {
   const PlayerState& p = game.player;
-  const double eye = p.position[1] + static_cast<double>(eye_height_of_pose(p.pose));
+  const double eye = p.position[1] + static_cast<double>(pose_eye_height(p.pose));
   const std::array<double, 3> at{std::floor(p.position[0]), std::floor(eye), std::floor(p.position[2])};
   for (double v : at) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
@@ -123,8 +123,8 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   s.start_box = player_box(p.position, p.pose);
   s.box_has_cells = box_has_cells(s.start_box);
-  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(
-                                   game, s.start_box, p.position[1] + static_cast<double>(eye_height_of_pose(p.pose)))
+  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(game, s.start_box,
+                                                          p.position[1] + static_cast<double>(pose_eye_height(p.pose)))
                              : FluidMeasurement{};
   s.in_water = s.fluids.water.height > 0.0;
   if (p.game_mode != 3 && s.fluids.lava.height > 0.0) game.ticks.fire_inexact = 1;

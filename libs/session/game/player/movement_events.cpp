@@ -45,17 +45,17 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   record.dx = input.movement[0];
   record.dy = input.movement[1];
   record.dz = input.movement[2];
-  if (here) record.a = here->air;
-  record.b = here && here->climbable;
-  if (on) record.c = on->air;
-  record.d = p.on_ground != 0;
-  record.e = true;
-  record.f = same;
-  record.g = on && on->climbable;
-  record.h = p.pose == 1;
-  record.i = false;  // no rails in single play
-  record.j = game.player_phases.swimming != 0;
-  record.k = input.in_water;
+  if (here) record.support_air = here->air;
+  record.support_climbable = here && here->climbable;
+  if (on) record.on_block_air = on->air;
+  record.on_ground = p.on_ground != 0;
+  record.valid = true;
+  record.on_block_is_support = same;
+  record.on_block_climbable = on && on->climbable;
+  record.crouching = p.pose == Pose::Crouching;
+  record.on_rails = false;  // no rails in single play
+  record.swimming = game.player_phases.swimming != 0;
+  record.in_water = input.in_water;
 
   const MovementEvent kind = bubble_push::movement_event_kind(steps, record);
   if (kind == MovementEvent::None) return;

@@ -129,7 +129,7 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, BlockState
 void damage::item_break_effects_at_player(LoadedGame& game, const ItemStack& broken) {
   const Shared<ItemStack> stack = Shared<ItemStack>::make(broken);
   const std::array<double, 3> feet = world_point(game.world, game.player.position);
-  const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
+  const double eye_height = static_cast<double>(pose_eye_height(game.player.pose));
   const std::array<double, 3> eye{feet[0], feet[1] + eye_height, feet[2]};
   const float yaw = game.player.yaw * 57.29578f - 180.0f;
   const float pitch = game.player.pitch * -57.29578f;

@@ -39,7 +39,7 @@ class ConsumeParticles final : public ConsumeParticleSink {
   explicit ConsumeParticles(LoadedGame& game) : game_(game) {
     const IVec3& o = game.world.origin;
     const std::array<double, 3>& p = game.player.position;
-    const double eye_height = item_break_effects::kEyeHeights[std::min<std::size_t>(game.player.pose, 3)];
+    const double eye_height = static_cast<double>(pose_eye_height(game.player.pose));
     eye_ = {p[0] + o.x, p[1] + o.y + eye_height, p[2] + o.z};
     yaw_ = game.player.yaw * 57.29578f - 180.0f;
     pitch_ = game.player.pitch * -57.29578f;

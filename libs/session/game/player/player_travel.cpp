@@ -27,8 +27,8 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
   slot.run = true;
   const double half = 0.30000001192092896;
   const Aabb box{{position[0] - half, position[1], position[2] - half},
-                 {position[0] + half, position[1] + breathing::pose_height(p.pose), position[2] + half}};
-  const double eyes = position[1] + item_break_effects::kEyeHeights[std::min<std::size_t>(p.pose, 3)];
+                 {position[0] + half, position[1] + pose_box_height(p.pose), position[2] + half}};
+  const double eyes = position[1] + static_cast<double>(pose_eye_height(p.pose));
   const bool moved = made[0] != 0.0 || made[1] != 0.0 || made[2] != 0.0;
   if (game.player_phases.in_water || (moved && fluid::box_contact(box, eyes, fluids)[0].height > 0.0))
     return std::nullopt;
@@ -180,7 +180,7 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   PlayerPhaseState& s = game.player_phases;
   TravelSurface surface(game, values);
   TravelEnvironment env{movement::saved_shape_source(surface.context())};
-  env.height = static_cast<float>(breathing::pose_height(p.pose));
+  env.height = static_cast<float>(pose_box_height(p.pose));
   env.fall_distance = p.fall_distance;
   env.descend = s.shift_key_down != 0;
   env.fly_speed = p.flight_speed;

@@ -89,7 +89,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
     const IVec3& o = game.world.origin;
     const std::array<double, 3>& p = game.player.position;
     const double px = o.x + p[0], py = o.y + p[1], pz = o.z + p[2];
-    const double height = kPoseBoxHeights[std::min<std::size_t>(game.player.pose, 3)];
+    const double height = pose_box_height(game.player.pose);
     const auto overlap = [](double low, double high, double cell) {
       return std::min(high, cell + 1.0) - std::max(low, cell);
     };

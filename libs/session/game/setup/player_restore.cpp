@@ -62,7 +62,7 @@ Result<void> restore::restore_player_motion(LoadedGame& game, const std::array<d
   game.player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
                                static_cast<float>(position[2])};
   game.player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
-  const float eye = eye_height_of_pose(game.player.pose);
+  const float eye = pose_eye_height(game.player.pose);
   game.player.view.previous_position = position;
   game.player.view.current_position = position;
   game.player.view.previous_eye_height = eye;

@@ -174,7 +174,7 @@ class SavedDeadPlayer final : public respawn_reset::DeadPlayerTarget {
   PlayerView& view() override { return p_.view; }
   respawn_reset::DeadViewStep view_step() const override {
     const float ratio = p_.walking_speed == 0.0f ? 1.0f : opening_.movement_speed / p_.walking_speed;
-    return respawn_reset::DeadViewStep{p_.position, eye_height_of_pose(p_.pose), ratio, opening_.flying != 0,
+    return respawn_reset::DeadViewStep{p_.position, pose_eye_height(p_.pose), ratio, opening_.flying != 0,
                                        setup_.fov_effect_scale};
   }
   void release_actions() override {

@@ -36,14 +36,6 @@ bool commands_off(LoadedGame& game) {
   return true;
 }
 
-double box_height(std::uint8_t pose) {
-  switch (pose) {
-    case 0: return 1.8;
-    case 1: return 1.5;
-    default: return 0.6;
-  }
-}
-
 }  // namespace
 
 void game_mode(LoadedGame& game, GameMode chosen) {
@@ -75,7 +67,7 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   if (chosen == GameMode::Creative && p.flying != 0) {
     const IVec3& o = game.world.origin;
     const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
-    const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + box_height(p.pose), z + 0.3};
+    const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + pose_box_height_decimal(p.pose), z + 0.3};
     const std::array<double, 6> below{x - 0.3, y - 1.0, z - 0.3, x + 0.3, y, z + 0.3};
     if (scan_blocks(game, body) && !scan_blocks(game, below)) {
       p.flying = 0;

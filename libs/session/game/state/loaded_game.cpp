@@ -42,7 +42,7 @@ PlayerState initial_player(const PlayerPlacement& placement) {
   player.pitch = placement.pitch;
   player.pose = placement.pose;
   player.flag = placement.flag;
-  const float eye = eye_height_of_pose(placement.pose);
+  const float eye = pose_eye_height(placement.pose);
   player.view.previous_position = player.position;
   player.view.current_position = player.position;
   player.view.previous_eye_height = eye;

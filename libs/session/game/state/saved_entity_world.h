@@ -7,6 +7,7 @@
 
 #include "session/blocks/movement_queries.h"
 #include "session/blocks/plain_space.h"
+#include "session/blocks/pose.h"
 #include "session/blocks/rain.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_tick.h"
@@ -117,7 +118,7 @@ namespace entity_ticks {
 struct EntityTickPlayer {
   IVec3 origin;
   DVec3 position{};  // relative to the origin
-  std::uint8_t pose = 0;
+  Pose pose = Pose::Standing;
   std::uint8_t item_mode = 0;  // 3 while dead
   std::uint8_t orb_mode = 0;
   bool orb_pickup = true;

@@ -42,12 +42,6 @@ constexpr std::int32_t kMinChunkCoordinate = -(1 << 27);
 constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
 constexpr double kLookReach = 5.0;
 
-double player_box_height(std::uint8_t pose) {
-  if (pose == 0) return 1.8;
-  if (pose == 1) return 1.5;
-  return 0.6;
-}
-
 // The chunk coordinate of an entity coordinate: NaN counts as 0, the floor is clamped to 32 bits.
 std::int32_t chunk_coordinate_of(double v) {
   if (std::isnan(v)) return 0;
@@ -68,7 +62,7 @@ bool chunk_in_range(std::int32_t chunk_x, std::int32_t chunk_z) {
 
 std::optional<LookTarget> look_target(const LoadedGame& game) {
   const PlayerPlacement& at = game.player.placement;
-  const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(eye_height_of_pose(at.pose)),
+  const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(pose_eye_height(at.pose)),
                                     at.z};
   const float cos_pitch = std::cos(at.pitch);
   const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
@@ -80,7 +74,7 @@ std::optional<LookTarget> look_target(const LoadedGame& game) {
 void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
   if (game.player.game_mode != 3) {
     std::array<double, 3>& p = game.player.position;
-    const double h = player_box_height(game.player.placement.pose);
+    const double h = pose_box_height_decimal(game.player.placement.pose);
     const Aabb box{{p[0] - 0.3, p[1], p[2] - 0.3}, {p[0] + 0.3, p[1] + h, p[2] + 0.3}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, relative)) {
       p[1] += *lift;

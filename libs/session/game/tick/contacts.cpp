@@ -158,7 +158,7 @@ void run(LoadedGame& game) {
 
   if (p.fire_ticks >= 1 && p.game_mode != 3) {
     const Rain rain =
-        rain_at_player(game, p.position, breathing::pose_height(p.pose), raining_value(game.restores, game.setup));
+        rain_at_player(game, p.position, pose_box_height(p.pose), raining_value(game.restores, game.setup));
     if (rain == Rain::Raining) p.fire_ticks = 0;
     if (rain == Rain::Unknown) game.ticks.fire_inexact = 1;
   }

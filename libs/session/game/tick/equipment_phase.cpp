@@ -18,12 +18,6 @@
 namespace loam::equipment_phase {
 namespace {
 
-float box_height(std::uint8_t pose) {
-  if (pose == 0) return 1.8f;
-  if (pose == 1) return 1.5f;
-  return 0.6f;
-}
-
 Shared<EnchantmentRegistry> registry_or_empty(const WorldTables& installed) {
   return installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make();
 }
@@ -82,7 +76,7 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
   context.location.flying = p.flying != 0;
   context.location.on_ground = p.on_ground != 0;
   context.width = 0.6f;
-  context.height = box_height(p.pose);
+  context.height = static_cast<float>(pose_box_height(p.pose));
   context.silent = p.silent != 0;
   for (const TickEffectSource& source : sources) {
     const TickEffects* effects = LOAM_TRY(enchantment_effects::tick_effect(registry, source.enchantment));

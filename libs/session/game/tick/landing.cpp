@@ -94,7 +94,7 @@ std::optional<IVec3> on_block_pos(const LoadedGame& game) {
 
 namespace {
 
-bool tall_enough_to_trample(std::uint8_t pose) { return 0.36 * breathing::pose_height(pose) > 0.512; }
+bool tall_enough_to_trample(Pose pose) { return 0.36 * pose_box_height(pose) > 0.512; }
 
 // The saved player's landing over the loaded chunks: water ends a fall, the support found is kept for
 // the next tick, and a landing also tells its events, lights redstone ore, stirs a sculk sensor and
@@ -110,12 +110,12 @@ class SavedLanding final : public LandingTarget {
     const std::array<double, 3>& m = s_.travel_result.movement;
     if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
     const PlayerBox box = breathing::player_box(p_.position, p_.pose);
-    return box_fluids::measure_fluids(game_, box, p_.position[1] + static_cast<double>(eye_height_of_pose(p_.pose)))
+    return box_fluids::measure_fluids(game_, box, p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
                .water.height > 0.0;
   }
   bool on_ground() const override { return p_.on_ground != 0; }
   bool spectator() const override { return p_.game_mode == 3; }
-  std::uint8_t pose() const override { return p_.pose; }
+  Pose pose() const override { return p_.pose; }
   bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
   float health() const override { return game_.survival.health_and_food.health; }
   void in_air() override {

@@ -6,6 +6,7 @@
 
 #include "core/position.h"
 #include "core/random.h"
+#include "session/blocks/pose.h"
 #include "session/entities/player_phase_state.h"
 #include "world/block_state.h"
 
@@ -41,7 +42,7 @@ class LandingTarget {
   virtual bool fall_cleared() = 0;
   virtual bool on_ground() const = 0;
   virtual bool spectator() const = 0;
-  virtual std::uint8_t pose() const = 0;
+  virtual Pose pose() const = 0;
   virtual bool alive() const = 0;
   virtual float health() const = 0;
   // In the air: the saved world forgets its support and tells the move's events.

@@ -148,7 +148,7 @@ void run(LoadedGame& game) {
   bool moving_slowly = false;
   if (p.flying == 0 && s.swimming == 0 && crouch_fits && (s.shift_key_down != 0 || !stand_fits)) {
     moving_slowly = true;
-  } else if (p.flying == 0 && p.pose == 2) {
+  } else if (p.flying == 0 && p.pose == Pose::Crawling) {
     moving_slowly = !s.in_water;
   }
 

@@ -63,7 +63,7 @@ void opening(LoadedGame& game) {
     if (fast) game.setup.fast_lava = *fast ? 1 : 0;
   }
 
-  game.opening.eye_height = eye_height_of_pose(game.player.pose);
+  game.opening.eye_height = pose_eye_height(game.player.pose);
   game.opening.sprinting = game.player.sprinting;
   game.opening.flying = game.player.flying;
   game.opening.movement_speed = tick_opening::movement_speed(game);

@@ -87,9 +87,8 @@ void settle_pose(LoadedGame& game) {
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};
-  p.pose =
-      static_cast<std::uint8_t>(next_pose(static_cast<Pose>(p.pose), p.game_mode == 3, game.player_phases.swimming != 0,
-                                          p.actions.sneaking != 0, p.flying != 0, fit));
+  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
+                     fit);
   game.player_phases.shift_key_down = p.actions.sneaking;
 }
 

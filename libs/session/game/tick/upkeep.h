@@ -13,9 +13,6 @@ struct LoadedGame;
 
 namespace upkeep {
 
-// The player's pose as the player records keep it.
-enum class Pose : std::uint8_t { Standing = 0, Crouching = 1, Crawling = 2, Swimming = 3 };
-
 // `fits` answers for heights 1.8, 1.5 and 0.6.
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits);
 

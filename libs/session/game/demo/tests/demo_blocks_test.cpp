@@ -59,12 +59,12 @@ TEST(DemoBlockConversions, KindsAndBlockStatesRoundTrip) {
 
 TEST(DemoBlockConversions, PlacementOverlapIsStrict) {
   const std::array<float, 3> feet{0.5f, 3.0f, 0.5f};
-  EXPECT_FALSE(placement_overlaps_player(feet, 0, {0, 2, 0}, kStone));  // top face at the feet
-  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 3, 0}, kStone));
-  EXPECT_TRUE(placement_overlaps_player(feet, 0, {0, 4, 0}, kStone));
-  EXPECT_FALSE(placement_overlaps_player(feet, 1, {0, 5, 0}, kStone));  // above a crouching box
-  EXPECT_FALSE(placement_overlaps_player(feet, 0, {1, 3, 0}, kStone));
-  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, 0, {0, 2, 0}, kDemoBlocksFarmland));
+  EXPECT_FALSE(placement_overlaps_player(feet, Pose::Standing, {0, 2, 0}, kStone));  // top face at the feet
+  EXPECT_TRUE(placement_overlaps_player(feet, Pose::Standing, {0, 3, 0}, kStone));
+  EXPECT_TRUE(placement_overlaps_player(feet, Pose::Standing, {0, 4, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player(feet, Pose::Crouching, {0, 5, 0}, kStone));  // above a crouching box
+  EXPECT_FALSE(placement_overlaps_player(feet, Pose::Standing, {1, 3, 0}, kStone));
+  EXPECT_FALSE(placement_overlaps_player({0.5f, 2.9375f, 0.5f}, Pose::Standing, {0, 2, 0}, kDemoBlocksFarmland));
   EXPECT_FALSE(stack_of_block_kind(BlockKind::air()));
   EXPECT_EQ(stack_of_block_kind(kStone)->max_stack_size, 64u);
 }

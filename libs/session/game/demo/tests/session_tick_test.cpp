@@ -134,19 +134,19 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
     std::optional<std::int32_t> stone_y;
     std::uint8_t sneak, mode;
     bool flying;
-    std::uint8_t expected;
+    Pose expected;
   };
   const std::vector<Case> cases = {
-      {"open standing", std::nullopt, 0, 0, false, 0},
-      {"open sneaking", std::nullopt, 1, 0, false, 1},
-      {"sneaking in flight", std::nullopt, 1, 0, true, 0},
-      {"low ceiling", 4, 0, 0, false, 2},
-      {"no room at all", 3, 0, 0, false, 1},
-      {"spectator in stone", 3, 1, 3, false, 0},
+      {"open standing", std::nullopt, 0, 0, false, Pose::Standing},
+      {"open sneaking", std::nullopt, 1, 0, false, Pose::Crouching},
+      {"sneaking in flight", std::nullopt, 1, 0, true, Pose::Standing},
+      {"low ceiling", 4, 0, 0, false, Pose::Crawling},
+      {"no room at all", 3, 0, 0, false, Pose::Crouching},
+      {"spectator in stone", 3, 1, 3, false, Pose::Standing},
   };
   for (const Case& c : cases) {
     Session s = Session::new_demo();
-    s.pose = 1;
+    s.pose = Pose::Crouching;
     s.game_mode = c.mode;
     s.flying = c.flying;
     s.movement.sneak = c.sneak;
@@ -208,7 +208,7 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   s.tick();
   ASSERT_TRUE(s.death);
   ASSERT_EQ(s.death->ready, 1);
-  EXPECT_EQ(s.pose, 1);
+  EXPECT_EQ(s.pose, Pose::Crouching);
   s.push_input(PlayerInput(InputKind::Respawn));
   s.tick();
   ASSERT_FALSE(s.death);
@@ -220,8 +220,8 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   EXPECT_EQ(s.inventory->selected_slot, 0);
   EXPECT_EQ(s.yaw, 0.0f);
   // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
-  EXPECT_EQ(s.pose, 1);
-  EXPECT_EQ(s.view.current_eye_height, eye_height_of_pose(1));
+  EXPECT_EQ(s.pose, Pose::Crouching);
+  EXPECT_EQ(s.view.current_eye_height, pose_eye_height(Pose::Crouching));
   EXPECT_EQ(s.movement.sneak, 0);
   EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());

@@ -83,7 +83,7 @@ TEST(PlacementClearOfEntities, ThePlayerSimulatedEntitiesAndSavedOnes) {
   replace_disk::DiskVerdicts verdicts;
   replace_disk::DiskContext disk{game, verdicts};
   game.player.position = {0.5, 32.0, 0.5};
-  game.player.pose = 0;
+  game.player.pose = Pose::Standing;
 
   game.player.game_mode = 0;
   EXPECT_EQ(entity_obstruction_error_of(replace_disk::placement_clear_of_entities(disk, IVec3{0, 32, 0})), "false");

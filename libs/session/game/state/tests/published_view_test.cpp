@@ -101,10 +101,10 @@ TEST(PublishedView, MiningStageAndUnderwaterFraction) {
 }
 
 TEST(PublishedView, EyeHeightsOfThePoses) {
-  EXPECT_EQ(eye_height_of_pose(0), 1.62f);
-  EXPECT_EQ(eye_height_of_pose(1), 1.27f);
-  EXPECT_EQ(eye_height_of_pose(2), 0.4f);
-  EXPECT_EQ(eye_height_of_pose(3), 0.4f);
+  EXPECT_EQ(pose_eye_height(Pose::Standing), 1.62f);
+  EXPECT_EQ(pose_eye_height(Pose::Crouching), 1.27f);
+  EXPECT_EQ(pose_eye_height(Pose::Crawling), 0.4f);
+  EXPECT_EQ(pose_eye_height(Pose::Swimming), 0.4f);
 }
 
 }  // namespace

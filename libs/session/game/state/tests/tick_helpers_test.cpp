@@ -211,7 +211,7 @@ TEST(TickExperienceOrbs, RainByteFromTheWeather) {
 TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, 1, 0};
+  game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, Pose::Crouching, 0};
   EXPECT_EQ(look_target(game), std::nullopt);
   const IVec3 slab{1, 3, 0};
   ASSERT_TRUE(set_block_with_updates(
@@ -219,7 +219,7 @@ TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
       intern_block_state(game,
                          testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
   EXPECT_EQ(look_target(game), (LookTarget{slab, {0, 0, 1}}));
-  game.player.placement.pose = 0;
+  game.player.placement.pose = Pose::Standing;
   EXPECT_EQ(look_target(game), std::nullopt);
 }
 

@@ -85,12 +85,12 @@ TEST(Landing, FallDistanceInTheAirAndInWater) {
 TEST(Landing, FarmlandTramplingDrawsEvenWhenTooSmall) {
   struct Case {
     const char* name;
-    std::uint8_t pose;
+    Pose pose;
     double fall;
     bool trampled;
   };
-  for (const Case& c :
-       {Case{"standing after 1.5", 0, 1.5, true}, Case{"crawling", 2, 1.5, false}, Case{"no fall", 0, 0.0, false}}) {
+  for (const Case& c : {Case{"standing after 1.5", Pose::Standing, 1.5, true},
+                        Case{"crawling", Pose::Crawling, 1.5, false}, Case{"no fall", Pose::Standing, 0.0, false}}) {
     LandingUpkeepLandingGame g("voxelmoor:farmland");
     g.game.player.pose = c.pose;
     Lcg48Random twin = g.game.randoms.world_random;
@@ -291,7 +291,7 @@ struct LandingRecord final : landing::LandingTarget {
   double fall = 0.0;
   double drop = 0.0;
   bool cleared = false, ground = true, farmland = false, dead = false;
-  std::uint8_t pose_code = 0;
+  Pose current_pose = Pose::Standing;
   float health_left = 20.0f;
   std::optional<landing::LandingDamage> damage = landing::LandingDamage{};
   Lcg48Random random{7};
@@ -302,7 +302,7 @@ struct LandingRecord final : landing::LandingTarget {
   bool fall_cleared() override { return cleared; }
   bool on_ground() const override { return ground; }
   bool spectator() const override { return false; }
-  std::uint8_t pose() const override { return pose_code; }
+  Pose pose() const override { return current_pose; }
   bool alive() const override { return !dead; }
   float health() const override { return health_left; }
   void in_air() override { calls.emplace_back("air"); }
@@ -379,17 +379,18 @@ TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
   }
 
   // The trampling draw is taken even for a player too small to trample, so the random stays in step.
-  for (const auto& [pose, tramples] : std::vector<std::pair<std::uint8_t, bool>>{{0, true}, {1, true}, {2, false}}) {
+  for (const auto& [pose, tramples] :
+       std::vector<std::pair<Pose, bool>>{{Pose::Standing, true}, {Pose::Crouching, true}, {Pose::Crawling, false}}) {
     LandingRecord ground;
     ground.fall = 3.0;
     ground.farmland = true;
-    ground.pose_code = pose;
+    ground.current_pose = pose;
     landing::land(ground, demo);
     Lcg48Random drawn{7};
     (void)drawn.next_float();
-    EXPECT_EQ(ground.random.next(32), drawn.next(32)) << int{pose};
+    EXPECT_EQ(ground.random.next(32), drawn.next(32)) << static_cast<int>(pose);
     EXPECT_EQ(std::find(ground.calls.begin(), ground.calls.end(), "trample") != ground.calls.end(), tramples)
-        << int{pose};
+        << static_cast<int>(pose);
   }
 }
 

@@ -94,7 +94,7 @@ TEST(LoadedGameCreate, StartingState) {
   fixture.world().dimension = "voxelmoor:the_nether";
   PlayerPlacement placement = placement_at(1.5f, 64.0f, -2.25f);
   placement.vertical_speed = -10.0f;
-  placement.pose = 1;
+  placement.pose = Pose::Crouching;
   LoadedGame game = game_over(fixture, placement, {16, 0, -32});
   EXPECT_TRUE(game.world.is_nether);
   EXPECT_EQ(game.player.position, (std::array<double, 3>{1.5, 64.0, -2.25}));

@@ -334,9 +334,8 @@ TEST(Upkeep, PoseTable) {
     const char* name;
     bool sneaking, flying;
     std::array<bool, 3> fits;
-    upkeep::Pose expected;
+    Pose expected;
   };
-  using upkeep::Pose;
   for (const Case& c : {Case{"open", false, false, {true, true, true}, Pose::Standing},
                         Case{"sneaking under 1.6", true, false, {false, true, true}, Pose::Crouching},
                         Case{"sneaking in the open", true, false, {true, true, true}, Pose::Crouching},

@@ -159,7 +159,8 @@ TEST(TickOpening, FastLavaKeepsItsFlagWithoutAValue) {
 }
 
 TEST(TickOpening, EyeHeightSpeedAndLightRange) {
-  const std::vector<std::pair<std::uint8_t, float>> poses = {{0, 1.62f}, {1, 1.27f}, {2, 0.4f}, {3, 0.4f}};
+  const std::vector<std::pair<Pose, float>> poses = {
+      {Pose::Standing, 1.62f}, {Pose::Crouching, 1.27f}, {Pose::Crawling, 0.4f}, {Pose::Swimming, 0.4f}};
   for (const auto& [pose, eye] : poses) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
