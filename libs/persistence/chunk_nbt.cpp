@@ -556,6 +556,67 @@ Result<std::vector<RawSection>> sections(const std::optional<nbt::RawPayload>& h
   return out;
 }
 
+// The texts one walk has widened, by their bytes: a chunk's palettes name the same few blocks,
+// properties and values in section after section, and a text met again takes the units already in
+// the store instead of being checked and widened anew. Equal bytes decode to equal units, so what a
+// walk gives is the same either way; a text that finds no free slot nearby is widened as if new.
+class SeenTexts {
+ public:
+  std::optional<std::u16string_view> add(PaletteTexts& texts, const std::uint8_t* bytes, std::size_t n) {
+    const Key key = key_of(bytes, n);
+    std::size_t at = key.hash() & (kSlots - 1);
+    for (std::size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kSlots - 1)) {
+      Slot& slot = slots_[at];
+      if (!used_.test(at)) {
+        const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(bytes, n);
+        if (units) {
+          slot = Slot{key, bytes, units->data(), static_cast<std::uint32_t>(units->size())};
+          used_.set(at);
+        }
+        return units;
+      }
+      if (slot.key == key && (n <= 16 || std::memcmp(slot.bytes + 8, bytes + 8, n - 16) == 0))
+        return std::u16string_view(slot.units, slot.count);
+    }
+    return texts.add_unchecked_modified_utf8(bytes, n);
+  }
+
+ private:
+  // The length and the first and last eight bytes (all of them, for a text of 16 or fewer): block
+  // names share their namespace and often their ending ("_ore"), but seldom both ends at one length.
+  struct Key {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::size_t n;
+    friend bool operator==(const Key&, const Key&) = default;
+    std::size_t hash() const {
+      const std::uint64_t h = (first * 0xC2B2AE3D27D4EB4Fu) ^ ((last ^ n) * 0x165667B19E3779F9u);
+      return static_cast<std::size_t>(h >> 40);
+    }
+  };
+  static Key key_of(const std::uint8_t* bytes, std::size_t n) {
+    Key key{0, 0, n};
+    if (n >= 8) {
+      std::memcpy(&key.first, bytes, sizeof key.first);
+      std::memcpy(&key.last, bytes + n - 8, sizeof key.last);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) key.first |= std::uint64_t{bytes[i]} << (8 * i);
+    }
+    return key;
+  }
+
+  struct Slot {
+    Key key;
+    const std::uint8_t* bytes;  // the text's bytes in the walked input
+    const char16_t* units;      // its units in the store
+    std::uint32_t count;
+  };
+  static constexpr std::size_t kSlots = 128;
+  static constexpr std::size_t kProbes = 8;
+  std::bitset<kSlots> used_;
+  std::array<Slot, kSlots> slots_;
+};
+
 // The sections list read as the NBT read checks it, in one walk over bytes not yet checked. It takes
 // only sections of the usual shape, sound and valid: any entry of another name, type or repetition,
 // any text that is not plain, any rule of the decode above that would fail, makes it give up, and the
@@ -631,7 +692,7 @@ class CheckingWalk {
     if (!take(2, at)) return false;
     const std::size_t n = be16(at);
     if (!take(n, at)) return false;
-    const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(at, n);
+    const std::optional<std::u16string_view> units = seen_.add(texts, at, n);
     if (!units) return false;
     out = *units;
     return true;
@@ -676,7 +737,7 @@ class CheckingWalk {
           std::u16string_view value;
           if (value_id != static_cast<std::uint8_t>(TagId::String) || !text(texts, value)) return false;
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(property.data());
-          const std::optional<std::u16string_view> units = texts.add_unchecked_modified_utf8(bytes, property.size());
+          const std::optional<std::u16string_view> units = seen_.add(texts, bytes, property.size());
           if (!units) return false;
           properties.emplace_back(*units, value);
         }
@@ -799,6 +860,7 @@ class CheckingWalk {
   const std::uint8_t* p_;
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
+  SeenTexts seen_;
 };
 
 }  // namespace raw

@@ -560,6 +560,42 @@ TEST(ChunkSections, UsualChunksAndChangesToTheirBytesDecodeAsTheTreeReadersReadT
   }
 }
 
+// A text met again in a document is the one decoded before it, found by its bytes: texts alike in
+// length and at both ends but not between, more distinct texts than a document usually holds, and
+// texts beyond ASCII read as the tree readers read them, in every section that repeats them.
+TEST(ChunkSections, RepeatedAndLookalikeTextsDecodeAsTheTreeReadersReadThem) {
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = 0; y < 6; ++y) {
+    SectionSpec spec;
+    spec.y = y;
+    spec.block_palette = {testing::block_entry("voxelmoor:air")};
+    for (int i = 0; i < 40; ++i) {
+      // Half of each palette is new to the document, half repeats the section before.
+      const int n = 20 * y + i;
+      const std::string middle{static_cast<char>('a' + n / 26), static_cast<char>('a' + n % 26)};
+      spec.block_palette.push_back(testing::block_entry(
+          "voxelmoor:" + middle + "_bricks_ore",
+          {{"facing", i % 2 ? "east" : "west"}, {"tint", i % 3 ? "\u00e9t\u00e9" : "\u00e9t\u00e8"}, {middle, "x"}}));
+    }
+    spec.block_indices.resize(4096);
+    for (std::size_t i = 0; i < 4096; ++i) spec.block_indices[i] = static_cast<std::uint32_t>(i % 41);
+    spec.biome_palette = {"voxelmoor:plains", y % 2 ? "voxelmoor:desert" : "voxelmoor:plainz"};
+    spec.biome_indices.resize(64);
+    for (std::size_t i = 0; i < 64; ++i) spec.biome_indices[i] = static_cast<std::uint32_t>(i % 2);
+    sections.push_back(testing::section(spec));
+  }
+  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
+  expect_as_tree(bytes, "as written");
+  const auto decoded = stored_document(bytes).value();
+  ASSERT_EQ(decoded.sections.size(), 6u);
+  const PaletteState& last = (*decoded.sections[5].block_palette)[40];
+  EXPECT_TRUE(tarn::eq_str(last.name, "voxelmoor:fj_bricks_ore"));
+  ASSERT_EQ(last.properties.size(), 3u);
+  EXPECT_EQ(last.properties[1].second, u"\u00e9t\u00e8");
+  EXPECT_TRUE(tarn::eq_str(last.properties[2].first, "fj"));
+  EXPECT_TRUE(tarn::eq_str((*decoded.sections[5].biome_palette)[1], "voxelmoor:desert"));
+}
+
 // Names the walk does not take byte for byte go the checked way: an overlong form of a key, a name
 // that is not modified UTF-8; a property name beyond ASCII is decoded as a text.
 TEST(ChunkSections, NamesOfOtherBytesInUsualChunksDecodeAsTheTreeReadersReadThem) {
