@@ -34,6 +34,12 @@ class SharedArray {
     return SharedArray(Shared<Array>::make(CopyOf{values}));
   }
 
+  // A new array holding `values`, which the caller has found are not all equal: no pass looks for
+  // the shared instance again.
+  static SharedArray copy_of_mixed(std::span<const T, N> values) {
+    return SharedArray(Shared<Array>::make(CopyOf{values}));
+  }
+
   // An array filled by `fill(Array&)`, which writes every element. When the result is uniform the
   // shared instance replaces it, so filling costs nothing beyond the pass that built it.
   template <typename Fill>

@@ -7,6 +7,10 @@
 #include <bitset>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "persistence/nbt.h"
 #include "persistence/palette.h"
 #include "persistence/region.h"
@@ -89,22 +93,34 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
   return longs;
 }
 
-// Whether the array holds its first byte throughout: compared eight bytes at a time against that byte
-// repeated, a line of 64 bytes before each early answer, so that the compiler keeps the words in
-// vector registers where a byte-wise or shifted compare would not.
+// Whether the array holds its first byte throughout: a block of 256 bytes at a time is folded into
+// one word of differences before each early answer, so that the loads and compares stay in vector
+// registers and an array that varies is given up soon after its first change.
 bool one_level(const std::uint8_t* data) {
-  constexpr std::size_t kLine = 64;
-  static_assert(kLightArrayBytes % kLine == 0);
+  constexpr std::size_t kBlock = 256;
+  static_assert(kLightArrayBytes % kBlock == 0);
+#if defined(__SSE2__)
+  const __m128i level = _mm_set1_epi8(static_cast<char>(data[0]));
+  for (std::size_t block = 0; block < kLightArrayBytes; block += kBlock) {
+    __m128i differ = _mm_setzero_si128();
+    for (std::size_t i = block; i < block + kBlock; i += sizeof(__m128i)) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      differ = _mm_or_si128(differ, _mm_xor_si128(bytes, level));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
+  }
+#else
   const std::uint64_t level = std::uint64_t{data[0]} * 0x0101010101010101u;
-  for (std::size_t line = 0; line < kLightArrayBytes; line += kLine) {
+  for (std::size_t block = 0; block < kLightArrayBytes; block += kBlock) {
     std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < kLine; i += sizeof(std::uint64_t)) {
+    for (std::size_t i = block; i < block + kBlock; i += sizeof(std::uint64_t)) {
       std::uint64_t word;
-      std::memcpy(&word, data + line + i, sizeof word);
+      std::memcpy(&word, data + i, sizeof word);
       differ |= word ^ level;
     }
     if (differ != 0) return false;
   }
+#endif
   return true;
 }
 
@@ -112,7 +128,7 @@ bool one_level(const std::uint8_t* data) {
 // become the shared instance of that level.
 SharedArray<std::uint8_t, kLightArrayBytes> light_of(const std::uint8_t* data) {
   if (one_level(data)) return SharedArray<std::uint8_t, kLightArrayBytes>::uniform(data[0]);
-  return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
+  return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of_mixed(
       std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
 }
 
@@ -122,7 +138,7 @@ class UniformLights {
  public:
   SharedArray<std::uint8_t, kLightArrayBytes> of(const std::uint8_t* data) {
     if (!one_level(data))
-      return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of(
+      return SharedArray<std::uint8_t, kLightArrayBytes>::copy_of_mixed(
           std::span<const std::uint8_t, kLightArrayBytes>(data, kLightArrayBytes));
     for (std::size_t i = 0; i < used_; ++i)
       if (levels_[i] == data[0]) return arrays_[i];
@@ -673,25 +689,32 @@ class CheckingWalk {
   // The next entry of a compound: its id, 0 at the compound's end, and its name's bytes. Counts its
   // value's tag. A name is either compared byte for byte with the ASCII keys, where one of other bytes
   // (an overlong form of a key, or any name not valid) matches none and ends the walk, or decoded as a
-  // text, which checks it.
+  // text, which checks it. The input left is measured once for the id and the name's length, once for
+  // the name: a failed read ends the whole walk, so where it stops does not matter.
   bool entry(std::uint8_t& id, std::string_view& name) {
-    const std::uint8_t* at = nullptr;
-    if (!take(1, at)) return false;
-    id = *at;
-    if (id == 0) return true;
-    if (id > kMaxTagId || !take(2, at)) return false;
-    const std::size_t n = be16(at);
-    if (!take(n, at)) return false;
-    name = std::string_view(reinterpret_cast<const char*>(at), n);
+    const std::size_t left = this->left();
+    if (left == 0) return false;
+    id = *p_;
+    if (id == 0) {
+      ++p_;
+      return true;
+    }
+    if (id > kMaxTagId || left < 3) return false;
+    const std::size_t n = be16(p_ + 1);
+    if (left - 3 < n) return false;
+    name = std::string_view(reinterpret_cast<const char*>(p_ + 3), n);
+    p_ += 3 + n;
     ++tags_;
     return true;
   }
 
   bool text(PaletteTexts& texts, std::u16string_view& out) {
-    const std::uint8_t* at = nullptr;
-    if (!take(2, at)) return false;
-    const std::size_t n = be16(at);
-    if (!take(n, at)) return false;
+    const std::size_t left = this->left();
+    if (left < 2) return false;
+    const std::size_t n = be16(p_);
+    if (left - 2 < n) return false;
+    const std::uint8_t* at = p_ + 2;
+    p_ += 2 + n;
     const std::optional<std::u16string_view> units = seen_.add(texts, at, n);
     if (!units) return false;
     out = *units;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <compare>
 #include <cstring>
@@ -52,6 +53,30 @@ struct IndexScan {
 // The low `n` bits set, for n from 0 to 64.
 constexpr std::uint64_t low_bits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
+// A one at the lowest bit of every `step`-th entry of a long, from entry 0 up to `entries` entries,
+// for entries `bits` wide: multiplied by a value, it repeats that value in each of those entries.
+constexpr std::uint64_t entry_ones(unsigned bits, std::size_t entries, std::size_t step) {
+  std::uint64_t ones = 0;
+  for (std::size_t k = 0; k < entries; k += step) ones |= std::uint64_t{1} << (k * bits);
+  return ones;
+}
+
+// For each width, the ones of every entry of a whole long, of its entries 0, 2, 4, ..., and of its
+// entries 1, 3, 5, ... shifted down by one entry.
+struct EntryOnes {
+  std::uint64_t all = 0;
+  std::uint64_t even = 0;
+  std::uint64_t odd = 0;
+};
+constexpr std::array<EntryOnes, kMaxIndexBits + 1> kEntryOnes = [] {
+  std::array<EntryOnes, kMaxIndexBits + 1> table{};
+  for (unsigned bits = 1; bits <= kMaxIndexBits; ++bits) {
+    const std::size_t per_long = 64 / bits;
+    table[bits] = {entry_ones(bits, per_long, 1), entry_ones(bits, per_long, 2), entry_ones(bits, per_long - 1, 2)};
+  }
+  return table;
+}();
+
 // Entries lie `bits` wide with no room between them, so a long's entries are tested in two halves:
 // with every other entry masked out, each entry left has `bits` zero bits above it, and adding
 // 2^bits - length to it carries into them exactly when the entry is not below the length. Bits above
@@ -60,35 +85,25 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   const std::size_t per_long = 64 / bits;
   const std::uint64_t field = low_bits(bits);
   const std::uint64_t excess = (std::uint64_t{1} << bits) - length;  // the length is at most 2^bits
-  // Halves: the entries 0, 2, 4, ... in place, and 1, 3, 5, ... shifted down by one entry.
+  // A half's entries masked, the excess added to each, and the bit just above each, where it carries.
   struct Half {
     std::uint64_t mask = 0;
     std::uint64_t add = 0;
     std::uint64_t carry = 0;
   };
-  const auto half = [&](std::size_t first, std::size_t entries) {
-    Half h;
-    for (std::size_t k = first; k < entries; k += 2) {
-      const std::size_t at = (k - first) * bits;
-      h.mask |= field << at;
-      h.add |= excess << at;
-      h.carry |= std::uint64_t{1} << (at + bits);
-    }
-    return h;
-  };
+  const auto half = [&](std::uint64_t ones) { return Half{field * ones, excess * ones, ones << bits}; };
   const auto over = [&](std::uint64_t word, const Half& even, const Half& odd) {
     const std::uint64_t even_carries = ((word & even.mask) + even.add) & even.carry;
     const std::uint64_t odd_carries = (((word >> bits) & odd.mask) + odd.add) & odd.carry;
     return (even_carries | odd_carries) != 0;
   };
-  const std::uint64_t first = words[0] & field;
-  std::uint64_t repeated = 0;
-  for (std::size_t k = 0; k < per_long; ++k) repeated |= first << (k * bits);
+  const EntryOnes& ones = kEntryOnes[bits];
+  const std::uint64_t repeated = (words[0] & field) * ones.all;
 
   IndexScan scan{false, true};
   const std::size_t full = count / per_long;
-  const Half even = half(0, per_long);
-  const Half odd = half(1, per_long);
+  const Half even = half(ones.even);
+  const Half odd = half(ones.odd);
   const std::uint64_t entries = low_bits(per_long * bits);
   // The whole longs are folded into two words, with every mask a local the loop keeps in registers,
   // so that it has no branch and several longs are tested at once.
@@ -105,7 +120,8 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   scan.uniform = differs == 0;
   if (const std::size_t rest = count - full * per_long; rest != 0) {
     const std::uint64_t used = low_bits(rest * bits);
-    scan.out_of_bounds |= over(words[full] & used, half(0, rest), half(1, rest));
+    scan.out_of_bounds |= over(words[full] & used, half(entry_ones(bits, rest, 2)),
+                               half(entry_ones(bits, rest - 1, 2)));
     scan.uniform &= (words[full] & used) == (repeated & used);
   }
   return scan;

@@ -268,7 +268,8 @@ TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
 // either end included, keeps the array as saved.
 TEST(ChunkSections, UniformLightIsTheSharedLevelAndAnyOtherIsKeptAsSaved) {
   using Light = SharedArray<std::uint8_t, kLightArrayBytes>;
-  for (const std::size_t odd : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{2047}}) {
+  for (const std::size_t odd : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{1024},
+                                std::size_t{2047}}) {
     SectionSpec spec;
     spec.y = 2;
     spec.sky_light = std::vector<std::int8_t>(2048, 0x77);
@@ -594,6 +595,42 @@ TEST(ChunkSections, RepeatedAndLookalikeTextsDecodeAsTheTreeReadersReadThem) {
   EXPECT_EQ(last.properties[1].second, u"\u00e9t\u00e8");
   EXPECT_TRUE(tarn::eq_str(last.properties[2].first, "fj"));
   EXPECT_TRUE(tarn::eq_str((*decoded.sections[5].biome_palette)[1], "voxelmoor:desert"));
+}
+
+// Short texts of one length that differ in a single byte, at any place, stay apart when the walk
+// finds texts it has met before.
+TEST(ChunkSections, ShortTextsOneByteApartStayApart) {
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = 0; y < 2; ++y) {
+    SectionSpec spec;
+    spec.y = y;
+    spec.block_palette = {testing::block_entry("voxelmoor:air")};
+    for (std::size_t length = 1; length < 8; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string value(length, 'm');
+        value[at] = 'q';
+        spec.block_palette.push_back(testing::block_entry("voxelmoor:stone", {{"v", value}}));
+        spec.block_palette.push_back(testing::block_entry("voxelmoor:stone", {{"v", std::string(length, 'm')}}));
+      }
+    }
+    spec.block_indices.resize(4096);
+    for (std::size_t i = 0; i < 4096; ++i)
+      spec.block_indices[i] = static_cast<std::uint32_t>(i % spec.block_palette.size());
+    sections.push_back(testing::section(spec));
+  }
+  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
+  expect_as_tree(bytes, "short lookalikes");
+  const auto decoded = stored_document(bytes).value();
+  const BlockPalette& palette = *decoded.sections[1].block_palette;
+  std::size_t entry = 1;
+  for (std::size_t length = 1; length < 8; ++length) {
+    for (std::size_t at = 0; at < length; ++at, entry += 2) {
+      std::u16string changed(length, u'm');
+      changed[at] = u'q';
+      EXPECT_EQ(palette[entry].properties.at(0).second, changed) << length << " " << at;
+      EXPECT_EQ(palette[entry + 1].properties.at(0).second, std::u16string(length, u'm')) << length << " " << at;
+    }
+  }
 }
 
 // Names the walk does not take byte for byte go the checked way: an overlong form of a key, a name
