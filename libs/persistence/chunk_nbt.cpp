@@ -7,10 +7,6 @@
 #include <bitset>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "persistence/nbt.h"
 #include "persistence/palette.h"
 #include "persistence/region.h"
@@ -93,36 +89,9 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
   return longs;
 }
 
-// Whether the array holds its first byte throughout: a block of 256 bytes at a time is folded into
-// one word of differences before each early answer, so that the loads and compares stay in vector
-// registers and an array that varies is given up soon after its first change.
-bool one_level(const std::uint8_t* data) {
-  constexpr std::size_t kBlock = 256;
-  static_assert(kLightArrayBytes % kBlock == 0);
-#if defined(__SSE2__)
-  const __m128i level = _mm_set1_epi8(static_cast<char>(data[0]));
-  for (std::size_t block = 0; block < kLightArrayBytes; block += kBlock) {
-    __m128i differ = _mm_setzero_si128();
-    for (std::size_t i = block; i < block + kBlock; i += sizeof(__m128i)) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      differ = _mm_or_si128(differ, _mm_xor_si128(bytes, level));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF) return false;
-  }
-#else
-  const std::uint64_t level = std::uint64_t{data[0]} * 0x0101010101010101u;
-  for (std::size_t block = 0; block < kLightArrayBytes; block += kBlock) {
-    std::uint64_t differ = 0;
-    for (std::size_t i = block; i < block + kBlock; i += sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, sizeof word);
-      differ |= word ^ level;
-    }
-    if (differ != 0) return false;
-  }
-#endif
-  return true;
-}
+// Whether the array holds one level throughout, which is when every byte equals the one after it:
+// the library's comparison takes the widest vectors the machine has and stops at the first change.
+bool one_level(const std::uint8_t* data) { return std::memcmp(data, data + 1, kLightArrayBytes - 1) == 0; }
 
 // Most saved light arrays hold one level throughout (dark below ground, fully lit above it) and
 // become the shared instance of that level.
@@ -615,8 +584,16 @@ class SeenTexts {
     if (n >= 8) {
       std::memcpy(&key.first, bytes, sizeof key.first);
       std::memcpy(&key.last, bytes + n - 8, sizeof key.last);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) key.first |= std::uint64_t{bytes[i]} << (8 * i);
+    } else if (n >= 4) {
+      // Two halves that overlap where the text is shorter than eight: with the length they hold
+      // every byte, at two loads for any length.
+      std::uint32_t low = 0;
+      std::uint32_t high = 0;
+      std::memcpy(&low, bytes, sizeof low);
+      std::memcpy(&high, bytes + n - 4, sizeof high);
+      key.first = low | std::uint64_t{high} << 32;
+    } else if (n > 0) {
+      key.first = bytes[0] | std::uint64_t{bytes[n / 2]} << 8 | std::uint64_t{bytes[n - 1]} << 16;
     }
     return key;
   }

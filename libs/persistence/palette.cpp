@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <compare>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace loam::palette {
 namespace {
@@ -106,17 +108,20 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   const Half odd = half(ones.odd);
   const std::uint64_t entries = low_bits(per_long * bits);
   // The whole longs are folded into two words, with every mask a local the loop keeps in registers,
-  // so that it has no branch and several longs are tested at once.
-  const std::uint64_t even_mask = even.mask, even_add = even.add, even_carry = even.carry;
-  const std::uint64_t odd_mask = odd.mask, odd_add = odd.add, odd_carry = odd.carry;
-  std::uint64_t carries = 0;
+  // so that it has no branch and several longs are tested at once. Both halves' sums lie where the
+  // even entries do, each no wider than its entry and the carry bit above it, so they are or-ed
+  // together as they are and only the carry bits are picked out at the end; the odd half's entries
+  // are the even half's or fewer.
+  const std::uint64_t even_mask = even.mask, even_add = even.add;
+  const std::uint64_t odd_mask = odd.mask, odd_add = odd.add;
+  std::uint64_t sums = 0;
   std::uint64_t differs = 0;
   for (std::size_t w = 0; w < full; ++w) {
     const std::uint64_t word = words[w];
-    carries |= (((word & even_mask) + even_add) & even_carry) | ((((word >> bits) & odd_mask) + odd_add) & odd_carry);
+    sums |= ((word & even_mask) + even_add) | (((word >> bits) & odd_mask) + odd_add);
     differs |= (word & entries) ^ repeated;
   }
-  scan.out_of_bounds = carries != 0;
+  scan.out_of_bounds = (sums & even.carry) != 0;
   scan.uniform = differs == 0;
   if (const std::size_t rest = count - full * per_long; rest != 0) {
     const std::uint64_t used = low_bits(rest * bits);
@@ -127,58 +132,28 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   return scan;
 }
 
-// The longs of a saved long array in native order, read as they are walked.
-class BigEndianWords {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = std::uint64_t;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const std::uint64_t*;
-  using reference = std::uint64_t;
-
-  BigEndianWords() = default;
-  explicit BigEndianWords(const std::uint8_t* p) : p_(p) {}
-
-  std::uint64_t operator*() const {
+// The `n` longs of a saved long array's payload at `from`, put in native order at `to`. The baseline
+// instruction set has no byte shuffle, so two longs at a time have the bytes of each 16-bit half
+// swapped by shifts and then the halves reversed: fewer instructions a long than a swap of each.
+void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
+  std::size_t w = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; w + 2 <= n; w += 2) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8 * w));
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w), v);
+    }
+  }
+#endif
+  for (; w < n; ++w) {
     std::uint64_t word;
-    std::memcpy(&word, p_, sizeof(word));
+    std::memcpy(&word, from + 8 * w, sizeof word);
     if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
-    return word;
+    to[w] = word;
   }
-  std::uint64_t operator[](difference_type n) const { return *(*this + n); }
-  BigEndianWords& operator++() {
-    p_ += 8;
-    return *this;
-  }
-  BigEndianWords operator++(int) {
-    BigEndianWords old = *this;
-    ++*this;
-    return old;
-  }
-  BigEndianWords& operator--() {
-    p_ -= 8;
-    return *this;
-  }
-  BigEndianWords operator--(int) {
-    BigEndianWords old = *this;
-    --*this;
-    return old;
-  }
-  BigEndianWords& operator+=(difference_type n) {
-    p_ += 8 * n;
-    return *this;
-  }
-  BigEndianWords& operator-=(difference_type n) { return *this += -n; }
-  friend BigEndianWords operator+(BigEndianWords it, difference_type n) { return it += n; }
-  [[maybe_unused]] friend BigEndianWords operator+(difference_type n, BigEndianWords it) { return it += n; }
-  [[maybe_unused]] friend BigEndianWords operator-(BigEndianWords it, difference_type n) { return it -= n; }
-  friend difference_type operator-(BigEndianWords a, BigEndianWords b) { return (a.p_ - b.p_) / 8; }
-  [[maybe_unused]] friend bool operator==(BigEndianWords a, BigEndianWords b) { return a.p_ == b.p_; }
-  [[maybe_unused]] friend auto operator<=>(BigEndianWords a, BigEndianWords b) { return a.p_ <=> b.p_; }
-
- private:
-  const std::uint8_t* p_ = nullptr;
-};
+}
 
 }  // namespace
 
@@ -280,7 +255,7 @@ Result<PackedIndices> read_big_endian_indices(std::size_t palette_length,
   const std::span<const std::uint8_t> bytes = data->subspan(4);
   const std::size_t n = bytes.size() / 8;
   std::uint64_t* words = store.room(n);
-  std::copy(BigEndianWords(bytes.data()), BigEndianWords(bytes.data() + n * 8), words);
+  native_words(bytes.data(), words, n);
   PackedIndices result = LOAM_TRY(PackedIndices::checked(palette_length, words, n, count, minimum_bits));
   if (result.words_ != nullptr) {
     result.own_ = store.block_;
