@@ -72,9 +72,14 @@ OpeningServices default_opening_services(std::size_t reader_workers) {
       heightmaps = SpawnHeightmapContext{start.heightmaps->first.first, start.heightmaps->first.second,
                                          start.heightmaps->second};
     }
+    std::shared_ptr<chunk_nbt::StreamRegistries> registries;
+    if (start.snapshot_world)
+      registries = std::make_shared<chunk_nbt::StreamRegistries>(start.snapshot_world->block_states,
+                                                                 start.snapshot_world->names);
     // A world opened for play holds its lock, so the reader learns absent chunks by reading.
-    ChunkStream stream = LOAM_TRY(chunk_stream::start_chunk_reader(
-        *start.world, *start.defaults, start.render_distance, {}, heightmaps, platform::spawn_named, reader_workers));
+    ChunkStream stream =
+        LOAM_TRY(chunk_stream::start_chunk_reader(*start.world, *start.defaults, start.render_distance, {}, heightmaps,
+                                                  platform::spawn_named, reader_workers, std::move(registries)));
     return std::unique_ptr<ChunkReader>(std::make_unique<StreamedChunkReader>(std::move(stream)));
   };
 

@@ -175,17 +175,30 @@ Result<PreparedDocument> prepare_document(const ChunkDocument& document, const B
 
 // A state or name the world already holds is only looked up: the document's copy stays with it, to be
 // freed on the thread that made it rather than on whichever thread has the interning turn.
-void intern_prepared(PreparedDocument& prepared, LoadedWorld& world) {
+void intern_prepared(PreparedDocument& prepared, BlockStateRegistry& states, NameRegistry& names) {
   prepared.state_ids.reserve(prepared.states.size());
   for (BlockState& state : prepared.states) {
-    const std::optional<std::uint32_t> held = world.block_states.find(state);
-    prepared.state_ids.push_back(held ? BlockStateId{*held} : world.intern_state(std::move(state)));
+    const std::optional<std::uint32_t> held = states.find(state);
+    prepared.state_ids.push_back(held ? BlockStateId{*held} : states.intern(std::move(state)));
   }
   prepared.name_ids.reserve(prepared.names.size());
   for (std::string& name : prepared.names) {
-    const std::optional<std::uint32_t> held = world.names.find(name);
-    prepared.name_ids.push_back(held ? NameId{*held} : world.intern_name(std::move(name)));
+    const std::optional<std::uint32_t> held = names.find(name);
+    prepared.name_ids.push_back(held ? NameId{*held} : names.intern(std::move(name)));
   }
+}
+
+// Into the world's own registries, or into the stream's with the world following them.
+void intern_prepared(PreparedDocument& prepared, LoadedWorld& world, StreamRegistries* stream) {
+  if (!stream) {
+    intern_prepared(prepared, world.block_states, world.names);
+    return;
+  }
+  stream->with([&](BlockStateRegistry& states, NameRegistry& names) {
+    intern_prepared(prepared, states, names);
+    world.block_states = states.following_copy();
+    world.names = names.following_copy();
+  });
 }
 
 // The ids of the next `count` palette entries, taken from the front of `slots`.
@@ -380,7 +393,7 @@ using FetchDocument = std::function<bool(std::size_t, DocumentSlot&)>;
 // thread that last worked through it, not queued on the heap of another. A document whose turn to be
 // interned has not come yet waits in its worker's list while the worker goes on with the next.
 Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& slots, const BlockStateDefaults& defaults,
-                              std::size_t workers, const FetchDocument& fetch) {
+                              std::size_t workers, const FetchDocument& fetch, StreamRegistries* stream = nullptr) {
   InternTurns turns(slots.size());
   std::atomic<std::size_t> next_slot{0};
   const auto build = [&](std::size_t i) {
@@ -406,7 +419,7 @@ Result<void> decode_documents(LoadedWorld& loaded, std::vector<DocumentSlot>& sl
         }
       }
       turns.arrive(i, [&](std::size_t next) {
-        if (slots[next].prepared) intern_prepared(*slots[next].prepared, loaded);
+        if (slots[next].prepared) intern_prepared(*slots[next].prepared, loaded, stream);
       });
       waiting.push_back(i);
       while (built < waiting.size() && turns.interned(waiting[built])) build(waiting[built++]);
@@ -439,18 +452,28 @@ LoadedWorld empty_world(const ChunkBatch& batch, const WorldHandle& world) {
   return loaded;
 }
 
+Result<LoadedWorld> decode_batch(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers, StreamRegistries* stream) {
+  LoadedWorld loaded = empty_world(batch, world);
+  std::vector<DocumentSlot> slots;
+  slots.reserve(batch.documents.size());
+  for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}, {}});
+  LOAM_TRY(decode_documents(loaded, slots, defaults, workers, {}, stream));
+  return loaded;
+}
+
 }  // namespace
 
 std::size_t default_area_workers() { return platform::worker_count(kMaxAreaWorkers); }
 
 Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
                                  std::size_t workers) {
-  LoadedWorld loaded = empty_world(batch, world);
-  std::vector<DocumentSlot> slots;
-  slots.reserve(batch.documents.size());
-  for (const auto& [pos, document] : batch.documents) slots.push_back(DocumentSlot{pos, document, {}, {}, {}});
-  LOAM_TRY(decode_documents(loaded, slots, defaults, workers, {}));
-  return loaded;
+  return decode_batch(batch, world, defaults, workers, nullptr);
+}
+
+Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers, StreamRegistries& registries) {
+  return decode_batch(batch, world, defaults, workers, &registries);
 }
 
 Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults,

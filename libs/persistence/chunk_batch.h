@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -38,12 +40,39 @@ inline constexpr std::string_view kAreaWorkerThread = "voxelmoor-chunk-worker";
 // The machine's cores, at most `kMaxAreaWorkers`.
 std::size_t default_area_workers();
 
+// The registries of a stream of chunks decoded one by one on several threads, to be merged into one
+// world. Each decode adds its states here, in the order of its turn, and its world takes following
+// copies: every such world then begins with the values of every other under one instance number,
+// so one cached remap serves them all. Started from the registries of the world they go into, the
+// remap is the identity, and the merge renumbers no block.
+class StreamRegistries {
+ public:
+  StreamRegistries() = default;
+  StreamRegistries(BlockStateRegistry states, NameRegistry names)
+      : states_(std::move(states)), names_(std::move(names)) {}
+
+  // Runs `f` on the registries, which no other thread touches meanwhile.
+  template <typename F>
+  void with(F&& f) {
+    const std::lock_guard lock(mutex_);
+    f(states_, names_);
+  }
+
+ private:
+  std::mutex mutex_;
+  BlockStateRegistry states_;
+  NameRegistry names_;
+};
+
 // A fresh world of the handle's dimension holding the batch's chunks, with their ticks and block
 // entities; the absent positions become requested chunks.
 // Documents are decoded side by side on up to `workers` threads, and every id is numbered as a decode
 // of the documents one by one would number it: the result does not depend on the count.
 Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
                                  std::size_t workers = default_area_workers());
+// The same, numbering the states in `registries`.
+Result<LoadedWorld> decode_chunk(const ChunkBatch& batch, const WorldHandle& world, const BlockStateDefaults& defaults,
+                                 std::size_t workers, StreamRegistries& registries);
 // The same, taking the batch over: each document is released once its chunk is built, so opening an
 // area never holds all of its documents beside all of its sections.
 Result<LoadedWorld> decode_chunk(ChunkBatch&& batch, const WorldHandle& world, const BlockStateDefaults& defaults,

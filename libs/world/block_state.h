@@ -74,7 +74,9 @@ struct InternCompanion<BlockState> {
 //
 // Each registry object carries an instance number that no other registry object ever had, and a copy
 // gets a fresh one. Since a registry only grows, (instance, length) identifies its exact contents,
-// which lets id remaps between two worlds be cached safely.
+// which lets id remaps between two worlds be cached safely. A `following_copy` is the exception
+// that keeps the rule: it shares its origin's number for as long as it only reads, so that a remap
+// cached for copies taken as the origin grows serves all of them.
 template <typename Value>
 class InternRegistry {
   using Companion = typename InternCompanion<Value>::Entry;
@@ -95,7 +97,8 @@ class InternRegistry {
         first_(std::exchange(other.first_, nullptr)),
         first_companion_(std::exchange(other.first_companion_, nullptr)),
         size_(std::exchange(other.size_, 0)),
-        instance_(std::exchange(other.instance_, detail::next_registry_instance())) {}
+        instance_(std::exchange(other.instance_, detail::next_registry_instance())),
+        following_(std::exchange(other.following_, false)) {}
   InternRegistry& operator=(const InternRegistry& other) {
     if (this != &other) *this = InternRegistry(other);
     return *this;
@@ -107,16 +110,31 @@ class InternRegistry {
       first_companion_ = std::exchange(other.first_companion_, nullptr);
       size_ = std::exchange(other.size_, 0);
       instance_ = std::exchange(other.instance_, detail::next_registry_instance());
+      following_ = std::exchange(other.following_, false);
     }
     return *this;
   }
   ~InternRegistry() = default;
+
+  // A copy under this registry's instance number, which it keeps until it interns a value of its
+  // own. Every registry of one number then begins with the values of every other: the origin only
+  // grows, and a copy that would grow apart takes a number of its own first.
+  InternRegistry following_copy() const {
+    InternRegistry copy(*this);
+    copy.instance_ = instance_;
+    copy.following_ = true;
+    return copy;
+  }
 
   std::uint32_t intern(Value value) {
     if (contents_) {
       if (auto it = contents_->ids.find(value); it != contents_->ids.end()) return it->second;
     } else {
       contents_ = Shared<Contents>::make();
+    }
+    if (following_) {
+      instance_ = detail::next_registry_instance();
+      following_ = false;
     }
     Contents& contents = contents_.make_mut();
     if (contents.values.size() > kCapacity) fatal("registry exceeds u32 capacity");
@@ -166,6 +184,7 @@ class InternRegistry {
   const Companion* first_companion_ = nullptr;  // likewise for `companions`; null when none are kept
   std::size_t size_ = 0;
   std::uint64_t instance_;
+  bool following_ = false;  // shares `instance_` with the registry it was copied from
 };
 
 using BlockStateRegistry = InternRegistry<BlockState>;

@@ -146,29 +146,60 @@ void remap_in_place(SharedArray<std::uint32_t, N>& from, const std::vector<std::
 constexpr std::uint8_t kUniformStates = 1;
 constexpr std::uint8_t kUniformBiomes = 2;
 
-// Chunk `pos` moved out of `owner`, its arrays renumbered. Phase 1 has checked every id and found
-// which arrays are `uniform`, one entry per section that has a handle, in order.
+// Whether every id of `chunk` lies below the registry lengths, and which arrays hold one id
+// throughout, by section in order: a take gives those the shared instance, and the pass that checks
+// the ids finds it out anyway.
+std::expected<std::vector<std::uint8_t>, OverlayError> scan_chunk(const Chunk& chunk, std::size_t state_count,
+                                                                  std::size_t name_count) {
+  std::vector<std::uint8_t> uniform;
+  uniform.reserve(chunk.sections.size());
+  ScanMemo<kSectionBlocks> state_scans(state_count);
+  ScanMemo<kSectionBiomeCells> name_scans(name_count);
+  for (const auto& [sy, handle] : chunk.sections) {
+    if (!handle) continue;
+    std::uint8_t flags = 0;
+    if (handle->states) {
+      const IdScan scan = state_scans.scan(handle->states);
+      if (!scan.known) return std::unexpected(OverlayError::UnknownBlockStateId);
+      if (scan.uniform) flags |= kUniformStates;
+    }
+    if (handle->biomes) {
+      const IdScan scan = name_scans.scan(handle->biomes);
+      if (!scan.known) return std::unexpected(OverlayError::UnknownBiomeId);
+      if (scan.uniform) flags |= kUniformBiomes;
+    }
+    uniform.push_back(flags);
+  }
+  return uniform;
+}
+
+// Chunk `pos` moved out of `owner`, its arrays renumbered unless both tables are `same` (identity).
+// Every id has been checked, and where there is a renumbering `uniform` tells which arrays hold one
+// id, one entry per section that has a handle, in order.
 Chunk taken_chunk(LoadedWorld& owner, ChunkPos pos, const std::vector<std::uint32_t>& states,
-                  const std::vector<std::uint32_t>& names, const std::vector<std::uint8_t>& uniform) {
+                  const std::vector<std::uint32_t>& names, bool same_states, bool same_names,
+                  const std::vector<std::uint8_t>& uniform) {
   const auto it = owner.chunks.find(pos);
   Shared<Chunk> handle = std::move(it->second);
   owner.chunks.erase(it);
   Chunk merged = handle.unique() ? std::move(handle.make_mut()) : *handle;
   handle = Shared<Chunk>();
-  const bool same_states = identity(states);
-  const bool same_names = identity(names);
   UniformRemap<kSectionBlocks> uniform_states(states);
   UniformRemap<kSectionBiomeCells> uniform_names(names);
+  // Without a renumbering the sections stay as they are, and `uniform` may be empty.
+  const bool renumber = !same_states || !same_names;
   auto flags = uniform.begin();
   for (auto section = merged.sections.begin(); section != merged.sections.end();) {
     if (!section->second) {
       section = merged.sections.erase(section);
       continue;
     }
-    Section& to = section->second.make_mut();
-    if (to.states) remap_in_place(to.states, states, same_states, (*flags & kUniformStates) != 0, uniform_states);
-    if (to.biomes) remap_in_place(to.biomes, names, same_names, (*flags & kUniformBiomes) != 0, uniform_names);
-    ++flags;
+    if (renumber) {
+      Section& to = section->second.make_mut();
+      if (to.states) remap_in_place(to.states, states, same_states, (*flags & kUniformStates) != 0, uniform_states);
+      if (to.biomes) remap_in_place(to.biomes, names, same_names, (*flags & kUniformBiomes) != 0, uniform_names);
+      ++flags;
+    }
     ++section;
   }
   return merged;
@@ -326,33 +357,31 @@ std::expected<bool, OverlayError> LoadedWorld::merge_overlay_chunk(const LoadedW
       return std::unexpected(OverlayError::EditConflict);
     }
   }
-  // Which arrays hold one id throughout, by section in order: a take gives those the shared
-  // instance, and the pass that checks the ids finds it out anyway.
+  // A chunk checked where it was read is not looked through again; which of its arrays are uniform
+  // matters only to a renumbering, and is found below when there is one.
+  const bool checked = source.ids_checked(pos, source_chunk);
   std::vector<std::uint8_t> uniform;
-  uniform.reserve(source_chunk.sections.size());
-  ScanMemo<kSectionBlocks> state_scans(source_state_count);
-  ScanMemo<kSectionBiomeCells> name_scans(source_name_count);
-  for (const auto& [sy, handle] : source_chunk.sections) {
-    if (!handle) continue;
-    std::uint8_t flags = 0;
-    if (handle->states) {
-      const IdScan scan = state_scans.scan(handle->states);
-      if (!scan.known) return std::unexpected(OverlayError::UnknownBlockStateId);
-      if (scan.uniform) flags |= kUniformStates;
-    }
-    if (handle->biomes) {
-      const IdScan scan = name_scans.scan(handle->biomes);
-      if (!scan.known) return std::unexpected(OverlayError::UnknownBiomeId);
-      if (scan.uniform) flags |= kUniformBiomes;
-    }
-    uniform.push_back(flags);
+  if (!checked) {
+    auto scanned = scan_chunk(source_chunk, source_state_count, source_name_count);
+    if (!scanned) return std::unexpected(scanned.error());
+    uniform = std::move(*scanned);
   }
 
   // Phase 2 cannot fail.
   remap_registries(source);
+  const bool same_states = identity(remap_.states);
+  const bool same_names = identity(remap_.names);
+  if (checked && (owner == nullptr || !same_states || !same_names)) {
+    auto scanned = scan_chunk(source_chunk, source_state_count, source_name_count);
+    if (!scanned) fatal("checked chunk ids changed before the merge");
+    uniform = std::move(*scanned);
+  }
   Chunk merged;
   if (owner != nullptr) {
-    merged = taken_chunk(*owner, pos, remap_.states, remap_.names, uniform);
+    // What was remembered of the chunk goes with it, and lets go of its arrays before they are
+    // renumbered where they lie.
+    owner->checked_ids_.erase(pos);
+    merged = taken_chunk(*owner, pos, remap_.states, remap_.names, same_states, same_names, uniform);
   } else {
     merged = Chunk{source_chunk.status, pos, {}, source_chunk.light_on};
     UniformRemap<kSectionBlocks> uniform_states(remap_.states);
@@ -404,6 +433,36 @@ std::expected<bool, OverlayError> LoadedWorld::merge_overlay_chunk(const LoadedW
   carry(block_entities, &LoadedWorld::block_entities);
   carry(block_entity_overrides, &LoadedWorld::block_entity_overrides);
   return true;
+}
+
+bool LoadedWorld::check_chunk_ids(ChunkPos pos) {
+  checked_ids_.erase(pos);
+  const auto it = chunks.find(pos);
+  if (it == chunks.end() || !it->second) return false;
+  if (!scan_chunk(*it->second, block_states.size(), names.size())) return false;
+  CheckedIds& checked = checked_ids_[pos];
+  checked.states = block_states.size();
+  checked.names = names.size();
+  for (const auto& [sy, section] : it->second->sections)
+    if (section) checked.arrays.emplace_back(section->states, section->biomes);
+  return true;
+}
+
+bool LoadedWorld::ids_checked(ChunkPos pos, const Chunk& chunk) const {
+  const auto it = checked_ids_.find(pos);
+  if (it == checked_ids_.end()) return false;
+  const CheckedIds& checked = it->second;
+  // Registries only grow, so ids below the lengths then are below them now.
+  if (checked.states > block_states.size() || checked.names > names.size()) return false;
+  auto arrays = checked.arrays.begin();
+  for (const auto& [sy, section] : chunk.sections) {
+    if (!section) continue;
+    if (arrays == checked.arrays.end() || section->states.get() != arrays->first.get() ||
+        section->biomes.get() != arrays->second.get())
+      return false;
+    ++arrays;
+  }
+  return arrays == checked.arrays.end();
 }
 
 // --- Biomes -----------------------------------------------------------------------------------

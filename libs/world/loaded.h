@@ -214,8 +214,9 @@ struct LoadedWorld {
     return it != chunk.sections.end() ? it->second.get() : nullptr;
   }
 
-  // The last source registries remapped into this world's. Both sides only grow and a registry's
-  // instance number is never reused, so a matching entry equals what interning again would give.
+  // The last source registries remapped into this world's. Both sides only grow, and registries of
+  // one instance number begin alike, so a matching entry equals what interning again would give:
+  // following copies of one stream's registries share one cache.
   // A copied world has copied registries with new instance numbers, so a copy starts empty.
   struct RemapCache {
     std::uint64_t source_states = 0, source_names = 0;
@@ -236,6 +237,17 @@ struct LoadedWorld {
 
   RemapCache remap_;
 
+  // What `check_chunk_ids` found of a chunk: its ids lay below these registry lengths, in these
+  // arrays, section by section in order. Holding the arrays keeps them from being written in place,
+  // so a chunk whose sections still hold exactly these arrays still holds ids that were checked.
+  struct CheckedIds {
+    std::size_t states = 0;
+    std::size_t names = 0;
+    std::vector<std::pair<SharedArray<BlockStateId, kSectionBlocks>, SharedArray<NameId, kSectionBiomeCells>>> arrays;
+  };
+  std::map<ChunkPos, CheckedIds> checked_ids_;
+  bool ids_checked(ChunkPos pos, const Chunk& chunk) const;
+
   // opening import
  public:
   // Merges chunk (cx, cz) of `source` exactly as `copy_overlay_chunk` does, but takes the chunk, its
@@ -243,6 +255,11 @@ struct LoadedWorld {
   // held are renumbered where they lie and handed over. A refusal, or an answer of false, leaves
   // `source` as it was.
   std::expected<bool, OverlayError> take_overlay_chunk(LoadedWorld& source, std::int32_t cx, std::int32_t cz);
+  // Checks every id of chunk `pos` against this world's registries as a merge of it into another
+  // world does, and remembers the answer when every id is known: a merge of the chunk then skips
+  // that pass. A world read on a worker thread is checked there, beside its freshly built arrays,
+  // rather than on the thread that installs it. False when the chunk is missing or holds an unknown id.
+  bool check_chunk_ids(ChunkPos pos);
 
  private:
   // Copies from `source`, or takes from it when `owner` (then `source` itself) is given.

@@ -71,11 +71,15 @@ void read_terrain(const ChunkReaderContext& context, ChunkReply& reply) {
   batch.center_z = reply.z;
   const Shared<ChunkDocument> document = Shared<ChunkDocument>::make(std::move(read.terrain));
   batch.documents.emplace(ChunkPos{reply.x, reply.z}, document);
-  Result<LoadedWorld> decoded = chunk_nbt::decode_chunk(batch, context.world, context.defaults, 1);
+  Result<LoadedWorld> decoded =
+      context.registries ? chunk_nbt::decode_chunk(batch, context.world, context.defaults, 1, *context.registries)
+                         : chunk_nbt::decode_chunk(batch, context.world, context.defaults, 1);
   if (!decoded) {
     reply.outcome = failed(decoded.error());
     return;
   }
+  // Here, while the arrays are fresh in this thread's cache, rather than where the chunk is installed.
+  decoded->check_chunk_ids(ChunkPos{reply.x, reply.z});
   reply.entities = take_part(std::move(read.entities), "entity", reply);
   reply.poi = take_part(std::move(read.poi), "POI", reply);
 

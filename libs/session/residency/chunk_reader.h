@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -117,6 +118,9 @@ struct ChunkReaderContext {
   WorldHandle world;  // the reader's own handle over the world's storage and lock
   BlockStateDefaults defaults;
   std::optional<SpawnHeightmapContext> heightmaps;
+  // The registries every chunk read is numbered in, started from the game world's; none: each
+  // chunk's world numbers its own.
+  std::shared_ptr<chunk_nbt::StreamRegistries> registries;
 };
 
 namespace chunk_stream {

@@ -277,7 +277,8 @@ StreamRetry back_off(const std::optional<StreamRetry>& previous, StreamClock::ti
 
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent, std::optional<SpawnHeightmapContext> heightmaps,
-                                       const ThreadSpawner& spawn, std::size_t workers) {
+                                       const ThreadSpawner& spawn, std::size_t workers,
+                                       std::shared_ptr<chunk_nbt::StreamRegistries> registries) {
   std::optional<std::uint64_t> epoch;
   if (world.lock) epoch = LOAM_TRY(WorldHandle::begin_read(*world.lock)).epoch;
 
@@ -288,7 +289,7 @@ Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefau
   WorldHandle own(world.dimension, world.path, world.level, world.storage, world.lock);
   own.data_version = world.data_version;
   Shared<ReaderStart> start = Shared<ReaderStart>::make(
-      ReaderStart{ChunkReaderContext{std::move(own), std::move(defaults), std::move(heightmaps)},
+      ReaderStart{ChunkReaderContext{std::move(own), std::move(defaults), std::move(heightmaps), std::move(registries)},
                   std::move(request_receiver), std::move(reply_sender), shared, workers});
   ChunkStream stream;
   try {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -91,14 +92,16 @@ inline constexpr std::size_t kDropScanBudget = 256;
 // Starts the reader on its own handle of `world`, on the machine's cores (at most
 // `chunk_nbt::kMaxAreaWorkers` threads) unless told `workers`. `world_absent` (the positions the world
 // is known not to hold) seeds the known-absent set only when the world has no lock, since a locked
-// world's reads are re-learnt after every world write anyway.
+// world's reads are re-learnt after every world write anyway. Chunks are numbered in `registries`
+// when given: started from the game world's, installing them renumbers nothing.
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent,
                                        std::optional<SpawnHeightmapContext> heightmaps);
 Result<ChunkStream> start_chunk_reader(const WorldHandle& world, BlockStateDefaults defaults, std::uint32_t radius,
                                        std::set<ChunkPos> world_absent, std::optional<SpawnHeightmapContext> heightmaps,
                                        const ThreadSpawner& spawn,
-                                       std::size_t workers = chunk_nbt::default_area_workers());
+                                       std::size_t workers = chunk_nbt::default_area_workers(),
+                                       std::shared_ptr<chunk_nbt::StreamRegistries> registries = nullptr);
 
 // The positions of the square round `centre` in request order: nearest ring first, then by
 // distance, then by z, then by x; positions outside the supported range are left out.

@@ -335,12 +335,17 @@ TEST(TakeOverlayChunk, MergesWhatACopyMergesAndEmptiesTheSourceOfIt) {
         t.world.intern_state(loaded_overlay_state("voxelmoor:stone"));
       },
   };
-  for (std::size_t i = 0; i < targets.size(); ++i) {
+  // Each also with the source's ids checked ahead, as the chunk reader checks them.
+  for (std::size_t i = 0; i < 2 * targets.size(); ++i) {
     Target copied, taken;
-    targets[i](copied);
-    targets[i](taken);
-    const Source reference = rich_source();
+    targets[i / 2](copied);
+    targets[i / 2](taken);
+    Source reference = rich_source();
     Source source = rich_source();
+    if (i % 2 == 1) {
+      ASSERT_TRUE(reference.world.check_chunk_ids({2, -3}));
+      ASSERT_TRUE(source.world.check_chunk_ids({2, -3}));
+    }
 
     ASSERT_EQ(copied.world.copy_overlay_chunk(reference.world, 2, -3), true) << i;
     ASSERT_EQ(taken.world.take_overlay_chunk(source.world, 2, -3), true) << i;
@@ -379,6 +384,116 @@ TEST(TakeOverlayChunk, HandsOverArraysOnlyTheSourceHeldAndNeverWritesSharedOnes)
   EXPECT_EQ(kept.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
   EXPECT_EQ(kept.block_state_ref_at(32, 0, -48)->name, "voxelmoor:stone");
   EXPECT_EQ(kept.block_ticks.at({2, -3}).size(), 1u);
+}
+
+TEST(TakeOverlayChunk, ChunksNumberedInOneStreamOfTheTargetsRegistriesKeepTheirIds) {
+  Target target;
+  const NameId plains = target.world.intern_name("voxelmoor:plains");
+  // A reader's registries, started from the target's: each chunk read adds its states to them and
+  // takes a following copy, so every chunk's numbering begins like every other's.
+  BlockStateRegistry stream = target.world.block_states;
+  const NameRegistry names = target.world.names;
+  using States = SharedArray<BlockStateId, kSectionBlocks>;
+  const auto read = [&](ChunkPos pos, std::optional<BlockState> extra, bool grow_apart) {
+    LoadedWorld source(kOverworld);
+    Section low;
+    low.states = States::uniform(target.stone);
+    low.states.make_mut()[1] = target.air;
+    if (extra && !grow_apart) low.states.make_mut()[2] = stream.intern(*extra);
+    source.block_states = stream.following_copy();
+    if (extra && grow_apart) low.states.make_mut()[2] = source.intern_state(*extra);
+    source.names = names.following_copy();
+    low.biomes = SharedArray<NameId, kSectionBiomeCells>::uniform(plains);
+    Chunk chunk{std::string("voxelmoor:full"), pos, {}, true};
+    chunk.sections[0] = Shared<Section>::make(std::move(low));
+    source.chunks[pos] = Shared<Chunk>::make(std::move(chunk));
+    return source;
+  };
+  LoadedWorld sand = read({2, -3}, loaded_overlay_state("voxelmoor:sand"), false);
+  // One that added a state of its own rather than the stream's, numbered as the stream then numbers gravel.
+  LoadedWorld apart = read({5, -3}, loaded_overlay_state("voxelmoor:clay"), true);
+  LoadedWorld gravel = read({3, -3}, loaded_overlay_state("voxelmoor:gravel"), false);
+  LoadedWorld known = read({4, -3}, std::nullopt, false);
+  // The arrays are held here too, so that a renumbering has to copy them.
+  const auto held = [](const LoadedWorld& w, ChunkPos pos) { return w.chunks.at(pos)->sections.at(0)->states; };
+  const States sands = held(sand, {2, -3}), gravels = held(gravel, {3, -3}), knowns = held(known, {4, -3}),
+               clays = held(apart, {5, -3});
+
+  // Taken in another order than they were read, as replies may come.
+  ASSERT_EQ(target.world.take_overlay_chunk(gravel, 3, -3), true);
+  ASSERT_EQ(target.world.take_overlay_chunk(known, 4, -3), true);
+  ASSERT_EQ(target.world.take_overlay_chunk(sand, 2, -3), true);
+  ASSERT_EQ(target.world.take_overlay_chunk(apart, 5, -3), true);
+  const LoadedWorld& merged = target.world;
+  const auto kept = [&](ChunkPos pos, const States& array) {
+    return States::same(merged.chunks.at(pos)->sections.at(0)->states, array);
+  };
+  EXPECT_TRUE(kept({2, -3}, sands));
+  EXPECT_TRUE(kept({3, -3}, gravels));
+  EXPECT_TRUE(kept({4, -3}, knowns));
+  EXPECT_FALSE(kept({5, -3}, clays));
+  EXPECT_EQ((*clays)[2], *stream.find(loaded_overlay_state("voxelmoor:gravel")));
+  for (const auto& [x, name] : std::vector<std::pair<std::int32_t, std::string>>{
+           {2, "voxelmoor:sand"}, {3, "voxelmoor:gravel"}, {4, "voxelmoor:stone"}, {5, "voxelmoor:clay"}}) {
+    EXPECT_EQ(merged.block_state_ref_at(x * 16 + 2, 0, -48)->name, name) << x;
+    EXPECT_EQ(merged.block_state_ref_at(x * 16 + 1, 0, -48)->name, "voxelmoor:air") << x;
+    EXPECT_EQ(merged.block_state_ref_at(x * 16, 0, -48)->name, "voxelmoor:stone") << x;
+    EXPECT_EQ(merged.biome_cell_at(x * 16, 0, -48), "voxelmoor:plains") << x;
+  }
+  EXPECT_EQ(merged.block_states.size(), 5u);
+}
+
+TEST(TakeOverlayChunk, ACheckedChunkIsTrustedOnlyWhileItHoldsTheArraysThatWereChecked) {
+  using States = SharedArray<BlockStateId, kSectionBlocks>;
+  using Biomes = SharedArray<NameId, kSectionBiomeCells>;
+  struct Case {
+    const char* name;
+    void (*after_check)(Source&);
+    OverlayError refusal;
+  };
+  const std::vector<Case> cases = {
+      {"states replaced", [](Source& s) { s.section({2, -3}, 0).states = States::uniform(9); },
+       OverlayError::UnknownBlockStateId},
+      {"states written", [](Source& s) { s.section({2, -3}, 0).states.make_mut()[5] = 9; },
+       OverlayError::UnknownBlockStateId},
+      {"biomes replaced", [](Source& s) { s.section({2, -3}, 0).biomes = Biomes::uniform(4); },
+       OverlayError::UnknownBiomeId},
+      {"section added",
+       [](Source& s) {
+         Section extra;
+         extra.states = States::uniform(7);
+         s.world.chunks[{2, -3}].make_mut().sections[4] = Shared<Section>::make(std::move(extra));
+       },
+       OverlayError::UnknownBlockStateId},
+      {"registry shortened", [](Source& s) { s.world.block_states = BlockStateRegistry(); },
+       OverlayError::UnknownBlockStateId},
+  };
+  for (const Case& c : cases) {
+    Source source;
+    ASSERT_TRUE(source.world.check_chunk_ids({2, -3})) << c.name;
+    c.after_check(source);
+    Target target;
+    const std::size_t states = target.world.block_states.size();
+    EXPECT_EQ(target.world.take_overlay_chunk(source.world, 2, -3), std::unexpected(c.refusal)) << c.name;
+    EXPECT_FALSE(target.world.chunks.contains({2, -3})) << c.name;
+    EXPECT_EQ(target.world.block_states.size(), states) << c.name;
+    EXPECT_TRUE(source.world.chunks.contains({2, -3})) << c.name;
+  }
+
+  // Untouched, the check lets go of the arrays before they are renumbered where they lie.
+  Source source;
+  const std::array<BlockStateId, kSectionBlocks>* mixed = source.world.chunks.at({2, -3})->sections.at(0)->states.get();
+  Section& low = source.section({2, -3}, 0);
+  low.states.make_mut()[7] = 9;
+  EXPECT_FALSE(source.world.check_chunk_ids({2, -3}));
+  low.states.make_mut()[7] = source.stone;
+  EXPECT_FALSE(source.world.check_chunk_ids({9, 9}));
+  ASSERT_TRUE(source.world.check_chunk_ids({2, -3}));
+  Target target;
+  ASSERT_EQ(target.world.take_overlay_chunk(source.world, 2, -3), true);
+  EXPECT_EQ(target.world.chunks.at({2, -3})->sections.at(0)->states.get(), mixed);
+  EXPECT_EQ(target.world.block_state_ref_at(33, 2, -45)->name, "voxelmoor:sand");
+  EXPECT_EQ(target.world.block_state_ref_at(32, 0, -48)->name, "voxelmoor:stone");
 }
 
 TEST(TakeOverlayChunk, AChunkAlreadyThereLeavesTheSourceWhole) {

@@ -105,6 +105,31 @@ TEST(Registry, CopiesShareTheirValuesUntilOneInternsANewOne) {
   EXPECT_EQ(empty.find(loaded_state("voxelmoor:stone")), std::nullopt);
 }
 
+TEST(Registry, AFollowingCopyKeepsItsOriginsNumberUntilItGrowsApart) {
+  BlockStateRegistry origin;
+  origin.intern(loaded_state("voxelmoor:air"));
+  BlockStateRegistry early = origin.following_copy();
+  EXPECT_EQ(early.instance(), origin.instance());
+  origin.intern(loaded_state("voxelmoor:stone"));
+  const BlockStateRegistry later = origin.following_copy();
+  EXPECT_EQ(later.instance(), origin.instance());
+  EXPECT_EQ(early.size(), 1u);
+  EXPECT_EQ(later.size(), 2u);
+  EXPECT_EQ(early.intern(loaded_state("voxelmoor:air")), 0u);  // known: nothing of its own yet
+  EXPECT_EQ(early.instance(), origin.instance());
+
+  // A plain copy of either has a number of its own; a move carries the number along.
+  EXPECT_NE(BlockStateRegistry(later).instance(), origin.instance());
+  BlockStateRegistry moved = std::move(early);
+  EXPECT_EQ(moved.instance(), origin.instance());
+  // Growing apart, even by the value the origin took next, it leaves the number behind.
+  moved.intern(loaded_state("voxelmoor:stone"));
+  EXPECT_NE(moved.instance(), origin.instance());
+  EXPECT_EQ(later.instance(), origin.instance());
+  origin.intern(loaded_state("voxelmoor:dirt"));
+  EXPECT_EQ(later.instance(), origin.instance());
+}
+
 TEST(Registry, TraitsAreKeptBesideEachStateAndSurviveSharing) {
   BlockStateRegistry a;
   const BlockStateId chest = a.intern(loaded_state("voxelmoor:chest", {{"facing", "north"}}));

@@ -136,6 +136,37 @@ TEST(ChunkReader, RepliesCarryTheRequestAndTheDecodedParts) {
   EXPECT_EQ(reply.kind, ChunkReadKind::SideData);
 }
 
+TEST(ChunkReader, ChunksNumberedInTheGamesRegistriesAreInstalledAsTheyWereRead) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  LoadedWorld game("voxelmoor:overworld");
+  game.intern_state(BlockState{"voxelmoor:dirt", {}});
+  game.intern_name("voxelmoor:desert");
+  ChunkReaderContext context = world.context();
+  context.registries = std::make_shared<chunk_nbt::StreamRegistries>(game.block_states, game.names);
+  ChunkReaderShared shared;
+
+  using States = SharedArray<BlockStateId, kSectionBlocks>;
+  std::vector<LoadedWorld> read;
+  std::vector<States> arrays;  // held, so that a renumbering would have to copy them
+  for (const ChunkPos p : std::vector<ChunkPos>{{0, 0}, {1, 0}, {-1, 2}}) {
+    ChunkReply reply = chunk_stream::serve_request(context, shared, request(p.x, p.z));
+    ASSERT_EQ(outcome_of(reply), "loaded");
+    read.push_back(std::move(*std::get<ChunkLoaded>(reply.outcome).terrain));
+    arrays.push_back(read.back().chunks.at(p)->sections.at(0)->states);
+    EXPECT_EQ(read.back().block_states.get(0)->name, "voxelmoor:dirt");
+    EXPECT_EQ(read.back().block_states.instance(), read.front().block_states.instance());
+  }
+  // Installed in another order than read.
+  for (const std::size_t i : {2, 0, 1}) {
+    const ChunkPos p = read[i].chunks.begin()->first;
+    ASSERT_EQ(game.take_overlay_chunk(read[i], p.x, p.z), true);
+    EXPECT_TRUE(States::same(game.chunks.at(p)->sections.at(0)->states, arrays[i])) << i;
+    EXPECT_EQ(game.block_state_ref_at(p.x * 16 + 3, 2, p.z * 16 + 5)->name, "voxelmoor:stone") << i;
+  }
+  EXPECT_EQ(game.block_states.get(0)->name, "voxelmoor:dirt");
+}
+
 TEST(ChunkReader, FailuresTravelAsRepliesAndADamagedEntityFileCostsOnlyItself) {
   ReaderWorld world;
   ASSERT_TRUE(world.handle);
