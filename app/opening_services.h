@@ -69,7 +69,7 @@ struct ChunkReaderStart {
   std::uint32_t render_distance = 0;
   // The spawn heightmap configuration: the dimension's min_y and height with the heightmap tags.
   std::optional<std::pair<std::pair<std::int32_t, std::int32_t>, Shared<HeightmapBlockTags>>> heightmaps;
-  // Opening: the snapshot world, whose registries every chunk the reader decodes starts with.
+  // Opening: the snapshot world, in whose registries the reader numbers every chunk it decodes.
   const LoadedWorld* snapshot_world = nullptr;
 };
 

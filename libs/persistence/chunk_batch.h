@@ -47,7 +47,6 @@ std::size_t default_area_workers();
 // remap is the identity, and the merge renumbers no block.
 class StreamRegistries {
  public:
-  StreamRegistries() = default;
   StreamRegistries(BlockStateRegistry states, NameRegistry names)
       : states_(std::move(states)), names_(std::move(names)) {}
 
