@@ -148,9 +148,10 @@ constexpr std::uint8_t kUniformBiomes = 2;
 
 // Whether every id of `chunk` lies below the registry lengths, and which arrays hold one id
 // throughout, by section in order: a take gives those the shared instance, and the pass that checks
-// the ids finds it out anyway.
-std::expected<std::vector<std::uint8_t>, OverlayError> scan_chunk(const Chunk& chunk, std::size_t state_count,
-                                                                  std::size_t name_count) {
+// the ids finds it out anyway. Built into each caller: called out of line from the merge, a copy of
+// a large batch ran a sixth slower.
+[[gnu::always_inline]] inline std::expected<std::vector<std::uint8_t>, OverlayError> scan_chunk(
+    const Chunk& chunk, std::size_t state_count, std::size_t name_count) {
   std::vector<std::uint8_t> uniform;
   uniform.reserve(chunk.sections.size());
   ScanMemo<kSectionBlocks> state_scans(state_count);
