@@ -455,14 +455,19 @@ Result<ID3D12GraphicsCommandList*> D3D12Device::upload_list() {
   return upload_->list.get();
 }
 
+Result<std::uint8_t*> D3D12Device::stage_buffer_copy(D3D12Buffer& target, std::uint64_t offset, std::size_t size) {
+  const StagingSpan span = LOAM_TRY(reserve_staging(size));
+  ID3D12GraphicsCommandList* list = LOAM_TRY(upload_list());
+  list->CopyBufferRegion(target.resource.get(), offset, span.resource, span.offset, size);
+  target.upload_serial = upload_serial_;
+  return span.bytes;
+}
+
 Result<void> D3D12Device::stage_buffer_write(D3D12Buffer& target, std::uint64_t offset,
                                              std::span<const std::uint8_t> data) {
   std::lock_guard lock(queue_mutex_);
-  const StagingSpan span = LOAM_TRY(reserve_staging(data.size()));
-  ID3D12GraphicsCommandList* list = LOAM_TRY(upload_list());
-  std::memcpy(span.bytes, data.data(), data.size());
-  list->CopyBufferRegion(target.resource.get(), offset, span.resource, span.offset, data.size());
-  target.upload_serial = upload_serial_;
+  std::uint8_t* staged = LOAM_TRY(stage_buffer_copy(target, offset, data.size()));
+  std::memcpy(staged, data.data(), data.size());
   return {};
 }
 
@@ -484,6 +489,21 @@ void D3D12Device::write_buffer(const Buffer& buffer, std::uint64_t offset, std::
   if (data.empty()) return;
   auto written = stage_buffer_write(static_cast<D3D12Buffer&>(backend::impl(buffer)), offset, data);
   if (!written) fatal(fmt::format("cannot stage a GPU buffer write: {}", written.error().to_string()));
+}
+
+void D3D12Device::write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) {
+  std::vector<backend::ByteCopy> copies;
+  copies.reserve(writes.size());
+  // Held until the bytes are in: no submission can take the recorded copies before then.
+  std::lock_guard lock(queue_mutex_);
+  for (const Queue::BufferWrite& write : writes) {
+    if (write.data.empty()) continue;
+    auto staged =
+        stage_buffer_copy(static_cast<D3D12Buffer&>(backend::impl(*write.buffer)), write.offset, write.data.size());
+    if (!staged) fatal(fmt::format("cannot stage a GPU buffer write: {}", staged.error().to_string()));
+    copies.push_back({*staged, write.data.data(), write.data.size()});
+  }
+  backend::copy_side_by_side(copies, threads);
 }
 
 void D3D12Device::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,

@@ -144,6 +144,7 @@ class D3D12Device final : public backend::DeviceImpl {
       const RenderBundleEncoderDescriptor& descriptor) override;
 
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) override;
+  void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) override;
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) override;
   void write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
@@ -198,6 +199,9 @@ class D3D12Device final : public backend::DeviceImpl {
   void stage_texture_write(const TexelCopyTextureInfo& destination, const Extent3d& size,
                            const std::function<void(std::uint8_t* out, std::uint32_t pitch)>& write);
   Result<void> stage_buffer_write(D3D12Buffer& target, std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Records the copy of `size` staged bytes into the buffer at `offset` and answers where the bytes
+  // go, to be written before the lock is let go.
+  Result<std::uint8_t*> stage_buffer_copy(D3D12Buffer& target, std::uint64_t offset, std::size_t size);
   void complete(std::uint64_t completed);
   void wait_idle_locked();
 

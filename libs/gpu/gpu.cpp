@@ -506,6 +506,24 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
   if (accept(device, queue.kind, queue.label, problems)) device.impl->write_buffer(buffer, offset, data);
 }
 
+void Queue::write_buffers(std::span<const BufferWrite> writes, std::size_t threads) const {
+  auto& queue = state_of<QueueState>(*this);
+  auto& device = queue.device_state();
+  std::vector<BufferWrite> accepted;
+  accepted.reserve(writes.size());
+  for (const BufferWrite& write : writes) {
+    Problems problems;
+    usable(problems, device);
+    static const Buffer none;
+    if (validate::object(problems, write.buffer ? *write.buffer : none, device, "destination")) {
+      std::lock_guard lock(device.mutex);
+      validate::write_buffer(problems, state_of<BufferState>(*write.buffer), write.offset, write.data.size());
+    }
+    if (accept(device, queue.kind, queue.label, problems)) accepted.push_back(write);
+  }
+  if (!accepted.empty()) device.impl->write_buffers(accepted, std::max<std::size_t>(threads, 1));
+}
+
 void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                           const TexelCopyBufferLayout& layout, const Extent3d& size) const {
   auto& queue = state_of<QueueState>(*this);

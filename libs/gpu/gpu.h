@@ -154,6 +154,15 @@ class Queue : public detail::Handle {
   using Handle::Handle;
   // Writes take effect in queue order, before the command buffers of the next submission run.
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) const;
+  struct BufferWrite {
+    const Buffer* buffer = nullptr;
+    std::uint64_t offset = 0;
+    std::span<const std::uint8_t> data;
+  };
+  // As `write_buffer` of each write in turn, each checked and refused on its own, while the back end
+  // may copy their bytes on up to `threads` threads, the calling one among them: a new mesh's lists
+  // are hundreds of megabytes of fresh memory, which one thread fills several times slower.
+  void write_buffers(std::span<const BufferWrite> writes, std::size_t threads) const;
   // Mip level 0; `bytes_per_row` needs no 256-byte alignment here.
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,6 +147,12 @@ class DeviceImpl {
       const RenderBundleEncoderDescriptor& descriptor) = 0;
 
   virtual void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+  // The writes in their order, with `threads` at least 1. Back ends that copy the bytes into memory of
+  // their own hand those copies to `copy_side_by_side`.
+  virtual void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) {
+    (void)threads;
+    for (const Queue::BufferWrite& write : writes) write_buffer(*write.buffer, write.offset, write.data);
+  }
   virtual void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                              const TexelCopyBufferLayout& layout, const Extent3d& size) = 0;
   // `layout` is tight. Back ends without memory of their own to fill write through a temporary.
@@ -192,6 +199,17 @@ class InstanceImpl {
   virtual std::optional<std::unique_ptr<AdapterImpl>> request_adapter(const RequestAdapterOptions& options,
                                                                       SurfaceImpl* compatible_surface) = 0;
 };
+
+struct ByteCopy {
+  std::uint8_t* to = nullptr;
+  const std::uint8_t* from = nullptr;
+  std::size_t size = 0;
+};
+
+// Makes the copies, which must not overlap, on up to `threads` threads (the calling one among them)
+// in pieces of a megabyte or so; threads are started only for as many megabytes as would each be
+// worth one.
+void copy_side_by_side(std::span<const ByteCopy> copies, std::size_t threads);
 
 // Wraps a back end's instance in the front end; the back end's `InstanceFactory` entry calls it.
 Instance make_instance(const InstanceDescriptor& descriptor, std::unique_ptr<InstanceImpl> impl);

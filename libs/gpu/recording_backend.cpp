@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "gpu/gpu_backend.h"
 
@@ -65,9 +66,13 @@ class ZeroedBytes {
   // Copies `data` in at `offset`, inside the bytes.
   void write(std::size_t offset, std::span<const std::uint8_t> data) {
     if (data.empty()) return;
+    std::memcpy(written(offset, data.size()), data.data(), data.size());
+  }
+  // Where `size` bytes at `offset` are to be copied in, the bytes before them set.
+  std::uint8_t* written(std::size_t offset, std::size_t size) {
     zero_up_to(offset);
-    std::memcpy(data_.get() + offset, data.data(), data.size());
-    clean_from_ = std::max(clean_from_, offset + data.size());
+    clean_from_ = std::max(clean_from_, offset + size);
+    return data_.get() + offset;
   }
 
  private:
@@ -321,6 +326,26 @@ struct RecordingDevice final : backend::DeviceImpl {
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) override {
     state->log(fmt::format("write_buffer {} offset={} size={}", quoted(buffer.label()), offset, data.size()));
     buffer_of(buffer).bytes.write(static_cast<std::size_t>(offset), data);
+  }
+
+  void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) override {
+    // Two writes to one buffer may overlap, and the later must land last.
+    std::vector<const RecordingBuffer*> targets;
+    targets.reserve(writes.size());
+    for (const Queue::BufferWrite& write : writes) targets.push_back(&buffer_of(*write.buffer));
+    std::ranges::sort(targets);
+    if (std::ranges::adjacent_find(targets) != targets.end())
+      return backend::DeviceImpl::write_buffers(writes, threads);
+    std::vector<backend::ByteCopy> copies;
+    copies.reserve(writes.size());
+    for (const Queue::BufferWrite& write : writes) {
+      state->log(fmt::format("write_buffer {} offset={} size={}", quoted(write.buffer->label()), write.offset,
+                             write.data.size()));
+      if (write.data.empty()) continue;
+      std::uint8_t* to = buffer_of(*write.buffer).bytes.written(static_cast<std::size_t>(write.offset), write.data.size());
+      copies.push_back({to, write.data.data(), write.data.size()});
+    }
+    backend::copy_side_by_side(copies, threads);
   }
 
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,

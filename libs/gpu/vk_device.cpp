@@ -262,17 +262,22 @@ void VulkanDevice::record_upload(const std::function<void(VkCommandBuffer)>& rec
   record(*commands);
 }
 
+Result<std::uint8_t*> VulkanDevice::stage_buffer_copy(VulkanBuffer& target, std::uint64_t offset, std::size_t size) {
+  const StagingSpan span = LOAM_TRY(reserve_staging(size));
+  const VkCommandBuffer commands = LOAM_TRY(upload_commands());
+  // Two writes to one range keep their order only with a barrier between them.
+  full_barrier(commands);
+  const VkBufferCopy region{span.offset, offset, size};
+  fn.vkCmdCopyBuffer(commands, span.buffer, target.buffer, 1, &region);
+  target.upload_serial = upload_serial_;
+  return span.bytes;
+}
+
 Result<void> VulkanDevice::stage_buffer_write(VulkanBuffer& target, std::uint64_t offset,
                                               std::span<const std::uint8_t> data) {
   std::lock_guard lock(queue_mutex_);
-  const StagingSpan span = LOAM_TRY(reserve_staging(data.size()));
-  const VkCommandBuffer commands = LOAM_TRY(upload_commands());
-  std::memcpy(span.bytes, data.data(), data.size());
-  // Two writes to one range keep their order only with a barrier between them.
-  full_barrier(commands);
-  const VkBufferCopy region{span.offset, offset, data.size()};
-  fn.vkCmdCopyBuffer(commands, span.buffer, target.buffer, 1, &region);
-  target.upload_serial = upload_serial_;
+  std::uint8_t* staged = LOAM_TRY(stage_buffer_copy(target, offset, data.size()));
+  std::memcpy(staged, data.data(), data.size());
   return {};
 }
 
@@ -330,6 +335,21 @@ void VulkanDevice::write_buffer(const Buffer& buffer, std::uint64_t offset, std:
   if (data.empty()) return;
   auto written = stage_buffer_write(static_cast<VulkanBuffer&>(backend::impl(buffer)), offset, data);
   if (!written) fatal(fmt::format("cannot stage a GPU buffer write: {}", written.error().to_string()));
+}
+
+void VulkanDevice::write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) {
+  std::vector<backend::ByteCopy> copies;
+  copies.reserve(writes.size());
+  // Held until the bytes are in: no submission can take the recorded copies before then.
+  std::lock_guard lock(queue_mutex_);
+  for (const Queue::BufferWrite& write : writes) {
+    if (write.data.empty()) continue;
+    auto staged =
+        stage_buffer_copy(static_cast<VulkanBuffer&>(backend::impl(*write.buffer)), write.offset, write.data.size());
+    if (!staged) fatal(fmt::format("cannot stage a GPU buffer write: {}", staged.error().to_string()));
+    copies.push_back({*staged, write.data.data(), write.data.size()});
+  }
+  backend::copy_side_by_side(copies, threads);
 }
 
 void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,

@@ -97,6 +97,7 @@ class VulkanDevice final : public backend::DeviceImpl {
       const RenderBundleEncoderDescriptor& descriptor) override;
 
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) override;
+  void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) override;
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, const Extent3d& size) override;
   void write_texture_with(const TexelCopyTextureInfo& destination, const TexelCopyBufferLayout& layout,
@@ -125,6 +126,9 @@ class VulkanDevice final : public backend::DeviceImpl {
   void wait_queue_idle();
   // Copies `data` into the buffer at `offset` ahead of the next submission.
   Result<void> stage_buffer_write(VulkanBuffer& target, std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Records the copy of `size` staged bytes into the buffer at `offset` and answers where the bytes
+  // go; `queue_mutex_` held until they are in.
+  Result<std::uint8_t*> stage_buffer_copy(VulkanBuffer& target, std::uint64_t offset, std::size_t size);
   // A buffer mapped before the submission that carries its queue writes would read stale bytes;
   // such writes run at once instead.
   Result<void> finish_writes_to(const VulkanBuffer& buffer);

@@ -405,6 +405,75 @@ TEST(RecordingBackend, BytesNoWriteReachedReadAsZeros) {
   EXPECT_THAT(gpu.take_errors(), ElementsAre());
 }
 
+// Writes made together land as the same writes made one by one: in turn, each checked on its own, the
+// later of two to one range winning, with bytes enough that the copies are shared out among threads.
+TEST(RecordingBackend, BufferWritesMadeTogetherLandAsTheyDoOneByOne) {
+  const auto pattern = [](std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 12));
+    return bytes;
+  };
+  const std::size_t large = std::size_t{9} << 20;
+  const std::vector<std::uint8_t> a = pattern(large, 1), b = pattern(large + 12, 2), c = pattern(64, 3),
+                                  d = pattern(32, 4);
+  struct Written {
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+    std::vector<std::vector<std::uint8_t>> bytes;
+  };
+  const auto run = [&](bool together) {
+    Gpu gpu;
+    std::vector<Buffer> buffers;
+    for (const std::uint64_t size : {large + 64, large + 64, std::uint64_t{128}})
+      buffers.push_back(gpu.device.create_buffer({"written", size, BufferUsage::MapRead | BufferUsage::CopyDst}));
+    const std::vector<std::vector<Queue::BufferWrite>> batches{
+        {
+            {&buffers[0], 16, a},
+            {&buffers[1], 0, b},
+            {&buffers[2], 200, c},  // past the end: refused, the rest still made
+            {&buffers[2], 0, d},
+        },
+        {
+            {&buffers[2], 40, d},
+            {&buffers[2], 60, c},  // over the end of the one before: the later wins
+        },
+    };
+    gpu.backend.take_trace();
+    for (const std::vector<Queue::BufferWrite>& writes : batches) {
+      if (together) {
+        gpu.queue.write_buffers(writes, 4);
+      } else {
+        for (const Queue::BufferWrite& w : writes) gpu.queue.write_buffer(*w.buffer, w.offset, w.data);
+      }
+    }
+    Written out;
+    out.log = gpu.backend.take_trace();
+    out.errors = gpu.take_errors();
+    for (const Buffer& buffer : buffers) {
+      bool mapped = false;
+      buffer.map_async(MapMode::Read, [&](Result<void> r) { mapped = r.has_value(); });
+      EXPECT_TRUE(gpu.device.poll(std::nullopt, kWait).has_value());
+      EXPECT_TRUE(mapped);
+      const auto range = buffer.get_mapped_range();
+      out.bytes.emplace_back(range.begin(), range.end());
+      buffer.unmap();
+    }
+    return out;
+  };
+  const Written apart = run(false);
+  const Written together = run(true);
+  EXPECT_EQ(together.log, apart.log);
+  EXPECT_EQ(together.errors, apart.errors);
+  ASSERT_EQ(apart.errors.size(), 1u);
+  EXPECT_EQ(together.bytes, apart.bytes);
+  ASSERT_EQ(together.bytes.size(), 3u);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), together.bytes[0].begin() + 16));
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), together.bytes[1].begin()));
+  EXPECT_TRUE(std::equal(d.begin(), d.end(), together.bytes[2].begin()));
+  EXPECT_TRUE(std::equal(d.begin(), d.begin() + 20, together.bytes[2].begin() + 40));
+  EXPECT_TRUE(std::equal(c.begin(), c.end(), together.bytes[2].begin() + 60));
+}
+
 TEST(RecordingBackend, FactoryFailsDirect3D12AtOnceAndTakesTheRecordingBackEndAsVulkan) {
   const InstanceFactory defaults = InstanceFactory::defaults();
   EXPECT_EQ(loam::testing::error_of(defaults.create({.backend = Backend::Direct3D12})),

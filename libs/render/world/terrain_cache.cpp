@@ -491,6 +491,48 @@ class UploadPipeline {
   std::vector<std::jthread> helpers_;
 };
 
+// A sync's list writes, made a batch at a time so that their bytes are copied side by side; the
+// corners a waiting write reads are held until it is made, and every write is made however the sync
+// ends.
+class ListWrites {
+ public:
+  ListWrites(const gpu::Queue& queue, std::size_t threads) : queue_(queue), threads_(threads) {}
+  ListWrites(const ListWrites&) = delete;
+  ListWrites& operator=(const ListWrites&) = delete;
+  ~ListWrites() { flush(); }
+
+  // `vertices` lie in `held` when it is given.
+  void add(const gpu::Buffer& buffer, std::span<const ChunkVertex> vertices,
+           std::optional<std::vector<ChunkVertex>> held = std::nullopt) {
+    buffers_.push_back(buffer);
+    bytes_.push_back(bytes_of(vertices));
+    if (held) held_.push_back(std::move(*held));
+    pending_ += vertices.size_bytes();
+    if (pending_ >= kBatchBytes) flush();
+  }
+
+  void flush() {
+    std::vector<gpu::Queue::BufferWrite> writes(buffers_.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) writes[i] = {&buffers_[i], 0, bytes_[i]};
+    if (!writes.empty()) queue_.write_buffers(writes, threads_);
+    buffers_.clear();
+    bytes_.clear();
+    held_.clear();
+    pending_ = 0;
+  }
+
+ private:
+  // Enough for every thread to copy several megabytes, little enough held while it waits.
+  static constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
+
+  const gpu::Queue& queue_;
+  const std::size_t threads_;
+  std::vector<gpu::Buffer> buffers_;
+  std::vector<std::span<const std::uint8_t>> bytes_;
+  std::vector<std::vector<ChunkVertex>> held_;
+  std::size_t pending_ = 0;
+};
+
 }  // namespace
 
 Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, const gpu::Queue& queue,
@@ -527,6 +569,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
   for (const auto& [pos, chunk] : *mesh.meshes)
     if (opaque_changed_in(cache, pos, *chunk) && !made_upload(mesh, pos, *chunk)) changed.push_back(&*chunk);
   UploadPipeline uploads(changed, cache.workers, max_buffer);
+  ListWrites writes(queue, cache.workers);
   for (const auto& [pos, chunk] : *mesh.meshes) {
     ChunkGpuEntry& entry = cache.entries[pos];
     const std::uint64_t opaque_length = chunk->opaque->size();
@@ -545,11 +588,13 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       entry.vertex_count = count;
       const ChunkUpload* made = made_upload(mesh, pos, *chunk);
       PreparedUpload ready = made ? PreparedUpload{} : uploads.take();
+      // Prepared corners are the sync's own, kept until their write is made.
+      std::optional<std::vector<ChunkVertex>> held = std::move(ready.corners);
       const std::vector<ChunkVertex>* corners = nullptr;
       if (made) {
         if (made->corners && corners_fit(opaque_length, max_buffer)) corners = &*made->corners;
-      } else if (ready.corners) {
-        corners = &*ready.corners;
+      } else if (held) {
+        corners = &*held;
       }
       if (opaque_length > 0) {
         if (max_buffer < opaque_length * kVertexBytes) return fail("chunk vertex buffer exceeds GPU limits");
@@ -567,7 +612,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
           cache.draws_dirty = true;
         }
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
-        queue.write_buffer(*entry.vertex_buffer, 0, bytes_of(upload));
+        writes.add(*entry.vertex_buffer, upload, std::move(held));
       }
       entry.bounds = made ? made->bounds : ready.bounds;
       entry.run_bounds = made ? made->runs : std::vector<VertexBounds>{};
@@ -592,6 +637,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
     entry.chests = chunk->chests;
     entry.banners = chunk->banners;
   }
+  writes.flush();
   if (cache.draws_dirty) {
     record_draws(cache, device, setup, chunk_draws(cache, std::nullopt), false);
     cache.draws_dirty = false;
@@ -722,7 +768,8 @@ Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device
                                                      gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
     }
     if (!cache.translucent_buffer) return fail("missing translucent buffer");
-    queue.write_buffer(*cache.translucent_buffer, 0, bytes_of(order.vertices));
+    const gpu::Queue::BufferWrite write{&*cache.translucent_buffer, 0, bytes_of(order.vertices)};
+    queue.write_buffers({&write, 1}, cache.workers);
   }
   cache.translucent_eye = eye;
   cache.translucent_dirty = false;

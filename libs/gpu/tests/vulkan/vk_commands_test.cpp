@@ -1,10 +1,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "vk_fixture.h"
 
@@ -189,6 +192,35 @@ TEST_P(GpuCommands, ABufferMappedBeforeAnySubmissionHoldsItsQueueWrites) {
   const auto range = buffer.get_mapped_range();
   EXPECT_EQ(std::vector<std::uint8_t>(range.begin() + 8, range.end()), bytes);
   buffer.unmap();
+}
+
+TEST_P(GpuCommands, BufferWritesMadeTogetherLandInTurn) {
+  // Megabytes, so that their copies are shared out among threads; the last two overlap.
+  const std::size_t large = std::size_t{9} << 20;
+  const auto pattern = [](std::size_t size, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 12));
+    return bytes;
+  };
+  const std::vector<std::uint8_t> a = pattern(large, 1), b = pattern(large, 2), c = pattern(64, 3);
+  std::vector<Buffer> buffers;
+  for (const std::uint64_t size : {large + 256, large, std::uint64_t{256}})
+    buffers.push_back(device.create_buffer({"written together", size, BufferUsage::MapRead | BufferUsage::CopyDst}));
+  const std::vector<Queue::BufferWrite> writes{
+      {&buffers[0], 256, a}, {&buffers[1], 0, b}, {&buffers[2], 0, c}, {&buffers[2], 32, c}};
+  queue.write_buffers(writes, 4);
+  std::vector<std::uint8_t> small(256, 0);
+  std::copy(c.begin(), c.end(), small.begin());
+  std::copy(c.begin(), c.end(), small.begin() + 32);
+  for (const auto& [buffer, at, expected] : {std::tuple{&buffers[0], 256, &a}, {&buffers[1], 0, &b}, {&buffers[2], 0, &small}}) {
+    bool mapped = false;
+    buffer->map_async(MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
+    ASSERT_TRUE(device.poll(std::nullopt, kWait));
+    ASSERT_TRUE(mapped);
+    const auto range = buffer->get_mapped_range();
+    EXPECT_TRUE(std::equal(expected->begin(), expected->end(), range.begin() + at)) << buffer->size();
+    buffer->unmap();
+  }
 }
 
 TEST_P(GpuCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
