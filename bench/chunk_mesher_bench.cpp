@@ -141,8 +141,8 @@ void BM_MeshChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshChunks)->Arg(0)->Arg(2)->Arg(7)->Unit(benchmark::kMillisecond);
 
-// What the mesh threads work out for the renderer beside each mesh (its corners and boxes), over the
-// 64 opaque lists the mesher makes at blend 0.
+// What the mesh threads work out for the renderer beside each mesh (whether it goes up as corners, its
+// boxes), over the 64 opaque lists the mesher makes at blend 0.
 void upload_lists(benchmark::State& state, bool with_runs) {
   Bench& b = bench();
   const Shared<terrain_alpha::AlphaFloor> floor = with_runs && b.materials.atlas
@@ -163,7 +163,7 @@ void upload_lists(benchmark::State& state, bool with_runs) {
   for (auto _ : state) {
     for (const Shared<std::vector<ChunkVertex>>& list : lists) {
       const ChunkUpload upload = chunk_upload::upload_of(list, {}, {}, floor);
-      corners += upload.corners ? upload.corners->size() : 0;
+      corners += upload.indexed ? list->size() / 6 * 4 : 0;
       benchmark::DoNotOptimize(upload.bounds);
     }
   }

@@ -517,7 +517,7 @@ void Queue::write_buffers(std::span<const BufferWrite> writes, std::size_t threa
     static const Buffer none;
     if (validate::object(problems, write.buffer ? *write.buffer : none, device, "destination")) {
       std::lock_guard lock(device.mutex);
-      validate::write_buffer(problems, state_of<BufferState>(*write.buffer), write.offset, write.data.size());
+      validate::write_buffer(problems, state_of<BufferState>(*write.buffer), write.offset, write.bytes());
     }
     if (accept(device, queue.kind, queue.label, problems)) accepted.push_back(write);
   }

@@ -154,13 +154,21 @@ class Queue : public detail::Handle {
   using Handle::Handle;
   // Writes take effect in queue order, before the command buffers of the next submission run.
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) const;
+  // One write of `write_buffers`: the bytes of `data`, or, when `fill` is given, `size` bytes that it
+  // puts in place itself, handed them from byte `at` of the write on in pieces of whole `unit`s (the
+  // last may end in part of one), possibly on several threads at once.
+  using BufferFill = std::function<void(std::span<std::uint8_t> out, std::uint64_t at)>;
   struct BufferWrite {
     const Buffer* buffer = nullptr;
     std::uint64_t offset = 0;
-    std::span<const std::uint8_t> data;
+    std::span<const std::uint8_t> data{};
+    BufferFill fill{};
+    std::uint64_t size = 0;
+    std::uint64_t unit = 1;
+    std::uint64_t bytes() const { return fill ? size : data.size(); }
   };
   // As `write_buffer` of each write in turn, each checked and refused on its own, while the back end
-  // may copy their bytes on up to `threads` threads, the calling one among them: a new mesh's lists
+  // may make their bytes on up to `threads` threads, the calling one among them: a new mesh's lists
   // are hundreds of megabytes of fresh memory, which one thread fills several times slower.
   void write_buffers(std::span<const BufferWrite> writes, std::size_t threads) const;
   // Mip level 0; `bytes_per_row` needs no 256-byte alignment here.

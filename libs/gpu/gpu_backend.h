@@ -147,12 +147,9 @@ class DeviceImpl {
       const RenderBundleEncoderDescriptor& descriptor) = 0;
 
   virtual void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
-  // The writes in their order, with `threads` at least 1. Back ends that copy the bytes into memory of
-  // their own hand those copies to `copy_side_by_side`.
-  virtual void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) {
-    (void)threads;
-    for (const Queue::BufferWrite& write : writes) write_buffer(*write.buffer, write.offset, write.data);
-  }
+  // The writes in their order, with `threads` at least 1. Back ends that put the bytes in memory of
+  // their own hand the places to `write_side_by_side`; others write through a temporary.
+  virtual void write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads);
   virtual void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                              const TexelCopyBufferLayout& layout, const Extent3d& size) = 0;
   // `layout` is tight. Back ends without memory of their own to fill write through a temporary.
@@ -200,16 +197,16 @@ class InstanceImpl {
                                                                       SurfaceImpl* compatible_surface) = 0;
 };
 
-struct ByteCopy {
+// Where a write's bytes go.
+struct PlacedWrite {
   std::uint8_t* to = nullptr;
-  const std::uint8_t* from = nullptr;
-  std::size_t size = 0;
+  const Queue::BufferWrite* write = nullptr;
 };
 
-// Makes the copies, which must not overlap, on up to `threads` threads (the calling one among them)
-// in pieces of a megabyte or so; threads are started only for as many megabytes as would each be
-// worth one.
-void copy_side_by_side(std::span<const ByteCopy> copies, std::size_t threads);
+// Makes the writes, whose places must not overlap, on up to `threads` threads (the calling one among
+// them) in pieces of a megabyte or so; threads are started only for as many megabytes as would each
+// be worth one.
+void write_side_by_side(std::span<const PlacedWrite> writes, std::size_t threads);
 
 // Wraps a back end's instance in the front end; the back end's `InstanceFactory` entry calls it.
 Instance make_instance(const InstanceDescriptor& descriptor, std::unique_ptr<InstanceImpl> impl);

@@ -336,16 +336,17 @@ struct RecordingDevice final : backend::DeviceImpl {
     std::ranges::sort(targets);
     if (std::ranges::adjacent_find(targets) != targets.end())
       return backend::DeviceImpl::write_buffers(writes, threads);
-    std::vector<backend::ByteCopy> copies;
-    copies.reserve(writes.size());
+    std::vector<backend::PlacedWrite> placed;
+    placed.reserve(writes.size());
     for (const Queue::BufferWrite& write : writes) {
       state->log(fmt::format("write_buffer {} offset={} size={}", quoted(write.buffer->label()), write.offset,
-                             write.data.size()));
-      if (write.data.empty()) continue;
-      std::uint8_t* to = buffer_of(*write.buffer).bytes.written(static_cast<std::size_t>(write.offset), write.data.size());
-      copies.push_back({to, write.data.data(), write.data.size()});
+                             write.bytes()));
+      if (write.bytes() == 0) continue;
+      RecordingBuffer& target = buffer_of(*write.buffer);
+      const auto size = static_cast<std::size_t>(write.bytes());
+      placed.push_back({target.bytes.written(static_cast<std::size_t>(write.offset), size), &write});
     }
-    backend::copy_side_by_side(copies, threads);
+    backend::write_side_by_side(placed, threads);
   }
 
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,

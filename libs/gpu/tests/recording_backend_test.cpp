@@ -428,14 +428,14 @@ TEST(RecordingBackend, BufferWritesMadeTogetherLandAsTheyDoOneByOne) {
       buffers.push_back(gpu.device.create_buffer({"written", size, BufferUsage::MapRead | BufferUsage::CopyDst}));
     const std::vector<std::vector<Queue::BufferWrite>> batches{
         {
-            {&buffers[0], 16, a},
-            {&buffers[1], 0, b},
-            {&buffers[2], 200, c},  // past the end: refused, the rest still made
-            {&buffers[2], 0, d},
+            {.buffer = &buffers[0], .offset = 16, .data = a},
+            {.buffer = &buffers[1], .offset = 0, .data = b},
+            {.buffer = &buffers[2], .offset = 200, .data = c},  // past the end: refused, the rest still made
+            {.buffer = &buffers[2], .offset = 0, .data = d},
         },
         {
-            {&buffers[2], 40, d},
-            {&buffers[2], 60, c},  // over the end of the one before: the later wins
+            {.buffer = &buffers[2], .offset = 40, .data = d},
+            {.buffer = &buffers[2], .offset = 60, .data = c},  // over the end of the one before: the later wins
         },
     };
     gpu.backend.take_trace();

@@ -36,29 +36,38 @@ std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices) {
 }
 
 std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices) {
-  std::vector<ChunkVertex> out;
-  out.reserve(vertices.size() / 6 * 4);
-  for (std::size_t i = 0; i + 6 <= vertices.size(); i += 6) {
-    out.insert(out.end(), vertices.begin() + static_cast<std::ptrdiff_t>(i),
-               vertices.begin() + static_cast<std::ptrdiff_t>(i + 3));
-    out.push_back(vertices[i + 5]);
-  }
+  std::vector<ChunkVertex> out(vertices.size() / 6 * 4);
+  write_corners(vertices, 0, out);
   return out;
+}
+
+void write_corners(std::span<const ChunkVertex> vertices, std::size_t first_quad, std::span<ChunkVertex> out) {
+  const ChunkVertex* quad = vertices.data() + 6 * first_quad;
+  for (std::size_t at = 0; at + 4 <= out.size(); at += 4, quad += 6) {
+    std::memcpy(&out[at], quad, 3 * sizeof(ChunkVertex));
+    std::memcpy(&out[at + 3], quad + 5, sizeof(ChunkVertex));
+  }
+}
+
+bool repeats_corners(std::span<const ChunkVertex> vertices, std::span<const ChestEntry> chests,
+                     std::span<const BannerEntry> banners) {
+  if (vertices.size() % 6 != 0) return false;
+  const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
+  for (const ChestEntry& chest : chests)
+    if (!between_quads(chest.lid_first, chest.lid_end)) return false;
+  for (const BannerEntry& banner : banners)
+    if (!between_quads(banner.flag_first, banner.flag_end)) return false;
+  for (std::size_t i = 0; i < vertices.size(); i += 6) {
+    // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
+    if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) return false;
+  }
+  return true;
 }
 
 std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
                                                      std::span<const ChestEntry> chests,
                                                      std::span<const BannerEntry> banners) {
-  if (vertices.size() % 6 != 0) return std::nullopt;
-  const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
-  for (const ChestEntry& chest : chests)
-    if (!between_quads(chest.lid_first, chest.lid_end)) return std::nullopt;
-  for (const BannerEntry& banner : banners)
-    if (!between_quads(banner.flag_first, banner.flag_end)) return std::nullopt;
-  for (std::size_t i = 0; i < vertices.size(); i += 6) {
-    // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
-    if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) return std::nullopt;
-  }
+  if (!repeats_corners(vertices, chests, banners)) return std::nullopt;
   return corners_of(vertices);
 }
 
@@ -66,10 +75,10 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
                       std::span<const BannerEntry> banners, Shared<terrain_alpha::AlphaFloor> floor) {
   ChunkUpload out;
   if (!opaque) return out;
-  // One pass over the list instead of four (the corner check, the corners, the box, the run boxes): a
-  // chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their time
-  // reading it again. Each box is folded in list order, as `bounds_of` folds it, so every bound keeps
-  // the bits the separate walks gave.
+  // One pass over the list instead of three (the corner check, the box, the run boxes): a chunk's
+  // list is larger than a core's cache, and the mesh threads spent a quarter of their time reading it
+  // again. Each box is folded in list order, as `bounds_of` folds it, so every bound keeps the bits the
+  // separate walks gave.
   const std::span<const ChunkVertex> vertices = *opaque;
   const std::size_t quads = vertices.size() / 6;
   const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
@@ -77,8 +86,6 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   const auto flag_whole = [&](const BannerEntry& b) { return between_quads(b.flag_first, b.flag_end); };
   bool indexed = !vertices.empty() && vertices.size() % 6 == 0 && std::ranges::all_of(chests, lid_whole) &&
                  std::ranges::all_of(banners, flag_whole);
-  std::vector<ChunkVertex> corners;
-  if (indexed) corners.reserve(quads * 4);
   const auto fold = [](VertexBounds& box, const ChunkVertex& v) {
     for (std::size_t i = 0; i < 3; ++i) {
       box.lower[i] = std::min(box.lower[i], v.position[i]);
@@ -99,13 +106,11 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
       // Bytes, not values: a corner whose copies differ in any bit (a zero's sign) keeps its six vertices.
       if (!same_bytes(vertices[i + 3], vertices[i]) || !same_bytes(vertices[i + 4], vertices[i + 2])) {
         indexed = false;
-        corners = {};
         break;
       }
       for (const std::size_t k : {0, 1, 2, 5}) {
         fold(run, vertices[i + k]);
         fold(*whole, vertices[i + k]);
-        corners.push_back(vertices[i + k]);
       }
     }
     for (; i < end; ++i) {
@@ -116,7 +121,7 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   }
   // A list that is not whole quads ends in vertices no run holds; the box holds them too.
   for (std::size_t i = 6 * quads; i < vertices.size(); ++i) fold(*whole, vertices[i]);
-  if (indexed) out.corners = std::move(corners);
+  out.indexed = indexed;
   out.bounds = whole;
   // Found here, on the thread that made the list, rather than by the frame that first draws it.
   if (floor) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// A chunk's opaque vertex list in the form its GPU buffer takes, worked out where the list is made:
-// the mesh worker's threads build it beside the mesh, so that the renderer's upload of a new mesh is
-// only the GPU calls.
+// What a chunk's opaque vertex list goes up as, worked out where the list is made: the mesh worker's
+// threads find it beside the mesh, so that the renderer's upload of a new mesh is only the GPU calls.
+// The corners themselves are written by the upload straight into the GPU's memory: a copy of them
+// beside the list would be a third of the mesh again in fresh memory.
 
 #include <array>
 #include <cstddef>
@@ -25,10 +26,10 @@ struct VertexBounds {
   friend bool operator==(const VertexBounds&, const VertexBounds&) = default;
 };
 
-// One opaque list as it goes up: its four distinct corners a quad when it has them, and its box.
+// One opaque list as it goes up: whether as its quads' four distinct corners, and its box.
 struct ChunkUpload {
-  Shared<std::vector<ChunkVertex>> opaque;          // the list it was made from, by identity
-  std::optional<std::vector<ChunkVertex>> corners;  // see `quad_corners`
+  Shared<std::vector<ChunkVertex>> opaque;  // the list it was made from, by identity
+  bool indexed = false;                     // see `repeats_corners`
   std::optional<VertexBounds> bounds;
   std::vector<VertexBounds> runs;  // see `run_bounds`
   // The list's `terrain_alpha::chunk_solid_runs` against `runs_floor`, the floor of the atlas it was
@@ -54,12 +55,18 @@ std::vector<VertexBounds> run_bounds(std::span<const ChunkVertex> vertices);
 
 // Corners 0, 1, 2 and 5 of each six vertices.
 std::vector<ChunkVertex> corners_of(std::span<const ChunkVertex> vertices);
+// The corners of the quads from `first_quad` on, as many as `out` holds whole.
+void write_corners(std::span<const ChunkVertex> vertices, std::size_t first_quad, std::span<ChunkVertex> out);
 
-// Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices), when every
-// quad repeats corners 0 and 2 exactly and every lid and flag range starts and ends between quads;
-// none otherwise. Drawn through the quad index pattern 0, 1, 2, 0, 2, 3, the corners make the same
-// triangles in the same order as the six vertices, so the frame is the same while the GPU shades a
-// third fewer vertices.
+// Whether the list is whole quads that each repeat corners 0 and 2 exactly, and every lid and flag
+// range starts and ends between quads. Drawn through the quad index pattern 0, 1, 2, 0, 2, 3, such a
+// list's corners make the same triangles in the same order as its six vertices, so the frame is the
+// same while the GPU shades a third fewer vertices.
+bool repeats_corners(std::span<const ChunkVertex> vertices, std::span<const ChestEntry> chests = {},
+                     std::span<const BannerEntry> banners = {});
+
+// Each quad of the list as its four distinct corners (0, 1, 2 and 5 of its six vertices) when it
+// `repeats_corners`; none otherwise.
 std::optional<std::vector<ChunkVertex>> quad_corners(std::span<const ChunkVertex> vertices,
                                                      std::span<const ChestEntry> chests = {},
                                                      std::span<const BannerEntry> banners = {});

@@ -167,6 +167,8 @@ std::vector<gpu::Range> quads_in_view(const Mat4& m, std::span<const ChunkVertex
 namespace {
 
 using chunk_upload::corners_of;
+using chunk_upload::repeats_corners;
+using chunk_upload::write_corners;
 
 constexpr std::uint64_t kQuadIndexBytes = kQuadIndexPattern.size() * sizeof(std::uint32_t);
 
@@ -350,11 +352,11 @@ namespace {
 // What a changed opaque list is uploaded as, worked out apart from the GPU calls, so that the many
 // chunks of a new mesh are prepared side by side.
 // Lists a helper thread may prepare ahead of the upload: enough to keep the helpers busy, few enough
-// that the corners waiting for their upload stay a small part of the mesh.
+// that the sync soon has the first of them.
 constexpr std::size_t kUploadBatchPerWorker = 4;
 
 struct PreparedUpload {
-  std::optional<std::vector<ChunkVertex>> corners;  // none: the six vertices of each quad go up
+  bool indexed = false;  // as its quads' corners; otherwise the six vertices of each quad go up
   std::optional<VertexBounds> bounds;
 };
 
@@ -384,11 +386,11 @@ const ChunkUpload* made_upload(const WorldMesh& mesh, ChunkPos pos, const ChunkM
 PreparedUpload prepare_upload(const ChunkMesh& chunk, std::uint64_t max_buffer) {
   PreparedUpload out;
   const std::uint64_t length = chunk.opaque->size();
-  if (corners_fit(length, max_buffer)) {
-    out.corners = quad_corners(
-        *chunk.opaque, chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
-        chunk.banners ? std::span<const BannerEntry>(*chunk.banners) : std::span<const BannerEntry>{});
-  }
+  out.indexed = corners_fit(length, max_buffer) &&
+                repeats_corners(*chunk.opaque,
+                                chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
+                                chunk.banners ? std::span<const BannerEntry>(*chunk.banners)
+                                              : std::span<const BannerEntry>{});
   out.bounds = bounds_of(*chunk.opaque);
   return out;
 }
@@ -491,9 +493,8 @@ class UploadPipeline {
   std::vector<std::jthread> helpers_;
 };
 
-// A sync's list writes, made a batch at a time so that their bytes are copied side by side; the
-// corners a waiting write reads are held until it is made, and every write is made however the sync
-// ends.
+// A sync's list writes, made together so that their bytes are put in side by side, and made however
+// the sync ends. The lists they read are the mesh's, which outlives the sync.
 class ListWrites {
  public:
   ListWrites(const gpu::Queue& queue, std::size_t threads) : queue_(queue), threads_(threads) {}
@@ -501,36 +502,35 @@ class ListWrites {
   ListWrites& operator=(const ListWrites&) = delete;
   ~ListWrites() { flush(); }
 
-  // `vertices` lie in `held` when it is given.
-  void add(const gpu::Buffer& buffer, std::span<const ChunkVertex> vertices,
-           std::optional<std::vector<ChunkVertex>> held = std::nullopt) {
+  // The list as its quads' corners when `indexed`, otherwise as it is.
+  void add(const gpu::Buffer& buffer, std::span<const ChunkVertex> list, bool indexed) {
+    gpu::Queue::BufferWrite write;
+    if (indexed) {
+      write.size = list.size() / 6 * 4 * kVertexBytes;
+      write.unit = 4 * kVertexBytes;
+      write.fill = [list](std::span<std::uint8_t> out, std::uint64_t at) {
+        write_corners(list, static_cast<std::size_t>(at / (4 * kVertexBytes)),
+                      {reinterpret_cast<ChunkVertex*>(out.data()), out.size() / kVertexBytes});
+      };
+    } else {
+      write.data = bytes_of(list);
+    }
     buffers_.push_back(buffer);
-    bytes_.push_back(bytes_of(vertices));
-    if (held) held_.push_back(std::move(*held));
-    pending_ += vertices.size_bytes();
-    if (pending_ >= kBatchBytes) flush();
+    writes_.push_back(std::move(write));
   }
 
   void flush() {
-    std::vector<gpu::Queue::BufferWrite> writes(buffers_.size());
-    for (std::size_t i = 0; i < writes.size(); ++i) writes[i] = {&buffers_[i], 0, bytes_[i]};
-    if (!writes.empty()) queue_.write_buffers(writes, threads_);
+    for (std::size_t i = 0; i < writes_.size(); ++i) writes_[i].buffer = &buffers_[i];
+    if (!writes_.empty()) queue_.write_buffers(writes_, threads_);
     buffers_.clear();
-    bytes_.clear();
-    held_.clear();
-    pending_ = 0;
+    writes_.clear();
   }
 
  private:
-  // Enough for every thread to copy several megabytes, little enough held while it waits.
-  static constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
-
   const gpu::Queue& queue_;
   const std::size_t threads_;
   std::vector<gpu::Buffer> buffers_;
-  std::vector<std::span<const std::uint8_t>> bytes_;
-  std::vector<std::vector<ChunkVertex>> held_;
-  std::size_t pending_ = 0;
+  std::vector<gpu::Queue::BufferWrite> writes_;
 };
 
 }  // namespace
@@ -588,23 +588,13 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
       entry.vertex_count = count;
       const ChunkUpload* made = made_upload(mesh, pos, *chunk);
       PreparedUpload ready = made ? PreparedUpload{} : uploads.take();
-      // Prepared corners are the sync's own, kept until their write is made.
-      std::optional<std::vector<ChunkVertex>> held = std::move(ready.corners);
-      const std::vector<ChunkVertex>* corners = nullptr;
-      if (made) {
-        if (made->corners && corners_fit(opaque_length, max_buffer)) corners = &*made->corners;
-      } else if (held) {
-        corners = &*held;
-      }
+      const bool indexed = made ? made->indexed && corners_fit(opaque_length, max_buffer) : ready.indexed;
       if (opaque_length > 0) {
         if (max_buffer < opaque_length * kVertexBytes) return fail("chunk vertex buffer exceeds GPU limits");
-        const bool indexed = corners != nullptr;
         if (indexed != entry.indexed) cache.draws_dirty = true;
         entry.indexed = indexed;
-        if (corners) grow_quad_indices(cache, device, opaque_length / 6, max_buffer);
-        const std::span<const ChunkVertex> upload =
-            corners ? std::span<const ChunkVertex>(*corners) : std::span<const ChunkVertex>(*chunk->opaque);
-        const std::uint64_t bytes = upload.size() * kVertexBytes;
+        if (indexed) grow_quad_indices(cache, device, opaque_length / 6, max_buffer);
+        const std::uint64_t bytes = (indexed ? opaque_length / 6 * 4 : opaque_length) * kVertexBytes;
         if (!entry.vertex_buffer || entry.capacity < bytes) {
           entry.capacity = grown_capacity(bytes, max_buffer);
           entry.vertex_buffer = device.create_buffer(gpu::BufferDescriptor{
@@ -612,7 +602,7 @@ Result<void> sync_chunks(TerrainGpuCache& cache, const gpu::Device& device, cons
           cache.draws_dirty = true;
         }
         if (!entry.vertex_buffer) return fail("missing chunk vertex buffer");
-        writes.add(*entry.vertex_buffer, upload, std::move(held));
+        writes.add(*entry.vertex_buffer, *chunk->opaque, indexed);
       }
       entry.bounds = made ? made->bounds : ready.bounds;
       entry.run_bounds = made ? made->runs : std::vector<VertexBounds>{};
@@ -768,7 +758,7 @@ Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device
                                                      gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
     }
     if (!cache.translucent_buffer) return fail("missing translucent buffer");
-    const gpu::Queue::BufferWrite write{&*cache.translucent_buffer, 0, bytes_of(order.vertices)};
+    const gpu::Queue::BufferWrite write{.buffer = &*cache.translucent_buffer, .data = bytes_of(order.vertices)};
     queue.write_buffers({&write, 1}, cache.workers);
   }
   cache.translucent_eye = eye;

@@ -206,8 +206,11 @@ TEST_P(GpuCommands, BufferWritesMadeTogetherLandInTurn) {
   std::vector<Buffer> buffers;
   for (const std::uint64_t size : {large + 256, large, std::uint64_t{256}})
     buffers.push_back(device.create_buffer({"written together", size, BufferUsage::MapRead | BufferUsage::CopyDst}));
-  const std::vector<Queue::BufferWrite> writes{
-      {&buffers[0], 256, a}, {&buffers[1], 0, b}, {&buffers[2], 0, c}, {&buffers[2], 32, c}};
+  const auto write = [](const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data) {
+    return Queue::BufferWrite{.buffer = &buffer, .offset = offset, .data = data};
+  };
+  const std::vector<Queue::BufferWrite> writes{write(buffers[0], 256, a), write(buffers[1], 0, b),
+                                               write(buffers[2], 0, c), write(buffers[2], 32, c)};
   queue.write_buffers(writes, 4);
   std::vector<std::uint8_t> small(256, 0);
   std::copy(c.begin(), c.end(), small.begin());

@@ -264,7 +264,7 @@ TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
         const ChunkMesh& chunk = *mesh.meshes->at(pos);
         EXPECT_TRUE(Shared<std::vector<ChunkVertex>>::same(upload.opaque, chunk.opaque)) << pos.x;
         const ChunkUpload expected = chunk_upload::upload_of(chunk.opaque, *chunk.chests, *chunk.banners);
-        EXPECT_EQ(upload.corners, expected.corners) << pos.x;
+        EXPECT_EQ(upload.indexed, expected.indexed) << pos.x;
         EXPECT_EQ(upload.bounds, expected.bounds) << pos.x;
         EXPECT_EQ(upload.runs, chunk_upload::run_bounds(*chunk.opaque)) << pos.x;
         // Against the floor of the very atlas the mesh draws with, which the mesh hands on.
@@ -280,7 +280,7 @@ TEST(IncrementalMeshing, EveryNewListComesWithItsUploadOnAnyNumberOfThreads) {
     const WorldMesh first = world.ok_step();
     uploads_of(first, kAll);
     EXPECT_GT(solid_quads, 0u) << "no quad of the world was found solid";
-    ASSERT_TRUE(first.uploads->at({0, 0}).corners) << "the mesher repeats each quad's shared corners";
+    ASSERT_TRUE(first.uploads->at({0, 0}).indexed) << "the mesher repeats each quad's shared corners";
 
     EXPECT_FALSE(world.ok_step().uploads) << "nothing new, nothing to upload";
 

@@ -390,6 +390,13 @@ TEST(TerrainCache, OnlyListsOfWholeQuadsThatRepeatTheirCornersExactlyGoToFourCor
     for (std::size_t k = 0; k < 4; ++k)
       EXPECT_EQ(std::memcmp(&(*corners)[4 * q + k], &two[6 * q + std::array{0, 1, 2, 5}[k]], sizeof(ChunkVertex)), 0);
   EXPECT_EQ(terrain_cache::quad_corners(std::vector<ChunkVertex>{}), std::vector<ChunkVertex>{});
+  // Written a piece at a time from any quad on, as the upload writes them, and only whole quads.
+  const std::vector<ChunkVertex> five = *quads_of(5);
+  const std::vector<ChunkVertex> all = *terrain_cache::quad_corners(five);
+  std::vector<ChunkVertex> piece(10, ChunkVertex{{7, 7, 7}});
+  chunk_upload::write_corners(five, 2, piece);
+  EXPECT_EQ(std::memcmp(piece.data(), all.data() + 8, 8 * sizeof(ChunkVertex)), 0);
+  EXPECT_EQ(piece[8], (ChunkVertex{{7, 7, 7}}));
 
   struct Case {
     const char* name;
@@ -463,11 +470,7 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
         chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(c.vertices), c.chests, c.banners);
     const std::optional<std::vector<ChunkVertex>> corners =
         c.vertices.empty() ? std::nullopt : terrain_cache::quad_corners(c.vertices, c.chests, c.banners);
-    ASSERT_EQ(up.corners.has_value(), corners.has_value()) << c.name;
-    if (corners) {
-      ASSERT_EQ(up.corners->size(), corners->size()) << c.name;
-      EXPECT_EQ(std::memcmp(up.corners->data(), corners->data(), corners->size() * sizeof(ChunkVertex)), 0) << c.name;
-    }
+    EXPECT_EQ(up.indexed, corners.has_value()) << c.name;
     const std::optional<VertexBounds> box = terrain_cache::bounds_of(c.vertices);
     ASSERT_EQ(up.bounds.has_value(), box.has_value()) << c.name;
     if (box) {
@@ -480,9 +483,9 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
     }
   }
   // The cases reach what they are named for.
-  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(runs), {}, {}).corners);
-  EXPECT_FALSE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(late_break), {}, {}).corners);
-  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(not_numbers), {}, {}).corners);
+  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(runs), {}, {}).indexed);
+  EXPECT_FALSE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(late_break), {}, {}).indexed);
+  EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(not_numbers), {}, {}).indexed);
   EXPECT_EQ(terrain_cache::run_bounds(runs).size(), 3u);
 }
 

@@ -783,16 +783,8 @@ TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexList
     if (pos == ChunkPos{0, 0}) chests.push_back(chest);
     mesh.meshes.make_mut().emplace(pos, chunk_mesh(vertices, {}, std::move(chests)));
   }
-  terrain_cache::TerrainGpuCache cache;
-  const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
-  ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, mesh, setup));
-  EXPECT_TRUE(cache.entries.at({0, 0}).indexed);
-  EXPECT_FALSE(cache.entries.at({1, 1}).indexed);
-  constexpr float kLidAngle = -0.9f;
-  ASSERT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, {{chest.block, kLidAngle}}));
-  terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
-
   // The same vertices, the lid posed alike, in one plain draw in the chunks' order.
+  constexpr float kLidAngle = -0.9f;
   std::vector<ChunkVertex> whole;
   for (auto& [pos, vertices] : lists) {
     if (pos == ChunkPos{0, 0}) {
@@ -808,23 +800,39 @@ TEST_F(PipelinesTest, ChunksDrawnThroughQuadIndicesGiveTheFrameOfTheirVertexList
       {{-20, 3, -20}, normalized(Vec3{1, -0.1f, 1})},
       {{4.5f, 2.5f, 8}, normalized(Vec3{0, -0.3f, -1})},
   };
-  for (const auto& [eye, direction] : cameras) {
-    const auto frame = [&](bool indexed) {
-      renderer->cached_terrain_draws = indexed;
-      renderer->terrain_bundles = {*cache.cached_draws};
-      renderer->opaque_vertices = plain;
-      renderer->opaque_vertex_count = static_cast<std::uint32_t>(whole.size());
-      EXPECT_TRUE(renderer->record_frame(eye, direction));
-      return renderer->surface.read_presented().value();
-    };
-    const RgbaImage indexed = frame(true);
-    const RgbaImage listed = frame(false);
-    EXPECT_EQ(indexed.pixels, listed.pixels) << eye.x << "," << eye.y << "," << eye.z;
-    std::set<std::uint32_t> colours;
-    for (std::size_t i = 0; i < indexed.pixels.size(); i += 4)
-      colours.insert(std::uint32_t{indexed.pixels[i]} << 16 | std::uint32_t{indexed.pixels[i + 1]} << 8 |
-                     indexed.pixels[i + 2]);
-    EXPECT_GT(colours.size(), 8u) << "the frame shows too few faces";
+  // The corners are written by the sync, from the uploads the mesh step made or from its own look at
+  // the lists.
+  WorldMesh made = mesh;
+  ChunkUploads uploads;
+  for (const auto& [pos, chunk] : *mesh.meshes)
+    uploads.emplace(pos, chunk_upload::upload_of(chunk->opaque, *chunk->chests, *chunk->banners));
+  made.uploads = Shared<ChunkUploads>::make(std::move(uploads));
+  for (const WorldMesh* synced : {&mesh, &made}) {
+    terrain_cache::TerrainGpuCache cache;
+    const terrain_cache::TerrainDrawSetup setup = frame_content::terrain_draw_setup(*renderer);
+    ASSERT_TRUE(terrain_cache::sync_chunks(cache, renderer->device, renderer->queue, *synced, setup));
+    EXPECT_TRUE(cache.entries.at({0, 0}).indexed);
+    EXPECT_FALSE(cache.entries.at({1, 1}).indexed);
+    ASSERT_TRUE(terrain_cache::pose_chest_lids(cache, renderer->queue, {{chest.block, kLidAngle}}));
+    terrain_cache::cull_draws(cache, renderer->device, setup, std::nullopt);
+    for (const auto& [eye, direction] : cameras) {
+      const auto frame = [&](bool indexed) {
+        renderer->cached_terrain_draws = indexed;
+        renderer->terrain_bundles = {*cache.cached_draws};
+        renderer->opaque_vertices = plain;
+        renderer->opaque_vertex_count = static_cast<std::uint32_t>(whole.size());
+        EXPECT_TRUE(renderer->record_frame(eye, direction));
+        return renderer->surface.read_presented().value();
+      };
+      const RgbaImage indexed = frame(true);
+      const RgbaImage listed = frame(false);
+      EXPECT_EQ(indexed.pixels, listed.pixels) << eye.x << "," << eye.y << "," << eye.z;
+      std::set<std::uint32_t> colours;
+      for (std::size_t i = 0; i < indexed.pixels.size(); i += 4)
+        colours.insert(std::uint32_t{indexed.pixels[i]} << 16 | std::uint32_t{indexed.pixels[i + 1]} << 8 |
+                       indexed.pixels[i + 2]);
+      EXPECT_GT(colours.size(), 8u) << "the frame shows too few faces";
+    }
   }
 }
 
