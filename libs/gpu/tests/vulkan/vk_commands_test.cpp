@@ -212,7 +212,8 @@ TEST_P(GpuCommands, BufferWritesMadeTogetherLandInTurn) {
   const std::vector<Queue::BufferWrite> writes{write(buffers[0], 256, a), write(buffers[1], 0, b),
                                                write(buffers[2], 0, c), write(buffers[2], 32, c)};
   queue.write_buffers(writes, 4);
-  std::vector<std::uint8_t> small(256, 0);
+  // Only the written bytes: Wine's Direct3D 12 leaves a new read-back buffer as its memory was.
+  std::vector<std::uint8_t> small(96);
   std::copy(c.begin(), c.end(), small.begin());
   std::copy(c.begin(), c.end(), small.begin() + 32);
   for (const auto& [buffer, at, expected] : {std::tuple{&buffers[0], 256, &a}, {&buffers[1], 0, &b}, {&buffers[2], 0, &small}}) {
