@@ -66,4 +66,13 @@ void write_side_by_side(std::span<const PlacedWrite> writes, std::size_t threads
   platform::parallel_for("voxelmoor-gpu-copy", workers, pieces.size(), [&](std::size_t i) { make(pieces[i]); });
 }
 
+void write_staged(std::span<const Queue::BufferWrite> writes, std::size_t threads,
+                  const std::function<std::uint8_t*(const Queue::BufferWrite&)>& stage) {
+  std::vector<PlacedWrite> placed;
+  placed.reserve(writes.size());
+  for (const Queue::BufferWrite& write : writes)
+    if (write.bytes() != 0) placed.push_back({stage(write), &write});
+  write_side_by_side(placed, threads);
+}
+
 }  // namespace loam::gpu::backend

@@ -208,6 +208,11 @@ struct PlacedWrite {
 // be worth one.
 void write_side_by_side(std::span<const PlacedWrite> writes, std::size_t threads);
 
+// Makes the writes of any bytes side by side in the places `stage(write)` answers for them in turn:
+// a back end's staging memory, its copy from there recorded.
+void write_staged(std::span<const Queue::BufferWrite> writes, std::size_t threads,
+                  const std::function<std::uint8_t*(const Queue::BufferWrite&)>& stage);
+
 // Wraps a back end's instance in the front end; the back end's `InstanceFactory` entry calls it.
 Instance make_instance(const InstanceDescriptor& descriptor, std::unique_ptr<InstanceImpl> impl);
 

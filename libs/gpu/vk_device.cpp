@@ -338,18 +338,14 @@ void VulkanDevice::write_buffer(const Buffer& buffer, std::uint64_t offset, std:
 }
 
 void VulkanDevice::write_buffers(std::span<const Queue::BufferWrite> writes, std::size_t threads) {
-  std::vector<backend::PlacedWrite> placed;
-  placed.reserve(writes.size());
   // Held until the bytes are in: no submission can take the recorded copies before then.
   std::lock_guard lock(queue_mutex_);
-  for (const Queue::BufferWrite& write : writes) {
-    if (write.bytes() == 0) continue;
+  backend::write_staged(writes, threads, [&](const Queue::BufferWrite& write) {
     auto staged = stage_buffer_copy(static_cast<VulkanBuffer&>(backend::impl(*write.buffer)), write.offset,
                                     static_cast<std::size_t>(write.bytes()));
     if (!staged) fatal(fmt::format("cannot stage a GPU buffer write: {}", staged.error().to_string()));
-    placed.push_back({*staged, &write});
-  }
-  backend::write_side_by_side(placed, threads);
+    return *staged;
+  });
 }
 
 void VulkanDevice::write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
