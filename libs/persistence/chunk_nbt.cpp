@@ -1,6 +1,7 @@
 #include "persistence/chunk_nbt.h"
 
 #include <fmt/format.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <array>
@@ -610,6 +611,50 @@ class SeenTexts {
   std::array<Slot, kSlots> slots_;
 };
 
+// The block states with properties one walk has read, by their bytes: a chunk's palettes list the
+// same states section after section, and bytes read once read the same way again (the same state,
+// the same tags counted, the same end), so a state met again takes the one already read instead of
+// having its texts checked and looked up one by one. A state that finds no free slot nearby is read
+// as if new.
+class SeenStates {
+ public:
+  struct State {
+    const std::uint8_t* bytes;  // in the walked input
+    std::size_t size;
+    std::uint64_t hash;
+    std::uint32_t tags;
+    std::u16string_view name;
+    const PaletteProperty* properties;  // in the document's store, which keeps them as long as itself
+    std::size_t count;
+  };
+
+  const State* find(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash) const {
+    std::size_t at = hash & (kSlots - 1);
+    for (std::size_t probe = 0; probe < kProbes && used_.test(at); ++probe, at = (at + 1) & (kSlots - 1)) {
+      const State& s = slots_[at];
+      if (s.hash == hash && s.size == size && std::memcmp(s.bytes, bytes, size) == 0) return &s;
+    }
+    return nullptr;
+  }
+
+  void add(const State& state) {
+    std::size_t at = state.hash & (kSlots - 1);
+    for (std::size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) & (kSlots - 1)) {
+      if (!used_.test(at)) {
+        slots_[at] = state;
+        used_.set(at);
+        return;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kProbes = 4;
+  std::bitset<kSlots> used_;
+  std::array<State, kSlots> slots_;
+};
+
 // The sections list read as the NBT read checks it, in one walk over bytes not yet checked. It takes
 // only sections of the usual shape, sound and valid: any entry of another name, type or repetition,
 // any text that is not plain, any rule of the decode above that would fail, makes it give up, and the
@@ -713,6 +758,58 @@ class CheckingWalk {
   // A palette's elements: strings, or (for block states) compounds of a Name and string Properties.
   bool block_state(PaletteTexts& texts, TagId type, PaletteState& out) {
     if (type == TagId::String) return text(texts, out.name);
+    const std::size_t size = named_state_size();
+    if (size == 0) return state_compound(texts, out);
+    const std::uint64_t hash = XXH3_64bits(p_, size);
+    if (const SeenStates::State* seen = seen_states_.find(p_, size, hash)) {
+      out.name = seen->name;
+      out.properties = PaletteProperties(seen->properties, seen->properties + seen->count,
+                                         PaletteAllocator<PaletteProperty>(&texts));
+      p_ += size;
+      tags_ += seen->tags;
+      return true;
+    }
+    const std::uint8_t* const first = p_;
+    const std::uint32_t tags = tags_;
+    if (!state_compound(texts, out)) return false;
+    if (p_ == first + size)
+      seen_states_.add({first, size, hash, tags_ - tags, out.name, out.properties.data(), out.properties.size()});
+    return true;
+  }
+
+  // The size of the block-state compound ahead when it holds a Name string and then a Properties
+  // compound of strings, and nothing else, all within the input; 0 for any other shape. Only the
+  // lengths are read: the entries are checked when the state is read.
+  std::size_t named_state_size() const {
+    constexpr std::uint8_t kString = static_cast<std::uint8_t>(TagId::String);
+    constexpr std::uint8_t kCompound = static_cast<std::uint8_t>(TagId::Compound);
+    const auto left = [&](const std::uint8_t* at) { return static_cast<std::size_t>(end_ - at); };
+    const std::uint8_t* p = p_;
+    if (left(p) < 9 || p[0] != kString || be16(p + 1) != 4 || std::memcmp(p + 3, "Name", 4) != 0) return 0;
+    const std::size_t name = be16(p + 7);
+    p += 9;
+    if (left(p) < name) return 0;
+    p += name;
+    if (left(p) < 13 || p[0] != kCompound || be16(p + 1) != 10 || std::memcmp(p + 3, "Properties", 10) != 0) return 0;
+    p += 13;
+    for (;;) {
+      if (left(p) < 1) return 0;
+      if (*p == 0) break;
+      if (*p != kString || left(p) < 3) return 0;
+      const std::size_t key = be16(p + 1);
+      p += 3;
+      if (left(p) < key + 2) return 0;
+      p += key;
+      const std::size_t value = be16(p);
+      p += 2;
+      if (left(p) < value) return 0;
+      p += value;
+    }
+    if (left(p) < 2 || p[1] != 0) return 0;
+    return static_cast<std::size_t>(p + 2 - p_);
+  }
+
+  bool state_compound(PaletteTexts& texts, PaletteState& out) {
     bool named = false;
     bool with_properties = false;
     for (;;) {
@@ -861,6 +958,7 @@ class CheckingWalk {
   const std::uint8_t* end_;
   std::uint32_t tags_ = 0;
   SeenTexts seen_;
+  SeenStates seen_states_;
 };
 
 }  // namespace raw

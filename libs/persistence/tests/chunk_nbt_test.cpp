@@ -597,6 +597,41 @@ TEST(ChunkSections, RepeatedAndLookalikeTextsDecodeAsTheTreeReadersReadThem) {
   EXPECT_TRUE(tarn::eq_str((*decoded.sections[5].biome_palette)[1], "voxelmoor:desert"));
 }
 
+// A block state met again in a document reads as it did the first time, found by its bytes: states
+// one byte apart at their very end, the same properties in another order, Properties before the Name,
+// no properties at all, and more distinct states than a document usually holds, in every section that
+// repeats them.
+TEST(ChunkSections, BlockStatesMetAgainDecodeAsTheTreeReadersReadThem) {
+  std::vector<NbtTag> sections;
+  for (std::int8_t y = 0; y < 4; ++y) {
+    SectionSpec spec;
+    spec.y = y;
+    spec.block_palette = {testing::block_entry("voxelmoor:air"),
+                          testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "top"}}),
+                          testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "toq"}}),
+                          testing::block_entry("voxelmoor:oak_stairs", {{"half", "top"}, {"facing", "east"}}),
+                          Compound{{"Properties", Compound{{"lit", str("true")}}}, {"Name", str("voxelmoor:lamp")}},
+                          Compound{{"Name", str("voxelmoor:stone")}, {"Properties", Compound{}}}};
+    for (int i = 0; i < 80; ++i) {
+      spec.block_palette.push_back(
+          testing::block_entry("voxelmoor:wool", {{"color", fmt::format("c{}", (i + 20 * y) % 100)}}));
+    }
+    spec.block_indices.resize(4096);
+    for (std::size_t i = 0; i < 4096; ++i)
+      spec.block_indices[i] = static_cast<std::uint32_t>(i % spec.block_palette.size());
+    sections.push_back(testing::section(spec));
+  }
+  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
+  expect_as_tree(bytes, "states met again");
+  const auto decoded = stored_document(bytes).value();
+  const BlockPalette& last = *decoded.sections[3].block_palette;
+  EXPECT_EQ(last[2].properties.at(1).second, u"toq");
+  EXPECT_EQ(last[3].properties.at(0).first, u"half");
+  EXPECT_EQ(last[4].name, u"voxelmoor:lamp");
+  EXPECT_TRUE(last[5].properties.empty());
+  EXPECT_EQ(last[6].properties.at(0).second, u"c60");
+}
+
 // Short texts of one length that differ in a single byte, at any place, stay apart when the walk
 // finds texts it has met before.
 TEST(ChunkSections, ShortTextsOneByteApartStayApart) {
