@@ -561,8 +561,7 @@ class SeenTexts {
         }
         return units;
       }
-      if (slot.key == key && (n <= 16 || std::memcmp(slot.bytes + 8, bytes + 8, n - 16) == 0))
-        return std::u16string_view(slot.units, slot.count);
+      if (slot.key == key && same_middle(slot.bytes, bytes, n)) return std::u16string_view(slot.units, slot.count);
     }
     return texts.add_unchecked_modified_utf8(bytes, n);
   }
@@ -580,6 +579,20 @@ class SeenTexts {
       return static_cast<std::size_t>(h >> 40);
     }
   };
+  // Whether two texts of length n whose keys are equal have the same bytes between their first and
+  // last eight, compared a word at a time in place: the names a palette repeats are a few words long,
+  // too short for a library call to pay for itself. The last word may overlap the last eight.
+  static bool same_middle(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    for (std::size_t i = 8; i + 8 < n; i += 8) {
+      std::uint64_t x;
+      std::uint64_t y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      if (x != y) return false;
+    }
+    return true;
+  }
+
   static Key key_of(const std::uint8_t* bytes, std::size_t n) {
     Key key{0, 0, n};
     if (n >= 8) {
@@ -758,6 +771,14 @@ class CheckingWalk {
   // A palette's elements: strings, or (for block states) compounds of a Name and string Properties.
   bool block_state(PaletteTexts& texts, TagId type, PaletteState& out) {
     if (type == TagId::String) return text(texts, out.name);
+    if (plain_state_ahead()) {
+      // As the entry by entry read counts and checks it: the Name entry's tag, its text, the end.
+      p_ += kNameEntry.size();
+      ++tags_;
+      if (!text(texts, out.name)) return false;
+      ++p_;
+      return true;
+    }
     const std::size_t size = named_state_size();
     if (size == 0) return state_compound(texts, out);
     const std::uint64_t hash = XXH3_64bits(p_, size);
@@ -775,6 +796,20 @@ class CheckingWalk {
     if (p_ == first + size)
       seen_states_.add({first, size, hash, tags_ - tags, out.name, out.properties.data(), out.properties.size()});
     return true;
+  }
+
+  // The entry that opens a block state's Name string, up to the name's length.
+  static constexpr std::array<std::uint8_t, 7> kNameEntry = {
+      static_cast<std::uint8_t>(TagId::String), 0, 4, 'N', 'a', 'm', 'e'};
+
+  // Whether the block-state compound ahead holds its Name string alone, all within the input: the
+  // shape of most states, whose framing is then checked in place.
+  bool plain_state_ahead() const {
+    constexpr std::size_t kFraming = kNameEntry.size() + 3;  // the entry, the name's length, the end
+    const std::size_t left = this->left();
+    if (left < kFraming || std::memcmp(p_, kNameEntry.data(), kNameEntry.size()) != 0) return false;
+    const std::size_t n = be16(p_ + kNameEntry.size());
+    return left - kFraming >= n && p_[kFraming - 1 + n] == 0;
   }
 
   // The size of the block-state compound ahead when it holds a Name string and then a Properties

@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LOAM_PALETTE_AVX2 1
+#endif
 
 namespace loam::palette {
 namespace {
@@ -83,7 +87,8 @@ constexpr std::array<EntryOnes, kMaxIndexBits + 1> kEntryOnes = [] {
 // with every other entry masked out, each entry left has `bits` zero bits above it, and adding
 // 2^bits - length to it carries into them exactly when the entry is not below the length. Bits above
 // a long's last entry, and above the last entry of the last long, belong to no entry and are ignored.
-IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
+[[gnu::always_inline]] inline IndexScan scan_indices_in(const std::uint64_t* words, std::size_t count, unsigned bits,
+                                                        std::uint64_t length) {
   const std::size_t per_long = 64 / bits;
   const std::uint64_t field = low_bits(bits);
   const std::uint64_t excess = (std::uint64_t{1} << bits) - length;  // the length is at most 2^bits
@@ -132,10 +137,14 @@ IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned b
   return scan;
 }
 
+IndexScan scan_indices_narrow(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
+  return scan_indices_in(words, count, bits, length);
+}
+
 // The `n` longs of a saved long array's payload at `from`, put in native order at `to`. The baseline
 // instruction set has no byte shuffle, so two longs at a time have the bytes of each 16-bit half
 // swapped by shifts and then the halves reversed: fewer instructions a long than a swap of each.
-void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
+void native_words_narrow(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
   std::size_t w = 0;
 #if defined(__SSE2__)
   if constexpr (std::endian::native == std::endian::little) {
@@ -153,6 +162,48 @@ void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
     if constexpr (std::endian::native == std::endian::little) word = std::byteswap(word);
     to[w] = word;
   }
+}
+
+#if defined(LOAM_PALETTE_AVX2)
+// The two passes over a section's longs, twice as wide where the processor has AVX2: the check is
+// the same loop built for it, the byte order a shuffle the baseline lacks, with the longs past its
+// last whole vector left to the narrow pass.
+bool wide_supported() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+
+[[gnu::target("avx2")]] IndexScan scan_indices_wide(const std::uint64_t* words, std::size_t count, unsigned bits,
+                                                    std::uint64_t length) {
+  return scan_indices_in(words, count, bits, length);
+}
+
+[[gnu::target("avx2")]] void native_words_wide(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
+  std::size_t w = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m256i reversed = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                              0, 15, 14, 13, 12, 11, 10, 9, 8);
+    for (; w + 4 <= n; w += 4) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8 * w));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + w), _mm256_shuffle_epi8(v, reversed));
+    }
+  }
+  native_words_narrow(from + 8 * w, to + w, n - w);
+}
+#endif
+
+IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
+#if defined(LOAM_PALETTE_AVX2)
+  if (wide_supported()) return scan_indices_wide(words, count, bits, length);
+#endif
+  return scan_indices_narrow(words, count, bits, length);
+}
+
+void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
+#if defined(LOAM_PALETTE_AVX2)
+  if (wide_supported()) return native_words_wide(from, to, n);
+#endif
+  native_words_narrow(from, to, n);
 }
 
 }  // namespace

@@ -632,15 +632,16 @@ TEST(ChunkSections, BlockStatesMetAgainDecodeAsTheTreeReadersReadThem) {
   EXPECT_EQ(last[6].properties.at(0).second, u"c60");
 }
 
-// Short texts of one length that differ in a single byte, at any place, stay apart when the walk
-// finds texts it has met before.
-TEST(ChunkSections, ShortTextsOneByteApartStayApart) {
+// Texts of one length that differ in a single byte, at any place, stay apart when the walk finds
+// texts it has met before: short ones, and long ones whose ends are the same.
+TEST(ChunkSections, TextsOneByteApartStayApart) {
+  constexpr std::size_t kLongest = 26;
   std::vector<NbtTag> sections;
   for (std::int8_t y = 0; y < 2; ++y) {
     SectionSpec spec;
     spec.y = y;
     spec.block_palette = {testing::block_entry("voxelmoor:air")};
-    for (std::size_t length = 1; length < 8; ++length) {
+    for (std::size_t length = 1; length <= kLongest; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         std::string value(length, 'm');
         value[at] = 'q';
@@ -654,11 +655,11 @@ TEST(ChunkSections, ShortTextsOneByteApartStayApart) {
     sections.push_back(testing::section(spec));
   }
   const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
-  expect_as_tree(bytes, "short lookalikes");
+  expect_as_tree(bytes, "lookalikes");
   const auto decoded = stored_document(bytes).value();
   const BlockPalette& palette = *decoded.sections[1].block_palette;
   std::size_t entry = 1;
-  for (std::size_t length = 1; length < 8; ++length) {
+  for (std::size_t length = 1; length <= kLongest; ++length) {
     for (std::size_t at = 0; at < length; ++at, entry += 2) {
       std::u16string changed(length, u'm');
       changed[at] = u'q';
