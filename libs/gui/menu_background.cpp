@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/processor.h"
 #include "gui/panorama.h"
 
 #if defined(__SSE2__)
@@ -173,10 +174,6 @@ void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, co
 #if defined(LOAM_BLUR_AVX2)
 // The row loops above twice as wide where the processor has AVX2; each leaves the columns past its
 // last whole vector to the loop above, so the pixels are the same.
-bool wide_supported() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
 
 [[gnu::target("avx2")]] void spread_pixels_wide(const std::uint32_t* source, std::uint64_t* target, std::size_t width) {
   std::size_t x = 0;
@@ -271,7 +268,7 @@ struct RowLoops {
 
   RowLoops() {
 #if defined(LOAM_BLUR_AVX2)
-    wide = wide_supported();
+    wide = processor_has_avx2();
 #endif
   }
   void spread(const std::uint32_t* source, std::uint64_t* target, std::size_t width) const {

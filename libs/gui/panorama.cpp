@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/processor.h"
 #include "core/saturating.h"
 
 #if defined(__SSE2__)
@@ -499,10 +500,6 @@ struct RayChunk {
   }
 }
 
-bool pairs_supported() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
 #endif
 
 }  // namespace
@@ -543,7 +540,7 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const float dy = py * kCosPitch - kSinPitch;
   const float zf = py * kSinPitch + kCosPitch;
 #if defined(LOAM_PANORAMA_AVX2)
-  if (view.wide && pairs_supported()) {
+  if (view.wide && processor_has_avx2()) {
     draw_row_wide(view, dy, zf, row);
     return;
   }

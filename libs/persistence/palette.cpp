@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/processor.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -168,11 +170,6 @@ void native_words_narrow(const std::uint8_t* from, std::uint64_t* to, std::size_
 // The two passes over a section's longs, twice as wide where the processor has AVX2: the check is
 // the same loop built for it, the byte order a shuffle the baseline lacks, with the longs past its
 // last whole vector left to the narrow pass.
-bool wide_supported() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
-
 [[gnu::target("avx2")]] IndexScan scan_indices_wide(const std::uint64_t* words, std::size_t count, unsigned bits,
                                                     std::uint64_t length) {
   return scan_indices_in(words, count, bits, length);
@@ -194,14 +191,14 @@ bool wide_supported() {
 
 IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
 #if defined(LOAM_PALETTE_AVX2)
-  if (wide_supported()) return scan_indices_wide(words, count, bits, length);
+  if (processor_has_avx2()) return scan_indices_wide(words, count, bits, length);
 #endif
   return scan_indices_narrow(words, count, bits, length);
 }
 
 void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
 #if defined(LOAM_PALETTE_AVX2)
-  if (wide_supported()) return native_words_wide(from, to, n);
+  if (processor_has_avx2()) return native_words_wide(from, to, n);
 #endif
   native_words_narrow(from, to, n);
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace loam {
+
+#if defined(__x86_64__)
+// Whether this processor has AVX2 and the system keeps its registers across thread switches, which
+// the compiler's check includes; asked once. Loops built for it are chosen with this where the
+// baseline instruction set would be half as wide.
+inline bool processor_has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
+
+}  // namespace loam
