@@ -801,15 +801,21 @@ class CheckingWalk {
   // The entry that opens a block state's Name string, up to the name's length.
   static constexpr std::array<std::uint8_t, 7> kNameEntry = {
       static_cast<std::uint8_t>(TagId::String), 0, 4, 'N', 'a', 'm', 'e'};
+  // That entry with the name's length: where the name's bytes begin.
+  static constexpr std::size_t kNameHead = kNameEntry.size() + 2;
+
+  // The length of the name of the block state ahead when it opens with its Name string entry, that
+  // entry and the length within the input; none for any other opening.
+  std::optional<std::size_t> name_length_ahead() const {
+    if (left() < kNameHead || std::memcmp(p_, kNameEntry.data(), kNameEntry.size()) != 0) return std::nullopt;
+    return be16(p_ + kNameEntry.size());
+  }
 
   // Whether the block-state compound ahead holds its Name string alone, all within the input: the
   // shape of most states, whose framing is then checked in place.
   bool plain_state_ahead() const {
-    constexpr std::size_t kFraming = kNameEntry.size() + 3;  // the entry, the name's length, the end
-    const std::size_t left = this->left();
-    if (left < kFraming || std::memcmp(p_, kNameEntry.data(), kNameEntry.size()) != 0) return false;
-    const std::size_t n = be16(p_ + kNameEntry.size());
-    return left - kFraming >= n && p_[kFraming - 1 + n] == 0;
+    const std::optional<std::size_t> n = name_length_ahead();
+    return n && left() - kNameHead > *n && p_[kNameHead + *n] == 0;
   }
 
   // The size of the block-state compound ahead when it holds a Name string and then a Properties
@@ -819,12 +825,11 @@ class CheckingWalk {
     constexpr std::uint8_t kString = static_cast<std::uint8_t>(TagId::String);
     constexpr std::uint8_t kCompound = static_cast<std::uint8_t>(TagId::Compound);
     const auto left = [&](const std::uint8_t* at) { return static_cast<std::size_t>(end_ - at); };
-    const std::uint8_t* p = p_;
-    if (left(p) < 9 || p[0] != kString || be16(p + 1) != 4 || std::memcmp(p + 3, "Name", 4) != 0) return 0;
-    const std::size_t name = be16(p + 7);
-    p += 9;
-    if (left(p) < name) return 0;
-    p += name;
+    const std::optional<std::size_t> name = name_length_ahead();
+    if (!name) return 0;
+    const std::uint8_t* p = p_ + kNameHead;
+    if (left(p) < *name) return 0;
+    p += *name;
     if (left(p) < 13 || p[0] != kCompound || be16(p + 1) != 10 || std::memcmp(p + 3, "Properties", 10) != 0) return 0;
     p += 13;
     for (;;) {

@@ -597,14 +597,29 @@ TEST(ChunkSections, RepeatedAndLookalikeTextsDecodeAsTheTreeReadersReadThem) {
   EXPECT_TRUE(tarn::eq_str((*decoded.sections[5].biome_palette)[1], "voxelmoor:desert"));
 }
 
+// The document of sections whose block indices cycle through each one's palette, checked against
+// the tree readers and then decoded.
+ChunkDocument cycled_as_tree(std::vector<SectionSpec> specs, const std::string& why) {
+  std::vector<NbtTag> sections;
+  for (SectionSpec& spec : specs) {
+    spec.block_indices.resize(palette::kBlocksPerSection);
+    for (std::size_t i = 0; i < spec.block_indices.size(); ++i)
+      spec.block_indices[i] = static_cast<std::uint32_t>(i % spec.block_palette.size());
+    sections.push_back(testing::section(spec));
+  }
+  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
+  expect_as_tree(bytes, why);
+  return stored_document(bytes).value();
+}
+
 // A block state met again in a document reads as it did the first time, found by its bytes: states
 // one byte apart at their very end, the same properties in another order, Properties before the Name,
 // no properties at all, and more distinct states than a document usually holds, in every section that
 // repeats them.
 TEST(ChunkSections, BlockStatesMetAgainDecodeAsTheTreeReadersReadThem) {
-  std::vector<NbtTag> sections;
+  std::vector<SectionSpec> specs;
   for (std::int8_t y = 0; y < 4; ++y) {
-    SectionSpec spec;
+    SectionSpec& spec = specs.emplace_back();
     spec.y = y;
     spec.block_palette = {testing::block_entry("voxelmoor:air"),
                           testing::block_entry("voxelmoor:oak_stairs", {{"facing", "east"}, {"half", "top"}}),
@@ -616,14 +631,8 @@ TEST(ChunkSections, BlockStatesMetAgainDecodeAsTheTreeReadersReadThem) {
       spec.block_palette.push_back(
           testing::block_entry("voxelmoor:wool", {{"color", fmt::format("c{}", (i + 20 * y) % 100)}}));
     }
-    spec.block_indices.resize(4096);
-    for (std::size_t i = 0; i < 4096; ++i)
-      spec.block_indices[i] = static_cast<std::uint32_t>(i % spec.block_palette.size());
-    sections.push_back(testing::section(spec));
   }
-  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
-  expect_as_tree(bytes, "states met again");
-  const auto decoded = stored_document(bytes).value();
+  const ChunkDocument decoded = cycled_as_tree(std::move(specs), "states met again");
   const BlockPalette& last = *decoded.sections[3].block_palette;
   EXPECT_EQ(last[2].properties.at(1).second, u"toq");
   EXPECT_EQ(last[3].properties.at(0).first, u"half");
@@ -636,9 +645,9 @@ TEST(ChunkSections, BlockStatesMetAgainDecodeAsTheTreeReadersReadThem) {
 // texts it has met before: short ones, and long ones whose ends are the same.
 TEST(ChunkSections, TextsOneByteApartStayApart) {
   constexpr std::size_t kLongest = 26;
-  std::vector<NbtTag> sections;
+  std::vector<SectionSpec> specs;
   for (std::int8_t y = 0; y < 2; ++y) {
-    SectionSpec spec;
+    SectionSpec& spec = specs.emplace_back();
     spec.y = y;
     spec.block_palette = {testing::block_entry("voxelmoor:air")};
     for (std::size_t length = 1; length <= kLongest; ++length) {
@@ -649,14 +658,8 @@ TEST(ChunkSections, TextsOneByteApartStayApart) {
         spec.block_palette.push_back(testing::block_entry("voxelmoor:stone", {{"v", std::string(length, 'm')}}));
       }
     }
-    spec.block_indices.resize(4096);
-    for (std::size_t i = 0; i < 4096; ++i)
-      spec.block_indices[i] = static_cast<std::uint32_t>(i % spec.block_palette.size());
-    sections.push_back(testing::section(spec));
   }
-  const testing::Bytes bytes = testing::nbt_bytes(chunk_with(std::move(sections)));
-  expect_as_tree(bytes, "lookalikes");
-  const auto decoded = stored_document(bytes).value();
+  const ChunkDocument decoded = cycled_as_tree(std::move(specs), "lookalikes");
   const BlockPalette& palette = *decoded.sections[1].block_palette;
   std::size_t entry = 1;
   for (std::size_t length = 1; length <= kLongest; ++length) {
