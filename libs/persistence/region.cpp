@@ -218,21 +218,21 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
 }
 
 Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z) {
-  // A chunk read takes four bytes of the header and then one chunk's sectors: a buffer would copy a
-  // block of each for nothing.
+  // The location table is read once here, and a chunk read then takes one chunk's sectors: a buffer
+  // would copy a block of each for nothing.
   auto file = with_context(InputFile::open_unbuffered(path),
                            [&] { return fmt::format("cannot open region {}", path.string()); });
   if (!file) return std::unexpected(std::move(file).error());
   const std::uint64_t length = LOAM_TRY(file->length());
   if (length < kRegionHeaderBytes) return fail("region header is truncated");
-  return RegionFile(path, std::move(*file), length, region_x, region_z);
+  auto locations = std::make_unique<Locations>();
+  LOAM_TRY(with_context(file->read_exact_at(0, *locations), "cannot read region location table"));
+  return RegionFile(path, std::move(*file), length, std::move(locations), region_x, region_z);
 }
 
 Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::int32_t z) {
   const std::uint64_t index = 4 * (static_cast<std::uint64_t>(x & 31) + 32 * static_cast<std::uint64_t>(z & 31));
-  std::array<std::uint8_t, 5> head;
-  LOAM_TRY(with_context(file_.read_exact_at(index, std::span(head).first(4)), "cannot read region location table"));
-  const std::uint32_t entry = be32(head.data());
+  const std::uint32_t entry = be32(locations_->data() + index);
   if (entry == 0) return std::nullopt;
   const std::uint64_t offset = entry >> 8;
   const std::uint64_t count = entry & 255;
@@ -240,6 +240,7 @@ Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::
   if ((offset + count) * kRegionSectorBytes > length_) return fail("chunk sectors exceed region file");
 
   const std::uint64_t first = offset * kRegionSectorBytes;
+  std::array<std::uint8_t, 5> head;
   StoredBytes data;
   // The whole of the chunk's sectors in one read: the length and compression byte go to the room
   // before the payload's block, the payload to the block. A read that falls short or fails is read

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -73,8 +75,8 @@ struct StoredChunk {
   std::uint8_t compression = 0;  // bits 0-6 of the compression byte
 };
 
-// One open region file r.X.Z.tda. The location table is not cached: every read reads its entry in the
-// header again, so reads of different chunks never depend on each other.
+// One open region file r.X.Z.tda. Its length and location table are read once, when it opens: the
+// file is taken as unchanging while open, and a reader that meets a fault in it opens it again.
 class RegionFile {
  public:
   static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z);
@@ -91,13 +93,23 @@ class RegionFile {
   std::int32_t region_z() const { return region_z_; }
 
  private:
-  RegionFile(std::filesystem::path path, InputFile file, std::uint64_t length, std::int32_t region_x,
-             std::int32_t region_z)
-      : path_(std::move(path)), file_(std::move(file)), length_(length), region_x_(region_x), region_z_(region_z) {}
+  using Locations = std::array<std::uint8_t, kRegionSectorBytes>;
+
+  RegionFile(std::filesystem::path path, InputFile file, std::uint64_t length, std::unique_ptr<Locations> locations,
+             std::int32_t region_x, std::int32_t region_z)
+      : path_(std::move(path)),
+        file_(std::move(file)),
+        length_(length),
+        locations_(std::move(locations)),
+        region_x_(region_x),
+        region_z_(region_z) {}
 
   std::filesystem::path path_;
   InputFile file_;
   std::uint64_t length_ = 0;
+  // The header's location table as the file held it when opened, which spares every chunk read a
+  // read of its own.
+  std::unique_ptr<Locations> locations_;
   std::int32_t region_x_ = 0;
   std::int32_t region_z_ = 0;
 };

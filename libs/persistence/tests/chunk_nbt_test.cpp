@@ -268,8 +268,8 @@ TEST(ChunkSections, ReadsPalettesIndicesAndLight) {
 // either end included, keeps the array as saved.
 TEST(ChunkSections, UniformLightIsTheSharedLevelAndAnyOtherIsKeptAsSaved) {
   using Light = SharedArray<std::uint8_t, kLightArrayBytes>;
-  for (const std::size_t odd : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{1024},
-                                std::size_t{2047}}) {
+  for (const std::size_t odd : {std::size_t{0}, std::size_t{1}, std::size_t{101}, std::size_t{255}, std::size_t{256},
+                                std::size_t{1024}, std::size_t{2047}}) {
     SectionSpec spec;
     spec.y = 2;
     spec.sky_light = std::vector<std::int8_t>(2048, 0x77);

@@ -171,8 +171,8 @@ TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
   auto file_b = RegionFile::open(beyond, 0, 0).value();
   EXPECT_EQ(region_read_error(file_b, 0, 0), "chunk sectors exceed region file");
 
-  // The length is taken at open: a file cut short afterwards fails where the bytes run out, and a
-  // last sector cut short behind a whole payload still reads.
+  // The length and the location table are taken at open: a file cut short afterwards fails where
+  // the bytes run out, and a last sector cut short behind a whole payload still reads.
   const Bytes whole = testing::read_file(exact);
   const struct {
     std::size_t kept;
@@ -188,7 +188,7 @@ TEST(RegionFile, SectorsMustLieInsideTheFileAndItsLengthAtOpen) {
     EXPECT_EQ(region_read_error(file, 0, 0), cut.read) << cut.kept;
   }
   testing::write_file(exact, std::string_view());
-  EXPECT_EQ(region_read_error(file, 0, 0), "cannot read region location table: unexpected end of file");
+  EXPECT_EQ(region_read_error(file, 0, 0), "unexpected end of file");
 }
 
 TEST(ChunkPayload, GzipAndZlibCapTheirOutput) {
