@@ -13,10 +13,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define LOAM_BLUR_AVX2 1
-#endif
 
 namespace loam::menu_draw {
 namespace {
@@ -171,7 +167,7 @@ void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, co
   }
 }
 
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
 // The row loops above twice as wide where the processor has AVX2; each leaves the columns past its
 // last whole vector to the loop above, so the pixels are the same.
 
@@ -267,25 +263,25 @@ struct RowLoops {
   bool wide = false;
 
   RowLoops() {
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
     wide = processor_has_avx2();
 #endif
   }
   void spread(const std::uint32_t* source, std::uint64_t* target, std::size_t width) const {
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
     if (wide) return spread_pixels_wide(source, target, width);
 #endif
     spread_pixels(source, target, width);
   }
   void totals(std::uint64_t* lanes, std::size_t count) const {
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
     if (wide) return running_totals_wide(lanes, count);
 #endif
     running_totals(lanes, count);
   }
   void averages(const std::uint64_t* totals, std::size_t n, std::uint32_t* target, std::size_t width,
                 const LaneDivider& divide) const {
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
     if (wide) return write_row_averages_wide(totals, n, target, width, divide);
 #endif
     write_row_averages(totals, n, target, width, divide);
@@ -293,7 +289,7 @@ struct RowLoops {
   void columns(std::uint16_t* blue_red, std::uint16_t* green_alpha, const std::uint32_t* entering,
                const std::uint32_t* leaving, std::uint32_t* target, std::size_t width,
                const LaneDivider& divide) const {
-#if defined(LOAM_BLUR_AVX2)
+#if defined(LOAM_AVX2)
     if (wide) return move_column_windows_wide(blue_red, green_alpha, entering, leaving, target, width, divide);
 #endif
     move_column_windows(blue_red, green_alpha, entering, leaving, target, width, divide);

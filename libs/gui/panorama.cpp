@@ -15,10 +15,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define LOAM_PANORAMA_AVX2 1
-#endif
 
 namespace loam::panorama {
 namespace {
@@ -230,7 +226,7 @@ void draw_row_pixels(const PanoramaView& view, float dy, float zf, std::uint32_t
   }
 }
 
-#if defined(LOAM_PANORAMA_AVX2)
+#if defined(LOAM_AVX2)
 // Texels x0 and x0 + 1 of a row of two samples, as [t0 of a, t0 of b] and [t1 of a, t1 of b] in
 // floats.
 [[gnu::target("avx2"), gnu::always_inline]] inline void row_pair(const std::uint8_t* pa, const std::uint8_t* pb,
@@ -539,7 +535,7 @@ void draw_row(const PanoramaView& view, std::int32_t y, std::uint32_t* row) {
   const float py = (1.0f - 2.0f * (static_cast<float>(y) + 0.5f) / h) * kFocal;
   const float dy = py * kCosPitch - kSinPitch;
   const float zf = py * kSinPitch + kCosPitch;
-#if defined(LOAM_PANORAMA_AVX2)
+#if defined(LOAM_AVX2)
   if (view.wide && processor_has_avx2()) {
     draw_row_wide(view, dy, zf, row);
     return;

@@ -8,11 +8,6 @@
 #include <bitset>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define LOAM_CHUNK_AVX2 1
-#endif
-
 #include "core/processor.h"
 #include "persistence/nbt.h"
 #include "persistence/palette.h"
@@ -96,14 +91,15 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
   return longs;
 }
 
-#if defined(LOAM_CHUNK_AVX2)
+#if defined(LOAM_AVX2)
 // Every byte against the first, four vectors at a time: one load a vector, where comparing the array
 // with itself a byte further on takes two, one of them across a line boundary.
-[[gnu::target("avx2")]] inline __m256i differs_from(const std::uint8_t* at, __m256i level) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs_from(const std::uint8_t* at, __m256i level) {
   return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), level);
 }
 
 [[gnu::target("avx2")]] bool one_level_wide(const std::uint8_t* data) {
+  static_assert(kLightArrayBytes % 128 == 0);
   const __m256i level = _mm256_set1_epi8(static_cast<char>(data[0]));
   for (const std::uint8_t* at = data; at < data + kLightArrayBytes; at += 128) {
     const __m256i any = _mm256_or_si256(_mm256_or_si256(differs_from(at, level), differs_from(at + 32, level)),
@@ -117,7 +113,7 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
 // Whether the array holds one level throughout. Both checks stop at the first block that differs; the
 // baseline one compares every byte with the one after it through the library.
 bool one_level(const std::uint8_t* data) {
-#if defined(LOAM_CHUNK_AVX2)
+#if defined(LOAM_AVX2)
   if (processor_has_avx2()) return one_level_wide(data);
 #endif
   return std::memcmp(data, data + 1, kLightArrayBytes - 1) == 0;

@@ -14,10 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define LOAM_PALETTE_AVX2 1
-#endif
 
 namespace loam::palette {
 namespace {
@@ -166,7 +162,7 @@ void native_words_narrow(const std::uint8_t* from, std::uint64_t* to, std::size_
   }
 }
 
-#if defined(LOAM_PALETTE_AVX2)
+#if defined(LOAM_AVX2)
 // The two passes over a section's longs, twice as wide where the processor has AVX2: the check is
 // the same loop built for it, the byte order a shuffle the baseline lacks, with the longs past its
 // last whole vector left to the narrow pass.
@@ -190,14 +186,14 @@ void native_words_narrow(const std::uint8_t* from, std::uint64_t* to, std::size_
 #endif
 
 IndexScan scan_indices(const std::uint64_t* words, std::size_t count, unsigned bits, std::uint64_t length) {
-#if defined(LOAM_PALETTE_AVX2)
+#if defined(LOAM_AVX2)
   if (processor_has_avx2()) return scan_indices_wide(words, count, bits, length);
 #endif
   return scan_indices_narrow(words, count, bits, length);
 }
 
 void native_words(const std::uint8_t* from, std::uint64_t* to, std::size_t n) {
-#if defined(LOAM_PALETTE_AVX2)
+#if defined(LOAM_AVX2)
   if (processor_has_avx2()) return native_words_wide(from, to, n);
 #endif
   native_words_narrow(from, to, n);
