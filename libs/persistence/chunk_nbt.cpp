@@ -92,18 +92,18 @@ Result<const NbtLongArray*> packed_data(const NbtTag& storage, std::int8_t y, st
 }
 
 #if defined(LOAM_AVX2)
-// Every byte against the first, four vectors at a time: one load a vector, where comparing the array
-// with itself a byte further on takes two, one of them across a line boundary.
+// Every byte against the first, a line's worth at a time: one load a vector, where comparing the
+// array with itself a byte further on takes two, one of them across a line boundary. A mixed array
+// mostly differs within its first bytes, and the check then reads no further line.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i differs_from(const std::uint8_t* at, __m256i level) {
   return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), level);
 }
 
 [[gnu::target("avx2")]] bool one_level_wide(const std::uint8_t* data) {
-  static_assert(kLightArrayBytes % 128 == 0);
+  static_assert(kLightArrayBytes % 64 == 0);
   const __m256i level = _mm256_set1_epi8(static_cast<char>(data[0]));
-  for (const std::uint8_t* at = data; at < data + kLightArrayBytes; at += 128) {
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(differs_from(at, level), differs_from(at + 32, level)),
-                                        _mm256_or_si256(differs_from(at + 64, level), differs_from(at + 96, level)));
+  for (const std::uint8_t* at = data; at < data + kLightArrayBytes; at += 64) {
+    const __m256i any = _mm256_or_si256(differs_from(at, level), differs_from(at + 32, level));
     if (!_mm256_testz_si256(any, any)) return false;
   }
   return true;
