@@ -170,7 +170,6 @@ void move_column_windows(std::uint16_t* blue_red, std::uint16_t* green_alpha, co
 #if defined(LOAM_AVX2)
 // The row loops above twice as wide where the processor has AVX2; each leaves the columns past its
 // last whole vector to the loop above, so the pixels are the same.
-
 [[gnu::target("avx2")]] void spread_pixels_wide(const std::uint32_t* source, std::uint64_t* target, std::size_t width) {
   std::size_t x = 0;
   const __m256i colour_lanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFLL);

@@ -495,7 +495,6 @@ struct RayChunk {
     row[x] = stored_pixel(sample_rgba(view.faces, ray.face, ray.u, ray.v));
   }
 }
-
 #endif
 
 }  // namespace
