@@ -21,6 +21,14 @@
 
 namespace loam::terrain_cache {
 
+namespace {
+
+// How far ahead of its copy a quad of the translucent rebuild is fetched, and the span of one fetch.
+constexpr std::size_t kQuadsAhead = 16;
+constexpr std::size_t kCacheLine = 64;
+
+}  // namespace
+
 std::uint64_t grown_capacity(std::uint64_t bytes, std::uint64_t max_buffer_size) {
   if (bytes > (std::uint64_t{1} << 63)) return max_buffer_size;
   return std::min(std::bit_ceil(bytes), max_buffer_size);
@@ -73,10 +81,20 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
   TranslucentOrder out;
   out.vertex_count = static_cast<std::uint32_t>(vertices);
   out.centres.reserve(keyed.size());
-  // Copied straight in, each vertex written once.
+  // Copied straight in, each vertex written once. The quads are read in the sorted order, all over
+  // the meshes: each is asked of memory `kQuadsAhead` quads before it is copied, so that the reads
+  // overlap instead of the copy waiting on one quad at a time.
   out.vertices.reserve(vertices);
-  for (const std::uint64_t entry : keyed) {
-    const TranslucentQuad& quad = *gathered[static_cast<std::uint32_t>(entry)];
+  const auto quad_at = [&](std::size_t i) -> const TranslucentQuad& {
+    return *gathered[static_cast<std::uint32_t>(keyed[i])];
+  };
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (i + kQuadsAhead < keyed.size()) {
+      const auto* ahead = reinterpret_cast<const char*>(&quad_at(i + kQuadsAhead));
+      for (std::size_t at = 0; at < sizeof(TranslucentQuad); at += kCacheLine) __builtin_prefetch(ahead + at);
+      __builtin_prefetch(ahead + sizeof(TranslucentQuad) - 1);
+    }
+    const TranslucentQuad& quad = quad_at(i);
     out.centres.push_back(quad.centre);
     out.vertices.insert(out.vertices.end(), quad.vertices.begin(), quad.vertices.end());
   }
