@@ -61,7 +61,7 @@ gpu::RenderPipeline create_solid_terrain_pipeline(const gpu::Device& device, con
 gpu::RenderPipeline create_unfogged_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                                      const gpu::ShaderModule& terrain_shader,
                                                      gpu::TextureFormat format) {
-  return pipeline(device, "unfogged solid terrain pipeline", layout, terrain_shader, "terrain_vertex", true,
+  return pipeline(device, "unfogged solid terrain pipeline", layout, terrain_shader, "terrain_unfogged_vertex", true,
                   "terrain_unfogged_fragment", format, std::nullopt, depth(true));
 }
 

@@ -26,7 +26,8 @@ gpu::RenderPipeline create_terrain_pipeline(const gpu::Device& device, const gpu
 gpu::RenderPipeline create_solid_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                                   const gpu::ShaderModule& terrain_shader, gpu::TextureFormat format);
 // "unfogged solid terrain pipeline": the solid one without the fog, for chunks wholly nearer than the
-// fog's start (or any chunk while the fog is off), where the fog amount is 0 at every fragment.
+// fog's start (or any chunk while the fog is off), where the fog amount is 0 at every fragment; its
+// vertices leave out the fog distance, which nothing there reads.
 gpu::RenderPipeline create_unfogged_terrain_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
                                                      const gpu::ShaderModule& terrain_shader,
                                                      gpu::TextureFormat format);

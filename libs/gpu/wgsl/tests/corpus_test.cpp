@@ -121,14 +121,17 @@ TEST(ShaderCorpus, EachAccessorReturnsItsFileAndRegistersCompiledEntryPoints) {
 
 TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
   const ShaderReflection& r = reflection_of(shaders::terrain_shader_wgsl());
-  EXPECT_EQ(names(r), (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_fragment",
-                                                "terrain_solid_fragment", "terrain_unfogged_fragment", "world_fragment",
-                                                "orb_fragment", "crosshair_vertex", "crosshair_fragment"}));
+  EXPECT_EQ(names(r),
+            (std::vector<std::string>{"world_vertex", "terrain_vertex", "terrain_unfogged_vertex", "terrain_fragment",
+                                      "terrain_solid_fragment", "terrain_unfogged_fragment", "world_fragment",
+                                      "orb_fragment", "crosshair_vertex", "crosshair_fragment"}));
   EXPECT_EQ(all_bindings(r),
             (std::set<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}}));
   using B = decltype(bindings(nullptr));
   EXPECT_EQ(bindings(r.find("terrain_vertex")),
             (B{{0, 0, U, Float, 80}, {1, 0, U, Float, 4096}, {2, 0, U, Float, 48}}));
+  // The unfogged vertices are lit but never reach the fog uniform.
+  EXPECT_EQ(bindings(r.find("terrain_unfogged_vertex")), (B{{0, 0, U, Float, 80}, {1, 0, U, Float, 4096}}));
   EXPECT_EQ(bindings(r.find("world_vertex")), (B{{0, 0, U, Float, 80}}));
   EXPECT_EQ(bindings(r.find("terrain_fragment")), (B{{0, 1, T, Float, 0}, {0, 2, S, Float, 0}, {2, 0, U, Float, 48}}));
   EXPECT_EQ(bindings(r.find("terrain_solid_fragment")), bindings(r.find("terrain_fragment")));
@@ -144,6 +147,7 @@ TEST(ShaderCorpus, TerrainShaderReflectsItsBindingTable) {
                                {4, ScalarType::U32, 1}};
   ASSERT_NE(r.find("terrain_vertex"), nullptr);
   EXPECT_EQ(values(r.find("terrain_vertex")->vertex_inputs), chunk_vertex);
+  EXPECT_EQ(values(r.find("terrain_unfogged_vertex")->vertex_inputs), chunk_vertex);
   EXPECT_EQ(values(r.find("world_vertex")->vertex_inputs), Values(chunk_vertex.begin(), chunk_vertex.end() - 1));
   EXPECT_TRUE(r.find("crosshair_vertex")->vertex_inputs.empty());
   for (std::string_view f : {"terrain_fragment", "world_fragment", "orb_fragment", "crosshair_fragment"}) {

@@ -46,20 +46,49 @@ fn world_vertex(
   return world_output(position, uv, shade, tint);
 }
 
-@vertex
-fn terrain_vertex(
+// What the unfogged fragments read: a terrain vertex without the fog distance, which the software
+// rasteriser would otherwise compute and set up for every triangle of the chunks nearest the eye.
+struct UnfoggedOutput {
+  @builtin(position) position: vec4<f32>,
+  @location(0) uv: vec2<f32>,
+  @location(1) shade: f32,
+  @location(2) tint: vec3<f32>,
+}
+
+// A chunk vertex as the terrain entry points take it.
+struct TerrainVertex {
   @location(0) position: vec3<f32>,
   @location(1) uv: vec2<f32>,
   @location(2) shade: f32,
   @location(3) tint: vec3<f32>,
   @location(4) light: u32,
-) -> WorldOutput {
-  var out: WorldOutput = world_output(position, uv, shade, tint);
-  out.fog_distance = length(position - fog.eye.xyz);
+}
+
+// The vertex placed and lit, its fog distance left at 0.
+fn lit_output(v: TerrainVertex) -> WorldOutput {
+  var out: WorldOutput = world_output(v.position, v.uv, v.shade, v.tint);
   // Values from 256 up (the unlit marker 0xFFFFFFFF) leave the tint as the mesher made it.
-  if light < 256u {
-    out.tint = tint * lightmap[light].rgb;
+  if v.light < 256u {
+    out.tint = v.tint * lightmap[v.light].rgb;
   }
+  return out;
+}
+
+@vertex
+fn terrain_vertex(v: TerrainVertex) -> WorldOutput {
+  var out: WorldOutput = lit_output(v);
+  out.fog_distance = length(v.position - fog.eye.xyz);
+  return out;
+}
+
+@vertex
+fn terrain_unfogged_vertex(v: TerrainVertex) -> UnfoggedOutput {
+  let lit: WorldOutput = lit_output(v);
+  var out: UnfoggedOutput;
+  out.position = lit.position;
+  out.uv = lit.uv;
+  out.shade = lit.shade;
+  out.tint = lit.tint;
   return out;
 }
 
@@ -91,7 +120,7 @@ fn terrain_solid_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
 // `terrain_solid_fragment` where no fragment lies beyond the fog's start (or the fog is off), so that
 // its amount is 0 and mixing in the fog colour leaves the colour as it is.
 @fragment
-fn terrain_unfogged_fragment(in: WorldOutput) -> @location(0) vec4<f32> {
+fn terrain_unfogged_fragment(in: UnfoggedOutput) -> @location(0) vec4<f32> {
   let colour: vec4<f32> = atlas_colour(in.uv);
   return vec4<f32>(colour.rgb * in.shade * in.tint, colour.a);
 }

@@ -630,12 +630,22 @@ TEST_F(PipelinesTest, SolidRunsDrawTheSameFramesAsTheCuttingPipeline) {
            .x = 19, .colour = {220, 220, 30}, .frame_alpha = {255, 255}, .texels = later_holes, .play = {0, 1}}});
   create(RgbaImage{atlas.width, atlas.height, atlas.pixels}, gpu::TextureFormat::Rgba8Unorm, {160, 90});
   constexpr std::array<float, 4> kSpriteX{1, 7, 13, 19};
-  const auto face = [](std::vector<ChunkVertex>& out, const std::array<std::array<float, 3>, 4>& c, float sprite_x,
-                       float shade, std::array<float, 3> tint) {
+  // Lit and unlit faces alike, so that every pipeline's vertices go through the lightmap the same way.
+  std::uint32_t next_light = 0;
+  const auto face = [&](std::vector<ChunkVertex>& out, const std::array<std::array<float, 3>, 4>& c, float sprite_x,
+                        float shade, std::array<float, 3> tint) {
     const float uv[4][2] = {{sprite_x, 1}, {sprite_x + 4, 1}, {sprite_x + 4, 5}, {sprite_x, 5}};
+    const std::uint32_t light = next_light % 5 == 0 ? kUnlitVertex : next_light * 37 % 256;
+    ++next_light;
     for (const int k : {0, 1, 2, 0, 2, 3})
-      out.push_back({c[k], {uv[k][0] / 32.0f, uv[k][1] / 8.0f}, shade, tint, kUnlitVertex});
+      out.push_back({c[k], {uv[k][0] / 32.0f, uv[k][1] / 8.0f}, shade, tint, light});
   };
+  std::vector<std::array<float, 4>> lightmap(256);
+  for (std::size_t i = 0; i < lightmap.size(); ++i)
+    lightmap[i] = {0.2f + 0.8f * static_cast<float>(i % 16) / 15.0f, 0.3f + 0.7f * static_cast<float>(i / 16) / 15.0f,
+                   0.6f + 0.4f * static_cast<float>(i % 3) / 2.0f, 1.0f};
+  renderer->queue.write_buffer(renderer->lightmap_buffer, 0,
+                               {reinterpret_cast<const std::uint8_t*>(lightmap.data()), sizeof(float) * 4 * 256});
   WorldMesh mesh;
   mesh.atlas = make_shared_value<Atlas>(std::move(atlas));
   for (std::int32_t cz = -1; cz <= 1; ++cz) {
