@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,16 +68,21 @@ std::string hostile_fill(std::string_view base, std::string_view members) {
   return text;
 }
 
+// A member at "@" holding arrays nested so that the document reaches `levels` levels in all.
+std::string hostile_nested_to(std::string_view base, std::size_t levels) {
+  const std::string_view before = base.substr(0, base.find('@'));
+  const std::size_t open = static_cast<std::size_t>(std::ranges::count(before, '{') + std::ranges::count(before, '['));
+  const std::size_t arrays = levels - open;
+  return hostile_fill(base, R"("zz": )" + std::string(arrays, '[') + std::string(arrays, ']') + ",");
+}
+
 std::vector<HostileCase> hostile_cases() {
   const auto plain = [](std::string_view base) { return hostile_fill(base, ""); };
   return {
       {"the reader's own document", plain},
       {"whitespace around it", [=](std::string_view base) { return " \t\r\n" + plain(base) + "\n\t "; }},
-      {"513 levels closed",
-       [](std::string_view base) {
-         return hostile_fill(base, R"("zz": )" + std::string(512, '[') + std::string(512, ']') + ",");
-       },
-       true},
+      {"512 levels", [](std::string_view base) { return hostile_nested_to(base, 512); }},
+      {"513 levels", [](std::string_view base) { return hostile_nested_to(base, 513); }, true},
       {"100000 levels open",
        [](std::string_view base) { return hostile_fill(base, R"("zz": )" + std::string(100000, '[')); }, true},
       {"text after the value", [=](std::string_view base) { return plain(base) + " x"; }},
@@ -96,16 +102,6 @@ std::vector<HostileCase> hostile_cases() {
   };
 }
 
-// Accepted: the reader's own document with whitespace around it, an extra member holding an integer no
-// integer type holds (read as a float; members that name no field are skipped, whatever their value), and
-// a byte-order mark where the reader's rules do not refuse one. Everything else is refused, a number whose
-// exponent no double reaches included.
-bool hostile_expected(std::string_view case_name, bool takes_byte_order_mark) {
-  if (case_name == "a byte-order mark") return takes_byte_order_mark;
-  return case_name == "the reader's own document" || case_name == "whitespace around it" ||
-         case_name == "an integer beyond 64 bits";
-}
-
 struct HostileReader {
   std::string name;
   std::string base;
@@ -113,7 +109,21 @@ struct HostileReader {
   std::string names;
   bool takes_byte_order_mark = true;
   std::function<HostileAnswer(const std::string& text, const testing::TempDir& dir)> read;
+  // Whether a member that names no field may hold arrays.
+  bool takes_nested_members = true;
 };
+
+// Accepted: the reader's own document with whitespace around it, an extra member nested to the bound
+// where the reader takes nested values, an extra member holding an integer no integer type holds (read as
+// a float; members that name no field are skipped, whatever their value), and a byte-order mark where the
+// reader's rules do not refuse one. Everything else is refused, a number whose exponent no double reaches
+// included.
+bool hostile_expected(std::string_view case_name, const HostileReader& reader) {
+  if (case_name == "a byte-order mark") return reader.takes_byte_order_mark;
+  if (case_name == "512 levels") return reader.takes_nested_members;
+  return case_name == "the reader's own document" || case_name == "whitespace around it" ||
+         case_name == "an integer beyond 64 bits";
+}
 
 ModelReader hostile_model_reader(std::string path, std::string text, std::string model) {
   return [path, text, model](std::string_view wanted) -> ReadResult {
@@ -180,11 +190,12 @@ std::vector<HostileReader> hostile_readers() {
   readers.push_back(
       {"data-pack document", R"({@"type": "voxelmoor:block"})", "", true,
        [=](const std::string& text, const TempDir&) { return hostile_answer(data_document::parse(span(text))); }});
-  readers.push_back(
-      {"language file", R"({@"menu.play": "Play"})", "", true, [=](const std::string& text, const TempDir&) {
-         LanguageTable table;
-         return HostileAnswer{apply_language_layer(table, span(text)), {}};
-       }});
+  readers.push_back({"language file", R"({@"menu.play": "Play"})", "", true,
+                     [=](const std::string& text, const TempDir&) {
+                       LanguageTable table;
+                       return HostileAnswer{apply_language_layer(table, span(text)), {}};
+                     },
+                     false});
   readers.push_back(
       {"data pack metadata", R"({@"pack": {"description": ""}})", "invalid pack.tdmeta JSON", true,
        [=](const std::string& text, const TempDir&) { return hostile_answer(parse_pack_metadata_bytes(span(text))); }});
@@ -241,7 +252,7 @@ TEST(HostileJson, EveryReaderRefusesWhatIsNotOneBoundedDocument) {
       SCOPED_TRACE(reader.name + ", " + c.name);
       const testing::TempDir dir;
       const HostileAnswer answer = reader.read(c.make(reader.base), dir);
-      const bool expected = hostile_expected(c.name, reader.takes_byte_order_mark);
+      const bool expected = hostile_expected(c.name, reader);
       EXPECT_EQ(answer.accepted, expected) << answer.error;
       if (answer.accepted || expected) continue;
       EXPECT_NE(answer.error.find(reader.names), std::string::npos) << answer.error;
