@@ -32,7 +32,7 @@ struct Document {
   bool has_duplicate(const nlohmann::json& record, std::string_view key) const;
 };
 
-// Deeper documents are refused before their values are built.
+// The deepest nesting a document may have; a deeper one is refused before its values are built.
 constexpr int kMaxNesting = 512;
 
 // Parses a whole document; only whitespace may follow the value, and a NUL byte anywhere is an error.
