@@ -289,6 +289,24 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   EXPECT_TRUE(log.screens.empty());
 }
 
+TEST_F(DriverTest, ASettingsFileThatIsNotOneBoundedDocumentStartsFromTheDefaults) {
+  // Each of these held a readable document before its hostile part; the start-up read drops it whole.
+  const std::string readable = R"({"language": "fr_fr", "video": {"fov": 90}})";
+  for (const std::string& text : {readable + std::string("\0{\"video\": {\"fov\": 100}}", 24), std::string(100000, '['),
+                                  R"({"video": )" + std::string(100000, '[') + "}"}) {
+    appdata.write("VoxelmoorLoam/options.json", text);
+    log = {};
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(log.start);
+    EXPECT_EQ(log.start->video.fov, 70);
+    EXPECT_EQ(log.start->language, std::nullopt);
+  }
+  appdata.write("VoxelmoorLoam/options.json", readable);
+  log = {};
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.start->video.fov, 90) << "the readable part alone reads";
+}
+
 TEST_F(DriverTest, AudioAndTheMenuGoBeforeTheThreadsAreWaitedForAndTheLoopEnds) {
   const std::vector<std::string> order{"audio stopped", "menu gone", "loop ends"};
   ASSERT_TRUE(run());
