@@ -191,34 +191,32 @@ TEST(PlayScenario, InTheMeadowABrokenBlockIsLitByTheSkyInTheTickThatFollows) {
   EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
 }
 
-// A furnace is a block the light engine does not know: no light run that reaches it can be made.
-// Once a retry has failed too, the game says why, once, however often it tries again.
-TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceWithItsReason) {
+// Digs as the set-block path does, with the game's rules, at a position in world coordinates.
+void dig(LoadedGame& game, IVec3 at) {
+  const IVec3 origin = game.world.origin;
+  ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
+}
+
+// A player's base is full of blocks the light list has no row for, a furnace among them: a break
+// beside it is lit by the sky as one 20 blocks away is, each in the tick after its job started.
+TEST(PlayScenario, BreaksBesideTheFurnaceAndFarFromItAreLitByTheSky) {
   PlayScenario play(testing::meadow_world());
   int starts = 0;
   run_light_jobs_between_ticks(play, &starts);
   LoadedGame& game = play.game();
-  const IVec3 origin = game.world.origin;
-  const auto dig = [&](IVec3 at) {
-    ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
-  };
-  const IVec3 beside{meadow::kFurnace.x + 2, meadow::kGroundTop, meadow::kFurnace.z};
-  dig(beside);
-  play.ticks(2);
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(play.sky_light(beside), 0);
-  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
-  // Another change there lets the job try again once its cooldown has run out; it fails alike.
-  const std::vector<std::string> once = {
-      "sky light cannot be recomputed: the column -20, -20 cannot be measured: "
-      "voxelmoor:furnace[facing=south,lit=false] at -20, 65, -20 has no light properties"};
-  for (std::int32_t more = 1; more <= 2; ++more) {
-    dig({beside.x + more, beside.y, beside.z});
-    play.ticks(2 * SkyLightTracker::kFailureCooldown);
-    EXPECT_EQ(starts, 1 + more);
-    EXPECT_EQ(game.messages.warnings, once);
+  const IVec3 beside{meadow::kFurnace.x + 1, meadow::kGroundTop, meadow::kFurnace.z};
+  const IVec3 far{beside.x + 20, meadow::kGroundTop, beside.z};
+  ASSERT_EQ(play.block_name({meadow::kFurnace.x, meadow::kFurnace.y, meadow::kFurnace.z}), "voxelmoor:furnace");
+  int expected_starts = 0;
+  for (const IVec3& at : {beside, far}) {
+    SCOPED_TRACE(at.x);
+    ASSERT_EQ(play.sky_light(at), 0) << "stored as the inside of a solid block";
+    dig(game, at);
+    play.ticks(2);
+    EXPECT_EQ(starts, ++expected_starts);
+    EXPECT_EQ(play.sky_light(at), 15);
   }
-  EXPECT_EQ(play.sky_light(beside), 0);
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
 }
 
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
