@@ -219,6 +219,41 @@ TEST(PlayScenario, BreaksBesideTheFurnaceAndFarFromItAreLitByTheSky) {
   EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
 }
 
+// A break at the saved world's edge needs light from chunks the world does not have: it cannot be lit.
+// It waits for one retry, which a later break elsewhere brings; failing alike, it is given up and the
+// game says why, once, while that break and every one after it are lit.
+TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceAndGivenUp) {
+  PlayScenario play(testing::meadow_world());
+  int starts = 0;
+  run_light_jobs_between_ticks(play, &starts);
+  LoadedGame& game = play.game();
+  const IVec3 edge{meadow::kFirstChunk * 16, meadow::kGroundTop, 0};
+  dig(game, edge);
+  play.ticks(2);
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(play.sky_light(edge), 0);
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
+
+  // Block light cannot reach past the edge either, and says so once too.
+  const std::vector<std::string> once = {
+      "block light cannot be recomputed: chunk -4, 0 is not loaded",
+      "sky light cannot be recomputed: the column -62, 0 cannot be measured: chunk -4, 0 is not loaded"};
+  dig(game, meadow::kLawn);
+  play.ticks(SkyLightTracker::kFailureCooldown + 1);
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(play.sky_light(meadow::kLawn), 15);
+  EXPECT_EQ(game.messages.warnings, once);
+  EXPECT_TRUE(game.changes.sky_light.dirty.empty());
+
+  const IVec3 next{meadow::kLawn.x + 1, meadow::kLawn.y, meadow::kLawn.z};
+  dig(game, next);
+  play.ticks(2);
+  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(play.sky_light(next), 15);
+  EXPECT_EQ(play.sky_light(edge), 0);
+  EXPECT_EQ(game.messages.warnings, once);
+}
+
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
   const std::size_t before = platform::running_worker_threads();
   {
