@@ -220,8 +220,8 @@ TEST(PlayScenario, BreaksBesideTheFurnaceAndFarFromItAreLitByTheSky) {
 }
 
 // A break at the saved world's edge needs light from chunks the world does not have: it cannot be lit.
-// It waits for one retry, which a later break elsewhere brings; failing alike, it is given up and the
-// game says why, once, while that break and every one after it are lit.
+// It is tried again once the cooldown has passed; failing alike, it is given up and the game says why,
+// once, while every break after it is lit in the tick after its job started.
 TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceAndGivenUp) {
   PlayScenario play(testing::meadow_world());
   int starts = 0;
@@ -234,24 +234,25 @@ TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceAndGivenUp) {
   EXPECT_EQ(play.sky_light(edge), 0);
   EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
 
-  // Block light cannot reach past the edge either, and says so once too.
-  const std::vector<std::string> once = {
-      "block light cannot be recomputed: chunk -4, 0 is not loaded",
-      "sky light cannot be recomputed: the column -62, 0 cannot be measured: chunk -4, 0 is not loaded"};
-  dig(game, meadow::kLawn);
   play.ticks(SkyLightTracker::kFailureCooldown + 1);
   EXPECT_EQ(starts, 2);
-  EXPECT_EQ(play.sky_light(meadow::kLawn), 15);
-  EXPECT_EQ(game.messages.warnings, once);
+  const std::string sky =
+      "sky light cannot be recomputed: the column -62, 0 cannot be measured: chunk -4, 0 is not loaded";
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{sky});
   EXPECT_TRUE(game.changes.sky_light.dirty.empty());
 
-  const IVec3 next{meadow::kLawn.x + 1, meadow::kLawn.y, meadow::kLawn.z};
-  dig(game, next);
-  play.ticks(2);
-  EXPECT_EQ(starts, 3);
-  EXPECT_EQ(play.sky_light(next), 15);
+  int expected_starts = starts;
+  for (const IVec3& at : {meadow::kLawn, IVec3{meadow::kLawn.x + 1, meadow::kLawn.y, meadow::kLawn.z}}) {
+    SCOPED_TRACE(at.x);
+    dig(game, at);
+    play.ticks(2);
+    EXPECT_EQ(starts, ++expected_starts);
+    EXPECT_EQ(play.sky_light(at), 15);
+  }
   EXPECT_EQ(play.sky_light(edge), 0);
-  EXPECT_EQ(game.messages.warnings, once);
+  // Block light cannot reach past the edge either: the relight the next break brings says so, once.
+  const std::vector<std::string> both = {sky, "block light cannot be recomputed: chunk -4, 0 is not loaded"};
+  EXPECT_EQ(game.messages.warnings, both);
 }
 
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {

@@ -80,7 +80,6 @@ void SkyLightTracker::keep_unlit(std::vector<UnlitChanges> found) {
   }
   std::erase_if(dirty, [&](const DirtyBlockChange& c) { return dropped.contains(IVec3{c.x, c.y, c.z}); });
   unlit = std::move(waiting);
-  // What waits is retried as a failed job is: once a new change has come and the cooldown has passed.
   if (!unlit.empty()) {
     failed_epoch = epoch;
     cooldown = kFailureCooldown;
@@ -114,7 +113,10 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
 }
 
 void SkyLightTracker::start_job(const Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
-  const bool may_start = enabled && !dirty.empty() && !job_running() && failed_epoch != epoch && cooldown == 0;
+  // Changes the last result left out are retried once the cooldown has passed, whether or not a new
+  // change has come: one that cannot be lit is then found out, and told, while the player is there.
+  const bool retry_due = failed_epoch != epoch || !unlit.empty();
+  const bool may_start = enabled && !dirty.empty() && !job_running() && retry_due && cooldown == 0;
   if (!may_start) return;
   if (!range) {
     fail_at(epoch, "the build height of the world gives no light range");

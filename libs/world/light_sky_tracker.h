@@ -48,7 +48,7 @@ struct SkyLightTracker {
   std::string failure;
   std::uint32_t failures_in_a_row = 0;
   // The positions the last result could not light, with the reason, while their changes wait for one
-  // retry: a chunk that was not loaded yet, say, may have come in meanwhile.
+  // retry after the cooldown: a chunk that was not loaded yet, say, may have come in meanwhile.
   std::map<IVec3, std::string> unlit;
   // A failure that outlasts its retry will not go away: its changes are dropped from `dirty`, so the
   // jobs after it light the rest, and its reason waits here to be told once.

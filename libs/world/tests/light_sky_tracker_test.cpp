@@ -226,6 +226,28 @@ TEST(SkyLightTracker, AChangeThatCannotBeLitIsToldOnceAndDropped) {
   }
 }
 
+// The retry of a left-out change does not wait for another change: once the cooldown has passed, the
+// change is tried again, and failing alike it is told and dropped.
+TEST(SkyLightTracker, ALeftOutChangeIsRetriedWhenTheCooldownHasPassed) {
+  WorldFixture f = flat_ground();
+  Game game(f);
+  game.run_inline();
+  game.set({4, 20, 4}, kAir, false);
+  game.poll();
+  game.poll();
+  ASSERT_EQ(game.tracker.unlit.size(), 1u);
+  for (int i = 1; i < SkyLightTracker::kFailureCooldown; ++i) game.poll();
+  EXPECT_EQ(game.starts, 1);
+  game.poll();  // the 20th call after the failure
+  EXPECT_EQ(game.starts, 2);
+  game.poll();
+  EXPECT_EQ(game.tracker.take_failure_reports(),
+            std::vector<std::string>{"the state before the change at 4, 20, 4 is not known"});
+  EXPECT_TRUE(game.tracker.dirty.empty());
+  for (int i = 0; i <= SkyLightTracker::kFailureCooldown; ++i) game.poll();
+  EXPECT_EQ(game.starts, 2) << "nothing is left to retry";
+}
+
 TEST(SkyLightTracker, AJobThatEndsWithoutAWord) {
   WorldFixture f = flat_ground();
   Game game(f);
