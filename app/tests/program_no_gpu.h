@@ -23,8 +23,8 @@ struct NoDriverRun {
 // The whole run is bounded by `limit_seconds`.
 NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const std::filesystem::path& program, int limit_seconds);
 
-// Each play window's failure is on standard error once, whole, and the list shows the start of its
-// reason on the status line.
+// Each play window's failure is on standard error once, whole, and the list shows all of its reason,
+// each back end's attempt, on the status band.
 void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run);
 
 }  // namespace loam::testing

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/program_lifetime.h"
+#include "app/tests/program_messages.h"
 #include "app/tests/program_no_gpu.h"
 #include "app/tests/program_title.h"
 #include "platform/testing/process.h"
@@ -164,6 +165,30 @@ TEST(ProgramWine, APlayWindowWithoutAVulkanDriverBringsTheListBackWithItsReason)
   ASSERT_EQ(run.status, 0) << run.describe();
   EXPECT_EQ(run.exit_code, 0) << run.describe();
   testing::expect_the_list_shows_why_play_could_not_start(run);
+}
+
+// A game folder that does not exist: the game-folder screen names it whole, with the reason the
+// Windows program found, and standard error tells the same.
+TEST(ProgramWine, TheMissingFolderScreenNamesTheFolderAndTellsTheWholeReason) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  const WineServerEnd end;
+  const std::string folder = (dir / "no-game-here").string();
+  const testing::ProgramRuns runs = testing::run_program_script(dir, testing::kMissingFolderScript,
+                                                                "MISSING='" + folder + "'", 300, false, *launcher);
+  ASSERT_EQ(runs.exit_code, 0) << runs.last_screen << "\n" << runs.log;
+  testing::expect_the_missing_folder_told_whole(dir, folder);
+}
+
+TEST(ProgramWine, ABadCommandLinePackTellsItsOwnReason) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  const WineServerEnd end;
+  const std::filesystem::path pack = testing::write_bad_pack(dir);
+  const testing::ProgramRuns runs = testing::run_program_script(dir, testing::kCommandLinePackScript,
+                                                                "PACK='" + pack.string() + "'", 300, false, *launcher);
+  ASSERT_EQ(runs.exit_code, 0) << runs.last_screen << "\n" << runs.log;
+  testing::expect_the_bad_pack_told_whole(dir, pack);
 }
 
 }  // namespace
