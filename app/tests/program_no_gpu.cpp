@@ -121,10 +121,9 @@ NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const fs::path& prog
   write_play_world(game / "saves" / "Outdoors");
   write_file(game / "saves" / "Outdoors" / "icon.png", solid_png(64, 64, {0, 255, 0, 255}));
   write_file(pack / "pack.tdmeta", R"({"pack": {"description": "No driver"}})");
-  write_file(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png",
-              solid_png(1, 1, {255, 0, 0, 255}));
+  write_file(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png", solid_png(1, 1, {255, 0, 0, 255}));
   write_file(pack / "assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
-              solid_png(1, 1, {0, 0, 255, 255}));
+             solid_png(1, 1, {0, 0, 255, 255}));
   // The demo world's block textures, so that the demo opens and reaches its window.
   for (const std::string& name : resources::demo_texture_names()) {
     write_file(pack / "assets/voxelmoor/textures/block" / name, solid_png(16, 16, {120, 120, 120, 255}));
@@ -156,7 +155,7 @@ NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const fs::path& prog
   return run;
 }
 
-void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run) {
+void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run, std::string_view direct3d12_reason) {
   // One report for each window, whole: the reason of every back end tried.
   std::vector<std::string> reports;
   for (const std::string& line : lines_of(run.err)) {
@@ -173,9 +172,8 @@ void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run) {
     const auto found = run.captures.find(name);
     ASSERT_NE(found, run.captures.end()) << name << "\n" << run.describe();
     const std::string shown = status_line(found->second);
-    EXPECT_TRUE(
-        shown.starts_with("COULD NOT INITIALIZE A GRAPHICS BACKEND: DIRECTX 12: DIRECT3D 12 IS NOT AVAILABLE "
-                          "IN THIS BUILD VULKAN"))
+    EXPECT_TRUE(shown.starts_with(
+        fmt::format("COULD NOT INITIALIZE A GRAPHICS BACKEND: DIRECTX 12: {} VULKAN", direct3d12_reason)))
         << name << ": " << shown;
   }
   EXPECT_NE(run.err.find("Graphics device unavailable; using software rendering: "), std::string::npos);
