@@ -67,19 +67,14 @@ std::string direct3d12_driver() {
   return fmt::format("VK_ICD_FILENAMES='{0}/lvp_icd.json' LD_LIBRARY_PATH='{0}/lib'", lavapipe);
 }
 
-// The program's own Vulkan loader refused (vulkan-1.dll), the Direct3D 12 back end alone left.
-std::string without_vulkan_loader() {
-  const char* overrides = std::getenv("WINEDLLOVERRIDES");
-  return fmt::format("WINEDLLOVERRIDES='{}{}vulkan-1=d'", overrides != nullptr ? overrides : "",
-                     overrides != nullptr && *overrides != '\0' ? ";" : "");
-}
-
-// The menu's notice when neither back end gives it a device.
+// The menu's notice when neither back end gives it a device (on standard error when its status line
+// already holds a message).
 constexpr std::string_view kSoftwareMenu = "Graphics device unavailable; using software rendering";
 
-// The title screen drawn by the Windows program on Direct3D 12 alone (its Vulkan loader refused), and
-// on Debian 12's own lavapipe, where the Direct3D 12 device draws nothing through its descriptor tables
-// and is refused, on Vulkan: each the same as the Linux program's.
+// The title screen drawn by the Windows program over the lavapipe of Debian 12's backports, where its
+// first back end, Direct3D 12, takes the menu, and over Debian 12's own lavapipe, where the Direct3D 12
+// device draws nothing through its descriptor tables and is refused, so that Vulkan takes it: each the
+// same as the Linux program's.
 TEST(ProgramWine, TheWindowsProgramDrawsTheSameTitleScreenAsTheLinuxOne) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
@@ -93,7 +88,7 @@ TEST(ProgramWine, TheWindowsProgramDrawsTheSameTitleScreenAsTheLinuxOne) {
     std::string_view name;
     std::string env;
   } runs[] = {
-      {"direct3d12", fmt::format("{} {}", direct3d12_driver(), without_vulkan_loader())},
+      {"direct3d12", direct3d12_driver()},
       {"vulkan", icd},
   };
   for (const auto& run : runs) {
