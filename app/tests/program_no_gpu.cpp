@@ -139,7 +139,7 @@ NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const fs::path& prog
   return run;
 }
 
-void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run) {
+void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run, std::string_view direct3d12_reason) {
   // One report for each window, whole: the reason of every back end tried.
   std::vector<std::string> reports;
   for (const std::string& line : lines_of(run.err)) {
@@ -169,6 +169,8 @@ void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run) {
     ASSERT_NE(found, run.captures.end()) << name << "\n" << run.describe();
     const std::vector<std::string> shown = status_band_lines(found->second, StatusFont::Play);
     EXPECT_EQ(joined_lines(shown), as_play_font_reads(joined_lines(reason)))
+        << name << ": " << fmt::format("{}", fmt::join(shown, " | "));
+    EXPECT_NE(joined_lines(shown).find(fmt::format("DIRECTX 12: {}", direct3d12_reason)), std::string::npos)
         << name << ": " << fmt::format("{}", fmt::join(shown, " | "));
   }
   EXPECT_NE(run.err.find("Graphics device unavailable; using software rendering: "), std::string::npos);
