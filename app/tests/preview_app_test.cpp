@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -470,6 +471,23 @@ TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
   EXPECT_EQ(outcome.error->to_string(), "chunk reader is closed");
 }
 
+// Plays the rig's world until five frames after the opening summary was printed, showing each of
+// those frames to `seen`; returns what went to standard output.
+std::string play_past_the_summary(ViewerRig& rig, ViewerOutcome& outcome,
+                                  const std::function<void(const WorldViewer&)>& seen) {
+  int steps_after = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (!viewer.summary_printed) return;
+    seen(viewer);
+    if (++steps_after == 5) loop.exit();
+  };
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  if (!session) return {};
+  ::testing::internal::CaptureStdout();
+  outcome = rig.run(std::move(session));
+  return ::testing::internal::GetCapturedStdout();
+}
+
 TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSettled) {
   ViewerRig rig;
   // The saved world holds chunks 0 to 2 by -2 to 0; the player's square round chunk (1, -1) holds
@@ -483,20 +501,12 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
   };
   std::optional<int> held_when_printed;
   std::uint32_t radius = 0;
-  int steps_after = 0;
-  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-    if (!viewer.summary_printed) return;
-    if (!held_when_printed) {
-      held_when_printed = held(viewer);
-      radius = viewer.stream->radius;
-    }
-    if (++steps_after == 5) loop.exit();
-  };
-  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
-  ASSERT_TRUE(session);
-  ::testing::internal::CaptureStdout();
-  const ViewerOutcome outcome = rig.run(std::move(session));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  ViewerOutcome outcome;
+  const std::string out = play_past_the_summary(rig, outcome, [&](const WorldViewer& viewer) {
+    if (held_when_printed) return;
+    held_when_printed = held(viewer);
+    radius = viewer.stream->radius;
+  });
   ASSERT_TRUE(held_when_printed) << outcome_text(outcome) << rig.err;
   EXPECT_EQ(*held_when_printed, 9);
   const std::uint32_t square = (2 * radius + 1) * (2 * radius + 1);
@@ -515,22 +525,14 @@ TEST(WorldViewer, UnreadableChunksAreMissingInTheSummaryAndToldOnceForTheirRegio
   ViewerRig rig;
   fs::resize_file(rig.world / "dimensions" / "voxelmoor" / "overworld" / "region" / "r.0.-1.tda", 100);
   testing::StoppedStderrClock stopped;
-  int steps_after = 0;
-  std::int32_t radius = 0;
-  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-    if (!viewer.summary_printed) return;
-    radius = static_cast<std::int32_t>(viewer.stream->radius);
-    if (++steps_after == 5) loop.exit();
-  };
-  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
-  ASSERT_TRUE(session);
-  ::testing::internal::CaptureStdout();
-  const ViewerOutcome outcome = rig.run(std::move(session));
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  ASSERT_EQ(steps_after, 5) << outcome_text(outcome) << rig.err;
+  std::optional<std::int32_t> radius;
+  ViewerOutcome outcome;
+  const std::string out = play_past_the_summary(
+      rig, outcome, [&](const WorldViewer& viewer) { radius = static_cast<std::int32_t>(viewer.stream->radius); });
+  ASSERT_TRUE(radius) << outcome_text(outcome) << rig.err;
   // The square round chunk (1, -1) holds (radius + 2) by (radius + 1) places of region (0, -1); the
   // three chunks at z 0 are read from r.0.0.tda.
-  const std::int32_t missing = (radius + 2) * (radius + 1);
+  const std::int32_t missing = (*radius + 2) * (*radius + 1);
   EXPECT_NE(
       out.find(fmt::format(
           "Experimental unsaved world play: 3 loaded chunks, {} missing; changes are discarded on exit\n", missing)),
@@ -595,9 +597,8 @@ TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
   EXPECT_TRUE(status.starts_with("could not initialize a graphics backend:")) << status;
   EXPECT_THAT(status, HasSubstr("no device on this machine"));
   std::size_t reports = 0;
-  for (std::size_t at = errors.find("Voxelmoor Loam: " + status); at != std::string::npos;
-       at = errors.find("Voxelmoor Loam: " + status, at + 1))
-    ++reports;
+  for (std::size_t at = errors.find(status); at != std::string::npos; at = errors.find(status, at + 1))
+    reports += at == 0 || errors[at - 1] == '\n';
   EXPECT_EQ(reports, 1u) << errors;
 }
 

@@ -35,7 +35,8 @@ class RepeatedLines {
   void gather(std::string_view cause, std::function<std::string(std::uint64_t)> line);
   // Writes the counts and held lines of causes that have stayed away for the quiet while.
   void flush_quiet();
-  // Writes every count and held line, and forgets every cause: what comes next is written anew.
+  // Writes every count and held line, and forgets every cause: what comes next is written anew, but
+  // for the lines told once.
   void flush_all();
   // The clock from now on; returns the one before.
   std::function<Clock::time_point()> set_clock(std::function<Clock::time_point()> clock);
