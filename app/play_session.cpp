@@ -145,9 +145,9 @@ std::optional<std::string> settled_summary(const ChunkStream& stream, const Load
   for (const ChunkPos& p : stream.wanted_order) {
     if (residency::chunk_known(game.residency, *game.world.world, p)) {
       ++loaded;
-    } else if (stream.known_absent.contains(p) || stream.terrain_retries.contains(p)) {
+    } else if (stream.terrain_retries.contains(p)) {
       ++missing;
-    } else {
+    } else if (!stream.known_absent.contains(p)) {
       return std::nullopt;
     }
   }

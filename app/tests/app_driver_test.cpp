@@ -362,7 +362,7 @@ TEST_F(DriverTest, PlayOutcomes) {
   EXPECT_EQ(log.runs.size(), 3u);
   EXPECT_EQ(log.status_lines, std::vector<std::optional<std::string>>{"Cannot open world: inner"});
   // The status line has room for the start only: the whole error is on standard error, once.
-  EXPECT_EQ(errors, "Voxelmoor Loam: Cannot open world: inner\n");
+  EXPECT_EQ(errors, "Cannot open world: inner\n");
   EXPECT_EQ(log.screens, (std::vector<std::uint8_t>{3, kMenuScreenTitle}));
   EXPECT_EQ(log.video.fov, 100);  // from play, not from the file
   EXPECT_EQ(log.runs[2].sliders, slider_positions(played));

@@ -25,8 +25,8 @@ constexpr std::int32_t kWidth = 1280, kHeight = 720;
 
 // At scale 3 (GUI 427 by 240): Singleplayer under (400, 340) on the title; the world icons under
 // x 230 on the list, Play Demo World under (402, 666), Cancel under (876, 666); Quit Game under
-// (792, 606) on the title. Standard error holds one "Voxelmoor Loam: " line for each play window
-// that could not start; the list is captured after each.
+// (792, 606) on the title. Standard error holds one "could not initialize a graphics backend:" line
+// for each play window that could not start; the list is captured after each.
 constexpr std::string_view kScript = R"SH(
 set -u
 Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
@@ -60,7 +60,7 @@ wait_for() {
 # Waits until standard error holds N reports of a play window that could not start.
 wait_reports() {
   for i in $(seq 1 480); do
-    [ "$(grep -c '^Voxelmoor Loam: ' "$DIR/stderr")" -ge "$1" ] && return 0
+    [ "$(grep -c '^could not initialize a graphics backend:' "$DIR/stderr")" -ge "$1" ] && return 0
     kill -0 $P 2>/dev/null || { echo "the program ended before report $1"; exit 4; }
     sleep 0.25
   done
@@ -143,11 +143,11 @@ void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run, std:
   // One report for each window, whole: the reason of every back end tried.
   std::vector<std::string> reports;
   for (const std::string& line : lines_of(run.err)) {
-    if (line.starts_with("Voxelmoor Loam: ")) reports.push_back(line);
+    if (line.starts_with("could not initialize")) reports.push_back(line);
   }
   ASSERT_EQ(reports.size(), 2u) << run.describe();
   for (const std::string& report : reports)
-    EXPECT_EQ(report, "Voxelmoor Loam: could not initialize a graphics backend:") << run.describe();
+    EXPECT_EQ(report, "could not initialize a graphics backend:") << run.describe();
   EXPECT_NE(run.err.find("\nVulkan: "), std::string::npos) << run.describe();
 
   // The list shows the whole reason, one back end's attempt a line, not the menu's own notice that it

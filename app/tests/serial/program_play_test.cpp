@@ -478,9 +478,9 @@ void ProgramPlay::BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn() {
   for (const std::string& line : testing::lines_of(run_->out)) {
     if (line.starts_with("Experimental")) summaries.push_back(line);
   }
-  // Radius 2 round chunk (0, 0): the world's 16 chunks and 9 places it has nothing for.
+  // Radius 2 round chunk (0, 0): the world's 16 chunks; the 9 places it has nothing for are not missing.
   const std::string summary =
-      "Experimental unsaved world play: 16 loaded chunks, 9 missing; changes are discarded on exit";
+      "Experimental unsaved world play: 16 loaded chunks, 0 missing; changes are discarded on exit";
   EXPECT_EQ(summaries, (std::vector<std::string>{summary, summary})) << run_->describe();
 }
 
