@@ -1,13 +1,17 @@
 #include <array>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "render/sky/sky_background.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::json_parts(4))
 
 // The input's parts (cut at the seed separator) stand as the overworld's dimension type, a timeline, a
 // timeline tag and a biome of the data pack; the environment a dimension is played in (its sky, fog,
 // light and celestial tracks and their attributes) is loaded from them as play start loads it. A plain
 // biome stays beside the input's, so that an input without a biome of its own still meets the tracks.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch = [] {
     loam::fuzz::ScratchResources made;
     made.keep("data/voxelmoor/worldgen/biome/plains.json",
@@ -19,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "data/voxelmoor/dimension_type/overworld.json", "data/voxelmoor/timeline/day.json",
       "data/voxelmoor/tags/timeline/fuzz.json", "data/voxelmoor/worldgen/biome/fuzz.json"};
   scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
-  if (loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", -64, 320)) {
+  // Past the set-up once the documents are JSON: the load reads what they say, taking or refusing it.
+  if (loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", -64, 320) ||
+      loam::fuzz::json_parts(kPaths.size())(loam::fuzz::bytes(data, size))) {
     loam::fuzz::reached_reader();
   }
   (void)loam::sky_background::load_with_bounds(scratch.resources(), "voxelmoor:overworld", INT32_MIN, INT32_MAX);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/random.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/block_loot.h"
 #include "gamedata/interaction_loot.h"
@@ -25,12 +26,15 @@ std::map<std::string, std::string> registry_entries() {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::json_parts(4))
+
 // The input's parts (cut at the seed separator) stand as the stone block's loot table, a chest table, an
 // interaction table and a predicate file the tables may name, of the data pack; the chest tables are read
 // as a world opening reads them, the stone block's table as the opening reads each block's, and the table
 // is rolled with and without a tool and listed. The opening's whole walk over every block name reads only
 // the installation's tables, the same for every input: it runs once, when the run starts.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch(registry_entries());
   static const loam::ResourceId kInteraction = loam::ResourceId::parse("voxelmoor:fuzz").value();
   static const loam::ResourceId kStone = loam::ResourceId::parse("voxelmoor:blocks/stone").value();
