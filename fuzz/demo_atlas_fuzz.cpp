@@ -42,13 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     builder.write(path);
     return path;
   }();
-  static const std::filesystem::path pack = [] {
-    const auto path = loam::fuzz::scratch() / "demo_atlas" / "pack";
-    const std::string_view metadata = R"({"pack":{"description":"fuzz"}})";
-    loam::fuzz::write_file(path / "pack.tdmeta",
-                           loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(metadata.data()), metadata.size()));
-    return path;
-  }();
+  static const std::filesystem::path pack = loam::fuzz::pack_folder("demo_atlas");
   loam::fuzz::begin_input();
   const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, kFiles.size());
   for (std::size_t i = 0; i < kFiles.size(); ++i) {

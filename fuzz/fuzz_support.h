@@ -136,4 +136,12 @@ inline void write_file(const std::filesystem::path& path, std::span<const std::u
   if (std::fclose(file) != 0 || !written) scratch_write_failed(path);
 }
 
+// A resource pack folder `name`/pack of the scratch folder, its metadata written and nothing else.
+inline std::filesystem::path pack_folder(std::string_view name) {
+  const auto path = scratch() / name / "pack";
+  constexpr std::string_view kMetadata = R"({"pack":{"description":"fuzz"}})";
+  write_file(path / "pack.tdmeta", {reinterpret_cast<const std::uint8_t*>(kMetadata.data()), kMetadata.size()});
+  return path;
+}
+
 }  // namespace loam::fuzz

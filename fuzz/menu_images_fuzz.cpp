@@ -39,13 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loam::testing::GuiAssetFixture().write(path);
     return path;
   }();
-  static const std::filesystem::path pack = [] {
-    const auto path = loam::fuzz::scratch() / "menu_images" / "pack";
-    const std::string_view metadata = R"({"pack":{"description":"fuzz"}})";
-    loam::fuzz::write_file(path / "pack.tdmeta",
-                           loam::fuzz::bytes(reinterpret_cast<const std::uint8_t*>(metadata.data()), metadata.size()));
-    return path;
-  }();
+  static const std::filesystem::path pack = loam::fuzz::pack_folder("menu_images");
   loam::fuzz::begin_input();
   const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, kImages.size() + 1);
   std::error_code ignored;
