@@ -155,7 +155,9 @@ void block_model_seeds(const Corpus& c) {
            parts({R"({"elements":[{"from":[-17,0,0],"to":[33,16,16],"faces":{"up":{"texture":"#missing"}}}]})"}),
            parts({R"({"textures":{"a":"#b","b":"#a"},"elements":[{"from":[0,0,0],"to":[1,1,1],)"
                   R"("faces":{"up":{"texture":"#a"}}}]})"}),
-           parts({"[]", "{"})});
+           parts({"[]", "{"}),
+           parts({R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
+                  R"("faces":{"up":{"texture":"#all"},"west":{"texture":"#all","uv":[16,16,0,0]}}}]})"})});
 
   constexpr std::string_view kModel =
       R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
