@@ -13,6 +13,7 @@
 #include "fuzz/seed_corpus.h"
 #include "gui/settings.h"
 #include "testing/gui_asset_fixture.h"
+#include "testing/ogg_vorbis.h"
 #include "testing/png.h"
 
 namespace loam::fuzz {
@@ -68,6 +69,26 @@ void sound_event_seeds(const Corpus& c) {
   for (const std::string_view harness : {"sound_events", "sound_resources"}) {
     for (std::size_t n = 0; n < inputs.size(); ++n) c.add(harness, fmt::format("seed_{}", n), inputs[n]);
   }
+
+  // A pack's layer and its file "block/stone/hit1", played: events that reach the file, nest, weigh
+  // nothing, or name a file no layer holds.
+  const std::string mono = text_of(testing::ogg_vorbis(testing::sine_samples(2205, 1, 22050), 1, 22050));
+  const std::string stereo =
+      text_of(testing::ogg_vorbis(testing::sine_samples(4410, 2, 44100), 2, 44100, {.quality = 0.1f}));
+  const std::vector<std::string> played = {
+      parts({R"({"block.stone.hit":{"replace":true,"sounds":[{"name":"block/stone/hit1","volume":0.5,"pitch":1.5}]}})",
+             mono}),
+      parts({R"({"custom.event":{"sounds":[{"name":"voxelmoor:block.stone.hit","type":"event","weight":3},)"
+             R"("block/stone/hit1"]},"block.stone.hit":{"sounds":["block/stone/hit1",)"
+             R"({"name":"block/stone/hit1","stream":true,"attenuation_distance":4}]}})",
+             stereo}),
+      parts({R"({"ui.button.click":{"sounds":[{"name":"block/stone/hit1","pitch":8,"volume":0}]},)"
+             R"("block.stone.hit":{"sounds":[{"name":"block/stone/hit1","weight":0}]}})",
+             mono}),
+      parts({R"({"block.stone.hit":{"replace":true,"sounds":["block/stone/absent"]}})", mono}),
+      parts({R"({"block.stone.hit":{"replace":true,"sounds":["block/stone/hit1"]}})", "OggS but not a stream"}),
+  };
+  for (std::size_t n = 0; n < played.size(); ++n) c.add("sound_play", fmt::format("seed_{}", n), played[n]);
 }
 
 void gui_asset_seeds(const Corpus& c) {
@@ -153,6 +174,13 @@ void track_seeds(const Corpus& c) {
        R"({"ticks":1,"value":2},{"ticks":1,"value":3}]},)"
        R"("gameplay/bed_rule":{"keyframes":[]},"visual/sky_color":{"ease":{"cubic_bezier":[2,0,0,1]},"keyframes":[)"
        R"({"ticks":0,"value":"red"}]}}})",
+       R"({"clock":"voxelmoor:overworld","period_ticks":24000,"tracks":{"gameplay/can_sleep":{"modifier":"and",)"
+       R"("keyframes":[{"ticks":0,"value":false},{"ticks":12000,"value":true},{"ticks":12000,"value":false}]},)"
+       R"("gameplay/fast_lava":{"modifier":"xor","keyframes":[{"ticks":100,"value":true}]},)"
+       R"("gameplay/water_evaporates":{"keyframes":[{"ticks":0,"value":true},{"ticks":24000,"value":false}]}}})",
+       R"({"clock":"voxelmoor:overworld","tracks":{"gameplay/fast_lava":{"modifier":"nor","keyframes":[)"
+       R"({"ticks":-5,"value":true},{"ticks":5,"value":1}]},"gameplay/can_sleep":{"modifier":"sideways",)"
+       R"("keyframes":[{"ticks":0,"value":true}]}}})",
        R"({"clock":"voxelmoor:overworld","period_ticks":0,"tracks":{}})", R"({"tracks":{"a":{"keyframes":[]}}})",
        R"({"clock":"voxelmoor:overworld","tracks":{"Bad Key":{}}})", R"({"clock":"voxelmoor:overworld","tracks":[]})",
        R"({"clock":"voxelmoor:overworld","period_ticks":2147483647,"tracks":{"visual/sun_angle":{"ease":"linear",)"

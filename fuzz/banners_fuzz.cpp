@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/shared.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/banners.h"
 #include "render/items/banner_block_entities.h"
@@ -25,12 +26,15 @@ loam::testing::WorldFixture& banner_world() {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("nj-j"))
+
 // The input's parts (cut at the seed separator) stand as the chunk's saved block-entity list, a banner
 // pattern definition of the data pack, and that pattern's texture and its sidecar in the resource pack
 // (the list is written into the data pack too, where nothing reads it).
 // The banners are read from the chunk as the mesher reads them, each layer's asset resolved and every
 // banner's picture composed from the pack's textures.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch(
       std::map<std::string, std::string>{{"assets/voxelmoor/textures/entity/banner/banner_base.png",
                                           loam::fuzz::text_of(loam::testing::solid_png(64, 64, {200, 200, 200, 255}))},

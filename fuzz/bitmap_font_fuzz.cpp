@@ -7,6 +7,7 @@
 // The first two bytes give the sheet's size in 8-pixel cells (1 to 32 each way), so that documents
 // whose grid fits it reach the glyph scan; the rest is the provider document.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   if (size < 2) return 0;
   loam::fuzz::reached_reader();
   const std::uint32_t width = 8 * (1 + data[0] % 32), height = 8 * (1 + data[1] % 32);

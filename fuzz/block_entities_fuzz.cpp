@@ -5,6 +5,7 @@
 
 #include "core/shared.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "gamedata/recipes.h"
 #include "persistence/nbt.h"
 #include "resources/item_registry.h"
@@ -53,12 +54,15 @@ std::vector<loam::IVec3> listed_positions(std::span<const std::uint8_t> input) {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
+
 // The input is the saved block-entity list of one chunk, as a region's chunk holds it. Every reader play
 // runs over such a list meets it: the chest at each listed position (with and without pending loot
 // allowed, its lock tried with an empty hand and with its own first item, the components its drop
 // carries, its loot source traced), the chunk's sculk sensors, and the banner at each position as it is
 // found, taken out, put back and dropped.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static const LockWorld world;
   static const loam::IdTextSet game_events = {"voxelmoor:step", "voxelmoor:block_place", "voxelmoor:eat"};
   const auto input = loam::fuzz::bytes(data, size);

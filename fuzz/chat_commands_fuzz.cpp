@@ -5,6 +5,7 @@
 
 // A submitted chat line, read by each command the chat line knows, as a submitted line is.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const std::string_view line = loam::fuzz::text(data, size);
   (void)loam::gamemode_command::parse(line);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/chunk_sections.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_world.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/world.h"
@@ -55,11 +56,14 @@ void overwrite_file(const std::filesystem::path& path, std::span<const std::uint
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
+
 // The input is the NBT of terrain chunk (0, 0), stored uncompressed in the world's one region file, and
 // read the way play start reads it: the checked header, then the decoded world. Its sections decoded
 // from the bytes, as play decodes them, must agree with the tree reader's on the same bytes; the world's
 // read, taking the chunk or refusing it, is the decode held against the tree.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   const auto input = loam::fuzz::bytes(data, size);
 
   // The world is opened once; its open region files are closed before each input, so that the input's
@@ -92,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static loam::StoredChunk stored{{}, "r.0.0.tda", 0, 0, 3};
   stored.data.assign(input.begin(), input.end());
   loam::fuzz::check_sections_match_tree(stored, taken, batch ? nullptr : &batch.error());
+  // Past the set-up once the chunk is NBT: the world's read decodes it, taking or refusing the chunk.
+  if (taken != nullptr || loam::fuzz::is_nbt(input)) loam::fuzz::reached_reader();
   if (taken == nullptr) return 0;
-  loam::fuzz::reached_reader();
   static const loam::BlockStateDefaults defaults{{"voxelmoor:oak_stairs", {{"facing", "north"}, {"half", "bottom"}}}};
   (void)loam::chunk_nbt::decode_chunk(*batch, world, defaults);
   return 0;

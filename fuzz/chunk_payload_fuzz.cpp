@@ -9,6 +9,7 @@
 // bytes it hands on must be those the full decompression gives. (A failure is the full decompression's
 // own, so the two fail alike.)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   if (size == 0) return 0;
   loam::fuzz::reached_reader();
   const auto payload = loam::fuzz::bytes(data + 1, size - 1);

@@ -4,6 +4,7 @@
 
 // One class file through both parsers and the reference-table readers that walk its initializer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const auto input = loam::fuzz::bytes(data, size);
   (void)loam::class_file::parse_with_signature(input, true);

@@ -15,6 +15,7 @@
 
 #include "fuzz/scratch_resources.h"
 #include "fuzz/seed_corpus.h"
+#include "fuzz/synthetic_image.h"
 #include "gpu/wgsl/includes.h"
 #include "testing/nbt_builder.h"
 #include "testing/ogg_vorbis.h"
@@ -154,7 +155,9 @@ void block_model_seeds(const Corpus& c) {
            parts({R"({"elements":[{"from":[-17,0,0],"to":[33,16,16],"faces":{"up":{"texture":"#missing"}}}]})"}),
            parts({R"({"textures":{"a":"#b","b":"#a"},"elements":[{"from":[0,0,0],"to":[1,1,1],)"
                   R"("faces":{"up":{"texture":"#a"}}}]})"}),
-           parts({"[]", "{"})});
+           parts({"[]", "{"}),
+           parts({R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
+                  R"("faces":{"up":{"texture":"#all"},"west":{"texture":"#all","uv":[16,16,0,0]}}}]})"})});
 
   constexpr std::string_view kModel =
       R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
@@ -571,7 +574,8 @@ void equipment_seeds(const Corpus& c) {
 }
 
 void gui_sprite_seeds(const Corpus& c) {
-  const std::string button = text_of(testing::solid_png(20, 8, {90, 90, 90, 255}));
+  const std::array<std::uint8_t, 4> grey = {90, 90, 90, 255};
+  const std::string button = text_of(image_seed(20, 8, grey));
   add_all(c, "gui_sprites",
           {parts({button, R"({"gui":{"scaling":{"type":"nine_slice","width":200,"height":20,"border":3}}})"}),
            parts({button, R"({"gui":{"scaling":{"type":"voxelmoor:nine_slice","width":20,"height":8,)"
@@ -579,7 +583,7 @@ void gui_sprite_seeds(const Corpus& c) {
            parts({button, R"({"gui":{"scaling":{"type":"tile","width":3,"height":2147483647}}})"}),
            parts({button, R"({"gui":{"scaling":{"type":"stretch"}}})"}),
            parts({button, R"({"gui":{"scaling":{"type":"nine_slice","width":1,"height":1,"border":-1}}})"}),
-           parts({button})});
+           parts({button}), parts({text_of(testing::solid_png(20, 8, {1, 1, 1, 255}))})});
 }
 
 void screenshot_viewer_seeds(const Corpus& c) {

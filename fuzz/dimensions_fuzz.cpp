@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/biome_light.h"
 #include "gamedata/biome_list.h"
@@ -14,6 +15,8 @@
 #include "gamedata/world_clocks.h"
 #include "gamedata/world_presets.h"
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::json_parts(7))
+
 // The input's parts (cut at the seed separator) stand as the overworld's dimension type, a biome, the
 // overworld's dimension, its noise settings, a world preset, a world clock and a timeline of the data
 // pack; every reader a world opening runs over them reads them through the packs. The biome is read alone
@@ -21,6 +24,7 @@
 // own readers are the ones the loaders call on the same bytes, so they are not called apart. The timeline
 // tag a dimension type names, "#voxelmoor:fuzz", holds that timeline throughout.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch = [] {
     loam::fuzz::ScratchResources made;
     made.keep("data/voxelmoor/tags/timeline/fuzz.json", R"({"values":["voxelmoor:day"]})");
@@ -42,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto& resources = scratch.resources();
   constexpr std::string_view kType = "voxelmoor:overworld";
+  // Past the set-up once the dimension type's readers take the input's documents (an input of no
+  // documents at all is taken by the readers that fall back to defaults: those do not count).
+  bool taken = loam::dimension_type::dimension_type_for_id(resources, kType).has_value();
   (void)loam::dimension_type::default_clock_of(resources, kType);
-  (void)loam::dimension_type::dimension_type_for_id(resources, kType);
   (void)loam::biome_list::load(resources);
   (void)loam::biome_light::load_for_dimension(resources, kType);
-  if (loam::dimension_timelines::load_for_dimension(resources, kType)) loam::fuzz::reached_reader();
+  taken |= loam::dimension_timelines::load_for_dimension(resources, kType).has_value();
   (void)loam::biome_water_evaporation::load(resources, kType);
   (void)loam::dimension_preset::load_overworld(resources, nullptr);
   (void)loam::dimension_preset::generator_settings(resources, kOverworld, nullptr);
@@ -55,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)loam::world_clocks::load(resources);
   (void)loam::timelines::load_definitions(resources);
   (void)loam::time_markers::load(resources);
+  if (taken) loam::fuzz::reached_reader();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/random.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/easing.h"
 #include "gamedata/enchantment_location.h"
@@ -42,6 +42,8 @@ loam::fuzz::ScratchResources make_scratch() {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_json)
+
 // The input is one JSON value, read as each reader of an enchantment's effects reads its part of the
 // document: the whole document's location-changed and tick effects, repair and item-damage effects, and
 // the value as one location effect, tick effect, value effect, level-based value, float provider, particle
@@ -49,10 +51,10 @@ loam::fuzz::ScratchResources make_scratch() {
 // it, at a few levels and in a few slots.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch = make_scratch();
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto value = nlohmann::json::parse(data, data + size, nullptr, false);
   if (value.is_discarded()) return 0;
-  reach.reached();
+  loam::fuzz::reached_reader();
   const auto& resources = scratch.resources();
 
   if (const auto effects = loam::enchantment_json::parse_location_effects(resources, value)) {

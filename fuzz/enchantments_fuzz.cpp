@@ -11,6 +11,7 @@
 // tag and a damage type tag of the data pack; the registry, the tooltip order and the loot options are
 // loaded from them as a world opening loads them, and the damage type is read on its own as well.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch;
   static constexpr std::array<std::string_view, 4> kPaths = {
       "data/voxelmoor/enchantment/fuzz.json", "data/voxelmoor/damage_type/fuzz.json",

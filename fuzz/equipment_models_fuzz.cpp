@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gui/equipment_models.h"
 #include "testing/png.h"
@@ -29,11 +30,14 @@ std::map<std::string, std::string> client_entries() {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("jjjj-"))
+
 // The input's parts (cut at the seed separator) stand as an equipment model of the resource pack, a trim
 // material and a trim pattern of the data pack, the trim texture's sidecar and a layer texture. The
 // trims are read as the GUI asset loader reads them, and the model's layers loaded for armour and for
 // leggings, undyed and dyed, with the trim the definitions give or a fixed one when they give none.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch(client_entries());
   static constexpr std::array<std::string_view, 5> kPaths = {
       "assets/voxelmoor/equipment/fuzz.json", "data/voxelmoor/trim_material/fuzz.json",
@@ -54,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const loam::EquipmentRequest dressed{
       .asset = "voxelmoor:fuzz", .trim = trim, .dyed = true, .dye_color = 0x336699, .leggings = true};
   const loam::EquipmentRequest trimmed{.asset = "voxelmoor:fuzz", .trim = trim};
-  if (loam::load_equipment_models(resources, plain)) loam::fuzz::reached_reader();
+  // Past the set-up once the documents are JSON: the loader reads what they say, taking or refusing it.
+  if (loam::load_equipment_models(resources, plain) || loam::fuzz::parts_as("jjjj-")(loam::fuzz::bytes(data, size))) {
+    loam::fuzz::reached_reader();
+  }
   for (const auto& request : {dressed, trimmed}) (void)loam::load_equipment_models(resources, request);
   (void)loam::read_equipment_texture(resources, kPaths[4]);
   return 0;

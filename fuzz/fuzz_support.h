@@ -20,15 +20,53 @@
 // memory growth count.
 namespace loam::fuzz {
 
-// The inputs that got past the harness's set-up (an installation, a world, the documents the reader
-// needs beside the input) and were handed to the reader the harness exists for. The replay counts them:
-// a harness whose seeds stop before their reader fails its replay, where a run of hours would only
-// have shown nothing.
-inline std::size_t& inputs_reaching_reader() {
-  static std::size_t count = 0;
-  return count;
-}
-inline void reached_reader() { ++inputs_reaching_reader(); }
+// How many inputs got past the harness's set-up (an installation, a world, the documents the reader
+// needs beside the input) and were handed to the reader the harness exists for. A harness whose inputs
+// all stop at a missing file of its own set-up, or at a gate in front of the reader, runs clean for ever
+// and tests nothing; the count shows it. Every harness starts each input with `begin_input` and calls
+// `reached_reader` (as often as it likes) once the input is in the reader. The count is printed when the
+// process ends, and the line "most inputs stopped before the reader" follows when no more than half
+// reached it: the replays and scripts/fuzz fail on it, in mutation runs as well as over the seeds.
+class ReachCount {
+ public:
+  void begin() {
+    ++inputs_;
+    current_ = false;
+  }
+  void reached() {
+    if (current_) return;
+    current_ = true;
+    ++reached_;
+  }
+  std::size_t inputs() const { return inputs_; }
+  std::size_t reached_inputs() const { return reached_; }
+
+  // Never destroyed: the exit handler reads it after static objects are gone.
+  static ReachCount& get() {
+    static ReachCount* const count = [] {
+      auto* made = new ReachCount();
+      std::atexit([] {
+        const ReachCount& c = get();
+        if (c.inputs_ == 0) return;
+        std::fprintf(stderr, "reader reached by %zu of %zu inputs\n", c.reached_, c.inputs_);
+        if (c.reached_ * 2 <= c.inputs_) std::fputs("most inputs stopped before the reader\n", stderr);
+      });
+      return made;
+    }();
+    return *count;
+  }
+
+ private:
+  std::size_t inputs_ = 0;
+  std::size_t reached_ = 0;
+  // Until an input begins, a reached reader counts for no input at all: a harness that never begins its
+  // inputs then shows none reached.
+  bool current_ = true;
+};
+
+inline void begin_input() { ReachCount::get().begin(); }
+inline void reached_reader() { ReachCount::get().reached(); }
+inline std::size_t inputs_reaching_reader() { return ReachCount::get().reached_inputs(); }
 
 inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t size) { return {data, size}; }
 
@@ -96,6 +134,14 @@ inline void write_file(const std::filesystem::path& path, std::span<const std::u
   if (file == nullptr) scratch_write_failed(path);
   const bool written = contents.empty() || std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
   if (std::fclose(file) != 0 || !written) scratch_write_failed(path);
+}
+
+// A resource pack folder `name`/pack of the scratch folder, its metadata written and nothing else.
+inline std::filesystem::path pack_folder(std::string_view name) {
+  const auto path = scratch() / name / "pack";
+  constexpr std::string_view kMetadata = R"({"pack":{"description":"fuzz"}})";
+  write_file(path / "pack.tdmeta", {reinterpret_cast<const std::uint8_t*>(kMetadata.data()), kMetadata.size()});
+  return path;
 }
 
 }  // namespace loam::fuzz

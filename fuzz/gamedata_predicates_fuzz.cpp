@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/random.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/disk_predicate.h"
 #include "gamedata/enchantment_location.h"
@@ -27,6 +27,8 @@ loam::fuzz::ScratchResources make_scratch() {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_json)
+
 // The input is one JSON value, read as each of the predicates of enchantment and environment documents:
 // a location requirement (its block tags expanded from the data pack as a world opening expands them,
 // then evaluated against a few entity states), a replace-disk block predicate and its offset, and a
@@ -34,10 +36,10 @@ loam::fuzz::ScratchResources make_scratch() {
 // the same; a moon phase read back from its own name is the same phase.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static loam::fuzz::ScratchResources scratch = make_scratch();
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto value = nlohmann::json::parse(data, data + size, nullptr, false);
   if (value.is_discarded()) return 0;
-  reach.reached();
+  loam::fuzz::reached_reader();
   const auto& resources = scratch.resources();
 
   if (const auto predicate = loam::location_predicate::parse(value, 0)) {

@@ -2,20 +2,26 @@
 #include <cstdint>
 #include <limits>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
+#include "fuzz/synthetic_image.h"
 #include "gui/canvas.h"
 #include "gui/gui_sprite.h"
 
-// The input's parts (cut at the seed separator) stand as a widget sprite of the resource pack and its
-// sidecar, whose scaling (stretched, tiled or nine-sliced, with the sizes and borders it gives) the GUI
-// asset loader reads. The sprite is drawn in that scaling into rectangles small, large, empty and far off
-// the canvas, as widgets of any size are drawn.
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("-j"))
+
+// The input's parts (cut at the seed separator) stand as a widget sprite of the resource pack (an image
+// part, synthetic_image.h) and its sidecar, whose scaling (stretched, tiled or nine-sliced, with the sizes
+// and borders it gives) the GUI asset loader reads. The sprite is drawn in that scaling into rectangles small, large,
+// empty and far off the canvas, as widgets of any size are drawn.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch;
   static constexpr std::array<std::string_view, 2> kPaths = {
       "assets/voxelmoor/textures/gui/sprites/widget/fuzz.png",
       "assets/voxelmoor/textures/gui/sprites/widget/fuzz.png.tdmeta"};
   const auto parts = scratch.put_parts(kPaths, loam::fuzz::bytes(data, size));
+  scratch.put(kPaths[0], loam::fuzz::image_part(parts[0]));
   auto sprite = loam::load_widget_sprite(scratch.resources(), "fuzz");
   if (!sprite) return 0;
   loam::fuzz::reached_reader();

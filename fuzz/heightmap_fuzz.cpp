@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "persistence/heightmap.h"
 #include "persistence/nbt.h"
 #include "testing/nbt_builder.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
 
 // The input is a chunk document in NBT, its "Heightmaps" decoded for the height ranges of the game's
 // dimensions and for bounds a decode refuses. The columns a decode gives, packed again as a chunk saves
@@ -18,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {{-64, 320}, {0, 256}, {0, 128}, {0, 16}, {loam::kMinDimensionY, loam::kMaxDimensionY}, {0, 8}}};
   static constexpr std::array<std::string_view, loam::kHeightmapKinds> kNames = {"MOTION_BLOCKING", "WORLD_SURFACE",
                                                                                  "OCEAN_FLOOR"};
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
-  reach.reached();
+  loam::fuzz::reached_reader();
   for (const auto& [min_y, max_y] : kBounds) {
     const auto maps = loam::heightmap::decode(root->tag, min_y, max_y);
     if (!maps) continue;

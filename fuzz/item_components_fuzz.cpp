@@ -1,6 +1,7 @@
 #include <array>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "persistence/nbt.h"
 #include "session/items/chest_components.h"
 #include "session/items/component_patch.h"
@@ -10,11 +11,14 @@
 #include "session/items/item_stack.h"
 #include "session/items/item_stack_nbt.h"
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
+
 // The input is a saved item stack in NBT, as a player's inventory or a chest holds it. The stack is read
 // as a world's data is, its component patch checked against the prototypes of the items the game knows,
 // and every component value handed to each reader of a component, whatever its key, so that every
 // reader meets every shape.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
   loam::fuzz::reached_reader();

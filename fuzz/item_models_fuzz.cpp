@@ -2,16 +2,20 @@
 #include <map>
 #include <string>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "models/item_model_loader.h"
 #include "render/items/item_model_loading.h"
 #include "testing/png.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("jj-j"))
 
 // The input's parts (cut at the seed separator) stand as an item's model definition, the item model it
 // names, that model's texture and the items atlas's source list of the resource pack; the item-model
 // loader builds the item's model for keys of every kind, with a loader of its own each time so no
 // cache carries one input into the next.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch(std::map<std::string, std::string>{
       {"assets/voxelmoor/models/block/cube.json",
        R"({"textures":{"all":"block/stone"},"elements":[{"from":[0,0,0],"to":[16,16,16],)"
@@ -39,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dressed.property = 0.75f;
   dressed.glint = true;
   dressed.lodestone = true;
-  if (loam::load_item_models(loader, plain)) loam::fuzz::reached_reader();
+  // Past the set-up once the documents are JSON: the loader reads what they say, taking or refusing it.
+  if (loam::load_item_models(loader, plain) || loam::fuzz::parts_as("jj-j")(loam::fuzz::bytes(data, size))) {
+    loam::fuzz::reached_reader();
+  }
   (void)loam::load_item_models(loader, dressed);
   return 0;
 }

@@ -5,6 +5,7 @@
 // The same bytes as a language file, as a pack metadata document's language section and as the game's
 // options text: the three readers of a language choice.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const auto input = loam::fuzz::bytes(data, size);
   loam::LanguageTable table;

@@ -7,7 +7,6 @@
 
 #include "app/launch_options.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reach.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ std::vector<loam::os_text::OsString> arguments_of(const loam::LaunchOptions& opt
 // (without the program path). A command line that parses, written back as arguments, parses again to
 // the same options: the paths are kept exactly as given, whatever bytes they hold.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   std::vector<loam::os_text::OsString> arguments;
   const std::string_view text = loam::fuzz::text(data, size);
   if (!text.empty()) {
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = end + 1;
     }
   }
-  reach.reached();
+  loam::fuzz::reached_reader();
   auto options = loam::LaunchOptions::parse(arguments);
   if (!options) return 0;
   const auto again = loam::LaunchOptions::parse(arguments_of(*options));

@@ -3,6 +3,7 @@
 #include "persistence/transaction_manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   auto manifest = loam::recovery::parse_manifest(loam::fuzz::text(data, size));
   if (manifest) (void)loam::recovery::validate_manifest(*manifest);

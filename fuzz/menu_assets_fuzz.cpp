@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/gui_pack_scratch.h"
-#include "fuzz/reach.h"
 #include "gui/menu_assets.h"
+
+// The pack's language files, font definition and metadata are JSON; its archive and skin are not.
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("jjj--j"))
 
 // The input's parts stand as the files of a resource pack over a complete game folder (gui_pack_scratch.h).
 // The menu asset set is loaded with the pack selected and the German language chosen, as a change of packs
@@ -29,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)loaded;
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   scratch.put(loam::fuzz::bytes(data, size));
   loam::GuiAssets assets;
   if (loam::menu_assets::load_documents(assets, scratch.resources(), scratch.index(), scratch.game(), kLanguage, false,
                                         false)) {
-    reach.reached();
+    loam::fuzz::reached_reader();
   }
   return 0;
 }

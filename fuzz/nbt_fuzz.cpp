@@ -4,6 +4,7 @@
 #include "persistence/nbt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;

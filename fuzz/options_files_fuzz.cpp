@@ -7,7 +7,7 @@
 
 #include "app/settings_store.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "gui/chat_options.h"
 #include "gui/settings.h"
 #include "platform/env.h"
@@ -64,7 +64,16 @@ std::string options_text(const loam::ChatOptions& options) {
 
 bool fraction(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
+// Past the set-up to a reader: the chat options take a line of the text, or the settings file reads.
+bool reaches_a_reader(std::span<const std::uint8_t> input) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  return options_text(loam::chat_options_from_options_txt(text)) != options_text(loam::ChatOptions{}) ||
+         loam::read_settings_document(input).has_value();
+}
+
 }  // namespace
+
+LOAM_FUZZ_GATED_MUTATOR(reaches_a_reader)
 
 // The input stands as the settings file on disk and as the game's "options.txt". The settings are loaded
 // as the program starts, saved back whole into the file (merged into what it holds) and loaded again:
@@ -79,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!path) loam::fatal("options files: no settings path");
     return *path;
   }();
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto input = loam::fuzz::bytes(data, size);
 
   const loam::ChatOptions chat = loam::chat_options_from_options_txt(loam::fuzz::text(data, size));
@@ -89,12 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const loam::ChatOptions chat_again = loam::chat_options_from_options_txt(options_text(chat));
   if (options_text(chat_again) != options_text(chat)) std::abort();
-  // Past the set-up to a reader: the chat options took a line of the text, or the settings file reads.
-  if (options_text(chat) != options_text(loam::ChatOptions{})) reach.reached();
+  if (options_text(chat) != options_text(loam::ChatOptions{})) loam::fuzz::reached_reader();
 
   loam::fuzz::write_file(file, input);
   const auto before = loam::read_settings_document(input);
-  if (before) reach.reached();
+  if (before) loam::fuzz::reached_reader();
   const loam::Settings loaded = loam::load_settings();
   const auto update = loaded.to_json();
   if (!update || !loam::save_all_settings(loaded)) return 0;

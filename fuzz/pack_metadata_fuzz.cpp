@@ -41,6 +41,7 @@ bool same_pattern(const std::unique_ptr<re2::RE2>& a, const std::unique_ptr<re2:
 // A pack's "pack.tdmeta". What the reader accepts, written back as a document of its own, must read
 // again as the same overlays, filters and features.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   auto metadata = loam::parse_pack_metadata_bytes(loam::fuzz::bytes(data, size));
   if (!metadata) return 0;

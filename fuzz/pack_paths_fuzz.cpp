@@ -4,6 +4,7 @@
 
 // One entry name of a pack, through every check and listing filter that takes a name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const std::string_view name = loam::fuzz::text(data, size);
   (void)loam::pack_fs::check_entry_path(name, "assets/");

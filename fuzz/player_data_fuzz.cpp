@@ -1,14 +1,18 @@
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "persistence/nbt.h"
 #include "session/entities/saved_effects.h"
 #include "session/items/saved_inventory.h"
 #include "session/residency/attributes.h"
 #include "session/residency/player_data.h"
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
+
 // The input is a saved player (a world's "level.dat" player or a "playerdata" file's root), read by
 // every reader play start runs over it: position, motion, health, experience, abilities, inventory,
 // recipe book, attributes and effects.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
   loam::fuzz::reached_reader();

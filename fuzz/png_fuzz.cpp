@@ -7,6 +7,7 @@
 // Every GUI image goes through the GUI decoder with its default bounds. Whatever the plain decoder
 // reads, the screenshot writer's encoder must write, and that must read back as the same pixels.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const auto input = loam::fuzz::bytes(data, size);
   (void)loam::decode_png_rgba(input);

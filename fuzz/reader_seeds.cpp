@@ -299,6 +299,7 @@ void data_pack_seeds(const Corpus& c) {
                kTag}));
   c.add("world_data_packs", "broken", parts({"{", "PK\x03\x04 not a zip", kTag, "{"}));
   c.add("world_data_packs", "zip_only", parts({R"({"pack":{"description":""}})", zip}));
+  c.add("world_data_packs", "zip_and_tags", parts({R"({"pack":{"description":"tags"}})", zip, kReplacing, kTag}));
 }
 
 NbtTag generator() { return Compound{{"type", str("voxelmoor:noise")}, {"settings", str("voxelmoor:overworld")}}; }
@@ -351,6 +352,15 @@ void saved_dimension_seeds(const Corpus& c) {
             {"custom:deep", Compound{{"type", nested}, {"generator", generator()}}},
             {"custom:list", Compound{{"type", Compound{{"timelines", list(TagId::List, {list(TagId::End, {})})}}},
                                      {"generator", generator()}}}}));
+  // Inline types alone, the shapes the saved types' reader takes, so that most seeds get to it.
+  c.add("saved_dimensions", "inline_only",
+        world_gen(Compound{{"custom:deep", Compound{{"type", deep_type}, {"generator", generator()}}}}));
+  c.add("saved_dimensions", "two_inline",
+        world_gen(Compound{{"custom:a", Compound{{"type", deep_type}, {"generator", generator()}}},
+                           {"custom:b", Compound{{"type", Compound{{"min_y", NbtTag(-16)},
+                                                                   {"height", NbtTag(32)},
+                                                                   {"has_skylight", NbtTag(std::int8_t{0})}}},
+                                                 {"generator", generator()}}}}));
   c.add("saved_dimensions", "no_generator",
         world_gen(Compound{{"voxelmoor:overworld", Compound{{"type", deep_type}}}}));
   c.add("saved_dimensions", "bad_id",

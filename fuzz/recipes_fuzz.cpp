@@ -9,6 +9,7 @@
 // loaded as a world opening loads them; every recipe that loads is then matched, laid out and planned
 // against a grid of the items the seeds use.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch;
   static constexpr std::array<std::string_view, 3> kPaths = {
       "data/voxelmoor/recipe/a.json", "data/voxelmoor/recipe/b.json", "data/voxelmoor/tags/item/planks.json"};

@@ -8,6 +8,7 @@
 // file "c.0.0.tdc" beside it. Every chunk the location table names is read as stored, parsed, and its
 // sections decoded as play decodes them, which must agree with the tree reader's.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   const auto folder = loam::fuzz::scratch() / "region";
   const auto path = folder / "r.0.0.tda";
   const auto external = folder / "c.0.0.tdc";

@@ -76,6 +76,7 @@ struct Installation {
 // A small but complete registry archive with one class replaced by the input (its first byte picks
 // which), read by the registries that read that class, as play start reads them.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static const Installation installation;
   if (size == 0) return 0;
   const Replaced& replaced = kClasses[data[0] % kClasses.size()];

@@ -49,7 +49,12 @@ int main(int argc, char** argv) {
   if (reached * 2 <= inputs.size()) {
     std::fprintf(stderr, "%s: only %zu of %zu inputs got past the harness's set-up to its reader\n", argv[1], reached,
                  inputs.size());
-    if (reached == 0) std::fputs("(a harness calls loam::fuzz::reached_reader() where an input reaches it)\n", stderr);
+    if (reached == 0) {
+      std::fputs(
+          "(a harness calls loam::fuzz::begin_input() as an input starts, and loam::fuzz::reached_reader() "
+          "where it reaches the reader)\n",
+          stderr);
+    }
     return 1;
   }
   return 0;

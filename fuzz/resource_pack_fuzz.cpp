@@ -4,9 +4,11 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/memory_zip.h"
-#include "fuzz/reach.h"
 #include "gui/resource_pack.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_json)
 
 // The input stands as a resource pack's "pack.tdmeta", in a folder pack and in a ZIP pack (stored and
 // deflated), and the whole input as a ZIP pack's bytes; each is checked as the menu checks a pack before
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::filesystem::path folder = root / "folder";
   static const std::array<std::filesystem::path, 3> kZips = {root / "stored.zip", root / "deflated.zip",
                                                              root / "raw.ZIP"};
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto input = loam::fuzz::bytes(data, size);
   loam::fuzz::write_file(folder / "pack.tdmeta", input);
   loam::fuzz::MemoryZip stored;
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto from_folder = loam::resource_pack::validate(folder);
   if (from_folder || from_folder.error().to_string() == "Resource pack metadata has no pack section") {
-    reach.reached();
+    loam::fuzz::reached_reader();
   }
   for (std::size_t i = 0; i < 2; ++i) {
     if (!loam::resource_pack::is_candidate(kZips[i])) std::abort();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ascii.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "persistence/pending_marker.h"
 #include "persistence/recovery.h"
@@ -139,7 +139,35 @@ bool marker_present(const fs::path& world) {
   return fs::symlink_status(world / loam::recovery::kPendingMarkerName, error).type() != fs::file_type::not_found;
 }
 
+// The input's parts (cut at the seed separator) as the world's files; a part without a path line, or
+// whose path leaves the world, is dropped.
+std::vector<WorldFile> world_files(std::span<const std::uint8_t> input) {
+  std::vector<WorldFile> files;
+  for (const auto part : loam::fuzz::split(input, loam::fuzz::kPartSeparator, 32)) {
+    const std::string text = loam::fuzz::text_of(part);
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos || !plain_relative(std::string_view(text).substr(0, newline))) continue;
+    files.push_back({text.substr(0, newline), text.substr(newline + 1)});
+  }
+  return files;
+}
+
+// Past the set-up when the marker names a transaction folder the input holds a manifest for.
+bool names_its_manifest(const std::vector<WorldFile>& files) {
+  for (const WorldFile& marker : files) {
+    if (marker.name != loam::recovery::kPendingMarkerName) continue;
+    const std::string manifest = std::string(loam::recovery::kBackupsFolderName) + "/" + marker.contents + "/" +
+                                 std::string(loam::recovery::kManifestName);
+    for (const WorldFile& file : files) {
+      if (file.name == manifest) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+LOAM_FUZZ_GATED_MUTATOR([](std::span<const std::uint8_t> input) { return names_its_manifest(world_files(input)); })
 
 // The input's parts (cut at the seed separator) are the files of a world a save left unfinished, each its
 // path inside the world on the first line and its contents below: the pending marker, the transaction's
@@ -155,23 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return fs::canonical(made);
   }();
   static QuickOperations quick;
-  auto reach = loam::fuzz::Reach::input();
-  std::vector<WorldFile> files;
-  for (const auto part : loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, 32)) {
-    const std::string text = loam::fuzz::text_of(part);
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string::npos || !plain_relative(std::string_view(text).substr(0, newline))) continue;
-    files.push_back({text.substr(0, newline), text.substr(newline + 1)});
-  }
-  // Past the set-up when the marker names a transaction folder the input holds a manifest for.
-  for (const WorldFile& marker : files) {
-    if (marker.name != loam::recovery::kPendingMarkerName) continue;
-    const std::string manifest = std::string(loam::recovery::kBackupsFolderName) + "/" + marker.contents + "/" +
-                                 std::string(loam::recovery::kManifestName);
-    for (const WorldFile& file : files) {
-      if (file.name == manifest) reach.reached();
-    }
-  }
+  loam::fuzz::begin_input();
+  const std::vector<WorldFile> files = world_files(loam::fuzz::bytes(data, size));
+  if (names_its_manifest(files)) loam::fuzz::reached_reader();
 
   const fs::path whole = root / "whole";
   fill(whole, files);

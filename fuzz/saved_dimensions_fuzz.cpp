@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "fuzz/scratch_world.h"
 #include "gamedata/dimension_type.h"
@@ -12,6 +12,8 @@
 #include "persistence/data_documents.h"
 #include "persistence/world.h"
 #include "persistence/world_gen.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
 
 // The input stands as a world's saved world generation settings. Each saved dimension's type is resolved
 // as play start resolves it (the data packs define no dimension, so the saved definitions decide), an
@@ -26,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened) loam::fatal("saved dimensions: " + opened.error().to_string());
     return std::move(*opened);
   }();
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   loam::fuzz::write_file(world.path / loam::data_document::kWorldGenSettingsPath, loam::fuzz::bytes(data, size));
   const auto saved = loam::world_gen::read_dimension_types(world);
   if (!saved || !*saved) return 0;
   const auto& resources = scratch.resources();
   for (const auto& [dimension, type] : **saved) {
     if (const auto* tag = std::get_if<loam::NbtTag>(&type)) {
-      reach.reached();
+      loam::fuzz::reached_reader();
       std::uint64_t nodes = 0;
       (void)loam::inline_dimension::to_json(*tag, false, 0, nodes);
     }

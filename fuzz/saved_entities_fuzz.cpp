@@ -1,15 +1,19 @@
 #include <utility>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "persistence/entity_chunk.h"
 #include "persistence/nbt.h"
 #include "session/entities/saved_entities.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
 
 // The input is one entity chunk of a world's "entities" region, read as residency reads it when the
 // chunk comes into play: the entity list, the checks that no entity could stand in the way of a block
 // and that every type's collision is known, and each entity as a dropped item, an experience orb and a
 // falling block, whichever it claims to be.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static const loam::saved_entities::CollisionRegistry kTypes = {{"voxelmoor:item", true},
                                                                  {"voxelmoor:experience_orb", true},
                                                                  {"voxelmoor:falling_block", true},

@@ -5,7 +5,7 @@
 
 #include "core/random.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "persistence/nbt.h"
 #include "session/blocks/block_entities.h"
 #include "session/blocks/block_use_tools.h"
@@ -157,18 +157,20 @@ void read_stack(const ItemStack& stack) {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_nbt)
+
 // The input is a saved item stack in NBT, as a player's inventory or a chest holds it. The stack is read
 // as a world's data is, and then handed to everything in the game that reads a stack's components: the
 // stack's own checks, tools and mining, durability and repair, damage resistance, break sounds, block
 // placement and banners, loot, and the inventory's clicks, drains and hand exchanges with the stack held
 // and worn. A click never makes or loses items.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   auto root = loam::nbt::read_root(loam::fuzz::bytes(data, size));
   if (!root) return 0;
   auto stack = loam::item_stack_nbt::read(root->tag);
   if (!stack) return 0;
-  reach.reached();
+  loam::fuzz::reached_reader();
   read_stack(*stack);
   use_in_inventory(*stack);
   return 0;

@@ -10,6 +10,7 @@
 // must reach the opener exactly as named, whatever the opener answers; the harness never starts a real
 // viewer, so the opener is one that only checks what it is given.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const std::string text(loam::fuzz::text(data, size));
   const std::filesystem::path path(text);

@@ -37,7 +37,7 @@ class Corpus {
 };
 
 // One input standing as several files: the files joined at the separator `split` cuts at.
-inline std::string parts(std::initializer_list<std::string_view> files) {
+inline std::string parts(std::span<const std::string_view> files) {
   std::string joined;
   bool first = true;
   for (std::string_view file : files) {
@@ -46,6 +46,12 @@ inline std::string parts(std::initializer_list<std::string_view> files) {
     first = false;
   }
   return joined;
+}
+inline std::string parts(std::initializer_list<std::string_view> files) {
+  return parts(std::span(files.begin(), files.size()));
+}
+inline std::string parts(std::span<const std::string> files) {
+  return parts(std::vector<std::string_view>(files.begin(), files.end()));
 }
 
 // The seeds of the readers of game and pack content, of item stacks and players, sounds, shaders and
@@ -60,5 +66,8 @@ void reader_seeds(const Corpus& c);
 // The seeds of the readers of resource packs, the settings and options files, sounds.json layers, a pack's
 // GUI assets, and the predicates, tracks, effects and transformations of documents (asset_reader_seeds.cpp).
 void asset_reader_seeds(const Corpus& c);
+// The seeds of the readers of the blocks atlas from a pack's textures, the menu's images, the demo atlas,
+// the fixed tag groups and turned block models (play_reader_seeds.cpp).
+void play_reader_seeds(const Corpus& c);
 
 }  // namespace loam::fuzz

@@ -182,6 +182,32 @@ void entity_and_poi_seeds(const Corpus& c) {
   c.add("poi_chunk", "no_version", nbt_bytes(Compound{{"Sections", Compound{}}}));
 }
 
+// A chunk's terrain, entities and points of interest, one part each, as play streams them together.
+void chunk_stream_seeds(const Corpus& c) {
+  const NbtTag entity = Compound{{"id", str("voxelmoor:pig")},
+                                 {"Pos", list(TagId::Double, {NbtTag(0.5), NbtTag(64.0), NbtTag(0.5)})},
+                                 {"UUID", NbtTag(NbtIntArray{1, 2, 3, 4})}};
+  const std::string entities = loam::fuzz::text_of(nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)},
+                                                                      {"Position", NbtTag(NbtIntArray{0, 0})},
+                                                                      {"Entities", list(TagId::Compound, {entity})}}));
+  const NbtTag record = Compound{{"pos", NbtTag(NbtIntArray{1, 2, 3})},
+                                 {"type", str("voxelmoor:home")},
+                                 {"free_tickets", NbtTag(std::int32_t{1})}};
+  const std::string poi = loam::fuzz::text_of(nbt_bytes(Compound{
+      {"DataVersion", NbtTag(kDataVersion)},
+      {"Sections",
+       Compound{{"4", Compound{{"Records", list(TagId::Compound, {record})}, {"Valid", NbtTag(std::int8_t{1})}}}}}}));
+  const std::string realistic = loam::fuzz::text_of(nbt_bytes(realistic_chunk(0, 0, 7)));
+  const std::string stone = loam::fuzz::text_of(nbt_bytes(WorldBuilder::stone_chunk(0, 0)));
+  const std::string proto = loam::fuzz::text_of(nbt_bytes(chunk_document(0, 0, {}, "voxelmoor:features")));
+  c.add("chunk_stream", "realistic", loam::fuzz::parts({realistic, entities, poi}));
+  c.add("chunk_stream", "stone", loam::fuzz::parts({stone, entities, poi}));
+  c.add("chunk_stream", "proto_alone", proto);
+  c.add("chunk_stream", "stone_entities_only", loam::fuzz::parts({stone, entities}));
+  c.add("chunk_stream", "side_refused", loam::fuzz::parts({stone, poi, entities}));
+  c.add("chunk_stream", "elsewhere", loam::fuzz::text_of(nbt_bytes(WorldBuilder::stone_chunk(5, 5))));
+}
+
 void level_and_document_seeds(const Corpus& c) {
   NbtTag data = WorldBuilder::level_data();
   c.add("level_dat", "minimal", nbt_bytes(Compound{{"Data", data}}));
@@ -202,20 +228,29 @@ void level_and_document_seeds(const Corpus& c) {
                                              {"enabled_features", list(TagId::String, {str("voxelmoor:vanilla")})}}}};
   c.add("level_dat", "full", nbt_bytes(full));
   c.add("level_dat", "not_a_compound", nbt_bytes(NbtTag(std::int32_t{1})));
+  // Through the streaming reader: a level without a player, one naming its player, one without a version.
+  c.add("level_files", "minimal", nbt_bytes(Compound{{"Data", data}}));
+  c.add("level_files", "full", nbt_bytes(full));
+  c.add("level_files", "no_version", nbt_bytes(Compound{{"Data", Compound{{"GameType", NbtTag(std::int32_t{0})}}}}));
 
   const std::vector<std::pair<std::string, NbtTag>> documents = {
       {"world_border", Compound{{"center_x", NbtTag(1.5)},
                                 {"center_z", NbtTag(-2.0)},
+                                {"damage_per_block", NbtTag(0.2)},
+                                {"safe_zone", NbtTag(5.0)},
                                 {"size", NbtTag(1000.0)},
                                 {"lerp_time", NbtTag(std::int64_t{20})},
                                 {"lerp_target", NbtTag(10.0)},
-                                {"warning_blocks", NbtTag(std::int32_t{5})}}},
+                                {"warning_blocks", NbtTag(std::int32_t{5})},
+                                {"warning_time", NbtTag(std::int32_t{300})}}},
       {"game_rules", Compound{{"random_tick_speed", NbtTag(std::int32_t{3})},
                               {"keep_inventory", NbtTag(std::int8_t{1})},
                               {"spawn_mobs", str("false")}}},
       {"weather", Compound{{"clear_weather_time", NbtTag(std::int32_t{10})},
                            {"raining", NbtTag(std::int8_t{1})},
-                           {"rain_time", NbtTag(std::int32_t{200})}}},
+                           {"rain_time", NbtTag(std::int32_t{200})},
+                           {"thundering", NbtTag(std::int8_t{0})},
+                           {"thunder_time", NbtTag(std::int32_t{3000})}}},
       {"world_clocks", Compound{{"voxelmoor:overworld", Compound{{"total_ticks", NbtTag(std::int64_t{24000})},
                                                                  {"partial_tick", NbtTag(0.5f)},
                                                                  {"rate", NbtTag(1.0f)},
@@ -232,12 +267,6 @@ void level_and_document_seeds(const Corpus& c) {
   }
   c.add("data_documents", "old_version", nbt_bytes(WorldBuilder::document_root(Compound{}, 1)));
 
-  // One world's documents at once: each seed is read as every document, so the shapes of all of them
-  // meet every reader. Plain: the gzip layer is the data documents' harness's to fuzz, and inputs that
-  // stay plain spend their time in the readers rather than in failed decompressions.
-  for (const auto& [name, document] : documents) {
-    c.add("world_documents", name, nbt_bytes(WorldBuilder::document_root(document)));
-  }
   const NbtTag generator = Compound{{"type", str("voxelmoor:noise")}};
   const NbtTag world_gen = WorldBuilder::document_root(Compound{
       {"seed", NbtTag(std::int64_t{-1})},
@@ -245,7 +274,24 @@ void level_and_document_seeds(const Corpus& c) {
        Compound{{"voxelmoor:overworld", Compound{{"type", str("voxelmoor:overworld")}, {"generator", generator}}},
                 {"custom:deep",
                  Compound{{"type", Compound{{"height", NbtTag(std::int32_t{256})}}}, {"generator", generator}}}}}});
-  c.add("world_documents", "world_gen_settings", nbt_bytes(world_gen));
+  // One world's documents at once, one part each in the harness's order, every required key present so
+  // that each reader takes its document; then each document in turn left out, or given a shape its
+  // reader refuses. Plain: the gzip layer is the data documents' harness's to fuzz, and inputs that stay
+  // plain spend their time in the readers rather than in failed decompressions.
+  std::vector<std::string> world_parts;
+  for (const auto& [name, document] : documents) {
+    world_parts.push_back(loam::fuzz::text_of(nbt_bytes(WorldBuilder::document_root(document))));
+  }
+  world_parts.push_back(loam::fuzz::text_of(nbt_bytes(world_gen)));
+  c.add("world_documents", "all", loam::fuzz::parts(world_parts));
+  const std::string other_version = loam::fuzz::text_of(nbt_bytes(WorldBuilder::document_root(Compound{}, 1)));
+  const std::string no_data = loam::fuzz::text_of(nbt_bytes(Compound{{"DataVersion", NbtTag(kDataVersion)}}));
+  for (std::size_t i = 0; i < world_parts.size(); ++i) {
+    auto changed = world_parts;
+    changed[i] = i % 2 == 0 ? other_version : no_data;
+    c.add("world_documents", fmt::format("refused_{}", i), loam::fuzz::parts(changed));
+  }
+  c.add("world_documents", "border_only", world_parts[0]);
   c.add("data_documents", "gzip_of_garbage", gzip(bytes_of("not nbt")));
 }
 
@@ -432,6 +478,7 @@ int main(int argc, char** argv) {
   snbt_seeds(corpus);
   payload_and_region_seeds(corpus);
   entity_and_poi_seeds(corpus);
+  chunk_stream_seeds(corpus);
   level_and_document_seeds(corpus);
   recovery_seeds(corpus);
   archive_seeds(corpus);
@@ -441,5 +488,6 @@ int main(int argc, char** argv) {
   saved_object_seeds(corpus);
   reader_seeds(corpus);
   asset_reader_seeds(corpus);
+  play_reader_seeds(corpus);
   return 0;
 }

@@ -43,6 +43,7 @@ void check_written(const loam::Settings& settings, const nlohmann::json& documen
 // The settings file, read and, when it reads, written back the way a save merges into it: as read, and
 // with its values out of range reset.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const auto input = loam::fuzz::bytes(data, size);
   auto settings = loam::Settings::from_json(input);

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "fuzz/reach.h"
 #include "fuzz/scratch_resources.h"
 #include "fuzz/scratch_world.h"
 #include "persistence/storage.h"
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       loam::storage::entities_dir(world) / "r.0.0.tda", loam::storage::poi_dir(world) / "r.0.0.tda",
       loam::storage::entities_dir(world) / "c.1.0.tdc", loam::storage::poi_dir(world) / "c.1.0.tdc"};
   static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 4> kChunks = {{{0, 0}, {1, 0}, {31, 31}, {5, 2}}};
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, kFiles.size());
   {
     // The files change under the world: the files the caches hold open are closed first.
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     if (!same(guarded->first, concurrent->first) || !same(guarded->second, concurrent->second)) std::abort();
-    if (found(guarded->first) || found(guarded->second)) reach.reached();
+    if (found(guarded->first) || found(guarded->second)) loam::fuzz::reached_reader();
     if (guarded->first && *guarded->first) {
       for (const loam::NbtTag& entity : loam::entity_chunk::entities_list(**guarded->first)) {
         if (const loam::NbtCompound* fields = entity.compound()) {

@@ -7,6 +7,7 @@
 // SNBT has no writer of its own; what it reads is kept as NBT, so the tree it gives must be written
 // as NBT and read back unchanged.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   auto tag = loam::snbt::parse_root(loam::tarn::from_str(loam::fuzz::text(data, size)));
   if (!tag) return 0;

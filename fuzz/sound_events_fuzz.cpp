@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/sound_scratch.h"
 #include "resources/sounds.h"
 #include "testing/game_folder.h"
@@ -26,6 +26,12 @@ bool same_events(const loam::SoundEventMap& a, const loam::SoundEventMap& b) {
 
 }  // namespace
 
+// The mutations keep to layers that each merge on their own over an empty set of events.
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::each_part(4, [](std::span<const std::uint8_t> part) {
+  loam::SoundEventMap events;
+  return loam::sounds::parse_sounds_json(events, "voxelmoor", part).has_value();
+}))
+
 // The input's parts stand as the game's own "sounds.json" (an object of the asset index) and the packs'
 // layers above it (sound_scratch.h). The sound events are merged from them as the audio thread merges
 // them. A layer that does not merge leaves the events as they were. sound_resources_fuzz.cpp merges the same
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const loam::fuzz::SoundScratch scratch;
   static const std::string kept_object = loam::testing::sha1_hex_of(loam::fuzz::SoundScratch::kVanilla);
   static std::optional<fs::path> last_object;
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, 4);
   if (last_object) {
     std::error_code ignored;
@@ -53,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       nlohmann::json{{"voxelmoor/sounds.json", {{"hash", hash}, {"size", parts[0].size()}}}});
   if (!index) std::abort();
   const loam::GameFolder folder{scratch.game()};
-  if (loam::sounds::load_sound_events(*index, folder, scratch.resources())) reach.reached();
+  if (loam::sounds::load_sound_events(*index, folder, scratch.resources())) loam::fuzz::reached_reader();
 
   // Each document merged alone over the game's own events: a refused one changes nothing.
   loam::SoundEventMap base;

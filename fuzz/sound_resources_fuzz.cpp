@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include "audio/sound_loading.h"
-#include "fuzz/reach.h"
 #include "fuzz/sound_scratch.h"
 #include "resources/sounds.h"
 
@@ -21,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)loaded;
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   scratch.put_layers(loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, 4));
   if (loam::sounds::load_sound_events(scratch.index(), loam::GameFolder{scratch.game()}, scratch.resources())) {
-    reach.reached();
+    loam::fuzz::reached_reader();
   }
   return 0;
 }

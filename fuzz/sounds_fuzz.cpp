@@ -2,6 +2,7 @@
 #include "resources/sounds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   loam::SoundEventMap map;
   (void)loam::sounds::parse_sounds_json(map, "voxelmoor", loam::fuzz::bytes(data, size));

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "models/special_transformation.h"
 #include "render/items/banner_item.h"
 
@@ -19,13 +19,15 @@ void check_normal(loam::Vec3 n) {
 
 }  // namespace
 
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::is_json)
+
 // The input is the "transformation" value of a special item model, read as the item models read it and
 // placed over the banner item's geometry. Every normal the placement gives is a finite direction or zero.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto reach = loam::fuzz::Reach::input();
+  loam::fuzz::begin_input();
   const auto value = nlohmann::json::parse(data, data + size, nullptr, false);
   if (value.is_discarded()) return 0;
-  reach.reached();
+  loam::fuzz::reached_reader();
   if (const auto transformation = loam::special_transformation::parse(&value)) {
     for (const loam::Vec3 n :
          {loam::Vec3{1, 0, 0}, loam::Vec3{0, 1, 0}, loam::Vec3{0, 0, -1}, loam::Vec3{0.6f, 0.8f, 0}}) {

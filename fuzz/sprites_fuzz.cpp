@@ -2,16 +2,20 @@
 #include <map>
 #include <string>
 
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "models/atlases.h"
 #include "models/sprites.h"
 #include "testing/png.h"
+
+LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::parts_as("jjj-"))
 
 // The input's parts (cut at the seed separator) stand as the animation sidecar of a block texture, the
 // blocks atlas's source list, a particle definition and a second block texture of the resource pack;
 // the atlases are laid out and built from them as the renderer and the particle loader build them, and
 // the animation is stepped.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   static loam::fuzz::ScratchResources scratch(std::map<std::string, std::string>{
       {"assets/voxelmoor/textures/block/a.png", loam::fuzz::text_of(loam::testing::solid_png(16, 64, {9, 9, 9, 255}))},
       {"assets/voxelmoor/textures/particle/a.png",

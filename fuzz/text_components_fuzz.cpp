@@ -37,6 +37,7 @@ void resolve(const loam::NbtTag& component) {
 // the input read as binary NBT and as SNBT text, each resolved into styled runs through a language
 // table; and the input as a translated template and as text with formatting codes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   loam::fuzz::reached_reader();
   const auto input = loam::fuzz::bytes(data, size);
   if (auto root = loam::nbt::read_root(input)) resolve(root->tag);

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "fuzz/reach.h"
+#include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/data_document.h"
+#include "gamedata/dimension_attributes.h"
 #include "gamedata/easing.h"
+#include "gamedata/environment.h"
 #include "gamedata/moon_phase.h"
 #include "gamedata/respawn_rules.h"
 #include "gamedata/sky_light.h"
@@ -34,24 +36,52 @@ void check_track(const Track& track) {
   }
 }
 
+// The boolean attributes the running game is handed, read from the overworld's type as play start
+// reads them; the type names the input's timeline.
+constexpr std::array<std::string_view, 3> kBooleanPaths = {"gameplay/can_sleep", "gameplay/fast_lava",
+                                                           "gameplay/water_evaporates"};
+
+// The data pack the input's timeline stands in, beside a dimension type naming it.
+loam::fuzz::ScratchResources& scratch() {
+  static loam::fuzz::ScratchResources made = [] {
+    loam::fuzz::ScratchResources resources;
+    resources.keep(
+        "data/voxelmoor/dimension_type/overworld.json",
+        R"({"min_y":-64,"height":384,"timelines":["voxelmoor:fuzz"],"attributes":{"gameplay/fast_lava":true}})");
+    return resources;
+  }();
+  return made;
+}
+
+// The input as the pack's timeline, read as a dimension type's timeline list reads it.
+bool read_timeline(std::span<const std::uint8_t> input, loam::TimelineList& list) {
+  static const loam::ResourceId kId = loam::ResourceId::parse("voxelmoor:fuzz").value();
+  scratch().clear();
+  scratch().put("data/voxelmoor/timeline/fuzz.json", input);
+  loam::TimelineIdSet loaded;
+  return loam::timelines::read_timeline(scratch().resources(), kId, true, loaded, list).has_value();
+}
+
 }  // namespace
+
+// The mutations keep to timelines the timeline reader takes, where the tracks' readers start.
+LOAM_FUZZ_GATED_MUTATOR([](std::span<const std::uint8_t> input) {
+  loam::TimelineList list;
+  return loam::fuzz::is_json(input) && read_timeline(input, list);
+})
 
 // The input stands as a timeline of the data pack, read as a dimension type's timeline list reads it.
 // Each of its tracks is then read as every kind of attribute track (sky light, respawn rules, moon phase,
-// colour and float tracks) and its easing on its own; every track a reader accepts keeps the promises of
-// a track (keyframes present, in order, within the period, at most two on one tick), and is sampled over
-// the whole range of a clock's time.
+// boolean, colour and float tracks) and its easing on its own; every track a reader accepts keeps the
+// promises of a track (keyframes present, in order, within the period, at most two on one tick), and is
+// sampled over the whole range of a clock's time. The boolean attributes of a dimension type naming the
+// timeline are loaded as play start loads them, and keep the same promises.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static loam::fuzz::ScratchResources scratch;
-  static const loam::ResourceId kId = loam::ResourceId::parse("voxelmoor:fuzz").value();
   static const loam::DimensionId kClock = loam::DimensionId::parse("voxelmoor:overworld").value();
-  auto reach = loam::fuzz::Reach::input();
-  scratch.clear();
-  scratch.put("data/voxelmoor/timeline/fuzz.json", loam::fuzz::bytes(data, size));
-  loam::TimelineIdSet loaded;
+  loam::fuzz::begin_input();
   loam::TimelineList list;
-  if (!loam::timelines::read_timeline(scratch.resources(), kId, true, loaded, list)) return 0;
-  reach.reached();
+  if (!read_timeline(loam::fuzz::bytes(data, size), list)) return 0;
+  loam::fuzz::reached_reader();
 
   loam::SkyLightLevel sky;
   loam::MoonPhaseAttribute moon;
@@ -70,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           for (const std::int64_t time : kTimes) (void)loam::moon_phase::sample(*phase, time);
           moon.tracks.push_back(std::move(*phase));
         }
+        if (const auto flag = loam::environment::parse_bool_track(timeline, track)) {
+          check_track(*flag);
+          for (const std::int64_t time : kTimes) (void)loam::environment::sample_bool_track(*flag, time);
+        }
         for (const bool float_values : {true, false}) {
           if (const auto plain = loam::timeline::parse_track(timeline, track, float_values)) {
             check_track(*plain);
@@ -78,12 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return {};
       });
+  std::vector<loam::BooleanAttribute> flags;
+  for (const std::string_view path : kBooleanPaths) {
+    auto attribute = loam::dimension_attributes::load(scratch().resources(), "voxelmoor:overworld", path);
+    if (!attribute) continue;
+    for (const loam::BoolTrack& track : attribute->tracks) check_track(track);
+    flags.push_back(std::move(*attribute));
+  }
   for (const loam::SkyLightTrack& track : sky.tracks) {
     for (const std::int64_t time : kTimes) (void)loam::sky_light::sample(track, time);
   }
   for (const std::int64_t time : kTimes) {
     const loam::ClockStates clocks = {{kClock, loam::ClockState{time, 0.5f, 1.0f, false}}};
     (void)loam::sky_light::level_at(sky, clocks);
+    for (const loam::BooleanAttribute& flag : flags) (void)loam::environment::bool_attribute_at(flag, clocks);
     (void)loam::moon_phase::phase_at(moon, std::nullopt, clocks);
     (void)loam::moon_phase::phase_at(moon, "voxelmoor:plains", clocks);
   }

@@ -6,6 +6,7 @@
 // One relative path as a manifest names it: split, normalised, classified, and walked below a real
 // world folder that holds a region folder and nothing else.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   namespace recovery = loam::recovery;
   const std::string_view path = loam::fuzz::text(data, size);
   static const std::filesystem::path world = [] {

@@ -7,6 +7,7 @@
 // The first byte picks the form: unihex text, a ZIP of ".hex" entries, or one size override of
 // "unifont.json". Text and archives are read with one override in force.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
   if (size == 0) return 0;
   loam::fuzz::reached_reader();
   const std::vector<loam::SizeOverride> overrides = {{0x3040, 0x309F, 1, 14}};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/gated_mutator.h"
 #include "gpu/wgsl/includes.h"
 #include "gpu/wgsl/lexer.h"
 #include "gpu/wgsl/parser.h"
@@ -97,14 +98,12 @@ void check_reflection(const Module& module, const std::vector<EntryPoint>& entri
   }
 }
 
-}  // namespace
+constexpr std::string_view kPath = "fuzz.wgsl";
 
-// A shader as the shader build takes it: the input's first part (cut at the seed separator) is the
-// shader's text, each later part a file it may include, its first line the name it is included by.
-// The include step resolves the text, and the translator translates it as the build and the back ends
-// do; a translated shader's reflection is then held against its source.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto parts = loam::fuzz::split(loam::fuzz::bytes(data, size), loam::fuzz::kPartSeparator, kMaxParts);
+// The shader of an input, its includes resolved from the parts after the first (each a name line, then
+// the file).
+loam::Result<ResolvedText> resolved_shader(std::span<const std::uint8_t> input) {
+  const auto parts = loam::fuzz::split(input, loam::fuzz::kPartSeparator, kMaxParts);
   std::map<std::string, std::string, std::less<>> files;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string part = loam::fuzz::text_of(parts[i]);
@@ -116,8 +115,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found == files.end()) return loam::fail(fmt::format("cannot read {}", name));
     return found->second;
   };
-  constexpr std::string_view kPath = "fuzz.wgsl";
-  const auto resolved = resolve_includes(kPath, loam::fuzz::text_of(parts[0]), read);
+  return resolve_includes(kPath, loam::fuzz::text_of(parts[0]), read);
+}
+
+// Most edits of a shader's text leave a token no lexer takes: the mutations keep to shaders that
+// resolve and tokenize, where the translator and the parser start.
+bool tokenizes(std::span<const std::uint8_t> input) {
+  const auto resolved = resolved_shader(input);
+  return resolved && tokenize(kPath, resolved->text).has_value();
+}
+
+}  // namespace
+
+LOAM_FUZZ_GATED_MUTATOR(tokenizes)
+
+// A shader as the shader build takes it: the input's first part (cut at the seed separator) is the
+// shader's text, each later part a file it may include, its first line the name it is included by.
+// The include step resolves the text, and the translator translates it as the build and the back ends
+// do; a translated shader's reflection is then held against its source.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  loam::fuzz::begin_input();
+  const auto resolved = resolved_shader(loam::fuzz::bytes(data, size));
   if (!resolved) return 0;
   if (tokenize(kPath, resolved->text)) loam::fuzz::reached_reader();
   const auto translated = translate(kPath, resolved->text);
