@@ -360,6 +360,8 @@ class ProgramPlay : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new testing::TempDir();
     run_ = new PlayRun(play(*dir_));
+    // A run that did not end as the script ends leaves the checks skipped: its log is the whole story.
+    if (!run_->ran && run_->skipped.empty()) ADD_FAILURE() << run_->describe();
   }
   static void TearDownTestSuite() {
     delete run_;
