@@ -13,6 +13,8 @@
 #include "app/world_tasks.h"
 #include "menu/menu_app.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
+#include "platform/repeated_lines.h"
 #include "platform/thread.h"
 #include "resources/client_archive.h"
 
@@ -183,6 +185,10 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
     if (launch.presence != LaunchSlot::kPresent) return {};
     ViewerOutcome outcome = parts.run_play(*loop, launch, *menu);
     launch.request.reset();
+    // The session's counts of repeated lines are told before the title's own lines, and the memory
+    // its world held goes back to the system: left in the allocator, the next world only adds to it.
+    platform::flush_stderr_lines();
+    platform::give_back_free_heap();
     if (!return_from_play(*menu, std::move(outcome), launch)) return {};
   }
 }
@@ -193,8 +199,8 @@ void join_worker_threads(std::chrono::milliseconds limit) {
   // prepared, a stalled read) would run on while the window system, the loader and the program's
   // static objects go. Ending the process here drops nothing under it; there is nothing left to save,
   // but the end is a failure and its exit code says so.
-  platform::write_stderr_line(
-      fmt::format("Voxelmoor Loam: {} {}", platform::running_worker_threads(), kWorkersStillRunning));
+  platform::flush_stderr_lines();
+  platform::write_stderr_line(fmt::format("{} {}", platform::running_worker_threads(), kWorkersStillRunning));
   std::fflush(nullptr);
   std::_Exit(kWorkersStillRunningExitCode);
 }

@@ -29,6 +29,7 @@
 #include "persistence/world_clocks.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
+#include "platform/repeated_lines.h"
 #include "session/blocks/game_events.h"
 #include "session/entities/saved_effects.h"
 #include "session/game/setup/player_restore.h"
@@ -126,10 +127,11 @@ void warn_on_failure(const Result<T>& result, std::string_view warning) {
   if (!result) print_warning(warning, result.error());
 }
 
-// One step's lines about its tables, then the failure that ends the opening there.
+// One step's lines about its tables, then the failure that ends the opening there. The tables are the
+// game's and its packs', alike for every world opened: a missing loot table is told by the first only.
 Result<void> report_tables(const OpeningTables& read, TableStep step) {
   const TableStepReport& report = read.reports[static_cast<std::size_t>(step)];
-  for (const std::string& line : report.lines) platform::write_stderr_line(line);
+  for (const std::string& line : report.lines) platform::write_stderr_line_once(line);
   if (report.failure) return std::unexpected(*report.failure);
   return {};
 }

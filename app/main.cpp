@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/fs.h"
 #include "platform/heap.h"
+#include "platform/repeated_lines.h"
 #include "platform/window.h"
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 // The program's one fatal path: standard error first, then the message box, then exit code 1.
 [[noreturn]] void fail_fatally(const loam::Error& error) {
   const std::string text = error.to_string();
+  // Whatever was held goes first, so that the fatal line is the last one.
+  loam::platform::flush_stderr_lines();
   loam::platform::write_stderr_line("Voxelmoor Loam: " + text);
   loam::platform::show_message_box("Voxelmoor", text);
   std::_Exit(1);
@@ -29,5 +32,6 @@ void user_main(std::vector<loam::os_text::OsString> arguments) {
 int main(int argc, char** argv) {
   loam::platform::keep_heap_between_frames();
   user_main(loam::os_text::command_line_arguments(argc, argv));
+  loam::platform::flush_stderr_lines();
   return 0;
 }

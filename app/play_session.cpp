@@ -16,6 +16,7 @@
 #include "persistence/level_dat.h"
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
+#include "resources/json_record.h"
 #include "session/game/state/restore.h"
 #include "session/residency/player_data.h"
 #include "session/residency/residency_state.h"
@@ -144,9 +145,9 @@ std::optional<std::string> settled_summary(const ChunkStream& stream, const Load
   for (const ChunkPos& p : stream.wanted_order) {
     if (residency::chunk_known(game.residency, *game.world.world, p)) {
       ++loaded;
-    } else if (stream.known_absent.contains(p) || stream.terrain_retries.contains(p)) {
+    } else if (stream.terrain_retries.contains(p)) {
       ++missing;
-    } else {
+    } else if (!stream.known_absent.contains(p)) {
       return std::nullopt;
     }
   }
@@ -178,10 +179,7 @@ Result<ResolvedType> resolve_dimension_type(const OpeningServices& services, con
   constexpr std::string_view kBoundsContext = "cannot determine dimension bounds for experimental play";
   if (const auto* document = std::get_if<InlineDocument>(&source)) {
     const Bytes& bytes = *document->bytes;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded())
-      return std::unexpected(Error::msg("malformed JSON").context("invalid inline dimension type"));
-    resolved.inline_type = std::move(parsed);
+    resolved.inline_type = LOAM_TRY(with_context(json_record::parse_value(bytes), "invalid inline dimension type"));
     resolved.type = LOAM_TRY(with_context(services.parse_dimension_type(bytes), kBoundsContext));
   } else if (const auto* id = std::get_if<TypeIdentifier>(&source)) {
     resolved.type_id = id->text;

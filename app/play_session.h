@@ -80,7 +80,9 @@ inline constexpr std::string_view kSummaryLine =
 // The summary of the opening once the first streaming round has settled: every chunk of the square
 // round the player is held by the game, known to be absent from the world, or failed to read. None
 // while any is still on its way. Printed then rather than at preparation, where no chunk has been
-// read yet and the count would say 0 of a world that shows them all.
+// read yet and the count would say 0 of a world that shows them all. Missing are the chunks that could
+// not be read: a place the world never had a chunk for is not missing from it, or a whole world that
+// is smaller than the view would read as a broken one.
 std::optional<std::string> settled_summary(const ChunkStream& stream, const LoadedGame& game);
 
 // Yaw and pitch in degrees, as saved.

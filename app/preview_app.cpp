@@ -14,6 +14,7 @@
 #include "hud/game_frame.h"
 #include "hud/game_gui.h"
 #include "platform/fs.h"
+#include "platform/repeated_lines.h"
 #include "render/sky/weather_texture.h"
 #include "render/world/fire_overlay.h"
 #include "render/world/frame_update.h"
@@ -121,9 +122,11 @@ class SavedGame final : public PlayGame {
     sounds.positioned = queues.position_sounds.take();
     sounds.extinguish = queues.extinguish_sounds.take();
     // What the rules could not do (a damage type missing, an equipment value that failed) has no
-    // place on the screen; each line goes to standard error once, as the warnings do.
+    // place on the screen; it goes to standard error, where a rule failing every tick is told once
+    // with its count, and again once it has changed or stayed away a while.
     for (const std::string& line : std::exchange(g.messages.status, {})) platform::write_stderr_line(line);
     for (const std::string& line : std::exchange(g.messages.warnings, {})) platform::write_stderr_line(line);
+    platform::flush_quiet_stderr_lines();
     if (gui != nullptr) {
       const PublishedView& view = *g.published_view();
       ParticleWorld world{static_cast<const LoadedWorld*>(nullptr)};

@@ -10,6 +10,21 @@ else()
   set(LOAM_GPU_TEST_LAUNCH "")
   set(LOAM_GPU_TEST_NO_DISPLAY -u DISPLAY)
 endif()
+# The GPU tests' Vulkan driver is Mesa's software one, lavapipe, so that a developer's own GPU never
+# changes the pixels: on Linux the system's; under Wine the one of Debian 12's backports suite, which
+# scripts/install-deps unpacks beside it, with the libraries it needs from that suite
+# (LOAM_TEST_VULKAN_LIBRARIES, an entry for `env`). Wine's Direct3D 12 binds descriptor tables only on
+# a Vulkan device with descriptor indexing, which the system's lavapipe (Mesa 22.3) lacks.
+set(LOAM_SYSTEM_VULKAN_ICD /usr/share/vulkan/icd.d/lvp_icd.x86_64.json)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(LOAM_WINE_LAVAPIPE /var/cache/voxelmoor-loam/lavapipe/current
+      CACHE PATH "The lavapipe of Debian 12's backports that scripts/install-deps unpacks")
+  set(LOAM_TEST_VULKAN_ICD ${LOAM_WINE_LAVAPIPE}/lvp_icd.json)
+  set(LOAM_TEST_VULKAN_LIBRARIES LD_LIBRARY_PATH=${LOAM_WINE_LAVAPIPE}/lib)
+else()
+  set(LOAM_TEST_VULKAN_ICD ${LOAM_SYSTEM_VULKAN_ICD})
+  set(LOAM_TEST_VULKAN_LIBRARIES "")
+endif()
 
 # One static library per folder: every .cpp beside the CMakeLists belongs to it, tests/*_test.cpp form
 # one test executable. Globbing keeps adding a module to one new pair of files.

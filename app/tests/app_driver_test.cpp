@@ -291,6 +291,24 @@ TEST_F(DriverTest, SetsUpTheModelFromSettingsAndOptionsAndEndsWhenTheMenuIsLeft)
   EXPECT_TRUE(log.screens.empty());
 }
 
+TEST_F(DriverTest, ASettingsFileThatIsNotOneBoundedDocumentStartsFromTheDefaults) {
+  // Each of these held a readable document before its hostile part; the start-up read drops it whole.
+  const std::string readable = R"({"language": "fr_fr", "video": {"fov": 90}})";
+  for (const std::string& text : {readable + std::string("\0{\"video\": {\"fov\": 100}}", 24), std::string(100000, '['),
+                                  R"({"video": )" + std::string(100000, '[') + "}"}) {
+    appdata.write("VoxelmoorLoam/options.json", text);
+    log = {};
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(log.start);
+    EXPECT_EQ(log.start->video.fov, 70);
+    EXPECT_EQ(log.start->language, std::nullopt);
+  }
+  appdata.write("VoxelmoorLoam/options.json", readable);
+  log = {};
+  ASSERT_TRUE(run());
+  EXPECT_EQ(log.start->video.fov, 90) << "the readable part alone reads";
+}
+
 TEST_F(DriverTest, AudioAndTheMenuGoBeforeTheThreadsAreWaitedForAndTheLoopEnds) {
   const std::vector<std::string> order{"audio stopped", "menu gone", "loop ends"};
   ASSERT_TRUE(run());
@@ -318,8 +336,7 @@ TEST(WorkersAtTheEndDeathTest, AnEndThatGivesUpOnAWorkerReportsItAndExitsWithAFa
         join_worker_threads(std::chrono::milliseconds{0});
         std::exit(0);
       },
-      ::testing::ExitedWithCode(kWorkersStillRunningExitCode),
-      "Voxelmoor Loam: 1 worker threads still running at exit");
+      ::testing::ExitedWithCode(kWorkersStillRunningExitCode), "1 worker threads still running at exit");
   EXPECT_NE(kWorkersStillRunningExitCode, 0);
 }
 
@@ -364,7 +381,7 @@ TEST_F(DriverTest, PlayOutcomes) {
   EXPECT_EQ(log.runs.size(), 3u);
   EXPECT_EQ(log.status_lines, std::vector<std::optional<std::string>>{"Cannot open world: inner"});
   // The status line has room for the start only: the whole error is on standard error, once.
-  EXPECT_EQ(errors, "Voxelmoor Loam: Cannot open world: inner\n");
+  EXPECT_EQ(errors, "Cannot open world: inner\n");
   EXPECT_EQ(log.screens, (std::vector<std::uint8_t>{3, kMenuScreenTitle}));
   EXPECT_EQ(log.video.fov, 100);  // from play, not from the file
   EXPECT_EQ(log.runs[2].sliders, slider_positions(played));

@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeEventLoop;
 using testing::PresentedFrame;
+using Json = nlohmann::json;
 
 constexpr std::uint32_t kScale = 3;
 
@@ -87,6 +88,43 @@ TEST(MenuProgram, WithASyntheticInstallationTheTitleShowsAndClosingEndsTheProgra
   ASSERT_TRUE(ran) << ran.error().to_string();
   EXPECT_TRUE(title);
   EXPECT_TRUE(hovered);
+}
+
+TEST(MenuProgram, ASettingsFileThatGoesOnAfterANulIsNeitherReadNorWrittenOver) {
+  testing::TempDir dir;
+  testing::ScopedEnv env("APPDATA", (dir / "appdata").string());
+  testing::GuiAssetFixture fixture;
+  fixture.client("assets/voxelmoor/textures/gui/sprites/widget/button.png", testing::solid_png(1, 1, {255, 0, 0, 255}));
+  const std::filesystem::path game = fixture.write(dir / "game");
+  const std::string readable = Json{{"voxelmoor_dir", game.string()}}.dump();
+  // The screen the program opens on: the title when the saved game folder was read, the game-folder
+  // screen (its buttons without the installation's sprites) when the file fell back to the defaults.
+  const auto first_screen = [&](const std::string& settings) {
+    dir.write("appdata/VoxelmoorLoam/options.json", settings);
+    std::string screen;
+    const Result<void> ran = run_program({}, [&](FakeEventLoop& loop, const PresentedFrame& frame) {
+      if (gui_pixel(frame, 113, 108) == 0xFF0000u) {
+        screen = "title";
+      } else if (gui_pixel(frame, 113, 120) == 0x787878u && gui_pixel(frame, 113, 144) == 0x787878u) {
+        screen = "game folder";
+      } else {
+        return false;
+      }
+      // F11 saves the settings, which must not merge into a file it could not read.
+      loop.push(
+          platform::event::KeyboardInput{platform::KeyCode::F11, platform::ElementState::Pressed, false, std::nullopt});
+      loop.push(platform::event::KeyboardInput{platform::KeyCode::F11, platform::ElementState::Released, false,
+                                               std::nullopt});
+      loop.push(platform::event::CloseRequested{});
+      return true;
+    });
+    EXPECT_TRUE(ran) << ran.error().to_string();
+    return screen;
+  };
+  EXPECT_EQ(first_screen(readable), "title");
+  const std::string hostile = readable + std::string(1, '\0') + R"({"video": {"fov": 90}})";
+  EXPECT_EQ(first_screen(hostile), "game folder");
+  EXPECT_EQ(testing::read_text(dir / "appdata" / "VoxelmoorLoam" / "options.json"), hostile);
 }
 
 TEST(MenuProgram, TheKeyboardAloneOpensTheWorldListAndF11IsSaved) {

@@ -194,34 +194,68 @@ TEST(PlayScenario, InTheMeadowABrokenBlockIsLitByTheSkyInTheTickThatFollows) {
   EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
 }
 
-// A furnace is a block the light engine does not know: no light run that reaches it can be made.
-// Once a retry has failed too, the game says why, once, however often it tries again.
-TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceWithItsReason) {
+// Digs as the set-block path does, with the game's rules, at a position in world coordinates.
+void dig(LoadedGame& game, IVec3 at) {
+  const IVec3 origin = game.world.origin;
+  ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
+}
+
+// A player's base is full of blocks the light list has no row for, a furnace among them: a break
+// beside it is lit by the sky as one 20 blocks away is, each in the tick after its job started.
+TEST(PlayScenario, BreaksBesideTheFurnaceAndFarFromItAreLitByTheSky) {
   PlayScenario play(testing::meadow_world());
   int starts = 0;
   run_light_jobs_between_ticks(play, &starts);
   LoadedGame& game = play.game();
-  const IVec3 origin = game.world.origin;
-  const auto dig = [&](IVec3 at) {
-    ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
-  };
-  const IVec3 beside{meadow::kFurnace.x + 2, meadow::kGroundTop, meadow::kFurnace.z};
-  dig(beside);
+  const IVec3 beside{meadow::kFurnace.x + 1, meadow::kGroundTop, meadow::kFurnace.z};
+  const IVec3 far{beside.x + 20, meadow::kGroundTop, beside.z};
+  ASSERT_EQ(play.block_name({meadow::kFurnace.x, meadow::kFurnace.y, meadow::kFurnace.z}), "voxelmoor:furnace");
+  int expected_starts = 0;
+  for (const IVec3& at : {beside, far}) {
+    SCOPED_TRACE(at.x);
+    ASSERT_EQ(play.sky_light(at), 0) << "stored as the inside of a solid block";
+    dig(game, at);
+    play.ticks(2);
+    EXPECT_EQ(starts, ++expected_starts);
+    EXPECT_EQ(play.sky_light(at), 15);
+  }
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
+}
+
+// A break at the saved world's edge needs light from chunks the world does not have: it cannot be lit.
+// It is tried again once the cooldown has passed; failing alike, it is given up and the game says why,
+// once, while every break after it is lit in the tick after its job started.
+TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceAndGivenUp) {
+  PlayScenario play(testing::meadow_world());
+  int starts = 0;
+  run_light_jobs_between_ticks(play, &starts);
+  LoadedGame& game = play.game();
+  const IVec3 edge{meadow::kFirstChunk * 16, meadow::kGroundTop, 0};
+  dig(game, edge);
   play.ticks(2);
   EXPECT_EQ(starts, 1);
-  EXPECT_EQ(play.sky_light(beside), 0);
+  EXPECT_EQ(play.sky_light(edge), 0);
   EXPECT_EQ(game.messages.warnings, std::vector<std::string>{});
-  // Another change there lets the job try again once its cooldown has run out; it fails alike.
-  const std::vector<std::string> once = {
-      "sky light cannot be recomputed: the column -20, -20 cannot be measured: "
-      "voxelmoor:furnace[facing=south,lit=false] at -20, 65, -20 has no light properties"};
-  for (std::int32_t more = 1; more <= 2; ++more) {
-    dig({beside.x + more, beside.y, beside.z});
-    play.ticks(2 * SkyLightTracker::kFailureCooldown);
-    EXPECT_EQ(starts, 1 + more);
-    EXPECT_EQ(game.messages.warnings, once);
+
+  play.ticks(SkyLightTracker::kFailureCooldown + 1);
+  EXPECT_EQ(starts, 2);
+  const std::string sky =
+      "sky light cannot be recomputed: the column -62, 0 cannot be measured: chunk -4, 0 is not loaded";
+  EXPECT_EQ(game.messages.warnings, std::vector<std::string>{sky});
+  EXPECT_TRUE(game.changes.sky_light.dirty.empty());
+
+  int expected_starts = starts;
+  for (const IVec3& at : {meadow::kLawn, IVec3{meadow::kLawn.x + 1, meadow::kLawn.y, meadow::kLawn.z}}) {
+    SCOPED_TRACE(at.x);
+    dig(game, at);
+    play.ticks(2);
+    EXPECT_EQ(starts, ++expected_starts);
+    EXPECT_EQ(play.sky_light(at), 15);
   }
-  EXPECT_EQ(play.sky_light(beside), 0);
+  EXPECT_EQ(play.sky_light(edge), 0);
+  // Block light cannot reach past the edge either: the relight the next break brings says so, once.
+  const std::vector<std::string> both = {sky, "block light cannot be recomputed: chunk -4, 0 is not loaded"};
+  EXPECT_EQ(game.messages.warnings, both);
 }
 
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {

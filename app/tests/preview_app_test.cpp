@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "app/tests/saved_player.h"
 #include "app/world_tasks.h"
 #include "hud/game_gui.h"
+#include "platform/repeated_lines.h"
+#include "platform/testing/stderr_clock.h"
 #include "render/world/tests/recording_machine.h"
 #include "session/entities/player_state.h"
 #include "session/residency/residency_state.h"
@@ -169,6 +172,8 @@ struct ViewerRig {
     ::testing::internal::CaptureStderr();
     ViewerOutcome outcome =
         start_world_from_menu(loop, std::move(session), std::move(handle), false, std::nullopt, services());
+    // What a session held back goes out at its end, as the program does on its way back to the title.
+    platform::flush_stderr_lines();
     err = ::testing::internal::GetCapturedStderr();
     return outcome;
   }
@@ -466,6 +471,23 @@ TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
   EXPECT_EQ(outcome.error->to_string(), "chunk reader is closed");
 }
 
+// Plays the rig's world until five frames after the opening summary was printed, showing each of
+// those frames to `seen`; returns what went to standard output.
+std::string play_past_the_summary(ViewerRig& rig, ViewerOutcome& outcome,
+                                  const std::function<void(const WorldViewer&)>& seen) {
+  int steps_after = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (!viewer.summary_printed) return;
+    seen(viewer);
+    if (++steps_after == 5) loop.exit();
+  };
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  if (!session) return {};
+  ::testing::internal::CaptureStdout();
+  outcome = rig.run(std::move(session));
+  return ::testing::internal::GetCapturedStdout();
+}
+
 TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSettled) {
   ViewerRig rig;
   // The saved world holds chunks 0 to 2 by -2 to 0; the player's square round chunk (1, -1) holds
@@ -479,20 +501,12 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
   };
   std::optional<int> held_when_printed;
   std::uint32_t radius = 0;
-  int steps_after = 0;
-  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
-    if (!viewer.summary_printed) return;
-    if (!held_when_printed) {
-      held_when_printed = held(viewer);
-      radius = viewer.stream->radius;
-    }
-    if (++steps_after == 5) loop.exit();
-  };
-  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
-  ASSERT_TRUE(session);
-  ::testing::internal::CaptureStdout();
-  const ViewerOutcome outcome = rig.run(std::move(session));
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  ViewerOutcome outcome;
+  const std::string out = play_past_the_summary(rig, outcome, [&](const WorldViewer& viewer) {
+    if (held_when_printed) return;
+    held_when_printed = held(viewer);
+    radius = viewer.stream->radius;
+  });
   ASSERT_TRUE(held_when_printed) << outcome_text(outcome) << rig.err;
   EXPECT_EQ(*held_when_printed, 9);
   const std::uint32_t square = (2 * radius + 1) * (2 * radius + 1);
@@ -500,10 +514,36 @@ TEST(WorldViewer, TheOpeningSummaryCountsTheChunksTheStreamBroughtInOnceItHasSet
   for (const std::string& line : testing::lines_of(out)) {
     if (line.starts_with("Experimental")) summaries += line + "\n";
   }
-  EXPECT_EQ(summaries,
-            fmt::format("Experimental unsaved world play: 9 loaded chunks, {} missing; changes are discarded on "
-                        "exit\n",
-                        square - 9));
+  EXPECT_GT(square, 9u) << "the square reaches past the world";
+  EXPECT_EQ(summaries, "Experimental unsaved world play: 9 loaded chunks, 0 missing; changes are discarded on exit\n");
+}
+
+// A region file cut short fails every place of its region alike, those its chunks were at and the
+// rest: they are the missing of the summary, and standard error tells them in one line that names
+// the file.
+TEST(WorldViewer, UnreadableChunksAreMissingInTheSummaryAndToldOnceForTheirRegionFile) {
+  ViewerRig rig;
+  fs::resize_file(rig.world / "dimensions" / "voxelmoor" / "overworld" / "region" / "r.0.-1.tda", 100);
+  testing::StoppedStderrClock stopped;
+  std::optional<std::int32_t> radius;
+  ViewerOutcome outcome;
+  const std::string out = play_past_the_summary(
+      rig, outcome, [&](const WorldViewer& viewer) { radius = static_cast<std::int32_t>(viewer.stream->radius); });
+  ASSERT_TRUE(radius) << outcome_text(outcome) << rig.err;
+  // The square round chunk (1, -1) holds (radius + 2) by (radius + 1) places of region (0, -1); the
+  // three chunks at z 0 are read from r.0.0.tda.
+  const std::int32_t missing = (*radius + 2) * (*radius + 1);
+  EXPECT_NE(
+      out.find(fmt::format(
+          "Experimental unsaved world play: 3 loaded chunks, {} missing; changes are discarded on exit\n", missing)),
+      std::string::npos)
+      << out;
+  std::vector<std::string> told;
+  for (const std::string& line : testing::lines_of(rig.err))
+    if (line.starts_with("Could not load")) told.push_back(line);
+  EXPECT_EQ(told, (std::vector<std::string>{fmt::format(
+                      "Could not load {} chunks of region file r.0.-1.tda: region header is truncated", missing)}))
+      << rig.err;
 }
 
 TEST(WorldViewer, AMeshWorkerThatCannotStartEndsTheRunBeforeTheWindow) {
@@ -557,25 +597,26 @@ TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
   EXPECT_TRUE(status.starts_with("could not initialize a graphics backend:")) << status;
   EXPECT_THAT(status, HasSubstr("no device on this machine"));
   std::size_t reports = 0;
-  for (std::size_t at = errors.find("Voxelmoor Loam: " + status); at != std::string::npos;
-       at = errors.find("Voxelmoor Loam: " + status, at + 1))
-    ++reports;
+  for (std::size_t at = errors.find(status); at != std::string::npos; at = errors.find(status, at + 1))
+    reports += at == 0 || errors[at - 1] == '\n';
   EXPECT_EQ(reports, 1u) << errors;
 }
 
-// What the game's rules could not do reaches standard error once a frame takes it, each line once.
-TEST(WorldViewer, TheGamesStatusLinesAndWarningsGoToStandardErrorOnce) {
+// What the game's rules could not do reaches standard error once a frame takes it. A rule failing
+// alike frame after frame is told once, and its count once the session is over; a changed line is
+// told at once.
+TEST(WorldViewer, TheGamesStatusLinesAndWarningsGoToStandardErrorOnceWithTheirCount) {
   ViewerRig rig;
+  testing::StoppedStderrClock stopped;
   bool emptied = false;
-  bool pushed = false;
+  int pushed = 0;
   rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
     GameMessages& messages = viewer.loaded_game().messages;
-    if (!pushed) {
-      pushed = true;
+    if (pushed < 31) {
       messages.status.push_back("player damage type: unknown damage type voxelmoor:drown");
-      messages.warnings.push_back("block loot for voxelmoor:stone: block loot table unavailable");
-    }
-    if (rig.idle_batches == 4) {
+      if (++pushed == 1) messages.warnings.push_back("block loot for voxelmoor:stone: block loot table unavailable");
+      if (pushed == 31) messages.status.push_back("player damage type: unknown damage type voxelmoor:fall");
+    } else {
       emptied = messages.status.empty() && messages.warnings.empty();
       loop.exit();
     }
@@ -583,11 +624,16 @@ TEST(WorldViewer, TheGamesStatusLinesAndWarningsGoToStandardErrorOnce) {
   const ViewerOutcome outcome = rig.run(rig.prepare());
   EXPECT_NE(outcome.code, ViewerOutcome::Code::MenuWithError) << outcome_text(outcome);
   EXPECT_TRUE(emptied);
-  const std::vector<std::string> lines = testing::lines_of(rig.err);
-  for (const std::string_view line : {"player damage type: unknown damage type voxelmoor:drown",
-                                      "block loot for voxelmoor:stone: block loot table unavailable"}) {
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << rig.err;
-  }
+  std::vector<std::string> told;
+  for (const std::string& line : testing::lines_of(rig.err))
+    if (line.starts_with("player damage") || line.starts_with("block loot")) told.push_back(line);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "player damage type: unknown damage type voxelmoor:drown",
+                      "block loot for voxelmoor:stone: block loot table unavailable",
+                      "player damage type: unknown damage type voxelmoor:fall",
+                      "player damage type: unknown damage type voxelmoor:drown (repeated 30 more times)",
+                  }))
+      << rig.err;
 }
 
 TEST(WorldViewer, AMinimisedWindowStillSimulatesButAsksNoRedraw) {

@@ -1,12 +1,14 @@
 #include "app/tests/program_no_gpu.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "app/tests/program_messages.h"
 #include "app/tests/program_script.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
@@ -24,12 +26,12 @@ constexpr std::int32_t kWidth = 1280, kHeight = 720;
 
 // At scale 3 (GUI 427 by 240): Singleplayer under (400, 340) on the title; the world icons under
 // x 230 on the list, Play Demo World under (402, 666), Cancel under (876, 666); Quit Game under
-// (792, 606) on the title. Standard error holds one "Voxelmoor Loam: " line for each play window
-// that could not start; the list is captured after each.
+// (792, 606) on the title. Standard error holds one "could not initialize a graphics backend:" line
+// for each play window that could not start; the list is captured after each.
 constexpr std::string_view kSteps = R"SH(
 title() { wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'; }
 # Until standard error holds $1 reports of a play window that could not start.
-wait_reports() { wait_lines "$DIR/stderr" 'Voxelmoor Loam: ' "$1" "report $1" 4; }
+wait_reports() { wait_lines "$DIR/stderr" 'could not initialize a graphics backend:' "$1" "report $1" 4; }
 
 title
 xdotool mousemove 400 340 click 1
@@ -52,24 +54,6 @@ wait $P
 echo $? >"$DIR/exit_code"
 P=
 )SH";
-
-// The status line at the foot of the list (GUI rows 228 to 239, its glyphs from row 232), read at
-// scale 3 from the pixels of the status text's own colour: 0x8282FF as the canvas takes its colour
-// words, red in the low byte.
-std::string status_line(const GuiImage& image) {
-  const auto inked = [&](std::int32_t gx, std::int32_t gy) {
-    if (gx < 0 || gy < 0 || gx >= kWidth / 3 || gy >= kHeight / 3) return false;
-    return (image.rgba_at(static_cast<std::uint32_t>(gx * 3 + 1), static_cast<std::uint32_t>(gy * 3 + 1)) &
-            0xFFFFFFu) == 0x8282FFu;
-  };
-  constexpr std::int32_t kGlyphTop = 240 - 12 + 4;
-  for (std::int32_t left = 0; left < kWidth / 3; ++left) {
-    for (std::int32_t row = 0; row < 5; ++row) {
-      if (inked(left, kGlyphTop + row)) return read_play_text(inked, left, kGlyphTop, kWidth / 3 - left);
-    }
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -116,27 +100,39 @@ NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const fs::path& prog
   return run;
 }
 
-void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run) {
+void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run, std::string_view direct3d12_reason) {
   // One report for each window, whole: the reason of every back end tried.
   std::vector<std::string> reports;
   for (const std::string& line : lines_of(run.err)) {
-    if (line.starts_with("Voxelmoor Loam: ")) reports.push_back(line);
+    if (line.starts_with("could not initialize")) reports.push_back(line);
   }
   ASSERT_EQ(reports.size(), 2u) << run.describe();
   for (const std::string& report : reports)
-    EXPECT_EQ(report, "Voxelmoor Loam: could not initialize a graphics backend:") << run.describe();
+    EXPECT_EQ(report, "could not initialize a graphics backend:") << run.describe();
   EXPECT_NE(run.err.find("\nVulkan: "), std::string::npos) << run.describe();
 
-  // The list shows the start of the reason, not the menu's own notice that it draws in software,
-  // which goes to standard error while the line is taken.
+  // The list shows the whole reason, one back end's attempt a line, not the menu's own notice that it
+  // draws in software, which goes to standard error while the band is taken.
+  std::vector<std::string> reason;
+  for (const std::string& line : lines_of(run.err)) {
+    if (reason.empty()) {
+      if (const std::size_t at = line.find("could not initialize a graphics backend:"); at != std::string::npos)
+        reason.push_back(line.substr(at));
+    } else if (line.starts_with("DirectX 12: ") || line.starts_with("Vulkan: ")) {
+      reason.push_back(line);
+    } else {
+      break;
+    }
+  }
+  ASSERT_GE(reason.size(), 2u) << run.describe();
   for (const std::string name : {"saved_world", "demo_world"}) {
     const auto found = run.captures.find(name);
     ASSERT_NE(found, run.captures.end()) << name << "\n" << run.describe();
-    const std::string shown = status_line(found->second);
-    EXPECT_TRUE(
-        shown.starts_with("COULD NOT INITIALIZE A GRAPHICS BACKEND: DIRECTX 12: DIRECT3D 12 IS NOT AVAILABLE "
-                          "IN THIS BUILD VULKAN"))
-        << name << ": " << shown;
+    const std::vector<std::string> shown = status_band_lines(found->second, StatusFont::Play);
+    EXPECT_EQ(joined_lines(shown), as_play_font_reads(joined_lines(reason)))
+        << name << ": " << fmt::format("{}", fmt::join(shown, " | "));
+    EXPECT_NE(joined_lines(shown).find(fmt::format("DIRECTX 12: {}", direct3d12_reason)), std::string::npos)
+        << name << ": " << fmt::format("{}", fmt::join(shown, " | "));
   }
   EXPECT_NE(run.err.find("Graphics device unavailable; using software rendering: "), std::string::npos);
 }

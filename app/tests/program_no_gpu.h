@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "gui/gui_image.h"
 #include "testing/temp_dir.h"
@@ -23,8 +24,9 @@ struct NoDriverRun {
 // The whole run is bounded by `limit_seconds`.
 NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const std::filesystem::path& program, int limit_seconds);
 
-// Each play window's failure is on standard error once, whole, and the list shows the start of its
-// reason on the status line.
-void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run);
+// Each play window's failure is on standard error once, whole, and the list shows all of its reason,
+// each back end's attempt, on the status band, the Direct3D 12 attempt's reason (as the band shows it)
+// among them.
+void expect_the_list_shows_why_play_could_not_start(const NoDriverRun& run, std::string_view direct3d12_reason);
 
 }  // namespace loam::testing

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,11 +52,20 @@ TEST(Program, WithoutAnInstallationTheMenuWindowStaysOpenOnTheSoftwarePath) {
   EXPECT_TRUE(finished.exit.timed_out) << "the program ended by itself: " << finished.err;
   // The GPU renderer starts; its surface on the dummy driver fails, and the menu draws in software.
   // It says so on the status line (where the failed load of the missing installation may follow it),
-  // or on standard error when that failure holds the line already; nothing else is written.
+  // or on standard error when that failure holds the line already.
   const std::string notice = "Graphics device unavailable; using software rendering: cannot initialize the menu GPU:\n";
-  if (!finished.err.empty()) {
-    EXPECT_TRUE(finished.err.starts_with(notice)) << finished.err;
-    EXPECT_EQ(finished.err.find("Graphics device unavailable", 1), std::string::npos) << finished.err;
+  if (const std::size_t at = finished.err.find("Graphics device unavailable"); at != std::string::npos) {
+    EXPECT_EQ(finished.err.compare(at, notice.size(), notice), 0) << finished.err;
+    EXPECT_EQ(finished.err.find("Graphics device unavailable", at + 1), std::string::npos) << finished.err;
+  }
+  // The player has no menu to go on from: the load's whole reason is on standard error, once.
+  const std::string reason =
+      fmt::format("cannot read {}; install Tarn Edition 26.3 or choose its game folder: No such file or directory\n",
+                  (dir / "appdata" / ".voxelmoor" / "versions" / "26.3" / "26.3.json").string());
+  const std::size_t reported = finished.err.find(reason);
+  EXPECT_NE(reported, std::string::npos) << finished.err;
+  if (reported != std::string::npos) {
+    EXPECT_EQ(finished.err.find(reason, reported + 1), std::string::npos) << finished.err;
   }
 }
 

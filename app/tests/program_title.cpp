@@ -152,10 +152,13 @@ int channel_difference(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 void expect_same_title(const GuiImage& want_frame, const GuiImage& got_frame) {
-  // Whether a fallback notice in the bottom band is still shown depends on whether the failure
-  // came before the assets had loaded (loading them clears it), so the band's rows are not compared:
-  // on the title the status line sits above the version text's line, two lines up from the foot.
+  // Whether a fallback notice in the status band is still shown depends on whether the failure
+  // came before the assets had loaded (loading them clears it), so the band's rows are not compared.
+  // On the title a notice of one line sits above the version text's line, two lines up from the foot;
+  // a longer one takes the stretch between the logo and "Singleplayer" (gui rows 84 to 108, at scale 3).
   constexpr std::uint32_t kStatusBandTop = 720 - 24 * 3;
+  constexpr std::uint32_t kUpperBandTop = 84 * 3;
+  constexpr std::uint32_t kUpperBandBottom = 108 * 3;
   std::size_t opaque = 0, opaque_wrong = 0, translucent = 0, translucent_wrong = 0, panorama = 0, panorama_close = 0;
   // Where the wrong pixels lie, for the failure messages: a band, a shift and scattered noise each
   // point at a different cause.
@@ -167,6 +170,7 @@ void expect_same_title(const GuiImage& want_frame, const GuiImage& got_frame) {
     wrong_bottom = std::max(wrong_bottom, y);
   };
   for (std::uint32_t y = 0; y < kStatusBandTop; ++y) {
+    if (y >= kUpperBandTop && y < kUpperBandBottom) continue;
     for (std::uint32_t x = 0; x < 1280; ++x) {
       const std::uint32_t want = want_frame.rgba_at(x, y) & 0xFFFFFFu;
       const std::uint32_t got = got_frame.rgba_at(x, y) & 0xFFFFFFu;

@@ -32,6 +32,8 @@ struct FakeOpening {
   // The dimension type of each dimension (by its id text); the overworld's by default.
   std::map<std::string, DimensionType> types;
   std::optional<std::vector<std::string>> mesh_issues;
+  // The world's dimension type given inline, as its saved bytes; none: not given.
+  std::optional<std::string> inline_type;
   bool reader_started = false;
 };
 
@@ -62,9 +64,10 @@ OpeningServices start_play_session_fake_services(FakeOpening& fake) {
     return std::pair{static_cast<std::int32_t>(std::floor(border.center_x)),
                      static_cast<std::int32_t>(std::floor(border.center_z))};
   };
-  s.inline_dimension_type = [](const GameResources&, const DimensionId&,
-                               const std::map<DimensionId, SavedDimensionType>*) -> Result<DimensionTypeSource> {
-    return Unspecified{};
+  s.inline_dimension_type = [&fake](const GameResources&, const DimensionId&,
+                                    const std::map<DimensionId, SavedDimensionType>*) -> Result<DimensionTypeSource> {
+    if (!fake.inline_type) return Unspecified{};
+    return InlineDocument{Shared<Bytes>::make(Bytes(fake.inline_type->begin(), fake.inline_type->end()))};
   };
   s.dimension_type_for_id = [&fake, note](const GameResources&, std::string_view dimension) -> Result<DimensionType> {
     note(fmt::format("dimension type {}", dimension));
@@ -517,6 +520,21 @@ TEST(StartPlaySession, RequiredTablesEndTheOpening) {
     const std::string error = start_play_session_error_of(o.open());
     EXPECT_TRUE(error.starts_with(c.error_start)) << c.left_out << ": " << error;
     EXPECT_EQ(o.out, "") << c.left_out;
+  }
+}
+
+TEST(StartPlaySession, AnInlineDimensionTypeMustBeOneBoundedDocument) {
+  const std::string type = R"({"min_y": 0, "height": 64, "has_skylight": true})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {type + std::string("\0{}", 3), "JSON text holds a NUL byte at byte"},
+      {R"({"x": )" + std::string(100000, '['), "JSON nesting is deeper than 512 levels"},
+  };
+  for (const auto& [text, cause] : cases) {
+    Opening o;
+    o.write_world(testing::WorldBuilder::level_data(), saved_player());
+    o.fake.inline_type = text;
+    const std::string error = start_play_session_error_of(o.open());
+    EXPECT_NE(error.find("invalid inline dimension type: " + cause), std::string::npos) << error;
   }
 }
 

@@ -21,18 +21,15 @@ namespace loam::gpu {
 using DxbcSource = std::function<std::span<const std::uint8_t>(const RegisteredShader&, const ShaderEntryPoint&)>;
 
 struct Direct3D12Options {
-  // Empty: the shader registry's own (`registered_dxbc`).
+  // Empty, or empty for an entry point: the shader registry's own (`registered_dxbc`).
   DxbcSource dxbc{};
   // The lowest feature level a device must have (D3D_FEATURE_LEVEL_11_0); tests name one that no
   // device has to see a device that cannot be created.
   std::uint32_t feature_level = 0xb000;
 };
 
-// The DXBC the shader build embedded for the entry point, empty while the build makes none.
+// The DXBC the shader build embedded for the entry point.
 std::span<const std::uint8_t> registered_dxbc(const RegisteredShader& shader, const ShaderEntryPoint& entry);
-// Whether the shader build embeds DXBC for its entry points: until it does, the program's attempt
-// at Direct3D 12 fails at once and the renderers go on to Vulkan.
-bool registered_shaders_have_dxbc();
 
 Result<Instance> create_direct3d12_instance(const InstanceDescriptor& descriptor, Direct3D12Options options = {});
 

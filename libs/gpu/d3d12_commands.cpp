@@ -20,6 +20,10 @@ struct VertexBinding {
 // uses them: their root parameters and strides belong to a pipeline that may be set after them.
 struct DrawState {
   ID3D12GraphicsCommandList* list;
+  // The shader-visible heaps the list has bound, each kept by the command buffer until it has run.
+  std::vector<Com<ID3D12DescriptorHeap>>* kept = nullptr;
+  BoundHeap views{};
+  BoundHeap samplers{};
   const D3D12Pipeline* pipeline = nullptr;
   ID3D12RootSignature* bound_root = nullptr;
   std::array<const D3D12BindGroup*, detail::kMaxBindGroupSlots> groups{};
@@ -58,7 +62,24 @@ struct DrawState {
     view.Format = format == IndexFormat::Uint16 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT;
     list->IASetIndexBuffer(&view);
   }
+  // A heap grown since the list bound its heaps holds every earlier descriptor at the same index:
+  // the list moves to it, and every table is set again from it.
+  void bind_newest_heaps(D3D12Device& device) {
+    BoundHeap newest_views = device.views.bound();
+    BoundHeap newest_samplers = device.samplers.bound();
+    if (newest_views.heap.get() == views.heap.get() && newest_samplers.heap.get() == samplers.heap.get()) return;
+    views = std::move(newest_views);
+    samplers = std::move(newest_samplers);
+    ID3D12DescriptorHeap* heaps[] = {views.heap.get(), samplers.heap.get()};
+    list->SetDescriptorHeaps(2, heaps);
+    kept->push_back(views.heap);
+    kept->push_back(samplers.heap);
+    for (std::uint32_t i = 0; i < groups.size(); ++i) {
+      if (groups[i] != nullptr) dirty_groups |= 1u << i;
+    }
+  }
   void flush() {
+    if (dirty_groups != 0) bind_newest_heaps(pipeline->device);
     for (std::uint32_t i = 0; i < pipeline->groups.size(); ++i) {
       if ((dirty_groups & (1u << i)) == 0 || groups[i] == nullptr) continue;
       const D3D12BindGroup& g = *groups[i];
@@ -67,10 +88,10 @@ struct DrawState {
         list->SetGraphicsRootConstantBufferView(params.first_uniform + u, g.uniforms[u]);
       }
       if (params.views && g.views) {
-        list->SetGraphicsRootDescriptorTable(*params.views, g.device.views.gpu(*g.views));
+        list->SetGraphicsRootDescriptorTable(*params.views, views.gpu(*g.views));
       }
       if (params.samplers && g.samplers) {
-        list->SetGraphicsRootDescriptorTable(*params.samplers, g.device.samplers.gpu(*g.samplers));
+        list->SetGraphicsRootDescriptorTable(*params.samplers, samplers.gpu(*g.samplers));
       }
       dirty_groups &= ~(1u << i);
     }
@@ -175,8 +196,9 @@ struct Attachment {
 
 class D3D12Pass final : public backend::RenderPassImpl {
  public:
-  D3D12Pass(ID3D12GraphicsCommandList* list, std::vector<Attachment> attachments)
-      : state_{list}, attachments_(std::move(attachments)) {}
+  D3D12Pass(ID3D12GraphicsCommandList* list, std::vector<Com<ID3D12DescriptorHeap>>& kept,
+            std::vector<Attachment> attachments)
+      : state_{.list = list, .kept = &kept}, attachments_(std::move(attachments)) {}
 
   void set_pipeline(const RenderPipeline& p) override { state_.set_pipeline(pipeline_of(p)); }
   void set_bind_group(std::uint32_t index, const BindGroup& g) override { state_.set_bind_group(index, group_of(g)); }
@@ -225,20 +247,19 @@ class D3D12Pass final : public backend::RenderPassImpl {
 };
 
 struct D3D12CommandBuffer final : backend::CommandBufferImpl {
-  D3D12CommandBuffer(D3D12Device& d, Recorder r) : device(d), recorder(std::move(r)) {}
+  D3D12CommandBuffer(D3D12Device& d, Recorder r, std::vector<Com<ID3D12DescriptorHeap>> h)
+      : device(d), recorder(std::move(r)), heaps(std::move(h)) {}
   ~D3D12CommandBuffer() override {
-    device.defer([d = &device, r = recorder] { d->recycle(r); });
+    device.defer([d = &device, r = recorder, h = std::move(heaps)] { d->recycle(r); });
   }
   D3D12Device& device;
   Recorder recorder;
+  std::vector<Com<ID3D12DescriptorHeap>> heaps;  // those the list bound
 };
 
 class D3D12Encoder final : public backend::CommandEncoderImpl {
  public:
-  D3D12Encoder(D3D12Device& device, Recorder recorder) : device_(device), recorder_(std::move(recorder)) {
-    ID3D12DescriptorHeap* heaps[] = {device_.views.heap(), device_.samplers.heap()};
-    recorder_->list->SetDescriptorHeaps(2, heaps);
-  }
+  D3D12Encoder(D3D12Device& device, Recorder recorder) : device_(device), recorder_(std::move(recorder)) {}
   ~D3D12Encoder() override {
     // Never finished: nothing will submit what it recorded.
     if (recorder_) {
@@ -278,7 +299,7 @@ class D3D12Encoder final : public backend::CommandEncoderImpl {
     list->RSSetViewports(1, &viewport);
     const D3D12_RECT scissor{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
     list->RSSetScissorRects(1, &scissor);
-    return std::make_unique<D3D12Pass>(list, std::move(attachments));
+    return std::make_unique<D3D12Pass>(list, heaps_, std::move(attachments));
   }
 
   void copy_texture_to_buffer(const TexelCopyTextureInfo& source, const TexelCopyBufferInfo& destination,
@@ -312,7 +333,7 @@ class D3D12Encoder final : public backend::CommandEncoderImpl {
 
   Result<std::unique_ptr<backend::CommandBufferImpl>> finish() override {
     if (HRESULT r = recorder_->list->Close(); FAILED(r)) return std::unexpected(hresult_error("Close", r));
-    auto buffer = std::make_unique<D3D12CommandBuffer>(device_, std::move(*recorder_));
+    auto buffer = std::make_unique<D3D12CommandBuffer>(device_, std::move(*recorder_), std::move(heaps_));
     recorder_.reset();
     return buffer;
   }
@@ -320,6 +341,7 @@ class D3D12Encoder final : public backend::CommandEncoderImpl {
  private:
   D3D12Device& device_;
   std::optional<Recorder> recorder_;
+  std::vector<Com<ID3D12DescriptorHeap>> heaps_;
 };
 
 }  // namespace

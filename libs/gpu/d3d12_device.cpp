@@ -20,9 +20,13 @@ constexpr std::uint64_t kStagingChunkSize = std::uint64_t{4} << 20;
 constexpr std::uint64_t kMaxIdleStagingBytes = std::uint64_t{64} << 20;
 // Texture copies read their rows from offsets of this alignment.
 constexpr std::uint64_t kStagingAlignment = D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
-// The shader-visible heaps: one bind group takes a few descriptors of each.
-constexpr UINT kViewDescriptors = 65536;
-constexpr UINT kSamplerDescriptors = 2048;  // the most a shader-visible sampler heap may hold
+// The shader-visible heaps at their start, where one bind group takes a few descriptors of each: the
+// menu's screens and a play window's passes fit, and a heap grows when they do not. Their limits are
+// the most Direct3D 12 lets every device bind.
+constexpr UINT kViewDescriptors = 1024;
+constexpr UINT kViewDescriptorLimit = 1000000;
+constexpr UINT kSamplerDescriptors = 64;
+constexpr UINT kSamplerDescriptorLimit = 2048;
 constexpr UINT kSlotsPerHeap = 256;
 
 std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
@@ -235,26 +239,35 @@ void DescriptorSlots::give(D3D12_CPU_DESCRIPTOR_HANDLE slot) {
   free_.push_back(slot);
 }
 
-DescriptorRanges::DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity)
-    : device_(device), type_(type), capacity_(capacity) {}
+DescriptorRanges::DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity, UINT limit)
+    : device_(device), type_(type), capacity_(capacity), limit_(limit) {}
+
+Result<DescriptorRanges::Heaps> DescriptorRanges::make_heaps(UINT capacity) const {
+  Heaps h;
+  D3D12_DESCRIPTOR_HEAP_DESC desc{};
+  desc.Type = type_;
+  desc.NumDescriptors = capacity;
+  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(h.shadow.put())); FAILED(r)) {
+    return std::unexpected(hresult_error("CreateDescriptorHeap", r));
+  }
+  desc.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(h.visible.put())); FAILED(r)) {
+    return std::unexpected(hresult_error("CreateDescriptorHeap", r));
+  }
+  h.shadow->GetCPUDescriptorHandleForHeapStart(&h.shadow_start);
+  h.visible->GetCPUDescriptorHandleForHeapStart(&h.visible_start);
+  h.visible->GetGPUDescriptorHandleForHeapStart(&h.gpu_start);
+  return h;
+}
 
 Result<void> DescriptorRanges::init() {
   increment_ = device_->GetDescriptorHandleIncrementSize(type_);
-  D3D12_DESCRIPTOR_HEAP_DESC desc{};
-  desc.Type = type_;
-  desc.NumDescriptors = capacity_;
-  desc.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
-  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(heap_.put())); FAILED(r)) {
-    return std::unexpected(hresult_error("CreateDescriptorHeap", r));
-  }
-  heap_->GetCPUDescriptorHandleForHeapStart(&cpu_start_);
-  heap_->GetGPUDescriptorHandleForHeapStart(&gpu_start_);
+  heaps_ = LOAM_TRY(make_heaps(capacity_));
   free_[0] = capacity_;
   return {};
 }
 
-std::optional<UINT> DescriptorRanges::take(UINT count) {
-  std::lock_guard lock(mutex_);
+std::optional<UINT> DescriptorRanges::take_free(UINT count) {
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     if (it->second < count) continue;
     const UINT start = it->first;
@@ -266,8 +279,34 @@ std::optional<UINT> DescriptorRanges::take(UINT count) {
   return std::nullopt;
 }
 
+Result<UINT> DescriptorRanges::take(UINT count, const Writer& write) {
+  std::lock_guard lock(mutex_);
+  std::optional<UINT> start = take_free(count);
+  if (!start) {
+    UINT grown = capacity_;
+    while (grown < limit_ && grown - capacity_ < count) grown = std::min(limit_, grown * 2);
+    if (grown - capacity_ < count) {
+      return fail(fmt::format("the shader-visible descriptor heap is full ({} descriptors)", capacity_));
+    }
+    Heaps larger = LOAM_TRY(make_heaps(grown));
+    device_->CopyDescriptorsSimple(capacity_, larger.shadow_start, heaps_.shadow_start, type_);
+    device_->CopyDescriptorsSimple(capacity_, larger.visible_start, larger.shadow_start, type_);
+    heaps_ = std::move(larger);
+    give_locked(capacity_, grown - capacity_);
+    capacity_ = grown;
+    start = take_free(count);
+  }
+  for (UINT i = 0; i < count; ++i) write(i, at(heaps_.shadow_start, *start + i));
+  device_->CopyDescriptorsSimple(count, at(heaps_.visible_start, *start), at(heaps_.shadow_start, *start), type_);
+  return *start;
+}
+
 void DescriptorRanges::give(UINT start, UINT count) {
   std::lock_guard lock(mutex_);
+  give_locked(start, count);
+}
+
+void DescriptorRanges::give_locked(UINT start, UINT count) {
   auto [it, inserted] = free_.emplace(start, count);
   // Neighbouring free ranges join, so that a long run of bind groups leaves no splinters.
   if (auto next = std::next(it); next != free_.end() && it->first + it->second == next->first) {
@@ -283,6 +322,11 @@ void DescriptorRanges::give(UINT start, UINT count) {
   }
 }
 
+BoundHeap DescriptorRanges::bound() const {
+  std::lock_guard lock(mutex_);
+  return {heaps_.visible, heaps_.gpu_start, increment_};
+}
+
 // ---- the device ----
 
 D3D12Device::D3D12Device(const InstanceCore& instance_core, Com<ID3D12Device> d3d_device, backend::DeviceLostSink lost)
@@ -291,8 +335,8 @@ D3D12Device::D3D12Device(const InstanceCore& instance_core, Com<ID3D12Device> d3
       rtv_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV),
       dsv_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_DSV),
       view_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV),
-      views(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewDescriptors),
-      samplers(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerDescriptors),
+      views(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewDescriptors, kViewDescriptorLimit),
+      samplers(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerDescriptors, kSamplerDescriptorLimit),
       lost_(std::move(lost)) {}
 
 Result<void> D3D12Device::init() {
@@ -897,53 +941,57 @@ Result<std::unique_ptr<backend::BindGroupImpl>> D3D12Device::create_bind_group(c
     g->uniforms.push_back(static_cast<const D3D12Buffer&>(backend::impl(*buffer)).resource->GetGPUVirtualAddress());
   }
   if (!layout.views.empty()) {
-    g->view_count = static_cast<UINT>(layout.views.size());
-    g->views = views.take(g->view_count);
-    if (!g->views) return fail("the shader-visible descriptor heap is full");
-    for (UINT i = 0; i < g->view_count; ++i) {
-      const BindGroupLayoutEntry& e = layout.views[i];
+    std::vector<const BindingResource*> resources;
+    for (const BindGroupLayoutEntry& e : layout.views) {
       const BindingResource* resource = resource_of(e.binding);
       if (resource == nullptr) return fail(fmt::format("binding {} has no resource", e.binding));
-      const D3D12_CPU_DESCRIPTOR_HANDLE slot = views.cpu(*g->views + i);
-      if (const auto* buffer = std::get_if<Buffer>(resource)) {
-        const auto& b = static_cast<const D3D12Buffer&>(backend::impl(*buffer));
-        const BufferBindingType type = e.buffer->type;
-        if (type == BufferBindingType::ReadOnlyStorage) {
-          D3D12_SHADER_RESOURCE_VIEW_DESC desc{};
-          desc.Format = DXGI_FORMAT_R32_TYPELESS;
-          desc.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
-          desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-          desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
-          desc.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
-          device->CreateShaderResourceView(b.resource.get(), &desc, slot);
-        } else {
-          D3D12_UNORDERED_ACCESS_VIEW_DESC desc{};
-          desc.Format = DXGI_FORMAT_R32_TYPELESS;
-          desc.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
-          desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
-          desc.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
-          device->CreateUnorderedAccessView(b.resource.get(), nullptr, &desc, slot);
+      if (const auto* view = std::get_if<TextureView>(resource)) {
+        if (!static_cast<const D3D12TextureView&>(backend::impl(*view)).srv) {
+          return fail(fmt::format("binding {}: the texture is not made for binding", e.binding));
         }
-      } else if (const auto* view = std::get_if<TextureView>(resource)) {
-        const auto& v = static_cast<const D3D12TextureView&>(backend::impl(*view));
-        if (!v.srv) return fail(fmt::format("binding {}: the texture is not made for binding", e.binding));
-        device->CopyDescriptorsSimple(1, slot, *v.srv, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-      } else {
+      } else if (!std::holds_alternative<Buffer>(*resource)) {
         return fail(fmt::format("binding {}: a sampler where the layout has a view", e.binding));
       }
+      resources.push_back(resource);
     }
+    g->view_count = static_cast<UINT>(layout.views.size());
+    g->views = LOAM_TRY(views.take(g->view_count, [&](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
+      if (const auto* view = std::get_if<TextureView>(resources[i])) {
+        const auto& v = static_cast<const D3D12TextureView&>(backend::impl(*view));
+        device->CopyDescriptorsSimple(1, slot, *v.srv, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+        return;
+      }
+      const auto& b = static_cast<const D3D12Buffer&>(backend::impl(std::get<Buffer>(*resources[i])));
+      if (layout.views[i].buffer->type == BufferBindingType::ReadOnlyStorage) {
+        D3D12_SHADER_RESOURCE_VIEW_DESC desc{};
+        desc.Format = DXGI_FORMAT_R32_TYPELESS;
+        desc.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
+        desc.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
+        device->CreateShaderResourceView(b.resource.get(), &desc, slot);
+      } else {
+        D3D12_UNORDERED_ACCESS_VIEW_DESC desc{};
+        desc.Format = DXGI_FORMAT_R32_TYPELESS;
+        desc.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
+        desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
+        desc.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+        device->CreateUnorderedAccessView(b.resource.get(), nullptr, &desc, slot);
+      }
+    }));
   }
   if (!layout.samplers.empty()) {
-    g->sampler_count = static_cast<UINT>(layout.samplers.size());
-    g->samplers = samplers.take(g->sampler_count);
-    if (!g->samplers) return fail("the shader-visible sampler heap is full");
-    for (UINT i = 0; i < g->sampler_count; ++i) {
-      const BindingResource* resource = resource_of(layout.samplers[i].binding);
+    std::vector<const D3D12Sampler*> chosen;
+    for (const BindGroupLayoutEntry& e : layout.samplers) {
+      const BindingResource* resource = resource_of(e.binding);
       const auto* sampler = resource != nullptr ? std::get_if<Sampler>(resource) : nullptr;
-      if (sampler == nullptr) return fail(fmt::format("binding {} has no sampler", layout.samplers[i].binding));
-      const auto& s = static_cast<const D3D12Sampler&>(backend::impl(*sampler));
-      device->CreateSampler(&s.desc, samplers.cpu(*g->samplers + i));
+      if (sampler == nullptr) return fail(fmt::format("binding {} has no sampler", e.binding));
+      chosen.push_back(&static_cast<const D3D12Sampler&>(backend::impl(*sampler)));
     }
+    g->sampler_count = static_cast<UINT>(layout.samplers.size());
+    g->samplers = LOAM_TRY(samplers.take(g->sampler_count, [&](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
+      device->CreateSampler(&chosen[i]->desc, slot);
+    }));
   }
   return g;
 }
@@ -955,7 +1003,9 @@ Result<std::unique_ptr<backend::ShaderModuleImpl>> D3D12Device::create_shader_mo
   auto m = std::make_unique<D3D12ShaderModule>(*this);
   const DxbcSource& source = instance.options.dxbc;
   for (const ShaderEntryPoint& entry : shader.reflection.entry_points) {
-    const std::span<const std::uint8_t> code = source ? source(shader, entry) : registered_dxbc(shader, entry);
+    // The caller's own DXBC first; a shader it has none for is the shader build's.
+    std::span<const std::uint8_t> code = source ? source(shader, entry) : std::span<const std::uint8_t>{};
+    if (code.empty()) code = registered_dxbc(shader, entry);
     if (code.empty()) return fail(fmt::format("shader \"{}\" has no DXBC for entry point {}", label, entry.name));
     m->dxbc.emplace(entry.name, std::vector<std::uint8_t>(code.begin(), code.end()));
   }

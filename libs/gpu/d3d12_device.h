@@ -86,27 +86,53 @@ class DescriptorSlots {
   std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> free_;
 };
 
-// One shader-visible heap handed out in contiguous ranges, one per bind group and kind.
+// A shader-visible heap as command lists bind it: a table's descriptors are found from its start.
+struct BoundHeap {
+  Com<ID3D12DescriptorHeap> heap;
+  D3D12_GPU_DESCRIPTOR_HANDLE gpu_start{};
+  UINT increment = 0;
+  D3D12_GPU_DESCRIPTOR_HANDLE gpu(UINT index) const { return {gpu_start.ptr + UINT64{index} * increment}; }
+};
+
+// One shader-visible heap handed out in contiguous ranges, one per bind group and kind. It starts at
+// the size the program's renderers use and doubles when a range does not fit: a large heap costs much
+// memory and time on some drivers (Wine's over a software Vulkan device makes descriptor sets of its
+// whole size). Descriptors are written into a twin the CPU alone sees, and copied on from there, so a
+// larger heap is made with every descriptor at its old index. A command list keeps the heaps it bound
+// (`BoundHeap` holds a reference) until it has run, and moves to the newest at its next draw.
 class DescriptorRanges {
  public:
-  DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity);
+  DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity, UINT limit);
   Result<void> init();
-  std::optional<UINT> take(UINT count);
+  // Takes `count` consecutive descriptors and has `write` fill each (its index in the range, where to
+  // write), growing the heap if it must.
+  using Writer = std::function<void(UINT, D3D12_CPU_DESCRIPTOR_HANDLE)>;
+  Result<UINT> take(UINT count, const Writer& write);
   void give(UINT start, UINT count);
-  D3D12_CPU_DESCRIPTOR_HANDLE cpu(UINT index) const { return {cpu_start_.ptr + SIZE_T{index} * increment_}; }
-  D3D12_GPU_DESCRIPTOR_HANDLE gpu(UINT index) const { return {gpu_start_.ptr + UINT64{index} * increment_}; }
-  ID3D12DescriptorHeap* heap() const { return heap_.get(); }
-  UINT capacity() const { return capacity_; }
+  BoundHeap bound() const;
 
  private:
+  struct Heaps {
+    Com<ID3D12DescriptorHeap> shadow;   // the CPU's copy, written first
+    Com<ID3D12DescriptorHeap> visible;  // what shaders read
+    D3D12_CPU_DESCRIPTOR_HANDLE shadow_start{};
+    D3D12_CPU_DESCRIPTOR_HANDLE visible_start{};
+    D3D12_GPU_DESCRIPTOR_HANDLE gpu_start{};
+  };
+  Result<Heaps> make_heaps(UINT capacity) const;
+  D3D12_CPU_DESCRIPTOR_HANDLE at(D3D12_CPU_DESCRIPTOR_HANDLE start, UINT index) const {
+    return {start.ptr + SIZE_T{index} * increment_};
+  }
+  std::optional<UINT> take_free(UINT count);
+  void give_locked(UINT start, UINT count);
+
   ID3D12Device* device_;
   D3D12_DESCRIPTOR_HEAP_TYPE type_;
   UINT capacity_;
+  UINT limit_;
   UINT increment_ = 0;
-  Com<ID3D12DescriptorHeap> heap_;
-  D3D12_CPU_DESCRIPTOR_HANDLE cpu_start_{};
-  D3D12_GPU_DESCRIPTOR_HANDLE gpu_start_{};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  Heaps heaps_;
   std::map<UINT, UINT> free_;  // start -> count
 };
 

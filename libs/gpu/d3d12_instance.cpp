@@ -1,9 +1,13 @@
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <string>
 
 #include "gpu/d3d12_device.h"
+#include "gpu/texture_blitter.h"
 #include "platform/utf16.h"
 
 namespace loam::gpu {
@@ -35,6 +39,48 @@ std::optional<std::string> missing_limit(const Limits& wanted) {
   return std::nullopt;
 }
 
+// Wine's Direct3D 12 on a Vulkan driver without descriptor indexing makes a device that takes every
+// call and binds nothing through a descriptor table: every frame would be black. One texel drawn from
+// a texture bound through a table into a 1x1 target and read back tells such a device from one that
+// draws.
+Result<void> check_drawing(const Device& device) {
+  constexpr std::array<std::uint8_t, 4> kTexel{0x20, 0x80, 0xE0, 0xFF};
+  constexpr TextureFormat kFormat = TextureFormat::Rgba8Unorm;
+  // The first pipeline of a software device is compiled on a loaded machine too.
+  constexpr auto kWait = std::chrono::seconds(60);
+  const Queue queue = device.queue();
+  const Texture source = device.create_texture({.label = "Direct3D 12 check texture",
+                                                .size = {1, 1, 1},
+                                                .format = kFormat,
+                                                .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  queue.write_texture({.texture = source}, kTexel, {0, 4, 1}, {1, 1, 1});
+  const Texture target = device.create_texture({.label = "Direct3D 12 check target",
+                                                .size = {1, 1, 1},
+                                                .format = kFormat,
+                                                .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+  const Buffer readback = device.create_buffer(
+      {"Direct3D 12 check readback", kCopyBytesPerRowAlignment, BufferUsage::MapRead | BufferUsage::CopyDst});
+  const TextureBlitter blitter(device, kFormat);
+  const CommandEncoder encoder = device.create_command_encoder("Direct3D 12 check encoder");
+  blitter.copy(encoder, source.create_view(), target.create_view());
+  encoder.copy_texture_to_buffer({.texture = target}, {readback, {0, kCopyBytesPerRowAlignment, 1}}, {1, 1, 1});
+  const SubmissionIndex index = queue.submit({encoder.finish()});
+  std::optional<Result<void>> mapped;
+  readback.map_async(MapMode::Read, [&](Result<void> outcome) { mapped = std::move(outcome); });
+  LOAM_TRY(with_context(device.poll(index, kWait), "the check draw did not complete"));
+  if (!mapped) return fail("the check draw did not complete");
+  LOAM_TRY(with_context(std::move(*mapped), "cannot read the check draw back"));
+  const std::span<const std::uint8_t> bytes = readback.get_mapped_range();
+  std::array<std::uint8_t, 4> got{};
+  std::copy_n(bytes.begin(), got.size(), got.begin());
+  readback.unmap();
+  if (got == kTexel) return {};
+  return fail(
+      fmt::format("the device draws nothing through a descriptor table (a texel drawn as {:02X} read back "
+                  "as {:02X})",
+                  fmt::join(kTexel, ""), fmt::join(got, "")));
+}
+
 class D3D12Adapter final : public backend::AdapterImpl {
  public:
   D3D12Adapter(const InstanceCore& core, Com<IDXGIAdapter1> adapter, AdapterInfo info)
@@ -56,6 +102,8 @@ class D3D12Adapter final : public backend::AdapterImpl {
     LOAM_TRY(impl->init());
     return impl;
   }
+
+  Result<void> check_device(const Device& device) override { return check_drawing(device); }
 
  private:
   const InstanceCore& core_;

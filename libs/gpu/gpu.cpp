@@ -294,6 +294,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
   });
   if (!impl) return std::unexpected(std::move(impl).error());
   state->impl = std::move(*impl);
+  LOAM_TRY(adapter.impl->check_device(device));
   return device;
 }
 

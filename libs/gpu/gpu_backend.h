@@ -172,6 +172,9 @@ class AdapterImpl {
   virtual AdapterInfo info() const = 0;
   virtual Result<std::unique_ptr<DeviceImpl>> request_device(const DeviceDescriptor& descriptor,
                                                              DeviceLostSink lost) = 0;
+  // Runs once the front end holds the new device: a back end whose device may come up and then draw
+  // nothing tries it here, and the error refuses the device.
+  virtual Result<void> check_device(const Device&) { return {}; }
 };
 
 // An acquisition: a texture for `Ready` and `Suboptimal`, none otherwise.

@@ -14,6 +14,13 @@
 
 namespace loam::gpu {
 
+InstanceFactory factory_without_direct3d12() {
+  InstanceFactory factory = InstanceFactory::defaults();
+  factory.set(Backend::Direct3D12,
+              [](const InstanceDescriptor&) -> Result<Instance> { return fail(std::string(kDirect3D12Unavailable)); });
+  return factory;
+}
+
 struct RecordingBackend::State {
   explicit State(RecordingOptions o) : options(std::move(o)), acquisitions(options.acquisitions) {}
 
@@ -339,8 +346,8 @@ struct RecordingDevice final : backend::DeviceImpl {
     std::vector<backend::PlacedWrite> placed;
     placed.reserve(writes.size());
     for (const Queue::BufferWrite& write : writes) {
-      state->log(fmt::format("write_buffer {} offset={} size={}", quoted(write.buffer->label()), write.offset,
-                             write.bytes()));
+      state->log(
+          fmt::format("write_buffer {} offset={} size={}", quoted(write.buffer->label()), write.offset, write.bytes()));
       if (write.bytes() == 0) continue;
       RecordingBuffer& target = buffer_of(*write.buffer);
       const auto size = static_cast<std::size_t>(write.bytes());

@@ -30,6 +30,10 @@ struct RecordingOptions {
   std::deque<SurfaceTextureStatus> acquisitions{};
 };
 
+// The program's factory with Direct3D 12 refused as a build without it refuses it: for the tests of
+// the Vulkan and recording back ends, whose first attempt then fails in one line on every system.
+InstanceFactory factory_without_direct3d12();
+
 class RecordingBackend {
  public:
   explicit RecordingBackend(RecordingOptions options = {});

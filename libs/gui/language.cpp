@@ -40,8 +40,9 @@ void read_language_definitions(LanguageList& languages, std::span<const std::uin
     // A code that the language choice would refuse could never be selected; offering it would only
     // put a dead row on the language screen.
     if (!is_usable_language_code(language.code)) continue;
-    languages.try_emplace(std::move(language.code),
-                          LanguageDefinition{std::move(language.name), std::move(language.region), language.bidirectional});
+    languages.try_emplace(
+        std::move(language.code),
+        LanguageDefinition{std::move(language.name), std::move(language.region), language.bidirectional});
   }
 }
 
@@ -124,13 +125,8 @@ std::string rewrite_placeholders(std::string text) {
 
 bool apply_language_layer(LanguageTable& table, std::span<const std::uint8_t> bytes) {
   LanguageLayerReader reader;
-  bool parsed = false;
-  try {
-    parsed = json::sax_parse(bytes.begin(), bytes.end(), &reader);
-  } catch (const json::exception&) {
-    parsed = false;
-  }
-  if (!parsed || !reader.complete()) return false;
+  const auto parsed = json_record::sax_parse(bytes, reader);
+  if (!parsed || !*parsed || !reader.complete()) return false;
   // Later duplicates in one file replace earlier ones, as they do across layers.
   for (auto& [key, text] : reader.entries)
     table.insert_or_assign(std::move(key), rewrite_placeholders(std::move(text)));

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <set>
 #include <system_error>
 #include <type_traits>
 
@@ -14,6 +13,7 @@
 #include "core/power_of_ten.h"
 #include "core/utf8.h"
 #include "platform/fs.h"
+#include "resources/json_record.h"
 
 namespace loam {
 namespace {
@@ -25,73 +25,20 @@ constexpr std::array<std::string_view, kSoundCategoryCount> kSoundCategoryNames 
 constexpr std::array<std::string_view, 3> kAttackIndicatorNames = {"off", "crosshair", "hotbar"};
 constexpr std::array<std::string_view, 2> kInactivityFpsLimitNames = {"afk", "minimized"};
 
-// A parsed document with the places where an object held a key twice. A place is the chain of keys
-// and array indexes from the root, each part escaped as in a JSON pointer so that no two places meet.
-struct Document {
-  Json value;
-  std::set<std::string> duplicates;
-};
-
-std::string child_place(std::string_view parent, std::string_view part) {
-  std::string place(parent);
-  place += '/';
-  for (const char c : part) {
-    if (c == '~') {
-      place += "~0";
-    } else if (c == '/') {
-      place += "~1";
-    } else {
-      place += c;
-    }
-  }
-  return place;
-}
+using Document = json_record::Document;
 
 Result<Document> parse_document(std::span<const std::uint8_t> text) {
   // The JSON library skips a byte-order mark; the file is one value with nothing but whitespace around it.
   if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
     return fail("expected a JSON value at the start of the document");
   }
-  struct Frame {
-    std::string place;
-    bool is_object = false;
-    std::set<std::string> keys;
-    std::string key;
-    std::size_t next_index = 0;
-  };
-  Document document;
-  std::vector<Frame> frames;
-  const auto next_place = [&frames]() -> std::string {
-    if (frames.empty()) return "";
-    Frame& parent = frames.back();
-    if (parent.is_object) return child_place(parent.place, parent.key);
-    return child_place(parent.place, std::to_string(parent.next_index++));
-  };
-  const auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: frames.push_back({next_place(), true, {}, {}, 0}); break;
-      case Json::parse_event_t::array_start: frames.push_back({next_place(), false, {}, {}, 0}); break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end: frames.pop_back(); break;
-      case Json::parse_event_t::key: {
-        Frame& frame = frames.back();
-        frame.key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.key).second) document.duplicates.insert(child_place(frame.place, frame.key));
-        break;
-      }
-      case Json::parse_event_t::value:
-        if (!frames.empty() && !frames.back().is_object) ++frames.back().next_index;
-        break;
-    }
-    return true;
-  };
-  try {
-    document.value = Json::parse(text.begin(), text.end(), callback);
-  } catch (const Json::exception& error) {
+  auto document = json_record::parse(text);
+  if (!document) {
     // "[json.exception.parse_error.101] parse error at line 1, ..." without the library's tag.
-    const std::string_view text = error.what();
-    const std::size_t tag_end = text.starts_with('[') ? text.find("] ") : std::string_view::npos;
-    return fail(std::string(tag_end == std::string_view::npos ? text : text.substr(tag_end + 2)));
+    const std::string message = document.error().to_string();
+    const std::string_view shown = message;
+    const std::size_t tag_end = shown.starts_with('[') ? shown.find("] ") : std::string_view::npos;
+    return fail(std::string(tag_end == std::string_view::npos ? shown : shown.substr(tag_end + 2)));
   }
   return document;
 }
@@ -99,7 +46,7 @@ Result<Document> parse_document(std::span<const std::uint8_t> text) {
 // Reads one record given as an object or as an array of its fields in declaration order.
 class RecordReader {
  public:
-  using Read = std::function<Result<void>(const Json&, const std::string& place)>;
+  using Read = std::function<Result<void>(const Json&)>;
   struct Field {
     std::string_view name;
     Read read;
@@ -107,25 +54,21 @@ class RecordReader {
 
   explicit RecordReader(const Document& document) : document_(document) {}
 
-  Result<void> read(const Json& node, const std::string& place, std::string_view record,
-                    std::span<const Field> fields) const {
+  Result<void> read(const Json& node, std::string_view record, std::span<const Field> fields) const {
     if (node.is_array()) {
       if (node.size() > fields.size()) {
         return fail(fmt::format("{} has {} elements, expected at most {}", record, node.size(), fields.size()));
       }
-      for (std::size_t i = 0; i < node.size(); ++i) {
-        LOAM_TRY(fields[i].read(node[i], child_place(place, std::to_string(i))));
-      }
+      for (std::size_t i = 0; i < node.size(); ++i) LOAM_TRY(fields[i].read(node[i]));
       return {};
     }
     if (!node.is_object()) return fail(fmt::format("{} must be an object or an array", record));
     for (const Field& field : fields) {
-      const std::string field_place = child_place(place, field.name);
-      if (document_.duplicates.contains(field_place)) {
+      if (document_.has_duplicate(node, field.name)) {
         return fail(fmt::format("duplicate field `{}` in {}", field.name, record));
       }
       const auto found = node.find(field.name);
-      if (found != node.end()) LOAM_TRY(field.read(*found, field_place));
+      if (found != node.end()) LOAM_TRY(field.read(*found));
     }
     return {};
   }
@@ -199,7 +142,7 @@ Result<std::vector<std::filesystem::path>> read_paths(const Json& node, std::str
 // Binds a field of `record` to a reader of its value form.
 template <typename Record, typename Value, typename Reader>
 RecordReader::Field field(std::string_view name, Record& record, Value Record::*member, Reader reader) {
-  return {name, [name, &record, member, reader](const Json& node, const std::string&) -> Result<void> {
+  return {name, [name, &record, member, reader](const Json& node) -> Result<void> {
             record.*member = LOAM_TRY(reader(node, name));
             return {};
           }};
@@ -220,10 +163,10 @@ RecordReader::Field number_field(std::string_view name, Record& record, double R
   return field(name, record, member, read_number);
 }
 
-Result<void> read_sound(const RecordReader& reader, const Json& node, const std::string& place, SoundSettings& sound) {
+Result<void> read_sound(const RecordReader& reader, const Json& node, SoundSettings& sound) {
   const RecordReader::Field fields[] = {
       {"volumes",
-       [&sound](const Json& value, const std::string&) -> Result<void> {
+       [&sound](const Json& value) -> Result<void> {
          if (!value.is_array() || value.size() != kSoundCategoryCount) {
            return wrong_value("volumes", "an array of 11 numbers");
          }
@@ -234,10 +177,10 @@ Result<void> read_sound(const RecordReader& reader, const Json& node, const std:
          return {};
        }},
   };
-  return reader.read(node, place, "the sound settings", fields);
+  return reader.read(node, "the sound settings", fields);
 }
 
-Result<void> read_video(const RecordReader& reader, const Json& node, const std::string& place, VideoSettings& video) {
+Result<void> read_video(const RecordReader& reader, const Json& node, VideoSettings& video) {
   using V = VideoSettings;
   const RecordReader::Field fields[] = {
       bool_field("force_unicode_font", video, &V::force_unicode_font),
@@ -279,7 +222,7 @@ Result<void> read_video(const RecordReader& reader, const Json& node, const std:
               return read_enum<InactivityFpsLimit>(value, name, kInactivityFpsLimitNames);
             }),
   };
-  return reader.read(node, place, "the video settings", fields);
+  return reader.read(node, "the video settings", fields);
 }
 
 Result<Settings> read_settings(const Document& document) {
@@ -287,27 +230,25 @@ Result<Settings> read_settings(const Document& document) {
   Settings settings;
   const RecordReader::Field fields[] = {
       {"voxelmoor_dir",
-       [&settings](const Json& value, const std::string&) -> Result<void> {
+       [&settings](const Json& value) -> Result<void> {
          const auto text = LOAM_TRY(read_optional_text(value, "voxelmoor_dir"));
          settings.voxelmoor_dir = text ? std::optional(path_from_text(*text)) : std::nullopt;
          return {};
        }},
       {"resource_packs",
-       [&settings](const Json& value, const std::string&) -> Result<void> {
+       [&settings](const Json& value) -> Result<void> {
          settings.resource_packs = LOAM_TRY(read_paths(value, "resource_packs"));
          return {};
        }},
       {"language",
-       [&settings](const Json& value, const std::string&) -> Result<void> {
+       [&settings](const Json& value) -> Result<void> {
          settings.language = LOAM_TRY(read_optional_text(value, "language"));
          return {};
        }},
-      {"video",
-       [&](const Json& value, const std::string& place) { return read_video(reader, value, place, settings.video); }},
-      {"sound",
-       [&](const Json& value, const std::string& place) { return read_sound(reader, value, place, settings.sound); }},
+      {"video", [&](const Json& value) { return read_video(reader, value, settings.video); }},
+      {"sound", [&](const Json& value) { return read_sound(reader, value, settings.sound); }},
   };
-  LOAM_TRY(reader.read(document.value, "", "the settings", fields));
+  LOAM_TRY(reader.read(document.value, "the settings", fields));
   return settings;
 }
 
@@ -368,14 +309,14 @@ double wheel_sensitivity_to_json(std::int16_t stored) { return power_of_ten(stat
 Result<SoundSettings> SoundSettings::from_json(std::span<const std::uint8_t> text) {
   const Document document = LOAM_TRY(parse_document(text));
   SoundSettings sound;
-  LOAM_TRY(read_sound(RecordReader(document), document.value, "", sound));
+  LOAM_TRY(read_sound(RecordReader(document), document.value, sound));
   return sound;
 }
 
 Result<VideoSettings> VideoSettings::from_json(std::span<const std::uint8_t> text) {
   const Document document = LOAM_TRY(parse_document(text));
   VideoSettings video;
-  LOAM_TRY(read_video(RecordReader(document), document.value, "", video));
+  LOAM_TRY(read_video(RecordReader(document), document.value, video));
   return video;
 }
 

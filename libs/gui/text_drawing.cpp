@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace loam {
@@ -322,7 +323,8 @@ constexpr std::string_view kEllipsis = "...";
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // Where a path lies in a message: from the start of the word holding its first separator to the
-// next ": " (the joint of an error's context chain) or the end, since folder names may hold spaces.
+// next ": " (the joint of an error's context chain), "; " (a remedy after the path) or the end, since
+// folder names may hold spaces.
 struct PathSpan {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -332,7 +334,7 @@ std::vector<PathSpan> path_spans(std::string_view text) {
   std::vector<PathSpan> spans;
   std::size_t segment = 0;
   while (segment < text.size()) {
-    std::size_t segment_end = text.find(": ", segment);
+    std::size_t segment_end = std::min(text.find(": ", segment), text.find("; ", segment));
     if (segment_end == std::string_view::npos) segment_end = text.size();
     const std::string_view part = text.substr(segment, segment_end - segment);
     const std::size_t separator = part.find_first_of("/\\");
@@ -345,17 +347,37 @@ std::vector<PathSpan> path_spans(std::string_view text) {
   return spans;
 }
 
-// The shorter forms of a path, least shortened first: its first folder, "...", and ever fewer of
-// its last parts; then "..." and its last part alone. None when it has no middle to drop.
-std::vector<std::string> shortened_paths(std::string_view path) {
+// The length of `folder` as the start of `path` through the separator after it, either separator
+// matching either; none when the path does not lie inside the folder.
+std::optional<std::size_t> inside_folder(std::string_view path, std::string_view folder) {
+  while (!folder.empty() && is_separator(folder.back())) folder.remove_suffix(1);
+  if (folder.empty() || path.size() <= folder.size() || !is_separator(path[folder.size()])) return std::nullopt;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (path[i] != folder[i] && !(is_separator(path[i]) && is_separator(folder[i]))) return std::nullopt;
+  }
+  return folder.size() + 1;
+}
+
+// The shorter forms of a path, least shortened first: its first folder, "...", and ever fewer of its
+// last parts; then "..." and its last part alone. A path inside `kept_folder` keeps that folder whole
+// in every form and loses only the folders between it and the file's name. None when it has no
+// middle to drop.
+std::vector<std::string> shortened_paths(std::string_view path, std::string_view kept_folder) {
   std::vector<std::size_t> separators;
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (is_separator(path[i])) separators.push_back(i);
   }
+  std::vector<std::string> forms;
+  if (const std::optional<std::size_t> kept = inside_folder(path, kept_folder)) {
+    for (const std::size_t separator : separators) {
+      if (separator >= *kept)
+        forms.push_back(fmt::format("{}{}{}", path.substr(0, *kept), kEllipsis, path.substr(separator)));
+    }
+    return forms;
+  }
   // The head runs to the separator after its first named part: "/home/", "saves/", a drive.
   std::size_t head = 0;
   while (head < separators.size() && separators[head] == (head == 0 ? 0 : separators[head - 1] + 1)) ++head;
-  std::vector<std::string> forms;
   if (head >= separators.size()) return forms;
   const std::string_view kept_head = path.substr(0, separators[head] + 1);
   for (std::size_t tail = head + 1; tail < separators.size(); ++tail) {
@@ -363,6 +385,60 @@ std::vector<std::string> shortened_paths(std::string_view path) {
   }
   forms.push_back(fmt::format("{}{}", kEllipsis, path.substr(separators.back())));
   return forms;
+}
+
+// Where each line of `text` wrapped to `max_width` lies in it. A line feed ends a line; lines break
+// between words, and a word too wide for a line of its own (a long path) after its last separator
+// that fits, else after its last character that fits.
+std::vector<PathSpan> wrap_spans(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
+  const auto width = [&](std::size_t begin, std::size_t end) {
+    return menu_draw::text_width(assets, text.substr(begin, end - begin));
+  };
+  std::vector<PathSpan> lines;
+  for (std::size_t paragraph = 0; paragraph <= text.size();) {
+    std::size_t paragraph_end = text.find('\n', paragraph);
+    if (paragraph_end == std::string_view::npos) paragraph_end = text.size();
+    std::optional<PathSpan> line;
+    for (std::size_t at = paragraph; at < paragraph_end;) {
+      if (text[at] == ' ') {
+        ++at;
+        continue;
+      }
+      const std::size_t word_end = std::min(text.find(' ', at), paragraph_end);
+      if (line && width(line->begin, word_end) <= max_width) {
+        line->end = word_end;
+        at = word_end;
+        continue;
+      }
+      if (line) lines.push_back(*line);
+      std::size_t start = at;
+      while (width(start, word_end) > max_width) {
+        const std::string_view rest = text.substr(start, word_end - start);
+        std::size_t taken = menu_draw::fit_text(assets, rest, max_width);
+        if (taken == 0) {
+          // Not even one character fits: each gets a line, so that the wrapping ends.
+          menu_draw::next_char(rest, taken);
+        } else if (const std::size_t separator = rest.substr(0, taken).find_last_of("/\\");
+                   separator != std::string_view::npos && separator > 0) {
+          taken = separator + 1;
+        }
+        lines.push_back({start, start + taken});
+        start += taken;
+      }
+      line.reset();
+      if (start < word_end) line = PathSpan{start, word_end};
+      at = word_end;
+    }
+    if (line) lines.push_back(*line);
+    paragraph = paragraph_end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> line_texts(std::string_view text, const std::vector<PathSpan>& spans) {
+  std::vector<std::string> lines;
+  for (const PathSpan& span : spans) lines.emplace_back(text.substr(span.begin, span.end - span.begin));
+  return lines;
 }
 
 }  // namespace
@@ -375,13 +451,25 @@ std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32
   return fitted;
 }
 
-std::string fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width) {
-  std::string line(text);
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') line.erase(i, 1);
-    if (line[i] == '\n' || line[i] == '\r' || line[i] == '\t') line[i] = ' ';
+std::vector<std::string> fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width,
+                                     std::size_t max_lines, std::string_view kept_folder) {
+  if (max_lines == 0) return {};
+  std::string message(text);
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') message.erase(i, 1);
+    if (message[i] == '\r') message[i] = '\n';
+    if (message[i] == '\t') message[i] = ' ';
   }
-  if (menu_draw::text_width(assets, line) <= max_width) return line;
+  const auto fits = [&](std::string_view candidate) -> std::optional<std::vector<std::string>> {
+    const std::vector<PathSpan> spans = wrap_spans(assets, candidate, max_width);
+    if (spans.size() > max_lines) return std::nullopt;
+    return line_texts(candidate, spans);
+  };
+  if (auto lines = fits(message)) return std::move(*lines);
+  // Short of room, the line breaks go first: a list of reasons runs on in one line.
+  std::string line = message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  if (auto lines = fits(line)) return std::move(*lines);
   std::vector<PathSpan> spans = path_spans(line);
   std::stable_sort(spans.begin(), spans.end(),
                    [](const PathSpan& a, const PathSpan& b) { return a.end - a.begin > b.end - b.begin; });
@@ -392,15 +480,19 @@ std::string fit_message(const GuiAssets* assets, std::string_view text, std::int
     const std::size_t at = line.find(path);
     if (at == std::string::npos) continue;
     std::string shortest;
-    for (const std::string& form : shortened_paths(path)) {
+    for (const std::string& form : shortened_paths(path, kept_folder)) {
       std::string candidate = line;
       candidate.replace(at, path.size(), form);
-      if (menu_draw::text_width(assets, candidate) <= max_width) return candidate;
+      if (auto lines = fits(candidate)) return std::move(*lines);
       shortest = std::move(candidate);
     }
     if (!shortest.empty()) line = std::move(shortest);
   }
-  return fit_label(assets, line, max_width);
+  // Only then is the end cut: the last line holds the rest, shortened with "...".
+  const std::vector<PathSpan> wrapped = wrap_spans(assets, line, max_width);
+  std::vector<std::string> lines = line_texts(line, std::vector(wrapped.begin(), wrapped.begin() + (max_lines - 1)));
+  lines.push_back(fit_label(assets, std::string_view(line).substr(wrapped[max_lines - 1].begin), max_width));
+  return lines;
 }
 
 }  // namespace menu

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
@@ -36,10 +37,13 @@ namespace loam::menu {
 // goes through it, so a long translation never spills out of its button.
 std::string fit_label(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
 
-// A message for a one-line band `max_width` pixels wide, such as the menu's status line: its line
-// breaks become spaces, and when it does not fit, the paths in it lose their middle folders first
-// ("/home/.../saves/World/level.dat"), the longest path first, so that the file's name and the reason
-// after it stay in view; only then is its end cut with "...".
-std::string fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width);
+// A message for a band of at most `max_lines` lines `max_width` pixels wide, such as the menu's
+// status line, one text a line: wrapped between words, a line feed starting a line (the graphics
+// back end lists one failure a line). When it does not fit, its line breaks become spaces, then the
+// paths in it lose their middle folders, the longest path first, so that the file's name and the
+// reason after it stay in view ("/home/.../saves/World/level.dat"); a path inside `kept_folder` keeps
+// that folder whole and loses only the folders inside it. Only then is its end cut with "...".
+std::vector<std::string> fit_message(const GuiAssets* assets, std::string_view text, std::int32_t max_width,
+                                     std::size_t max_lines, std::string_view kept_folder = {});
 
 }  // namespace loam::menu

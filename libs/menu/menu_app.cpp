@@ -263,9 +263,7 @@ std::string world_locked_message(const MenuModel& model, const Error& error) {
   return error.to_string();
 }
 
-void report_failure(const Error& error) {
-  platform::write_stderr_line(fmt::format("Voxelmoor Loam: {}", error.to_string()));
-}
+void report_failure(const Error& error) { platform::write_stderr_line(error.to_string()); }
 
 }  // namespace menu
 }  // namespace loam

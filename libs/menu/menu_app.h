@@ -251,8 +251,8 @@ void stop_audio(MenuModel& model);
 void save_settings(MenuModel& model);
 // The status text of a failed world open: "World is already in use." for a locked world, else the error.
 std::string world_locked_message(const MenuModel& model, const Error& error);
-// Writes an error that ended a world's opening or its play to standard error, whole, after
-// "Voxelmoor Loam: ": the status line has room for its start only.
+// Writes an error that ended a world's opening or its play to standard error, whole: the status line
+// has room for its start only. It is no fatal start-up error and has no prefix of the program's.
 void report_failure(const Error& error);
 
 }  // namespace menu

@@ -20,6 +20,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kStatusBand = 0xD2000000;
 constexpr std::uint32_t kStatusText = 0x8282FF;
 constexpr std::int32_t kStatusBandHeight = 12;
+// The title's logo ends here; the status band never rises over it.
+constexpr std::int32_t kTitleLogoBottom = 84;
 constexpr std::uint32_t kGreyText = 0xB4B4B4;
 constexpr std::uint32_t kSecondLine = 0xA0A0A0;
 constexpr std::uint32_t kNoticeText = 0x8CDCFF;
@@ -151,7 +153,7 @@ void draw_screen_content(Canvas& canvas, const MenuApp& app, std::int32_t gw, st
       break;
     case MenuScreen::Title:
       if (a != nullptr) {
-        canvas.draw_image(a->title_logo, {cx - 128, 20, 256, 64}, 255);
+        canvas.draw_image(a->title_logo, {cx - 128, 20, 256, kTitleLogoBottom - 20}, 255);
         canvas.draw_image(a->title_edition, {cx - 64, 64, 128, 16}, 255);
         canvas.draw_text_shadowed(a, 2, gh - 10, "Voxelmoor 26.3 (Nu-Delve 0.55.0)", kWhite);
       }
@@ -231,6 +233,66 @@ void draw_folder_tooltip(Canvas& canvas, const MenuModel& model, const std::vect
   draw_tooltip_lines(canvas, *a, pointer.x, pointer.y, std::span(&line, 1));
 }
 
+// Where the status band goes and how many lines it holds: at the foot, or as near it as no widget
+// is covered, never above `ceiling`; a message longer than every free stretch takes the tallest one,
+// as low as it lies, and is shortened to it.
+struct StatusBandPlace {
+  std::int32_t bottom = 0;
+  std::size_t lines = 0;
+};
+
+StatusBandPlace place_status_band(const std::vector<MenuWidget>& widgets, std::int32_t ceiling, std::int32_t foot,
+                                  std::size_t wanted) {
+  // A stretch ends at the foot or at a widget's top edge and runs up to the nearest widget above.
+  std::vector<std::int32_t> bottoms{foot};
+  for (const MenuWidget& widget : widgets) {
+    if (widget.y > ceiling && widget.y < foot) bottoms.push_back(widget.y);
+  }
+  std::sort(bottoms.begin(), bottoms.end(), std::greater<>());
+  StatusBandPlace best;
+  for (const std::int32_t bottom : bottoms) {
+    std::int32_t top = ceiling;
+    bool inside_widget = false;
+    for (const MenuWidget& widget : widgets) {
+      if (widget.width <= 0 || widget.height <= 0 || widget.y >= bottom) continue;
+      const std::int32_t widget_bottom = menu_draw::saturating_add(widget.y, widget.height);
+      if (widget_bottom > bottom) inside_widget = true;
+      top = std::max(top, widget_bottom);
+    }
+    if (inside_widget) continue;
+    const auto room = static_cast<std::size_t>((bottom - top) / kStatusBandHeight);
+    if (room >= wanted) return {bottom, wanted};
+    if (room > best.lines) best = {bottom, room};
+  }
+  return best;
+}
+
+void draw_status_band(Canvas& canvas, const MenuModel& model, const std::vector<MenuWidget>& widgets, std::int32_t gw,
+                      std::int32_t gh) {
+  const GuiAssets* a = model.assets();
+  // The title screen's version text holds the foot line and its logo the top: the status goes between.
+  const bool title_drawn = model.screen == MenuScreen::Title && a != nullptr;
+  const std::int32_t foot = title_drawn ? gh - kStatusBandHeight : gh;
+  const std::int32_t ceiling = title_drawn ? kTitleLogoBottom : 0;
+  // The folder the game was looked for in is what the player must recognise on its screen.
+  const std::string kept_folder = model.screen == MenuScreen::GameFolderMissing && model.status_folder
+                                      ? os_text::display(*model.status_folder)
+                                      : std::string();
+  const std::int32_t width = gw - 12;
+  const std::size_t wanted = menu::fit_message(a, *model.status_message, width, SIZE_MAX, kept_folder).size();
+  StatusBandPlace place = place_status_band(widgets, ceiling, foot, std::max<std::size_t>(wanted, 1));
+  // A window too small for a line between its widgets still shows that something failed.
+  if (place.lines == 0) place = {foot, 1};
+  const std::vector<std::string> lines = menu::fit_message(a, *model.status_message, width, place.lines, kept_folder);
+  const auto height = static_cast<std::int32_t>(place.lines) * kStatusBandHeight;
+  const std::int32_t top = place.bottom - height;
+  canvas.fill_rect({0, top, gw, height}, kStatusBand);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    canvas.draw_centered_text(a, gw / 2, top + static_cast<std::int32_t>(i) * kStatusBandHeight + 2, lines[i],
+                              kStatusText);
+  }
+}
+
 }  // namespace
 
 Canvas MenuApp::draw_overlay() const {
@@ -274,14 +336,7 @@ Canvas MenuApp::draw_overlay() const {
 
   if (model.asset_load && model.screen != MenuScreen::LoadingResources)
     canvas.draw_centered_text(a, cx, 4, "Loading resources...", kWhite);
-  if (model.status_message) {
-    // The title screen's version text holds the foot line; the status goes just above it.
-    const bool version_shown = model.screen == MenuScreen::Title && a != nullptr;
-    const std::int32_t band = version_shown ? gh - 2 * kStatusBandHeight : gh - kStatusBandHeight;
-    const std::string fitted = menu::fit_message(a, *model.status_message, gw - 12);
-    canvas.fill_rect({0, band, gw, kStatusBandHeight}, kStatusBand);
-    canvas.draw_centered_text(a, cx, band + 2, fitted, kStatusText);
-  }
+  if (model.status_message) draw_status_band(canvas, model, widgets, gw, gh);
   return canvas;
 }
 

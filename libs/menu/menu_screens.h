@@ -111,6 +111,8 @@ struct MenuModel {
   std::uint8_t create_world_tab = 0;
   bool settings_dirty = false;
   std::optional<std::string> status_message;
+  // The folder a failed start-up load looked for the game in: its screen's status line keeps it whole.
+  std::optional<std::filesystem::path> status_folder;
   std::optional<Shared<GuiAssets>> gui_assets;
   std::filesystem::path game_folder;
   std::optional<std::string> language;

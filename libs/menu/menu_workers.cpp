@@ -92,6 +92,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kPendingWorkerPoll{50};
 
+// The status line of a start-up load that succeeded only without its packs.
+std::string packs_failed_text(const AssetLoadReason& reason) {
+  // Packs named on the command line are not the saved ones; saying so would send the player to the
+  // settings for a fault of the command.
+  return std::string(reason.packs_from_command_line ? kCommandLinePacksFailed : kSavedPacksFailed) +
+         reason.failure_text;
+}
+
 // "a.zip, b.zip": the packs' own names, as the pack list shows them.
 std::string pack_names(const std::vector<std::filesystem::path>& packs) {
   std::string names;
@@ -232,7 +240,15 @@ void MenuApp::poll_workers(platform::ActiveEventLoop& loop) {
               model, std::move(load.game_folder), {},
               AssetLoadReason::retry_without_packs(std::move(text), load.reason.packs_from_command_line));
         } else {
-          if (!model.gui_assets) model.screen = MenuScreen::GameFolderMissing;
+          if (!model.gui_assets) {
+            // The player has no menu to go on from: the whole reason goes to standard error too, the
+            // packs' failure before it when the load without them failed as well.
+            if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks)
+              menu::report_failure(Error::msg(packs_failed_text(load.reason)));
+            menu::report_failure(outcome.error());
+            model.screen = MenuScreen::GameFolderMissing;
+            model.status_folder = std::move(load.game_folder);
+          }
           model.status_message = std::move(text);
         }
       } else {
@@ -350,11 +366,8 @@ void MenuApp::apply_loaded_assets(PendingAssetLoad load, GuiAssets assets) {
   model.gui_assets = Shared<GuiAssets>::make(std::move(assets));
   menu::preload_audio(model);
   if (load.reason.kind == AssetLoadReasonKind::RetryWithoutPacks) {
-    // Packs named on the command line are not the saved ones; saying so would send the player to
-    // the settings for a fault of the command.
-    model.status_message =
-        std::string(load.reason.packs_from_command_line ? kCommandLinePacksFailed : kSavedPacksFailed) +
-        load.reason.failure_text;
+    model.status_message = packs_failed_text(load.reason);
+    menu::report_failure(Error::msg(*model.status_message));
   } else {
     model.status_message.reset();
   }

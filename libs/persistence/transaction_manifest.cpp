@@ -306,6 +306,10 @@ bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 }  // namespace
 
 Result<Manifest> parse_manifest(std::string_view text) {
+  // The parser takes a NUL byte for the end of its input, and no NUL can stand in JSON text.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    return fail(fmt::format("JSON text holds a NUL byte at byte {}", nul + 1));
+  }
   StrictJsonBuilder builder;
   bool parsed = false;
   try {

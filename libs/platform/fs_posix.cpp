@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
+#include "platform/repeated_lines.h"
 #include "platform/std_error.h"
 #include "platform/stdio_file.h"
 
@@ -215,7 +216,7 @@ std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, 
   return done;
 }
 
-void write_stderr_line(std::string_view text) {
+void detail::write_stderr_whole(std::string_view text) {
   std::string line(text);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);

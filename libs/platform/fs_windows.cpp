@@ -16,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
+#include "platform/repeated_lines.h"
 #include "platform/std_error.h"
 #include "platform/stdio_file.h"
 #include "platform/wide.h"
@@ -324,7 +325,7 @@ void write_line(DWORD which, std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
-void write_stderr_line(std::string_view text) { write_line(STD_ERROR_HANDLE, stderr, text); }
+void detail::write_stderr_whole(std::string_view text) { write_line(STD_ERROR_HANDLE, stderr, text); }
 
 void write_stdout_line(std::string_view text) { write_line(STD_OUTPUT_HANDLE, stdout, text); }
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -12,8 +14,20 @@ namespace {
 
 // Copying, comparing and printing a value recurse once per level, so a deeper document could exhaust
 // the stack of whichever thread later handles it.
-constexpr int kMaxNesting = 512;
+static_assert(kMaxNesting == 512, "the message below names the bound");
 constexpr std::string_view kTooDeep = "JSON nesting is deeper than 512 levels";
+constexpr std::string_view kOutOfMemory = "not enough memory to read the JSON document";
+
+// The parser takes a NUL byte for the end of its input and accepts a document that goes on after one. No
+// NUL can stand anywhere in JSON text (inside a string it must be escaped), so one is refused wherever
+// it lies, before anything is parsed.
+Result<void> refuse_nul(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+  if (nul == nullptr) return {};
+  const auto offset = static_cast<const std::uint8_t*>(nul) - bytes.data();
+  return fail(fmt::format("JSON text holds a NUL byte at byte {}", offset + 1));
+}
 
 // Thrown from the parser's callback to stop at the first level too many.
 struct TooDeep {};
@@ -66,6 +80,55 @@ class ValueBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json
   std::optional<std::string> error_;
 };
 
+// Passes every event on to a reader's own handler and stops at the first level too many. A syntax error
+// is kept as a message and reported to the handler, which cannot then go on.
+class BoundedSax final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit BoundedSax(nlohmann::json_sax<nlohmann::json>& inner) : inner_(inner) {}
+
+  bool null() override { return inner_.null(); }
+  bool boolean(bool value) override { return inner_.boolean(value); }
+  bool number_integer(number_integer_t value) override { return inner_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) override { return inner_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) override { return inner_.number_float(value, text); }
+  bool string(string_t& value) override { return inner_.string(value); }
+  bool binary(binary_t& value) override { return inner_.binary(value); }
+  bool start_object(std::size_t size) override { return open() && inner_.start_object(size); }
+  bool key(string_t& value) override { return inner_.key(value); }
+  bool end_object() override {
+    --depth_;
+    return inner_.end_object();
+  }
+  bool start_array(std::size_t size) override { return open() && inner_.start_array(size); }
+  bool end_array() override {
+    --depth_;
+    return inner_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) override {
+    error_ = error.what();
+    (void)inner_.parse_error(position, token, error);
+    return false;
+  }
+
+  bool too_deep() const { return too_deep_; }
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  bool open() {
+    if (depth_ >= kMaxNesting) {
+      too_deep_ = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+
+  nlohmann::json_sax<nlohmann::json>& inner_;
+  int depth_ = 0;
+  bool too_deep_ = false;
+  std::optional<std::string> error_;
+};
+
 // The keys of one open object; those met again are recorded when the object is complete.
 struct Frame {
   std::set<std::string, std::less<>> keys;
@@ -106,12 +169,15 @@ Result<Document> parse(std::span<const std::uint8_t> bytes) {
     }
     return true;
   };
+  LOAM_TRY(refuse_nul(bytes));
   try {
     document.value = nlohmann::json::parse(bytes.begin(), bytes.end(), callback);
   } catch (const nlohmann::json::exception& error) {
     return fail(error.what());
   } catch (const TooDeep&) {
     return fail(std::string(kTooDeep));
+  } catch (const std::bad_alloc&) {
+    return fail(std::string(kOutOfMemory));
   }
   return document;
 }
@@ -121,6 +187,7 @@ Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes) {
     if (opens_too_deep(depth, event)) throw TooDeep{};
     return true;
   };
+  LOAM_TRY(refuse_nul(bytes));
   try {
     if (!may_open_too_deep(bytes)) {
       nlohmann::json value;
@@ -134,7 +201,26 @@ Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes) {
     return fail(error.what());
   } catch (const TooDeep&) {
     return fail(std::string(kTooDeep));
+  } catch (const std::bad_alloc&) {
+    return fail(std::string(kOutOfMemory));
   }
+}
+
+Result<bool> sax_parse(std::span<const std::uint8_t> bytes, nlohmann::json_sax<nlohmann::json>& handler) {
+  LOAM_TRY(refuse_nul(bytes));
+  BoundedSax bounded(handler);
+  bool parsed = false;
+  try {
+    parsed =
+        nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &bounded, nlohmann::json::input_format_t::json, true);
+  } catch (const nlohmann::json::exception& error) {
+    return fail(error.what());
+  } catch (const std::bad_alloc&) {
+    return fail(std::string(kOutOfMemory));
+  }
+  if (bounded.too_deep()) return fail(std::string(kTooDeep));
+  if (bounded.error()) return fail(*bounded.error());
+  return parsed;
 }
 
 std::string_view type_name(const nlohmann::json& value) {
@@ -199,7 +285,8 @@ std::optional<std::uint64_t> json_as_u64(const nlohmann::json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   // The parser stores "-0" as a signed integer, and values built in code may hold any non-negative
   // number as signed: neither is a negative one.
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
   return std::nullopt;
 }
 

@@ -32,10 +32,20 @@ struct Document {
   bool has_duplicate(const nlohmann::json& record, std::string_view key) const;
 };
 
-// Parses a whole document; only whitespace may follow the value. Never throws. Nesting deeper than 512
+// The deepest nesting a document may have; a deeper one is refused before its values are built.
+constexpr int kMaxNesting = 512;
+
+// Parses a whole document; only whitespace may follow the value, and a NUL byte anywhere is an error.
+// Never throws: running out of memory is an error of this document. Nesting deeper than `kMaxNesting`
 // levels fails with "JSON nesting is deeper than 512 levels".
 Result<Document> parse(std::span<const std::uint8_t> bytes);
 Result<nlohmann::json> parse_value(std::span<const std::uint8_t> bytes);
+
+// Feeds a whole document to `handler` under the same rules as `parse`, for readers that build their own
+// result from the parser's events. True when the whole document was read, false when one of `handler`'s
+// events stopped the parse; an error, with the parser's message, when the text is not one JSON document
+// within the bounds above, or when memory ran out (also while `handler` ran).
+Result<bool> sax_parse(std::span<const std::uint8_t> bytes, nlohmann::json_sax<nlohmann::json>& handler);
 
 // Reads a record given as an object (keys in any order, unknown keys skipped) or as an array of its
 // fields in order. `record` must be a value inside `document`. Yields one value per field name.

@@ -50,10 +50,9 @@ void set_light_nibble(std::array<std::uint8_t, kSectionLightBytes>& light, std::
 std::uint32_t LightPropertiesTable::add(const LoadedWorld& world, BlockStateId id) {
   const BlockState* state = world.state(id);
   if (state == nullptr) return kMissing;
-  const auto properties = light::light_properties(*state, world.traits(id));
-  if (!properties || entries_.size() >= kMissing) return kMissing;
+  if (entries_.size() >= kMissing) return kMissing;
   const auto index = static_cast<std::uint32_t>(entries_.size());
-  entries_.push_back(*properties);
+  entries_.push_back(light::light_properties(*state, world.traits(id)));
   if (by_id_.size() <= id) by_id_.resize(static_cast<std::size_t>(id) + 1, 0);
   by_id_[id] = index + 1;
   return index;
@@ -90,8 +89,6 @@ std::string unreadable_block(const LoadedWorld& world, IVec3 p, bool needs_block
     const BlockStateId id = (*section->second->states)[Section::block_index(p.x, p.y, p.z)];
     const BlockState* state = world.state(id);
     if (state == nullptr) return fmt::format("the state of block {}, {}, {} is not registered", p.x, p.y, p.z);
-    if (!light::light_properties(*state, world.traits(id)))
-      return fmt::format("{} at {}, {}, {} has no light properties", describe_state(*state), p.x, p.y, p.z);
   }
   if (light == LightArray::Sky && !section->second->sky_light)
     return fmt::format("section {} of chunk {}, {} has no sky light", sy, pos.x, pos.z);
@@ -358,16 +355,15 @@ std::optional<ChunkSet> propagate_many(LoadedWorld& world, std::span<const Block
 std::optional<BlockLightChange> change_kind(const BlockState* old_state, const BlockTraits& old_traits,
                                             const BlockState& new_state, const BlockTraits& new_traits) {
   if (old_state == nullptr) return BlockLightChange{false, kMaxLightRadius};
-  const auto before = light::light_properties(*old_state, old_traits);
-  const auto after = light::light_properties(new_state, new_traits);
-  if (!before || !after) return BlockLightChange{false, kMaxLightRadius};
-  const bool dark = before->emission == 0 && after->emission == 0;
+  const LightProperties before = light::light_properties(*old_state, old_traits);
+  const LightProperties after = light::light_properties(new_state, new_traits);
+  const bool dark = before.emission == 0 && after.emission == 0;
   const auto effective = [](const LightProperties& p) { return std::max<std::uint8_t>(1, p.opacity); };
-  if (effective(*before) != effective(*after)) return BlockLightChange{dark, kMaxLightRadius};
-  const bool same_faces = before->faces == after->faces;
-  if (before->emission == after->emission && same_faces) return std::nullopt;
+  if (effective(before) != effective(after)) return BlockLightChange{dark, kMaxLightRadius};
+  const bool same_faces = before.faces == after.faces;
+  if (before.emission == after.emission && same_faces) return std::nullopt;
   if (!same_faces) return BlockLightChange{dark, kMaxLightRadius};
-  return BlockLightChange{dark, static_cast<std::uint8_t>(std::max(before->emission, after->emission) - 1)};
+  return BlockLightChange{dark, static_cast<std::uint8_t>(std::max(before.emission, after.emission) - 1)};
 }
 
 BlockLightChange merge_request(BlockLightChange a, BlockLightChange b) {

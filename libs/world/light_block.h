@@ -91,7 +91,7 @@ class LightPropertiesTable {
 
   static constexpr std::uint32_t kMissing = 0xFFFFFFFFu;
 
-  // None when the id is not registered or the state has no light properties.
+  // None when the id is not registered.
   std::optional<std::uint32_t> index_of(const LoadedWorld& world, BlockStateId id) {
     const std::uint32_t index = find(world, id);
     if (index == kMissing) return std::nullopt;

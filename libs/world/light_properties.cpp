@@ -364,6 +364,14 @@ std::optional<int> sixteenths(float value) {
   return static_cast<int>(scaled);
 }
 
+// The whole sixteenths inside a box edge, clamped to the face: the lower edge rounds up, the upper down.
+int inner_sixteenth(float value, bool lower_edge) {
+  float scaled = value * 16.0f;
+  if (!(scaled > 0.0f)) scaled = 0.0f;  // NaN too
+  if (scaled > 16.0f) scaled = 16.0f;
+  return static_cast<int>(lower_edge ? std::ceil(scaled) : std::floor(scaled));
+}
+
 // The boxes that cut the faces: none when the state cannot be shaped, empty for open faces.
 std::optional<CollisionShape> face_boxes(const BlockState& s, const BlockTraits& traits) {
   if (traits.known_slab_or_stairs) {
@@ -383,6 +391,62 @@ std::optional<CollisionShape> face_boxes(const BlockState& s, const BlockTraits&
   }
   if (traits.is(BlockGroup::SunkenGround)) return collision::collision_shape(s, traits);
   return CollisionShape{};
+}
+
+// Exact: every face-reaching box edge must be a whole sixteenth within the face, else the cut fails.
+// Inward: an edge between sixteenths closes only the cells the box covers whole, so light is never
+// shut out where the shape leaves a gap.
+enum class Cut : std::uint8_t { Exact, Inward };
+
+// Closes the cells of the faces that the boxes cover; false when an exact cut meets a box that does not
+// fit the grid.
+bool cut_faces(LightProperties& result, std::span<const ShapeBox> boxes, Cut cut) {
+  for (std::size_t face = 0; face < kLightDirections; ++face) {
+    const FaceAxes axes = kFaceAxes[face];
+    const bool positive = face % 2 == 0;
+    for (const ShapeBox& box : boxes) {
+      const bool reaches = positive ? upper(box, axes.normal) >= 1.0f : lower(box, axes.normal) <= 0.0f;
+      if (!reaches) continue;
+      int row_min = 0, row_max = 0, bit_min = 0, bit_max = 0;
+      if (cut == Cut::Exact) {
+        const auto r0 = sixteenths(lower(box, axes.row)), r1 = sixteenths(upper(box, axes.row));
+        const auto b0 = sixteenths(lower(box, axes.bit)), b1 = sixteenths(upper(box, axes.bit));
+        if (!r0 || !r1 || !b0 || !b1) return false;
+        if (*r1 < *r0 || *b1 < *b0) return false;
+        row_min = *r0, row_max = *r1, bit_min = *b0, bit_max = *b1;
+      } else {
+        row_min = inner_sixteenth(lower(box, axes.row), true), row_max = inner_sixteenth(upper(box, axes.row), false);
+        bit_min = inner_sixteenth(lower(box, axes.bit), true), bit_max = inner_sixteenth(upper(box, axes.bit), false);
+        if (row_max <= row_min || bit_max <= bit_min) continue;
+      }
+      const auto bits = static_cast<std::uint16_t>(((1u << (bit_max - bit_min)) - 1u) << bit_min);
+      for (int row = row_min; row < row_max; ++row) result.faces[face][static_cast<std::size_t>(row)] |= bits;
+    }
+  }
+  return true;
+}
+
+LightProperties finish(LightProperties result) {
+  for (const FaceMask& mask : result.faces) {
+    for (std::uint16_t row : mask) result.has_occlusion = result.has_occlusion || row != 0;
+  }
+  return result;
+}
+
+// A state the list does not describe is judged by the shape the game already gives it: a full cube
+// stops light as stone does, and so does a state whose shape is not known, which movement also takes
+// for a full cube; any other shape lets light through, closing the parts of the faces its boxes cover
+// and costing what water costs when it holds water. Only listed blocks give off light.
+LightProperties shape_properties(const BlockState& s, const BlockTraits& traits) {
+  LightProperties result;
+  const std::optional<CollisionShape> shape = collision::collision_shape(s, traits);
+  if (!shape || collision::boxes_equal(*shape, collision::full_block_shape())) {
+    result.opacity = kMaxLightLevel;
+    return result;
+  }
+  result.opacity = as_opacity(is_true(boolean(s, "waterlogged")));
+  cut_faces(result, *shape, Cut::Inward);
+  return finish(result);
 }
 
 }  // namespace
@@ -444,43 +508,24 @@ std::optional<LightBehaviour> light_behaviour(const BlockState& state, const Blo
   return std::nullopt;
 }
 
-std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits) {
-  const auto behaviour = light_behaviour(state, traits);
-  if (!behaviour) return std::nullopt;
-  const auto boxes = face_boxes(state, traits);
-  if (!boxes) return std::nullopt;
-  LightProperties result;
-  result.opacity = behaviour->opacity;
-  result.emission = behaviour->emission;
-  for (std::size_t face = 0; face < kLightDirections; ++face) {
-    const FaceAxes axes = kFaceAxes[face];
-    const bool positive = face % 2 == 0;
-    for (const ShapeBox& box : *boxes) {
-      const bool reaches = positive ? upper(box, axes.normal) >= 1.0f : lower(box, axes.normal) <= 0.0f;
-      if (!reaches) continue;
-      const auto row_min = sixteenths(lower(box, axes.row));
-      const auto row_max = sixteenths(upper(box, axes.row));
-      const auto bit_min = sixteenths(lower(box, axes.bit));
-      const auto bit_max = sixteenths(upper(box, axes.bit));
-      if (!row_min || !row_max || !bit_min || !bit_max) return std::nullopt;
-      if (*row_max < *row_min || *bit_max < *bit_min) return std::nullopt;
-      const auto bits = static_cast<std::uint16_t>(((1u << (*bit_max - *bit_min)) - 1u) << *bit_min);
-      for (int row = *row_min; row < *row_max; ++row) result.faces[face][static_cast<std::size_t>(row)] |= bits;
+LightProperties light_properties(const BlockState& state, const BlockTraits& traits) {
+  if (const auto behaviour = light_behaviour(state, traits)) {
+    if (const auto boxes = face_boxes(state, traits)) {
+      LightProperties result;
+      result.opacity = behaviour->opacity;
+      result.emission = behaviour->emission;
+      if (cut_faces(result, *boxes, Cut::Exact)) return finish(result);
     }
   }
-  for (const FaceMask& mask : result.faces) {
-    for (std::uint16_t row : mask) result.has_occlusion = result.has_occlusion || row != 0;
-  }
-  return result;
+  return shape_properties(state, traits);
 }
 
 bool sky_light_properties_differ(const BlockState* old_state, const BlockTraits& old_traits,
                                  const BlockState& new_state, const BlockTraits& new_traits) {
   if (old_state == nullptr) return true;
-  const auto before = light_properties(*old_state, old_traits);
-  const auto after = light_properties(new_state, new_traits);
-  if (!before || !after) return true;
-  return before->opacity != after->opacity || before->faces != after->faces;
+  const LightProperties before = light_properties(*old_state, old_traits);
+  const LightProperties after = light_properties(new_state, new_traits);
+  return before.opacity != after.opacity || before.faces != after.faces;
 }
 
 }  // namespace loam::light

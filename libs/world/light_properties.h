@@ -48,11 +48,12 @@ struct LightBehaviour {
 
 namespace light {
 
-// The light description of a state, with its traits read by state id, or none when the state is not
-// one the light engine knows exactly.
-std::optional<LightProperties> light_properties(const BlockState& state, const BlockTraits& traits);
+// The light description of a state, with its traits read by state id. Every state has one: the
+// decision list's where it describes the state exactly, else the one its collision shape gives.
+LightProperties light_properties(const BlockState& state, const BlockTraits& traits);
 
-// Opacity and emission by the decision list over the name and the property values.
+// Opacity and emission by the decision list over the name and the property values; none for a state
+// the list does not describe exactly.
 std::optional<LightBehaviour> light_behaviour(const BlockState& state, const BlockTraits& traits);
 
 // Every listed property is present and "true" or "false".

@@ -277,21 +277,13 @@ SectionClass classify_section(const LoadedWorld& world, const LightHeightRange& 
                                   std::all_of(ids.begin(), ids.end(), [&](BlockStateId id) { return id == ids[0]; }))) {
     return SectionClass::Empty;
   }
+  // Every registered state has light properties, so any block occupies the section; an unregistered
+  // state or an air name with properties (which no column scan reads either) leaves it unsure.
   bool unsure = false;
-  std::map<BlockStateId, bool> has_light;  // per distinct block id of the section
   for (const BlockStateId id : ids) {
     const ScanEntry entry = scan_entry(world, id);
-    if (entry == ScanEntry::Air) continue;
-    const BlockState* state = world.state(id);
-    if (state == nullptr) {
-      unsure = true;
-      continue;
-    }
-    auto known = has_light.find(id);
-    if (known == has_light.end())
-      known = has_light.emplace(id, light::light_properties(*state, world.traits(id)).has_value()).first;
-    if (known->second) return SectionClass::Occupied;
-    unsure = true;
+    if (entry == ScanEntry::Block) return SectionClass::Occupied;
+    unsure = unsure || entry == ScanEntry::Unscannable;
   }
   return unsure ? SectionClass::Unknown : SectionClass::Empty;
 }

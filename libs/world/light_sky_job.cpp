@@ -275,16 +275,61 @@ std::optional<Relit> relight_changes(const LoadedWorld& world, std::span<const D
   return Relit{std::move(after), std::move(changed)};
 }
 
-// The job's work; none when it fails, with `why` saying why. One change that cannot be relit fails
-// the whole job: its light and that of every change recorded with it wait for a job that can.
+// The changes made at `at`, or everywhere else, in their order.
+std::vector<DirtyBlockChange> changes_at(std::span<const DirtyBlockChange> dirty, const std::set<IVec3>& at,
+                                         bool inside) {
+  std::vector<DirtyBlockChange> kept;
+  for (const DirtyBlockChange& c : dirty) {
+    if (at.contains(IVec3{c.x, c.y, c.z}) == inside) kept.push_back(c);
+  }
+  return kept;
+}
+
+// The job's work; none when it fails, with `why` saying why. When the changes cannot be lit together,
+// each position's changes are tried on their own: a position whose changes cannot be lit even then is
+// left out (its changes are kept whole, so the others undo and redo as before) and the rest are lit
+// without it. A change that can never be lit thus darkens its own place only.
 std::optional<SkyLightResult::Finished> run_job(SkyLightJob& job, std::string& why) {
   std::set<ColumnPos> tracked;
   for (const auto& [pos, column] : job.columns) tracked.insert(pos);
   for (const DirtyBlockChange& c : job.dirty) tracked.insert(ColumnPos{c.x, c.z});
-  std::optional<Relit> relit = relight_changes(*job.world, job.dirty, job.range, job.chunk_snapshots, job.columns, why);
-  if (!relit) return std::nullopt;
-  std::erase_if(job.columns, [&](const auto& entry) { return !tracked.contains(entry.first); });
-  return SkyLightResult::Finished{std::move(relit->world), std::move(relit->changed), std::move(job.columns)};
+  const auto finish = [&](std::optional<Relit> relit, SkyColumnMap columns, std::vector<UnlitChanges> unlit) {
+    std::erase_if(columns, [&](const auto& entry) { return !tracked.contains(entry.first); });
+    return SkyLightResult::Finished{std::move(relit->world), std::move(relit->changed), std::move(columns),
+                                    std::move(unlit)};
+  };
+  SkyColumnMap columns = job.columns;
+  std::optional<Relit> relit = relight_changes(*job.world, job.dirty, job.range, job.chunk_snapshots, columns, why);
+  if (relit) return finish(std::move(relit), std::move(columns), {});
+
+  std::vector<IVec3> positions;
+  for (const DirtyBlockChange& c : job.dirty) {
+    const IVec3 at{c.x, c.y, c.z};
+    if (std::find(positions.begin(), positions.end(), at) == positions.end()) positions.push_back(at);
+  }
+  if (positions.size() > kMaxIsolatedPositions) return std::nullopt;
+  std::vector<UnlitChanges> unlit;
+  std::set<IVec3> left_out;
+  for (const IVec3& at : positions) {
+    const std::vector<DirtyBlockChange> alone = changes_at(job.dirty, {at}, true);
+    SkyColumnMap scratch = job.columns;
+    std::string reason;
+    if (!relight_changes(*job.world, alone, job.range, job.chunk_snapshots, scratch, reason)) {
+      unlit.push_back(UnlitChanges{at, std::move(reason)});
+      left_out.insert(at);
+    }
+  }
+  // Every position can be lit by itself: only together they fail, and none can be told apart.
+  if (left_out.empty()) return std::nullopt;
+  const std::vector<DirtyBlockChange> rest = changes_at(job.dirty, left_out, false);
+  columns = job.columns;
+  if (rest.empty()) {
+    relit = Relit{*job.world, {}};
+  } else {
+    relit = relight_changes(*job.world, rest, job.range, job.chunk_snapshots, columns, why);
+    if (!relit) return std::nullopt;
+  }
+  return finish(std::move(relit), std::move(columns), std::move(unlit));
 }
 
 }  // namespace

@@ -28,12 +28,22 @@ struct DirtyBlockChange {
 
 using ChunkSnapshots = std::map<ChunkPos, Shared<Chunk>>;
 
+// The changes at one position that a job could not light, and why.
+struct UnlitChanges {
+  IVec3 at;
+  std::string reason;
+  friend bool operator==(const UnlitChanges&, const UnlitChanges&) = default;
+};
+
 // The one message of a job.
 struct SkyLightResult {
   struct Finished {
     LoadedWorld world;  // the relit copy
     std::set<ChunkPos> changed;
     SkyColumnMap columns;
+    // Positions whose changes are left out of the relit copy, each found unlightable on its own:
+    // the changes everywhere else are lit whatever these hold.
+    std::vector<UnlitChanges> unlit;
   };
   std::optional<Finished> finished;  // none: the job failed
   std::uint64_t epoch = 0;
@@ -52,6 +62,10 @@ struct SkyLightJob {
 };
 
 using SkyLightArray = SharedArray<std::uint8_t, kSectionLightBytes>;
+
+// A job whose changes cannot be lit together tries each position's changes on its own to find the
+// ones that cannot be lit, up to this many positions; a longer list fails whole.
+inline constexpr std::size_t kMaxIsolatedPositions = 256;
 
 // The body of a "sky-light" thread: relights a private copy and sends one result. A receiver that is
 // gone makes the send fail; the result is then dropped.

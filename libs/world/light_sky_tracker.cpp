@@ -57,15 +57,36 @@ void SkyLightTracker::fail_at(std::uint64_t at, std::string reason) {
   } else {
     failure = std::move(reason);
     failures_in_a_row = 1;
-    failure_reported = false;
+  }
+  if (failures_in_a_row < 2) return;
+  // The retry failed alike: no job could ever cover these changes, and every later one would carry
+  // them. They are given up, so that the next change starts from nothing pending.
+  if (failures_in_a_row == 2) lasting_failures.push_back(failure);
+  dirty.clear();
+  unlit.clear();
+}
+
+void SkyLightTracker::keep_unlit(std::vector<UnlitChanges> found) {
+  std::map<IVec3, std::string> waiting;
+  std::set<IVec3> dropped;
+  for (UnlitChanges& u : found) {
+    const auto before = unlit.find(u.at);
+    if (before != unlit.end() && before->second == u.reason) {
+      lasting_failures.push_back(std::move(u.reason));
+      dropped.insert(u.at);
+    } else {
+      waiting.insert_or_assign(u.at, std::move(u.reason));
+    }
+  }
+  std::erase_if(dirty, [&](const DirtyBlockChange& c) { return dropped.contains(IVec3{c.x, c.y, c.z}); });
+  unlit = std::move(waiting);
+  if (!unlit.empty()) {
+    failed_epoch = epoch;
+    cooldown = kFailureCooldown;
   }
 }
 
-std::optional<std::string> SkyLightTracker::take_failure_report() {
-  if (failure_reported || failures_in_a_row < 2) return std::nullopt;
-  failure_reported = true;
-  return failure;
-}
+std::vector<std::string> SkyLightTracker::take_failure_reports() { return std::exchange(lasting_failures, {}); }
 
 std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
   if (cooldown > 0) --cooldown;
@@ -92,7 +113,10 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
 }
 
 void SkyLightTracker::start_job(const Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range) {
-  const bool may_start = enabled && !dirty.empty() && !job_running() && failed_epoch != epoch && cooldown == 0;
+  // Changes the last result left out are retried once the cooldown has passed, whether or not a new
+  // change has come: one that cannot be lit is then found out, and told, while the player is there.
+  const bool retry_due = failed_epoch != epoch || !unlit.empty();
+  const bool may_start = enabled && !dirty.empty() && !job_running() && retry_due && cooldown == 0;
   if (!may_start) return;
   if (!range) {
     fail_at(epoch, "the build height of the world gives no light range");
@@ -166,13 +190,16 @@ std::optional<std::set<ChunkPos>> SkyLightTracker::apply(Shared<LoadedWorld>& wo
       changed.insert(change.chunk);
     }
   }
-  dirty.clear();
+  // The result covers every pending change but those it left out.
+  std::set<IVec3> left_out;
+  for (const UnlitChanges& u : result.unlit) left_out.insert(u.at);
+  std::erase_if(dirty, [&](const DirtyBlockChange& c) { return !left_out.contains(IVec3{c.x, c.y, c.z}); });
   columns = std::move(result.columns);
   failed_epoch.reset();
   cooldown = 0;
   failure.clear();
   failures_in_a_row = 0;
-  failure_reported = false;
+  keep_unlit(std::move(result.unlit));
   for (auto& [pos, chunk] : before) relit_chunks.insert_or_assign(pos, std::move(chunk));
   return changed;
 }

@@ -44,11 +44,15 @@ struct SkyLightTracker {
   bool has_sky_light = false;
   std::uint8_t cooldown = 0;
   SkyJobStarter starter = start_sky_light_thread;
-  // Why the jobs fail, while they do, and how many failed for it in a row. A reason is reported once
-  // a retry has failed for it too: a chunk that was not loaded yet, say, may have come in meanwhile.
+  // Why the jobs fail as a whole, while they do, and how many failed for it in a row.
   std::string failure;
   std::uint32_t failures_in_a_row = 0;
-  bool failure_reported = false;
+  // The positions the last result could not light, with the reason, while their changes wait for one
+  // retry after the cooldown: a chunk that was not loaded yet, say, may have come in meanwhile.
+  std::map<IVec3, std::string> unlit;
+  // A failure that outlasts its retry will not go away: its changes are dropped from `dirty`, so the
+  // jobs after it light the rest, and its reason waits here to be told once.
+  std::vector<std::string> lasting_failures;
   // The last job's thread. The tracker is not gone before it ends: a job reads the process's light
   // tables, which outlive every tracker but not the program.
   std::jthread job_thread;
@@ -63,13 +67,14 @@ struct SkyLightTracker {
   std::set<ChunkPos> poll(Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range);
   // The start step of `poll`: starts a job when one may start.
   void start_job(const Shared<LoadedWorld>& world, const std::optional<LightHeightRange>& range);
-  // The reason jobs keep failing for, the first time it is asked for after a retry failed for it.
-  std::optional<std::string> take_failure_report();
+  // The reasons of the failures that outlasted their retry since the last call, oldest first.
+  std::vector<std::string> take_failure_reports();
   // The table of resident chunks was rebuilt.
   void on_resident_chunks_rebuilt();
 
  private:
   void fail_at(std::uint64_t at, std::string reason);
+  void keep_unlit(std::vector<UnlitChanges> found);
   std::optional<std::set<ChunkPos>> apply(Shared<LoadedWorld>& world, SkyLightResult::Finished& result);
 };
 

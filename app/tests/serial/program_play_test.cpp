@@ -162,6 +162,31 @@ shot wall_before
 xdotool click 1
 sleep 4
 shot wall_broken
+)SH";
+
+// By the meadow's furnace, in creative mode: the player faces north at the grass two blocks ahead,
+// beside the furnace. It breaks that block, walks backwards (south) for 20 blocks without turning and
+// breaks the grass then ahead. Each wait leaves time for the meshes of the break and of its light.
+constexpr std::string_view kFurnaceSteps = R"SH(
+open_world 'srgb(255,255,0)'
+wait_opened 1
+sleep 2
+xdotool click 1
+sleep 1
+shot furnace_before
+xdotool click 1
+sleep 4
+shot furnace_broken
+xdotool keydown s; sleep 4.6; xdotool keyup s
+sleep 2
+shot far_before
+xdotool click 1
+sleep 4
+shot far_broken
+)SH";
+
+// After a meadow's steps: back to the title, then "Quit Game", keeping the program's exit code.
+constexpr std::string_view kMeadowQuit = R"SH(
 quit_to_title
 title
 xdotool mousemove 792 606 click 1
@@ -170,10 +195,11 @@ echo $? >"$DIR/exit_code"
 P=
 )SH";
 
-// `kScript` up to its first world, then the meadow's steps.
-std::string meadow_script() {
+// `kScript` up to its first world, the steps given, then `kMeadowQuit`.
+std::string meadow_script(std::string_view steps) {
   const std::string_view script = kScript;
-  return std::string(script.substr(0, script.find("\n# Outdoors:") + 1)) + std::string(kMeadowSteps);
+  return std::string(script.substr(0, script.find("\n# Outdoors:") + 1)) + std::string(steps) +
+         std::string(kMeadowQuit.substr(1));
 }
 
 void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
@@ -315,6 +341,21 @@ void set_up_meadow(const fs::path& root, const fs::path& game, const fs::path& p
   write_bytes(game / "saves" / "Meadow" / "icon.png", testing::solid_png(64, 64, {255, 255, 0, 255}));
 }
 
+// The meadow of `set_up_meadow` with its player beside the furnace, east of it, facing north at the
+// grass two blocks ahead: the block beside the furnace.
+void set_up_meadow_by_the_furnace(const fs::path& root, const fs::path& game, const fs::path& pack) {
+  set_up_meadow(root, game, pack);
+  namespace meadow = testing::meadow;
+  testing::PlayWorldOptions options = testing::meadow_world();
+  options.game_mode = 1;
+  options.position = {meadow::kFurnace.x + 1.5, meadow::kStandY, meadow::kFurnace.z + 2.5};
+  options.yaw = 180.0f;
+  options.pitch = static_cast<float>(std::atan2(1.62, 2.0) * 180.0 / std::numbers::pi);
+  fs::remove_all(game / "saves" / "Meadow");
+  testing::write_play_world(game / "saves" / "Meadow", options);
+  write_bytes(game / "saves" / "Meadow" / "icon.png", testing::solid_png(64, 64, {255, 255, 0, 255}));
+}
+
 using SetUp = void (*)(const fs::path& root, const fs::path& game, const fs::path& pack);
 
 PlayRun play(const testing::TempDir& dir, SetUp prepare = set_up, std::string_view script = kScript) {
@@ -408,9 +449,9 @@ void ProgramPlay::BothWorldsOpenAndTheSummarySaysWhatTheStreamBroughtIn() {
   for (const std::string& line : testing::lines_of(run_->out)) {
     if (line.starts_with("Experimental")) summaries.push_back(line);
   }
-  // Radius 2 round chunk (0, 0): the world's 16 chunks and 9 places it has nothing for.
+  // Radius 2 round chunk (0, 0): the world's 16 chunks; the 9 places it has nothing for are not missing.
   const std::string summary =
-      "Experimental unsaved world play: 16 loaded chunks, 9 missing; changes are discarded on exit";
+      "Experimental unsaved world play: 16 loaded chunks, 0 missing; changes are discarded on exit";
   EXPECT_EQ(summaries, (std::vector<std::string>{summary, summary})) << run_->describe();
 }
 
@@ -555,13 +596,14 @@ Opened opened(const Capture& before, const Capture& after, std::int32_t x0, std:
   return o;
 }
 
-// The meadow, in a run of its own: its installation has the meadow's build height. Without the X
-// tools or the software driver the run cannot be made, and that is a failure.
-class ProgramMeadow : public ::testing::Test {
+// A meadow, in a run of its own made once for its suite: its installation has the meadow's build
+// height. Without the X tools or the software driver the run cannot be made, and that is a failure.
+template <SetUp Prepare, const std::string_view& Steps>
+class MeadowRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new testing::TempDir();
-    run_ = new PlayRun(play(*dir_, set_up_meadow, meadow_script()));
+    run_ = new PlayRun(play(*dir_, Prepare, meadow_script(Steps)));
     // A run that did not end as the script ends leaves the test skipped: its log is the whole story.
     if (!run_->ran) ADD_FAILURE() << run_->describe();
   }
@@ -571,36 +613,52 @@ class ProgramMeadow : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(run_->skipped.empty()) << run_->skipped; }
 
-  static testing::TempDir* dir_;
-  static PlayRun* run_;
+  // Each pair of captures, before and after a break, shows the block gone and the faces it opened
+  // drawn in light, not black.
+  static void expect_opened_faces_lit(std::initializer_list<std::pair<const char*, const char*>> breaks) {
+    for (const auto& [before, after] : breaks) {
+      for (const char* name : {before, after}) {
+        ASSERT_NE(run_->capture(name), nullptr) << "no capture " << name << "\n" << run_->describe();
+      }
+      SCOPED_TRACE(after);
+      const Opened o = opened(*run_->capture(before), *run_->capture(after), 440, 240, 840, 480);
+      EXPECT_GT(o.changed, 1500) << "the block did not break\n" << run_->describe();
+      EXPECT_LT(o.dark, o.changed / 20) << o.dark << " of " << o.changed << " opened pixels are black";
+    }
+  }
+
+  static inline testing::TempDir* dir_ = nullptr;
+  static inline PlayRun* run_ = nullptr;
 };
 
-testing::TempDir* ProgramMeadow::dir_ = nullptr;
-PlayRun* ProgramMeadow::run_ = nullptr;
+using ProgramMeadow = MeadowRun<set_up_meadow, kMeadowSteps>;
 
 // Breaking the lawn block opens a hole to the sky: the side of the block beyond it and the dirt at its
 // foot are drawn in sky light, as bright as the lawn's own sides; breaking the wall's foot exposes the
 // grass under it and the sides of its neighbours, which light reaches from the open cells beside.
 // Before the light's mesh they were drawn with the light the removed block's cell was saved with: 0.
 TEST_F(ProgramMeadow, TheFacesABrokenBlockExposesAreDrawnInSkyLight) {
-  for (const char* name : {"lawn_before", "lawn_broken", "wall_before", "wall_broken"}) {
-    ASSERT_NE(run_->capture(name), nullptr) << "no capture " << name << "\n" << run_->describe();
-  }
-  struct Case {
-    const char* before;
-    const char* after;
-  };
-  for (const Case& c : {Case{"lawn_before", "lawn_broken"}, Case{"wall_before", "wall_broken"}}) {
-    SCOPED_TRACE(c.after);
-    const Opened o = opened(*run_->capture(c.before), *run_->capture(c.after), 440, 240, 840, 480);
-    EXPECT_GT(o.changed, 1500) << "the block did not break\n" << run_->describe();
-    EXPECT_LT(o.dark, o.changed / 20) << o.dark << " of " << o.changed << " opened pixels are black";
-  }
+  expect_opened_faces_lit({{"lawn_before", "lawn_broken"}, {"wall_before", "wall_broken"}});
+  if (HasFatalFailure()) return;
   // Beside the crosshair the hole shows the side of the block beyond it; the lawn lies in front.
   const Capture& lawn = *run_->capture("lawn_broken");
   const Rgb hole = lawn.at(600, 365);
   const Rgb grass = lawn.at(640, 620);
   EXPECT_GE(hole.brightest(), grass.brightest() / 2) << "hole " << hole.r << "," << hole.g << "," << hole.b;
+  EXPECT_EQ(run_->err.find("cannot be recomputed"), std::string::npos) << run_->err;
+  EXPECT_EQ(run_->exit_code, 0) << run_->describe();
+}
+
+// The meadow by its furnace: a player's base is full of blocks like it.
+using ProgramMeadowFurnace = MeadowRun<set_up_meadow_by_the_furnace, kFurnaceSteps>;
+
+// The hole beside the furnace and the one dug 20 blocks away after it are both drawn in sky light:
+// the furnace neither darkens its neighbour nor every break after it.
+TEST_F(ProgramMeadowFurnace, HolesBesideTheFurnaceAndFarFromItAreDrawnInSkyLight) {
+  expect_opened_faces_lit({{"furnace_before", "furnace_broken"}, {"far_before", "far_broken"}});
+  if (HasFatalFailure()) return;
+  // The walk moved the view: the furnace and the first hole are behind the second view's middle.
+  EXPECT_GT(changed(*run_->capture("furnace_broken"), *run_->capture("far_before"), 440, 240, 840, 480), 1500);
   EXPECT_EQ(run_->err.find("cannot be recomputed"), std::string::npos) << run_->err;
   EXPECT_EQ(run_->exit_code, 0) << run_->describe();
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/program_lifetime.h"
+#include "app/tests/program_messages.h"
 #include "app/tests/program_no_gpu.h"
 #include "app/tests/program_title.h"
 #include "platform/testing/process.h"
@@ -59,20 +60,49 @@ struct WineServerEnd {
   }
 };
 
+// The lavapipe that Wine's Direct3D 12 draws on (Debian 12's backports, which the Windows build's tests
+// name), for the program's environment.
+std::string direct3d12_driver() {
+  const char* lavapipe = std::getenv("LOAM_WINE_LAVAPIPE");
+  if (lavapipe == nullptr) return "LOAM_WINE_LAVAPIPE=unset";
+  return fmt::format("VK_ICD_FILENAMES='{0}/lvp_icd.json' LD_LIBRARY_PATH='{0}/lib'", lavapipe);
+}
+
+// The menu's notice when neither back end gives it a device (on standard error when its status line
+// already holds a message).
+constexpr std::string_view kSoftwareMenu = "Graphics device unavailable; using software rendering";
+
+// The title screen drawn by the Windows program over the lavapipe of Debian 12's backports, where its
+// first back end, Direct3D 12, takes the menu, and over Debian 12's own lavapipe, where the Direct3D 12
+// device draws nothing through its descriptor tables and is refused, so that Vulkan takes it: each the
+// same as the Linux program's.
 TEST(ProgramWine, TheWindowsProgramDrawsTheSameTitleScreenAsTheLinuxOne) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
+  ASSERT_NE(std::getenv("LOAM_WINE_LAVAPIPE"), nullptr) << "the Windows build's tests name the lavapipe";
   const WineServerEnd end;
   const std::string icd = fmt::format("VK_ICD_FILENAMES='{}'", testing::kLavapipe);
   const testing::TitleRun linux_run = testing::run_title_program(dir, "linux", icd);
   ASSERT_EQ(linux_run.exit_code, 0) << linux_run.log << linux_run.err;
-  const testing::TitleRun windows_run = testing::run_title_program(dir, "windows", icd, *launcher);
-  ASSERT_EQ(windows_run.exit_code, 0) << windows_run.log << windows_run.err;
-  EXPECT_EQ(testing::exit_fault(windows_run.err), std::nullopt);
-  ASSERT_TRUE(linux_run.screenshot && windows_run.screenshot);
-  ASSERT_EQ(windows_run.screenshot->width, 1280u);
-  ASSERT_EQ(windows_run.screenshot->height, 720u);
-  testing::expect_same_title(*linux_run.screenshot, *windows_run.screenshot);
+  ASSERT_TRUE(linux_run.screenshot);
+  const struct {
+    std::string_view name;
+    std::string env;
+  } runs[] = {
+      {"direct3d12", direct3d12_driver()},
+      {"vulkan", icd},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    const testing::TitleRun windows_run = testing::run_title_program(dir, run.name, run.env, *launcher);
+    ASSERT_EQ(windows_run.exit_code, 0) << windows_run.log << windows_run.err;
+    EXPECT_EQ(testing::exit_fault(windows_run.err), std::nullopt);
+    EXPECT_EQ(windows_run.err.find(kSoftwareMenu), std::string::npos) << windows_run.err;
+    ASSERT_TRUE(windows_run.screenshot);
+    ASSERT_EQ(windows_run.screenshot->width, 1280u);
+    ASSERT_EQ(windows_run.screenshot->height, 720u);
+    testing::expect_same_title(*linux_run.screenshot, *windows_run.screenshot);
+  }
 }
 
 TEST(ProgramWine, EachStartEndsCleanlyByQuitGame) {
@@ -155,7 +185,8 @@ TEST(ProgramWine, AScreenshotLinkOpensThroughTheRegisteredViewer) {
 }
 
 // Without a Vulkan driver the Windows program's menu draws in software, and a play window that cannot
-// start its graphics device brings the world list back with its reason, as the Linux program does.
+// start its graphics device brings the world list back with its reason, as the Linux program does:
+// Wine's Direct3D 12 draws through Vulkan, so no adapter takes a Direct3D 12 device either.
 TEST(ProgramWine, APlayWindowWithoutAVulkanDriverBringsTheListBackWithItsReason) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
@@ -163,7 +194,31 @@ TEST(ProgramWine, APlayWindowWithoutAVulkanDriverBringsTheListBackWithItsReason)
   const testing::NoDriverRun run = testing::run_without_a_vulkan_driver(dir, *launcher, 400);
   ASSERT_EQ(run.status, 0) << run.describe();
   EXPECT_EQ(run.exit_code, 0) << run.describe();
-  testing::expect_the_list_shows_why_play_could_not_start(run);
+  testing::expect_the_list_shows_why_play_could_not_start(run, "NO COMPATIBLE GPU ADAPTER");
+}
+
+// A game folder that does not exist: the game-folder screen names it whole, with the reason the
+// Windows program found, and standard error tells the same.
+TEST(ProgramWine, TheMissingFolderScreenNamesTheFolderAndTellsTheWholeReason) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  const WineServerEnd end;
+  const std::string folder = (dir / "no-game-here").string();
+  const testing::ProgramRuns runs = testing::run_program_script(dir, testing::kMissingFolderScript,
+                                                                "MISSING='" + folder + "'", 300, false, *launcher);
+  ASSERT_EQ(runs.exit_code, 0) << runs.last_screen << "\n" << runs.log;
+  testing::expect_the_missing_folder_told_whole(dir, folder);
+}
+
+TEST(ProgramWine, ABadCommandLinePackTellsItsOwnReason) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  const WineServerEnd end;
+  const std::filesystem::path pack = testing::write_bad_pack(dir);
+  const testing::ProgramRuns runs = testing::run_program_script(dir, testing::kCommandLinePackScript,
+                                                                "PACK='" + pack.string() + "'", 300, false, *launcher);
+  ASSERT_EQ(runs.exit_code, 0) << runs.last_screen << "\n" << runs.log;
+  testing::expect_the_bad_pack_told_whole(dir, pack);
 }
 
 }  // namespace

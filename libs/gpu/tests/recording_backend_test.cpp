@@ -474,15 +474,14 @@ TEST(RecordingBackend, BufferWritesMadeTogetherLandAsTheyDoOneByOne) {
   EXPECT_TRUE(std::equal(c.begin(), c.end(), together.bytes[2].begin() + 60));
 }
 
+// The factory of the recording tests refuses Direct3D 12 as a build without it does, on every system.
 TEST(RecordingBackend, FactoryFailsDirect3D12AtOnceAndTakesTheRecordingBackEndAsVulkan) {
-  const InstanceFactory defaults = InstanceFactory::defaults();
-  EXPECT_EQ(loam::testing::error_of(defaults.create({.backend = Backend::Direct3D12})),
-            "Direct3D 12 is not available in this build");
-  EXPECT_EQ(loam::testing::error_of(Instance::create({.backend = Backend::Direct3D12})),
+  const InstanceFactory without = factory_without_direct3d12();
+  EXPECT_EQ(loam::testing::error_of(without.create({.backend = Backend::Direct3D12})),
             "Direct3D 12 is not available in this build");
 
   RecordingBackend backend;
-  InstanceFactory factory = InstanceFactory::defaults();
+  InstanceFactory factory = factory_without_direct3d12();
   factory.set(Backend::Vulkan, backend.entry());
   std::vector<std::string> attempts;
   std::optional<Instance> chosen;

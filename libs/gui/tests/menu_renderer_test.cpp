@@ -54,7 +54,7 @@ struct Machine {
   }
 
   gpu::RecordingBackend backend;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  gpu::InstanceFactory factory = gpu::factory_without_direct3d12();
   testing::FakeEventLoop loop;
   platform::WindowHandle window;
   std::pair<std::uint32_t, std::uint32_t> size{1280, 720};

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/canvas.h"
 #include "gui/tests/canvas_png.h"
@@ -202,10 +203,82 @@ TEST(MenuFitMessage, PathsLoseTheirMiddleBeforeTheReasonIsCut) {
        "world has no saved player positi..."},
   };
   for (const Case& c : cases) {
-    const std::string shown = menu::fit_message(nullptr, c.text, c.width);
-    EXPECT_EQ(shown, c.shown) << c.what;
-    EXPECT_LE(menu_draw::text_width(nullptr, shown), c.width) << c.what;
+    const std::vector<std::string> shown = menu::fit_message(nullptr, c.text, c.width, 1);
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    EXPECT_EQ(shown[0], c.shown) << c.what;
+    EXPECT_LE(menu_draw::text_width(nullptr, shown[0]), c.width) << c.what;
   }
+}
+
+// Without an asset set a character is 6 pixels wide and a space 4.
+TEST(MenuFitMessage, AMessageWrapsIntoTheLinesItIsGivenAndIsShortenedOnlyPastThem) {
+  constexpr std::string_view kMissing =
+      "cannot read /tmp/loam-1/no game/versions/26.3/26.3.json; install Tarn Edition 26.3 or choose its game "
+      "folder: No such file or directory";
+  constexpr std::string_view kBackends =
+      "could not initialize a graphics backend:\nDirectX 12: no device\r\nVulkan: no driver";
+  struct Case {
+    std::string_view what;
+    std::string_view text;
+    std::int32_t width;
+    std::size_t lines;
+    std::string_view kept_folder;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"between words", "could not read the world list", 60, 5, "", {"could not", "read the", "world list"}},
+      {"a line a reason",
+       kBackends,
+       1000,
+       5,
+       "",
+       {"could not initialize a graphics backend:", "DirectX 12: no device", "Vulkan: no driver"}},
+      {"the reasons run on when short of lines",
+       kBackends,
+       1000,
+       2,
+       "",
+       {"could not initialize a graphics backend: DirectX 12: no device Vulkan: no driver"}},
+      {"a long path breaks after a separator",
+       "/tmp/game/versions/26.3/26.3.json",
+       60,
+       4,
+       "",
+       {"/tmp/game/", "versions/", "26.3/", "26.3.json"}},
+      {"whole when there is room",
+       kMissing,
+       500,
+       2,
+       "/tmp/loam-1/no game",
+       {"cannot read /tmp/loam-1/no game/versions/26.3/26.3.json; install Tarn Edition 26.3 or",
+        "choose its game folder: No such file or directory"}},
+      // The game folder stays whole; the file's path inside it is what goes.
+      {"the file's path inside the kept folder goes first",
+       kMissing,
+       380,
+       2,
+       "/tmp/loam-1/no game/",
+       {"cannot read /tmp/loam-1/no game/.../26.3/26.3.json; install Tarn",
+        "Edition 26.3 or choose its game folder: No such file or directory"}},
+      // Short of room even so, the end is cut rather than the folder.
+      {"either separator matches the kept folder, which stays whole",
+       "cannot read Z:\\tmp\\no game\\versions\\26.3\\26.3.json; install Tarn Edition 26.3 or choose its game "
+       "folder: No such file or directory",
+       330,
+       2,
+       "Z:/tmp/no game",
+       {"cannot read Z:\\tmp\\no game\\...\\26.3.json; install Tarn",
+        "Edition 26.3 or choose its game folder: No such file or..."}},
+      {"the end is cut on the last line only", "could not read the world list", 60, 2, "", {"could not", "read th..."}},
+      {"no lines", "could not read the world list", 60, 0, "", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> shown = menu::fit_message(nullptr, c.text, c.width, c.lines, c.kept_folder);
+    EXPECT_EQ(shown, c.shown) << c.what;
+    for (const std::string& line : shown) EXPECT_LE(menu_draw::text_width(nullptr, line), c.width) << c.what;
+  }
+  // Narrower than one character, each gets a line and the wrapping ends.
+  EXPECT_EQ(menu::fit_message(nullptr, "ab", 3, 5), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(MenuFont, GlyphPaintingUsesOnlyAlphaAndTheTextColour) {

@@ -391,9 +391,9 @@ TEST_F(MenuAppTest, WorldPreparationResults) {
   // Every failure once, whole, where the status line shows only its start or a plain notice; the
   // interrupted save that the recovery prompt takes up is no failure.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Voxelmoor Loam: interrupted save\n"
-            "Voxelmoor Loam: cannot open world: session.lock is locked\n"
-            "Voxelmoor Loam: World loading stopped unexpectedly.\n");
+            "interrupted save\n"
+            "cannot open world: session.lock is locked\n"
+            "World loading stopped unexpectedly.\n");
 
   pending(PreparationResult(DemoLaunch{}), std::nullopt);
   ASSERT_TRUE(app.launch_request);

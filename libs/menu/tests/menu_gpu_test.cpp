@@ -29,7 +29,7 @@ struct RecordingGpu {
   }
 
   gpu::RecordingBackend backend;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  gpu::InstanceFactory factory = gpu::factory_without_direct3d12();
   std::mutex mutex;
   std::vector<std::string> errors;
 };

@@ -214,9 +214,42 @@ TEST(MenuOverlay, TheStatusLineLeavesTheTitlesVersionTextUncovered) {
     return rows;
   };
   EXPECT_EQ(band_rows(MenuScreen::Title, true), rows_from(240 - 24));
-  // Elsewhere, and on a title without its version text (no assets yet), it keeps the foot.
+  // On a title without its version text (no assets yet) it keeps the foot.
   EXPECT_EQ(band_rows(MenuScreen::Title, false), rows_from(240 - 12));
-  EXPECT_EQ(band_rows(MenuScreen::Options, true), rows_from(240 - 12));
+  // The options' Done (212 to 231) and game-folder buttons (188 to 207) fill the foot: the band rises
+  // above them, into the gap below the last row of options.
+  EXPECT_EQ(band_rows(MenuScreen::Options, true), rows_from(188 - 12));
+}
+
+// A reason of three lines on the world list, whose buttons fill its foot: the band rises above them
+// and shows every line, over the list rather than over a button.
+TEST(MenuOverlay, TheWorldListsStatusBandCoversNoButton) {
+  for (const bool with_assets : {false, true}) {
+    Overlay o(MenuScreen::SelectWorld, with_assets);
+    for (const std::string name : {"Meadow", "Creative Flats", "Broken Copy"}) {
+      WorldEntry entry;
+      entry.folder = name;
+      entry.display_name = name;
+      entry.data_version = 5023;
+      o.model.worlds.push_back(std::move(entry));
+    }
+    o.model.selected_world = 0;
+    const Canvas plain = o.app.draw_overlay();
+    o.model.status_message =
+        "could not initialize a graphics backend:\nDirectX 12: Direct3D 12 is not available in this build\n"
+        "Vulkan: cannot create a Vulkan instance: vkCreateInstance failed with VK_ERROR_INCOMPATIBLE_DRIVER";
+    const Canvas shown = o.app.draw_overlay();
+    const std::vector<MenuWidget> widgets = menu::layout_screen(o.model, o.app.geometry());
+    ASSERT_FALSE(widgets.empty());
+    for (const MenuWidget& widget : widgets) {
+      std::size_t changed = 0;
+      for (std::int32_t y = widget.y; y < widget.y + widget.height; ++y)
+        for (std::int32_t x = widget.x; x < widget.x + widget.width; ++x)
+          changed += shown.pixel(x, y) != plain.pixel(x, y);
+      EXPECT_EQ(changed, 0u) << widget.label << (with_assets ? " with assets" : "");
+    }
+    expect_golden(shown, fmt::format("select_world_status_{}", with_assets ? "assets" : "plain"));
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 const std::string kTransactionManifestHash(64, 'a');
 
 std::string file_record(std::string_view extra = "") {
-  return fmt::format(R"({{"target": "level.dat", "backup": "b", "original": "{0}", "replacement": "{0}"{1}}})", kTransactionManifestHash,
-                     extra);
+  return fmt::format(R"({{"target": "level.dat", "backup": "b", "original": "{0}", "replacement": "{0}"{1}}})",
+                     kTransactionManifestHash, extra);
 }
 
 TEST(ManifestReading, ReadsObjectsWithDefaultsAndArrayForms) {
@@ -65,12 +65,15 @@ TEST(ManifestReading, RefusesWhatAStrictReaderMust) {
       {"version above 32 bits", fmt::format(R"({{"version": 4294967296, {}}})", records)},
       {"string version", fmt::format(R"({{"version": "1", {}}})", records)},
       {"trailing value", fmt::format(R"({{"version": 1, {}}} {{}})", records)},
+      {"text after a NUL", fmt::format(R"({{"version": 1, {}}})", records) + std::string("\0x", 2)},
+      {"NUL alone after the value", fmt::format(R"({{"version": 1, {}}})", records) + std::string(1, '\0')},
       {"short record array", R"({"version": 1, "files": [], "dependencies": [["a", "b"]]})"},
       {"long record array", R"({"version": 1, "files": [], "dependencies": [["a", "b", "c", "d"]]})"},
       {"not an object", "17"},
       {"empty text", ""},
   };
   for (const auto& [name, text] : cases) EXPECT_FALSE(parse_manifest(text)) << name;
+  ASSERT_TRUE(parse_manifest(fmt::format(R"({{"version": 1, {}}})", records))) << "the table's base must read";
 }
 
 TEST(ManifestReading, BoundsNesting) {

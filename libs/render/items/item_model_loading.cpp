@@ -8,6 +8,7 @@
 #include "models/block_model.h"
 #include "render/items/banner_item.h"
 #include "render/items/item_gui.h"
+#include "resources/json_record.h"
 
 namespace loam {
 namespace {
@@ -76,12 +77,8 @@ Result<ItemModel> load_item_models(ItemModelLoader& loader, const ItemModelKey& 
   const std::string path = id.asset_path("items", "json");
   const auto bytes = LOAM_TRY(loader.resources.read_asset(path));
   if (!bytes) return fail(fmt::format("missing {}", path));
-  nlohmann::json definition;
-  try {
-    definition = nlohmann::json::parse(bytes->begin(), bytes->end());
-  } catch (const nlohmann::json::exception& e) {
-    return fail(e.what());
-  }
+  nlohmann::json definition =
+      LOAM_TRY(with_context(json_record::parse_value(*bytes), [&] { return fmt::format("invalid {}", path); }));
   if (!definition.is_object() || !definition.contains("model")) return fail("missing item model");
   const nlohmann::json& leaf = *LOAM_TRY(held_items::eval_conditions(definition["model"], key));
 
@@ -175,9 +172,9 @@ void send_compass_definition(ItemModelLoader& loader, const ItemModelKey& key,
   if (!id) return;
   const auto bytes = loader.resources.read_asset(id->asset_path("items", "json"));
   if (!bytes || !*bytes) return;
-  auto document = nlohmann::json::parse((*bytes)->begin(), (*bytes)->end(), nullptr, false);
-  if (document.is_discarded()) return;
-  (void)definitions.send(ItemDefinitionMessage{key.item, Shared<nlohmann::json>::make(std::move(document))});
+  auto document = json_record::parse_value(**bytes);
+  if (!document) return;
+  (void)definitions.send(ItemDefinitionMessage{key.item, Shared<nlohmann::json>::make(std::move(*document))});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,97 @@ TEST(JsonRecordTest, NestingIsBoundedAt512Levels) {
     ASSERT_FALSE(value) << deep;
     EXPECT_EQ(value.error().to_string(), kTooDeep) << deep;
   }
+}
+
+// Counts the parser's events, and throws where a reader's own handler would run out of memory.
+class CountingSax final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  int values = 0;
+  int throw_at = -1;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() {
+    if (values++ == throw_at) throw std::bad_alloc();
+    return true;
+  }
+};
+
+TEST(JsonRecordTest, ANulByteAnywhereIsRefusedByEveryReader) {
+  // The parser itself takes a NUL for the end of its input, so each of these but the one inside a
+  // string would otherwise read as the document before it.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string("{\"a\": 1}\0", 9), "JSON text holds a NUL byte at byte 9"},
+      {std::string("{\"a\": 1}\0{\"a\": 2}", 17), "JSON text holds a NUL byte at byte 9"},
+      {std::string("{\"a\": 1}  \0 x", 13), "JSON text holds a NUL byte at byte 11"},
+      {std::string("[1,\0 2]", 7), "JSON text holds a NUL byte at byte 4"},
+      {std::string("[\"a\0b\"]", 7), "JSON text holds a NUL byte at byte 4"},
+      {std::string("\0", 1), "JSON text holds a NUL byte at byte 1"},
+  };
+  for (const auto& [text, message] : cases) {
+    const auto document = json_record::parse(bytes_of(text));
+    ASSERT_FALSE(document);
+    EXPECT_EQ(document.error().to_string(), message);
+    const auto value = json_record::parse_value(bytes_of(text));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().to_string(), message);
+    CountingSax handler;
+    const auto events = json_record::sax_parse(bytes_of(text), handler);
+    ASSERT_FALSE(events);
+    EXPECT_EQ(events.error().to_string(), message);
+    EXPECT_EQ(handler.values, 0) << "refused before any event";
+  }
+  // An escaped NUL is a character like any other.
+  const auto escaped = json_record::parse_value(bytes_of(R"(["a\u0000b"])"));
+  ASSERT_TRUE(escaped) << escaped.error().to_string();
+  EXPECT_EQ((*escaped)[0].get<std::string>(), std::string("a\0b", 3));
+}
+
+TEST(JsonRecordTest, EventReadersGetTheWholeDocumentWithinTheBound) {
+  CountingSax handler;
+  const auto whole = json_record::sax_parse(bytes_of(R"({"a": [1, "x", null]} )"), handler);
+  ASSERT_TRUE(whole) << whole.error().to_string();
+  EXPECT_TRUE(*whole);
+  EXPECT_EQ(handler.values, 3);
+
+  // A syntax error, text after the value and a level too many are errors with the parser's own message
+  // or the bound's, never a partial success.
+  for (const std::string& text : {std::string(R"({"a": 1} x)"), std::string(R"({"a": )")}) {
+    CountingSax broken;
+    const auto refused = json_record::sax_parse(bytes_of(text), broken);
+    ASSERT_FALSE(refused) << text;
+    EXPECT_EQ(refused.error().to_string(), json_record::parse_value(bytes_of(text)).error().to_string()) << text;
+  }
+  for (std::size_t depth : {513u, 100000u}) {
+    CountingSax deep;
+    const auto refused = json_record::sax_parse(bytes_of(std::string(depth, '[')), deep);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), "JSON nesting is deeper than 512 levels");
+  }
+  CountingSax at_bound;
+  const auto bounded = json_record::sax_parse(bytes_of(std::string(512, '[') + std::string(512, ']')), at_bound);
+  ASSERT_TRUE(bounded) << bounded.error().to_string();
+  EXPECT_TRUE(*bounded);
+
+  // Memory running out inside a reader's handler is an error of that document, not an abort.
+  CountingSax starved;
+  starved.throw_at = 1;
+  const auto out_of_memory = json_record::sax_parse(bytes_of("[1, 2, 3]"), starved);
+  ASSERT_FALSE(out_of_memory);
+  EXPECT_EQ(out_of_memory.error().to_string(), "not enough memory to read the JSON document");
 }
 
 }  // namespace

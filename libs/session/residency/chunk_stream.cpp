@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/fs.h"
+#include "platform/repeated_lines.h"
 #include "platform/thread.h"
 
 namespace loam {
@@ -28,6 +29,7 @@ ChunkStream& ChunkStream::operator=(ChunkStream&& other) noexcept {
     known_absent = std::move(other.known_absent);
     terrain_retries = std::move(other.terrain_retries);
     entity_retries = std::move(other.entity_retries);
+    failures_told = std::move(other.failures_told);
     world = std::move(other.world);
     player_chunk = other.player_chunk;
     radius = other.radius;
@@ -149,6 +151,7 @@ Result<void> recompute_area(ChunkStream& s, StreamHooks& game, ChunkPos player,
   std::erase_if(s.entity_retries, [&](const auto& entry) { return unwanted(entry.first); });
   std::erase_if(s.terrain_retries, [&](const auto& entry) { return unwanted(entry.first); });
   std::erase_if(s.held, unwanted);
+  std::erase_if(s.failures_told, [&](const auto& told) { return unwanted(told.second); });
   s.drop_scan_next.reset();
 
   for (const ChunkPos& p : s.wanted_order) {
@@ -167,6 +170,16 @@ Result<void> recompute_area(ChunkStream& s, StreamHooks& game, ChunkPos player,
   return {};
 }
 
+// A broken region file fails every chunk of it alike: its chunks make one line, with their number.
+void tell_failure(ChunkReadKind kind, ChunkPos p, const std::string& error) {
+  const std::int32_t region_x = p.x >> 5, region_z = p.z >> 5;
+  platform::gather_stderr_lines(
+      fmt::format("{} {} {} {}", static_cast<int>(kind), region_x, region_z, error), [=](std::uint64_t count) {
+        if (count == 1) return fmt::format("Could not load chunk {}, {}: {}", p.x, p.z, error);
+        return fmt::format("Could not load {} chunks of region file r.{}.{}.tda: {}", count, region_x, region_z, error);
+      });
+}
+
 void take_reply(ChunkStream& s, StreamHooks& game, ChunkReply reply, StreamClock::time_point now) {
   const ChunkPos p{reply.x, reply.z};
   s.in_flight.erase(p);
@@ -181,8 +194,9 @@ void take_reply(ChunkStream& s, StreamHooks& game, ChunkReply reply, StreamClock
     } else {
       retry(s.terrain_retries, p, now);
     }
-    platform::write_stderr_line(fmt::format("Could not load chunk {}, {}: {}", p.x, p.z, failure->error));
+    if (s.failures_told.emplace(reply.kind, p).second) tell_failure(reply.kind, p, failure->error);
   } else if (ChunkLoaded* loaded = std::get_if<ChunkLoaded>(&reply.outcome)) {
+    s.failures_told.erase({reply.kind, p});
     std::optional<LoadedWorld> terrain;
     if (reply.kind == ChunkReadKind::Terrain) terrain = std::move(loaded->terrain);
     game.queue_chunk_delivery(p.x, p.z, std::move(terrain), delivered<EntitySlot>(std::move(reply.entities)),

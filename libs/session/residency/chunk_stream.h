@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/channel.h"
@@ -54,6 +55,9 @@ struct ChunkStream {
   std::set<ChunkPos> known_absent;
   std::map<ChunkPos, StreamRetry> terrain_retries;
   std::map<ChunkPos, StreamRetry> entity_retries;
+  // Failed reads of the wanted area already told on standard error, so that a retry failing alike is
+  // not told again; a read of the chunk that succeeds forgets it.
+  std::set<std::pair<ChunkReadKind, ChunkPos>> failures_told;
   std::optional<Shared<SessionLock>> world;  // the world handle's shared state, when it has one
   std::optional<ChunkPos> player_chunk;
   std::uint32_t radius = 1;

@@ -51,7 +51,7 @@ bool model_blocked(const LightProperties& a, const LightProperties& b, std::size
 LightProperties model_properties(const LoadedWorld& world, IVec3 p) {
   if (p.y < kRange.min_y || p.y >= kRange.max_y) return LightProperties{};
   const BlockStateId id = *world.block_state_at(p.x, p.y, p.z);
-  return *light::light_properties(*world.state(id), world.traits(id));
+  return light::light_properties(*world.state(id), world.traits(id));
 }
 
 // The levels the region should end with, by relaxing every cell against its neighbours until nothing
@@ -315,7 +315,7 @@ TEST(BlockLightChangeKind, Table) {
       {&kAir, plain_lichen, std::nullopt},
       {&kTorch, kAir, BlockLightChange{false, 13}},
       {&unlit, lit, BlockLightChange{false, 14}},
-      {&kAir, block("voxelmoor:nonsense"), BlockLightChange{false, 14}},
+      {&kAir, block("voxelmoor:nonsense"), BlockLightChange{true, 14}},  // an unknown shape: opaque, dark
       {&kGlowstone, kGlowstone, std::nullopt},
   };
   for (const Row& row : rows) {

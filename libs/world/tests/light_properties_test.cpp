@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "light_test_util.h"
 #include "testing/world_fixture.h"
+#include "world/collision.h"
+#include "world/light_block.h"
 
 namespace loam {
 namespace {
@@ -14,11 +17,12 @@ namespace {
 std::optional<LightProperties> light_properties(const BlockState& s) {
   return light::light_properties(s, block_traits::classify(s));
 }
+LightBehaviour behaviour_of(const LightProperties& p) { return LightBehaviour{p.opacity, p.emission}; }
 
 using testing::block;
 
 constexpr FaceMask kLightPropertiesFull = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-                            0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+                                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 constexpr FaceMask kOpen{};
 
 FaceMask rows(std::uint16_t bits, int from, int to) {
@@ -46,9 +50,13 @@ void expect_behaviours(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const auto got = light::light_behaviour(c.state, block_traits::classify(c.state));
     EXPECT_EQ(got, c.expected) << light_properties_describe(c.state);
-    // The record exists exactly when the behaviour does for every state here.
-    EXPECT_EQ(light::light_properties(c.state, block_traits::classify(c.state)).has_value(), c.expected.has_value())
-        << light_properties_describe(c.state);
+    // The record follows the list where the list decides; elsewhere only emission is sure: none.
+    const LightProperties properties = light::light_properties(c.state, block_traits::classify(c.state));
+    if (c.expected) {
+      EXPECT_EQ(behaviour_of(properties), *c.expected) << light_properties_describe(c.state);
+    } else {
+      EXPECT_EQ(properties.emission, 0) << light_properties_describe(c.state);
+    }
   }
 }
 
@@ -313,8 +321,7 @@ TEST(LightProperties, FaceMasksOfCutBlocks) {
 
 TEST(LightProperties, FullAndOpenBlocksHaveNoMasks) {
   for (const BlockState& s : {block("voxelmoor:air"), block("voxelmoor:stone"), block("voxelmoor:torch")}) {
-    const auto p = light::light_properties(s, block_traits::classify(s));
-    ASSERT_TRUE(p) << s.name;
+    const auto p = light_properties(s);
     EXPECT_FALSE(p->has_occlusion) << s.name;
     for (const FaceMask& face : p->faces) EXPECT_EQ(face, kOpen) << s.name;
   }
@@ -337,6 +344,101 @@ TEST(LightProperties, SkyLightIgnoresEmission) {
       light::sky_light_properties_differ(&bottom, block_traits::classify(bottom), top, block_traits::classify(top)));
   EXPECT_TRUE(light::sky_light_properties_differ(&unlit, block_traits::classify(unlit), block("voxelmoor:nonsense"),
                                                  block_traits::classify("voxelmoor:nonsense")));
+}
+
+// Blocks the list has no row for, and listed names whose properties it does not expect, are judged by
+// their collision shape: a full cube (or a shape nobody knows, which movement takes for one) stops
+// light as stone does; any other shape closes what its boxes cover. None of them gives off light.
+TEST(LightProperties, StatesTheListDoesNotDescribeTakeTheirLightFromTheirShape) {
+  struct Expected {
+    BlockState state;
+    std::uint8_t opacity;
+    std::array<FaceMask, kLightDirections> faces;
+  };
+  const std::array<FaceMask, kLightDirections> open{};
+  const auto shaped = [](std::initializer_list<std::pair<std::size_t, FaceMask>> closed) {
+    std::array<FaceMask, kLightDirections> faces{};
+    for (const auto& [face, mask] : closed) faces[face] = mask;
+    return faces;
+  };
+  // A box on the whole floor, `height` sixteenths high.
+  const auto low_box = [&](int height) {
+    const FaceMask side = rows(0xFFFF, 0, height);
+    const FaceMask end = rows(static_cast<std::uint16_t>((1u << height) - 1), 0, 16);
+    return shaped(
+        {{kFacePosX, side}, {kFaceNegX, side}, {kFaceNegY, kLightPropertiesFull}, {kFacePosZ, end}, {kFaceNegZ, end}});
+  };
+  const std::vector<Expected> cases = {
+      {block("voxelmoor:furnace", {{"facing", "south"}, {"lit", "false"}}), 15, open},
+      {block("voxelmoor:furnace", {{"facing", "south"}, {"lit", "true"}}), 15, open},
+      {block("voxelmoor:bookshelf"), 15, open},
+      {block("voxelmoor:bricks"), 15, open},
+      {block("voxelmoor:barrel", {{"facing", "up"}, {"open", "false"}}), 15, open},
+      {block("voxelmoor:white_wool"), 15, open},
+      {block("voxelmoor:red_concrete"), 15, open},
+      {block("othergame:machine"), 15, open},
+      {block("voxelmoor:stone", {{"snowy", "true"}}), 15, open},
+      // A stonecutter's top is open above its nine sixteenths.
+      {block("voxelmoor:stonecutter", {{"facing", "north"}}), 0, low_box(9)},
+      // A lit campfire holding water: water's cost, and its light is not the list's to give.
+      {block("voxelmoor:campfire",
+             {{"facing", "east"}, {"lit", "true"}, {"signal_fire", "false"}, {"waterlogged", "true"}}),
+       1, low_box(7)},
+      // The brewing stand's base plate stands one sixteenth in from every side.
+      {block("voxelmoor:brewing_stand",
+             {{"has_bottle_0", "true"}, {"has_bottle_1", "false"}, {"has_bottle_2", "false"}}),
+       0, shaped({{kFaceNegY, rows(0x7FFE, 1, 15)}})},
+  };
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(light_properties_describe(c.state));
+    EXPECT_EQ(light::light_behaviour(c.state, block_traits::classify(c.state)), std::nullopt) << "listed after all";
+    const auto p = light_properties(c.state);
+    EXPECT_EQ(p->opacity, c.opacity);
+    EXPECT_EQ(p->emission, 0);
+    EXPECT_EQ(p->faces, c.faces);
+    EXPECT_EQ(p->has_occlusion, c.faces != open);
+  }
+}
+
+// Over every state of a varied registry: the list's opacity and emission where it decides, light given
+// off by listed blocks only, and no face closed where the block's shape leaves it open.
+TEST(LightProperties, EveryStateOfARegistryHasThem) {
+  LoadedWorld world;
+  for (const BlockState& state : light_test::varied_registry()) world.intern_state(state);
+  ASSERT_GT(world.block_states.size(), 400u);
+  LightPropertiesTable table;
+  for (BlockStateId id = 0; id < world.block_states.size(); ++id) {
+    const BlockState& state = *world.state(id);
+    const BlockTraits& traits = world.traits(id);
+    SCOPED_TRACE(light_properties_describe(state));
+    const std::uint32_t index = table.find(world, id);
+    ASSERT_NE(index, LightPropertiesTable::kMissing);
+    const LightProperties& p = table[index];
+    EXPECT_LE(p.opacity, kMaxLightLevel);
+    if (const auto listed = light::light_behaviour(state, traits)) {
+      EXPECT_EQ(behaviour_of(p), *listed);
+      continue;
+    }
+    EXPECT_EQ(p.emission, 0);
+    const auto shape = collision::collision_shape(state, traits);
+    if (!shape || collision::boxes_equal(*shape, collision::full_block_shape())) {
+      EXPECT_EQ(p.opacity, kMaxLightLevel);
+      EXPECT_FALSE(p.has_occlusion);
+      continue;
+    }
+    EXPECT_LE(p.opacity, 1);
+    // Each closed cell of the -Y face lies under some box that stands on the block's floor.
+    for (std::size_t row = 0; row < 16; ++row) {
+      for (std::size_t bit = 0; bit < 16; ++bit) {
+        if ((p.faces[kFaceNegY][row] >> bit & 1u) == 0) continue;
+        const bool covered = std::any_of(shape->begin(), shape->end(), [&](const ShapeBox& b) {
+          return b.min_y <= 0.0f && b.min_x * 16 <= row && b.max_x * 16 >= row + 1 && b.min_z * 16 <= bit &&
+                 b.max_z * 16 >= bit + 1;
+        });
+        EXPECT_TRUE(covered) << "cell " << row << ", " << bit << " of the floor";
+      }
+    }
+  }
 }
 
 TEST(LightProperties, FacesCloseGapNeedsEveryRow) {

@@ -196,14 +196,14 @@ TEST(SkyColumn, DownwardRescanComparesTheLowestBlockWithNothing) {
 }
 
 TEST(SkyColumn, StopsDownward) {
-  const LightProperties air = *light::light_properties(kAir, block_traits::classify(kAir));
-  const LightProperties stone = *light::light_properties(kStone, block_traits::classify(kStone));
-  const LightProperties bottom = *light::light_properties(kBottomSlab, block_traits::classify(kBottomSlab));
+  const LightProperties air = light::light_properties(kAir, block_traits::classify(kAir));
+  const LightProperties stone = light::light_properties(kStone, block_traits::classify(kStone));
+  const LightProperties bottom = light::light_properties(kBottomSlab, block_traits::classify(kBottomSlab));
   const LightProperties top =
-      *light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}),
-                               block_traits::classify("voxelmoor:oak_slab"));
+      light::light_properties(block("voxelmoor:oak_slab", {{"type", "top"}, {"waterlogged", "false"}}),
+                              block_traits::classify("voxelmoor:oak_slab"));
   const LightProperties water =
-      *light::light_properties(block("voxelmoor:water", {{"level", "0"}}), block_traits::classify("voxelmoor:water"));
+      light::light_properties(block("voxelmoor:water", {{"level", "0"}}), block_traits::classify("voxelmoor:water"));
   EXPECT_TRUE(sky_light::stops_downward(air, stone));
   EXPECT_TRUE(sky_light::stops_downward(air, water));
   EXPECT_FALSE(sky_light::stops_downward(stone, air));  // the lower block decides, not the upper
@@ -220,7 +220,8 @@ TEST(SkyColumn, ClassifySection) {
   f.fill({0, 48, 0}, {15, 63, 15}, block("voxelmoor:cave_air"));
   EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 0), SectionClass::Empty);
   EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 1), SectionClass::Occupied);
-  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 2), SectionClass::Unknown);
+  // A block the light list does not name occupies its section as any other.
+  EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 2), SectionClass::Occupied);
   EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 3), SectionClass::Empty);
   EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, 4), SectionClass::Empty);   // above
   EXPECT_EQ(sky_light::classify_section(f.world(), kLightSkyColumnRange, 0, 0, -1), SectionClass::Empty);  // below

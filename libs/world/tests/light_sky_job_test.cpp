@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "light_test_util.h"
 #include "testing/world_fixture.h"
 
@@ -39,7 +43,8 @@ struct Recorder {
   }
 
   SkyLightJob job(SkyColumnMap columns = {}) const {
-    return SkyLightJob{{}, dirty, Shared<LoadedWorld>::make(f.world()), kLightSkyJobRange, snapshots, std::move(columns), 7};
+    return SkyLightJob{
+        {}, dirty, Shared<LoadedWorld>::make(f.world()), kLightSkyJobRange, snapshots, std::move(columns), 7};
   }
 };
 
@@ -85,23 +90,89 @@ TEST(SkyLightJob, PlaceThenBreakUndoesAndRedoesInOrder) {
   EXPECT_EQ(result.finished->columns.at({4, 4}).height, 11);
 }
 
-TEST(SkyLightJob, ChangesThatCannotBeUndoneFailTheJob) {
+// A change that cannot be undone cannot be lit: the job leaves its position out and says why.
+TEST(SkyLightJob, ChangesThatCannotBeUndoneAreLeftUnlit) {
   WorldFixture f = flat_ground();
   Recorder r(f);
   r.change({4, 20, 4}, kStone);
+  const auto expect_unlit = [](SkyLightJob job, const std::string& why) {
+    const SkyLightResult result = run(std::move(job));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.epoch, 7u);
+    EXPECT_EQ(result.finished->unlit, (std::vector<UnlitChanges>{{{4, 20, 4}, why}}));
+    EXPECT_TRUE(result.finished->changed.empty());
+  };
   SkyLightJob missing_old = r.job();
   missing_old.dirty[0].old_state.reset();
-  const SkyLightResult a = run(std::move(missing_old));
-  EXPECT_FALSE(a.finished);
-  EXPECT_EQ(a.epoch, 7u);
+  expect_unlit(std::move(missing_old), "the state before the change at 4, 20, 4 is not known");
 
   SkyLightJob not_held = r.job();
   not_held.dirty[0].new_state = f.id("voxelmoor:glass");
-  EXPECT_FALSE(run(std::move(not_held)).finished);
+  expect_unlit(std::move(not_held), "the world no longer holds the change at 4, 20, 4");
 
   SkyLightJob unregistered = r.job();
   unregistered.dirty[0].old_state = 99999;
-  EXPECT_FALSE(run(std::move(unregistered)).finished);
+  expect_unlit(std::move(unregistered), "the change at 4, 20, 4 cannot be undone");
+}
+
+// Changes that cannot be lit together are tried one position at a time: the one that cannot be lit
+// alone is left out, with the changes recorded before and after it there, and the rest are lit.
+TEST(SkyLightJob, AChangeThatCannotBeLitDarkensOnlyItsOwnPlace) {
+  struct Case {
+    const char* what;
+    IVec3 at;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"no old state", {4, 20, 4}, "the state before the change at 4, 20, 4 is not known"},
+      {"a region reaching a chunk the world does not hold",
+       {30, 10, 4},
+       "the column 32, -8 cannot be measured: chunk 2, -1 is not loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldFixture f = flat_ground();
+    Recorder r(f);
+    r.change({8, 10, 8}, kAir);
+    r.change(c.at, kStone);
+    r.change(c.at, kAir);
+    r.change({8, 9, 8}, kAir);
+    SkyLightJob job = r.job();
+    if (c.at.y == 20) job.dirty[1].old_state.reset();
+    const SkyLightResult result = run(std::move(job));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.finished->unlit, (std::vector<UnlitChanges>{{c.at, c.why}}));
+    const LoadedWorld& relit = result.finished->world;
+    EXPECT_EQ(relit.light_at(8, 10, 8, 1), 15);
+    EXPECT_EQ(relit.light_at(8, 9, 8, 1), 15);
+    EXPECT_EQ(relit.light_at(c.at.x, c.at.y, c.at.z, 1), f.world().light_at(c.at.x, c.at.y, c.at.z, 1));
+    EXPECT_EQ(result.finished->changed, (std::set<ChunkPos>{{0, 0}}));
+    EXPECT_TRUE(result.finished->columns.contains({8, 8}));
+  }
+}
+
+// Every state of a varied registry stands round a broken block, blocks the light list does not name
+// among them: the job lights the hole.
+TEST(SkyLightJob, LightsABreakAmongEveryStateOfARegistry) {
+  WorldFixture f = flat_ground();
+  const IVec3 hole{8, 10, 8};
+  const std::vector<BlockState> states = varied_registry();
+  std::size_t next = 0;
+  for (std::int32_t y = 11; y <= 12 && next < states.size(); ++y) {
+    for (std::int32_t dx = -13; dx <= 13 && next < states.size(); ++dx) {
+      for (std::int32_t dz = -13; dz <= 13 && next < states.size(); ++dz) {
+        if (std::abs(dx) + std::abs(dz) > 13 || (dx == 0 && dz == 0)) continue;
+        f.set({hole.x + dx, y, hole.z + dz}, states[next++]);
+      }
+    }
+  }
+  ASSERT_EQ(next, states.size()) << "the region holds them all";
+  Recorder r(f);
+  r.change(hole, kAir);
+  const SkyLightResult result = run(r.job());
+  ASSERT_TRUE(result.finished);
+  EXPECT_EQ(result.finished->unlit, std::vector<UnlitChanges>{});
+  EXPECT_EQ(result.finished->world.light_at(hole.x, hole.y, hole.z, 1), 15);
 }
 
 TEST(SkyLightJob, ChangesInvisibleToSkyLightProduceNoPropagation) {
@@ -113,7 +184,7 @@ TEST(SkyLightJob, ChangesInvisibleToSkyLightProduceNoPropagation) {
   EXPECT_TRUE(result.finished->changed.empty());
 }
 
-TEST(SkyLightJob, APropagationNeedingAnUndecidableSectionFails) {
+TEST(SkyLightJob, APropagationNeedingAnUndecidableSectionLeavesItsChangeUnlit) {
   for (const bool hole : {false, true}) {
     WorldFixture f = flat_ground();
     // A section under a roof: seeded dark, unless an open column leaves it undecided.
@@ -123,7 +194,8 @@ TEST(SkyLightJob, APropagationNeedingAnUndecidableSectionFails) {
     Recorder r(f);
     r.change({8, 24, 8}, kStone);
     const SkyLightResult result = run(r.job());
-    EXPECT_EQ(result.finished.has_value(), !hole);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.finished->unlit.empty(), !hole);
     if (!hole) {
       EXPECT_TRUE(result.finished->world.chunks.at({0, 0})->sections.at(1)->sky_light);
     }

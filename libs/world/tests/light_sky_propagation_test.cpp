@@ -63,7 +63,8 @@ class SkyModel {
         const std::int32_t h = sky_light::compute_column_height(context, x, z).value().height;
         for (int y = kLightSkyPropagationRange.outer_min_y; y < kLightSkyPropagationRange.outer_max_y; ++y) {
           const std::size_t i = index(x, y, z);
-          if (y >= kLightSkyPropagationRange.min_y && y < kLightSkyPropagationRange.max_y) props_[i] = properties_of(world, *world.block_state_at(x, y, z));
+          if (y >= kLightSkyPropagationRange.min_y && y < kLightSkyPropagationRange.max_y)
+            props_[i] = properties_of(world, *world.block_state_at(x, y, z));
           level_[i] = h == kNoSkyHeight || y >= h ? 15 : 0;
           work.push_back(i);
         }
@@ -92,7 +93,8 @@ class SkyModel {
   void store(WorldFixture& f) const {
     for (int cx = x0_ >> 4; cx < (x0_ + sx_) >> 4; ++cx) {
       for (int cz = z0_ >> 4; cz < (z0_ + sz_) >> 4; ++cz) {
-        for (int sy = kLightSkyPropagationRange.outer_min_y >> 4; sy < kLightSkyPropagationRange.outer_max_y >> 4; ++sy) {
+        for (int sy = kLightSkyPropagationRange.outer_min_y >> 4; sy < kLightSkyPropagationRange.outer_max_y >> 4;
+             ++sy) {
           Section& section = f.section({cx, cz}, static_cast<std::int8_t>(sy));
           section.sky_light = SharedArray<std::uint8_t, kSectionLightBytes>::build([&](auto& light) {
             light.fill(0);
@@ -125,7 +127,7 @@ class SkyModel {
     if (known_.size() <= id) known_.resize(id + 1, 0);
     if (known_[id] == 0) {
       known_[id] = static_cast<std::uint32_t>(table_.size());
-      table_.push_back(light::light_properties(*world.state(id), world.traits(id)).value());
+      table_.push_back(light::light_properties(*world.state(id), world.traits(id)));
     }
     return known_[id];
   }
@@ -137,16 +139,16 @@ class SkyModel {
     return true;
   }
   bool inside(IVec3 p) const {
-    return p.x >= x0_ && p.x < x0_ + sx_ && p.z >= z0_ && p.z < z0_ + sz_ && p.y >= kLightSkyPropagationRange.outer_min_y &&
-           p.y < kLightSkyPropagationRange.outer_max_y;
+    return p.x >= x0_ && p.x < x0_ + sx_ && p.z >= z0_ && p.z < z0_ + sz_ &&
+           p.y >= kLightSkyPropagationRange.outer_min_y && p.y < kLightSkyPropagationRange.outer_max_y;
   }
   std::size_t index(int x, int y, int z) const {
     return static_cast<std::size_t>(((x - x0_) * sz_ + (z - z0_)) * sy_ + (y - kLightSkyPropagationRange.outer_min_y));
   }
   IVec3 position(std::size_t i) const {
     const auto ys = static_cast<std::size_t>(sy_), zs = static_cast<std::size_t>(sz_);
-    return IVec3{x0_ + static_cast<int>(i / (ys * zs)), kLightSkyPropagationRange.outer_min_y + static_cast<int>(i % ys),
-                 z0_ + static_cast<int>(i / ys % zs)};
+    return IVec3{x0_ + static_cast<int>(i / (ys * zs)),
+                 kLightSkyPropagationRange.outer_min_y + static_cast<int>(i % ys), z0_ + static_cast<int>(i / ys % zs)};
   }
 
   int x0_, z0_, sx_, sz_, sy_;
@@ -248,8 +250,8 @@ struct FarPair {
 TEST(SkyPropagation, FarChangesSplitIntoClustersThatEqualTheDenseBox) {
   FarPair pair;
   WorldFixture clustered = pair.world;
-  const auto split =
-      sky_propagation::propagate(clustered.world(), kLightSkyPropagationRange, pair.changes, heights_of(pair.world.world()));
+  const auto split = sky_propagation::propagate(clustered.world(), kLightSkyPropagationRange, pair.changes,
+                                                heights_of(pair.world.world()));
   ASSERT_TRUE(split);
   // More than 512 changes are never split: the same region in one dense box, padded with changes
   // that repeat the first one's final height.
@@ -258,7 +260,8 @@ TEST(SkyPropagation, FarChangesSplitIntoClustersThatEqualTheDenseBox) {
   padded.insert(padded.begin() + 1, 511,
                 SkyColumnChange{first.x, first.y, first.z, first.new_height, first.new_height});
   WorldFixture dense = pair.world;
-  const auto whole = sky_propagation::propagate(dense.world(), kLightSkyPropagationRange, padded, heights_of(pair.world.world()));
+  const auto whole =
+      sky_propagation::propagate(dense.world(), kLightSkyPropagationRange, padded, heights_of(pair.world.world()));
   ASSERT_TRUE(whole);
   EXPECT_EQ(*split, *whole);
   EXPECT_TRUE(split->contains(ChunkPos{0, 0}) && split->contains(ChunkPos{15, 0}));
@@ -270,7 +273,8 @@ TEST(SkyPropagation, AFailingSecondClusterLeavesTheWorldAlone) {
   FarPair pair;
   pair.world.set_light_on({16, 0}, false);
   const LoadedWorld before = pair.world.world();
-  EXPECT_FALSE(sky_propagation::propagate(pair.world.world(), kLightSkyPropagationRange, pair.changes, heights_of(before)));
+  EXPECT_FALSE(
+      sky_propagation::propagate(pair.world.world(), kLightSkyPropagationRange, pair.changes, heights_of(before)));
   EXPECT_TRUE(untouched(before, pair.world.world()));
 }
 
@@ -288,8 +292,10 @@ TEST(SkyPropagation, ValidationAndChains) {
   // The source must answer the change's new height for its own column.
   EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 12}}, source));
   // Two changes in one column must chain their heights.
-  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 12, 11}}, source));
-  EXPECT_TRUE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 11, 11}}, source));
+  EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange,
+                                          Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 12, 11}}, source));
+  EXPECT_TRUE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange,
+                                         Changes{{0, 10, 0, 11, 11}, {0, 9, 0, 11, 11}}, source));
   // A source that cannot answer, or answers out of range.
   const ColumnHeightSource silent = [](std::int32_t, std::int32_t) { return std::nullopt; };
   EXPECT_FALSE(sky_propagation::propagate(f.world(), kLightSkyPropagationRange, Changes{{0, 10, 0, 11, 11}}, silent));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "light_test_util.h"
@@ -133,40 +135,49 @@ TEST(SkyLightTracker, AStaleResultIsDroppedAndTheNextJobStartsAtOnce) {
   EXPECT_EQ(game.world->light_at(8, 19, 8, 1), 14);
 }
 
+// A job that fails whole (here: no thread for it) is retried once a new change has moved the epoch
+// and the cooldown has passed; failing alike again, its changes are given up and its reason told once.
 TEST(SkyLightTracker, AFailureWaitsForTheEpochAndTheCooldown) {
   WorldFixture f = flat_ground();
   Game game(f);
-  game.run_inline();
-  game.set({4, 20, 4}, kStone, false);  // no old state: every job fails at its undo
-  game.poll();
+  game.refuse_jobs();
+  const std::vector<std::string> why = {"no sky-light thread could be started"};
+  game.set({4, 20, 4}, kStone);
   game.poll();
   EXPECT_EQ(game.tracker.failed_epoch, 1u);
   EXPECT_EQ(game.tracker.cooldown, SkyLightTracker::kFailureCooldown);
   EXPECT_EQ(game.tracker.dirty.size(), 1u);
+  EXPECT_EQ(game.tracker.take_failure_reports(), std::vector<std::string>{}) << "it may not last";
   for (int i = 0; i < 25; ++i) game.poll();
   EXPECT_EQ(game.starts, 1);  // the epoch has not moved
   game.set({8, 20, 8}, kStone);
   game.poll();
   EXPECT_EQ(game.starts, 2);  // the cooldown has run out meanwhile
-
-  game.poll();  // the second failure
   EXPECT_EQ(game.tracker.cooldown, SkyLightTracker::kFailureCooldown);
+  EXPECT_EQ(game.tracker.take_failure_reports(), why);
+  EXPECT_TRUE(game.tracker.dirty.empty()) << "given up";
+
   game.set({9, 20, 9}, kStone);
   for (int i = 0; i < 19; ++i) game.poll();
   EXPECT_EQ(game.starts, 2);
   game.poll();  // the 20th call after the failure
   EXPECT_EQ(game.starts, 3);
+  EXPECT_EQ(game.tracker.take_failure_reports(), std::vector<std::string>{}) << "told once";
+  EXPECT_TRUE(game.tracker.dirty.empty());
 
-  game.poll();                                // the third failure
+  game.set({10, 20, 10}, kStone);
+  game.poll();
+  EXPECT_EQ(game.starts, 3);                  // still cooling down
   game.tracker.on_resident_chunks_rebuilt();  // moves the epoch and clears the cooldown
   EXPECT_EQ(game.tracker.cooldown, 0);
   game.poll();
   EXPECT_EQ(game.starts, 4);
 }
 
-// A job that cannot relight says why; the reason is handed on once a retry has failed for it too,
-// and then not again, however often the retries fail for it.
-TEST(SkyLightTracker, AJobThatKeepsFailingSaysWhyOnce) {
+// A change that cannot be lit is left out by its job, which lights the rest; it waits for one retry (a
+// chunk that was not loaded yet, say, may have come in meanwhile), and failing alike then it is
+// dropped and its reason told once: the jobs after it start at once and light their changes.
+TEST(SkyLightTracker, AChangeThatCannotBeLitIsToldOnceAndDropped) {
   struct Case {
     const char* what;
     IVec3 at;
@@ -188,23 +199,53 @@ TEST(SkyLightTracker, AJobThatKeepsFailingSaysWhyOnce) {
     WorldFixture f = flat_ground();
     Game game(f);
     game.run_inline();
-    const auto retry = [&](std::int32_t dy) {
-      game.set({c.at.x, c.at.y + dy, c.at.z}, kAir);
-      for (int i = 0; i <= SkyLightTracker::kFailureCooldown; ++i) game.poll();
-    };
     game.set(c.at, kAir, c.known_old);
     game.poll();
     game.poll();
-    EXPECT_EQ(game.tracker.failure, c.why);
-    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt) << "it may not last";
-    retry(1);
+    EXPECT_EQ(game.tracker.take_failure_reports(), std::vector<std::string>{}) << "it may not last";
+    EXPECT_EQ(game.tracker.dirty.size(), 1u);
+    EXPECT_EQ(game.tracker.unlit, (std::map<IVec3, std::string>{{c.at, c.why}}));
+
+    // A break in the middle of the ground: its job retries the change, drops it and lights the break.
+    const IVec3 hole{8, 10, 8};
+    game.set(hole, kAir);
+    for (int i = 0; i <= SkyLightTracker::kFailureCooldown; ++i) game.poll();
     EXPECT_EQ(game.starts, 2);
-    EXPECT_EQ(game.tracker.take_failure_report(), std::optional<std::string>(c.why));
-    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt);
-    retry(2);
+    EXPECT_EQ(game.tracker.take_failure_reports(), std::vector<std::string>{c.why});
+    EXPECT_TRUE(game.tracker.dirty.empty());
+    EXPECT_TRUE(game.tracker.unlit.empty());
+    EXPECT_EQ(game.world->light_at(hole.x, hole.y, hole.z, 1), 15);
+
+    const IVec3 deeper{hole.x, hole.y - 1, hole.z};
+    game.set(deeper, kAir);
+    game.poll();
+    game.poll();
     EXPECT_EQ(game.starts, 3);
-    EXPECT_EQ(game.tracker.take_failure_report(), std::nullopt) << "the same reason again";
+    EXPECT_EQ(game.world->light_at(deeper.x, deeper.y, deeper.z, 1), 15);
+    EXPECT_EQ(game.tracker.take_failure_reports(), std::vector<std::string>{});
   }
+}
+
+// The retry of a left-out change does not wait for another change: once the cooldown has passed, the
+// change is tried again, and failing alike it is told and dropped.
+TEST(SkyLightTracker, ALeftOutChangeIsRetriedWhenTheCooldownHasPassed) {
+  WorldFixture f = flat_ground();
+  Game game(f);
+  game.run_inline();
+  game.set({4, 20, 4}, kAir, false);
+  game.poll();
+  game.poll();
+  ASSERT_EQ(game.tracker.unlit.size(), 1u);
+  for (int i = 1; i < SkyLightTracker::kFailureCooldown; ++i) game.poll();
+  EXPECT_EQ(game.starts, 1);
+  game.poll();  // the 20th call after the failure
+  EXPECT_EQ(game.starts, 2);
+  game.poll();
+  EXPECT_EQ(game.tracker.take_failure_reports(),
+            std::vector<std::string>{"the state before the change at 4, 20, 4 is not known"});
+  EXPECT_TRUE(game.tracker.dirty.empty());
+  for (int i = 0; i <= SkyLightTracker::kFailureCooldown; ++i) game.poll();
+  EXPECT_EQ(game.starts, 2) << "nothing is left to retry";
 }
 
 TEST(SkyLightTracker, AJobThatEndsWithoutAWord) {
@@ -272,7 +313,8 @@ struct Crafted {
   }
   void deliver(LoadedWorld relit, std::set<ChunkPos> changed) {
     SkyLightJob& job = game.held->front();
-    job.sender.send(SkyLightResult{SkyLightResult::Finished{std::move(relit), std::move(changed), {}}, job.epoch, {}});
+    job.sender.send(
+        SkyLightResult{SkyLightResult::Finished{std::move(relit), std::move(changed), {}, {}}, job.epoch, {}});
   }
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "d3d12_fixture.h"
+#include "gpu/d3d12_backend.h"
+#include "gpu/texture_blitter.h"
 
 namespace loam::gpu::testing {
 namespace {
@@ -32,7 +34,7 @@ TEST_F(Direct3D12Device, DevicesTheAdapterCannotGiveAreRefusedWithTheReason) {
               StartsWith("adapter limits are below the WebGPU defaults: maxTextureDimension2D is 16384"));
 
   // A feature level no device has: the device cannot be created, and the call says which failed.
-  Direct3D12Options options = test_options();
+  Direct3D12Options options;
   options.feature_level = 0xf000;
   auto other = create_direct3d12_instance({.backend = Backend::Direct3D12}, options);
   ASSERT_TRUE(other) << other.error().to_string();
@@ -43,11 +45,45 @@ TEST_F(Direct3D12Device, DevicesTheAdapterCannotGiveAreRefusedWithTheReason) {
   EXPECT_THAT(refused.error().to_string(), StartsWith("D3D12CreateDevice failed (HRESULT 0x"));
 }
 
-TEST_F(Direct3D12Device, TheDefaultFactoryRefusesDirect3D12WhileShadersHaveNoDxbc) {
-  ASSERT_FALSE(registered_shaders_have_dxbc());
-  const auto made = InstanceFactory::defaults().create({.backend = Backend::Direct3D12});
-  ASSERT_FALSE(made);
-  EXPECT_EQ(made.error().to_string(), kDirect3D12Unavailable);
+// The program's own factory: its device comes up only once it has drawn a texel through a
+// descriptor table, and draws with the DXBC of the shader build.
+TEST_F(Direct3D12Device, TheDefaultFactorysDeviceDrawsWithTheShaderBuildsDxbc) {
+  auto made = InstanceFactory::defaults().create({.backend = Backend::Direct3D12});
+  ASSERT_TRUE(made) << made.error().to_string();
+  const auto found = made->request_adapter({});
+  ASSERT_TRUE(found);
+  auto program_device = found->request_device({.label = "program device"});
+  ASSERT_TRUE(program_device) << program_device.error().to_string();
+  std::swap(device, *program_device);
+  queue = device.queue();
+
+  // Three by two texels, each of its own colour, drawn onto a target of the same size.
+  const std::vector<std::uint8_t> texels = {
+      0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF, 0x70, 0x80, 0x90, 0xFF,
+      0xA0, 0xB0, 0xC0, 0xFF, 0xD0, 0xE0, 0xF0, 0xFF, 0x01, 0x02, 0x03, 0x04,
+  };
+  const Texture source = device.create_texture({.label = "blit source",
+                                                .size = {3, 2, 1},
+                                                .format = TextureFormat::Rgba8Unorm,
+                                                .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  queue.write_texture({.texture = source}, texels, {0, 12, 2}, {3, 2, 1});
+  const Texture target = device.create_texture({.label = "blit target",
+                                                .size = {3, 2, 1},
+                                                .format = TextureFormat::Rgba8Unorm,
+                                                .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc});
+  const TextureBlitter blitter(device, TextureFormat::Rgba8Unorm);
+  const CommandEncoder encoder = device.create_command_encoder("blit");
+  blitter.copy(encoder, source.create_view(), target.create_view());
+  queue.submit({encoder.finish()});
+  const Readback back = read_back(target);
+  ASSERT_FALSE(back.bytes.empty());
+  for (std::uint32_t y = 0; y < 2; ++y) {
+    EXPECT_EQ(std::vector<std::uint8_t>(back.at(0, y), back.at(0, y) + 12),
+              std::vector<std::uint8_t>(texels.begin() + y * 12, texels.begin() + y * 12 + 12))
+        << "row " << y;
+  }
+  std::swap(device, *program_device);
+  queue = device.queue();
 }
 
 TEST_F(Direct3D12Device, DestroyReportsDestroyedOnceAndDroppingReportsNothing) {

@@ -9,27 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "gpu/d3d12_backend.h"
 #include "gpu/gpu.h"
 
 namespace loam::gpu::testing {
 
-// Stand-in for a WGSL text of the shader build, standing for the HLSL below: `vertex_main` reads a
-// clip-space position (location 0, vec2) and texture coordinates (location 1, vec2); `fragment_main`
-// samples group 0 binding 1 (an f32 2D texture) with binding 2 (a sampler) and multiplies by the
-// tint of group 0 binding 0 (a 16-byte uniform).
-inline constexpr std::string_view kTexturedShader = "// d3d12 test: textured shader\n";
+// The tests' shaders, translated by the shader build as the program's are (shaders/*.wgsl):
+// `vertex_main` reads a clip-space position (location 0, vec2) and texture coordinates (location 1,
+// vec2); `fragment_main` samples group 0 binding 1 (an f32 2D texture) with binding 2 (a sampler) and
+// multiplies by the tint of group 0 binding 0 (a 16-byte uniform).
+std::string_view textured_shader();
 // `vertex_main` as above with a depth (location 2, f32); `fragment_main` writes a colour uniform of group 0
 // binding 0.
-inline constexpr std::string_view kFlatShader = "// d3d12 test: flat shader\n";
+std::string_view flat_shader();
 
-// The DXBC the tests compiled for their registered shaders.
-Direct3D12Options test_options();
-// Compiles and registers the test shaders once per process; the compiler's message when one fails.
-std::string register_d3d12_test_shaders();
-
-// A device on Wine's Direct3D 12; the front end's validation errors are collected and the test
-// fails on any.
+// A device on Wine's Direct3D 12 as the program makes it; the front end's validation errors are
+// collected and the test fails on any.
 class Direct3D12Test : public ::testing::Test {
  protected:
   void SetUp() override;

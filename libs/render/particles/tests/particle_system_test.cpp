@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/repeated_lines.h"
+#include "platform/testing/stderr_clock.h"
 #include "render/particles/bubble_particles.h"
 #include "render/particles/soul_particles.h"
 #include "testing/world_fixture.h"
@@ -145,6 +147,8 @@ TEST(SpriteSlots, PollingFillsWaitsOrGivesUp) {
     if (c.sent == Sent::Atlas) (void)tx.send(atlas_with(3));
     if (c.sent == Sent::Error) (void)tx.send(std::unexpected(std::string("missing bubble particle definition")));
     if (c.sent == Sent::Closed) tx = Sender<particle_loaders::SpriteOutcome>();
+    // Each case is a session of its own: the line of the case before is not a repeat of its.
+    testing::StoppedStderrClock stopped;
     ::testing::internal::CaptureStderr();
     particle_system::poll_sprite_slot(slot, "Cannot load bubble sprites: ", c.gives_up);
     // Once settled, later polls change nothing and print nothing.

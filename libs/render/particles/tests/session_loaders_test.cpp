@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "core/clock_seed.h"
+#include "platform/repeated_lines.h"
+#include "platform/testing/stderr_clock.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -95,16 +97,16 @@ TEST(SessionLoaders, ABrokenLoaderLockTurnsEverySetIntoTheSameText) {
   auto state = std::make_shared<BreakableLock<ItemModelLoader>>(ItemModelLoader::create(particle_pack(dir)));
   state->mark_broken_for_testing();
   SessionLoaders loaders = start_session_loaders(state, Shared<TrimRegistry>::make(), failing_equipment());
+  testing::StoppedStderrClock stopped;
   ::testing::internal::CaptureStderr();
   wait_for_sprites(loaders);
+  platform::flush_stderr_lines();
   const std::string printed = ::testing::internal::GetCapturedStderr();
+  // The five sets of the other sprites fail alike: one line, and their count.
   EXPECT_EQ(printed,
             "Cannot load other sprites: particle resource loader is unavailable\n"
             "Cannot load bubble sprites: particle resource loader is unavailable\n"
-            "Cannot load other sprites: particle resource loader is unavailable\n"
-            "Cannot load other sprites: particle resource loader is unavailable\n"
-            "Cannot load other sprites: particle resource loader is unavailable\n"
-            "Cannot load other sprites: particle resource loader is unavailable\n");
+            "Cannot load other sprites: particle resource loader is unavailable (repeated 4 more times)\n");
   auto plant = loaders.plant_sprites.receiver.recv();
   ASSERT_TRUE(plant);
   ASSERT_FALSE(plant->has_value());

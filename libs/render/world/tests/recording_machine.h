@@ -38,7 +38,7 @@ struct Machine {
   }
 
   gpu::RecordingBackend backend;
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  gpu::InstanceFactory factory = gpu::factory_without_direct3d12();
   testing::FakeEventLoop loop;
   std::mutex mutex;
   std::vector<std::string> errors;

@@ -19,13 +19,13 @@ std::optional<LightHeightRange> light_range(const LoadedGame& game) {
 }
 
 // Light that cannot be recomputed leaves its blocks as they were saved, dark where a block was
-// removed: the player is told why, once for each reason.
+// removed: the player is told why, once for each reason; light elsewhere goes on.
 void report_light_failures(LoadedGame& game) {
   const auto report = [&](std::string text) {
     if (game.phases.light_failures_reported.insert(text).second) game.messages.warnings.push_back(std::move(text));
   };
-  if (std::optional<std::string> sky = game.changes.sky_light.take_failure_report())
-    report("sky light cannot be recomputed: " + *sky);
+  for (std::string& sky : game.changes.sky_light.take_failure_reports())
+    report("sky light cannot be recomputed: " + sky);
   if (std::optional<std::string> block = std::exchange(game.changes.block_light_failure, std::nullopt))
     report("block light cannot be recomputed: " + *block);
 }

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/repeated_lines.h"
+#include "platform/testing/stderr_clock.h"
 #include "platform/thread.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/gated_spawner.h"
@@ -246,18 +248,22 @@ TEST(ChunkReader, BodyServesInOrderAndEndsWithItsChannels) {
     auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(0);
     for (const ChunkPos& p : asked) ASSERT_TRUE(request_sender.try_send(request(p.x, p.z)));
     { auto gone = std::move(request_sender); }
+    testing::StoppedStderrClock stopped;
     ::testing::internal::CaptureStderr();
     chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender),
                                     Shared<ChunkReaderShared>::make(), workers);
+    platform::flush_stderr_lines();
     const std::string lines = ::testing::internal::GetCapturedStderr();
     std::vector<std::string> seen;
     while (auto reply = reply_receiver.try_recv()) {
       seen.push_back(fmt::format("{} {} {}", reply->x, reply->z, outcome_of(*reply)));
       EXPECT_TRUE(reply->notices.empty()) << "written, not sent on";
     }
+    // The chunk asked for twice is told once, with its count.
     EXPECT_EQ(lines,
               "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n"
-              "Could not read entity chunk 3, 4: entity chunk position does not match its region entry\n");
+              "Could not read entity chunk 3, 4: entity chunk position does not match its region entry (repeated once "
+              "more)\n");
     ASSERT_EQ(seen.size(), asked.size());
     EXPECT_EQ(seen[1], "40 0 absent");
     EXPECT_TRUE(seen[3].starts_with("2 2 failed: ")) << seen[3];

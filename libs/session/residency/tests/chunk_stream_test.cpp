@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "core/digest.h"
 #include "persistence/storage.h"
+#include "platform/repeated_lines.h"
+#include "platform/testing/stderr_clock.h"
 #include "platform/thread.h"
 #include "testing/gated_spawner.h"
 #include "testing/nbt_builder.h"
@@ -360,7 +363,7 @@ TEST(ChunkStream, StaleSkippedAndUnwantedRepliesAreDropped) {
   EXPECT_EQ(positions(h.take()), (std::vector<ChunkPos>{{0, 0}})) << "a skipped position is asked for again";
 }
 
-TEST(ChunkStream, ThreeFailuresRetryAfterFiveTenAndTwentySeconds) {
+TEST(ChunkStream, ThreeFailuresRetryAfterFiveTenAndTwentySecondsAndAreToldOnce) {
   Harness h(1);
   h.settle_all_but_centre();
   ASSERT_TRUE(h.update(t0));
@@ -371,7 +374,9 @@ TEST(ChunkStream, ThreeFailuresRetryAfterFiveTenAndTwentySeconds) {
     h.reply(sent[0], ChunkFailed{"region file is damaged"});
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(h.update(failed_at));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Could not load chunk 0, 0: region file is damaged\n");
+    platform::flush_stderr_lines();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              failed_at == t0 ? "Could not load chunk 0, 0: region file is damaged\n" : "");
     ASSERT_TRUE(h.update(failed_at + wait - 1ms));
     EXPECT_TRUE(h.take().empty()) << wait.count();
     failed_at += wait;
@@ -495,6 +500,36 @@ TEST(ChunkStream, ErrorsEndTheStream) {
     { auto gone = std::move(h.requests); }
     EXPECT_EQ(error_of(h.update()), "chunk reader stopped unexpectedly");
   }
+}
+
+// A broken region file fails each of its chunks alike: standard error gets one line per file, with
+// the number of its chunks, and the retries that fail alike add nothing.
+TEST(ChunkStream, UnreadableChunksAreToldOnceForEachRegionFile) {
+  Harness h(2);
+  testing::StoppedStderrClock stopped;
+  ::testing::internal::CaptureStderr();
+  for (const StreamClock::time_point at : {t0, t0 + 5s}) {
+    ASSERT_TRUE(h.update(at));
+    for (std::vector<ChunkRequest> sent = h.take(); !sent.empty(); sent = h.take()) {
+      for (const ChunkRequest& r : sent) {
+        // One chunk of r.0.0 fails for a reason of its own.
+        h.reply(r, ChunkFailed{r.x == 2 && r.z == 2 ? "chunk is missing integer xPos" : "region header is truncated"});
+      }
+      ASSERT_TRUE(h.update(at));
+    }
+  }
+  EXPECT_EQ(h.stream.terrain_retries.size(), 25u);
+  EXPECT_EQ(h.stream.terrain_retries.at({0, 0}).attempts, 1u) << "every chunk was read twice";
+  platform::flush_stderr_lines();
+  std::vector<std::string> lines = testing::lines_of(::testing::internal::GetCapturedStderr());
+  std::ranges::sort(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Could not load 4 chunks of region file r.-1.-1.tda: region header is truncated",
+                       "Could not load 6 chunks of region file r.-1.0.tda: region header is truncated",
+                       "Could not load 6 chunks of region file r.0.-1.tda: region header is truncated",
+                       "Could not load 8 chunks of region file r.0.0.tda: region header is truncated",
+                       "Could not load chunk 2, 2: chunk is missing integer xPos",
+                   }));
 }
 
 TEST(ChunkStream, AttachProblemsArePrintedOncePerUpdate) {
@@ -628,6 +663,7 @@ StreamRecord stream_with(const WorldHandle& world, std::size_t workers) {
   if (!stream) return record;
   StreamGame game;
   game.settle({0, 0});
+  testing::StoppedStderrClock stopped;
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(chunk_stream::update(*stream, game, t0));
   EXPECT_EQ(stream->in_flight.size(), 8u);
@@ -648,6 +684,7 @@ StreamRecord stream_with(const WorldHandle& world, std::size_t workers) {
            entities != stream->entity_retries.end() && entities->second.attempts == 1;
   }));
   stream = std::unexpected(Error::msg("closed"));
+  platform::flush_stderr_lines();
   const std::string lines = ::testing::internal::GetCapturedStderr();
   for (std::size_t at = 0, end = 0; at < lines.size(); at = end + 1) {
     end = lines.find('\n', at);
@@ -671,9 +708,9 @@ TEST(ChunkStreamWorkers, OneAndEightReaderThreadsShowTheGameTheSameStream) {
   EXPECT_TRUE(one.deliveries[6].ends_with("entities - poi 0 heightmaps false")) << one.deliveries[6];
   const std::string entity_line =
       "Could not read entity chunk 3, -1: entity chunk position does not match its region entry";
-  EXPECT_EQ(one.reader_lines, (std::vector<std::string>{entity_line, entity_line}));
-  ASSERT_EQ(one.stream_lines.size(), 2u) << "nothing for (-1, -1), which left the area before it was read";
-  EXPECT_EQ(one.stream_lines[0], one.stream_lines[1]);
+  EXPECT_EQ(one.reader_lines, (std::vector<std::string>{entity_line, entity_line + " (repeated once more)"}));
+  ASSERT_EQ(one.stream_lines.size(), 1u)
+      << "nothing for (-1, -1), which left the area before it was read, nor for the retry that failed alike";
   EXPECT_TRUE(one.stream_lines[0].starts_with("Could not load chunk 2, 0: ")) << one.stream_lines[0];
   EXPECT_NE(one.stream_lines[0].find(world.region().string()), std::string::npos) << one.stream_lines[0];
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/recording_backend.h"
 #include "gpu/vk_backend.h"
 #include "platform/testing/system.h"
 
@@ -27,11 +28,11 @@ class ValidationLog {
   std::vector<std::string> messages_;
 };
 
-// The default factory with Vulkan on lavapipe and its validation layer on, reporting into `log`,
+// The program's factory without Direct3D 12, with Vulkan on lavapipe and its validation layer on, reporting into `log`,
 // which must outlive every instance the factory makes.
 inline gpu::InstanceFactory lavapipe_factory(ValidationLog& log) {
   testing::keep_loaded({"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"});
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  gpu::InstanceFactory factory = gpu::factory_without_direct3d12();
   factory.set(gpu::Backend::Vulkan, [&log](const gpu::InstanceDescriptor& descriptor) {
     gpu::InstanceDescriptor captured = descriptor;
     captured.on_validation_error = [&log](const gpu::ValidationError& e) { log.note(e.to_string()); };

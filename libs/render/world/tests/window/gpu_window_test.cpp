@@ -186,6 +186,39 @@ TEST(GpuWindow, ADirect3D12DeviceThatCannotBeCreatedFallsBackToVulkanInOneLine) 
   EXPECT_THAT(vulkan.take_messages(), IsEmpty());
 }
 
+// The program's own factory: where Direct3D 12 exists (Windows) the renderer is made on it with no
+// line on standard error, and its swap chain presents, follows a resize and takes vsync off; elsewhere
+// the attempt fails in its one line and the renderer is made on Vulkan.
+TEST(GpuWindow, TheProgramsFactoryMakesTheRendererOnDirect3D12WhereItExists) {
+  const bool direct3d12 = gpu::create_direct3d12_instance({.backend = gpu::Backend::Direct3D12}).has_value();
+  with_sdl_window_system([&](platform::ActiveEventLoop& loop) {
+    RendererInputs inputs;
+    inputs.window = loop.create_window(attributes("first back end window", true)).value();
+    inputs.block_atlas = RgbaImage::blank(16, 16);
+    ::testing::internal::CaptureStderr();
+    Result<Renderer> created = init_graphics_backend(inputs);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(created) << created.error().to_string();
+    if (direct3d12) {
+      EXPECT_EQ(lines, "");
+      EXPECT_EQ(created->instance.backend(), gpu::Backend::Direct3D12);
+    } else {
+      EXPECT_EQ(lines, "DirectX 12 initialization failed: Direct3D 12 is not available in this build\n");
+      EXPECT_EQ(created->instance.backend(), gpu::Backend::Vulkan);
+    }
+    EXPECT_EQ(present_cleared(*created), Status::Ready);
+    inputs.window->set_inner_size({400, 300});
+    created->resize_surface(400, 300);
+    EXPECT_EQ(created->depth_buffer.texture.size(), (gpu::Extent3d{400, 300, 1}));
+    EXPECT_NE(present_cleared(*created), Status::Lost);
+    created->set_vsync(false);
+    EXPECT_EQ(created->surface_config.present_mode, gpu::PresentMode::AutoNoVsync);
+    EXPECT_NE(present_cleared(*created), Status::Lost);
+    *created = {};
+    inputs = {};
+  });
+}
+
 TEST(GpuWindow, SwapchainSurfaceOffersTheWindowSystemsChoices) {
   ValidatedVulkan vulkan;
   with_sdl_window_system([&](platform::ActiveEventLoop& loop) {

@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/recording_backend.h"
 #include "gpu/vk_backend.h"
 #include "platform/testing/system.h"
 
 namespace loam::testing {
 
-// Vulkan with its validation layer on; every message of the layer and of the GPU layer's own checks
-// is collected, and a test ends with none.
+// Vulkan with its validation layer on, Direct3D 12 refused; every message of the layer and of the GPU
+// layer's own checks is collected, and a test ends with none.
 class ValidatedVulkan {
  public:
   ValidatedVulkan() {
@@ -27,7 +28,7 @@ class ValidatedVulkan {
     std::lock_guard lock(mutex_);
     return std::exchange(messages_, {});
   }
-  gpu::InstanceFactory factory = gpu::InstanceFactory::defaults();
+  gpu::InstanceFactory factory = gpu::factory_without_direct3d12();
 
  private:
   void note(std::string message) {
