@@ -193,22 +193,23 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
   }
 }
 
-void join_worker_threads() {
-  if (platform::join_program_workers(kWorkerJoinLimit)) return;
+void join_worker_threads(std::chrono::milliseconds limit) {
+  if (platform::join_program_workers(limit)) return;
   // A fault: every worker is asked to stop, and one that has not ended by now (a world still being
   // prepared, a stalled read) would run on while the window system, the loader and the program's
-  // static objects go. Ending the process here drops nothing under it; there is nothing left to save.
+  // static objects go. Ending the process here drops nothing under it; there is nothing left to save,
+  // but the end is a failure and its exit code says so.
   platform::flush_stderr_lines();
   platform::write_stderr_line(fmt::format("{} {}", platform::running_worker_threads(), kWorkersStillRunning));
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(kWorkersStillRunningExitCode);
 }
 
 Result<void> menu_app_main(LaunchOptions options) {
   DriverParts parts;
   parts.create_event_loop = platform::create_event_loop;
   parts.create_menu = create_menu_model;
-  parts.before_loop_ends = join_worker_threads;
+  parts.before_loop_ends = [] { join_worker_threads(kWorkerJoinLimit); };
   return run_application(std::move(options), parts);
 }
 

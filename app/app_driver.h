@@ -51,11 +51,13 @@ struct DriverParts {
 inline constexpr std::chrono::milliseconds kWorkerJoinLimit{10'000};
 // The end of the fault report of a program that gave up on its workers; whole-program tests fail on it.
 inline constexpr std::string_view kWorkersStillRunning = "worker threads still running at exit";
+// The exit code of a program that gave up on its workers.
+inline constexpr int kWorkersStillRunningExitCode = 1;
 
 // Asks every worker the program holds to stop and joins them all (`platform::join_program_workers`);
-// past the limit, a fault, it reports the workers still running and ends the process at once, so that
-// nothing is dropped under a thread still running.
-void join_worker_threads();
+// past `limit`, a fault, it reports the workers still running and ends the process at once with
+// `kWorkersStillRunningExitCode`, so that nothing is dropped under a thread still running.
+void join_worker_threads(std::chrono::milliseconds limit);
 
 // Set-up, then menu runs and play runs in turn until the menu is left or a play window closed.
 Result<void> run_application(LaunchOptions options, const DriverParts& parts);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
 
+#include "platform/thread.h"
 #include "testing/fake_window.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
@@ -319,6 +321,23 @@ TEST_F(DriverTest, AudioAndTheMenuGoBeforeTheThreadsAreWaitedForAndTheLoopEnds) 
   };
   ASSERT_TRUE(run());
   EXPECT_EQ(log.teardown, order);
+}
+
+// A worker that takes no stop request keeps the end from joining it: the program names the fault and
+// its exit code is a failure, not the 0 of a clean end.
+TEST(WorkersAtTheEndDeathTest, AnEndThatGivesUpOnAWorkerReportsItAndExitsWithAFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static const std::atomic<std::uint64_t> never_changed{0};
+        platform::spawn_program_worker("deaf", [] {
+          for (;;) platform::wait_while_equal(never_changed, 0);
+        });
+        join_worker_threads(std::chrono::milliseconds{0});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kWorkersStillRunningExitCode), "1 worker threads still running at exit");
+  EXPECT_NE(kWorkersStillRunningExitCode, 0);
 }
 
 TEST_F(DriverTest, ALaunchWithoutAWorldComesBackWithTheErrorInTheStatusLine) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <variant>
@@ -270,6 +273,35 @@ TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
   // The bound only turns a thread that never ends into a failure.
   EXPECT_TRUE(testing::wait_until([&] { return platform::running_worker_threads() == before; }))
       << platform::running_worker_threads() - before << " threads still running";
+}
+
+// The same end at its worst: the job is held until the world's end asks it to stop, so it relights
+// the broken roof while the game that started it is being torn down. It reads only what it was
+// handed, and the game is not gone before its job has ended.
+TEST(PlayScenario, ASkyLightJobThatRunsWhileItsWorldEndsIsJoinedFirst) {
+  std::atomic<int> finished{0};
+  {
+    PlayWorldOptions options;
+    options.game_mode = 1;
+    options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
+    options.pitch = -90.0f;
+    PlayScenario play(options);
+    play.game().changes.sky_light.starter = [&finished](SkyLightJob job) -> std::optional<std::jthread> {
+      return platform::spawn_named("sky-light", [&finished, job = std::move(job)](std::stop_token stop) mutable {
+        std::mutex mutex;
+        std::condition_variable_any asked;
+        std::unique_lock lock(mutex);
+        asked.wait(lock, stop, [] { return false; });
+        sky_light_thread_main(std::move(job));
+        finished.fetch_add(1);
+      });
+    };
+    break_in_creative(play);
+    play.ticks(1);
+    ASSERT_TRUE(play.game().changes.sky_light.job_running());
+    EXPECT_EQ(finished.load(), 0);
+  }
+  EXPECT_EQ(finished.load(), 1);
 }
 
 TEST(PlayScenario, MiningTheOreWithAPickaxeDropsExperience) {

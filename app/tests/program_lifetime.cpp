@@ -8,6 +8,7 @@
 
 #include "app/app_driver.h"
 #include "app/tests/program_frames.h"
+#include "app/tests/program_script.h"
 #include "app/tests/saved_player.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
@@ -29,11 +30,9 @@ constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.j
 // child that has ended stays a zombie for `kill -0` until it is waited for.
 //
 // Every wait lasts until what it waits for has come (a colour on the screen, a window, a file) or the
-// program has ended: none has a time of its own, which a loaded machine stretches. The one bound is the
-// test's, $LIMIT seconds for the whole script, less the time a report of the program's state takes.
+// program has ended, against the script's deadline (`kScriptDeadline`), which leaves time for a report
+// of the program's state.
 constexpr std::string_view kHelpers = R"SH(
-DEADLINE=$(( $(date +%s) + LIMIT - 40 ))
-in_time() { [ "$(date +%s)" -lt "$DEADLINE" ]; }
 # The tools get a bound of their own, a guard against one that hangs;
 # one that gives up is tried again.
 window() { timeout 30 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
@@ -42,7 +41,6 @@ probe() {
   [ -n "$W" ] && timeout 30 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
     timeout 30 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
 }
-alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
 # A program still running is shown with its threads' stacks, for a hang.
 report() {
   echo "run $RUN: $1 (the last probe saw '$v' in window $W of: $(timeout 5 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tr '\n' ' '))"
@@ -103,9 +101,9 @@ quit_at() {
   rc=$?
   P=
   echo "run $RUN: title at $(( (T0 - S0) / 1000000 )) ms, exit $rc after $(( (T1 - T0) / 1000000 )) ms" >>"$DIR/times"
+  ! grep -qF "$STILL_RUNNING" "$DIR/stderr" || report "it gave up on its workers at exit" 7
   [ $rc -eq 0 ] || report "exit code $rc" 5
   ! grep -q -e "Sanitizer" -e "runtime error" "$DIR/stderr" || report "a sanitizer report" 6
-  ! grep -qF "$STILL_RUNNING" "$DIR/stderr" || report "it gave up on its workers at exit" 7
 }
 # Escape until the game menu is there (named $1 in a report): a world still loading takes no Escape,
 # and a window that lost the keyboard's focus pauses into the menu by itself, where Escape closes it.
@@ -385,7 +383,8 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   Settings settings;
   settings.video.panorama_speed = 0;
   write_text(dir / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
-  write_text(dir / "drive.sh", std::string(kHelpers) + std::string(script));
+  write_text(dir / "drive.sh",
+             "REPORT_SECONDS=40" + std::string(kScriptDeadline) + std::string(kHelpers) + std::string(script));
   // The virtual display has no desktop session: without a session bus of its own, D-Bus would start
   // one through the display for every start of the program, and one such start in a hundred or so
   // never answers, leaving the program waiting in its window system's start-up. A bus address that

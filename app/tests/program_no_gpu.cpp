@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tests/program_messages.h"
+#include "app/tests/program_script.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
 #include "platform/testing/process.h"
@@ -27,55 +28,14 @@ constexpr std::int32_t kWidth = 1280, kHeight = 720;
 // x 230 on the list, Play Demo World under (402, 666), Cancel under (876, 666); Quit Game under
 // (792, 606) on the title. Standard error holds one "could not initialize a graphics backend:" line
 // for each play window that could not start; the list is captured after each.
-constexpr std::string_view kScript = R"SH(
-set -u
-Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
-X=$!
-P=
-trap '[ -n "$P" ] && kill $P 2>/dev/null; kill $X 2>/dev/null' EXIT
-for i in $(seq 1 100); do grep -q . "$DIR/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$DIR/display")"
-[ "$DISPLAY" != ":" ] || { echo "no display"; exit 2; }
-
-"$PROGRAM" --voxelmoor-dir "$GAME" --resource-pack "$PACK" >"$DIR/stdout" 2>"$DIR/stderr" &
-P=$!
-window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
-shot() {
-  W=$(window)
-  [ -n "$W" ] && timeout 20 import -window "$W" "$DIR/$1.png" 2>/dev/null
-}
-pixel() {
-  shot probe && timeout 10 convert "$DIR/probe.png" -format "%[pixel:p{$1,$2}]" info:
-}
-wait_for() {
-  x=$1; y=$2; shift 2
-  for i in $(seq 1 240); do
-    kill -0 $P 2>/dev/null || { echo "the program ended while waiting at $x,$y"; exit 3; }
-    v=$(pixel $x $y)
-    for want in "$@"; do [ "$v" = "$want" ] && return 0; done
-    sleep 0.25
-  done
-  echo "timed out waiting at $x,$y for $*, saw $v"; exit 3
-}
-# Waits until standard error holds N reports of a play window that could not start.
-wait_reports() {
-  for i in $(seq 1 480); do
-    [ "$(grep -c '^could not initialize a graphics backend:' "$DIR/stderr")" -ge "$1" ] && return 0
-    kill -0 $P 2>/dev/null || { echo "the program ended before report $1"; exit 4; }
-    sleep 0.25
-  done
-  echo "no report $1"; exit 4
-}
+constexpr std::string_view kSteps = R"SH(
 title() { wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'; }
+# Until standard error holds $1 reports of a play window that could not start.
+wait_reports() { wait_lines "$DIR/stderr" 'could not initialize a graphics backend:' "$1" "report $1" 4; }
 
 title
 xdotool mousemove 400 340 click 1
-found=
-for i in $(seq 1 120); do
-  if [ "$(pixel 230 140)" = 'srgb(0,255,0)' ]; then found=1; break; fi
-  sleep 0.25
-done
-[ -n "$found" ] || { echo "no world row"; exit 5; }
+wait_for 230 140 'srgb(0,255,0)'
 xdotool mousemove 500 140 click --repeat 2 --delay 120 1
 wait_reports 1
 # The list again, with the first row's icon, once the menu has drawn it.
@@ -116,15 +76,16 @@ NoDriverRun run_without_a_vulkan_driver(const TempDir& dir, const fs::path& prog
   settings.video.render_distance = 2;
   settings.video.panorama_speed = 0;
   write_file(root / "appdata" / "VoxelmoorLoam" / "options.json", settings.to_json()->dump());
-  write_file(root / "drive.sh", kScript);
+  write_file(root / "drive.sh", own_display_script(kSteps));
 
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included.
   const std::string command = fmt::format(
-      "env VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' PACK='{}' DIR='{}' APPDATA='{}' timeout -k 10 {} sh '{}' "
-      ">'{}' 2>&1",
+      "env VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' PACK='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} "
+      "sh '{}' >'{}' 2>&1",
       (root / "no-driver.json").string(), program.string(), game.string(), pack.string(), root.string(),
-      (root / "appdata").string(), limit_seconds, (root / "drive.sh").string(), (root / "driver.log").string());
+      (root / "appdata").string(), limit_seconds, limit_seconds, (root / "drive.sh").string(),
+      (root / "driver.log").string());
   NoDriverRun run;
   run.status = run_shell(command);
   run.log = read_text(root / "driver.log");

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "app/tests/program_frames.h"
+#include "app/tests/program_script.h"
 #include "gui/settings.h"
 #include "platform/testing/process.h"
 #include "testing/gui_asset_fixture.h"
@@ -17,6 +18,9 @@
 namespace loam::testing {
 namespace {
 
+// The bound of a whole run, the display server's start included.
+constexpr int kLimitSeconds = 200;
+
 // Waits for the title (the red Options button under window (345, 585)), puts the pointer beside
 // every button until Singleplayer (under (400, 340)) is drawn unhovered, presses F2, waits for the
 // file and quits by "Quit Game" (under (792, 600)): the program must then end by itself with exit code 0.
@@ -24,8 +28,6 @@ constexpr std::string_view kTitleScript = R"SH(
 "$PROGRAM" --voxelmoor-dir "$GAME" >"$DIR/stdout" 2>"$DIR/stderr" &
 P=$!
 trap '[ -n "$P" ] && kill $P 2>/dev/null' EXIT
-# A child that has ended stays a zombie for `kill -0` until it is waited for.
-alive() { s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n "$s" ] && [ "$s" != Z ]; }
 # The window layer may make and drop a window while it starts (the software run first makes one for
 # the GPU), so the window is looked up again for every probe: a dropped one would never answer.
 window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
@@ -34,33 +36,34 @@ probe() {
   [ -n "$W" ] && timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null &&
     timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:
 }
-for i in $(seq 1 400); do
-  [ "$(probe 345 585)" = 'srgb(255,0,0)' ] && break
+until [ "$(probe 345 585)" = 'srgb(255,0,0)' ]; do
   alive || { echo "the program ended before its title screen"; exit 2; }
+  in_time || { [ -n "$(window)" ] && echo "no title screen" || echo "no window"; exit 3; }
   sleep 0.25
 done
-[ "$(probe 345 585)" = 'srgb(255,0,0)' ] || { [ -n "$(window)" ] && echo "no title screen" || echo "no window"; exit 3; }
 # The pointer starts in the middle of the screen, over Singleplayer, and cannot be moved before a
 # window is there. Each try moves it to another spot of the window's corner, so that every try is a
 # real move for the program to see.
-for i in $(seq 1 40); do
+i=0
+until [ "$(probe 400 340)" = 'srgb(255,0,0)' ]; do
+  in_time || { echo "Singleplayer stays highlighted"; exit 3; }
+  i=$((i + 1))
   xdotool mousemove --window "$(window)" $((4 + i % 2)) 5
   sleep 0.25
-  [ "$(probe 400 340)" = 'srgb(255,0,0)' ] && break
 done
-[ "$(probe 400 340)" = 'srgb(255,0,0)' ] || { echo "Singleplayer stays highlighted"; exit 3; }
 # Time for the frames to settle.
 sleep 3
 xdotool key F2
-for i in $(seq 1 240); do
-  ls "$GAME"/screenshots/*.png >/dev/null 2>&1 && break
+until ls "$GAME"/screenshots/*.png >/dev/null 2>&1; do
+  in_time || { echo "no screenshot"; exit 4; }
   sleep 0.25
 done
-ls "$GAME"/screenshots/*.png >/dev/null 2>&1 || { echo "no screenshot"; exit 4; }
 sleep 1
 xdotool mousemove --window "$(window)" 792 600 sleep 0.1 click 1
-for i in $(seq 1 600); do alive || break; sleep 0.1; done
-alive && { echo "still running 60 s after Quit Game"; exit 5; }
+while alive; do
+  in_time || { echo "still running after Quit Game"; exit 5; }
+  sleep 0.1
+done
 wait $P
 rc=$?
 P=
@@ -111,16 +114,16 @@ TitleRun run_title_program(const TempDir& dir, std::string_view name, std::strin
               std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
   {
     std::ofstream script(root / "drive.sh");
-    script << kTitleScript;
+    script << kScriptDeadline << kTitleScript;
   }
   // A session bus address that refuses at once, as the other program tests give: D-Bus starting a bus
   // through the virtual display now and then never answers.
   const std::string command = fmt::format(
-      "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 "
-      "200 xvfb-run -a -n {} -s '-noreset -screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} "
+      "timeout -k 10 {} xvfb-run -a -n {} -s '-noreset -screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
       env, (root / "no-session-bus").string(), program.empty() ? LOAM_PROGRAM_PATH : program.string(), game.string(),
-      root.string(), (root / "appdata").string(), first_display_to_try(), (root / "drive.sh").string(),
-      (root / "driver.log").string());
+      root.string(), (root / "appdata").string(), kLimitSeconds, kLimitSeconds, first_display_to_try(),
+      (root / "drive.sh").string(), (root / "driver.log").string());
   TitleRun run;
   run.exit_code = run_shell(command);
   run.log = read_text(root / "driver.log");

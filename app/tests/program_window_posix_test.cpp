@@ -8,6 +8,7 @@
 
 #include "app/tests/program_frames.h"
 #include "app/tests/program_lifetime.h"
+#include "app/tests/program_script.h"
 #include "platform/testing/process.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
@@ -30,20 +31,22 @@ P=$!
 trap 'kill $P 2>/dev/null' EXIT
 # The window layer may make and drop a window while it starts, so the search is repeated.
 W=
-for i in $(seq 1 90); do
+until [ -n "$W" ]; do
+  alive || { echo "the program ended without a window"; exit 2; }
+  in_time || { echo "no window yet"; exit 2; }
+  sleep 0.25
   W=$(timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1)
-  [ -n "$W" ] && break
-  sleep 1
 done
-[ -n "$W" ] || { kill -0 $P 2>/dev/null && echo "no window yet" || echo "the program ended without a window"; exit 2; }
 probe() { timeout 10 import -window "$W" "$DIR/shot.png" 2>/dev/null && timeout 10 convert "$DIR/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
 wait_for() {
-  for i in $(seq 1 240); do
+  v=
+  while in_time; do
     v=$(probe $1 $2)
     { [ "$v" = "$3" ] || [ "$v" = "${4:-$3}" ]; } && return 0
+    alive || { echo "the program ended while waiting for $3 at $1,$2"; exit 3; }
     sleep 0.25
   done
-  echo "timed out waiting for $3 at $1,$2, saw $(probe $1 $2)"; exit 3
+  echo "timed out waiting for $3 at $1,$2, saw $v"; exit 3
 }
 wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'
 xdotool mousemove --window "$W" 400 340 click 1
@@ -56,6 +59,9 @@ beside=$(probe 1059 450)
 xdotool key Tab Return
 wait_for 230 140 'srgb(0,255,0)'
 )SH";
+
+// The bound of the whole run, the display server's start included.
+constexpr int kLimitSeconds = 240;
 
 TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   // The pointer, the keys and the screen captures come from X tools that the set-up does not install.
@@ -71,16 +77,14 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   std::filesystem::create_directories(dir / "appdata");
   {
     std::ofstream script(dir / "drive.sh");
-    script << kWorldListScript;
+    script << testing::kScriptDeadline << kWorldListScript;
   }
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' timeout -k 10 240 xvfb-run -a -n {} -s '-noreset -screen 0 "
-      "1280x720x24' "
-      "sh "
-      "'{}' >'{}' 2>&1",
-      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(),
+      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-noreset "
+      "-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), kLimitSeconds, kLimitSeconds,
       testing::first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
   const int code = testing::run_shell(command);
   EXPECT_EQ(code, 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");

@@ -160,17 +160,18 @@ TEST_F(SettingsStore, WithoutAppdataLoadsDefaultsAndCannotSave) {
 }
 
 TEST_F(SettingsStore, AFailedWriteNamesTheFileAndKeepsTheOldSettings) {
-  if (!testing::read_only_folders_refuse_writes())
-    GTEST_SKIP() << "a folder without write permission does not keep this process from writing into it";
   testing::write_file(file, R"({"language": "fr"})");
-  std::filesystem::permissions(file.parent_path(),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  auto saved = save_language_setting("de");
-  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
+  Result<void> saved;
+  {
+    const testing::RefusedFileWrites refused(file);
+    saved = save_language_setting("de");
+  }
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().to_string().starts_with("Cannot save settings to " + file.string() + ": "))
       << saved.error().to_string();
   EXPECT_EQ(written(), R"({"language": "fr"})");
+  // The new text written beside the file went with the failure.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 }
 
 }  // namespace

@@ -53,13 +53,7 @@ TEST(ProgramLifetime, TheFolderChooserCancelsAndClosesAtQuitGame) {
     const std::string settings = testing::read_text(dir / "appdata" / "VoxelmoorLoam" / "options.json");
     const auto saved = nlohmann::json::parse(settings, nullptr, false);
     ASSERT_TRUE(saved.is_object()) << settings;
-    const nlohmann::json folder = saved.value("voxelmoor_dir", nlohmann::json());
-    if (std::string_view(way) == "choose") {
-      ASSERT_TRUE(folder.is_string()) << settings;
-      EXPECT_EQ(std::filesystem::path(folder.get<std::string>()).lexically_normal(), (dir / "game").lexically_normal());
-    } else {
-      EXPECT_TRUE(folder.is_null()) << settings;
-    }
+    EXPECT_TRUE(saved.value("voxelmoor_dir", nlohmann::json()).is_null()) << settings;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/tests/program_lifetime.h"
+#include "app/tests/program_script.h"
 #include "gui/gui_image.h"
 #include "gui/settings.h"
 #include "hud/container_layout.h"
@@ -35,52 +36,18 @@ constexpr std::int32_t kGuiScale = 3;
 constexpr std::uint32_t kGuiWidth = 427, kGuiHeight = 240;
 // Right of the hotbar (182 GUI pixels wide, centred), whose fixture sprites are as white as the arm.
 constexpr std::int32_t kBesideHotbar = (213 + 91) * kGuiScale + 8;
+// The bound of a whole run.
+constexpr int kLimitSeconds = 200;
 
 // The window of each play step, at scale 3 (GUI 427 by 240):
 // - title: Singleplayer under (400, 340), Quit Game under (792, 606);
 // - world list: the world icons under x 230, one row below the other;
 // - game menu: Quit to Title under (640, 548).
-// Every capture goes to "$DIR/<name>.png"; the program's exit code to "$DIR/exit_code".
+// Every capture goes to "$DIR/<name>.png"; the program's exit code to "$DIR/exit_code". The script
+// runs after `own_display_script`'s start.
 constexpr std::string_view kScript = R"SH(
-set -u
-Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$DIR/display" >/dev/null 2>&1 &
-X=$!
-P=
-trap '[ -n "$P" ] && kill $P 2>/dev/null; kill $X 2>/dev/null' EXIT
-for i in $(seq 1 100); do grep -q . "$DIR/display" 2>/dev/null && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$DIR/display")"
-[ "$DISPLAY" != ":" ] || { echo "no display"; exit 2; }
-
-"$PROGRAM" --voxelmoor-dir "$GAME" --resource-pack "$PACK" >"$DIR/stdout" 2>"$DIR/stderr" &
-P=$!
-window() { timeout 10 xdotool search --name "Voxelmoor 26.3" 2>/dev/null | tail -n 1; }
-shot() {
-  W=$(window)
-  [ -n "$W" ] && timeout 20 import -window "$W" "$DIR/$1.png" 2>/dev/null
-}
-pixel() {
-  shot probe && timeout 10 convert "$DIR/probe.png" -format "%[pixel:p{$1,$2}]" info:
-}
-# Waits until the pixel is one of the colours given.
-wait_for() {
-  x=$1; y=$2; shift 2
-  for i in $(seq 1 240); do
-    kill -0 $P 2>/dev/null || { echo "the program ended while waiting at $x,$y"; exit 3; }
-    v=$(pixel $x $y)
-    for want in "$@"; do [ "$v" = "$want" ] && return 0; done
-    sleep 0.25
-  done
-  echo "timed out waiting at $x,$y for $*, saw $v"; exit 3
-}
-# Waits until standard output holds N summary lines: the world's first chunks are in.
-wait_opened() {
-  for i in $(seq 1 240); do
-    [ "$(grep -c '^Experimental unsaved world play' "$DIR/stdout")" -ge "$1" ] && return 0
-    kill -0 $P 2>/dev/null || { echo "the program ended before world $1 was played"; exit 4; }
-    sleep 0.25
-  done
-  echo "world $1 never settled"; exit 4
-}
+# Until standard output holds $1 summary lines: the world's first chunks are in.
+wait_opened() { wait_lines "$DIR/stdout" 'Experimental unsaved world play' "$1" "world $1 settled" 4; }
 # Relative pointer motion in steps, as a hand moves a mouse.
 turn() {
   for i in 1 2 3 4 5 6; do xdotool mousemove_relative -- $1 $2; sleep 0.05; done
@@ -90,13 +57,14 @@ title() { wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'; }
 open_world() {
   title
   xdotool mousemove 400 340 click 1
-  for i in $(seq 1 120); do
+  while in_time; do
     for y in 140 248 356; do
       if [ "$(pixel 230 $y)" = "$1" ]; then
         xdotool mousemove 500 $y click --repeat 2 --delay 120 1
         return 0
       fi
     done
+    alive || { echo "the program ended before the world list showed $1"; exit 5; }
     sleep 0.25
   done
   echo "no world row with $1"; exit 5
@@ -400,15 +368,16 @@ PlayRun play(const testing::TempDir& dir, SetUp prepare = set_up, std::string_vi
   const fs::path game = root / "game";
   const fs::path pack = root / "pack";
   prepare(root, game, pack);
-  write_text(root / "drive.sh", script);
+  write_text(root / "drive.sh", testing::own_display_script(script));
   const CellRect apple = chest_cell(ItemSlotKind::Container, 0);
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
   const std::string command = fmt::format(
       "env VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' PACK='{}' DIR='{}' APPDATA='{}' SLOT_X={} SLOT_Y={} "
-      "timeout -k 10 200 sh '{}' >'{}' 2>&1",
+      "LIMIT={} timeout -k 10 {} sh '{}' >'{}' 2>&1",
       kLavapipe, LOAM_PROGRAM_PATH, game.string(), pack.string(), root.string(), (root / "appdata").string(),
-      apple.centre_x(), apple.centre_y(), (root / "drive.sh").string(), (root / "driver.log").string());
+      apple.centre_x(), apple.centre_y(), kLimitSeconds, kLimitSeconds, (root / "drive.sh").string(),
+      (root / "driver.log").string());
   const int status = testing::run_shell(command);
   run.ran = status == 0;
   run.log = testing::read_text(root / "driver.log");
@@ -432,6 +401,8 @@ class ProgramPlay : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new testing::TempDir();
     run_ = new PlayRun(play(*dir_));
+    // A run that did not end as the script ends leaves the checks skipped: its log is the whole story.
+    if (!run_->ran && run_->skipped.empty()) ADD_FAILURE() << run_->describe();
   }
   static void TearDownTestSuite() {
     delete run_;

@@ -24,9 +24,25 @@ std::filesystem::path name_that_is_not_unicode();
 // Makes a named pipe at `path`; false where the system has none in its file system (Windows).
 bool make_fifo(const std::filesystem::path& path);
 
-// Whether a folder without write permission keeps this process from writing into it: not for the
-// superuser on POSIX, and never on Windows, where a folder's read-only attribute does not protect it.
-bool read_only_folders_refuse_writes();
+// While it lives, a save that writes `file` anew beside it and renames it over the old one fails, for
+// the superuser too, whose writes no permission stops: on POSIX no file of this process may grow (its
+// file-size limit is zero and the signal for going past it ignored), so writing the new file fails;
+// on Windows `file` is read-only, which a rename over it is refused for.
+class RefusedFileWrites {
+ public:
+  explicit RefusedFileWrites(const std::filesystem::path& file);
+  ~RefusedFileWrites();
+  RefusedFileWrites(const RefusedFileWrites&) = delete;
+  RefusedFileWrites& operator=(const RefusedFileWrites&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  // What the end puts back: the file-size limit (POSIX), the file's attributes (Windows).
+  unsigned long long saved_setting_ = 0;
+};
+
+// Whether the system has Direct3D 12: Windows alone.
+bool direct3d12_exists();
 
 // Whether the GPU tests run Vulkan with the Khronos validation layer: on Linux the set-up installs
 // it; the Windows build's tests run under Wine, which has no Windows build of the layer to load.

@@ -1,11 +1,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/testing/system.h"
@@ -31,7 +33,24 @@ std::filesystem::path name_that_is_not_unicode() { return std::filesystem::path(
 
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
-bool read_only_folders_refuse_writes() { return ::geteuid() != 0; }
+RefusedFileWrites::RefusedFileWrites(const std::filesystem::path& file) : file_(file) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  saved_setting_ = limit.rlim_cur;
+  ::signal(SIGXFSZ, SIG_IGN);
+  limit.rlim_cur = 0;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+}
+
+RefusedFileWrites::~RefusedFileWrites() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(saved_setting_);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, SIG_DFL);
+}
+
+bool direct3d12_exists() { return false; }
 
 bool vulkan_validation_in_tests() { return true; }
 

@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/testing/system.h"
@@ -27,7 +28,17 @@ std::filesystem::path name_that_is_not_unicode() { return std::filesystem::path(
 
 bool make_fifo(const std::filesystem::path&) { return false; }
 
-bool read_only_folders_refuse_writes() { return false; }
+RefusedFileWrites::RefusedFileWrites(const std::filesystem::path& file) : file_(file) {
+  const DWORD attributes = GetFileAttributesW(file_.c_str());
+  saved_setting_ = attributes;
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !SetFileAttributesW(file_.c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY))
+    std::abort();
+}
+
+RefusedFileWrites::~RefusedFileWrites() { SetFileAttributesW(file_.c_str(), static_cast<DWORD>(saved_setting_)); }
+
+bool direct3d12_exists() { return true; }
 
 bool vulkan_validation_in_tests() { return false; }
 

@@ -169,10 +169,14 @@ TEST(GpuWindow, ADirect3D12DeviceThatCannotBeCreatedFallsBackToVulkanInOneLine) 
     Result<Renderer> created = init_graphics_backend(inputs, vulkan.factory);
     const std::string lines = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-    EXPECT_TRUE(lines == "DirectX 12 initialization failed: Direct3D 12 is not available in this build\n" ||
-                lines.starts_with("DirectX 12 initialization failed: cannot create GPU device: "
-                                  "D3D12CreateDevice failed (HRESULT 0x"))
-        << lines;
+    if (testing::direct3d12_exists()) {
+      EXPECT_TRUE(
+          lines.starts_with("DirectX 12 initialization failed: cannot create GPU device: "
+                            "D3D12CreateDevice failed (HRESULT 0x"))
+          << lines;
+    } else {
+      EXPECT_EQ(lines, "DirectX 12 initialization failed: Direct3D 12 is not available in this build\n");
+    }
     ASSERT_TRUE(created) << created.error().to_string();
     EXPECT_EQ(created->instance.backend(), gpu::Backend::Vulkan);
     EXPECT_EQ(present_cleared(*created), Status::Ready);
