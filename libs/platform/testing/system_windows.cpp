@@ -34,9 +34,18 @@ RefusedFileWrites::RefusedFileWrites(const std::filesystem::path& file) : file_(
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       !SetFileAttributesW(file_.c_str(), (attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | FILE_ATTRIBUTE_READONLY))
     std::abort();
+  // Wine keeps the read-only attribute in the file's mode, which the superuser writes past; a handle that
+  // shares neither writing nor deleting refuses a replacement under Wine as on Windows.
+  const HANDLE held =
+      CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) std::abort();
+  held_ = held;
 }
 
-RefusedFileWrites::~RefusedFileWrites() { SetFileAttributesW(file_.c_str(), static_cast<DWORD>(saved_setting_)); }
+RefusedFileWrites::~RefusedFileWrites() {
+  CloseHandle(static_cast<HANDLE>(held_));
+  SetFileAttributesW(file_.c_str(), static_cast<DWORD>(saved_setting_));
+}
 
 bool direct3d12_exists() { return true; }
 
