@@ -40,7 +40,7 @@ class RefusedFileWrites {
   // What the end puts back: the file-size limit (POSIX), the file's attributes (Windows).
   unsigned long long saved_setting_ = 0;
   // Windows: the file held open, shared for reading alone, so that nothing replaces it meanwhile.
-  void* held_ = nullptr;
+  [[maybe_unused]] void* held_ = nullptr;
 };
 
 // Whether the system has Direct3D 12: Windows alone.
