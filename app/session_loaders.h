@@ -18,7 +18,7 @@
 #include "gamedata/block_loot.h"
 #include "gamedata/block_tags.h"
 #include "gamedata/block_transformer.h"
-#include "gamedata/block_transformers.h"
+#include "gamedata/block_transformer_files.h"
 #include "gamedata/dimension_timelines.h"
 #include "gamedata/loot_json.h"
 #include "gamedata/respawn_tags.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gamedata/block_tags.h"
-#include "gamedata/block_transformers.h"
+#include "gamedata/block_transformer_files.h"
 #include "gamedata/bubble_column_tags.h"
 #include "gamedata/mining_tags.h"
 #include "gamedata/respawn_tags.h"

@@ -3,7 +3,7 @@
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
 #include "gamedata/block_transformer.h"
-#include "gamedata/block_transformers.h"
+#include "gamedata/block_transformer_files.h"
 #include "gamedata/tags.h"
 
 // The mutations keep to transformer documents that read on their own, beside a tag that is JSON.

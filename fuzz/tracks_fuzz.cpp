@@ -14,7 +14,7 @@
 #include "gamedata/moon_phase.h"
 #include "gamedata/respawn_rules.h"
 #include "gamedata/sky_light.h"
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 #include "gamedata/timelines.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/error.h"
 #include "gamedata/dimension_type.h"
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 #include "persistence/world_clocks.h"
 #include "resources/game_resources.h"
 

@@ -12,7 +12,7 @@
 #include "core/error.h"
 #include "gamedata/preview_lighting.h"
 #include "gamedata/sky_light.h"
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 
 namespace loam {
 

@@ -1,7 +1,6 @@
-#include "gamedata/block_transformers.h"
-
 #include <gtest/gtest.h>
 
+#include "gamedata/block_transformer_files.h"
 #include "test_data.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/result_text.h"

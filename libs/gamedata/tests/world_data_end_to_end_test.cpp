@@ -5,7 +5,7 @@
 
 #include "gamedata/biomes.h"
 #include "gamedata/block_tags.h"
-#include "gamedata/block_transformers.h"
+#include "gamedata/block_transformer_files.h"
 #include "gamedata/bubble_column_tags.h"
 #include "gamedata/dimension_type.h"
 #include "gamedata/holder_set.h"

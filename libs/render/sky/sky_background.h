@@ -20,7 +20,7 @@
 #include "gamedata/preview_lighting.h"
 #include "gamedata/sky_background_values.h"
 #include "gamedata/sky_light.h"
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 #include "gamedata/timelines.h"
 #include "persistence/world_clocks.h"
 #include "resources/game_resources.h"

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "session/blocks/bubble_column.h"
+#include "session/blocks/bubble_column_staging.h"
 #include "world/block_state.h"
 
 namespace loam {

@@ -5,8 +5,8 @@
 
 #include "core/checked_position.h"
 #include "gamedata/environment.h"
-#include "session/residency/light_test.h"
 #include "session/residency/neighbour_ticks.h"
+#include "session/residency/probe_records.h"
 #include "world/block_traits.h"
 
 namespace loam {

@@ -1,6 +1,6 @@
 #include "session/blocks/random_tick_index.h"
 
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 
 namespace loam::random_ticks {
 
@@ -27,7 +27,7 @@ RandomTickClass classify(const BlockState& state, const BlockTraits& traits) {
     if (!moisture) return RandomTickClass::None;
     return *moisture < 7 ? RandomTickClass::DryFarmland : RandomTickClass::WetFarmland;
   }
-  if (const std::optional<LeavesProperties> leaves = light_test::leaves_properties(state))
+  if (const std::optional<LeavesProperties> leaves = probe_records::leaves_properties(state))
     return leaves->persistent ? RandomTickClass::None : RandomTickClass::DecayingLeaves;
   if (const std::optional<std::uint8_t> max = crop_max_age(traits.kind)) {
     const std::optional<std::uint8_t> age = single_digit(state, "age", '7');

@@ -11,7 +11,7 @@
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 #include "world/block_traits.h"
 #include "world/button_table.h"
 
@@ -76,7 +76,7 @@ std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, Block
   if (!state) return std::nullopt;
   if (block_tags::in_any_tag(**game.installed.leaf_support_tag, state->name)) return 0;
   if (leaves_kind(state->name)) {
-    const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+    const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
     if (!info) return std::nullopt;
     return info->distance;
   }
@@ -209,7 +209,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
     mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
-  const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+  const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
   if (!info) return TickOutcome::Deferred;
   std::uint8_t distance = 7;
   for (const IVec3& d : kNeighbours) {

@@ -9,7 +9,7 @@
 
 #include "core/saturating.h"
 #include "session/blocks/block_ticks.h"
-#include "session/blocks/bubble_column.h"
+#include "session/blocks/bubble_column_staging.h"
 #include "session/blocks/entity_rain.h"
 #include "session/blocks/movement_queries.h"
 #include "session/blocks/replaceable.h"

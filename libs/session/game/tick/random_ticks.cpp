@@ -12,7 +12,7 @@
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/tick_probes.h"
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 #include "world/block_traits.h"
 
 namespace loam::random_ticks {
@@ -128,7 +128,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       return changed;
     }
     case RandomTickClass::DecayingLeaves: {
-      const std::optional<LeavesProperties> info = light_test::leaves_properties(*state);
+      const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
       if (!info || info->distance != 7 || info->persistent) return false;
       const BlockStateId target = info->waterlogged
                                       ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})

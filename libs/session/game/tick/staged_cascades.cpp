@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/blocks/bubble_column.h"
+#include "session/blocks/bubble_column_staging.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
@@ -137,11 +137,11 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   const BlockState current = *state;
   Result<void> staged;
   if (column) {
-    staged = bubble_column_drag(current, traits) ? bubble_column::column_tick(staging, relative, *tags)
+    staged = bubble_column_drag(current, traits) ? bubble_column_staging::column_tick(staging, relative, *tags)
                                                  : Result<void>(fail("unsupported bubble column state"));
   } else {
     const Result<std::uint8_t> level = water_state_level(current);
-    staged = level ? bubble_column::water_tick(staging, relative, current, *tags)
+    staged = level ? bubble_column_staging::water_tick(staging, relative, current, *tags)
                    : Result<void>(std::unexpected(level.error()));
   }
   if (!staged) return TickOutcome::Deferred;

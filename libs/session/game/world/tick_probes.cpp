@@ -10,7 +10,7 @@
 #include "core/error.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/fluid_tick_phase.h"
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {
@@ -65,7 +65,7 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     const std::optional<BlockStateId> id = game.world.world->block_state_at(absolute.x, absolute.y, absolute.z);
     const BlockState* state = id ? game.world.world->state(*id) : nullptr;
     if (!state) continue;
-    const std::optional<LeavesProperties> leaves = light_test::leaves_properties(*state);
+    const std::optional<LeavesProperties> leaves = probe_records::leaves_properties(*state);
     if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
 
     const BlockStateId replacement =

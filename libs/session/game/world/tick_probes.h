@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/position.h"
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 
 namespace loam {
 

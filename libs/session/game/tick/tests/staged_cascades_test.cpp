@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/blocks/bubble_column.h"
+#include "session/blocks/bubble_column_staging.h"
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/restore.h"
 #include "session/game/tick/block_tick_runner.h"
@@ -187,7 +187,7 @@ TEST(BubbleColumns, ANewSupportTravelsUpTheWholeColumn) {
     for (int y = 5; y <= 8; ++y) f.set({2, y, 2}, staged_cascades_water());
     f.set({2, 9, 2}, staged_cascades_water(3));  // flowing: the walk ends below it
   });
-  ASSERT_TRUE(bubble_column::water_tick(w.staging, {2, 5, 2}, staged_cascades_water(), w.tags));
+  ASSERT_TRUE(bubble_column_staging::water_tick(w.staging, {2, 5, 2}, staged_cascades_water(), w.tags));
   EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, column(false)},
                                                                    {{2, 6, 2}, column(false)},
                                                                    {{2, 7, 2}, column(false)},
@@ -199,7 +199,7 @@ TEST(BubbleColumns, AColumnWithoutSupportTurnsBackIntoWaterAndStopsAtAnUnchanged
     f.set({2, 4, 2}, "voxelmoor:stone").set({2, 5, 2}, column(false)).set({2, 6, 2}, column(false));
     f.set({2, 7, 2}, staged_cascades_water()).set({2, 8, 2}, column(false));
   });
-  ASSERT_TRUE(bubble_column::column_tick(w.staging, {2, 5, 2}, w.tags));
+  ASSERT_TRUE(bubble_column_staging::column_tick(w.staging, {2, 5, 2}, w.tags));
   EXPECT_EQ(w.blocks(), (std::vector<std::pair<IVec3, BlockState>>{{{2, 5, 2}, staged_cascades_water()},
                                                                    {{2, 6, 2}, staged_cascades_water()}}));
 }
@@ -214,14 +214,14 @@ TEST(BubbleColumns, LiquidSourcesAndTheirErrors) {
   EXPECT_FALSE(is_liquid_source_block(block("voxelmoor:water", {{"level", "x"}}), tags));
 
   StagingWorld w([](auto& f) { f.set({2, 5, 2}, "voxelmoor:stone"); });
-  const Result<void> stone = bubble_column::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:stone"), w.tags);
+  const Result<void> stone = bubble_column_staging::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:stone"), w.tags);
   ASSERT_FALSE(stone);
   EXPECT_EQ(stone.error().to_string(), "liquid block tick requires a liquid block state");
   const Result<void> lava =
-      bubble_column::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}), w.tags);
+      bubble_column_staging::water_tick(w.staging, {2, 5, 2}, block("voxelmoor:lava", {{"level", "0"}}), w.tags);
   EXPECT_TRUE(lava);
   EXPECT_TRUE(w.staging.changes.empty());
-  const Result<void> far = bubble_column::column_tick(w.staging, {900, 5, 2}, w.tags);
+  const Result<void> far = bubble_column_staging::column_tick(w.staging, {900, 5, 2}, w.tags);
   ASSERT_FALSE(far);
   EXPECT_EQ(far.error().to_string(), "bubble neighbor is unavailable");
 }

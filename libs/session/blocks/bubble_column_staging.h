@@ -21,9 +21,9 @@ inline constexpr std::size_t kBubbleStagingLimit = 65536;
 struct BubbleChange {
   enum class Kind : std::uint8_t { Block, FluidTick, ColumnTick };
   Kind kind = Kind::Block;
-  IVec3 position;            // relative
-  BlockState state;          // Block
-  FluidState fluid;          // FluidTick
+  IVec3 position;                                    // relative
+  BlockState state;                                  // Block
+  FluidState fluid;                                  // FluidTick
   ColumnTickBlock variant = ColumnTickBlock::Water;  // ColumnTick
   std::int32_t delay = 0;                            // ColumnTick
 };
@@ -58,7 +58,7 @@ std::optional<bool> bubble_column_drag(const BlockState& state, const BlockTrait
 // The level of a water state.
 Result<std::uint8_t> water_state_level(const BlockState& state);
 
-namespace bubble_column {
+namespace bubble_column_staging {
 
 BlockState state_above_support(const BlockState& support, const BlockState& current, const BubbleColumnTags& tags);
 Result<void> spread_up(BubbleStaging& staging, IVec3 position, const BlockState& support, const BlockState& current,
@@ -67,5 +67,5 @@ Result<void> column_tick(BubbleStaging& staging, const IVec3& position, const Bu
 Result<void> water_tick(BubbleStaging& staging, const IVec3& position, const BlockState& state,
                         const BubbleColumnTags& tags);
 
-}  // namespace bubble_column
+}  // namespace bubble_column_staging
 }  // namespace loam

@@ -1,4 +1,4 @@
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -65,8 +65,8 @@ TEST(TimelineTest, EvaluatesSegmentsAndWraps) {
 
 TEST(TimelineTest, ReadsColourTracksAndModifiers) {
   const nlohmann::json timeline = json_of(R"({"clock":"voxelmoor:moon","period_ticks":24000})");
-  const nlohmann::json track =
-      json_of(R"({"modifier":"voxelmoor:multiply","keyframes":[{"ticks":0,"value":"#FF0000"},{"ticks":10,"value":255}]})");
+  const nlohmann::json track = json_of(
+      R"({"modifier":"voxelmoor:multiply","keyframes":[{"ticks":0,"value":"#FF0000"},{"ticks":10,"value":255}]})");
   const TimelineTrack colours = *timeline::parse_track(timeline, track, false);
   EXPECT_EQ(colours.clock, gamedata_test::id("moon"));
   EXPECT_EQ(colours.period, 24000);

@@ -1,11 +1,11 @@
-#include "session/residency/light_test.h"
+#include "session/residency/probe_records.h"
 
 #include <charconv>
 #include <string>
 
 #include "session/residency/tick_queues.h"
 
-namespace loam::light_test {
+namespace loam::probe_records {
 
 std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
   if (!leaves_kind(state.name) || state.properties.size() != 3) return std::nullopt;
@@ -30,4 +30,4 @@ std::optional<LeavesProperties> leaves_properties(const BlockState& state) {
   return out;
 }
 
-}  // namespace loam::light_test
+}  // namespace loam::probe_records

@@ -1,4 +1,4 @@
-#include "session/blocks/bubble_column.h"
+#include "session/blocks/bubble_column_staging.h"
 
 #include <limits>
 
@@ -76,7 +76,7 @@ Result<std::uint8_t> water_state_level(const BlockState& state) {
   return static_cast<std::uint8_t>(std::stoi(it->second));
 }
 
-namespace bubble_column {
+namespace bubble_column_staging {
 
 BlockState state_above_support(const BlockState& support, const BlockState& current, const BubbleColumnTags& tags) {
   if (block_traits::is_named(support.name, NamedBlock::BubbleColumn)) return support;
@@ -118,5 +118,5 @@ Result<void> water_tick(BubbleStaging& staging, const IVec3& position, const Blo
   return spread_up(staging, position, support, current, tags);
 }
 
-}  // namespace bubble_column
+}  // namespace bubble_column_staging
 }  // namespace loam

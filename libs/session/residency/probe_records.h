@@ -27,9 +27,9 @@ struct LeavesProperties {
   friend bool operator==(const LeavesProperties&, const LeavesProperties&) = default;
 };
 
-namespace light_test {
+namespace probe_records {
 
 std::optional<LeavesProperties> leaves_properties(const BlockState& state);
 
-}  // namespace light_test
+}  // namespace probe_records
 }  // namespace loam

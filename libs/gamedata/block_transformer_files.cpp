@@ -1,4 +1,4 @@
-#include "gamedata/block_transformers.h"
+#include "gamedata/block_transformer_files.h"
 
 #include <fmt/format.h>
 

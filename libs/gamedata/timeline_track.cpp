@@ -1,4 +1,4 @@
-#include "gamedata/timeline.h"
+#include "gamedata/timeline_track.h"
 
 #include <array>
 #include <cmath>
@@ -62,9 +62,9 @@ Result<TimelineTrack> parse_track(const nlohmann::json& timeline, const nlohmann
     result.modifier = known->modifier;
   }
   result.ease = LOAM_TRY(easing::parse(data_document::member(track, "ease")));
-  result.keyframes = LOAM_TRY(environment::read_keyframes<Vec3>(
-      track, kMessages, result.period, false,
-      [&](const nlohmann::json& value) { return read_value(value, float_values); }));
+  result.keyframes = LOAM_TRY(
+      environment::read_keyframes<Vec3>(track, kMessages, result.period, false,
+                                        [&](const nlohmann::json& value) { return read_value(value, float_values); }));
   return result;
 }
 
