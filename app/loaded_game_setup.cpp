@@ -277,7 +277,7 @@ Result<void> place_player(Series& s) {
   }
   const WorldSpawnStart& start = *s.in.spawn_start;
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
-  const bool exact = game_type == 2;
+  const bool exact = game_mode::from_saved(game_type) == GameMode::Adventure;
   if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
   LOAM_TRY(restore::set_world_respawn(game, WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
   LOAM_TRY(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
@@ -313,14 +313,12 @@ Result<void> restore_rules_and_tags(Series& s) {
   LOAM_TRY(restore::publish_initial_weather_terrain(game));
 
   const std::int32_t level_type = LOAM_TRY(level_dat::read_game_type(world));
-  std::optional<std::int32_t> player_type;
-  if (player != nullptr) {
-    if (std::optional<std::uint8_t> saved = player_data::read_game_type(*player)) player_type = *saved;
-  }
-  const std::uint8_t mode = play_session::game_mode_of(level_type, player_type);
+  const std::optional<GameMode> player_mode =
+      player != nullptr ? player_data::read_game_type(*player) : std::optional<GameMode>();
+  const GameMode mode = play_session::game_mode_of(level_type, player_mode);
   restore::set_game_mode(game, mode);
 
-  if ((mode == 1 || mode == 3) && player != nullptr) {
+  if (game_mode::is_creative_or_spectator(mode) && player != nullptr) {
     const float flight =
         LOAM_TRY(with_context(player_data::read_flight_speed(*player), "cannot read saved player flight speed"));
     LOAM_TRY(restore::restore_flight_speed(game.player, game.driver, flight));

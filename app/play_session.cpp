@@ -131,12 +131,8 @@ SkyEnvironment sky_environment(const std::optional<EnvironmentData>& environment
   return sky;
 }
 
-std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32_t> player_game_type) {
-  std::int32_t mode = level_game_type;
-  if (mode < 0 || mode > 3) mode = 0;
-  if (player_game_type) mode = *player_game_type;
-  if (mode < 0 || mode > 3) mode = 0;
-  return static_cast<std::uint8_t>(mode);
+GameMode game_mode_of(std::int32_t level_game_type, std::optional<GameMode> player_game_mode) {
+  return player_game_mode.value_or(game_mode::from_saved(level_game_type));
 }
 
 std::optional<std::string> settled_summary(const ChunkStream& stream, const LoadedGame& game) {

@@ -30,6 +30,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/published_view.h"
 #include "session/residency/chunk_stream.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -125,8 +126,8 @@ std::string uuid_text(const std::array<std::uint32_t, 4>& words);
 SkyEnvironment sky_environment(const std::optional<EnvironmentData>& environment,
                                const std::optional<LightmapTracks>& lightmap_tracks, std::int32_t min_y);
 
-// A game type outside 0..=3 plays as survival.
-std::uint8_t game_mode_of(std::int32_t level_game_type, std::optional<std::int32_t> player_game_type);
+// The player's saved mode where it has one, else the world's game type (outside 0..=3 survival).
+GameMode game_mode_of(std::int32_t level_game_type, std::optional<GameMode> player_game_mode);
 
 }  // namespace play_session
 }  // namespace loam

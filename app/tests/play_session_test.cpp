@@ -145,9 +145,9 @@ TEST(PlaySession, ScoreGameModeAndUuidText) {
             std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(play_session::read_score(Compound().build()), 0);
 
-  EXPECT_EQ(play_session::game_mode_of(7, std::nullopt), 0);
-  EXPECT_EQ(play_session::game_mode_of(1, std::nullopt), 1);
-  EXPECT_EQ(play_session::game_mode_of(1, 3), 3);
+  EXPECT_EQ(play_session::game_mode_of(7, std::nullopt), GameMode::Survival);
+  EXPECT_EQ(play_session::game_mode_of(1, std::nullopt), GameMode::Creative);
+  EXPECT_EQ(play_session::game_mode_of(1, GameMode::Spectator), GameMode::Spectator);
 
   EXPECT_EQ(play_session::uuid_text({0x0123'4567u, 0x89ab'cdefu, 0x0000'0001u, 0xffff'fffeu}),
             "01234567-89ab-cdef-0000-0001fffffffe");

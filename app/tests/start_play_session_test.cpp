@@ -209,7 +209,7 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
     // Chunk (1, -1): the origin is (16, 0, -16), the player 4.5 and 8.75 blocks into it.
     EXPECT_EQ(game.world.origin, (IVec3{16, 0, -16}));
     EXPECT_EQ(game.player.position, (std::array<double, 3>{4.5, 10.0, 8.75}));
-    EXPECT_EQ(game.player.game_mode, 0);
+    EXPECT_EQ(game.player.game_mode, GameMode::Survival);
     EXPECT_EQ(game.player.flying, 0);
     EXPECT_TRUE(game.installed.mining_tags);
     EXPECT_TRUE(game.installed.recipes);
@@ -322,7 +322,7 @@ TEST(StartPlaySession, ASurvivalSpawnSearchStandsOnTheGroundNearTheSpawn) {
   EXPECT_EQ(p[1], 4.0);
   EXPECT_LE(std::abs(p[0] + origin.x - 0.5), 10.0);
   EXPECT_LE(std::abs(p[2] + origin.z - 0.5), 10.0);
-  EXPECT_EQ(game.player.game_mode, 0);
+  EXPECT_EQ(game.player.game_mode, GameMode::Survival);
 }
 
 TEST(StartPlaySession, SpawnSearchFailures) {
@@ -378,7 +378,7 @@ TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
   EXPECT_EQ(game.world.origin, (IVec3{-48, 0, 0}));
   EXPECT_TRUE(game.spawn_respawn.walk_disabled);
   EXPECT_EQ(game.player.position, (std::array<double, 3>{7.5, 4.0, 3.5}));
-  EXPECT_EQ(game.player.game_mode, 2);
+  EXPECT_EQ(game.player.game_mode, GameMode::Adventure);
 }
 
 TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {

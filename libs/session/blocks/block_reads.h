@@ -36,7 +36,7 @@ struct BlockReads {
     { h.states } -> std::convertible_to<const StateCaches&>;
     { h.installed } -> std::convertible_to<const WorldTables&>;
   }
-  BlockReads(const Holder& holder)  // NOLINT(google-explicit-constructor)
+  explicit BlockReads(const Holder& holder)
       : BlockReads(holder.world, holder.blocks, holder.states, holder.installed) {}
 
   // (loaded flag, state): loaded when the chunk is resident and full; air outside [min_y, max_y).

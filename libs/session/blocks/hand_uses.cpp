@@ -21,9 +21,9 @@ bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftov
   return true;
 }
 
-void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch) {
-  queues.item_use_sounds.push(
-      ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch, cue});
+void queue_fluid_cue(EventQueues& queues, FluidCue cue, const DVec3& position, float volume, float pitch) {
+  queues.item_use_sounds.push(ItemUseSound{position[0], position[1], position[2], queues.next_serial(), volume, pitch,
+                                           static_cast<std::uint8_t>(cue)});
 }
 
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative) {

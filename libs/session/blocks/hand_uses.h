@@ -24,32 +24,32 @@ bool is_plain_stack(const ItemStack& stack);
 // Whether an exchange accepted the hand; a leftover stack goes into `leftover`.
 bool exchange_accepted(ExchangeOutcome outcome, std::optional<ItemStack>& leftover);
 
-// The fluid cue numbers: the audio side plays cue n from its table's row n.
-namespace fluid_cue {
-inline constexpr std::uint8_t kFillWater = 0;
-inline constexpr std::uint8_t kFillLava = 1;
-inline constexpr std::uint8_t kFillBottle = 2;
-inline constexpr std::uint8_t kFillBottleFromCauldron = 3;
-inline constexpr std::uint8_t kWaterBucketFromCauldron = 4;
-inline constexpr std::uint8_t kLavaBucketFromCauldron = 5;
-inline constexpr std::uint8_t kEmptyPotion = 6;
-inline constexpr std::uint8_t kSplash = 7;
-inline constexpr std::uint8_t kPourWater = 8;
-inline constexpr std::uint8_t kPourLava = 9;
-inline constexpr std::uint8_t kEvaporate = 10;
-inline constexpr std::uint8_t kWashedPlant = 11;
-}  // namespace fluid_cue
+// The fluid cues: the audio side plays cue n from its table's row n.
+enum class FluidCue : std::uint8_t {
+  FillWater = 0,
+  FillLava = 1,
+  FillBottle = 2,
+  FillBottleFromCauldron = 3,
+  WaterBucketFromCauldron = 4,
+  LavaBucketFromCauldron = 5,
+  EmptyPotion = 6,
+  Splash = 7,
+  PourWater = 8,
+  PourLava = 9,
+  Evaporate = 10,
+  WashedPlant = 11,
+};
 
 // A sound cue of a fluid-container use.
 struct Cue {
-  std::uint8_t cue = 0;
+  FluidCue cue = FluidCue::FillWater;
   DVec3 position{};  // world coordinates
   float volume = 1.0f;
   float pitch = 1.0f;
 };
 
 // Appends a fluid cue at a world position, stamped with the event sequence.
-void queue_fluid_cue(EventQueues& queues, std::uint8_t cue, const DVec3& position, float volume, float pitch);
+void queue_fluid_cue(EventQueues& queues, FluidCue cue, const DVec3& position, float volume, float pitch);
 
 // The centre of a block (origin-relative) in world coordinates; none when a coordinate leaves 32 bits.
 std::optional<DVec3> block_centre(const BlockReads& reads, const IVec3& relative);

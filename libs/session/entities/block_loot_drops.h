@@ -15,6 +15,7 @@
 #include "session/entities/items.h"
 #include "session/items/item_stack.h"
 #include "session/items/tools.h"
+#include "session/residency/game_mode.h"
 
 // A broken block's loot as dropped items: the trial evaluation, the roll with the breaking tool, the
 // spawning with exact positions and motions, the scattering of a container's contents, and the lift
@@ -52,7 +53,7 @@ Result<RolledBlockLoot> roll_block_loot_with_tool(std::string_view block_id,
 
 // The player's breaking without random sequences; failures go to standard error and drop nothing.
 void roll_and_drop_block_loot(ItemStore& core, const IVec3& block, std::string_view block_id, const ItemStack* tool,
-                              std::uint8_t game_mode, bool drops_on, const BlockLootTables* tables,
+                              GameMode game_mode, bool drops_on, const BlockLootTables* tables,
                               const std::optional<NbtTag>& custom_name, const std::optional<ToolEvaluation>& rule);
 
 // A block the change cascade removed, rolled without a tool.

@@ -192,10 +192,10 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 }
 
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
-                        PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
+                        PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, GameMode game_mode,
                         HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules) {
   if (!(vitals.health > 0.0f)) return HurtResult{};
-  if (game_mode == kCreativeMode || game_mode == kSpectatorMode) return HurtResult{};
+  if (game_mode::is_creative_or_spectator(game_mode)) return HurtResult{};
   const EnchantmentRegistry* data = context.world_damage_data;
   if (data != nullptr && LOAM_TRY(immune_by_enchantment(*data, inventory, damage_type))) return HurtResult{};
   if (context.effects.slot(EffectSlotId::FireResistance).effect &&

@@ -19,6 +19,7 @@
 #include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -67,9 +68,6 @@ using ArmorValues = std::optional<std::pair<double, double>>;
 
 namespace damage {
 
-inline constexpr std::uint8_t kCreativeMode = 1;
-inline constexpr std::uint8_t kSpectatorMode = 3;
-
 // With world data the world's tags; without, the built-in table (any other tag or type is untagged).
 Result<bool> damage_type_has_tag(const EnchantmentRegistry* world_damage_data, std::string_view tag,
                                  std::string_view damage_type);
@@ -91,7 +89,7 @@ Result<HurtResult> apply_damage_reductions(const PlayerDamageContext& context, f
 // The whole hit. Nothing is written unless it succeeds; none (the hit did not count) changes nothing.
 // `rules` is null where the game has no item damage rules.
 Result<HurtResult> hurt(const PlayerDamageContext& context, float amount, std::string_view damage_type,
-                        PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
+                        PlayerInventory& inventory, ArmorCache& armor, PlayerVitals& vitals, GameMode game_mode,
                         HurtCooldown& cooldown, Lcg48Random& equipment_random, const ItemDamageRules* rules);
 
 // The velocity after a knockback in a random horizontal direction drawn from `effect_random`.

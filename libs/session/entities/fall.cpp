@@ -90,11 +90,11 @@ LandingRule landing_rule(const BlockState* block) {
 
 Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, double fall_distance,
                                            const LandingRule& rule, Shared<PlayerInventory>& inventory,
-                                           ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
+                                           ArmorCache& armor, PlayerVitals& vitals, GameMode game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
                                            const ItemDamageRules* rules) {
-  if (!(fall_distance > 0.0) || !(vitals.health > 0.0f) || game_mode == damage::kCreativeMode ||
-      game_mode == damage::kSpectatorMode) {
+  if (!(fall_distance > 0.0) || !(vitals.health > 0.0f) || game_mode == GameMode::Creative ||
+      game_mode == GameMode::Spectator) {
     return FallDamageResult{};
   }
   if (context.world_damage_data != nullptr &&

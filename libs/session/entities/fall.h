@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "session/entities/damage.h"
+#include "session/residency/game_mode.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -49,7 +50,7 @@ LandingRule landing_rule(const BlockState* block);
 // is the shared handle, taken for writing only when `hurt` is called.
 Result<FallDamageResult> apply_fall_damage(const PlayerDamageContext& context, double fall_distance,
                                            const LandingRule& rule, Shared<PlayerInventory>& inventory,
-                                           ArmorCache& armor, PlayerVitals& vitals, std::uint8_t game_mode,
+                                           ArmorCache& armor, PlayerVitals& vitals, GameMode game_mode,
                                            bool fall_damage_rule, HurtCooldown& cooldown, Lcg48Random& equipment_random,
                                            const ItemDamageRules* rules);
 

@@ -550,12 +550,13 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
       continue;
     }
     // 33: pickup.
-    if (it.pickup_delay != 0 || in.mode == 3 || !in.inventory) continue;
+    if (it.pickup_delay != 0 || in.mode == GameMode::Spectator || !in.inventory) continue;
     if (it.owner && (!store.player_uuid || *it.owner != *store.player_uuid)) continue;
     if (!entity_stages::strictly_overlap(item_box(it.position, o), pickup_box)) continue;
     const ItemStack before_pickup = it.stack;
     std::optional<ItemStack> offered = it.stack;
-    const AddStackResult added = PlayerInventory::make_mut(*in.inventory).add_stack(offered, in.mode == 1);
+    const AddStackResult added =
+        PlayerInventory::make_mut(*in.inventory).add_stack(offered, in.mode == GameMode::Creative);
     const bool whole = added.all_placed || !offered;
     const auto inserted = static_cast<std::int32_t>(added.placed);
     if (whole && !items::is_silent(it.saved_compound)) push_ring(store.pickup_sounds, it.position);

@@ -15,6 +15,7 @@
 #include "session/items/damage_resistance.h"
 #include "session/items/durability.h"
 #include "session/items/inventory.h"
+#include "session/residency/game_mode.h"
 #include "world/block_state.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_contact.h"
@@ -87,7 +88,7 @@ struct ItemTickInputs {
   IVec3 origin;
   DVec3 player_position{};  // relative to the origin
   Pose pose = Pose::Standing;
-  std::uint8_t mode = 0;  // 3 while dead
+  GameMode mode = GameMode::Survival;  // spectator while dead
   Shared<PlayerInventory>* inventory = nullptr;
   bool fast_lava = false;
 };

@@ -114,7 +114,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
   const std::size_t n = store.orbs.size();
   const std::size_t removed_before = store.removed_saved_orbs.size() + store.removed_traced_orbs.size();
   const IVec3& o = in.origin;
-  const bool pickup = in.pickup_allowed && in.mode != 3;
+  const bool pickup = in.pickup_allowed && in.mode != GameMode::Spectator;
   const double lava_strength = saved && in.fast_lava ? 0.007 : 0.0023333333333333335;
   const DVec3& pp = in.player_position;
   const double height = pose_box_height(in.pose);

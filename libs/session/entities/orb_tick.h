@@ -13,6 +13,7 @@
 #include "session/entities/item_tick.h"
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -21,7 +22,7 @@ struct OrbTickInputs {
   IVec3 origin;
   DVec3 player_position{};  // relative to the origin
   Pose pose = Pose::Standing;
-  std::uint8_t mode = 0;
+  GameMode mode = GameMode::Survival;
   bool pickup_allowed = true;  // false while the player is dead
   Shared<PlayerInventory>* inventory = nullptr;
   Lcg48Random* player_random = nullptr;  // mending's draws

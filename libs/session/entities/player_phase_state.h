@@ -107,16 +107,14 @@ struct FluidCellContact {
   friend bool operator==(const FluidCellContact&, const FluidCellContact&) = default;
 };
 
-inline constexpr std::uint8_t kContactFire = 0;
-inline constexpr std::uint8_t kContactLava = 1;
-inline constexpr std::uint8_t kContactWater = 2;
-inline constexpr std::uint8_t kContactEnd = 255;
+// What the moving box met; contacts met at the same step sort by it, fire first.
+enum class ContactKind : std::uint8_t { Fire = 0, Lava = 1, Water = 2, End = 255 };
 
 // A contact in the order the moving box meets it.
 struct OrderedContact {
   std::int64_t key = 0;
   std::uint8_t order = 0;
-  std::uint8_t kind = 0;
+  ContactKind kind = ContactKind::Fire;
   std::uint8_t amount = 0;
   friend bool operator==(const OrderedContact&, const OrderedContact&) = default;
 };

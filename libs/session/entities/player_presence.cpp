@@ -5,7 +5,7 @@ namespace loam {
 namespace game_events {
 
 EventSource player_source(const PlayerState& player) {
-  return EventSource{static_cast<std::uint8_t>(player.game_mode == 3 ? 1 : 0),
+  return EventSource{static_cast<std::uint8_t>(player.game_mode == GameMode::Spectator ? 1 : 0),
                      static_cast<std::uint8_t>(player.actions.sneaking != 0 ? 1 : 0), 0};
 }
 

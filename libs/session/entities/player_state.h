@@ -24,6 +24,7 @@
 #include "session/items/item_use.h"
 #include "session/items/mining_state.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/game_world.h"
 #include "session/residency/player_data.h"
 
@@ -151,8 +152,8 @@ struct PlayerState {
   Pose pose = Pose::Standing;
   std::uint8_t flag = 0;
   PlayerView view;
-  std::uint8_t game_mode = 0;
-  std::optional<std::uint8_t> previous_game_mode;
+  GameMode game_mode = GameMode::Survival;
+  std::optional<GameMode> previous_game_mode;
   std::uint8_t flying = 0;
   std::uint8_t on_ground = 0;
   std::uint8_t eyes_in_water = 0;

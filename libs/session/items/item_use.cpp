@@ -13,8 +13,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kCreativeMode = 1;
-constexpr std::uint8_t kSpectatorMode = 3;
 constexpr std::int32_t kMaxFoodLevel = 20;
 // The share of a use's duration before the first crumbling tick.
 constexpr float kUseTickThreshold = 0.21875f;
@@ -66,9 +64,8 @@ std::vector<ConsumeEffect> consume_effects_of(const ItemStack* stack) {
 }
 
 // The hand stack a running use keeps to, or null when the use may not go on.
-const ItemStack* continuing_stack(const PlayerInventory& inventory, std::uint8_t game_mode,
-                                  const ItemUseInProgress& use) {
-  if (game_mode == kSpectatorMode || has_screen(inventory.screen)) return nullptr;
+const ItemStack* continuing_stack(const PlayerInventory& inventory, GameMode game_mode, const ItemUseInProgress& use) {
+  if (game_mode == GameMode::Spectator || has_screen(inventory.screen)) return nullptr;
   if (use.slot_kind == ItemSlotKind::Main) {
     if (use.slot_index >= kMainSlots || use.slot_index != inventory.selected_slot) return nullptr;
     return inventory.main[use.slot_index] ? &*inventory.main[use.slot_index] : nullptr;
@@ -94,13 +91,13 @@ void ActiveItemUse::begin(ItemUseInProgress in_use) {
 }
 
 bool ActiveItemUse::start_in_slot(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                                  std::uint8_t game_mode, ItemSlotKind kind, std::uint8_t index) {
+                                  GameMode game_mode, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = inventory->slot(kind, index);
   if (stack == nullptr) return false;
   const std::optional<ConsumableSummary> summary = items::consumable_of_stack(*stack);
   if (!summary || !usable(*stack)) return false;
-  if (game_mode == kSpectatorMode) return true;
-  if (game_mode != kCreativeMode && food.food_level >= kMaxFoodLevel && summary->can_always_eat == 0) return true;
+  if (game_mode == GameMode::Spectator) return true;
+  if (game_mode != GameMode::Creative && food.food_level >= kMaxFoodLevel && summary->can_always_eat == 0) return true;
   if (summary->consume_ticks == 0) {
     // A start replaces a running use; finishing at once must not find the old one still running.
     state.use.end();
@@ -113,7 +110,7 @@ bool ActiveItemUse::start_in_slot(ItemUseState& state, Shared<PlayerInventory>& 
 }
 
 void ActiveItemUse::validate(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                             std::uint8_t game_mode) {
+                             GameMode game_mode) {
   ActiveItemUse& active = state.use;
   if (active.start_latch != 0) {
     active.start_latch = 0;
@@ -133,7 +130,7 @@ void ActiveItemUse::validate(ItemUseState& state, Shared<PlayerInventory>& inven
 }
 
 void ActiveItemUse::tick(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                         std::uint8_t game_mode) {
+                         GameMode game_mode) {
   validate(state, inventory, food, game_mode);
   ActiveItemUse& active = state.use;
   if (!active.use) return;
@@ -159,7 +156,7 @@ void ActiveItemUse::tick(ItemUseState& state, Shared<PlayerInventory>& inventory
 }
 
 void ActiveItemUse::complete(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                             std::uint8_t game_mode, ItemSlotKind kind, std::uint8_t index,
+                             GameMode game_mode, ItemSlotKind kind, std::uint8_t index,
                              const ConsumableSummary& summary) {
   if (state.use.use) fatal("active use exists");
   const ItemStack* used = inventory->slot(kind, index);
@@ -178,7 +175,7 @@ void ActiveItemUse::complete(ItemUseState& state, Shared<PlayerInventory>& inven
   const bool hunger_roll = built_in && id == "voxelmoor:rotten_flesh";
   std::vector<ConsumeEffect> effects = consume_effects_of(used);
 
-  const bool creative = game_mode == kCreativeMode;
+  const bool creative = game_mode == GameMode::Creative;
   if (!creative) {
     const bool hand = kind == ItemSlotKind::Offhand ||
                       (kind == ItemSlotKind::Main && index < kMainSlots && index == inventory->selected_slot);

@@ -14,6 +14,7 @@
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
 #include "session/items/mining_state.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -49,14 +50,13 @@ struct ActiveItemUse {
   // True when the request is handled (started, finished at once, or refused for a full or spectating
   // player); false when the slot holds nothing consumable, so the caller may try the other hand.
   static bool start_in_slot(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                            std::uint8_t game_mode, ItemSlotKind kind, std::uint8_t index);
+                            GameMode game_mode, ItemSlotKind kind, std::uint8_t index);
   // Runs the start latch and ends a use whose hand no longer holds the used kind of stack.
   static void validate(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                       std::uint8_t game_mode);
-  static void tick(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                   std::uint8_t game_mode);
-  static void complete(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food,
-                       std::uint8_t game_mode, ItemSlotKind kind, std::uint8_t index, const ConsumableSummary& summary);
+                       GameMode game_mode);
+  static void tick(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food, GameMode game_mode);
+  static void complete(ItemUseState& state, Shared<PlayerInventory>& inventory, HealthAndFood& food, GameMode game_mode,
+                       ItemSlotKind kind, std::uint8_t index, const ConsumableSummary& summary);
 
  private:
   void begin(ItemUseInProgress in_use);

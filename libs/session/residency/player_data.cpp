@@ -165,10 +165,10 @@ PlayerExperience read_experience(const NbtTag& player) {
                           to_i32_floor(player.compound_get("XpTotal")).value_or(0)};
 }
 
-std::optional<std::uint8_t> read_game_type(const NbtTag& player) {
+std::optional<GameMode> read_game_type(const NbtTag& player) {
   const auto mode = to_i32_trunc(player.compound_get("playerGameType"));
   if (!mode) return std::nullopt;
-  return *mode >= 0 && *mode <= 3 ? static_cast<std::uint8_t>(*mode) : std::uint8_t{0};
+  return game_mode::from_saved(*mode);
 }
 
 Result<float> read_flight_speed(const NbtTag& player) {
@@ -210,9 +210,9 @@ Result<std::optional<std::string>> read_dimension(const NbtTag& player) {
 
 std::int32_t read_score(const NbtTag& player) { return to_i32_trunc(player.compound_get("Score")).value_or(0); }
 
-Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, std::uint8_t game_mode, bool flying) {
-  const bool creative = game_mode == 1;
-  const bool spectator = game_mode == 3;
+Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, GameMode mode, bool flying) {
+  const bool creative = mode == GameMode::Creative;
+  const bool spectator = mode == GameMode::Spectator;
   if (spectator ? !flying : (!creative && flying)) return fail("flight state is inconsistent with the game mode");
   const auto byte = [](bool value) { return NbtTag(static_cast<std::int8_t>(value ? 1 : 0)); };
   const auto entry = [](std::string_view name, NbtTag value) {
@@ -223,14 +223,14 @@ Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed,
   abilities.entries.push_back(entry("flying", byte(flying)));
   abilities.entries.push_back(entry("mayfly", byte(creative || spectator)));
   abilities.entries.push_back(entry("instabuild", byte(creative)));
-  abilities.entries.push_back(entry("mayBuild", byte(game_mode == 0 || creative)));
+  abilities.entries.push_back(entry("mayBuild", byte(mode == GameMode::Survival || creative)));
   abilities.entries.push_back(entry("flySpeed", NbtTag(kDefaultFlySpeed)));
   abilities.entries.push_back(entry("walkSpeed", NbtTag(kDefaultWalkSpeed)));
   NbtCompound root;
   root.entries.push_back(entry("DataVersion", NbtTag(kNewPlayerDataVersion)));
   root.entries.push_back(entry("UUID", NbtTag(NbtIntArray(uuid.begin(), uuid.end()))));
   root.entries.push_back(entry("XpSeed", NbtTag(xp_seed)));
-  root.entries.push_back(entry("playerGameType", NbtTag(static_cast<std::int32_t>(game_mode))));
+  root.entries.push_back(entry("playerGameType", NbtTag(static_cast<std::int32_t>(game_mode::code(mode)))));
   root.entries.push_back(entry("abilities", NbtTag(std::move(abilities))));
   return NbtRoot{TarnString{}, NbtTag(std::move(root))};
 }

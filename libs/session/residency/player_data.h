@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "persistence/nbt_tag.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/nbt_uuid.h"
 
 namespace loam {
@@ -71,7 +72,7 @@ Result<PlayerMotion> read_motion(const NbtTag& player);
 Result<HealthAndFood> read_health_and_food(const NbtTag& player, std::uint8_t hardcore);
 PlayerExperience read_experience(const NbtTag& player);
 // Mode 0 to 3; none when absent, so the world's own game type applies.
-std::optional<std::uint8_t> read_game_type(const NbtTag& player);
+std::optional<GameMode> read_game_type(const NbtTag& player);
 Result<float> read_flight_speed(const NbtTag& player);
 Result<float> read_walk_speed(const NbtTag& player);
 bool read_flying(const NbtTag& player);
@@ -83,7 +84,7 @@ Result<std::optional<std::string>> read_dimension(const NbtTag& player);
 std::int32_t read_score(const NbtTag& player);
 
 // The in-memory compound of a player the world has never seen; nothing writes it to disk.
-Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, std::uint8_t game_mode, bool flying);
+Result<NbtRoot> new_player_compound(const SavedUuid& uuid, std::int32_t xp_seed, GameMode mode, bool flying);
 
 }  // namespace player_data
 }  // namespace loam

@@ -53,7 +53,7 @@ TEST(WaterHolderKind, FamiliesAndMalformedValues) {
 TEST(FluidCueRing, DropsItsOldestRecordWhenFull) {
   EventQueues queues;
   for (int i = 0; i <= 4096; ++i)
-    hand_uses::queue_fluid_cue(queues, 0, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
+    hand_uses::queue_fluid_cue(queues, hand_uses::FluidCue::FillWater, DVec3{static_cast<double>(i), 0, 0}, 1.0f, 1.0f);
   const std::vector<ItemUseSound> cues = queues.item_use_sounds.take();
   ASSERT_EQ(cues.size(), 4096u);
   EXPECT_EQ(cues.front().x, 1.0);

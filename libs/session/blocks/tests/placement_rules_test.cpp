@@ -61,10 +61,10 @@ TEST(Replaceable, FallingBlockEntry) {
   };
   for (const Case& c : cases) {
     testing::BlockGameFixture fx([&](testing::WorldFixture& w) { w.set(kCell, c.state); });
-    EXPECT_EQ(replaceable::falling_block_can_enter(fx.game(), kCell), c.answer) << c.name;
+    EXPECT_EQ(replaceable::falling_block_can_enter(BlockReads(fx.game()), kCell), c.answer) << c.name;
   }
   testing::BlockGameFixture fx([](testing::WorldFixture& w) { w.set_status({0, 0}, "voxelmoor:features"); });
-  EXPECT_EQ(replaceable::falling_block_can_enter(fx.game(), kCell), OptionalBool::None);
+  EXPECT_EQ(replaceable::falling_block_can_enter(BlockReads(fx.game()), kCell), OptionalBool::None);
 }
 
 TEST(PlacementKind, ClassifiesByTheOrderedRules) {

@@ -199,21 +199,21 @@ TEST(BlockLootDrops, UnsequencedRollsReportFailuresOnOneLine) {
   tables.blocks->emplace(ResourceId{"voxelmoor", "blocks/stone"}, table_dropping("cobblestone"));
   const ItemStack pickaxe = checked_stack("voxelmoor:wooden_pickaxe", NbtTag{NbtCompound{}});
   ItemStore core = store();
-  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", &pickaxe, 0, true, &tables, std::nullopt,
-                                  std::nullopt);
+  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", &pickaxe, GameMode::Survival, true, &tables,
+                                  std::nullopt, std::nullopt);
   ASSERT_EQ(core.items.size(), 1u);
   EXPECT_EQ(core.items[0].stack.id, "voxelmoor:cobblestone");
   // The bare hand is not correct for stone, creative mode drops nothing.
-  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", nullptr, 0, true, &tables, std::nullopt,
-                                  std::nullopt);
-  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", &pickaxe, 1, true, &tables, std::nullopt,
-                                  std::nullopt);
+  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", nullptr, GameMode::Survival, true, &tables,
+                                  std::nullopt, std::nullopt);
+  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone", &pickaxe, GameMode::Creative, true, &tables,
+                                  std::nullopt, std::nullopt);
   EXPECT_EQ(core.items.size(), 1u);
 
   // Stone slabs have a class but no table here.
   ::testing::internal::CaptureStderr();
-  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone_slab", &pickaxe, 0, true, &tables, std::nullopt,
-                                  std::nullopt);
+  items::roll_and_drop_block_loot(core, {0, 64, 0}, "voxelmoor:stone_slab", &pickaxe, GameMode::Survival, true, &tables,
+                                  std::nullopt, std::nullopt);
   items::drop_block_loot_for_change(core, {0, 64, 0}, "voxelmoor:gravel", true, &tables);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "unsupported loot for voxelmoor:stone_slab: block loot table is not supported or was not loaded\n"

@@ -30,7 +30,7 @@ class FireContactTest : public ::testing::Test {
           w.set({1, 40, 3}, "voxelmoor:soul_fire");
           w.set({-1, 40, 3}, "voxelmoor:fire");
         }),
-        world_(fluid_query_context(fx_.game())) {}
+        world_(fluid_query_context(BlockReads(fx_.game()))) {}
 
   std::optional<std::vector<PathContact>> scan(const Aabb& box, const DVec3& d, const DVec3& order = {}) {
     return fire_contact::collect_path_contacts(box, d, order, world_);

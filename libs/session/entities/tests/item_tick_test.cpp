@@ -34,7 +34,7 @@ struct ItemTickPlayer {
   ItemTickInputs inputs;
   explicit ItemTickPlayer(DVec3 at = {100, 64, 100}, std::uint8_t mode = 0) {
     inputs.player_position = at;
-    inputs.mode = mode;
+    inputs.mode = static_cast<GameMode>(mode);
     inputs.inventory = &inventory;
   }
 };
@@ -193,12 +193,9 @@ TEST(ItemTick, LandingBounceByTheBlockBelow) {
   };
   const double slime = 0.52 * (1.0 - 0.019999980926513672 * 0.5) * 0.800000011920929;
   const double bed = 0.52 * (1.0 - 0.019999980926513672 * 0.5) * static_cast<double>(0.75f * 0.8f);
-  const Case cases[] = {{"voxelmoor:slime_block", false, slime},
-                        {"voxelmoor:red_bed", false, bed},
-                        {"voxelmoor:shelf_mushroom", false, bed},
-                        {"voxelmoor:slime_block", true, 0.0},
-                        {"voxelmoor:slime_block", std::nullopt, 0.0},
-                        {"voxelmoor:stone", false, 0.0}};
+  const Case cases[] = {{"voxelmoor:slime_block", false, slime},      {"voxelmoor:red_bed", false, bed},
+                        {"voxelmoor:shelf_mushroom", false, bed},     {"voxelmoor:slime_block", true, 0.0},
+                        {"voxelmoor:slime_block", std::nullopt, 0.0}, {"voxelmoor:stone", false, 0.0}};
   for (const Case& c : cases) {
     ItemStore store;
     FloorWorld world;
@@ -207,7 +204,8 @@ TEST(ItemTick, LandingBounceByTheBlockBelow) {
     world.mover = [](const Aabb&, const DVec3& v) { return DVec3{v[0], v[1] / 2, v[2]}; };
     world.floor_y = 63.75;  // the item lands on the floor after half its fall
     ItemTickPlayer player;
-    ItemEntity& item = items::append_spawned(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0, -0.5, 0}, 0);
+    ItemEntity& item =
+        items::append_spawned(store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0, -0.5, 0}, 0);
     item.no_gravity = true;
     ItemEntity::tick(store, player.inputs, world);
     // Before friction the bounce is the expected value; friction then scales y by 0.98f.
@@ -277,7 +275,8 @@ TEST(ItemTick, FastLavaPushesHarder) {
     world.fluid_state.lava = FluidContact{{1, 0, 0}, 1, 0.05, false};
     ItemTickPlayer player;
     player.inputs.fast_lava = fast;
-    ItemEntity& item = items::append_spawned(store, {0.5, 70, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0.1, 0, 0}, 0);
+    ItemEntity& item =
+        items::append_spawned(store, {0.5, 70, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {0.1, 0, 0}, 0);
     item.no_gravity = true;
     ItemEntity::tick(store, player.inputs, world);
     return store.items[0].motion[0];

@@ -50,7 +50,7 @@ TEST(LandingBounce, SlimeReflectsBedsSoftenAndSneakingLandsFlat) {
   tag.block_ids = {"voxelmoor:slime_block", "voxelmoor:red_bed", "voxelmoor:stone"};
   std::optional<SupportingBlock> support;
   LandingValues values;
-  values.context = movement_query_context(fx.game());
+  values.context = movement_query_context(BlockReads(fx.game()));
   values.suppress_bounce_tag = &tag;
   values.support = &support;
   // Falling from one block up, the last tick's fall of 0.3 stopped after 0.1.

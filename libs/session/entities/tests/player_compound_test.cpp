@@ -44,7 +44,7 @@ TEST(PlayerCompound, ReadsEndToEnd) {
   EXPECT_EQ(player_data::read_health_and_food(player, 0),
             (HealthAndFood{15.5f, 30.0f, 2.0f, 280, 17, 3.5f, 0.25f, 4, 0}));
   EXPECT_EQ(player_data::read_experience(player), (PlayerExperience{0.25f, 7, 120}));
-  EXPECT_EQ(player_data::read_game_type(player), 1);
+  EXPECT_EQ(player_data::read_game_type(player), GameMode::Creative);
   EXPECT_TRUE(player_data::read_flying(player));
 
   const auto gravity = player_data::read_gravity(player);

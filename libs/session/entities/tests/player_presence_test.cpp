@@ -14,7 +14,7 @@ TEST(PlayerPresence, TheEventSourceFollowsModeSneakingAndIdentity) {
   EXPECT_EQ(game_events::player_source(player).entity, 0);
   EXPECT_EQ(game_events::player_source(player).sneaking, 0);
   EXPECT_FALSE(game_events::player_entity(player).source);
-  player.game_mode = 3;
+  player.game_mode = GameMode::Spectator;
   player.actions.sneaking = 1;
   player.identity = std::array<std::uint32_t, 4>{1, 0xFFFFFFFFu, 3, 0x80000000u};
   const EventSource source = game_events::player_source(player);

@@ -42,8 +42,6 @@
 namespace loam::use_handlers {
 namespace {
 
-constexpr std::uint8_t kNoCue = 255;
-
 std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
 
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
@@ -90,7 +88,7 @@ bool level_zero(const BlockState& state) {
   return level && *level == "0";
 }
 
-double use_reach(const PlayerState& player) { return player.game_mode == 1 ? 5.0 : 4.5; }
+double use_reach(const PlayerState& player) { return player.game_mode == GameMode::Creative ? 5.0 : 4.5; }
 
 void swing_hand(PlayerState& player, ItemSlotKind kind) {
   player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
@@ -135,14 +133,14 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   if (state == nullptr || !convertible_to_mud(state->name)) return false;
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!hand_uses::exchange_accepted(inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == 1)),
-                                    leftover))
+  if (!hand_uses::exchange_accepted(
+          inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == GameMode::Creative)), leftover))
     return false;
   if (!set_block_with_updates(game, hit.block, intern_block_state(game, BlockState{"voxelmoor:mud", {}}))) return false;
   std::vector<hand_uses::Cue> cues;
-  if (const std::optional<DVec3> centre = hand_uses::block_centre(game, hit.block)) {
-    cues.push_back({hand_uses::fluid_cue::kSplash, *centre, 1.0f, 1.0f});
-    cues.push_back({hand_uses::fluid_cue::kEmptyPotion, *centre, 1.0f, 1.0f});
+  if (const std::optional<DVec3> centre = hand_uses::block_centre(BlockReads(game), hit.block)) {
+    cues.push_back({hand_uses::FluidCue::Splash, *centre, 1.0f, 1.0f});
+    cues.push_back({hand_uses::FluidCue::EmptyPotion, *centre, 1.0f, 1.0f});
   }
   finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
@@ -160,7 +158,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     if (stack->components.compound_get("voxelmoor:block_state")) return false;
     const std::string_view name = crop_block_name(*planted);
     if (!BlockReads(game).is_known_block(name)) return false;
-    const std::optional<IVec3> target = placement::placement_position(game, hit);
+    const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
     if (!target || crop_can_survive(game, *target) != OptionalBool::True) return false;
     const BlockStateId id = intern_block_state(game, BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(game, *target, id)) return false;
@@ -188,7 +186,8 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   } else {
     return false;
   }
-  if (game.player.game_mode != 1) PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, slot);
+  if (game.player.game_mode != GameMode::Creative)
+    PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, slot);
   game.player.hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, game.player.effects,
                                          game.player.breathing);
   if (game.inventory->slot(kind, slot))
@@ -207,19 +206,19 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   const std::string_view item = stack->id;
 
   // Lava poured under water would only turn to stone: the use is taken and nothing happens.
-  const bool under_water =
-      item == "voxelmoor:lava_bucket" && position.y != INT32_MAX && water_at(game, position, IVec3{0, 1, 0});
+  const bool under_water = item == "voxelmoor:lava_bucket" && position.y != INT32_MAX &&
+                           water_at(BlockReads(game), position, IVec3{0, 1, 0});
   const std::optional<CauldronAction> chosen =
       cauldron_action(*cauldron, item, cauldrons::can_remove_dye(item), under_water);
   if (!chosen) return false;
   if (*chosen == CauldronAction::Taken) return true;
   const CauldronAction action = *chosen;
 
-  const bool creative = game.player.game_mode == 1;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   PlayerInventory copy = *game.inventory;
   ExchangeOutcome outcome = ExchangeRefused{};
   BlockState next;
-  std::uint8_t cue = kNoCue;
+  std::optional<hand_uses::FluidCue> cue;
   switch (action) {
     case CauldronAction::Dye:
       outcome = inventory::wash_dyed_item_in_hand(copy, kind, index);
@@ -232,32 +231,32 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
     case CauldronAction::Potion:
       outcome = inventory::empty_potion_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level + 1);
-      cue = hand_uses::fluid_cue::kEmptyPotion;
+      cue = hand_uses::FluidCue::EmptyPotion;
       break;
     case CauldronAction::BucketWater:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:water_bucket", creative);
       next = water_cauldron(0);
-      cue = hand_uses::fluid_cue::kWaterBucketFromCauldron;
+      cue = hand_uses::FluidCue::WaterBucketFromCauldron;
       break;
     case CauldronAction::BucketLava:
       outcome = inventory::fill_bucket_in_hand(copy, kind, index, "voxelmoor:lava_bucket", creative);
       next = water_cauldron(0);
-      cue = hand_uses::fluid_cue::kLavaBucketFromCauldron;
+      cue = hand_uses::FluidCue::LavaBucketFromCauldron;
       break;
     case CauldronAction::WaterBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = water_cauldron(3);
-      cue = hand_uses::fluid_cue::kPourWater;
+      cue = hand_uses::FluidCue::PourWater;
       break;
     case CauldronAction::LavaBucket:
       outcome = inventory::empty_bucket_in_cauldron(copy, kind, index, creative);
       next = BlockState{"voxelmoor:lava_cauldron", {}};
-      cue = hand_uses::fluid_cue::kPourLava;
+      cue = hand_uses::FluidCue::PourLava;
       break;
     case CauldronAction::Bottle:
       outcome = inventory::fill_glass_bottle_in_hand(copy, kind, index, creative);
       next = water_cauldron(cauldron->level - 1);
-      cue = hand_uses::fluid_cue::kFillBottleFromCauldron;
+      cue = hand_uses::FluidCue::FillBottleFromCauldron;
       break;
     case CauldronAction::Taken: return true;
   }
@@ -266,9 +265,9 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   const BlockStateId next_id = intern_block_state(game, std::move(next));
   if (next_id != id && !set_block_with_updates(game, position, next_id)) return false;
   std::vector<hand_uses::Cue> cues;
-  if (cue != kNoCue) {
-    const std::optional<DVec3> centre = hand_uses::block_centre(game, position);
-    if (centre) cues.push_back({cue, *centre, 1.0f, 1.0f});
+  if (cue) {
+    const std::optional<DVec3> centre = hand_uses::block_centre(BlockReads(game), position);
+    if (centre) cues.push_back({*cue, *centre, 1.0f, 1.0f});
   }
   finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
@@ -277,7 +276,7 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
 bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:bucket" || !hand_uses::is_plain_stack(*stack)) return false;
-  const bool creative = game.player.game_mode == 1;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
@@ -287,10 +286,10 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 
   std::optional<BlockState> drained;  // none: the block becomes air
   std::string_view item;
-  std::uint8_t cue = hand_uses::fluid_cue::kFillWater;
+  hand_uses::FluidCue cue = hand_uses::FluidCue::FillWater;
   if (game.world.world->traits(id).is(NamedBlock::Lava) && level_zero(*state)) {
     item = "voxelmoor:lava_bucket";
-    cue = hand_uses::fluid_cue::kFillLava;
+    cue = hand_uses::FluidCue::FillLava;
   } else if (game.world.world->traits(id).is(NamedBlock::Water) && level_zero(*state)) {
     item = "voxelmoor:water_bucket";
   } else if (property(*state, "waterlogged") == std::optional<std::string_view>("true") &&
@@ -318,7 +317,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   if (stack == nullptr || !hand_uses::is_plain_stack(*stack)) return false;
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
-  const bool creative = game.player.game_mode == 1;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   const RayHit hit = target_block(game, player_actions::eye_position(game.player),
                                   player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
@@ -340,7 +339,8 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const BlockTraits old_traits = game.world.world->traits(old_id);
   const bool holder = water && water_holder_kind(*old_state, old_traits) == WaterHolder::Supported;
   const std::optional<std::uint8_t> plant = washable_plant(*old_state, old_traits);
-  if (!holder && !plant && !old_traits.has(BlockFlag::Air) && !placement::fluid_block_cache(game, old_id)) return false;
+  if (!holder && !plant && !old_traits.has(BlockFlag::Air) && !placement::fluid_block_cache(BlockReads(game), old_id))
+    return false;
 
   BlockState placed;
   if (holder) {
@@ -370,7 +370,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     Lcg48Random& random = game.randoms.world_random;
     const float f1 = random.next_float();
     const float f2 = random.next_float();
-    cues.push_back({hand_uses::fluid_cue::kEvaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
+    cues.push_back({hand_uses::FluidCue::Evaporate, sound, 0.5f, 2.6f + (f1 - f2) * 0.8f});
     game.queues.fluid_placement.push(BlockEffect{next_tick_stamp(game.driver.ticks_completed), *world_target});
     finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
     return true;
@@ -386,7 +386,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!loot) return false;
     drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
     commit_block_change(game, target, game.blocks.air, true, std::move(removal));
-    hand_uses::queue_fluid_cue(game.queues, hand_uses::fluid_cue::kWashedPlant, sound, 1.0f, 0.8f);
+    hand_uses::queue_fluid_cue(game.queues, hand_uses::FluidCue::WashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
         WashedPlantEvent{next_tick_stamp(game.driver.ticks_completed), *world_target, *plant});
   }
@@ -399,7 +399,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   }
   if (holder)
     fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
-  cues.push_back({water ? hand_uses::fluid_cue::kPourWater : hand_uses::fluid_cue::kPourLava, sound, 1.0f, 1.0f});
+  cues.push_back({water ? hand_uses::FluidCue::PourWater : hand_uses::FluidCue::PourLava, sound, 1.0f, 1.0f});
   finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
   return true;
 }
@@ -407,7 +407,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !hand_uses::is_plain_stack(*stack)) return false;
-  const bool creative = game.player.game_mode == 1;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
@@ -419,13 +419,13 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   if (!hand_uses::exchange_accepted(inventory::fill_glass_bottle_in_hand(copy, kind, index, creative), leftover))
     return false;
   const std::array cues{
-      hand_uses::Cue{hand_uses::fluid_cue::kFillBottle, player_world_position(game.world, game.player), 1.0f, 1.0f}};
+      hand_uses::Cue{hand_uses::FluidCue::FillBottle, player_world_position(game.world, game.player), 1.0f, 1.0f}};
   finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
 }
 
 bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value) {
-  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
   if (!block || block->state->name != name) return false;
   const std::string wanted = value ? "true" : "false";
   const auto powered = block->state->properties.find("powered");
@@ -440,7 +440,7 @@ bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name,
 }
 
 bool press_button(LoadedGame& game, const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
   if (!block) return false;
   const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
   if (!name) return false;
@@ -456,7 +456,7 @@ bool press_button(LoadedGame& game, const IVec3& relative) {
 }
 
 bool toggle_lever(LoadedGame& game, const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(game, relative);
+  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
   if (!block || !game.world.world->traits(block->id).is(NamedBlock::Lever)) return false;
   const auto powered = block->state->properties.find("powered");
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");
@@ -510,9 +510,9 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
-  if (!hand_uses::exchange_accepted(
-          inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker, (game.player.game_mode == 1)),
-          leftover))
+  if (!hand_uses::exchange_accepted(inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker,
+                                                                         (game.player.game_mode == GameMode::Creative)),
+                                    leftover))
     return kNoHandAnswer;
   const std::uint64_t before = game.inventory->revision;
   PlayerInventory& published = PlayerInventory::make_mut(game.inventory);
@@ -620,7 +620,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     if (!stacks) return true;
     drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
   }
-  if (game.player.game_mode != 1 && outcome->durability_cost != 0)
+  if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
   if (plan) commit_block_change(game, position, next, true, std::move(*plan));
   swing_hand(game.player, used.kind);

@@ -13,7 +13,9 @@ namespace {
 
 // One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
 struct BreakStep {
-  std::uint8_t kind = 0;
+  // Its code is the attack's result byte.
+  enum class Kind : std::uint8_t { Continued = 0, Broken = 1 };
+  Kind kind = Kind::Continued;
   IVec3 position;
 };
 
@@ -26,7 +28,9 @@ std::optional<BreakTarget> break_target_of(const LoadedGame& game, const std::op
   return tools::break_target(state->name, target->position, held, tags);
 }
 
-BreakStep break_step(const BreakReport& report) { return report.broken ? BreakStep{1, report.position} : BreakStep{}; }
+BreakStep break_step(const BreakReport& report) {
+  return report.broken ? BreakStep{BreakStep::Kind::Broken, report.position} : BreakStep{};
+}
 
 BreakStep continue_breaking(const LoadedGame& game, MiningState& state, const std::optional<MiningTarget>& target,
                             const ItemStack* held, bool creative, const MiningParams& params) {
@@ -56,7 +60,7 @@ void reset_attack_timer(PlayerState& player) {
 }
 
 void finish(LoadedGame& game, const BreakStep& step) {
-  if (step.kind == 1) block_breaking::player_break_block(game, step.position);
+  if (step.kind == BreakStep::Kind::Broken) block_breaking::player_break_block(game, step.position);
 }
 
 }  // namespace
@@ -73,8 +77,8 @@ bool attack(LoadedGame& game) {
     return true;
   }
   const std::optional<ItemStack> held = held_stack(game);
-  if (p.game_mode == 2 || p.game_mode == 3) {
-    if (p.game_mode == 3 || screen) return true;
+  if (p.game_mode == GameMode::Adventure || p.game_mode == GameMode::Spectator) {
+    if (p.game_mode == GameMode::Spectator || screen) return true;
     if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) return false;
     if (is_piercing(ptr(held))) {
       a.attack_cooldown.ticks_since_attack = 0;
@@ -106,8 +110,9 @@ bool attack(LoadedGame& game) {
   }
   const MiningParams params = mining_context(game.player);
   a.attack_held = 1;
-  const BreakStep step = continue_breaking(game, p.mining, target, ptr(held), p.game_mode == 1, params);
-  a.attack_result = step.kind;
+  const BreakStep step =
+      continue_breaking(game, p.mining, target, ptr(held), p.game_mode == GameMode::Creative, params);
+  a.attack_result = static_cast<std::uint8_t>(step.kind);
   finish(game, step);
   return true;
 }
@@ -119,8 +124,8 @@ void continue_breaking(LoadedGame& game) {
   const std::optional<MiningTarget> target = block_breaking::mining_target(game);
   if (target) swing(game.player, ptr(held));
   const MiningParams params = mining_context(game.player);
-  finish(game,
-         break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held), (p.game_mode == 1), params)));
+  finish(game, break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held),
+                                        (p.game_mode == GameMode::Creative), params)));
 }
 
 }  // namespace loam::breaking

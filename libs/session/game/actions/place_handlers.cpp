@@ -53,17 +53,18 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
       placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
-  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
-  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
+  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
   if (!clicked || !into) return previous;
   const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state, game.world.world->traits(clicked->id));
   const std::optional<std::array<IVec3, 6>> directions =
       nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, clicked_kind);
   if (!directions) return previous;
-  std::optional<BlockState> state = ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
-                                                           placement::is_water_source(game, into->id), game, *target);
+  std::optional<BlockState> state =
+      ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
+                             placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
   if (!placement::shape_unobstructed(game, *target, id)) return previous;
@@ -75,14 +76,16 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
   const std::optional<placement::HeldStack> held = placement::held_stack(
       game, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
   if (!held) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place =
+      placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
   const auto& p = game.player.position;
   const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
   if (player_box_intersects_block(feet, game.player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
   const ShapeBox unit{0, 0, 0, 1, 1, 1};
-  if (!placement::placement_unobstructed(game, game.falling.blocks, target, std::span(&unit, 1))) return previous;
+  if (!placement::placement_unobstructed(BlockReads(game), game.falling.blocks, target, std::span(&unit, 1)))
+    return previous;
   BlockState state{held->stack->id, {}};
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
@@ -99,7 +102,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   const std::optional<placement::HeldStack> held =
       placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:snow"; });
   if (!held) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
@@ -115,7 +118,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   }
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
   if (!into) return previous;
   std::uint8_t count = 1;
   if (!game.world.world->traits(into->id).is(NamedBlock::Snow)) {
@@ -126,7 +129,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     if (!layers || *layers >= 8 || (replaces && hit.face != kUp)) return previous;
     count = static_cast<std::uint8_t>(*layers + 1);
   }
-  if (cascade::snow_layer_can_survive(game, *target) != OptionalBool::True) return previous;
+  if (cascade::snow_layer_can_survive(BlockReads(game), *target) != OptionalBool::True) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
   if (!placement::shape_unobstructed(game, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
@@ -137,7 +140,8 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
   const std::optional<placement::HeldStack> held =
       placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
   if (!held || !placement::stack_check(*held->stack)) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place =
+      placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:honey_block", {}});
   if (!placement::shape_unobstructed(game, place->target.position, id)) return previous;
@@ -148,7 +152,8 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held = placement::held_stack(game, item_ids::is_banner_id);
   if (!held) return previous;
-  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place =
+      placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(target);
@@ -161,7 +166,7 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   Result<BlockEntityData> updated = add_banner_block_entity(*record, chunk.x, chunk.z, *entity);
   if (!updated) return previous;
   std::optional<BlockState> state = banner_placement_state(held->stack->id, game.player.yaw, game.player.pitch,
-                                                           hit.face, place->clicked_kind, target, game);
+                                                           hit.face, place->clicked_kind, target, BlockReads(game));
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
   if (!set_block_with_updates(game, target, id)) return previous;
@@ -206,7 +211,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
     return previous;
   const std::string& item = held->stack->id;
   const double hit_y = hit.point[1];
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(game, hit.block);
+  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
   // Whether the slab goes into the clicked block itself: by merging with a slab of its kind, or by
   // replacing a block a placement replaces.
@@ -222,7 +227,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   const std::optional<IVec3> target =
       m1 == OptionalBool::True ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
   if (!into) return previous;
   bool double_slab = false;
   const BlockTraits into_traits = game.world.world->traits(into->id);
@@ -234,8 +239,8 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
       return previous;
     double_slab = true;
   }
-  std::optional<BlockState> state =
-      slab_placement_state(item, hit.face, hit_y, target->y, placement::is_water_source(game, into->id), double_slab);
+  std::optional<BlockState> state = slab_placement_state(
+      item, hit.face, hit_y, target->y, placement::is_water_source(BlockReads(game), into->id), double_slab);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
   if (!placement::shape_unobstructed(game, *target, id)) return previous;
@@ -248,13 +253,13 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
   if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
-  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(game, *target);
+  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
   if (!into) return previous;
   std::optional<BlockState> state =
       stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
-                             placement::is_water_source(game, into->id), game, *target);
+                             placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
   if (!placement::shape_unobstructed(game, *target, id)) return previous;
@@ -271,12 +276,13 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   if (!components || components->container != nullptr) return previous;
   const std::string name = held->stack->id;
   // 3, 4.
-  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place =
+      placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3 target = place->target.position;
   bool waterlogged = false;
   if (game.world.world->traits(place->target.id).is(NamedBlock::Water)) {
-    if (!placement::fluid_block_cache(game, place->target.id)) return previous;
+    if (!placement::fluid_block_cache(BlockReads(game), place->target.id)) return previous;
     waterlogged = true;
   }
   // 5.
@@ -296,7 +302,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<ChestNeighbour> {
     const std::optional<IVec3> n = checked_add(target, offset);
     if (!n) return std::nullopt;
-    const std::optional<placement::ReadBlock> block = placement::read_full(game, *n);
+    const std::optional<placement::ReadBlock> block = placement::read_full(BlockReads(game), *n);
     if (!block) return std::nullopt;
     return ChestNeighbour{*block->state, game.world.world->traits(block->id)};
   };
@@ -313,7 +319,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     if (!offset) return previous;
     const std::optional<IVec3> partner_at = checked_add(target, *offset);
     if (!partner_at) return previous;
-    const std::optional<placement::ReadBlock> block = placement::read_full(game, *partner_at);
+    const std::optional<placement::ReadBlock> block = placement::read_full(BlockReads(game), *partner_at);
     if (!block || block->state->name != name) return previous;
     const std::optional<std::string> type = property(*block->state, "type");
     if (type != std::optional<std::string>("single")) return previous;
@@ -358,7 +364,8 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
   const std::string name = held->stack->id == "voxelmoor:lever"
                                ? held->stack->id
                                : std::string(*button_table::button_block_id(held->stack->id));
-  const std::optional<placement::PlaceTarget> place = placement::place_target(game, hit, block_interaction_kind);
+  const std::optional<placement::PlaceTarget> place =
+      placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const std::optional<std::array<IVec3, 6>> directions =
       nearest_looking_directions(game.player.yaw, game.player.pitch, hit.face, place->clicked_kind);
@@ -366,7 +373,7 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
   for (const IVec3& q : *directions) {
     const std::optional<IVec3> at = checked_add(place->target.position, q);
     if (!at) return previous;
-    const std::optional<placement::ReadBlock> support = placement::read_full(game, *at);
+    const std::optional<placement::ReadBlock> support = placement::read_full(BlockReads(game), *at);
     if (!support) return previous;
     const IVec3 from_support{-q.x, -q.y, -q.z};
     const Sturdiness sturdy =

@@ -72,7 +72,8 @@ struct Use {
   void placed(std::uint8_t hand, std::uint8_t index) {
     swing(hand);
     const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
-    if (player().game_mode != 1) PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
+    if (player().game_mode != GameMode::Creative)
+      PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
     if (game.inventory->slot(kind, index)) reset_equip(hand);
   }
   bool tests_replaceable(const IVec3& world) const {
@@ -152,7 +153,7 @@ bool generic_placement(Use& u) {
     const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
     kind->value = (kind->value & 0x00FFFFFFu) | axis << 24;
   }
-  const std::optional<BlockState> state = placement::placement_block_state(game, *target, *kind);
+  const std::optional<BlockState> state = placement::placement_block_state(BlockReads(game), *target, *kind);
   if (!state || !place_block_at_world(game, *world, *state)) return false;
   const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
   u.placed(placing_hand, hand.index);
@@ -298,8 +299,8 @@ void use(LoadedGame& game) {
           target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
                        kReach),
           game.inventory->selected_slot,
-          p.game_mode == 3,
-          p.game_mode == 0 || p.game_mode == 1,
+          p.game_mode == GameMode::Spectator,
+          game_mode::is_survival_or_creative(p.game_mode),
           player_actions::main_hand_stack(*game.inventory) != nullptr || game.inventory->offhand.has_value()};
     if (!u.hit.hit() || !on_block(u)) without_block(u);
   }
@@ -307,12 +308,12 @@ void use(LoadedGame& game) {
 }
 
 void pick_block(LoadedGame& game) {
-  if (game.player.game_mode == 3 || has_screen(game.inventory->screen)) return;
+  if (game.player.game_mode == GameMode::Spectator || has_screen(game.inventory->screen)) return;
   const std::array<double, 3> eye = player_actions::eye_position(game.player);
   const RayHit hit = target_block(game, eye, player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return;
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
-  const bool creative = game.player.game_mode == 1;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
   const std::optional<IVec3> world = world_from_local(game.world, hit.block);
   if (!world || !chunk_full_at(game, world->x, world->z)) return;

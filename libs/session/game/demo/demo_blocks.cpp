@@ -243,8 +243,8 @@ bool Session::attack() {
   const bool piercing = ItemStack::piercing_weapon(held);
   const auto swing = [&] { hands.start_attack_swing(kSwingMainHand, held, effects, breathing); };
   const auto reset_ticker = [&] { attack_cooldown.ticks_since_attack = attack_cooldown.charge_ticks = 0; };
-  if (game_mode == 2 || game_mode == 3) {
-    if (game_mode == 3 || screen) return true;
+  if (game_mode == GameMode::Adventure || game_mode == GameMode::Spectator) {
+    if (game_mode == GameMode::Spectator || screen) return true;
     if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
     if (piercing) {
       attack_cooldown.ticks_since_attack = 0;
@@ -357,8 +357,8 @@ void Session::use_with_hands() {
   }
   // An item that is used on its own (food, drink) takes the click before any block rule.
   if (start_item_use(ItemSlotKind::Main, inventory->selected_slot)) return;
-  if ((game_mode == 0 || game_mode == 1) && hit->has_adjacent && use_tool_on_block(*hit)) return;
-  if (game_mode != 0 && game_mode != 1) return fallback();
+  if (game_mode::is_survival_or_creative(game_mode) && hit->has_adjacent && use_tool_on_block(*hit)) return;
+  if (game_mode != GameMode::Survival && game_mode != GameMode::Creative) return fallback();
   const HandChoice hand = held_item_is_tool_like(*inventory);
   if (hand.index == kNoHand || !hit->has_adjacent) return fallback();
   const ItemStack* stack = inventory->slot(hand.kind, hand.index);

@@ -101,7 +101,9 @@ class DemoLanding final : public landing::LandingTarget {
     }
   }
   void after_fall_sounds() override { session_.hurt_feedback(fall_.damage_type, fall_.hit); }
-  void died(bool long_fall) override { session_.record_death(long_fall ? kDemoCauseLongFall : kDemoCauseFall); }
+  void died(bool long_fall) override {
+    session_.record_death(long_fall ? DemoDeathCause::LongFall : DemoDeathCause::Fall);
+  }
   // The demo world's blocks have no landing events, lit ore, sensors or hot floors.
   void after_landing() override {}
 
@@ -122,7 +124,7 @@ class DemoMove final : public travel_phase::MoveTarget {
   TravelResult travel() override { return travel::demo_travel(session_, request_); }
   // The demo keeps no movement report, contacts or hard collision of its moves.
   void after_travel(const TravelResult&) override {}
-  std::uint8_t game_mode() const override { return session_.game_mode; }
+  GameMode game_mode() const override { return session_.game_mode; }
   bool sprinting() const override { return session_.movement.sprinting != 0; }
   bool on_ground() const override { return session_.on_ground; }
   travel_phase::MoveFluids fluids() const override { return {}; }

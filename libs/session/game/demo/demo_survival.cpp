@@ -131,7 +131,7 @@ class DemoEffects final : public status_effects::EffectTarget {
         write_step_error("player poison damage: ", hurt.error());
       } else {
         session_.hurt_feedback("voxelmoor:magic", *hurt);
-        if (s.health <= 0.0f) session_.record_death(kDemoCausePoison);
+        if (s.health <= 0.0f) session_.record_death(DemoDeathCause::Poison);
       }
     }
     if (regeneration && s.health < s.max_health && s.health > 0.0f) {
@@ -169,7 +169,7 @@ class DemoFood final : public upkeep::FoodTarget {
       session_.hurt_feedback("voxelmoor:starve", *hurt);
     }
   }
-  void died() override { session_.record_death(kDemoCauseOther); }
+  void died() override { session_.record_death(DemoDeathCause::Other); }
 
  private:
   Session& session_;
@@ -214,7 +214,7 @@ void write_step_error(std::string_view prefix, const Error& error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
 }
 
-void Session::record_death(std::uint8_t cause) {
+void Session::record_death(DemoDeathCause cause) {
   if (death) return;
   death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
 }

@@ -32,6 +32,7 @@
 #include "session/items/inventory.h"
 #include "session/items/item_use.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/game_mode.h"
 #include "world/block_kind_states.h"
 #include "world/block_state.h"
 #include "world/block_world.h"
@@ -48,18 +49,15 @@ struct ScheduledBlockCheck {
   std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
 };
 
-// Why the demo player died.
-inline constexpr std::uint8_t kDemoCauseFall = 1;
-inline constexpr std::uint8_t kDemoCauseLongFall = 2;
-inline constexpr std::uint8_t kDemoCausePoison = 10;
-inline constexpr std::uint8_t kDemoCauseOther = 11;
+// Why the demo player died; the code is the published death record's cause byte.
+enum class DemoDeathCause : std::uint8_t { Fall = 1, LongFall = 2, Poison = 10, Other = 11 };
 
 // The demo death: the tick it happened (counter + 1), the score, the cause, the flag byte, whether the
 // drain failed, and the final flag that marks it ready for respawn.
 struct DemoDeath {
   std::uint64_t tick = 0;
   std::int32_t score = 0;
-  std::uint8_t cause = 0;
+  DemoDeathCause cause{};
   std::uint8_t flag = 1;
   std::uint8_t drop_failed = 0;
   std::uint8_t ready = 0;
@@ -206,7 +204,7 @@ struct Session {
   SprintTrigger sprint;
   std::uint8_t travel_state = 0;
 
-  std::uint8_t game_mode = 0;
+  GameMode game_mode = GameMode::Survival;
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
   bool second_rule = true;
@@ -295,7 +293,7 @@ struct Session {
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
   void death_step();
-  void record_death(std::uint8_t cause);
+  void record_death(DemoDeathCause cause);
   MovementSpeeds movement_speeds();
   void status_effects_step();
   void movement_step(const MovementSpeeds& speeds);
@@ -333,8 +331,8 @@ struct Session {
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;
   std::array<float, 3> look_direction() const;
-  bool creative() const { return game_mode == 1; }
-  bool spectator() const { return game_mode == 3; }
+  bool creative() const { return game_mode == GameMode::Creative; }
+  bool spectator() const { return game_mode == GameMode::Spectator; }
   std::array<float, 3> position_f() const {
     return {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
   }

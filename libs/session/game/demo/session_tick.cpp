@@ -72,7 +72,7 @@ void tick_entities(Session& session, bool alive) {
   entity_ticks::EntityTickPlayer player;
   player.position = session.position;
   player.pose = session.pose;
-  player.item_mode = session.death ? std::uint8_t{3} : session.game_mode;
+  player.item_mode = session.death ? GameMode::Spectator : session.game_mode;
   player.orb_mode = session.game_mode;
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
@@ -96,7 +96,7 @@ class DemoInputs final : public input_phase::InputTarget {
   }
   bool breaking_held() const override {
     return session_.attack_held && session_.item_use.state == kNoItemUse &&
-           (session_.game_mode == 0 || session_.game_mode == 1);
+           game_mode::is_survival_or_creative(session_.game_mode);
   }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
   // The demo world has no chests to close.
@@ -257,7 +257,7 @@ void Session::tick() {
   attack_charge_step();
   food_step();
   if (!death && survival.health <= 0.0f) {
-    record_death(kDemoCauseOther);
+    record_death(DemoDeathCause::Other);
     death_step();
   }
   ++tick_counter;

@@ -34,11 +34,12 @@ std::uint8_t step_of_axis(Axis axis, const std::array<double, 3>& movement) {
 float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
   const std::optional<IVec3> relative = loam::relative_position(game, position);
   if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
-  return fluid::fluid_height_at(fluid_query_context(game), *relative, fluid.fluid);
+  return fluid::fluid_height_at(fluid_query_context(BlockReads(game)), *relative, fluid.fluid);
 }
 
 FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) {
-  const std::array<FluidContact, 2> contact = fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(game));
+  const std::array<FluidContact, 2> contact =
+      fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(BlockReads(game)));
   return FluidMeasurement{fluid_part(contact[0]), static_cast<std::uint8_t>(contact[0].eyes ? 1 : 0),
                           fluid_part(contact[1])};
 }
@@ -46,7 +47,7 @@ FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, do
 std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
                                                                 const std::array<double, 3>& movement) {
   const std::optional<std::vector<TouchedFluid>> touched =
-      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(game));
+      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(BlockReads(game)));
   if (!touched) return std::nullopt;
   std::vector<FluidCellContact> out;
   out.reserve(touched->size());
@@ -58,7 +59,7 @@ std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame
 std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
                                                       const std::array<double, 3>& movement) {
   const std::optional<std::vector<PathContact>> found =
-      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(game));
+      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(BlockReads(game)));
   if (!found) return std::nullopt;
   std::vector<FireContact> out;
   out.reserve(found->size());

@@ -14,7 +14,7 @@ namespace loam::breathing {
 
 namespace {
 
-bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
+bool creative_or_spectator(const PlayerState& player) { return game_mode::is_creative_or_spectator(player.game_mode); }
 
 // Whether the box covers at least one block cell.
 bool box_has_cells(const PlayerBox& box) {
@@ -127,7 +127,7 @@ void run(LoadedGame& game) {
                                                           p.position[1] + static_cast<double>(pose_eye_height(p.pose)))
                              : FluidMeasurement{};
   s.in_water = s.fluids.water.height > 0.0;
-  if (p.game_mode != 3 && s.fluids.lava.height > 0.0) game.ticks.fire_inexact = 1;
+  if (p.game_mode != GameMode::Spectator && s.fluids.lava.height > 0.0) game.ticks.fire_inexact = 1;
 
   burn(game);
 
@@ -137,7 +137,7 @@ void run(LoadedGame& game) {
 
   std::int32_t& vision = p.underwater_counter;
   if (eyes_in_water) {
-    vision = std::min(600, vision + (p.game_mode == 3 ? 10 : 1));
+    vision = std::min(600, vision + (p.game_mode == GameMode::Spectator ? 10 : 1));
   } else {
     vision = std::max(0, vision - 10);
   }

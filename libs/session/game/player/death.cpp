@@ -41,7 +41,7 @@ class SavedDeath final : public DeathTarget {
  public:
   explicit SavedDeath(LoadedGame& game) : game_(game), p_(game.player), s_(game.survival) {}
 
-  bool spectator() const override { return p_.game_mode == 3; }
+  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
   std::int32_t experience_level() const override { return s_.experience.level; }
   void spawn_orbs(std::int32_t amount) override {
     const IVec3& o = game_.world.origin;

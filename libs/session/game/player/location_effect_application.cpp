@@ -260,7 +260,7 @@ void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode) {
   const Lcg48Random saved_random = game.randoms.world_random;
   const std::uint64_t revision_before = game.world.change_epoch;
   LocationEffectInput input{*block, le.state, *game.inventory, game.randoms.world_random,
-                            game.player.game_mode == 1 || game.player.game_mode == 3};
+                            game_mode::is_creative_or_spectator(game.player.game_mode)};
   input.flying = game.player.flying != 0;
   input.on_ground = game.player.on_ground != 0;
 

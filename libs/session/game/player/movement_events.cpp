@@ -30,7 +30,7 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
     const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
     if (x && y && z) at = IVec3{*x, *y, *z};
   }
-  const MovementQueryContext context = movement_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
   const IdTextSet* known = game.installed.blockstate_asset_ids ? &**game.installed.blockstate_asset_ids : nullptr;
   const BlockTagSet* climbable = game.installed.climbable_tag ? &**game.installed.climbable_tag : nullptr;
   const auto classify = [&](const std::optional<IVec3>& position) -> std::optional<MovementBlockClass> {

@@ -190,9 +190,8 @@ void ignite_player(LoadedGame& game, std::int32_t ticks) {
   const std::int32_t scaled = saturating_cast<std::int32_t>(std::ceil(static_cast<double>(ticks) * *burning_time));
   std::int16_t& fire = game.player.fire_ticks;
   if (fire >= scaled) return;
-  const std::uint8_t mode = game.player.game_mode;
-  const std::int32_t next =
-      mode == damage::kCreativeMode || mode == damage::kSpectatorMode ? std::min(scaled, 1) : scaled;
+  const GameMode mode = game.player.game_mode;
+  const std::int32_t next = game_mode::is_creative_or_spectator(mode) ? std::min(scaled, 1) : scaled;
   // The fire count is kept in 16 bits; a longer burn is held at the longest it can hold.
   fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));
 }

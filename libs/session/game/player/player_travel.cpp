@@ -50,7 +50,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
     context.supporting_block = support->name;
     context.is_flying = p.flying != 0;
     context.is_on_ground = true;
-    context.no_item_damage = p.game_mode == 1 || p.game_mode == 3;
+    context.no_item_damage = game_mode::is_creative_or_spectator(p.game_mode);
     const LocationEffectResult result = LOAM_TRY(location_enchantments::run_location_effects(
         effects, inventory, **game.installed.enchantments, context, random));
     const ActiveRegistries registries = equipment_values::active_registries(game.installed);
@@ -105,7 +105,7 @@ void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
 namespace loam {
 
 TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
-    : game_(game), context_(movement_query_context(game)), fluids_(fluid_query_context(game)) {
+    : game_(game), context_(movement_query_context(BlockReads(game))), fluids_(fluid_query_context(BlockReads(game))) {
   const PlayerPhaseState& s = game.player_phases;
   landing_.context = context_;
   landing_.gravity = values.gravity;
@@ -208,8 +208,8 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
 }
 
 FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block) {
-  const MovementQueryContext context = movement_query_context(game);
-  const FluidQueryContext fluids = fluid_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
+  const FluidQueryContext fluids = fluid_query_context(BlockReads(game));
   BubbleContactsSlot contacts;
   const FallingBlockStep step =
       falling_block(block, game.world.origin, movement::saved_shape_source(context), &fluids, contacts);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kSpawnEntityReach = 2.0000001;
 constexpr double kOverlapMargin = 1e-7;
-constexpr std::uint8_t kSpectator = 3;
 
 std::optional<std::int32_t> floor_i32(double v) {
   const double f = std::floor(v);
@@ -85,7 +84,7 @@ std::optional<std::string> disk_verdict(const ResidencyState& residency, ChunkPo
 
 Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
   const LoadedGame& game = disk.game;
-  if (game.player.game_mode != kSpectator) {
+  if (game.player.game_mode != GameMode::Spectator) {
     const IVec3& o = game.world.origin;
     const std::array<double, 3>& p = game.player.position;
     const double px = o.x + p[0], py = o.y + p[1], pz = o.z + p[2];
@@ -102,7 +101,8 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
   const std::optional<IVec3> local = relative_position(game, b);
   if (!local) return fail("disk position overflow");
   const ShapeBox cube{0, 0, 0, 1, 1, 1};
-  if (!placement::placement_unobstructed(game, game.falling.blocks, *local, std::span(&cube, 1))) return false;
+  if (!placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *local, std::span(&cube, 1)))
+    return false;
 
   std::int32_t x0 = 0, x1 = 0, z0 = 0, z1 = 0;
   if (__builtin_sub_overflow(b.x, 2, &x0) || __builtin_add_overflow(b.x, 3, &x1) ||

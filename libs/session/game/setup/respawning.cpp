@@ -68,7 +68,7 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
                                game_.randoms.player_random,
                                game_.randoms.effects_random};
   }
-  bool spectator() const override { return p_.game_mode == 3; }
+  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
   std::uint8_t hardcore() const override { return s_.health_and_food.hardcore; }
   void placed() override {
     const std::array<double, 3>& at = p_.position;

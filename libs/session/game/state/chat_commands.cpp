@@ -40,10 +40,10 @@ bool commands_off(LoadedGame& game) {
 
 void game_mode(LoadedGame& game, GameMode chosen) {
   if (commands_off(game)) return;
-  // The player's state keeps the saved byte.
-  const auto mode = static_cast<std::uint8_t>(chosen);
+  // The mode history keeps the saved bytes.
+  const std::uint8_t mode = game_mode::code(chosen);
   PlayerState& p = game.player;
-  const std::uint8_t old = p.game_mode;
+  const std::uint8_t old = game_mode::code(p.game_mode);
   if (mode == old) return;
   std::array<std::uint8_t, 4>& b = p.actions.previous_modes;
   const bool none_before = b[0] == 2;
@@ -54,7 +54,7 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   p.actions.attack_result = 0;
   p.mining.reset();
   ++game.setup.game_mode_change_drops;
-  p.game_mode = mode;
+  p.game_mode = chosen;
   if (chosen == GameMode::Survival || chosen == GameMode::Adventure) {
     p.flying = 0;
   } else if (chosen == GameMode::Spectator) {

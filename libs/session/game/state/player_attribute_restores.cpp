@@ -124,9 +124,9 @@ Result<void> restore::restore_walking_speed(PlayerState& player, const DriverSta
 
 Result<void> restore::restore_flight_state(PlayerState& player, const DriverState& driver, bool flying) {
   LOAM_TRY(restore::before_first_tick(driver, "saved flight state must be restored before the first tick"));
-  if (player.game_mode == 3) {
+  if (player.game_mode == GameMode::Spectator) {
     player.flying = 1;
-  } else if (player.game_mode == 1) {
+  } else if (player.game_mode == GameMode::Creative) {
     player.flying = flying ? 1 : 0;
   }
   return {};

@@ -146,18 +146,19 @@ void restore::set_weather_state(LoadedGame& game, std::uint8_t participation, st
   game.published_view_mut().weather_levels = published;
 }
 
-void restore::set_game_mode(LoadedGame& game, std::uint8_t mode) {
-  if (game.player.previous_game_mode && mode != game.player.game_mode) game.player.previous_game_mode = 0;
+void restore::set_game_mode(LoadedGame& game, GameMode mode) {
+  if (game.player.previous_game_mode && mode != game.player.game_mode)
+    game.player.previous_game_mode = GameMode::Survival;
   game.player.mining.reset();
   ++game.setup.game_mode_change_drops;
   game.player.game_mode = mode;
-  if (mode == 3) {
+  if (mode == GameMode::Spectator) {
     game.player.flying = 1;
-  } else if (mode != 1) {
+  } else if (mode != GameMode::Creative) {
     game.player.flying = 0;
   }
-  game.survival.flags.game_mode = mode;
-  game.published_view_mut().flags.game_mode = mode;
+  game.survival.flags.game_mode = game_mode::code(mode);
+  game.published_view_mut().flags.game_mode = game_mode::code(mode);
 }
 
 void restore::set_death_rules(LoadedGame& game, std::uint32_t packed) {

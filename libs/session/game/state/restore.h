@@ -9,6 +9,7 @@
 #include "session/game/state/setup_state.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -32,7 +33,7 @@ Result<void> publish_initial_weather_terrain(LoadedGame& game);
 // Set-up calls that restore world and player state.
 void set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,
                        bool advance_weather);
-void set_game_mode(LoadedGame& game, std::uint8_t mode);
+void set_game_mode(LoadedGame& game, GameMode mode);
 void set_death_rules(LoadedGame& game, std::uint32_t packed);
 void restore_health_and_food(LoadedGame& game, const HealthAndFood& values);
 void restore_score(LoadedGame& game, std::int32_t score);

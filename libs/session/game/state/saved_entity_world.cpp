@@ -305,8 +305,8 @@ SavedEntityWorld::SavedEntityWorld(LoadedGame& game, Rain raining)
       world_(&game.world.world),
       change_epoch_(&game.world.change_epoch),
       resident_epoch_(&game.world.resident_change_epoch),
-      movement_(movement_query_context(game)),
-      fluids_(fluid_query_context(game)),
+      movement_(movement_query_context(BlockReads(game))),
+      fluids_(fluid_query_context(BlockReads(game))),
       raining_(raining),
       cursor_(*game.world.world),
       epochs_{game.world.change_epoch, game.world.resident_change_epoch} {}
@@ -318,8 +318,8 @@ void SavedEntityWorld::refresh() {
   free_box_.known = false;
   const std::array<std::uint64_t, 2> now{game_.world.change_epoch, game_.world.resident_change_epoch};
   if (now != epochs_ || &cursor_.world() != game_.world.world.get()) {
-    movement_ = movement_query_context(game_);
-    fluids_ = fluid_query_context(game_);
+    movement_ = movement_query_context(BlockReads(game_));
+    fluids_ = fluid_query_context(BlockReads(game_));
     cursor_ = BlockCursor(*game_.world.world);
     plain_.entries.clear();
     state_kinds_.clear();
@@ -671,8 +671,8 @@ EntityTickPlayer saved_player(LoadedGame& game, bool items_alive, bool orbs_aliv
   player.origin = game.world.origin;
   player.position = game.player.position;
   player.pose = game.player.pose;
-  player.item_mode = items_alive ? game.player.game_mode : std::uint8_t{3};
-  player.orb_mode = orbs_alive ? game.player.game_mode : std::uint8_t{3};
+  player.item_mode = items_alive ? game.player.game_mode : GameMode::Spectator;
+  player.orb_mode = orbs_alive ? game.player.game_mode : GameMode::Spectator;
   player.orb_pickup = orbs_alive;
   player.inventory = &game.inventory;
   player.random = &game.randoms.player_random;

@@ -13,6 +13,7 @@
 #include "session/entities/item_tick.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
+#include "session/residency/game_mode.h"
 #include "world/fluid_entity.h"
 
 namespace loam {
@@ -119,8 +120,8 @@ struct EntityTickPlayer {
   IVec3 origin;
   DVec3 position{};  // relative to the origin
   Pose pose = Pose::Standing;
-  std::uint8_t item_mode = 0;  // 3 while dead
-  std::uint8_t orb_mode = 0;
+  GameMode item_mode = GameMode::Survival;  // spectator while dead
+  GameMode orb_mode = GameMode::Survival;
   bool orb_pickup = true;
   Shared<PlayerInventory>* inventory = nullptr;
   Lcg48Random* random = nullptr;  // mending's draws

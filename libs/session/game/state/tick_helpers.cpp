@@ -72,7 +72,7 @@ std::optional<LookTarget> look_target(const LoadedGame& game) {
 }
 
 void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
-  if (game.player.game_mode != 3) {
+  if (game.player.game_mode != GameMode::Spectator) {
     std::array<double, 3>& p = game.player.position;
     const double h = pose_box_height_decimal(game.player.placement.pose);
     const Aabb box{{p[0] - 0.3, p[1], p[2] - 0.3}, {p[0] + 0.3, p[1] + h, p[2] + 0.3}};

@@ -99,7 +99,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
-  const OptionalBool fall = replaceable::falling_block_can_enter(game, *below);
+  const OptionalBool fall = replaceable::falling_block_can_enter(BlockReads(game), *below);
   if (fall == OptionalBool::False) return TickOutcome::Consumed;
   if (fall != OptionalBool::True) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;

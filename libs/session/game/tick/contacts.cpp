@@ -75,7 +75,7 @@ void ignite_from_fire(LoadedGame& game) {
   } else {
     p.fire_ticks = static_cast<std::int16_t>(p.fire_ticks + (game.randoms.world_random.next_boolean() ? 2 : 1));
   }
-  if (p.game_mode == 1 || p.game_mode == 3) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
+  if (game_mode::is_creative_or_spectator(p.game_mode)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
   if (p.fire_ticks >= 0) survival::ignite_player(game, 160);
 }
 
@@ -97,7 +97,7 @@ void run(LoadedGame& game) {
         case ContactBlock::Fire:
           game.ticks.fire_inexact = 1;
           ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
-                                           kContactFire, c.amount});
+                                           ContactKind::Fire, c.amount});
           break;
         case ContactBlock::Campfire:
           game.ticks.fire_inexact = 1;
@@ -129,17 +129,17 @@ void run(LoadedGame& game) {
     for (const FluidCellContact& c : *s.fluid_contacts) {
       if (c.kind >= 2) break;
       ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
-                                       static_cast<std::uint8_t>(2 - c.kind), 0});
+                                       c.kind == 0 ? ContactKind::Water : ContactKind::Lava, 0});
     }
   }
 
   sort_contacts(ordered);
   const OrderedContact* last_fire = nullptr;
   for (const OrderedContact& c : ordered) {
-    if (c.kind == kContactEnd || !alive(game.survival)) break;
-    if (c.kind == kContactWater) {
+    if (c.kind == ContactKind::End || !alive(game.survival)) break;
+    if (c.kind == ContactKind::Water) {
       p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 0);
-    } else if (c.kind == kContactLava) {
+    } else if (c.kind == ContactKind::Lava) {
       game.ticks.fire_inexact = 1;
       survival::ignite_player(game, 300);
       const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
@@ -148,7 +148,7 @@ void run(LoadedGame& game) {
         bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
                                          "entity.generic.burn", 0.4f, 2.0f + 0.4f * draw);
       }
-    } else if (c.kind == kContactFire) {
+    } else if (c.kind == ContactKind::Fire) {
       game.ticks.fire_inexact = 1;
       if (last_fire == nullptr || last_fire->key != c.key || last_fire->order != c.order) ignite_from_fire(game);
       last_fire = &c;
@@ -156,7 +156,7 @@ void run(LoadedGame& game) {
     }
   }
 
-  if (p.fire_ticks >= 1 && p.game_mode != 3) {
+  if (p.fire_ticks >= 1 && p.game_mode != GameMode::Spectator) {
     const Rain rain =
         rain_at_player(game, p.position, pose_box_height(p.pose), raining_value(game.restores, game.setup));
     if (rain == Rain::Raining) p.fire_ticks = 0;
@@ -170,7 +170,7 @@ void run(LoadedGame& game) {
                                      "entity.generic.extinguish_fire", 0.7f, 1.6f + 0.4f * (f1 - f2));
   }
 
-  if (p.game_mode != 3 && p.fire_ticks <= 0 && p.fire_ticks <= fire_before) p.fire_ticks = -20;
+  if (p.game_mode != GameMode::Spectator && p.fire_ticks <= 0 && p.fire_ticks <= fire_before) p.fire_ticks = -20;
 }
 
 }  // namespace loam::contacts

@@ -134,7 +134,7 @@ bool box_touches_blocks(const LoadedGame& game, const Aabb& world_box, Collision
     count *= span;
     if (count > kReadinessCells) return false;
   }
-  const MovementQueryContext context = movement_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
   const BlockShapeSource source = movement::saved_shape_source(context);
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
     for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {

@@ -37,7 +37,7 @@ void throw_all(LoadedGame& game, std::vector<ItemStack> stacks, bool no_thrower)
                                       ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, no_thrower);
 }
 
-bool spectator(const PlayerState& player) { return player.game_mode == 3; }
+bool spectator(const PlayerState& player) { return player.game_mode == GameMode::Spectator; }
 
 const ArmorChangeRule& armor_rule() {
   static const ArmorChangeRule rule = enchantment_armor_change_rule();
@@ -46,7 +46,7 @@ const ArmorChangeRule& armor_rule() {
 
 void inventory_input(LoadedGame& game, const PlayerInput& input) {
   if (spectator(game.player)) return;
-  const InventoryContext context{game.installed.recipes, game.player.game_mode == 1, armor_rule()};
+  const InventoryContext context{game.installed.recipes, game.player.game_mode == GameMode::Creative, armor_rule()};
   if (const auto* c = input.get<input::ClickSlot>()) {
     throw_all(game,
               inventory_click(PlayerInventory::make_mut(game.inventory), context,
@@ -201,7 +201,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
       std::vector<ItemStack> returned =
           hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index, target_kind,
-                      s->hotbar_index, p.game_mode == 1, game.installed.recipes);
+                      s->hotbar_index, p.game_mode == GameMode::Creative, game.installed.recipes);
       throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
       break;
     }
@@ -264,7 +264,8 @@ class SavedInputs final : public InputTarget {
   }
   bool breaking_held() const override {
     const PlayerState& p = game_.player;
-    return p.actions.attack_held == 1 && p.active_use.state == kNoItemUse && (p.game_mode == 0 || p.game_mode == 1);
+    return p.actions.attack_held == 1 && p.active_use.state == kNoItemUse &&
+           game_mode::is_survival_or_creative(p.game_mode);
   }
   bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
   void after_input(const Shared<PlayerInventory>& before) override {

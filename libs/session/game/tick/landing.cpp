@@ -40,7 +40,7 @@ void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& 
 std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& box,
                                       const std::array<double, 3>& offset) {
   const DVec3 feet{(box.min[0] + box.max[0]) / 2, box.min[1], (box.min[2] + box.max[2]) / 2};
-  const MovementQueryContext context = movement_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
   const SupportingBlock support = movement::find_supporting_block(feet, (box.max[0] - box.min[0]) / 2, offset,
                                                                   movement::saved_shape_source(context));
   if (!support.found) return std::nullopt;
@@ -114,7 +114,7 @@ class SavedLanding final : public LandingTarget {
                .water.height > 0.0;
   }
   bool on_ground() const override { return p_.on_ground != 0; }
-  bool spectator() const override { return p_.game_mode == 3; }
+  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
   Pose pose() const override { return p_.pose; }
   bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
   float health() const override { return game_.survival.health_and_food.health; }

@@ -42,7 +42,7 @@ std::optional<IVec3> block_under(const LoadedGame& game) {
   return floored({p.position[0], p.position[1] - 0.5, p.position[2]});
 }
 
-bool creative_or_spectator(const PlayerState& player) { return player.game_mode == 1 || player.game_mode == 3; }
+bool creative_or_spectator(const PlayerState& player) { return game_mode::is_creative_or_spectator(player.game_mode); }
 
 bool running(const EffectSlot& slot) { return slot.effect.has_value(); }
 
@@ -71,7 +71,7 @@ void swim_and_currents(LoadedGame& game) {
 
 void flight(PlayerState& player, PlayerPhaseState& player_phases) {
   const MovementInput& input = player.actions.movement_input;
-  if (player.game_mode == 1) {
+  if (player.game_mode == GameMode::Creative) {
     if (input.jump != 0 && player_phases.jump_key_previous == 0) {
       if (player_phases.jump_tap_ticks == 0) {
         player_phases.jump_tap_ticks = 7;
@@ -92,7 +92,7 @@ void flight(PlayerState& player, PlayerPhaseState& player_phases) {
       }
     }
   } else {
-    player.flying = player.game_mode == 3 ? 1 : 0;
+    player.flying = player.game_mode == GameMode::Spectator ? 1 : 0;
   }
   player_phases.jump_key_previous = input.jump;
   if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
@@ -237,7 +237,7 @@ void run(LoadedGame& game) {
     hm.exhaustion = std::min(40.0f, hm.exhaustion + (p.sprinting != 0 ? 0.2f : 0.05f));
   }
 
-  if (game.player.game_mode == 3) {
+  if (game.player.game_mode == GameMode::Spectator) {
     t.variant = kTravelSpectator;
   } else if (p.flying != 0) {
     t.variant = kTravelFlying;

@@ -37,8 +37,8 @@ std::optional<std::uint8_t> roll_crop_growth(LoadedGame& game, const IVec3& rela
   if (block == nullptr) return std::nullopt;
   const std::optional<CropInfo> crop = loam::crop_kind_and_age(*block);
   if (!crop) return std::nullopt;
-  const crop::GrowthRoll roll =
-      crop::growth_roll(crop->kind, crop->age, true, level, crop::GrowthContext{game, relative, block->name}, random);
+  const crop::GrowthRoll roll = crop::growth_roll(crop->kind, crop->age, true, level,
+                                                  crop::GrowthContext{BlockReads(game), relative, block->name}, random);
   if (!roll.decided || roll.age == crop->age) return std::nullopt;
   return roll.age;
 }

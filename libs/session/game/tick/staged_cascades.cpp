@@ -133,7 +133,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   if (!game.installed.bubble_column_tags) return TickOutcome::Deferred;
   const Shared<BubbleColumnTags> tags = *game.installed.bubble_column_tags;
   const IVec3 relative = *local_from_world(game.world, at);
-  BubbleStaging staging{game, *tags, {}, {}};
+  BubbleStaging staging{BlockReads(game), *tags, {}, {}};
   const BlockState current = *state;
   Result<void> staged;
   if (column) {

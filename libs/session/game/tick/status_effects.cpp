@@ -172,7 +172,8 @@ class SavedEffects final : public EffectTarget {
   }
   bool pays_hunger() const override {
     const PlayerState& p = game_.player;
-    return game_.survival.health_and_food.health > 0.0f && p.game_mode != 1 && p.game_mode != 3;
+    return game_.survival.health_and_food.health > 0.0f && p.game_mode != GameMode::Creative &&
+           p.game_mode != GameMode::Spectator;
   }
   void add_exhaustion(float amount) override {
     HealthAndFood& h = game_.survival.health_and_food;

@@ -29,14 +29,14 @@ void move(MoveTarget& target, MoveRules rules) {
     target.add_walk(0.6f * std::sqrt(dx * dx + dz * dz));
   }
 
-  const std::uint8_t mode = target.game_mode();
-  if (mode != 1 && mode != 3) {
+  const GameMode mode = target.game_mode();
+  if (mode != GameMode::Creative && mode != GameMode::Spectator) {
     const MoveFluids f = target.fluids();
     const float cost =
         movement_exhaustion(m, f.eyes_in_water, f.swimming, f.in_water, target.sprinting(), target.on_ground());
     if (cost > 0.0f) target.add_exhaustion(cost);
   }
-  if (target.on_ground() && mode != 3) target.stop_flying();
+  if (target.on_ground() && mode != GameMode::Spectator) target.stop_flying();
 }
 
 namespace {
@@ -58,8 +58,9 @@ class SavedMove final : public MoveTarget {
     PlayerState& p = game_.player;
     PlayerPhaseState& s = game_.player_phases;
     report_movement(s, world_point(game_.world, p.position));
-    if (p.flying == 0 && p.game_mode != 3 && !p.values.movement_efficiency) game_.ticks.movement_inexact = 1;
-    if (p.game_mode != 3) {
+    if (p.flying == 0 && p.game_mode != GameMode::Spectator && !p.values.movement_efficiency)
+      game_.ticks.movement_inexact = 1;
+    if (p.game_mode != GameMode::Spectator) {
       s.fluid_contacts = box_fluids::box_fluid_contacts(game_, s.start_box, result.movement);
       s.fire_contacts = box_fluids::fire_contacts(game_, s.start_box, result.movement);
     } else {
@@ -68,7 +69,7 @@ class SavedMove final : public MoveTarget {
     }
     s.hard_collision = result.hard_collision ? 1 : 0;
   }
-  std::uint8_t game_mode() const override { return game_.player.game_mode; }
+  GameMode game_mode() const override { return game_.player.game_mode; }
   bool sprinting() const override { return game_.player.sprinting != 0; }
   bool on_ground() const override { return game_.player.on_ground != 0; }
   MoveFluids fluids() const override {

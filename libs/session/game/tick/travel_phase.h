@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "session/entities/player_phase_state.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -36,7 +37,7 @@ class MoveTarget {
   // What the world keeps of the move before the walk is counted: the saved world's report and
   // contacts; nothing in the demo.
   virtual void after_travel(const TravelResult& result) = 0;
-  virtual std::uint8_t game_mode() const = 0;
+  virtual GameMode game_mode() const = 0;
   virtual bool sprinting() const = 0;
   virtual bool on_ground() const = 0;
   virtual MoveFluids fluids() const = 0;

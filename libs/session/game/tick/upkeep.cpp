@@ -27,7 +27,7 @@
 namespace loam::upkeep {
 namespace {
 
-bool creative(const PlayerState& player) { return player.game_mode == 1; }
+bool creative(const PlayerState& player) { return player.game_mode == GameMode::Creative; }
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
 const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
@@ -87,8 +87,8 @@ void settle_pose(LoadedGame& game) {
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};
-  p.pose = next_pose(p.pose, p.game_mode == 3, game.player_phases.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
-                     fit);
+  p.pose = next_pose(p.pose, p.game_mode == GameMode::Spectator, game.player_phases.swimming != 0,
+                     p.actions.sneaking != 0, p.flying != 0, fit);
   game.player_phases.shift_key_down = p.actions.sneaking;
 }
 

@@ -83,8 +83,8 @@ class Cascade {
     const std::string new_name = new_state->name;
     const bool same_name = old_state != nullptr && old_state->name == new_name;
     const std::optional<std::uint8_t> falling = neighbour_ticks::falling_kind(new_name);
-    const std::optional<IVec3> support_a = attached_switch_support(game_, old_id_);
-    const std::optional<IVec3> support_b = attached_switch_support(game_, new_id_);
+    const std::optional<IVec3> support_a = attached_switch_support(BlockReads(game_), old_id_);
+    const std::optional<IVec3> support_b = attached_switch_support(BlockReads(game_), new_id_);
 
     if ((!same_name && !game_.world.world->traits(new_id_).is(NamedBlock::BubbleColumn)) ||
         (same_name && game_.world.world->traits(new_id_).is(NamedBlock::Water))) {
@@ -215,7 +215,7 @@ class Cascade {
       return;
     }
     if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) &&
-        cascade::snow_layer_can_survive(game_, *n) == OptionalBool::False) {
+        cascade::snow_layer_can_survive(BlockReads(game_), *n) == OptionalBool::False) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
@@ -236,7 +236,8 @@ class Cascade {
         reread();
       }
     }
-    if (attached_switch_support(game_, *s_id) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
+    if (attached_switch_support(BlockReads(game_), *s_id) == back &&
+        sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         const std::string removed = s->name;
@@ -254,7 +255,8 @@ class Cascade {
       if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
       if (info.distance != 1) {
         schedule_leaves_tick(game_, *n, *leaves);
-      } else if (const std::optional<std::uint8_t> value = leaves::distance_value(game_, *p_id); value && *value != 0) {
+      } else if (const std::optional<std::uint8_t> value = leaves::distance_value(BlockReads(game_), *p_id);
+                 value && *value != 0) {
         schedule_leaves_tick(game_, *n, *leaves);
       }
       return;
@@ -334,7 +336,7 @@ void drain_block_changes(LoadedGame& game) {
 }
 
 OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position) {
-  return cascade::crop_can_survive(game, position, light_level_at_least(game, position, 8));
+  return cascade::crop_can_survive(BlockReads(game), position, light_level_at_least(game, position, 8));
 }
 
 }  // namespace loam

@@ -27,8 +27,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kCreativeMode = 1;
-
 std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; }
 
 // Draws one roll from the world random or the table's named sequence. The advance is written into the
@@ -194,7 +192,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (*e0 && !block_entity_equal(**e0, **e1)) return;
   }
 
-  const bool creative = game.player.game_mode == kCreativeMode;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   std::optional<ItemStack> held;
   std::optional<ToolEvaluation> evaluation;
   if (by_player) {
@@ -287,7 +285,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     partner.emplace(*partner_relative, intern_block_state(game, std::move(single)));
   }
 
-  const bool creative = game.player.game_mode == kCreativeMode;
+  const bool creative = game.player.game_mode == GameMode::Creative;
   const std::optional<ItemStack> held = selected_stack(game);
   const std::optional<ToolEvaluation> evaluation =
       block_breaking::evaluate_held_tool(game.installed, state.name, held, BlockMiningClass{kChestMiningClass, 0, 0});

@@ -174,7 +174,7 @@ std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id)
 }
 
 FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
-  return fluid_cells::cell_at(game, game.rule_caches.fluid_cell_forms, relative);
+  return fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, relative);
 }
 
 BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
@@ -245,7 +245,7 @@ void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
 }
 
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
-  if (bubble_columns::source_water_needs_tick(game, position, state))
+  if (bubble_columns::source_water_needs_tick(BlockReads(game), position, state))
     loam::schedule_bubble_column_tick(game, position, ColumnTickBlock::Water, kSourceWaterDelay);
 }
 
@@ -265,7 +265,7 @@ BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
 bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
   const IVec3& o = game.world.origin;
   const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
-  const MovementQueryContext context = movement_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
   // The pose checks ask this of the player's box several times a tick; one reader serves its cells.
   FullChunkReader reader(*context.world, context.base, context.min_y, context.max_y, context.air);
   const auto boxes = [&](const IVec3& cell) { return collision_boxes_at(context, reader, cell); };
@@ -312,7 +312,7 @@ bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, do
   const std::optional<IVec3> relative = loam::relative_position(game, position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
-  return placement::placement_unobstructed(game, game.falling.blocks, *relative, std::span(&box, 1));
+  return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));
 }
 
 float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
@@ -329,7 +329,7 @@ OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
   const BlockState* state = full_chunk_state(game, position, loaded, &traits);
   if (!loaded || state == nullptr) return OptionalBool::None;
   if (game.installed.climbable_tag)
-    return loam::climbable_at(movement_query_context(game), position, **game.installed.climbable_tag) !=
+    return loam::climbable_at(movement_query_context(BlockReads(game)), position, **game.installed.climbable_tag) !=
                    Climbing::NotClimbable
                ? OptionalBool::True
                : OptionalBool::False;

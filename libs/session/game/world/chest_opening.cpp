@@ -23,8 +23,6 @@ namespace {
 using chest_access::chest_block_at;
 using chest_access::chest_centre;
 
-constexpr std::uint8_t kSpectatorMode = 3;
-
 std::optional<std::string_view> property(const BlockState& state, std::string_view key) {
   const auto it = state.properties.find(std::string(key));
   if (it == state.properties.end()) return std::nullopt;
@@ -46,8 +44,8 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
   const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
-  if (!relative || !chest_access::chest_can_open(game, *relative)) return std::nullopt;
-  const auto [loaded, state, traits] = chest_block_at(game, *partner);
+  if (!relative || !chest_access::chest_can_open(BlockReads(game), *relative)) return std::nullopt;
+  const auto [loaded, state, traits] = chest_block_at(BlockReads(game), *partner);
   if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
   if (property(*state, "facing") != property(used, "facing")) return std::nullopt;
   if (property(*state, "type") != std::optional<std::string_view>(type == "left" ? "right" : "left")) {
@@ -65,8 +63,8 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
 namespace chest_access {
 
 void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
-  if (game.player.game_mode == kSpectatorMode) return;
-  const ChestBlock block = chest_block_at(game, position);
+  if (game.player.game_mode == GameMode::Spectator) return;
+  const ChestBlock block = chest_block_at(BlockReads(game), position);
   if (!block.loaded || !block.is_chest()) return;
   const BlockState* state = block.state;
   if (property(*state, "type") != std::optional<std::string_view>(partner ? "right" : "single")) return;
@@ -81,8 +79,8 @@ void play_chest_sound(LoadedGame& game, const IVec3& position, const std::option
 }
 
 void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
-  if (game.player.game_mode == kSpectatorMode || game.residency.sculk.sensors.empty()) return;
-  const ChestBlock block = chest_block_at(game, position);
+  if (game.player.game_mode == GameMode::Spectator || game.residency.sculk.sensors.empty()) return;
+  const ChestBlock block = chest_block_at(BlockReads(game), position);
   if (!block.loaded || !block.is_chest()) return;
   const std::optional<IVec3> relative = relative_position(game, position);
   if (!relative) return;
@@ -91,7 +89,7 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
 }
 
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
-  const ChestBlock block = chest_block_at(game, position);
+  const ChestBlock block = chest_block_at(BlockReads(game), position);
   const bool trapped = block.loaded && block.state != nullptr && block.traits.is(NamedBlock::TrappedChest);
   if (open) {
     if (!trapped || !game.chests.open_trapped.insert(position).second) return;
@@ -119,8 +117,8 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
 
 bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
-  if (!at || !chest_access::chest_can_open(game, position)) return false;
-  const auto [loaded, state, traits] = chest_block_at(game, *at);
+  if (!at || !chest_access::chest_can_open(BlockReads(game), position)) return false;
+  const auto [loaded, state, traits] = chest_block_at(BlockReads(game), *at);
   if (!loaded || state == nullptr) return false;
   // A copy: the lamp updates of a trapped chest may change the world's registry later on.
   const BlockState used = *state;
@@ -145,7 +143,7 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   std::optional<IVec3> second_at;
   if (partner) second_at = used_is_left ? *at : partner->first;
 
-  const bool spectator = game.player.game_mode == kSpectatorMode;
+  const bool spectator = game.player.game_mode == GameMode::Spectator;
   const PlayerInventory& current = *game.inventory;
   const ItemStack* held = current.selected_slot < kHotbarSlots && current.main[current.selected_slot]
                               ? &*current.main[current.selected_slot]
@@ -219,7 +217,7 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
 
 Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGame& game, const IVec3& position,
                                                                   bool allow_pending_loot) {
-  const auto [loaded, state, traits] = chest_block_at(game, position);
+  const auto [loaded, state, traits] = chest_block_at(BlockReads(game), position);
   if (!loaded || state == nullptr) return fail("chest block is not loaded");
   if (!traits.has(BlockFlag::Chest)) return std::optional<SavedChest>{};
   const std::optional<std::string_view> facing = property(*state, "facing");

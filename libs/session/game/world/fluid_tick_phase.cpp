@@ -246,7 +246,7 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return false;
-  const std::optional<MixingResult> result = lava_mixing::mixing_result(game, relative);
+  const std::optional<MixingResult> result = lava_mixing::mixing_result(BlockReads(game), relative);
   if (!result) return false;
   GameChangeHooks hooks(game);
   if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;

@@ -132,7 +132,7 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
     if (sculk_sensor::sensor_accepts_vibration(*sensor, event, own_block, input) != OptionalBool::True) continue;
     // 6.6, 6.7
     const DVec3 centre{s.x + 0.5, s.y + 0.5, s.z + 0.5};
-    if (game_events::vibration_occluded(game, position, centre) != OptionalBool::False) continue;
+    if (game_events::vibration_occluded(BlockReads(game), position, centre) != OptionalBool::False) continue;
     const std::optional<float> distance = game_events::vibration_distance(position, centre);
     if (!distance) continue;
     // 6.8
@@ -143,7 +143,7 @@ void game_events::emit_game_event(LoadedGame& game, std::string_view event, cons
 
 void game_events::sculk_sensor_step_vibration(LoadedGame& game, const IVec3& sensor_at) {
   // 1.
-  if (game.player.game_mode == 3) return;
+  if (game.player.game_mode == GameMode::Spectator) return;
   const auto it = game.residency.sculk.sensors.find(sensor_at);
   if (it == game.residency.sculk.sensors.end()) return;
   const BlockState* block = game.world.world->block_state_ref_at(sensor_at.x, sensor_at.y, sensor_at.z);

@@ -15,7 +15,6 @@
 namespace loam {
 namespace {
 
-constexpr std::uint8_t kSpectatorMode = 3;
 constexpr double kLuckBound = 1024.0;
 
 // The equipped stacks whose attributes count: the main hand, the offhand and the four armour slots.
@@ -84,7 +83,7 @@ Result<float> player_luck(const LoadedGame& game) {
 Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, StagedSequences& staged,
                                  Lcg48Random& world_random) {
   if (!record.pending_loot) return {};
-  if (game.player.game_mode == kSpectatorMode) return fail("spectators cannot open pending loot");
+  if (game.player.game_mode == GameMode::Spectator) return fail("spectators cannot open pending loot");
   const ResourceId table_id = record.pending_loot->table;
   const ChestLootTable* table =
       game.installed.chest_loot_tables ? (*game.installed.chest_loot_tables)->get(table_id) : nullptr;

@@ -43,12 +43,12 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   const std::optional<placement::HeldStack> held =
       placement::held_stack(game, [](std::string_view id) { return id.ends_with("_fence"); });
   if (!held || !placement::stack_check(*held->stack) || !game.installed.fence_connection_tags) return previous;
-  const std::optional<IVec3> target = placement::placement_position(game, hit);
+  const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> current = placement::read_full(game, *target);
+  const std::optional<placement::ReadBlock> current = placement::read_full(BlockReads(game), *target);
   if (!current) return previous;
-  Result<BlockState> state =
-      fences::placement_state(held->stack->id, current->id, **game.installed.fence_connection_tags, game, *target);
+  Result<BlockState> state = fences::placement_state(held->stack->id, current->id,
+                                                     **game.installed.fence_connection_tags, BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
   const BlockState& fence = *game.world.world->state(id);
@@ -56,7 +56,8 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   // Only the fence families place as a fence; any other "_fence" item is not one.
   if (collision::fence_family(fence, traits) == OptionalBool::None) return previous;
   const std::optional<CollisionShape> shape = collision::collision_shape(fence, traits);
-  if (!shape || !placement::placement_unobstructed(game, game.falling.blocks, *target, *shape)) return previous;
+  if (!shape || !placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *target, *shape))
+    return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 

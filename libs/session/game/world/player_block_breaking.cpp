@@ -27,7 +27,6 @@ namespace loam {
 namespace {
 
 constexpr double kReach = 5.0;
-constexpr std::uint8_t kCreative = 1;
 
 bool is_air_or_fluid(const BlockTraits& traits) {
   return traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock);
@@ -53,7 +52,7 @@ std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
-      !(game.player.game_mode == kCreative && game.restores.commands_allowed != 0))
+      !(game.player.game_mode == GameMode::Creative && game.restores.commands_allowed != 0))
     return std::nullopt;
 
   MiningTarget target;
@@ -83,7 +82,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     destroy_banner(game, *relative, id, true);
     return;
   }
-  if (!is_air_or_fluid(game.world.world->traits(id)) && !edge_chunks_full(game, *relative)) return;
+  if (!is_air_or_fluid(game.world.world->traits(id)) && !edge_chunks_full(BlockReads(game), *relative)) return;
   if (game.world.world->traits(id).has(BlockFlag::Chest)) {
     destroy_chest(game, *relative, id);
     return;
@@ -97,8 +96,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     evaluation = block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{cls->code, 0, 0});
   }
 
-  const bool creative = game.player.game_mode == kCreative;
-  const BreakFamily family = break_family(game, id, state);
+  const bool creative = game.player.game_mode == GameMode::Creative;
+  const BreakFamily family = break_family(BlockReads(game), id, state);
   if (family == BreakFamily::Invalid) return;
   bool drops = false;
   bool handled = false;

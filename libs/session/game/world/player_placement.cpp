@@ -32,7 +32,7 @@ bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateI
   if (block == nullptr) return false;
   const std::optional<CollisionShape> shape = collision::collision_shape(*block, game.world.world->traits(state));
   if (!shape) return false;
-  if (!placement_unobstructed(game, game.falling.blocks, target, *shape)) return false;
+  if (!placement_unobstructed(BlockReads(game), game.falling.blocks, target, *shape)) return false;
   return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
 }
 
@@ -50,7 +50,8 @@ void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
 std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
   if (!is_low_soil(kind)) return kind;
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const std::optional<placement::ReadBlock> above = placement::read_full(game, {target.x, target.y + 1, target.z});
+  const std::optional<placement::ReadBlock> above =
+      placement::read_full(BlockReads(game), {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
   const SoilKind soil = kind.byte(0) == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
   const OptionalBool covers = covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids,
@@ -69,7 +70,7 @@ void placement::emit_player_block_event(LoadedGame& game, std::string_view event
   const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
   const BlockState* state = game.world.world->state(affected);
   if (!at || state == nullptr) return;
-  const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == 3 ? 1 : 0),
+  const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == GameMode::Spectator ? 1 : 0),
                            static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
   game_events::emit_game_event(game, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
                                game_events::player_entity(game.player), source, std::string_view(state->name));

@@ -55,7 +55,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
   const std::optional<StairsFacingHalf> facing_half = collision::stairs_facing_half(*read);
   if (!facing_half) return false;
 
-  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, game, relative);
+  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, BlockReads(game), relative);
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   clear_deferred_stairs(game.deferred, *absolute);

@@ -32,9 +32,9 @@ struct Eater {
   }
   PlayerInventory& inv() { return PlayerInventory::make_mut(inventory); }
   bool start(ItemSlotKind kind = ItemSlotKind::Main, std::uint8_t index = 0) {
-    return ActiveItemUse::start_in_slot(state, inventory, food, mode, kind, index);
+    return ActiveItemUse::start_in_slot(state, inventory, food, static_cast<GameMode>(mode), kind, index);
   }
-  void tick() { ActiveItemUse::tick(state, inventory, food, mode); }
+  void tick() { ActiveItemUse::tick(state, inventory, food, static_cast<GameMode>(mode)); }
   // Ticks until the use ends; the remaining counts at which a crumbling tick was queued.
   std::vector<std::int32_t> run(int limit = 200) {
     std::vector<std::int32_t> at;
@@ -69,7 +69,7 @@ TEST(ItemUse, FullPlayerIsRefusedButHandled) {
   // The latch tries the offhand only when the main hand is not consumable.
   e.state.use.start_latch = 1;
   e.state.use.started = 1;
-  ActiveItemUse::validate(e.state, e.inventory, e.food, e.mode);
+  ActiveItemUse::validate(e.state, e.inventory, e.food, static_cast<GameMode>(e.mode));
   EXPECT_FALSE(e.state.use.in_progress());
   e.mode = kCreative;
   EXPECT_TRUE(e.start());
@@ -117,7 +117,8 @@ TEST(ItemUse, DrinksClearOrApplyEffectsWithoutFood) {
   EXPECT_EQ(milk.inventory->main[0]->id, "voxelmoor:bucket");
 
   Eater potion;
-  potion.inv().main[0] = item_use_stack_of("voxelmoor:potion", 1, "{'voxelmoor:potion_contents':'voxelmoor:swiftness'}");
+  potion.inv().main[0] =
+      item_use_stack_of("voxelmoor:potion", 1, "{'voxelmoor:potion_contents':'voxelmoor:swiftness'}");
   ASSERT_TRUE(potion.start());
   potion.run();
   EXPECT_EQ(potion.finish_kinds(), (std::vector<std::size_t>{kFinished, kPotion}));
@@ -227,7 +228,7 @@ TEST(ItemUse, OffhandAndOtherSlots) {
   armour.inv().armor[0] = item_use_stack_of("voxelmoor:bread");
   EXPECT_TRUE(armour.start(ItemSlotKind::Armor, 0));
   EXPECT_TRUE(armour.state.use.in_progress());
-  ActiveItemUse::validate(armour.state, armour.inventory, armour.food, armour.mode);
+  ActiveItemUse::validate(armour.state, armour.inventory, armour.food, static_cast<GameMode>(armour.mode));
   EXPECT_FALSE(armour.state.use.in_progress());
 }
 
@@ -365,9 +366,9 @@ TEST(ItemUseDeathTest, CompletingARunningUseStops) {
   Eater e;
   e.inv().main[0] = item_use_stack_of("voxelmoor:bread");
   ASSERT_TRUE(e.start());
-  EXPECT_DEATH(
-      ActiveItemUse::complete(e.state, e.inventory, e.food, e.mode, ItemSlotKind::Main, 0, ConsumableSummary{}),
-      "active use exists");
+  EXPECT_DEATH(ActiveItemUse::complete(e.state, e.inventory, e.food, static_cast<GameMode>(e.mode), ItemSlotKind::Main,
+                                       0, ConsumableSummary{}),
+               "active use exists");
 }
 
 }  // namespace

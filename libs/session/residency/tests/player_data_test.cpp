@@ -36,7 +36,8 @@ TEST(PlayerData, Position) {
       {snbt("{}"), testing::kSuccess, std::nullopt},
       {Compound{{"Pos", player_data_doubles({1, 2})}}, "saved player Pos must contain three numbers", std::nullopt},
       {snbt("{Pos:'x'}"), "saved player Pos must contain three numbers", std::nullopt},
-      {Compound{{"Pos", player_data_doubles({1, kPlayerDataNaN, 2})}}, "saved player position is not finite", std::nullopt},
+      {Compound{{"Pos", player_data_doubles({1, kPlayerDataNaN, 2})}}, "saved player position is not finite",
+       std::nullopt},
   };
   for (const auto& [player, error, expected] : cases) {
     const auto pos = player_data::read_position(player);
@@ -48,8 +49,9 @@ TEST(PlayerData, Position) {
 }
 
 TEST(PlayerData, Motion) {
-  const auto motion = player_data::read_motion(Compound{
-      {"Motion", player_data_doubles({0.5, 11, kPlayerDataNaN})}, {"fall_distance", NbtTag(2.5f)}, {"OnGround", NbtTag(std::int16_t{256})}});
+  const auto motion = player_data::read_motion(Compound{{"Motion", player_data_doubles({0.5, 11, kPlayerDataNaN})},
+                                                        {"fall_distance", NbtTag(2.5f)},
+                                                        {"OnGround", NbtTag(std::int16_t{256})}});
   ASSERT_TRUE(motion);
   EXPECT_EQ(*motion, (PlayerMotion{{0.5, 0, 0}, 2.5, false}));
   const auto defaults = player_data::read_motion(snbt("{Motion:'x',OnGround:1b}"));
@@ -120,13 +122,10 @@ TEST(PlayerData, ExperienceGameTypeAbilities) {
   EXPECT_EQ(player_data::read_experience(snbt("{XpP:0.5f,XpLevel:3.9d,XpTotal:40L}")), (PlayerExperience{0.5f, 3, 40}));
   EXPECT_EQ(player_data::read_experience(snbt("{}")), (PlayerExperience{}));
 
-  const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> modes = {
-      {"{playerGameType:3}", 3},
-      {"{playerGameType:7}", 0},
-      {"{playerGameType:-1}", 0},
-      {"{playerGameType:1.9d}", 1},
-      {"{playerGameType:'1'}", std::nullopt},
-      {"{}", std::nullopt}};
+  const std::vector<std::pair<std::string, std::optional<GameMode>>> modes = {
+      {"{playerGameType:3}", GameMode::Spectator}, {"{playerGameType:7}", GameMode::Survival},
+      {"{playerGameType:-1}", GameMode::Survival}, {"{playerGameType:1.9d}", GameMode::Creative},
+      {"{playerGameType:'1'}", std::nullopt},      {"{}", std::nullopt}};
   for (const auto& [text, mode] : modes) EXPECT_EQ(player_data::read_game_type(snbt(text)), mode) << text;
 
   EXPECT_EQ(player_data::read_flight_speed(snbt("{}")), 0.05f);
@@ -134,8 +133,9 @@ TEST(PlayerData, ExperienceGameTypeAbilities) {
   EXPECT_EQ(player_data::read_flight_speed(snbt("{abilities:{flySpeed:'x'}}")), 0.05f);
   EXPECT_EQ(player_data::read_flight_speed(snbt("{abilities:{flySpeed:0.2d}}")), 0.2f);
   EXPECT_EQ(player_data::read_walk_speed(snbt("{}")), 0.1f);
-  EXPECT_EQ(error_of(player_data::read_flight_speed(Compound{{"abilities", Compound{{"flySpeed", NbtTag(kPlayerDataNaN)}}}})),
-            "saved flight speed is not finite");
+  EXPECT_EQ(
+      error_of(player_data::read_flight_speed(Compound{{"abilities", Compound{{"flySpeed", NbtTag(kPlayerDataNaN)}}}})),
+      "saved flight speed is not finite");
   EXPECT_EQ(error_of(player_data::read_walk_speed(Compound{{"abilities", Compound{{"walkSpeed", NbtTag(1e300)}}}})),
             "saved walking speed is not finite");
   EXPECT_TRUE(player_data::read_flying(snbt("{abilities:{flying:0.5d}}")));
@@ -163,25 +163,25 @@ TEST(PlayerData, RotationDimensionScore) {
 }
 
 TEST(PlayerData, NewPlayerCompound) {
-  const auto root = player_data::new_player_compound({1, 2, 3, 4}, -7, 1, true);
+  const auto root = player_data::new_player_compound({1, 2, 3, 4}, -7, GameMode::Creative, true);
   ASSERT_TRUE(root);
   EXPECT_TRUE(root->name.empty());
   const NbtTag expected = snbt(
       "{DataVersion:5023,UUID:[I;1,2,3,4],XpSeed:-7,playerGameType:1,abilities:{invulnerable:1b,flying:1b,"
       "mayfly:1b,instabuild:1b,mayBuild:1b,flySpeed:0.05f,walkSpeed:0.1f}}");
   EXPECT_EQ(root->tag, expected);
-  const NbtTag survival = player_data::new_player_compound({0, 0, 0, 0}, 0, 0, false)->tag;
+  const NbtTag survival = player_data::new_player_compound({0, 0, 0, 0}, 0, GameMode::Survival, false)->tag;
   EXPECT_EQ(*survival.compound_get("abilities"),
             snbt("{invulnerable:0b,flying:0b,mayfly:0b,instabuild:0b,mayBuild:1b,flySpeed:0.05f,walkSpeed:0.1f}"));
-  const NbtTag spectator = player_data::new_player_compound({0, 0, 0, 0}, 0, 3, true)->tag;
+  const NbtTag spectator = player_data::new_player_compound({0, 0, 0, 0}, 0, GameMode::Spectator, true)->tag;
   EXPECT_EQ(*spectator.compound_get("abilities"),
             snbt("{invulnerable:1b,flying:1b,mayfly:1b,instabuild:0b,mayBuild:0b,flySpeed:0.05f,walkSpeed:0.1f}"));
   for (const auto& [mode, flying] : {std::pair{3, false}, {0, true}, {2, true}}) {
-    EXPECT_EQ(error_of(player_data::new_player_compound({0, 0, 0, 0}, 0, static_cast<std::uint8_t>(mode), flying)),
+    EXPECT_EQ(error_of(player_data::new_player_compound({0, 0, 0, 0}, 0, static_cast<GameMode>(mode), flying)),
               "flight state is inconsistent with the game mode")
         << mode;
   }
-  EXPECT_TRUE(player_data::new_player_compound({0, 0, 0, 0}, 0, 1, false));
+  EXPECT_TRUE(player_data::new_player_compound({0, 0, 0, 0}, 0, GameMode::Creative, false));
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
       w.set(IVec3{x, 40, 4}, "voxelmoor:dirt");
       w.world().chunks.at(ChunkPos{1, 0}).make_mut().status = "voxelmoor:features";
     });
-    EXPECT_EQ(edge_chunks_full(fx.game(), IVec3{x, 40, 4}), x == 14);
+    EXPECT_EQ(edge_chunks_full(BlockReads(fx.game()), IVec3{x, 40, 4}), x == 14);
     block_breaking::player_break_block(fx.game(), IVec3{x, 40, 4});
     EXPECT_EQ(fx.at(IVec3{x, 40, 4}).name, x == 15 ? "voxelmoor:dirt" : "voxelmoor:air") << x;
   }

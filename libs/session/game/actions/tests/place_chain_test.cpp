@@ -47,7 +47,7 @@ TEST(GenericPlacement, ModesAndCount) {
   };
   for (const Case c : {Case{0, true, 1}, Case{1, true, 2}, Case{2, false, 2}, Case{3, false, 2}}) {
     PlaceFixture fx;
-    fx.game().player.game_mode = c.mode;
+    fx.game().player.game_mode = static_cast<GameMode>(c.mode);
     fx.hold("voxelmoor:stone", 2);
     fx.use_on(kPlaceChainFloor, kUp);
     EXPECT_EQ(fx.at(kPlaceChainAbove).name == "voxelmoor:stone", c.placed) << int(c.mode);
@@ -366,18 +366,18 @@ TEST(Crops, GrowthSpeedFromTheSoilAround) {
     soil.tags[ResourceId{"voxelmoor", "supports_crops"}] = {"voxelmoor:farmland"};
     PlaceFixture fx(field(moisture), testing::placement_data(
                                          [&](WorldTables& t) { t.crop_soil_tag = Shared<BlockTagSet>::make(soil); }));
-    EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed);
+    EXPECT_EQ(crop::growth_speed(BlockReads(fx.game()), kPlaceChainAbove, "voxelmoor:wheat"), speed);
     // Another wheat on the diagonal halves it; one only west does not.
     fx.blocks().set({1, 32, 1}, block("voxelmoor:wheat", {{"age", "0"}}));
-    EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
+    EXPECT_EQ(crop::growth_speed(BlockReads(fx.game()), kPlaceChainAbove, "voxelmoor:wheat"), speed / 2);
   }
   PlaceFixture fx(field("0"));
-  EXPECT_EQ(crop::growth_speed(fx.game(), kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
+  EXPECT_EQ(crop::growth_speed(BlockReads(fx.game()), kPlaceChainAbove, "voxelmoor:wheat"), std::nullopt);
 }
 
 TEST(Crops, GrowthRollNeedsLightAndSkipsBeetroots) {
   PlaceFixture fx;
-  const crop::GrowthContext context{fx.game(), kPlaceChainAbove, "voxelmoor:wheat"};
+  const crop::GrowthContext context{BlockReads(fx.game()), kPlaceChainAbove, "voxelmoor:wheat"};
   Lcg48Random random(5);
   EXPECT_FALSE(crop::growth_roll(CropKind::Wheat, 2, false, 0, context, random).decided);
   const crop::GrowthRoll dark = crop::growth_roll(CropKind::Wheat, 2, true, 8, context, random);

@@ -85,7 +85,7 @@ class UseFixture {
   BlockState at(const IVec3& p) const { return fx_.state_at(p); }
   bool set(const IVec3& p, const BlockState& s) { return fx_.set(p, s); }
 
-  void mode(std::uint8_t m) { game().player.game_mode = m; }
+  void mode(std::uint8_t m) { game().player.game_mode = static_cast<GameMode>(m); }
   void evaporation(bool evaporates) {
     restore::set_water_evaporation_environment(game().setup,
                                                Shared<BooleanAttribute>::make(BooleanAttribute{evaporates, {}}));

@@ -118,11 +118,11 @@ TEST(DemoBlocks, PlacementKindTurnsCoveredPathsAndFarmlandToDirt) {
 
 TEST(DemoBlocks, SpectatorsAreNotLifted) {
   Session s = Session::new_demo();
-  s.game_mode = 3;
+  s.game_mode = GameMode::Spectator;
   s.position = {10.5, 3.95, 10.5};
   s.push_entities_up({10, 3, 10});
   EXPECT_EQ(s.position[1], 3.95);
-  s.game_mode = 0;
+  s.game_mode = GameMode::Survival;
   s.push_entities_up({10, 3, 10});
   EXPECT_EQ(s.position[1], 4.0);
   EXPECT_EQ(s.view.previous_position, s.position);
@@ -132,7 +132,7 @@ TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
   // Eye at y 4.62 looking straight down the z axis at a stone pillar 4.6 blocks away.
   for (const auto& [mode, selects] : std::vector<std::pair<std::uint8_t, bool>>{{0, false}, {1, true}}) {
     Session s = Session::new_demo();
-    s.game_mode = mode;
+    s.game_mode = static_cast<GameMode>(mode);
     s.world.set_block({0, 4, 0}, kStone);
     s.position = {0.5, 3.0, 5.6};
     s.push_input(PlayerInput(InputKind::PickBlock));
@@ -144,11 +144,11 @@ TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
 TEST(DemoBlocks, CreativeBreakingLeavesAirAndDropsNothing) {
   Session s = Session::new_demo();
   s.set_block_loot_tables(testing::self_dropping_loot({"grass_block"}));
-  s.game_mode = 1;
+  s.game_mode = GameMode::Creative;
   s.break_block({0, 2, 5});
   EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
   EXPECT_TRUE(s.items.items.empty());
-  s.game_mode = 0;
+  s.game_mode = GameMode::Survival;
   s.break_block({1, 2, 5});
   ASSERT_EQ(s.items.items.size(), 1u);
   EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
@@ -335,7 +335,7 @@ TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
   };
   for (const Case& c : cases) {
     Session s = breaking_session(c.held);
-    s.game_mode = c.mode;
+    s.game_mode = static_cast<GameMode>(c.mode);
     s.world.set_block({3, 3, 3}, *BlockKind::from_name(c.block));
     s.break_block({3, 3, 3});
     EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present()) << c.held.id;

@@ -60,7 +60,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
 
 TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   Session s = Session::new_demo();
-  s.game_mode = 2;  // adventure: an attack only swings, nothing is broken afterwards
+  s.game_mode = GameMode::Adventure;  // adventure: an attack only swings, nothing is broken afterwards
   std::optional<ItemStack> stick = plain_stack("voxelmoor:stick", 1);
   stick->components = NbtTag(NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:minimum_attack_charge"), NbtTag(1.0f)}}});
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);

@@ -65,7 +65,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.difficulty = 3;
   for (int i = 0; i < 200 && !s.death; ++i) s.advance(millis(50));
   ASSERT_TRUE(s.death);
-  EXPECT_EQ(s.death->cause, kDemoCauseOther);
+  EXPECT_EQ(s.death->cause, DemoDeathCause::Other);
   EXPECT_EQ(testing::orb_experience(s), 100);
   ASSERT_TRUE(s.published->death);
   EXPECT_EQ(s.published->death->state, kDeathStateRespawnAvailable);

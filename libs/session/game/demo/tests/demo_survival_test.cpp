@@ -101,13 +101,13 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   for (const auto& [level, orbs] : cases) {
     Session s = Session::new_demo();
     s.survival.experience_level = level;
-    s.record_death(kDemoCauseOther);
+    s.record_death(DemoDeathCause::Other);
     s.death_step();
     s.death_step();  // once per death
     EXPECT_EQ(orb_experience(s), orbs) << level;
   }
   Session s = Session::new_demo();
-  s.game_mode = 3;
+  s.game_mode = GameMode::Spectator;
   s.survival.experience_level = 20;
   s.death_step();
   EXPECT_TRUE(s.orbs.orbs.empty());
@@ -122,7 +122,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
     ASSERT_TRUE(inv.toggle_screen());
     inv.crafting_grid[0] = ItemStack::make("voxelmoor:oak_log", 2, 64, NbtTag(NbtCompound{}));
   }
-  s.record_death(kDemoCauseOther);
+  s.record_death(DemoDeathCause::Other);
   EXPECT_EQ(s.death->ready, 0);
   s.death_step();
   EXPECT_EQ(s.death->ready, 1);
@@ -147,7 +147,7 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   Session s = Session::new_demo();
   // A carried stack with no screen open has nowhere safe to go.
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
-  s.record_death(kDemoCauseOther);
+  s.record_death(DemoDeathCause::Other);
   ::testing::internal::CaptureStderr();
   s.death_step();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -187,7 +187,7 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     EXPECT_EQ(sounds[1].pitch, 0.75f);
     EXPECT_EQ(s.death.has_value(), damage >= 20.0f);
     if (s.death) {
-      EXPECT_EQ(s.death->cause, kDemoCauseFall);
+      EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
     }
     EXPECT_EQ(s.survival.fall_distance, 0.0);
   }
@@ -202,7 +202,7 @@ namespace {
 TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
   for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
     Session s = Session::new_demo();
-    s.game_mode = mode;
+    s.game_mode = static_cast<GameMode>(mode);
     s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
     s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
     s.status_effects_step();
@@ -257,12 +257,12 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.saturation = 0.0f;
   s.survival.food_timer = 79;
   s.difficulty = 3;
-  s.record_death(kDemoCauseFall);
+  s.record_death(DemoDeathCause::Fall);
   s.food_step();
   EXPECT_EQ(s.survival.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.food_timer, 79);
   ASSERT_TRUE(s.death);
-  EXPECT_EQ(s.death->cause, kDemoCauseFall);
+  EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
   EXPECT_EQ(s.death->ready, 1);
 }
 

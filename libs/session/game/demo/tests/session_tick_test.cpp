@@ -19,7 +19,7 @@ TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
   s.push_input(PlayerInput(InputKind::ShowSeed));
   s.push_input(PlayerInput(Shared<TimeCommand>{}));
   s.tick();
-  EXPECT_EQ(s.game_mode, 0);
+  EXPECT_EQ(s.game_mode, GameMode::Survival);
   ASSERT_EQ(s.command_feedback->size(), 3u);
   for (const ChatEntry& entry : *s.command_feedback) {
     EXPECT_EQ(entry.kind, ChatKind::CommandsNotAvailable);
@@ -72,7 +72,7 @@ TEST(DemoSessionTick, FlyingSpeedChangesOnlyForSpectators) {
   s.push_input(input::FlyingSpeed{.steps = 4});
   s.tick();
   EXPECT_EQ(s.flying_speed, 0.05f);
-  s.game_mode = 3;
+  s.game_mode = GameMode::Spectator;
   s.push_input(input::FlyingSpeed{.steps = 100});
   s.tick();
   EXPECT_EQ(s.flying_speed, 0.2f);
@@ -101,7 +101,7 @@ TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
 TEST(DemoSessionTick, ACreativeDoubleTapTogglesFlyingOnlyInsideTheWindow) {
   for (const auto& [gap, toggles] : std::vector<std::pair<int, bool>>{{6, true}, {7, false}}) {
     Session s = Session::new_demo();
-    s.game_mode = 1;
+    s.game_mode = GameMode::Creative;
     s.push_input(input::Movement{.jump = 1});
     s.tick();
     s.push_input(input::Movement{.jump = 0});
@@ -147,7 +147,7 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
   for (const Case& c : cases) {
     Session s = Session::new_demo();
     s.pose = Pose::Crouching;
-    s.game_mode = c.mode;
+    s.game_mode = static_cast<GameMode>(c.mode);
     s.flying = c.flying;
     s.movement.sneak = c.sneak;
     if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
@@ -236,7 +236,7 @@ namespace {
 TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
   for (const std::uint8_t mode : {0, 3}) {
     Session s = Session::new_demo();
-    s.game_mode = mode;
+    s.game_mode = static_cast<GameMode>(mode);
     s.push_input(PlayerInput(InputKind::ToggleInventory));
     s.push_input(input::ClickSlot{.slot_kind = 0, .slot_index = 1, .button = 0});
     s.tick();

@@ -39,7 +39,8 @@ struct Player {
   }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<HurtResult> hurt(float amount, std::string_view type, std::uint8_t mode = 0) {
-    return damage::hurt(context(), amount, type, inventory, armor, vitals, mode, cooldown, random, nullptr);
+    return damage::hurt(context(), amount, type, inventory, armor, vitals, static_cast<GameMode>(mode), cooldown,
+                        random, nullptr);
   }
   HurtResult hit(float amount, std::string_view type, std::uint8_t mode = 0) {
     Result<HurtResult> result = hurt(amount, type, mode);

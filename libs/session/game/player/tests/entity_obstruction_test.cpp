@@ -85,7 +85,7 @@ TEST(PlacementClearOfEntities, ThePlayerSimulatedEntitiesAndSavedOnes) {
   game.player.position = {0.5, 32.0, 0.5};
   game.player.pose = Pose::Standing;
 
-  game.player.game_mode = 0;
+  game.player.game_mode = GameMode::Survival;
   EXPECT_EQ(entity_obstruction_error_of(replace_disk::placement_clear_of_entities(disk, IVec3{0, 32, 0})), "false");
   EXPECT_EQ(entity_obstruction_error_of(replace_disk::placement_clear_of_entities(disk, IVec3{0, 33, 0})), "false");
   // Touching only on a face: the feet rest on the cell below, the side on the next cell.
@@ -96,11 +96,11 @@ TEST(PlacementClearOfEntities, ThePlayerSimulatedEntitiesAndSavedOnes) {
   game.player.position = {0.7, 32.0, 0.5};
   EXPECT_EQ(entity_obstruction_error_of(replace_disk::placement_clear_of_entities(disk, IVec3{1, 32, 0})), "true");
   game.player.position = {0.5, 32.0, 0.5};
-  game.player.game_mode = 3;
+  game.player.game_mode = GameMode::Spectator;
   EXPECT_EQ(entity_obstruction_error_of(replace_disk::placement_clear_of_entities(disk, IVec3{0, 32, 0})), "true");
 
   // A chunk whose entities were not imported, and one with an entity the game does not simulate.
-  game.player.game_mode = 0;
+  game.player.game_mode = GameMode::Survival;
   game.residency.entity_slots.insert_or_assign(ChunkPos{1, 0}, EntitySlot::wanted());
   game.residency.entity_slots.insert_or_assign(ChunkPos{0, 1},
                                                entities_of(0, 1, {entity("voxelmoor:item"), entity("voxelmoor:pig")}));

@@ -131,7 +131,7 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
       {0, -20, 0.0, 160, 0},   {0, 5, 0.0, 160, 5},     {0, 10, 0.5, 25, 13}, {0, 0, 1024.0, 300, 32767},
   };
   for (const Case& c : cases) {
-    game_.player.game_mode = c.mode;
+    game_.player.game_mode = static_cast<GameMode>(c.mode);
     game_.player.fire_ticks = c.before;
     game_.player.attributes.burning_time.base = c.burning_time;
     survival::ignite_player(game_, c.ticks);

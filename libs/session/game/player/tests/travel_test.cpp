@@ -268,8 +268,8 @@ TEST(FallingBlockTravel, AnUpwardColumnLiftsUpToItsLimit) {
     w.fill({0, 41, 0}, {0, 42, 0}, block("voxelmoor:water", {{"level", "0"}}));
   });
   LoadedGame& game = fx.game();
-  const MovementQueryContext context = movement_query_context(game);
-  const FluidQueryContext fluids = fluid_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
+  const FluidQueryContext fluids = fluid_query_context(BlockReads(game));
   // Held still by the column inside one cell it gains 0.06; rising through several it stops at 0.7.
   const std::pair<double, double> cases[] = {{0.04, 0.06 * kDrop}, {0.74, 0.7 * kDrop}};
   for (const auto& [start, expected] : cases) {

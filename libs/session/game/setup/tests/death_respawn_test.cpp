@@ -79,7 +79,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   EXPECT_EQ(keep.game.inventory->main[0]->count, 4);
 
   ActionGame spectator = with_world_spawn();
-  spectator.game.player.game_mode = 3;
+  spectator.game.player.game_mode = GameMode::Spectator;
   death_respawn_kill(spectator.game);
   death::drops(spectator.game);
   EXPECT_TRUE(spectator.game.orbs.orbs.empty());

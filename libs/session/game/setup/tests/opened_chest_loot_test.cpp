@@ -81,7 +81,7 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   };
   const std::vector<Case> cases = {
       {"spectators cannot open pending loot", "voxelmoor:chests/plain",
-       [](ChestGame& g) { g.game().player.game_mode = 3; }},
+       [](ChestGame& g) { g.game().player.game_mode = GameMode::Spectator; }},
       {"chest loot table is unavailable or unsupported", "voxelmoor:chests/absent", {}},
       {"item registry is unavailable", "voxelmoor:chests/plain", {}, [](WorldTables& t) { t.item_registry.reset(); }},
       {"saved player luck is unavailable", "voxelmoor:chests/lucky", {}},
@@ -132,12 +132,12 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   // Without pending loot nothing is checked, not even for a spectator; a table that does not depend
   // on luck rolls without the saved luck.
   ChestGame g(chest_loot_tables());
-  g.game().player.game_mode = 3;
+  g.game().player.game_mode = GameMode::Spectator;
   SavedChest plain;
   StagedSequences staged;
   Lcg48Random random(99);
   EXPECT_TRUE(generate_chest_loot(g.game(), plain, staged, random));
-  g.game().player.game_mode = 0;
+  g.game().player.game_mode = GameMode::Survival;
   SavedChest chest = pending("voxelmoor:chests/plain");
   const Result<void> rolled = generate_chest_loot(g.game(), chest, staged, random);
   ASSERT_TRUE(rolled) << error_of(rolled);

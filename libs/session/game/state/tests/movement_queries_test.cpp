@@ -44,7 +44,7 @@ TEST(MovementQueries, ClimbingTallSupportsAndHoney) {
     w.set({7, 32, 0}, "voxelmoor:cobblestone_wall").set({8, 32, 0}, "voxelmoor:oak_fence");
     w.set_status({1, 0}, std::string("voxelmoor:features"));
   });
-  const MovementQueryContext c = movement_query_context(fx.game());
+  const MovementQueryContext c = movement_query_context(BlockReads(fx.game()));
   BlockTagSet tag;
   tag.tags[ResourceId{"voxelmoor", "climbable"}] = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine"};
   tag.block_ids = {"voxelmoor:ladder", "voxelmoor:scaffolding", "voxelmoor:vine", "voxelmoor:oak_trapdoor",
@@ -290,8 +290,8 @@ TEST(SavedEntityWorld, ShortcutsAnswerAsTheFullQueries) {
   // The orb tick's world, whose fluid query also answers the free-box test that follows it.
   SavedEntityWorld paired(game, Rain::Dry);
   paired.expect_free_box_tests();
-  const FluidQueryContext fluids = fluid_query_context(game);
-  const MovementQueryContext movement = movement_query_context(game);
+  const FluidQueryContext fluids = fluid_query_context(BlockReads(game));
+  const MovementQueryContext movement = movement_query_context(BlockReads(game));
   const auto same_contact = [](const FluidContact& a, const FluidContact& b) {
     return a.flow == b.flow && a.cell_count == b.cell_count && a.height == b.height && a.eyes == b.eyes;
   };

@@ -91,7 +91,7 @@ TEST(SavedShapeSource, UnloadedAndUnfinishedChunksAreWallsAtEveryHeight) {
   BlockGameFixture fx([](testing::WorldFixture& w) {
     w.set_status(ChunkPos{1, 0}, std::string("voxelmoor:features"));
   });
-  const MovementQueryContext context = movement_query_context(fx.game());
+  const MovementQueryContext context = movement_query_context(BlockReads(fx.game()));
   const BlockShapeSource source = movement::saved_shape_source(context);
   // Chunk x 1 is not full: walking east from x 15.5 stops at its border.
   const DVec3 made = movement::move_box_against_blocks({15.5, 32.0, 8.5}, 1.8f, {1.0, 0.0, 0.0}, true, source);
@@ -109,7 +109,7 @@ TEST(SavedShapeSource, UnloadedAndUnfinishedChunksAreWallsAtEveryHeight) {
 
 TEST(SavedShapeSource, FullChunksAreOpenAboveAndBelowTheBuildHeight) {
   BlockGameFixture fx;
-  const MovementQueryContext context = movement_query_context(fx.game());
+  const MovementQueryContext context = movement_query_context(BlockReads(fx.game()));
   const BlockShapeSource source = movement::saved_shape_source(context);
   EXPECT_TRUE(collision_boxes_at(context, {0, 64, 0}).empty());
   EXPECT_TRUE(collision_boxes_at(context, {0, -1, 0}).empty());
@@ -140,7 +140,7 @@ TEST(OnBlockPos, FencesCountThemselvesOnlyForTheOnBlockPosition) {
                                                            {"waterlogged", "false"}}));
   });
   LoadedGame& game = fx.game();
-  const MovementQueryContext context = movement_query_context(game);
+  const MovementQueryContext context = movement_query_context(BlockReads(game));
   const BlockShapeSource source = movement::saved_shape_source(context);
   // On top of the fence post, 1.5 above its base.
   const DVec3 on_fence{0.5, 33.5, 0.5};

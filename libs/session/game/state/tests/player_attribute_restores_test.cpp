@@ -128,7 +128,7 @@ TEST(PlayerAttributeRestores, FlightRestores) {
   const DriverState driver;
   for (const Case& c : {Case{3, false, 1}, Case{1, false, 0}, Case{1, true, 1}, Case{0, true, 0}}) {
     PlayerState player;
-    player.game_mode = c.mode;
+    player.game_mode = static_cast<GameMode>(c.mode);
     ASSERT_TRUE(restore::restore_flight_state(player, driver, c.saved));
     EXPECT_EQ(player.flying, c.flying) << int(c.mode) << c.saved;
   }

@@ -100,7 +100,7 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAnd
     spawn_experience_orbs(game.orbs, DVec3{16.5, 10.6, 0.5}, 1);  // its box reaches the block's top
     spawn_experience_orbs(game.orbs, DVec3{18.5, 10.6, 0.5}, 1);  // in the block beside
     ASSERT_EQ(game.orbs.orbs.size(), 2u);
-    game.player.game_mode = mode;
+    game.player.game_mode = static_cast<GameMode>(mode);
     game.player.position = {0.5, 10.5, 0.5};
     game.player.view.previous_position = {0.5, 9.0, 0.5};
     game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});

@@ -41,7 +41,7 @@ std::string target(const ActionGame& t) {
 
 TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   ActionGame t = aiming_game();
-  t.game.player.game_mode = 1;
+  t.game.player.game_mode = GameMode::Creative;
   t.game.player.mining_values = MiningValues{3.0, 1.5, 0.2};
   EXPECT_TRUE(breaking::attack(t.game));  // creative breaks at once
   EXPECT_EQ(target(t), "voxelmoor:air");
@@ -111,7 +111,7 @@ TEST(Breaking, TheMinimumAttackChargeGatesThePress) {
 
 TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   ActionGame t = aiming_game();
-  t.game.player.game_mode = 2;
+  t.game.player.game_mode = GameMode::Adventure;
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
   EXPECT_EQ(target(t), "unlit");
@@ -123,7 +123,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   EXPECT_FALSE(breaking::attack(t.game));
   EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
 
-  t.game.player.game_mode = 3;
+  t.game.player.game_mode = GameMode::Spectator;
   EXPECT_TRUE(breaking::attack(t.game));
   EXPECT_EQ(target(t), "unlit");  // the spectator's press was ignored
   EXPECT_FALSE(t.game.player.mining.breaking());

@@ -54,7 +54,7 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   EXPECT_EQ(log[3].kind, ChatKind::Seed);
   EXPECT_EQ(log[3].number, -42);
   for (const ChatEntry& entry : log) EXPECT_EQ(entry.stamp, 8u);
-  EXPECT_EQ(t.game.player.game_mode, 0);
+  EXPECT_EQ(t.game.player.game_mode, GameMode::Survival);
 
   t.game.restores.world_seed.reset();
   chat_commands::seed(t.game);

@@ -41,8 +41,8 @@ struct Landing {
   void hold(ItemStack stack) { PlayerInventory::make_mut(inventory).main[0] = std::move(stack); }
   PlayerDamageContext context() { return PlayerDamageContext{safe, multiplier, data, effects}; }
   Result<FallDamageResult> fall(double distance, const BlockState* on) {
-    return fall::apply_fall_damage(context(), distance, fall::landing_rule(on), inventory, armor, vitals, mode, rule,
-                                   cooldown, random, nullptr);
+    return fall::apply_fall_damage(context(), distance, fall::landing_rule(on), inventory, armor, vitals,
+                                   static_cast<GameMode>(mode), rule, cooldown, random, nullptr);
   }
 };
 
@@ -186,7 +186,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   EXPECT_EQ(game.queues.sound_events[0].sound.view(), "entity.player.hurt");
 
   // A creative player takes nothing and the landing step has no damage to sound.
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   EXPECT_EQ(fall::land(game, 30.0, stone)->damage, 0);
 }
 

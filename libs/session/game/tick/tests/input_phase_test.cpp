@@ -54,7 +54,7 @@ TEST(InputPhase, HotbarSelectionAndFlyingSpeed) {
   t.game.player.flight_speed = 0.05f;
   input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, 200});
   EXPECT_EQ(t.game.player.flight_speed, 0.05f);  // only spectators scroll their speed
-  t.game.player.game_mode = 3;
+  t.game.player.game_mode = GameMode::Spectator;
   input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, 200});
   EXPECT_EQ(t.game.player.flight_speed, 0.2f);
   input_phase::dispatch(t.game, input::FlyingSpeed{InputKind::FlyingSpeed, -1000});
@@ -107,8 +107,8 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
   EXPECT_FALSE(t.game.player.mining.breaking());
 
   // In adventure mode, or while eating, the held attack does not break either.
-  for (auto prepare :
-       {+[](LoadedGame& g) { g.player.game_mode = 2; }, +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
+  for (auto prepare : {+[](LoadedGame& g) { g.player.game_mode = GameMode::Adventure; },
+                       +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
     ActionGame u = ActionGame::make();
     u.game.player.actions.attack_held = 1;
     u.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
@@ -146,7 +146,7 @@ TEST(InputPhase, NumberKeySwapTargetsTheOffhandWhenItsFlagIsSet) {
   EXPECT_FALSE(t.game.inventory->main[12]);
   EXPECT_EQ(t.game.inventory->main[3]->id, "voxelmoor:stone");
   // A spectator swaps nothing.
-  t.game.player.game_mode = 3;
+  t.game.player.game_mode = GameMode::Spectator;
   input_phase::dispatch(t.game, input::NumberKeySwap{InputKind::NumberKeySwap, 0, 3, 0, 1});
   EXPECT_EQ(t.game.inventory->offhand->id, "voxelmoor:apple");
   EXPECT_EQ(t.game.inventory->main[3]->id, "voxelmoor:stone");

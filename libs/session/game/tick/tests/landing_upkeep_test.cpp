@@ -245,7 +245,7 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
         floor.find("sculk_sensor") != std::string_view::npos ? sensor_block(floor) : testing::block(floor),
         "voxelmoor:stone", landing_tags());
     listen_for_landings(g.game, kFloor);
-    g.game.player.game_mode = c.mode;
+    g.game.player.game_mode = static_cast<GameMode>(c.mode);
     g.game.player.actions.sneaking = c.sneaking ? 1 : 0;
     g.land(c.fall);
     EXPECT_EQ(heard(g.game, kListener), c.listener_hears) << c.name;
@@ -259,7 +259,7 @@ TEST(Landing, EventsRedstoneOreAndHotFloor) {
 TEST(Landing, StandingOnRedstoneOreLightsIt) {
   for (const auto& [mode, sneaking, lit] : {std::tuple{0, false, true}, {0, true, false}, {3, false, false}}) {
     LandingUpkeepLandingGame g(testing::block("voxelmoor:redstone_ore", {{"lit", "false"}}));
-    g.game.player.game_mode = static_cast<std::uint8_t>(mode);
+    g.game.player.game_mode = static_cast<GameMode>(mode);
     g.game.player.actions.sneaking = sneaking ? 1 : 0;
     g.land(0.0);
     EXPECT_EQ(g.floor().properties.at("lit"), lit ? "true" : "false") << mode << " " << sneaking;
@@ -525,7 +525,7 @@ TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
     ASSERT_TRUE(g.inv().open_crafting_table(table));
     g.inv().crafting_grid[0] = testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 3);
     g.game.player.position = {0.5, 64.0, c.z};
-    g.game.player.game_mode = c.mode;
+    g.game.player.game_mode = static_cast<GameMode>(c.mode);
     upkeep::run(g.game);
     EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(g.game.inventory->screen), c.open) << c.name;
     // The grid's stacks go back into the inventory as the screen closes.

@@ -102,7 +102,7 @@ TEST(Breathing, AirTable) {
     PhaseGame g(c.eyes_in_water ? Immersion::OverTheEyes : Immersion::Feet);
     g.game.survival.health_and_food.air = c.air;
     g.game.survival.health_and_food.health = c.health;
-    g.game.player.game_mode = c.game_mode;
+    g.game.player.game_mode = static_cast<GameMode>(c.game_mode);
     g.game.player_phases.oxygen_before_refresh = 0.0;
     if (c.effect) g.game.player.breathing.slot(*c.effect).effect = StatusEffect{100, 0, {}, {}};
     breathing::run(g.game);
@@ -159,7 +159,7 @@ TEST(Breathing, BurningAndWaterVision) {
        }) {
     PhaseGame g(c.lava ? Immersion::Feet : Immersion::None, "voxelmoor:lava");
     g.game.player.fire_ticks = c.fire;
-    g.game.player.game_mode = c.game_mode;
+    g.game.player.game_mode = static_cast<GameMode>(c.game_mode);
     g.game.driver.ticks_completed = c.ticks_completed;
     breathing::run(g.game);
     EXPECT_EQ(g.health_lost(), c.lost) << c.name;
@@ -167,7 +167,7 @@ TEST(Breathing, BurningAndWaterVision) {
     EXPECT_EQ(g.game.player_phases.on_fire, 1) << c.name;
   }
   PhaseGame g(Immersion::OverTheEyes);
-  g.game.player.game_mode = 3;
+  g.game.player.game_mode = GameMode::Spectator;
   g.game.player.underwater_counter = 595;
   breathing::run(g.game);
   EXPECT_EQ(g.game.player.underwater_counter, 600);
@@ -246,17 +246,17 @@ TEST(Contacts, ImmunityLavaAndSort) {
     EXPECT_EQ(g.game.player.fire_ticks, -20);
     EXPECT_EQ(g.game.ticks.fire_inexact, 1);
   }
-  std::vector<OrderedContact> list{{5, 1, kContactWater, 0},
-                                   {5, 0, kContactFire, 1},
-                                   {-3, 0, kContactWater, 0},
-                                   {5, 0, kContactLava, 0},
-                                   {5, 0, kContactFire, 2}};
+  std::vector<OrderedContact> list{{5, 1, ContactKind::Water, 0},
+                                   {5, 0, ContactKind::Fire, 1},
+                                   {-3, 0, ContactKind::Water, 0},
+                                   {5, 0, ContactKind::Lava, 0},
+                                   {5, 0, ContactKind::Fire, 2}};
   contacts::sort_contacts(list);
-  EXPECT_EQ(list, (std::vector<OrderedContact>{{-3, 0, kContactWater, 0},
-                                               {5, 0, kContactFire, 1},
-                                               {5, 0, kContactFire, 2},
-                                               {5, 0, kContactLava, 0},
-                                               {5, 1, kContactWater, 0}}));
+  EXPECT_EQ(list, (std::vector<OrderedContact>{{-3, 0, ContactKind::Water, 0},
+                                               {5, 0, ContactKind::Fire, 1},
+                                               {5, 0, ContactKind::Fire, 2},
+                                               {5, 0, ContactKind::Lava, 0},
+                                               {5, 1, ContactKind::Water, 0}}));
 }
 
 TEST(Contacts, HoneySlideScalesTheSpeed) {

@@ -372,14 +372,14 @@ TEST(SetupCalls, WeatherStatePublishesItsLevels) {
 TEST(SetupCalls, GameModeSetsFlying) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_game_mode(game, 3);
+  restore::set_game_mode(game, GameMode::Spectator);
   EXPECT_EQ(game.player.flying, 1);
-  restore::set_game_mode(game, 1);
+  restore::set_game_mode(game, GameMode::Creative);
   EXPECT_EQ(game.player.flying, 1);
-  restore::set_game_mode(game, 0);
+  restore::set_game_mode(game, GameMode::Survival);
   EXPECT_EQ(game.player.flying, 0);
   game.player.flying = 0;
-  restore::set_game_mode(game, 1);
+  restore::set_game_mode(game, GameMode::Creative);
   EXPECT_EQ(game.player.flying, 0);
   EXPECT_EQ(game.published_view()->flags.game_mode, 1);
 }

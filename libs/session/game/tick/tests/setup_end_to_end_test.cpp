@@ -60,7 +60,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   ASSERT_TRUE(restore::restore_player_motion(game, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
                                              *player_data::read_motion(player)));
   ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
-  restore::set_game_mode(game, player_data::read_game_type(player).value_or(0));
+  restore::set_game_mode(game, player_data::read_game_type(player).value_or(GameMode::Survival));
   restore::set_commands_allowed(game.restores, game.setup, *level_dat::read_allow_commands(level));
   restore::set_death_rules(game, 0);
 

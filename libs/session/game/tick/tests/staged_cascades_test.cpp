@@ -170,7 +170,7 @@ TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascad
 struct StagingWorld {
   CascadeWorld world;
   BubbleColumnTags tags = column_tags();
-  BubbleStaging staging{world.game, tags, {}, {}};
+  BubbleStaging staging{BlockReads(world.game), tags, {}, {}};
   explicit StagingWorld(const std::function<void(testing::WorldFixture&)>& build) : world(build) {}
   std::vector<std::pair<IVec3, BlockState>> blocks() const {
     std::vector<std::pair<IVec3, BlockState>> out;

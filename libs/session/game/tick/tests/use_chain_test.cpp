@@ -22,7 +22,7 @@ using testing::WorldFixture;
 
 ActionGame stone_target(std::uint8_t mode = 0, const std::function<void(WorldFixture&)>& build = {}) {
   ActionGame t = ActionGame::make(build);
-  t.game.player.game_mode = mode;
+  t.game.player.game_mode = static_cast<GameMode>(mode);
   t.aim_at({0, 63, 0});
   return t;
 }
@@ -120,7 +120,7 @@ TEST(UseChain, ChestsOpenUnlessASneakingPlayerHoldsSomething) {
     EXPECT_TRUE(record);
     t.game.chests.records.emplace(IVec3{0, 63, 0}, std::move(*record));
     t.game.chests.placed.insert({0, 63, 0});
-    t.game.player.game_mode = mode;
+    t.game.player.game_mode = static_cast<GameMode>(mode);
     t.aim_at({0, 63, 0});
     return t;
   };
@@ -221,7 +221,7 @@ TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
   // Within reach the pick brings the stone from the inventory into the hand.
   for (const std::uint8_t mode : {0, 1}) {
     ActionGame t = ActionGame::make([](WorldFixture& f) { f.set({5, 64, 0}, "voxelmoor:stone"); });
-    t.game.player.game_mode = mode;
+    t.game.player.game_mode = static_cast<GameMode>(mode);
     t.inv().main[20] = stack_of("voxelmoor:stone", 3);
     testing::look_at(t.game, {5.0, 64.5, 0.5});
     use_chain::pick_block(t.game);
@@ -240,14 +240,14 @@ TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
   t.game.world_mut().block_entities[ChunkPos{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(
                                         testing::list(TagId::Compound, std::vector<NbtTag>{banner.clone()})))};
-  t.game.player.game_mode = 1;
+  t.game.player.game_mode = GameMode::Creative;
   testing::look_at(t.game, {0.5, 64.4, 2.875});  // the banner hangs on the cell's south side
   use_chain::pick_block(t.game);
   ASSERT_TRUE(t.game.inventory->main[0]);
   EXPECT_EQ(t.game.inventory->main[0]->id, "voxelmoor:red_banner");
   EXPECT_NE(t.game.inventory->main[0]->components.compound_get("voxelmoor:custom_name"), nullptr);
 
-  t.game.player.game_mode = 3;
+  t.game.player.game_mode = GameMode::Spectator;
   PlayerInventory::make_mut(t.game.inventory).main[0].reset();
   use_chain::pick_block(t.game);
   EXPECT_FALSE(t.game.inventory->main[0]);

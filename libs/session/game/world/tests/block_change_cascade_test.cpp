@@ -266,17 +266,17 @@ TEST(SnowLayerSurvival, ReadsTheBlockBelow) {
     w.set({4, 39, 0}, "voxelmoor:poppy");
   };
   BlockGameFixture bare(ground);
-  EXPECT_EQ(cascade::snow_layer_can_survive(bare.game(), {0, 40, 0}), OptionalBool::None) << "no snow tags";
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(bare.game()), {0, 40, 0}), OptionalBool::None) << "no snow tags";
   SnowTags tags;
   tags.cannot_support = {"voxelmoor:poppy"};
   BlockGameFixture fx(
       ground, BlockGameData::with_tables([&](WorldTables& t) { t.snow_support_tags = Shared<SnowTags>::make(tags); }));
   LoadedGame& game = fx.game();
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {0, 40, 0}), OptionalBool::True);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {1, 40, 0}), OptionalBool::False);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {2, 40, 0}), OptionalBool::True);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {3, 40, 0}), OptionalBool::False);
-  EXPECT_EQ(cascade::snow_layer_can_survive(game, {4, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(game), {0, 40, 0}), OptionalBool::True);
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(game), {1, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(game), {2, 40, 0}), OptionalBool::True);
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(game), {3, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(cascade::snow_layer_can_survive(BlockReads(game), {4, 40, 0}), OptionalBool::False);
 }
 
 }  // namespace

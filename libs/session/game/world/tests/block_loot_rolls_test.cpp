@@ -170,7 +170,7 @@ struct ChestWorld {
 TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLeftSingle) {
   ChestWorld w;
   LoadedGame& game = w.game();
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   destroy_chest(game, w.right, block_at(game, w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
@@ -187,7 +187,7 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
 TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   ChestWorld w;
   LoadedGame& game = w.game();
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   // The screen was closed earlier in the tick; its container, with an edit, is still attached.
   std::vector<std::optional<ItemStack>> slots(2 * kSavedChestSlots);
   slots[1] = block_loot_stack_of("voxelmoor:stick", 5);
@@ -204,7 +204,7 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
 TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   ChestWorld w;
   LoadedGame& game = w.game();
-  game.player.game_mode = 0;
+  game.player.game_mode = GameMode::Survival;
   game.loot_rolls.block_entity = FailingRolls{};  // the preflight succeeds, the final roll does not
   destroy_chest(game, w.right, block_at(game, w.right));
 
@@ -218,13 +218,13 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
   // Broken in creative, only the scatter draws from the world random.
   ChestWorld creative;
   creative.game().randoms.world_random = Lcg48Random(77);
-  creative.game().player.game_mode = 1;
+  creative.game().player.game_mode = GameMode::Creative;
   destroy_chest(creative.game(), creative.right, block_at(creative.game(), creative.right));
 
   ChestWorld w;
   LoadedGame& game = w.game();
   game.randoms.world_random = Lcg48Random(77);
-  game.player.game_mode = 0;
+  game.player.game_mode = GameMode::Survival;
   destroy_chest(game, w.right, block_at(game, w.right));
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:chest"), 1u);
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:apple"), 1u);
@@ -241,7 +241,7 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
 TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   ChestWorld w;
   LoadedGame& game = w.game();
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   // The partner no longer points back: the break is refused.
   game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
   destroy_chest(game, w.right, block_at(game, w.right));
@@ -318,7 +318,7 @@ TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
 TEST(DestroyBanner, TheCascadeDropsLootInAnyModeAndABannerWithoutEntityDropsNoComponents) {
   BannerWorld w;
   LoadedGame& game = w.game();
-  game.player.game_mode = 1;  // creative: a player's break would drop nothing
+  game.player.game_mode = GameMode::Creative;  // creative: a player's break would drop nothing
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({});
   destroy_banner(game, w.at, w.banner, false);
   EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air");

@@ -74,7 +74,7 @@ std::string outcome(const Result<bool>& r) {
 struct ColumnWorld {
   explicit ColumnWorld(const std::function<void(testing::WorldFixture&)>& build, BubbleColumnTags t = standard_tags())
       : fx(build), tags(std::move(t)) {}
-  BubbleStaging staging() { return BubbleStaging{fx.game(), tags, {}, {}}; }
+  BubbleStaging staging() { return BubbleStaging{BlockReads(fx.game()), tags, {}, {}}; }
   BlockGameFixture fx;
   BubbleColumnTags tags;
 };

@@ -147,7 +147,7 @@ TEST(OpenChest, ALockedChestLeavesANoticeAndOneLockedSoundOnly) {
   EXPECT_EQ(game.queues.container_open_sounds.size(), 2u);
 
   // A spectator passes the lock, silently.
-  game.player.game_mode = 3;
+  game.player.game_mode = GameMode::Spectator;
   EXPECT_TRUE(chest_access::open_chest(game, kLeft));
   EXPECT_TRUE(game.queues.chest_sounds.empty());
 }
@@ -158,9 +158,9 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
   g.put(kSingle, chest("single"), with_loot(saved_entity(kSingle), "voxelmoor:chests/ruin"));
   const std::uint64_t random_before = game.randoms.world_random.state();
 
-  game.player.game_mode = 3;
+  game.player.game_mode = GameMode::Spectator;
   EXPECT_FALSE(chest_access::open_chest(game, kSingle));
-  game.player.game_mode = 0;
+  game.player.game_mode = GameMode::Survival;
   g.carry(unresolved_stack("voxelmoor:stick", 1));
   EXPECT_FALSE(chest_access::open_chest(game, kSingle));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
@@ -327,7 +327,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
 
   // Broken in creative: the right half's 27 slots scatter and the left half stands alone.
   const ChestSlots right_slots = game.chests.records.at(kRight).items;
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   destroy_chest(game, kRight, block_at(game, kRight));
   // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
   std::map<std::string, std::int32_t> kept, scattered;

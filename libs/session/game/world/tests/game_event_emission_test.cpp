@@ -170,7 +170,9 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
           for (const IVec3& p : c.wool) w.set(p, "voxelmoor:white_wool");
         },
         BlockGameData::with_vibration_tags());
-    EXPECT_EQ(game_events::vibration_occluded(fx.game(), centre({0, 40, 0}), centre({1, 40, 1})), c.occluded) << c.name;
+    EXPECT_EQ(game_events::vibration_occluded(BlockReads(fx.game()), centre({0, 40, 0}), centre({1, 40, 1})),
+              c.occluded)
+        << c.name;
   }
 
   BlockGameFixture fx(
@@ -181,17 +183,24 @@ TEST(GameEvents, OcclusionOfLinesAlongFacesAndOfUndecidedWalks) {
       BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(game_events::vibration_occluded(game, {nan, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
-  EXPECT_EQ(game_events::vibration_occluded(game, {2147483646.0, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 4095})), OptionalBool::None)
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), {nan, 40, 0}, centre({0, 40, 0})), OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), {2147483646.0, 40, 0}, centre({0, 40, 0})),
+            OptionalBool::None);
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({0, 40, 0}), centre({0, 40, 4095})),
+            OptionalBool::None)
       << "beyond the loaded chunks";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({4097, 40, 0})), OptionalBool::None)
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({0, 40, 0}), centre({4097, 40, 0})),
+            OptionalBool::None)
       << "longer than 4096";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 41, 0}), centre({4, 41, 0})), OptionalBool::False);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({2, 40, 0}), centre({4, 40, 0})), OptionalBool::None)
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({2, 41, 0}), centre({4, 41, 0})),
+            OptionalBool::False);
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({2, 40, 0}), centre({4, 40, 0})),
+            OptionalBool::None)
       << "every nudged line crosses the unknown block";
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({2, 40, 0})), OptionalBool::True);
-  EXPECT_EQ(game_events::vibration_occluded(game, centre({0, 40, 0}), centre({0, 40, 0})), OptionalBool::False)
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({0, 40, 0}), centre({2, 40, 0})),
+            OptionalBool::True);
+  EXPECT_EQ(game_events::vibration_occluded(BlockReads(game), centre({0, 40, 0}), centre({0, 40, 0})),
+            OptionalBool::False)
       << "same block";
 }
 
@@ -242,10 +251,10 @@ TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  game.player.game_mode = 3;
+  game.player.game_mode = GameMode::Spectator;
   game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
   EXPECT_FALSE(heard_vibration(game, kSensor)) << "a spectator's placement";
-  game.player.game_mode = 1;
+  game.player.game_mode = GameMode::Creative;
   game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
   ASSERT_TRUE(heard_vibration(game, kSensor));
   EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({2, 40, 0}));
@@ -276,7 +285,7 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     });
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor, c.listener_kind);
-    game.player.game_mode = c.game_mode;
+    game.player.game_mode = static_cast<GameMode>(c.game_mode);
     game.player.position = {0.5, 41.0, 0.5};
     game_events::sculk_sensor_step_vibration(game, kSensor);
     ASSERT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;

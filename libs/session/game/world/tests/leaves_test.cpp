@@ -54,10 +54,10 @@ TEST(Leaves, DistanceValues) {
       {block("voxelmoor:stone", {{"distance", "2"}}), std::nullopt},
   };
   for (const auto& [state, expected] : cases)
-    EXPECT_EQ(leaves::distance_value(game, fx.id(state)), expected) << state.name;
-  EXPECT_EQ(leaves::distance_value(game, 999'999), std::nullopt);
+    EXPECT_EQ(leaves::distance_value(BlockReads(game), fx.id(state)), expected) << state.name;
+  EXPECT_EQ(leaves::distance_value(BlockReads(game), 999'999), std::nullopt);
   BlockGameFixture untagged(testing::BlockGameData::with_tables([](WorldTables& t) { t.leaf_support_tag.reset(); }));
-  EXPECT_EQ(leaves::distance_value(untagged.game(), untagged.id("voxelmoor:air")), std::nullopt)
+  EXPECT_EQ(leaves::distance_value(BlockReads(untagged.game()), untagged.id("voxelmoor:air")), std::nullopt)
       << "without the tag nothing is known";
 }
 

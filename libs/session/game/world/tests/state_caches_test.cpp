@@ -173,9 +173,9 @@ TEST(SlabHalf, Table) {
 
 TEST(SharedQueries, SupportClassAtAndComponentKeys) {
   BlockGameFixture fx([](testing::WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
-  EXPECT_EQ(support_class_at({0, 0, 0}, fx.game(), {0, 10, 0}), OptionalBool::True);
-  EXPECT_EQ(support_class_at({0, 0, 0}, fx.game(), {0, 40, 0}), OptionalBool::False);
-  EXPECT_EQ(support_class_at({1, 0, 0}, fx.game(), {15, 10, 0}), OptionalBool::None) << "chunk not full";
+  EXPECT_EQ(support_class_at({0, 0, 0}, BlockReads(fx.game()), {0, 10, 0}), OptionalBool::True);
+  EXPECT_EQ(support_class_at({0, 0, 0}, BlockReads(fx.game()), {0, 40, 0}), OptionalBool::False);
+  EXPECT_EQ(support_class_at({1, 0, 0}, BlockReads(fx.game()), {15, 10, 0}), OptionalBool::None) << "chunk not full";
   const ResourceId custom_name{"voxelmoor", "custom_name"};
   EXPECT_FALSE(component_key_differs(custom_name, tarn::from_str("custom_name")));
   EXPECT_FALSE(component_key_differs(custom_name, tarn::from_str("voxelmoor:custom_name")));
