@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-namespace loam {
+#include "session/entities/game_mode.h"
 
-// A player's game mode; the codes are the saved "playerGameType" values, which stay bytes where they are
-// kept and are read into this where a rule takes a mode.
-enum class GameMode : std::uint8_t { Survival = 0, Creative = 1, Adventure = 2, Spectator = 3 };
+namespace loam {
 
 namespace gamemode_command {
 
