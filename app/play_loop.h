@@ -19,7 +19,7 @@
 #include "hud/frame_view.h"
 #include "hud/key_state.h"
 #include "platform/window.h"
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 
 namespace loam {
 

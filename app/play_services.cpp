@@ -143,7 +143,7 @@ std::unique_ptr<PlayGui> start_session_loaders(Shared<GuiAssets> assets) {
 
 GrassTintLookup grass_tint_lookup(Shared<LoadedWorld> world, Shared<BiomeColorMap> colors) {
   return [world = std::move(world), colors = std::move(colors)](IVec3 block, std::uint8_t biome_blend) {
-    return chunk_mesher::shaded_grass_tint(*world, *colors, block, biome_blend);
+    return biome_tint::shaded_grass_tint(*world, *colors, block, biome_blend);
   };
 }
 

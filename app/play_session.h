@@ -26,9 +26,9 @@
 #include "persistence/nbt_tag.h"
 #include "render/world/sky_frame_view.h"
 #include "resources/game_resources.h"
+#include "session/entities/published_view.h"
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/published_view.h"
 #include "session/residency/chunk_stream.h"
 #include "session/residency/game_mode.h"
 

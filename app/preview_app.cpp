@@ -21,6 +21,7 @@
 #include "render/world/renderer.h"
 #include "resources/png.h"
 #include "session/entities/player_state.h"
+#include "session/game/player/client_queries.h"
 #include "session/game/setup/streamed_frame.h"
 #include "session/game/state/restore.h"
 
@@ -246,6 +247,17 @@ void WorldViewer::update_camera() {
   render.pitch = look.pitch;
 }
 
+void WorldViewer::publish_frame_values() {
+  const LoadedGame& game = loaded_game();
+  GameFrameValues values;
+  values.partial = client_queries::partial_tick(game);
+  values.clocks = client_queries::world_clocks(game);
+  if (const std::optional<frame_sky::CameraProbes> probes = frame_update::camera_probes(render, values.partial)) {
+    values.submersion = client_queries::camera_submersion(game, probes->eye, probes->points);
+  }
+  render.game = std::move(values);
+}
+
 void WorldViewer::end_run_with_error(platform::ActiveEventLoop& event_loop) {
   if (!render.error) return;
   exit_error = std::move(render.error);
@@ -274,6 +286,7 @@ void WorldViewer::redraw(platform::ActiveEventLoop& event_loop) {
     play_input::apply_video(input.routing, g, host);
     sync_video();
   }
+  publish_frame_values();
   Renderer::update_frame(render, event_loop);
   input.inventory_request = render.frame.pending_inventory_request;
   end_run_with_error(event_loop);
@@ -281,6 +294,7 @@ void WorldViewer::redraw(platform::ActiveEventLoop& event_loop) {
 
 Result<void> WorldViewer::render_frame() {
   if (loop == nullptr) return {};
+  publish_frame_values();
   Renderer::update_frame(render, *loop);
   if (render.error) {
     Error error = std::move(*render.error);
@@ -384,7 +398,6 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   r.mesh_worker.emplace(std::move(*worker));
 
   viewer.loaded.emplace(std::move(start.game));
-  r.game = &*viewer.loaded;
 
   std::unique_ptr<PlayGui> gui =
       start.gui_assets && services.play.create_gui ? services.play.create_gui(*start.gui_assets) : nullptr;

@@ -109,6 +109,8 @@ struct WorldViewer final : PlayLoop {
  private:
   // A renderer error stored by the frame update ends the run.
   void end_run_with_error(platform::ActiveEventLoop& loop);
+  // What the frame reads of the running game, read now and handed to the renderer beside the view.
+  void publish_frame_values();
 };
 
 namespace world_viewer {

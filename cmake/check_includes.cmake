@@ -4,8 +4,10 @@ cmake_minimum_required(VERSION 3.25)
 # TEST_ALLOWED, KNOWN (lists joined with "|"), SUBLAYERS (LIB's sub-folders top first, layers joined with
 # "/", siblings that never reach each other with "|", and sub-folders that may reach each other with "+";
 # may be empty), INNER_DIR and INNER_LAYERS (one sub-folder of LIB and its own sub-folders in the form of
-# SUBLAYERS; may be empty), STAMP.
+# SUBLAYERS; may be empty), BARRED (folders of other libraries, such as "session/game", that no file
+# reaches; joined with "|", may be empty), STAMP.
 string(REPLACE "|" ";" allowed "${ALLOWED}")
+string(REPLACE "|" ";" barred "${BARRED}")
 string(REPLACE "|" ";" test_allowed "${TEST_ALLOWED}")
 string(REPLACE "|" ";" known "${KNOWN}")
 
@@ -67,6 +69,11 @@ foreach(file ${files})
         set(wrong TRUE)
       endif()
     endif()
+    foreach(folder ${barred})
+      if(line MATCHES "\"${folder}/")
+        set(wrong TRUE)
+      endif()
+    endforeach()
     if(wrong)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" header "${line}")
       file(RELATIVE_PATH shown "${DIR}/.." "${file}")
@@ -84,6 +91,10 @@ if(problems)
   if(INNER_LAYERS)
     string(REPLACE "/" " > " inner_order "${INNER_LAYERS}")
     string(APPEND order "; inside ${LIB}/${INNER_DIR}, in ${inner_order}")
+  endif()
+  if(barred)
+    string(REPLACE ";" ", " shut "${barred}")
+    string(APPEND order "; no file of ${LIB} includes a header of ${shut}")
   endif()
   message(FATAL_ERROR "Includes against the import order; ${LIB} may reach only ${reach}${order}:${problems}")
 endif()

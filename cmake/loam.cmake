@@ -34,6 +34,8 @@ endif()
 # inside as well.
 # INNER names one of those sub-folders, then its own sub-folders ordered as LAYERS orders the library's: the
 # files of that folder live in its sub-folders, which are checked against each other too.
+# BARRED names folders of the libraries below ("session/game") whose headers no file of the library, its
+# tests included, may include: the library reads only what the one below publishes.
 # EXCLUDE drops the files whose path matches a regular expression.
 # A file named *_posix.cpp or *_windows.cpp (tests *_posix_test.cpp, *_windows_test.cpp) belongs to one
 # operating system's branch; every library and test executable leaves out the other system's.
@@ -44,7 +46,7 @@ else()
 endif()
 
 function(loam_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS;INNER;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;LAYERS;INNER;BARRED;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub ${ARG_SUBDIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -63,7 +65,7 @@ function(loam_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(loam::${name} ALIAS ${name})
-  loam_check_includes(${name} LAYERS ${ARG_LAYERS} INNER ${ARG_INNER})
+  loam_check_includes(${name} LAYERS ${ARG_LAYERS} INNER ${ARG_INNER} BARRED ${ARG_BARRED})
 endfunction()
 
 # The import order of DECISIONS.md, top layer first; names in one layer never include each other.
@@ -76,8 +78,9 @@ set(LOAM_LAYERS app "menu|hud" render "gui|audio" session gamedata models resour
 # With LAYERS, a file in one of the library's sub-folders reaches the sub-folders of the layers below its
 # own; every sub-folder holding code needs a place (a tests/ folder belongs to the sub-folder above it).
 # With INNER (a sub-folder, then its layers) the same holds one level down, inside that sub-folder.
+# With BARRED no file includes a header under one of the folders it names.
 function(loam_check_includes target)
-  cmake_parse_arguments(ARG "" "" "LAYERS;INNER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LAYERS;INNER;BARRED" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "^libs/" "" folder "${folder}")
   string(REGEX REPLACE "/.*$" "" lib "${folder}")
@@ -152,13 +155,14 @@ function(loam_check_includes target)
     endforeach()
     string(REPLACE ";" "/" inner_layers "${ARG_INNER}")
   endif()
+  string(REPLACE ";" "|" barred "${ARG_BARRED}")
   file(GLOB_RECURSE checked CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIB=${lib} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DALLOWED=${allowed}
             -DTEST_ALLOWED=${test_allowed} -DKNOWN=${known} -DSUBLAYERS=${sublayers}
-            -DINNER_DIR=${inner_dir} -DINNER_LAYERS=${inner_layers} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+            -DINNER_DIR=${inner_dir} -DINNER_LAYERS=${inner_layers} -DBARRED=${barred} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${checked} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${folder}"
     VERBATIM)

@@ -26,6 +26,7 @@
 #include "platform/testing/stderr_clock.h"
 #include "render/world/tests/recording_machine.h"
 #include "session/entities/player_state.h"
+#include "session/game/player/client_queries.h"
 #include "session/residency/residency_state.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
@@ -398,6 +399,31 @@ TEST(WorldViewer, ALongStepRunsFiveTicksAndKeepsTheRest) {
   ASSERT_TRUE(after) << outcome_text(outcome) << rig.err;
   EXPECT_EQ(after->first, 5u);
   EXPECT_EQ(after->second, (FrameDuration{0, 150'000'000}));
+}
+
+// The frame reads the running game only through the values handed in beside the view: the partial
+// tick and the world clocks as the game answered them just before the frame. A frame comes before each
+// step, so each one sees the game as the step before it left it.
+TEST(WorldViewer, TheFrameReadsThePartialTickAndClocksAsTheGameAnsweredBeforeIt) {
+  ViewerRig rig;
+  rig.advances = {70ms, 70ms, 70ms, 70ms, 70ms};
+  std::vector<std::pair<float, ClockStates>> answered, handed;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (rig.idle_batches >= 2 && viewer.render.game)
+      handed.emplace_back(viewer.render.game->partial, viewer.render.game->clocks);
+    const LoadedGame& game = viewer.loaded_game();
+    answered.emplace_back(client_queries::partial_tick(game), client_queries::world_clocks(game));
+    if (rig.idle_batches >= 5) loop.exit();
+  };
+  const ViewerOutcome outcome = rig.run(rig.prepare());
+  ASSERT_FALSE(handed.empty()) << outcome_text(outcome) << rig.err;
+  bool part_of_a_tick = false;
+  for (const auto& values : handed) {
+    EXPECT_THAT(answered, ::testing::Contains(values)) << values.first;
+    part_of_a_tick = part_of_a_tick || (values.first > 0.0f && values.first < 1.0f);
+  }
+  // 70 ms steps leave 20, 40 or 10 ms of a tick waiting.
+  EXPECT_TRUE(part_of_a_tick);
 }
 
 TEST(WorldViewer, TimeInTheGameMenuIsNotCaughtUp) {

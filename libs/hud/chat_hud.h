@@ -19,7 +19,7 @@
 #include "gui/canvas.h"
 #include "gui/chat_options.h"
 #include "gui/menu_assets.h"
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
 
 namespace loam {
 

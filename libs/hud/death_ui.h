@@ -11,7 +11,7 @@
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
 #include "platform/key_code.h"
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 
 namespace loam {
 

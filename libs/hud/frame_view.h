@@ -28,9 +28,9 @@
 #include "render/items/container_lock_notice.h"
 #include "render/items/item_models.h"
 #include "render/world/hand_kinds.h"
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/state/published_view.h"
 #include "session/items/inventory.h"
 #include "session/residency/player_data.h"
 // In-game input routing, screenshots and frame extras.

@@ -43,7 +43,7 @@
 #include "hud/survival_hud.h"
 #include "platform/key_code.h"
 #include "platform/window.h"
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
 #include "session/game/state/client_command.h"
 
 namespace loam {

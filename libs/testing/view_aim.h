@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/position.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/published_view.h"
 
 // Aiming the player's view so that the game's own view ray meets a chosen point: tests build the
 // blocks the ray hits instead of scripting its answer.

@@ -2,14 +2,13 @@
 
 // The vertex record of all world geometry, which the terrain pipelines read straight from vertex
 // buffers: plain 32-bit fields, no padding, so a list is uploaded with one buffer write. And the block
-// and fluid chunk mesher that writes it, with the fluid surfaces and the biome-blended block tints.
+// and fluid chunk mesher that writes it, with the fluid surfaces; the block tints are `biome_tint`'s.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/error.h"
@@ -17,6 +16,7 @@
 #include "core/shared.h"
 #include "core/vector_math.h"
 #include "gamedata/biomes.h"
+#include "render/chunks/biome_tint.h"
 #include "render/chunks/mesh_materials.h"
 #include "render/items/banner_block_entities.h"
 #include "world/fluid_entity.h"
@@ -80,91 +80,16 @@ struct ChunkMeshLists {
   Shared<std::vector<BannerEntry>> banners;
 };
 
-using BiomeColorMap = std::map<std::string, BiomeColors, std::less<>>;
-
-// Colour kinds of the biome blend.
-enum class ColorKind : std::uint8_t { Grass = 0, Foliage = 1, DryFoliage = 2, Water = 3 };
-
-// One chunk's columns and rows at the few heights a walk up its sections tints at, indexed
-// directly: a mesher tints hundreds of thousands of quads, and hashing every row was its cost.
-// Positions outside the chunk use the caches' maps.
-struct TintWindow {
-  static constexpr std::size_t kLayers = 4;
-  struct Cell {
-    std::uint32_t stamp = 0;  // the layer's stamp when filled
-    bool has_grass = false;
-    std::uint32_t grass = 0;
-    const BiomeColors* colors = nullptr;
-  };
-  struct Row {
-    std::uint32_t stamp = 0;
-    std::array<std::uint32_t, 3> sum{};
-  };
-  // The blended colour of one column of the chunk, once its rows are summed.
-  struct Blend {
-    std::uint32_t stamp = 0;
-    std::array<float, 3> tint{};
-  };
-  std::int64_t chunk_x = 0;  // lowest block x and z of the chunk
-  std::int64_t chunk_z = 0;
-  std::int32_t side = 0;                             // 16 + 2 radius columns
-  std::array<std::int32_t, kLayers> layer_y{};       // the height, or its biome cell without a zoom seed
-  std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
-  std::uint32_t last_stamp = 0;
-  std::size_t next_layer = 0;
-  std::vector<Cell> cells;                         // layer, z, x
-  std::vector<Row> rows;                           // layer, kind, z, centre x
-  std::vector<Blend> blends;                       // layer, kind, z, x of the chunk
-  std::vector<std::array<std::uint32_t, 3>> line;  // one row's columns, while its sums are worked out
-};
-
-// The biome lookups and blended rows of one meshing call.
-struct TintCaches {
-  struct Column {
-    const BiomeColors* colors = nullptr;
-    std::optional<std::uint32_t> grass;
-  };
-  struct KeyHash {
-    std::size_t operator()(const std::array<std::int32_t, 4>& key) const;
-  };
-  std::uint8_t radius = 0;                                                                      // 0 to 7
-  std::unordered_map<std::array<std::int32_t, 4>, Column, KeyHash> columns;                     // x, y, z, 0
-  std::unordered_map<std::array<std::int32_t, 4>, std::array<std::uint32_t, 3>, KeyHash> rows;  // x, y, z, kind
-
-  std::optional<TintWindow> window;
-  // The last biome name looked up and its colours: neighbouring columns mostly share one biome.
-  const char* last_biome = nullptr;
-  std::size_t last_biome_size = 0;
-  const BiomeColors* last_colors = nullptr;
-  // Without a zoom seed a biome is one per 4 x 4 x 4 cell: the last cell looked up and its colours.
-  std::optional<std::array<std::int32_t, 3>> last_cell;
-  const BiomeColors* last_cell_colors = nullptr;
-};
-
 namespace chunk_mesher {
 
 inline constexpr std::uint64_t kMaxChunkVertices = 6'000'000;
 inline constexpr std::int32_t kMaxChunkCoordinate = 134'217'727;
-inline constexpr std::uint8_t kMaxBlendRadius = 7;
 
 // The face shade of direction d (0 down .. 5 east).
 float face_shade(std::uint8_t direction, bool nether_lighting);
 // A quad's six vertices from its four corners: 0, 1, 2, then 0, 2, 3.
 std::array<ChunkVertex, 6> quad_vertices(const std::array<ChunkVertex, 4>& corners);
 TranslucentQuad translucent_quad(const std::array<ChunkVertex, 4>& corners);
-
-// Red, green and blue in 0..1 of colour kind `kind` at `pos`, averaged over the (2r + 1)^2 columns
-// around it at its own y.
-std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
-                                   ColorKind kind);
-// Gives `caches` a dense window over the columns of `chunk` and around it, at the caches' radius.
-void open_tint_window(TintCaches& caches, ChunkPos chunk);
-// The blended grass colour at 60 %, for the in-game interface.
-std::array<float, 3> shaded_grass_tint(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos,
-                                       std::uint8_t biome_blend);
-// The colour of tint index `tint_index` (0 or more) of a block state at `pos`.
-std::array<float, 3> block_tint(const MeshStateInfo& state, std::int32_t tint_index, IVec3 pos,
-                                const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches);
 
 // The four lists of one chunk's mesh; positions relative to `origin`.
 Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, const MeshMaterials& materials,

@@ -382,7 +382,7 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
   };
 
   // 1. The mesher blends over at most 7 columns, so settings above that mesh alike.
-  const std::uint8_t blend = std::min(biome_blend, chunk_mesher::kMaxBlendRadius);
+  const std::uint8_t blend = std::min(biome_blend, biome_tint::kMaxBlendRadius);
   if (state.biome_blend != blend) {
     state.biome_blend = blend;
     clear_cache();

@@ -3,7 +3,7 @@
 // Rain and thunder grey and darken the sky, the fog and the sunrise colour, and dim the stars.
 
 #include "render/sky/sky_background.h"
-#include "session/game/state/weather_levels.h"
+#include "session/entities/weather_levels.h"
 
 namespace loam {
 

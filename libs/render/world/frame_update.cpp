@@ -11,7 +11,6 @@
 #include "render/world/frame_content.h"
 #include "render/world/renderer.h"
 #include "render/world/world_viewer.h"
-#include "session/game/player/client_queries.h"
 #include "session/items/inventory_screens.h"
 
 namespace loam {
@@ -157,16 +156,10 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view, platfor
   }
 }
 
-// What the sky stage reads of the game, read once for the frame.
-GameFrameValues read_game(const LoadedGame& game, float partial, const SkyFrameView& view,
-                          const SkyStageInputs& inputs) {
-  GameFrameValues values;
-  values.partial = partial;
-  values.clocks = client_queries::world_clocks(game);
-  const frame_sky::CameraProbes probes =
-      frame_sky::camera_probes(view, partial, inputs.fov_degrees, inputs.window_size);
-  values.submersion = client_queries::camera_submersion(game, probes.eye, probes.points);
-  return values;
+std::optional<std::pair<std::uint32_t, std::uint32_t>> window_size(const WorldViewerState& viewer) {
+  if (!viewer.window) return std::nullopt;
+  const platform::PhysicalSize size = (*viewer.window)->inner_size();
+  return std::pair{size.width, size.height};
 }
 
 }  // namespace
@@ -255,13 +248,19 @@ Result<void> adopt_replies(FrameUpdateState& state, MeshWorker& worker, Renderer
   }
 }
 
+std::optional<frame_sky::CameraProbes> camera_probes(const WorldViewerState& viewer, float partial) {
+  if (!viewer.view || !viewer.sky || !viewer.renderer) return std::nullopt;
+  return frame_sky::camera_probes(frame_content::sky_frame_view(*viewer.view), partial, viewer.renderer->fov,
+                                  window_size(viewer));
+}
+
 Result<void> run(WorldViewerState& viewer, platform::Instant now) {
   if (viewer.input) viewer.input->sync_window_state();
   // Every stage works on this one reference, whatever the game publishes meanwhile.
   const std::optional<GameView> view = viewer.game ? viewer.view : std::nullopt;
   Renderer* renderer = viewer.renderer ? &*viewer.renderer : nullptr;
   FrameUpdateState& state = viewer.frame;
-  const float partial = viewer.game ? client_queries::partial_tick(*viewer.game) : 0.0f;
+  const float partial = viewer.game ? viewer.game->partial : 0.0f;
 
   if (view) sync_interface(viewer, *view, now);
 
@@ -286,17 +285,12 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
     inputs.sky_environment = viewer.sky_environment ? &*viewer.sky_environment : nullptr;
     inputs.render_distance = viewer.video.render_distance;
     inputs.fov_degrees = renderer->fov;
-    if (viewer.window) {
-      const platform::PhysicalSize size = (*viewer.window)->inner_size();
-      inputs.window_size = std::pair{size.width, size.height};
-    }
+    inputs.window_size = window_size(viewer);
     inputs.mesh_eye = state.mesh_eye;
     inputs.mesh_origin = state.mesh ? state.mesh->origin : IVec3{};
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - renderer->created_at).count();
     inputs.now_ms = since > 0 ? static_cast<std::uint64_t>(since) : 0;
-    std::optional<GameFrameValues> game;
-    if (viewer.game && sky_view) game = read_game(*viewer.game, partial, *sky_view, inputs);
-    inputs.game = game ? &*game : nullptr;
+    inputs.game = sky_view ? &*viewer.game : nullptr;
     update_frame_sky(*viewer.sky, renderer, renderer->sky_passes, state.light, inputs);
     // The lightmap the sky stage made is the mesh's from now on, so the terrain cache never writes
     // the mesh's own one over it.

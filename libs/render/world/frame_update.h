@@ -85,6 +85,11 @@ Result<void> hand_off_snapshot(FrameUpdateState& state, MeshWorker& worker, cons
 Result<void> adopt_replies(FrameUpdateState& state, MeshWorker& worker, Renderer* renderer, const GameView& view,
                            std::uint8_t biome_blend, float partial);
 
+// Where the frame's sky stage needs the camera's submersion: the eye and the points of the near
+// rectangle for the view, the renderer's field of view and the window's size; none when the frame runs
+// no sky stage. The game's owner asks the game there and hands the answer in with the frame's values.
+std::optional<frame_sky::CameraProbes> camera_probes(const WorldViewerState& viewer, float partial);
+
 // Writes the lightmap's 256 entries (1.0 as the fourth) unless they equal what was last written.
 void write_lightmap(Renderer& renderer, const Lightmap& lightmap);
 

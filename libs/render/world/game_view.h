@@ -9,7 +9,7 @@
 
 #include "core/shared.h"
 #include "render/world/sky_frame_view.h"
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 
 namespace loam {
 

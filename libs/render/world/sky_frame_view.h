@@ -1,8 +1,9 @@
 #pragma once
 
 // The narrow inputs of the sky, weather and light stage: what it reads of the game's newest
-// published tick (`SkyFrameView`), what the frame read of the running game (`GameFrameValues`) and
-// the sky environment of the world's dimension (`SkyEnvironment`), filled when play starts.
+// published tick (`SkyFrameView`), what the game's owner read of the running game for the frame
+// (`GameFrameValues`) and the sky environment of the world's dimension (`SkyEnvironment`), filled
+// when play starts.
 
 #include <array>
 #include <cstdint>
@@ -19,10 +20,7 @@
 #include "persistence/world_clocks.h"
 #include "resources/resource_id.h"
 #include "session/blocks/pose.h"
-#include "session/game/player/client_queries.h"
-#include "session/game/state/frame_driver.h"
-#include "session/game/state/published_view.h"
-#include "session/game/state/weather_levels.h"
+#include "session/entities/published_view.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
 
@@ -60,13 +58,6 @@ struct SkyFrameView {
   std::int32_t sea_level = 63;
   std::int32_t min_y = 0;
   std::int32_t max_y = 0;  // exclusive
-};
-
-// What the frame reads of the running game, once, before its stages run.
-struct GameFrameValues {
-  float partial = 0.0f;  // the partial tick
-  ClockStates clocks;    // every world clock
-  SubmersionKind submersion = SubmersionKind::None;
 };
 
 enum class HorizonKind : std::uint8_t { Normal = 0, Flat = 1, None = 2 };

@@ -29,8 +29,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // Each absent when it could not be loaded; play goes on without its pass.
 struct WorldViewerImages {
   std::optional<EndSkyTexture> end_sky;
@@ -53,9 +51,10 @@ struct WorldViewerState {
   std::optional<Error> error;  // ends the viewer
   VideoSettings video;
 
-  // The running game, its newest published view and the interface; any may be absent. The frame only
-  // reads the game; what it sends the game goes through `input`.
-  const LoadedGame* game = nullptr;
+  // What the running game published: its newest view, and what the game's owner read of it for this
+  // frame (absent without a game), beside the interface; any may be absent. The frame reads only these
+  // records; what it sends the game goes through `input`.
+  std::optional<GameFrameValues> game;
   std::optional<GameView> view;
   std::unique_ptr<GameGuiPort> gui;
   std::unique_ptr<ViewerInputPort> input;

@@ -42,7 +42,7 @@ WorldMesh mesh_with(Shared<Atlas> atlas, std::optional<std::uint64_t> generation
   return mesh;
 }
 
-// A viewer on the recording back end with a small empty game, a fake GUI and input, and a mesh worker
+// A viewer on the recording back end with the values of an empty game, a fake GUI and input, and a mesh worker
 // whose job slot and reply channel the test holds.
 class FrameUpdateTest : public ::testing::Test {
  public:
@@ -55,7 +55,7 @@ class FrameUpdateTest : public ::testing::Test {
     viewer.renderer.emplace(std::move(*created));
     viewer.window = inputs.window;
     viewer.frame = FrameUpdateState::starting_with(mesh_with(atlas_of(16, 16)), 1, viewer.video.biome_blend);
-    viewer.game = &game;
+    viewer.game = GameFrameValues{};
     auto gui_port = std::make_unique<render_testing::FakeGui>();
     gui = gui_port.get();
     viewer.gui = std::move(gui_port);
@@ -99,7 +99,6 @@ class FrameUpdateTest : public ::testing::Test {
   const platform::Instant now = std::chrono::steady_clock::now();
   render_testing::Machine machine;
   WorldViewerState viewer;
-  LoadedGame game = LoadedGame::create(LoadedWorld("voxelmoor:overworld"), {}, -64, 320, {}).value();
   render_testing::FakeGui* gui = nullptr;
   render_testing::FakeInput* input = nullptr;
   Shared<MeshJobSlot> slot = Shared<MeshJobSlot>::make();
@@ -263,14 +262,12 @@ TEST_F(FrameUpdateTest, MeshEyeFollowsTheNewOrigin) {
 }
 
 TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
-  // Every screen the game opens goes by the inventory's screen; the open-container record, which
-  // outlives its screen, is not looked at.
+  // Every screen the game opens goes by the inventory's screen.
   const auto show_screen = [&](InventoryScreen screen) {
     PlayerInventory inventory = PlayerInventory::make();
     inventory.screen = screen;
     builder.published.inventory = Shared<PlayerInventory>::make(std::move(inventory));
   };
-  builder.published.open_container = Shared<OpenContainerView>::make();
   set_view(1);
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync"));
@@ -419,25 +416,33 @@ TEST_F(FrameUpdateTest, AGuiFailureEndsTheFrameBeforeItIsDrawn) {
   EXPECT_THAT(lines_starting(f.trace, {"submit"}), IsEmpty());
 }
 
-// The sky stage learns what the camera is in from the running game, asked at world positions: the
-// game plays away from the world's origin, and only the eye in its lava thickens the fog.
+// The sky stage learns what the camera is in from the values published for the frame, which the game
+// answers at the eye the frame names in world positions: the game plays away from the world's origin,
+// and only the eye in its lava thickens the fog.
 TEST_F(FrameUpdateTest, TheCameraInTheGamesLavaThickensTheFog) {
   const IVec3 origin{16, 0, -32};
   testing::WorldFixture fixture({.min_chunk = {-1, -1}, .max_chunk = {1, 1}});
   fixture.world().zoom_seed = 0;
   fixture.set({0, 71, 0}, testing::block("voxelmoor:lava", {{"level", "0"}}));
-  game = LoadedGame::create(LoadedWorld(fixture.world()), origin, -64, 320, {}).value();
   viewer.environment = testing::plain_environment({"voxelmoor:plains"});
   builder.saved_world(Shared<LoadedWorld>::make(fixture.world())).origin(origin);
 
   struct Case {
     const char* name;
     double x;  // of the feet; the eye is at y 71.62
+    SubmersionKind submersion;
     bool thick;
   };
-  for (const Case c : {Case{"eye in the lava", 0.5, true}, Case{"eye in the air beside it", 4.5, false}}) {
+  for (const Case c : {Case{"eye in the lava", 0.5, SubmersionKind::Lava, true},
+                       Case{"eye in the air beside it", 4.5, SubmersionKind::None, false}}) {
     builder.player_at(c.x - origin.x, 70.0, 0.5 - origin.z);
     set_view(1);
+    const std::optional<frame_sky::CameraProbes> probes = frame_update::camera_probes(viewer, viewer.game->partial);
+    ASSERT_TRUE(probes) << c.name;
+    EXPECT_NEAR(probes->eye[0], c.x, 1e-9) << c.name;
+    EXPECT_NEAR(probes->eye[1], 71.62, 1e-6) << c.name;
+    EXPECT_NEAR(probes->eye[2], 0.5, 1e-9) << c.name;
+    viewer.game->submersion = c.submersion;
     ASSERT_TRUE(frame().result) << c.name;
     const bool thick =
         viewer.renderer->fog_enabled && viewer.renderer->fog_start == 0.25f && viewer.renderer->fog_end == 1.0f;
@@ -448,7 +453,7 @@ TEST_F(FrameUpdateTest, TheCameraInTheGamesLavaThickensTheFog) {
 TEST_F(FrameUpdateTest, WithoutAGameTheFrameIsStillDrawnFromEmptyInputs) {
   builder.dropped_item("voxelmoor:dirt", {0.5, 1, 0.5});
   set_view(1);
-  viewer.game = nullptr;
+  viewer.game.reset();
   viewer.renderer->fov_multiplier = 0.75f;
   Frame f = frame();
   ASSERT_TRUE(f.result) << f.result.error().to_string();

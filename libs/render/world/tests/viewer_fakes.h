@@ -11,7 +11,6 @@
 #include "render/world/renderer.h"
 #include "render/world/viewer_ports.h"
 #include "render/world/world_viewer.h"
-#include "session/game/state/loaded_game.h"
 
 namespace loam::render_testing {
 

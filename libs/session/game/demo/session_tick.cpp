@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/entities/chat_entry.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
@@ -9,7 +10,6 @@
 #include "session/entities/respawn_reset.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
-#include "session/game/state/chat_entry.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/tick/input_phase.h"
 #include "session/items/inventory_inputs.h"

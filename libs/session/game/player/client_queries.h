@@ -1,8 +1,9 @@
 #pragma once
 
-// What the renderer reads of the running game once a frame, beside the snapshot the game publishes:
-// the fraction of the next tick already elapsed, the world clocks and what the camera is in. Each
-// takes the game read-only, so a frame can never change what it draws from.
+// What the game's owner reads of the running game once a frame and hands the renderer beside the
+// snapshot the game publishes (`GameFrameValues`): the fraction of the next tick already elapsed, the
+// world clocks and what the camera is in. Each takes the game read-only, so a frame can never change
+// what it draws from.
 
 #include <array>
 #include <cstdint>

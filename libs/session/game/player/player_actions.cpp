@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "session/entities/player_view.h"
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 #include "session/items/inventory.h"
 #include "world/block_world.h"
 

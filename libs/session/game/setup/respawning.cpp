@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "session/entities/chat_entry.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/setup/residency_update.h"
-#include "session/game/state/chat_entry.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/world/block_rule_calls.h"

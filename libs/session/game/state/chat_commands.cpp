@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/game/world/block_rule_calls.h"

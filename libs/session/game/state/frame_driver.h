@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "core/shared.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/gamemode_command.h"
-#include "session/game/state/published_view.h"
 #include "session/game/state/weather_command.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"

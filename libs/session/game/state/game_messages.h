@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
 
 namespace loam {
 

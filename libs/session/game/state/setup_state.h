@@ -22,9 +22,9 @@
 #include "persistence/random_sequences.h"
 #include "persistence/world_clocks.h"
 #include "session/entities/player_state.h"
+#include "session/entities/published_view.h"
+#include "session/entities/weather_levels.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/state/published_view.h"
-#include "session/game/state/weather_levels.h"
 #include "session/residency/player_data.h"
 
 namespace loam {

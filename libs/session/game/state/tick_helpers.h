@@ -8,7 +8,7 @@
 #include "core/position.h"
 #include "session/blocks/rain.h"
 #include "session/blocks/rule_records.h"
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/setup_state.h"
 #include "world/block_state.h"
 #include "world/loaded.h"

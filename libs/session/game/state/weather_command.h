@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "session/entities/weather_levels.h"
+
 namespace loam {
 
 inline constexpr std::uint32_t kWeatherNotRecognised = 2;
-
-// The weather a /weather line sets.
-enum class WeatherKind : std::uint8_t { Clear = 0, Rain = 1, Thunder = 2 };
 
 // A parsed /weather line; `has_duration` 2 means the line is no weather command.
 struct WeatherCommand {

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "session/entities/player_phase_state.h"
+#include "session/entities/published_view.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/player_travel.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/published_view.h"
 
 namespace loam {
 

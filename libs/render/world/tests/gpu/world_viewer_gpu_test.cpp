@@ -11,7 +11,6 @@
 #include "render/world/tests/game_view_builder.h"
 #include "render/world/tests/gpu/lavapipe_factory.h"
 #include "render/world/world_viewer.h"
-#include "session/game/state/loaded_game.h"
 #include "session/residency/chunk_stream.h"
 #include "testing/fake_window.h"
 #include "testing/idle_stream_game.h"
@@ -145,8 +144,7 @@ TEST_F(WorldViewerGpuTest, StreamedWorldIsMeshedAndDrawn) {
   viewer.pitch = -0.5f;
   StreamedGame game;
   // What the frame reads of the running game: an empty one, at the start of its tick.
-  const LoadedGame running = LoadedGame::create(LoadedWorld("voxelmoor:overworld"), {}, -64, 320, {}).value();
-  viewer.game = &running;
+  viewer.game = GameFrameValues{};
   loop.initial_size = {160, 90};
   loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
   ::testing::internal::CaptureStderr();

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 namespace loam {
+
+// A kind of weather, as a /weather line sets it.
+enum class WeatherKind : std::uint8_t { Clear = 0, Rain = 1, Thunder = 2 };
 
 // The published weather: rain level and thunder strength of this tick and of the one before.
 struct WeatherLevels {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "session/game/state/gamemode_command.h"
-#include "session/game/state/weather_command.h"
+#include "session/residency/game_mode.h"
+#include "session/entities/weather_levels.h"
 
 namespace loam {
 

@@ -1,4 +1,4 @@
-#include "session/game/state/chat_entry.h"
+#include "session/entities/chat_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,11 @@
 #include "gamedata/biome_list.h"
 #include "gamedata/dimension_timelines.h"
 #include "persistence/level_dat.h"
+#include "persistence/world_clocks.h"
+#include "session/entities/chat_entry.h"
 #include "session/entities/item_store.h"
 #include "session/entities/player_view.h"
-#include "session/game/state/chat_entry.h"
-#include "session/game/state/weather_levels.h"
+#include "session/entities/weather_levels.h"
 #include "session/items/chest_lids.h"
 #include "session/items/hand_animation.h"
 #include "session/items/inventory.h"
@@ -59,14 +60,6 @@ struct EffectView {
   std::uint8_t first_flag = 0;
   std::uint8_t third_flag = 0;
   friend bool operator==(const EffectView&, const EffectView&) = default;
-};
-
-// The chest the player opened last.
-struct OpenContainerView {
-  IVec3 position;
-  std::uint64_t opened_tick = 0;
-  std::uint64_t sequence = 0;
-  std::uint8_t kind = 0;
 };
 
 struct MiningView {
@@ -114,7 +107,6 @@ struct PublishedView {
   std::variant<Shared<LoadedWorld>, DemoWorldView> world;
   std::optional<Shared<RespawnPoint>> world_spawn;
   PlayerView player_view;
-  std::optional<Shared<OpenContainerView>> open_container;
   std::int64_t game_time = 0;
   std::uint64_t tick_counter = 0;
   std::uint64_t change_epoch = 0;
@@ -127,6 +119,18 @@ struct PublishedView {
   float underwater_fraction = 0.0f;
   IVec3 origin;
   PlayerFlags flags;
+};
+
+// What the camera is in, for the view's fog and overlays.
+enum class SubmersionKind : std::uint8_t { None = 0, Water = 1, Lava = 2, PowderSnow = 3 };
+
+// What the client reads of the running game once a frame, beside the view of its last tick: how far
+// the next tick has come, every world clock, and what the frame's camera is in. The game's owner fills
+// it just before the frame, so the frame never reaches into the game.
+struct GameFrameValues {
+  float partial = 0.0f;  // the partial tick
+  ClockStates clocks;    // every world clock
+  SubmersionKind submersion = SubmersionKind::None;
 };
 
 namespace published_view {

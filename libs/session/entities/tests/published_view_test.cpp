@@ -1,4 +1,4 @@
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/game/state/published_view.h"
+#include "session/entities/published_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +34,9 @@ float underwater_fraction(bool eyes_in_water, std::int32_t counter) {
 std::pair<HeldHand, std::int32_t> item_use_of(const ActiveItemUse& use) {
   if (!use.use) return {HeldHand::None, 0};
   switch (use.use->slot_kind) {
-    case ItemSlotKind::Main:
-      return {HeldHand::Main, use.use->remaining};
-    case ItemSlotKind::Offhand:
-      return {HeldHand::Off, use.use->remaining};
-    default:
-      return {HeldHand::None, 0};
+    case ItemSlotKind::Main: return {HeldHand::Main, use.use->remaining};
+    case ItemSlotKind::Offhand: return {HeldHand::Off, use.use->remaining};
+    default: return {HeldHand::None, 0};
   }
 }
 

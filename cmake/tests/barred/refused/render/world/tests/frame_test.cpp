@@ -1,0 +1,2 @@
+#include "render/world/frame.h"
+#include "session/game/player/queries.h"
