@@ -33,7 +33,8 @@ endif()
 # never reach each other, "a+b" for sub-folders of one layer that may); a library that gives it is checked
 # inside as well.
 # INNER names one of those sub-folders, then its own sub-folders ordered as LAYERS orders the library's: the
-# files of that folder live in its sub-folders, which are checked against each other too.
+# files of that folder live in its sub-folders, which are checked against each other too. AND starts the
+# next such sub-folder (INNER a <layers of a> AND b <layers of b>).
 # BARRED names folders of the libraries below ("session/game") whose headers no file of the library, its
 # tests included, may include: the library reads only what the one below publishes.
 # EXCLUDE drops the files whose path matches a regular expression.
@@ -136,25 +137,38 @@ function(loam_check_includes target)
     # One argument: layers joined with "/", siblings with "|".
     string(REPLACE ";" "/" sublayers "${ARG_LAYERS}")
   endif()
-  set(inner_dir "")
-  set(inner_layers "")
-  if(ARG_INNER)
-    list(POP_FRONT ARG_INNER inner_dir)
-    set(placed "")
-    foreach(layer ${ARG_INNER})
-      string(REGEX REPLACE "[|+]" ";" names "${layer}")
-      list(APPEND placed ${names})
-    endforeach()
-    file(GLOB_RECURSE code RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir} ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.cpp)
-    foreach(file ${code})
-      string(REGEX REPLACE "/.*$" "" sub "${file}")
-      if(sub STREQUAL file OR NOT sub IN_LIST placed)
-        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}: ${file} lies in no sub-folder of the layers of ${inner_dir}")
+  # Each inner sub-folder as "dir" and "layers" (in the form of SUBLAYERS), joined with "," for the check.
+  set(inner_dirs "")
+  set(inner_specs "")
+  set(group "")
+  foreach(item ${ARG_INNER} AND)
+    if(item STREQUAL "AND")
+      if(group)
+        list(POP_FRONT group inner_dir)
+        set(placed "")
+        foreach(layer ${group})
+          string(REGEX REPLACE "[|+]" ";" names "${layer}")
+          list(APPEND placed ${names})
+        endforeach()
+        file(GLOB_RECURSE code RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir} ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.h
+             ${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}/*.cpp)
+        foreach(file ${code})
+          string(REGEX REPLACE "/.*$" "" sub "${file}")
+          if(sub STREQUAL file OR NOT sub IN_LIST placed)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${inner_dir}: ${file} lies in no sub-folder of the layers of ${inner_dir}")
+          endif()
+        endforeach()
+        string(REPLACE ";" "/" inner_layers "${group}")
+        list(APPEND inner_dirs ${inner_dir})
+        list(APPEND inner_specs ${inner_layers})
       endif()
-    endforeach()
-    string(REPLACE ";" "/" inner_layers "${ARG_INNER}")
-  endif()
+      set(group "")
+    else()
+      list(APPEND group "${item}")
+    endif()
+  endforeach()
+  string(REPLACE ";" "," inner_dirs "${inner_dirs}")
+  string(REPLACE ";" "," inner_specs "${inner_specs}")
   string(REPLACE ";" "|" barred "${ARG_BARRED}")
   file(GLOB_RECURSE checked CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
@@ -162,7 +176,7 @@ function(loam_check_includes target)
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIB=${lib} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DALLOWED=${allowed}
             -DTEST_ALLOWED=${test_allowed} -DKNOWN=${known} -DSUBLAYERS=${sublayers}
-            -DINNER_DIR=${inner_dir} -DINNER_LAYERS=${inner_layers} -DBARRED=${barred} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+            -DINNER_DIR=${inner_dirs} -DINNER_LAYERS=${inner_specs} -DBARRED=${barred} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${checked} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${folder}"
     VERBATIM)

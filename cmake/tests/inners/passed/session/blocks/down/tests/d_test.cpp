@@ -1,0 +1,1 @@
+#include "session/blocks/down/d.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "session/game/low/l.h"

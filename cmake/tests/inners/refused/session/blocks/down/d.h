@@ -1,0 +1,3 @@
+#pragma once
+
+#include "session/blocks/up/u.h"

@@ -1,0 +1,3 @@
+#include "session/blocks/down/d.h"
+
+#include "session/blocks/up/u.h"
