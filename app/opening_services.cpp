@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/play_session.h"
-#include "gamedata/weather_topology.h"
+#include "gamedata/dimensions/weather_topology.h"
 #include "persistence/chunk_batch.h"
 #include "platform/thread.h"
 #include "render/chunks/world_mesh.h"

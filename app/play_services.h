@@ -21,7 +21,7 @@
 #include "core/error.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "gpu/gpu.h"
 #include "gpu/screenshot.h"
 #include "gui/menu_assets.h"
@@ -37,7 +37,7 @@
 #include "render/particles/play_particles.h"
 #include "render/world/game_view.h"
 #include "resources/png.h"
-#include "session/blocks/chest_access.h"
+#include "session/blocks/containers/chest_access.h"
 
 namespace loam {
 

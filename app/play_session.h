@@ -16,7 +16,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/enchantment_tooltips.h"
+#include "gamedata/enchantments/enchantment_tooltips.h"
 #include "gui/equipment_models.h"
 #include "gui/menu_assets.h"
 #include "gui/player_skin.h"

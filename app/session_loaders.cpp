@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "gamedata/dimension_type.h"
-#include "gamedata/world_clocks.h"
+#include "gamedata/dimensions/dimension_type.h"
+#include "gamedata/environment/world_clocks.h"
 #include "platform/fs.h"
 #include "session/residency/attributes.h"
 

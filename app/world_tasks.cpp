@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/session_loaders.h"
-#include "gamedata/enchantment_registry.h"
-#include "gamedata/recipes.h"
+#include "gamedata/enchantments/enchantment_registry.h"
+#include "gamedata/recipes/recipes.h"
 #include "models/demo_atlas.h"
 #include "platform/thread.h"
 #include "resources/game_resources.h"

@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "gamedata/biomes.h"
-
 #include "bench/counting_allocator.h"
+#include "gamedata/dimensions/biomes.h"
 
 namespace loam {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "session/items/inventory.h"
 #include "session/items/recipe_book.h"
 #include "testing/recipe_fixture.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "gamedata/data_document.h"
-#include "gamedata/enchantment_effects.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/enchantments/enchantment_effects.h"
 #include "testing/data_pack_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "gamedata/data_document.h"
-#include "gamedata/enchantment_tick.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/enchantments/enchantment_tick.h"
 #include "testing/data_pack_fixture.h"
 
 namespace {

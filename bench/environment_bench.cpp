@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/counting_allocator.h"
-#include "gamedata/environment.h"
-#include "gamedata/moon_phase.h"
-#include "gamedata/sky_light.h"
+#include "gamedata/environment/environment.h"
+#include "gamedata/environment/moon_phase.h"
+#include "gamedata/environment/sky_light.h"
 
 using loam::bench::allocations;
 

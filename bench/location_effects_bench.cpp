@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/counting_allocator.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "persistence/snbt.h"
 #include "session/items/component_patch.h"
 #include "session/items/location_enchantments.h"

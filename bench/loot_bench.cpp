@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/random.h"
-#include "gamedata/data_document.h"
-#include "gamedata/loot_json.h"
-#include "gamedata/recipes.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/loot/loot_json.h"
+#include "gamedata/recipes/recipes.h"
 #include "testing/data_pack_fixture.h"
 
 namespace loam {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/block_tags.h"
-#include "gamedata/block_transformer_files.h"
-#include "gamedata/bubble_column_tags.h"
-#include "gamedata/mining_tags.h"
-#include "gamedata/respawn_tags.h"
-#include "gamedata/single_tag.h"
-#include "gamedata/snow_tags.h"
-#include "gamedata/vibration_tags.h"
+#include "gamedata/blocks/block_transformer_files.h"
+#include "gamedata/blocks/bubble_column_tags.h"
+#include "gamedata/blocks/respawn_tags.h"
+#include "gamedata/blocks/snow_tags.h"
+#include "gamedata/blocks/vibration_tags.h"
+#include "gamedata/tags/block_tags.h"
+#include "gamedata/tags/mining_tags.h"
+#include "gamedata/tags/single_tag.h"
 #include "testing/data_pack_fixture.h"
 
 namespace loam {

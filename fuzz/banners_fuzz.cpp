@@ -6,7 +6,7 @@
 #include "core/shared.h"
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/banners.h"
+#include "gamedata/client/banners.h"
 #include "render/items/banner_block_entities.h"
 #include "testing/png.h"
 #include "testing/world_fixture.h"

@@ -6,10 +6,10 @@
 #include "core/shared.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/gated_mutator.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "persistence/nbt.h"
 #include "resources/item_registry.h"
-#include "session/blocks/block_entities.h"
+#include "session/blocks/records/block_entities.h"
 #include "session/items/saved_chest.h"
 
 namespace {

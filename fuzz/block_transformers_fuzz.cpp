@@ -2,9 +2,9 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/block_transformer.h"
-#include "gamedata/block_transformer_files.h"
-#include "gamedata/tags.h"
+#include "gamedata/blocks/block_transformer.h"
+#include "gamedata/blocks/block_transformer_files.h"
+#include "gamedata/tags/tags.h"
 
 // The mutations keep to transformer documents that read on their own, beside a tag that is JSON.
 LOAM_FUZZ_GATED_MUTATOR([](std::span<const std::uint8_t> input) {

@@ -2,7 +2,7 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/blockstates.h"
+#include "gamedata/client/blockstates.h"
 #include "models/resolved_model.h"
 
 LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::json_parts(3))

@@ -3,17 +3,17 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/biome_light.h"
-#include "gamedata/biome_list.h"
-#include "gamedata/biomes.h"
-#include "gamedata/dimension_attributes.h"
-#include "gamedata/dimension_preset.h"
-#include "gamedata/dimension_timelines.h"
-#include "gamedata/dimension_type.h"
-#include "gamedata/timelines.h"
-#include "gamedata/weather_topology.h"
-#include "gamedata/world_clocks.h"
-#include "gamedata/world_presets.h"
+#include "gamedata/dimensions/biome_light.h"
+#include "gamedata/dimensions/biome_list.h"
+#include "gamedata/dimensions/biomes.h"
+#include "gamedata/dimensions/dimension_attributes.h"
+#include "gamedata/dimensions/dimension_preset.h"
+#include "gamedata/dimensions/dimension_timelines.h"
+#include "gamedata/dimensions/dimension_type.h"
+#include "gamedata/dimensions/weather_topology.h"
+#include "gamedata/dimensions/world_presets.h"
+#include "gamedata/environment/timelines.h"
+#include "gamedata/environment/world_clocks.h"
 
 LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::json_parts(7))
 

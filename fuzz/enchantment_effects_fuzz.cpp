@@ -9,11 +9,11 @@
 #include "core/random.h"
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/easing.h"
-#include "gamedata/enchantment_location.h"
-#include "gamedata/enchantment_tick.h"
-#include "gamedata/enchantment_value.h"
-#include "gamedata/level_value.h"
+#include "gamedata/enchantments/enchantment_location.h"
+#include "gamedata/enchantments/enchantment_tick.h"
+#include "gamedata/enchantments/enchantment_value.h"
+#include "gamedata/enchantments/level_value.h"
+#include "gamedata/environment/easing.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "core/shared.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/damage_types.h"
-#include "gamedata/enchantment_options.h"
-#include "gamedata/enchantment_registry.h"
-#include "gamedata/enchantment_tooltips.h"
+#include "gamedata/enchantments/damage_types.h"
+#include "gamedata/enchantments/enchantment_options.h"
+#include "gamedata/enchantments/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_tooltips.h"
 
 // The input's parts (cut at the seed separator) stand as an enchantment, a damage type, an enchantment
 // tag and a damage type tag of the data pack; the registry, the tooltip order and the loot options are

@@ -7,10 +7,10 @@
 #include "core/random.h"
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/disk_predicate.h"
-#include "gamedata/enchantment_location.h"
-#include "gamedata/location_predicate.h"
-#include "gamedata/moon_phase.h"
+#include "gamedata/enchantments/disk_predicate.h"
+#include "gamedata/enchantments/enchantment_location.h"
+#include "gamedata/enchantments/location_predicate.h"
+#include "gamedata/environment/moon_phase.h"
 
 namespace {
 

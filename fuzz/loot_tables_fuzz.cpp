@@ -7,10 +7,10 @@
 #include "core/random.h"
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/block_loot.h"
-#include "gamedata/interaction_loot.h"
-#include "gamedata/loot_json.h"
-#include "gamedata/loot_tables.h"
+#include "gamedata/loot/block_loot.h"
+#include "gamedata/loot/interaction_loot.h"
+#include "gamedata/loot/loot_json.h"
+#include "gamedata/loot/loot_tables.h"
 #include "testing/registry_archive.h"
 
 namespace {

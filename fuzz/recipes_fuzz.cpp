@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/scratch_resources.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 
 // The input's parts (cut at the seed separator) stand as two recipes and an item tag of the data pack,
 // loaded as a world opening loads them; every recipe that loads is then matched, laid out and planned

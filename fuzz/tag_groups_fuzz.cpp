@@ -5,12 +5,12 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/bubble_column_tags.h"
-#include "gamedata/effect_tags.h"
-#include "gamedata/respawn_tags.h"
-#include "gamedata/snow_tags.h"
-#include "gamedata/tags.h"
-#include "gamedata/vibration_tags.h"
+#include "gamedata/blocks/bubble_column_tags.h"
+#include "gamedata/blocks/respawn_tags.h"
+#include "gamedata/blocks/snow_tags.h"
+#include "gamedata/blocks/vibration_tags.h"
+#include "gamedata/enchantments/effect_tags.h"
+#include "gamedata/tags/tags.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/block_tags.h"
-#include "gamedata/holder_set.h"
-#include "gamedata/mining_tags.h"
-#include "gamedata/single_tag.h"
-#include "gamedata/tags.h"
+#include "gamedata/tags/block_tags.h"
+#include "gamedata/tags/holder_set.h"
+#include "gamedata/tags/mining_tags.h"
+#include "gamedata/tags/single_tag.h"
+#include "gamedata/tags/tags.h"
 
 // The mutations keep to parts the tag reader takes, where the resolvers start.
 LOAM_FUZZ_GATED_MUTATOR(loam::fuzz::each_part(4, [](std::span<const std::uint8_t> part) {

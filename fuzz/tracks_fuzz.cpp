@@ -7,15 +7,15 @@
 
 #include "fuzz/gated_mutator.h"
 #include "fuzz/scratch_resources.h"
-#include "gamedata/data_document.h"
-#include "gamedata/dimension_attributes.h"
-#include "gamedata/easing.h"
-#include "gamedata/environment.h"
-#include "gamedata/moon_phase.h"
-#include "gamedata/respawn_rules.h"
-#include "gamedata/sky_light.h"
-#include "gamedata/timeline_track.h"
-#include "gamedata/timelines.h"
+#include "gamedata/dimensions/dimension_attributes.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/environment/easing.h"
+#include "gamedata/environment/environment.h"
+#include "gamedata/environment/moon_phase.h"
+#include "gamedata/environment/respawn_rules.h"
+#include "gamedata/environment/sky_light.h"
+#include "gamedata/environment/timeline_track.h"
+#include "gamedata/environment/timelines.h"
 
 namespace {
 

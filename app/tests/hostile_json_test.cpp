@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/settings_store.h"
-#include "gamedata/blockstates.h"
-#include "gamedata/data_document.h"
-#include "gamedata/tags.h"
+#include "gamedata/client/blockstates.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/tags/tags.h"
 #include "gui/language.h"
 #include "gui/resource_pack.h"
 #include "gui/settings.h"

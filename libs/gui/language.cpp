@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gamedata/pack_languages.h"
+#include "gamedata/client/pack_languages.h"
 #include "gui/asset_documents.h"
 #include "resources/json_record.h"
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/utf8.h"
-#include "gamedata/textures.h"
+#include "gamedata/client/textures.h"
 #include "gui/asset_documents.h"
 #include "gui/panorama.h"
 #include "gui/resource_pack.h"

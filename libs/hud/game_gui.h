@@ -16,7 +16,7 @@
 
 #include "audio/audio_thread.h"
 #include "core/shared.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "gui/equipment_cache.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"

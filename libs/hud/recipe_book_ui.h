@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "gui/canvas.h"
 #include "gui/menu_assets.h"
 #include "hud/frame_view.h"

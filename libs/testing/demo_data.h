@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 
 namespace loam::testing {
 

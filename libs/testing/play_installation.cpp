@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "gamedata/loot_json.h"
+#include "gamedata/loot/loot_json.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/ogg_vorbis.h"
 #include "testing/png.h"

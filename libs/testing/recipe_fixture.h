@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 
 // Small recipe sets built in memory through the recipe reader, for the crafting tests and benchmark.
 namespace loam::testing {

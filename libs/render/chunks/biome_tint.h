@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/position.h"
-#include "gamedata/biomes.h"
+#include "gamedata/dimensions/biomes.h"
 #include "render/chunks/mesh_materials.h"
 #include "world/loaded.h"
 

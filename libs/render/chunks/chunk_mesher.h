@@ -15,7 +15,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
-#include "gamedata/biomes.h"
+#include "gamedata/dimensions/biomes.h"
 #include "render/chunks/biome_tint.h"
 #include "render/chunks/mesh_materials.h"
 #include "render/items/banner_block_entities.h"

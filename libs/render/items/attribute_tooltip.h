@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gamedata/attribute_modifier.h"
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/enchantment_tooltips.h"
+#include "gamedata/documents/attribute_modifier.h"
+#include "gamedata/enchantments/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_tooltips.h"
 #include "gui/menu_assets.h"
 #include "gui/text_component.h"
 #include "gui/tooltip.h"

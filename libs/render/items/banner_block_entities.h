@@ -9,7 +9,7 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "gamedata/banners.h"
+#include "gamedata/client/banners.h"
 #include "persistence/nbt_tag.h"
 #include "resources/game_resources.h"
 #include "resources/png.h"

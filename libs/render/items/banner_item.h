@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
-#include "gamedata/banners.h"
+#include "gamedata/client/banners.h"
 #include "models/item_sprites.h"
 #include "models/special_transformation.h"
 #include "persistence/nbt_tag.h"

@@ -17,7 +17,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/banners.h"
+#include "gamedata/client/banners.h"
 #include "session/items/item_stack.h"
 
 namespace loam {

@@ -19,7 +19,7 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "core/shared.h"
-#include "gamedata/biomes.h"
+#include "gamedata/dimensions/biomes.h"
 #include "gui/canvas.h"
 #include "gui/gui_image.h"
 #include "models/item_model_loader.h"

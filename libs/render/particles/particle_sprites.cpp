@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "gamedata/blockstates.h"
+#include "gamedata/client/blockstates.h"
 #include "models/block_model.h"
 #include "models/resolved_model.h"
 #include "platform/fs.h"

@@ -1,6 +1,6 @@
 #include "render/sky/end_sky_texture.h"
 
-#include "gamedata/data_document.h"
+#include "gamedata/documents/data_document.h"
 #include "render/sky/weather_texture.h"
 
 namespace loam::end_sky_texture {

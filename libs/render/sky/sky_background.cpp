@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "gamedata/biome_documents.h"
-#include "gamedata/data_document.h"
-#include "gamedata/easing.h"
+#include "gamedata/dimensions/biome_documents.h"
+#include "gamedata/documents/data_document.h"
+#include "gamedata/environment/easing.h"
 
 namespace loam::sky_background {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gamedata/data_document.h"
+#include "gamedata/documents/data_document.h"
 #include "render/sky/sky_background.h"
 
 namespace loam::sky_background {

@@ -7,8 +7,8 @@
 
 #include "core/saturating.h"
 #include "core/sine_table.h"
-#include "gamedata/biome_light.h"
-#include "gamedata/environment.h"
+#include "gamedata/dimensions/biome_light.h"
+#include "gamedata/environment/environment.h"
 #include "platform/fs.h"
 #include "render/chunks/mesh_materials.h"
 #include "render/sky/weather_tint.h"

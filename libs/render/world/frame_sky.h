@@ -13,7 +13,7 @@
 #include "core/position.h"
 #include "core/shared.h"
 #include "core/vector_math.h"
-#include "gamedata/dimension_type.h"
+#include "gamedata/dimensions/dimension_type.h"
 #include "render/sky/sky_background.h"
 #include "render/world/sky_frame_view.h"
 #include "render/world/sky_passes.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gamedata/moon_phase.h"
+#include "gamedata/environment/moon_phase.h"
 #include "render/world/pass_support.h"
 #include "sun_shader_wgsl.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/numeric.h"
 #include "core/saturating.h"
-#include "gamedata/biomes.h"
+#include "gamedata/dimensions/biomes.h"
 #include "session/items/hand_animation.h"
 
 namespace loam {

@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "core/saturating.h"
-#include "session/blocks/block_entities.h"
+#include "session/blocks/records/block_entities.h"
 #include "session/items/component_patch.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_readers.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/saturating.h"
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/equipment_slot.h"
+#include "gamedata/documents/equipment_slot.h"
+#include "gamedata/enchantments/enchantment_effects.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 

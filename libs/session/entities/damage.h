@@ -14,8 +14,8 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/damage_types.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/damage_types.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/items/effects.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/saturating.h"
-#include "gamedata/damage_types.h"
+#include "gamedata/enchantments/damage_types.h"
 #include "session/items/equipment_attributes.h"
 #include "world/block_traits.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/position.h"
 #include "core/shared.h"
-#include "session/blocks/block_reads.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/item_store.h"
 #include "session/entities/saved_entities.h"
 #include "world/collision.h"

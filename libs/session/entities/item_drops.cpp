@@ -5,8 +5,8 @@
 
 #include "core/error.h"
 #include "core/sine_table.h"
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "resources/resource_id.h"
 #include "world/block_traits.h"
 

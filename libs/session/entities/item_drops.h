@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/position.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"

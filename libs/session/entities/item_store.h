@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "gamedata/falling_block_kind.h"
+#include "gamedata/blocks/falling_block_kind.h"
 #include "session/items/event_queues.h"
 #include "session/items/item_stack.h"
 

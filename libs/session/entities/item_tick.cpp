@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/saturating.h"
-#include "gamedata/damage_types.h"
+#include "gamedata/enchantments/damage_types.h"
 #include "session/entities/entity_tick_stages.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/movement_attributes.h"

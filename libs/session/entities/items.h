@@ -14,7 +14,7 @@
 #include "core/position.h"
 #include "core/random.h"
 #include "core/shared.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "persistence/nbt_tag.h"
 #include "session/entities/item_store.h"
 #include "session/items/item_stack.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/position.h"
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "world/block_world.h"
 #include "world/collision.h"
 #include "world/movement.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/saturating.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "world/block_traits.h"
 #include "world/loaded.h"
 

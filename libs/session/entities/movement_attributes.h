@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "gamedata/tags.h"
+#include "gamedata/tags/tags.h"
 #include "session/entities/movement.h"
 #include "world/block_state.h"
 #include "world/block_traits.h"

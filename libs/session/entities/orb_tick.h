@@ -9,7 +9,7 @@
 #include "core/random.h"
 #include "core/shared.h"
 #include "persistence/nbt_tag.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/orbs.h"
 #include "session/items/inventory.h"

@@ -8,7 +8,7 @@
 
 #include "core/position.h"
 #include "resources/resource_id.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
 

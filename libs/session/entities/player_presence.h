@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "session/blocks/game_events.h"
-#include "session/blocks/placement.h"
+#include "session/blocks/changes/game_events.h"
+#include "session/blocks/placement/placement.h"
 #include "session/entities/player_state.h"
 #include "session/items/event_queues.h"
 #include "session/residency/game_world.h"

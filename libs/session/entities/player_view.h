@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/position.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 
 namespace loam {
 

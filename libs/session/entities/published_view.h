@@ -11,8 +11,8 @@
 
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/biome_list.h"
-#include "gamedata/dimension_timelines.h"
+#include "gamedata/dimensions/biome_list.h"
+#include "gamedata/dimensions/dimension_timelines.h"
 #include "persistence/level_dat.h"
 #include "persistence/world_clocks.h"
 #include "session/entities/chat_entry.h"

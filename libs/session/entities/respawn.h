@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "core/position.h"
-#include "gamedata/respawn_rules.h"
-#include "gamedata/respawn_tags.h"
+#include "gamedata/blocks/respawn_tags.h"
+#include "gamedata/environment/respawn_rules.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/world_border.h"
 #include "world/block_state.h"

@@ -8,7 +8,7 @@
 
 #include "core/random.h"
 #include "core/shared.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 #include "session/entities/player_view.h"
 #include "session/items/effects.h"
 #include "session/items/hand_animation.h"

@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/movement.h"
 #include "session/entities/movement_attributes.h"

@@ -12,7 +12,7 @@
 
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/respawn_tags.h"
+#include "gamedata/blocks/respawn_tags.h"
 #include "persistence/data_documents.h"
 #include "session/entities/entity_obstruction.h"
 #include "world/block_state.h"

@@ -1,7 +1,7 @@
 #include "session/items/active_registries.h"
 
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/residency/world_tables.h"
 
 namespace loam {

@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "gamedata/block_transformer.h"
+#include "gamedata/blocks/block_transformer.h"
 #include "resources/resource_id.h"
 #include "session/items/raycast.h"
 #include "world/block_state.h"

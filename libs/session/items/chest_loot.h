@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "gamedata/chest_loot.h"
+#include "gamedata/loot/chest_loot.h"
 #include "persistence/random_sequences.h"
 #include "resources/resource_id.h"
 #include "session/items/item_stack.h"

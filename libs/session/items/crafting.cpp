@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/error.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "persistence/nbt_equality.h"
 #include "session/items/quick_move.h"
 

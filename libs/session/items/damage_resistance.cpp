@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "gamedata/damage_types.h"
+#include "gamedata/enchantments/damage_types.h"
 #include "session/items/item_readers.h"
 
 namespace loam {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "persistence/nbt_tag.h"
 #include "resources/item_registry.h"
 #include "session/items/item_stack.h"

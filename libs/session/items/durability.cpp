@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "gamedata/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_effects.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/enchantment_value_effects.h"
 #include "session/items/item_defaults.h"

@@ -9,7 +9,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "resources/item_registry.h"
 #include "session/items/crop_kind.h"
 #include "session/items/inventory.h"

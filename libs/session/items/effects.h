@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 
 namespace loam {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gamedata/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_effects.h"
 
 namespace loam {
 namespace {

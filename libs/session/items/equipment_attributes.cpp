@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/enchantment_json.h"
-#include "gamedata/equipment_slot.h"
-#include "gamedata/level_value.h"
+#include "gamedata/documents/equipment_slot.h"
+#include "gamedata/enchantments/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_json.h"
+#include "gamedata/enchantments/level_value.h"
 #include "persistence/nbt_numbers.h"
 
 namespace loam {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "gamedata/attribute_modifier.h"
+#include "gamedata/documents/attribute_modifier.h"
 #include "resources/resource_id.h"
 #include "session/items/active_registries.h"
 #include "session/items/inventory.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/shared.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "session/items/active_registries.h"
 #include "session/items/inventory.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "gamedata/equipment_slot.h"
+#include "gamedata/documents/equipment_slot.h"
 
 // What the system knows of an item without any registry: pure functions of the full id text.
 namespace loam {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/saturating.h"
-#include "gamedata/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_effects.h"
 #include "session/items/enchantment_value_effects.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_readers.h"

@@ -10,8 +10,8 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/enchantment_location.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_location.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/inventory.h"
 #include "session/residency/attribute_instance.h"

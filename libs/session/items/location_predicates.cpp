@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/saturating.h"
-#include "gamedata/enchantment_json.h"
-#include "gamedata/environment.h"
-#include "gamedata/equipment_slot.h"
+#include "gamedata/documents/equipment_slot.h"
+#include "gamedata/enchantments/enchantment_json.h"
+#include "gamedata/environment/environment.h"
 
 namespace loam::location_predicates {
 namespace {

@@ -10,10 +10,10 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/random.h"
-#include "gamedata/dimension_timelines.h"
-#include "gamedata/disk_predicate.h"
-#include "gamedata/enchantment_location.h"
-#include "gamedata/location_predicate.h"
+#include "gamedata/dimensions/dimension_timelines.h"
+#include "gamedata/enchantments/disk_predicate.h"
+#include "gamedata/enchantments/enchantment_location.h"
+#include "gamedata/enchantments/location_predicate.h"
 #include "persistence/world_clocks.h"
 
 // The conditions of location-based behaviour: an enchantment's location requirements, one location

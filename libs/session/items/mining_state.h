@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "gamedata/mining_tags.h"
+#include "gamedata/tags/mining_tags.h"
 #include "session/items/item_stack.h"
 #include "session/items/tools.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/chest_loot.h"
+#include "gamedata/loot/chest_loot.h"
 #include "resources/resource_id.h"
 #include "session/items/saved_chest.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/random.h"
-#include "gamedata/enchantment_options.h"
+#include "gamedata/enchantments/enchantment_options.h"
 #include "resources/resource_id.h"
 
 namespace loam {

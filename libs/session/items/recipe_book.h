@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/shared.h"
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "session/items/inventory.h"
 
 // The recipe book: placing a chosen recipe's ingredients into the grid and unlocking recipes as new

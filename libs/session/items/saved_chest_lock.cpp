@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "resources/item_registry.h"
 #include "session/items/saved_chest.h"
 #include "session/residency/nbt_read.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "gamedata/mining_tags.h"
+#include "gamedata/tags/mining_tags.h"
 #include "session/items/custom_tool.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_stack.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/error.h"
-#include "gamedata/attribute_modifier.h"
+#include "gamedata/documents/attribute_modifier.h"
 #include "resources/resource_id.h"
 
 namespace loam {

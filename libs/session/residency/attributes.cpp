@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "gamedata/level_value.h"
+#include "gamedata/enchantments/level_value.h"
 #include "session/residency/nbt_read.h"
 #include "session/residency/player_data.h"
 

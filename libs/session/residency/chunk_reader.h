@@ -18,7 +18,7 @@
 #include "core/channel.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/entity_chunk.h"
 #include "persistence/poi_chunk.h"

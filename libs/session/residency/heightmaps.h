@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "core/shared.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "persistence/chunk_nbt.h"
 #include "persistence/heightmap.h"
 #include "session/residency/spawn_heightmaps.h"

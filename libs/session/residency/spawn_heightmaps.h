@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "persistence/heightmap.h"
 
 namespace loam {

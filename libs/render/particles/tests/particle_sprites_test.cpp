@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gamedata/blockstates.h"
+#include "gamedata/client/blockstates.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/result_text.h"

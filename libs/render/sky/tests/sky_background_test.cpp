@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "gamedata/data_document.h"
+#include "gamedata/documents/data_document.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/result_text.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "gamedata/moon_phase.h"
+#include "gamedata/environment/moon_phase.h"
 #include "recording_machine.h"
 #include "render/world/end_sky.h"
 #include "render/world/renderer.h"

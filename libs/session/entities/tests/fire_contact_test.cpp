@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/enchantment_json.h"
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_json.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/items/tests/inventory_test_support.h"
 
 namespace loam {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/block_tags.h"
-#include "session/blocks/movement_queries.h"
+#include "gamedata/tags/block_tags.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -6,9 +6,9 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "gamedata/loot.h"
+#include "gamedata/loot/loot.h"
 #include "resources/resource_id.h"
-#include "session/blocks/block_uses.h"
+#include "session/blocks/records/block_uses.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"
 

@@ -1,6 +1,6 @@
 #include "session/game/actions/breaking.h"
 
-#include "session/blocks/block_uses.h"
+#include "session/blocks/records/block_uses.h"
 #include "session/entities/player_mining.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/player/player_actions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/blocks/block_uses.h"
+#include "session/blocks/records/block_uses.h"
 
 namespace loam {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/blocks/block_use_tools.h"
-#include "session/blocks/pick_block.h"
-#include "session/blocks/placement.h"
+#include "session/blocks/placement/placement.h"
+#include "session/blocks/uses/block_use_tools.h"
+#include "session/blocks/uses/pick_block.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_state.h"
 #include "session/game/actions/block_use_handlers.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/error.h"
-#include "gamedata/interaction_loot.h"
-#include "session/blocks/block_loot.h"
-#include "session/blocks/block_use_tools.h"
+#include "gamedata/loot/interaction_loot.h"
+#include "session/blocks/records/block_loot.h"
+#include "session/blocks/uses/block_use_tools.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orbs.h"

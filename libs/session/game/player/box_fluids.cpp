@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/fire_contact.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "session/blocks/entity_rain.h"
+#include "session/blocks/growth/entity_rain.h"
 #include "session/entities/damage.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"

@@ -6,7 +6,7 @@
 
 #include "core/checked_position.h"
 #include "resources/resource_id.h"
-#include "session/blocks/frosted_ice.h"
+#include "session/blocks/growth/frosted_ice.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/player/spawn_obstruction.h"

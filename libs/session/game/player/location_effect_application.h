@@ -6,8 +6,8 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "gamedata/disk_predicate.h"
-#include "session/blocks/location_effects.h"
+#include "gamedata/enchantments/disk_predicate.h"
+#include "session/blocks/movement/location_effects.h"
 #include "session/entities/player_state.h"
 #include "session/residency/world_tables.h"
 

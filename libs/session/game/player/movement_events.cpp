@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/saturating.h"
-#include "session/blocks/game_events.h"
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/changes/game_events.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/movement_attributes.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_presence.h"

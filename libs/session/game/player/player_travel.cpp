@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/world_tick_types.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/records/world_tick_types.h"
 #include "session/entities/item_break_effects.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/movement_attributes.h"
 #include "session/entities/player_phase_state.h"

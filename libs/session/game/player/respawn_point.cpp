@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/sine_table.h"
-#include "gamedata/contact_damage.h"
+#include "gamedata/blocks/contact_damage.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/position.h"
-#include "gamedata/respawn_tags.h"
+#include "gamedata/blocks/respawn_tags.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/respawn.h"
 #include "session/entities/world_border.h"

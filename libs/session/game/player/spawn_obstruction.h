@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "session/blocks/location_effects.h"
+#include "session/blocks/movement/location_effects.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/residency/residency_state.h"
 #include "session/residency/world_tables.h"

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "core/saturating.h"
-#include "gamedata/block_tags.h"
-#include "session/blocks/entity_rain.h"
+#include "gamedata/tags/block_tags.h"
+#include "session/blocks/growth/entity_rain.h"
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"

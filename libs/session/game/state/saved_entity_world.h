@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "session/blocks/movement_queries.h"
-#include "session/blocks/plain_space.h"
-#include "session/blocks/pose.h"
-#include "session/blocks/rain.h"
+#include "session/blocks/growth/rain.h"
+#include "session/blocks/movement/movement_queries.h"
+#include "session/blocks/movement/plain_space.h"
+#include "session/blocks/records/pose.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/item_tick.h"
 #include "session/entities/movement.h"

@@ -8,8 +8,8 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
-#include "session/blocks/block_uses.h"
-#include "session/blocks/crops.h"
+#include "session/blocks/growth/crops.h"
+#include "session/blocks/records/block_uses.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"

@@ -6,8 +6,8 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "session/blocks/rain.h"
-#include "session/blocks/rule_records.h"
+#include "session/blocks/changes/rule_records.h"
+#include "session/blocks/growth/rain.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/setup_state.h"
 #include "world/block_state.h"

@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "core/position.h"
-#include "session/blocks/random_tick_index.h"
-#include "session/blocks/world_tick_types.h"
+#include "session/blocks/records/random_tick_index.h"
+#include "session/blocks/records/world_tick_types.h"
 
 namespace loam {
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/checked_position.h"
-#include "session/blocks/attached_support.h"
-#include "session/blocks/replaceable.h"
+#include "session/blocks/changes/attached_support.h"
+#include "session/blocks/changes/replaceable.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"

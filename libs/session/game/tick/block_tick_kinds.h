@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "session/game/tick/tick.h"
 #include "session/residency/game_world.h"
 #include "session/residency/tick_queues.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/entity_rain.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/growth/entity_rain.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/breathing.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/blocks/rain.h"
+#include "session/blocks/growth/rain.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/state/setup_state.h"
 

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "core/saturating.h"
-#include "gamedata/enchantment_effects.h"
-#include "gamedata/enchantment_tick.h"
-#include "session/blocks/block_reads.h"
+#include "gamedata/enchantments/enchantment_effects.h"
+#include "gamedata/enchantments/enchantment_tick.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/items/equipment_attributes.h"

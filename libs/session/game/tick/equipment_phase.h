@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "gamedata/equipment_slot.h"
+#include "gamedata/documents/equipment_slot.h"
 
 namespace loam {
 

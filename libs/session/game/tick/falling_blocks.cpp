@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/saturating.h"
-#include "session/blocks/block_ticks.h"
-#include "session/blocks/bubble_column_staging.h"
-#include "session/blocks/entity_rain.h"
-#include "session/blocks/movement_queries.h"
-#include "session/blocks/replaceable.h"
+#include "session/blocks/changes/block_ticks.h"
+#include "session/blocks/changes/replaceable.h"
+#include "session/blocks/fluids/bubble_column_staging.h"
+#include "session/blocks/growth/entity_rain.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/movement.h"
 #include "session/game/player/player_travel.h"
 #include "session/game/state/loaded_game.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/saturating.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/game_events.h"
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/game_events.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/fall.h"
 #include "session/entities/movement.h"
 #include "session/entities/player_phase_state.h"

@@ -6,7 +6,7 @@
 
 #include "core/position.h"
 #include "core/random.h"
-#include "session/blocks/pose.h"
+#include "session/blocks/records/pose.h"
 #include "session/entities/player_phase_state.h"
 #include "world/block_state.h"
 

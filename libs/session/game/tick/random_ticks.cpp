@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "session/blocks/crops.h"
+#include "session/blocks/growth/crops.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"

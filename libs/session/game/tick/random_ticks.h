@@ -8,7 +8,7 @@
 
 #include "core/position.h"
 #include "core/shared.h"
-#include "session/blocks/random_tick_index.h"
+#include "session/blocks/records/random_tick_index.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
-#include "session/blocks/rain.h"
+#include "session/blocks/growth/rain.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/neighbour_scheduling.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/tick/block_tick_kinds.h"
 #include "world/block_state.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/relight.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/relight.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "session/blocks/bubble_column_staging.h"
+#include "session/blocks/fluids/bubble_column_staging.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gamedata/damage_types.h"
+#include "gamedata/enchantments/damage_types.h"
 #include "session/entities/damage.h"
 #include "session/entities/player_damage_records.h"
 #include "session/entities/player_state.h"

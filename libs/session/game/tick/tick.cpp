@@ -1,6 +1,6 @@
 #include "session/game/tick/tick.h"
 
-#include "session/blocks/relight.h"
+#include "session/blocks/changes/relight.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/death.h"

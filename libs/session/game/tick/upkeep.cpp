@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "session/blocks/chest_placement.h"
+#include "session/blocks/containers/chest_placement.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_view.h"
 #include "session/entities/survival.h"

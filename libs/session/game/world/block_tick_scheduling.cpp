@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/checked_position.h"
-#include "session/blocks/block_ticks.h"
+#include "session/blocks/changes/block_ticks.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/tick_scheduling.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "session/blocks/pipeline.h"
+#include "session/blocks/changes/pipeline.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {

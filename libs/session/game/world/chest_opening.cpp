@@ -7,9 +7,9 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
-#include "session/blocks/block_entities.h"
-#include "session/blocks/block_loot.h"
-#include "session/blocks/block_reads.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/records/block_entities.h"
+#include "session/blocks/records/block_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"

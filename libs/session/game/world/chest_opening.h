@@ -4,8 +4,8 @@
 
 #include "core/error.h"
 #include "core/position.h"
-#include "session/blocks/chest_access.h"
-#include "session/blocks/chest_state.h"
+#include "session/blocks/containers/chest_access.h"
+#include "session/blocks/containers/chest_state.h"
 #include "session/items/event_queues.h"
 #include "session/items/saved_chest.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/checked_position.h"
-#include "session/blocks/fluid_cells.h"
-#include "session/blocks/lava_mixing.h"
-#include "session/blocks/pipeline.h"
+#include "session/blocks/changes/pipeline.h"
+#include "session/blocks/fluids/fluid_cells.h"
+#include "session/blocks/fluids/lava_mixing.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"

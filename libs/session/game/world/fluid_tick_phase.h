@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/position.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/block_writes.h"
-#include "session/blocks/fluid_ticks.h"
-#include "session/blocks/lava_mixing.h"
-#include "session/blocks/rule_records.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/block_writes.h"
+#include "session/blocks/changes/rule_records.h"
+#include "session/blocks/fluids/fluid_ticks.h"
+#include "session/blocks/fluids/lava_mixing.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/residency/scheduled_ticks.h"
 #include "world/block_state.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/redstone_signal.h"
-#include "session/blocks/sculk_sensor.h"
-#include "session/blocks/shared_queries.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/shared_queries.h"
+#include "session/blocks/redstone/redstone_signal.h"
+#include "session/blocks/redstone/sculk_sensor.h"
 #include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

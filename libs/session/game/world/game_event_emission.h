@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/position.h"
-#include "session/blocks/game_events.h"
+#include "session/blocks/changes/game_events.h"
 #include "session/entities/player_state.h"
 #include "session/items/event_queues.h"
 #include "world/collision.h"

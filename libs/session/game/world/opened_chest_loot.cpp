@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "gamedata/attribute_modifier.h"
-#include "gamedata/chest_loot.h"
+#include "gamedata/documents/attribute_modifier.h"
+#include "gamedata/loot/chest_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "session/blocks/fences.h"
-#include "session/blocks/placement.h"
+#include "session/blocks/placement/fences.h"
+#include "session/blocks/placement/placement.h"
 #include "session/entities/falling_block.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/position.h"
-#include "session/blocks/block_uses.h"
+#include "session/blocks/records/block_uses.h"
 #include "world/block_state.h"
 
 namespace loam {

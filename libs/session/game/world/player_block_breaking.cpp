@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "session/blocks/block_breaking.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/slabs_stairs.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/placement/slabs_stairs.h"
+#include "session/blocks/uses/block_breaking.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/player_state.h"
 #include "session/game/player/player_actions.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/position.h"
-#include "session/blocks/block_breaking.h"
-#include "session/blocks/block_uses.h"
+#include "session/blocks/records/block_uses.h"
+#include "session/blocks/uses/block_breaking.h"
 #include "session/items/item_ids.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"

@@ -4,10 +4,10 @@
 #include <limits>
 #include <utility>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/block_use_tools.h"
-#include "session/blocks/cascade.h"
-#include "session/blocks/game_events.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/cascade.h"
+#include "session/blocks/changes/game_events.h"
+#include "session/blocks/uses/block_use_tools.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"

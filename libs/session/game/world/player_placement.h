@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "core/position.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/block_uses.h"
-#include "session/blocks/placement.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/placement/placement.h"
+#include "session/blocks/records/block_uses.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/player_state.h"
 #include "world/block_state.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/checked_position.h"
-#include "session/blocks/block_entities.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/game_events.h"
-#include "session/blocks/sculk_sensor.h"
-#include "session/blocks/slabs_stairs.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/game_events.h"
+#include "session/blocks/placement/slabs_stairs.h"
+#include "session/blocks/records/block_entities.h"
+#include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"

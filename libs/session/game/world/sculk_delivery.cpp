@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"

@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "core/shared.h"
-#include "gamedata/block_tags.h"
+#include "gamedata/tags/block_tags.h"
 #include "persistence/entity_chunk.h"
 #include "persistence/poi_chunk.h"
 #include "session/residency/chunk_slots.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/position.h"
-#include "session/blocks/world_tick_types.h"
+#include "session/blocks/records/world_tick_types.h"
 #include "session/game/state/world_phase_state.h"
 
 namespace loam {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "resources/client_archive.h"
 #include "resources/item_registry.h"
 #include "session/items/saved_chest.h"

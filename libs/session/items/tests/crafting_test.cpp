@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/recipes.h"
+#include "gamedata/recipes/recipes.h"
 #include "session/items/tests/crafting_test_support.h"
 
 namespace loam {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/tests/inventory_test_support.h"
 

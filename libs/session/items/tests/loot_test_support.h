@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/random.h"
-#include "gamedata/chest_loot.h"
-#include "gamedata/enchantment_options.h"
+#include "gamedata/enchantments/enchantment_options.h"
+#include "gamedata/loot/chest_loot.h"
 #include "resources/item_registry.h"
 
 namespace loam::loot_test {

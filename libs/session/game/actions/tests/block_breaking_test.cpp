@@ -1,4 +1,4 @@
-#include "session/blocks/block_breaking.h"
+#include "session/blocks/uses/block_breaking.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "session/blocks/cauldrons.h"
-#include "session/blocks/mud.h"
+#include "session/blocks/fluids/cauldrons.h"
+#include "session/blocks/growth/mud.h"
 #include "session/game/actions/tests/use_support.h"
 #include "session/items/tests/item_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "session/blocks/farmland.h"
+#include "session/blocks/growth/farmland.h"
 
 #include <gtest/gtest.h>
 

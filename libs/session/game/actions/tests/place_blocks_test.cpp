@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "session/blocks/placement.h"
+#include "session/blocks/placement/placement.h"
 #include "session/game/actions/tests/placement_support.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"

@@ -2,9 +2,9 @@
 
 #include <numbers>
 
-#include "session/blocks/block_entities.h"
-#include "session/blocks/crops.h"
-#include "session/blocks/placement.h"
+#include "session/blocks/growth/crops.h"
+#include "session/blocks/placement/placement.h"
+#include "session/blocks/records/block_entities.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/tests/placement_support.h"
 #include "session/game/world/tick_scheduling.h"

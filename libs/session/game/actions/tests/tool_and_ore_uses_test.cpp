@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "session/blocks/block_use_tools.h"
+#include "session/blocks/uses/block_use_tools.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/result_text.h"

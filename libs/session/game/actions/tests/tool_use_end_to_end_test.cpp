@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/block_transformer.h"
-#include "session/blocks/block_use_tools.h"
+#include "gamedata/blocks/block_transformer.h"
+#include "session/blocks/uses/block_use_tools.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/tests/use_support.h"
 #include "session/items/component_patch.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "gamedata/environment.h"
+#include "gamedata/environment/environment.h"
 #include "persistence/nbt_tag.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/state/loaded_game.h"

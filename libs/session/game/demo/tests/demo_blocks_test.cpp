@@ -4,7 +4,7 @@
 #include <limits>
 #include <numeric>
 
-#include "gamedata/block_transformer.h"
+#include "gamedata/blocks/block_transformer.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 #include "testing/snbt_text.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "session/blocks/game_events.h"
+#include "session/blocks/changes/game_events.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/block_game_fixture.h"
 

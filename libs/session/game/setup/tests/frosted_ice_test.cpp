@@ -1,4 +1,4 @@
-#include "session/blocks/frosted_ice.h"
+#include "session/blocks/growth/frosted_ice.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

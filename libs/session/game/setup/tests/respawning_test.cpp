@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "gamedata/dimension_timelines.h"
+#include "gamedata/dimensions/dimension_timelines.h"
 #include "session/entities/respawn.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/state/restore.h"

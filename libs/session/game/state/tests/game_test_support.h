@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "gamedata/dimension_timelines.h"
+#include "gamedata/dimensions/dimension_timelines.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/world_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "session/blocks/movement_queries.h"
+#include "session/blocks/movement/movement_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <set>
 
 #include "core/saturating.h"
-#include "gamedata/block_tags.h"
-#include "session/blocks/block_reads.h"
-#include "session/blocks/entity_rain.h"
-#include "session/blocks/plain_space.h"
+#include "gamedata/tags/block_tags.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/growth/entity_rain.h"
+#include "session/blocks/movement/plain_space.h"
 #include "session/entities/entity_worlds.h"
 #include "session/entities/fire_contact.h"
 #include "session/entities/movement.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gamedata/dimension_timelines.h"
+#include "gamedata/dimensions/dimension_timelines.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/spawn_test_support.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "gamedata/enchantment_registry.h"
-#include "gamedata/enchantment_tick.h"
+#include "gamedata/enchantments/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_tick.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/equipment_phase.h"

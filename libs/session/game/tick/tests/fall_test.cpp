@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gamedata/enchantment_registry.h"
+#include "gamedata/enchantments/enchantment_registry.h"
 #include "session/entities/damage.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"

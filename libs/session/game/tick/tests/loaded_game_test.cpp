@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "session/blocks/pick_block.h"
+#include "session/blocks/uses/pick_block.h"
 #include "session/entities/player_mining.h"
 #include "session/entities/player_presence.h"
 #include "session/game/actions/breaking.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/blocks/bubble_column_staging.h"
+#include "session/blocks/fluids/bubble_column_staging.h"
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/restore.h"
 #include "session/game/tick/block_tick_runner.h"

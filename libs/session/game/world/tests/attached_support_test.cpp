@@ -1,4 +1,4 @@
-#include "session/blocks/attached_support.h"
+#include "session/blocks/changes/attached_support.h"
 
 #include <gtest/gtest.h>
 

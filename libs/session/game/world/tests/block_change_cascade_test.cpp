@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "session/blocks/cascade.h"
+#include "session/blocks/changes/cascade.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"

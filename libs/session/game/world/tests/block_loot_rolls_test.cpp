@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "session/blocks/block_entities.h"
-#include "session/blocks/block_loot.h"
+#include "session/blocks/records/block_entities.h"
+#include "session/blocks/records/block_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/world/block_rule_calls.h"

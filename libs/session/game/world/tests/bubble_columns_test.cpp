@@ -1,4 +1,4 @@
-#include "session/blocks/bubble_columns.h"
+#include "session/blocks/fluids/bubble_columns.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

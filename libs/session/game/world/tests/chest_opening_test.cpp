@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/blocks/chest_access.h"
+#include "session/blocks/containers/chest_access.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
 #include "session/game/world/block_loot_rolls.h"

@@ -1,4 +1,4 @@
-#include "session/blocks/fluid_cells.h"
+#include "session/blocks/fluids/fluid_cells.h"
 
 #include <gtest/gtest.h>
 

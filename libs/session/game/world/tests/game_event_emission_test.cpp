@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "session/blocks/game_events.h"
+#include "session/blocks/changes/game_events.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/block_game_fixture.h"
 

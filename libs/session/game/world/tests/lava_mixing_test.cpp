@@ -1,4 +1,4 @@
-#include "session/blocks/lava_mixing.h"
+#include "session/blocks/fluids/lava_mixing.h"
 
 #include <gtest/gtest.h>
 

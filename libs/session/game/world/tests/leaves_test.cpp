@@ -1,4 +1,4 @@
-#include "session/blocks/leaves.h"
+#include "session/blocks/growth/leaves.h"
 
 #include <gtest/gtest.h>
 

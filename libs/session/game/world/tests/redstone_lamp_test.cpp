@@ -1,4 +1,4 @@
-#include "session/blocks/redstone_lamp.h"
+#include "session/blocks/redstone/redstone_lamp.h"
 
 #include <gtest/gtest.h>
 

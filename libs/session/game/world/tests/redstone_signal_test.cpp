@@ -1,8 +1,8 @@
-#include "session/blocks/redstone_signal.h"
+#include "session/blocks/redstone/redstone_signal.h"
 
 #include <gtest/gtest.h>
 
-#include "session/blocks/sculk_sensor.h"
+#include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"

@@ -1,4 +1,4 @@
-#include "session/blocks/relight.h"
+#include "session/blocks/changes/relight.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "session/blocks/block_reads.h"
-#include "session/blocks/rain.h"
-#include "session/blocks/shared_queries.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/shared_queries.h"
+#include "session/blocks/growth/rain.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
