@@ -332,11 +332,6 @@ BoundHeap DescriptorRanges::bound() const {
   return {heap_.heap, heap_.gpu_start, increment_};
 }
 
-UINT DescriptorRanges::capacity() const {
-  std::lock_guard lock(mutex_);
-  return capacity_;
-}
-
 // ---- the device ----
 
 D3D12Device::D3D12Device(const InstanceCore& instance_core, Com<ID3D12Device> d3d_device, backend::DeviceLostSink lost)

@@ -116,7 +116,6 @@ class DescriptorRanges {
   void forget(UINT start);
   void give(UINT start, UINT count);
   BoundHeap bound() const;
-  UINT capacity() const;
 
  private:
   struct Heap {
