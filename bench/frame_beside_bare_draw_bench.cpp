@@ -292,20 +292,11 @@ void BM_FrameBesideBareDrawOnDirect3D12(benchmark::State& state) {
 }
 // Arguments: the chunks written on each side of the player's (12 fills the render distance; 2 is a world
 // six chunks wide).
-BENCHMARK(BM_FrameBesideBareDraw)
-    ->Arg(12)
-    ->Arg(2)
-    ->ArgName("chunks_around")
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK(BM_FrameBesideBareDrawOnDirect3D12)
-    ->Arg(12)
-    ->Arg(2)
-    ->ArgName("chunks_around")
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+void world_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(12)->Arg(2)->ArgName("chunks_around")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+BENCHMARK(BM_FrameBesideBareDraw)->Apply(world_sizes);
+BENCHMARK(BM_FrameBesideBareDrawOnDirect3D12)->Apply(world_sizes);
 
 }  // namespace
 }  // namespace loam

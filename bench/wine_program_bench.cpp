@@ -16,16 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "app/tests/program_lifetime.h"
 #include "app/tests/program_title.h"
+#include "bench/program_meadow.h"
 #include "platform/testing/process.h"
-#include "testing/play_installation.h"
-#include "testing/png.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -69,24 +67,6 @@ click 350 530
 quit_game
 )SH";
 
-void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
-
-// The meadow alone in an installation of its build height, and a pack that makes the buttons red, as
-// the script looks for them.
-void write_meadow(const fs::path& game, const fs::path& pack) {
-  testing::rich_play_installation(testing::meadow::kBuildHeight).write(game);
-  testing::write_play_world(game / "saves" / "Meadow", testing::meadow_world());
-  const std::string meta = R"({"pack": {"description": "Wine"}})";
-  write_bytes(pack / "pack.tdmeta", std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size()));
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png",
-              testing::solid_png(1, 1, {255, 0, 0, 255}));
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
-              testing::solid_png(1, 1, {0, 0, 255, 255}));
-}
-
 // Drive Z: of the Wine prefix shows the Linux file system.
 std::string windows_path(const fs::path& path) {
   std::string out = "Z:" + path.lexically_normal().string();
@@ -114,7 +94,7 @@ Result<fs::path> write_launcher(const testing::TempDir& dir, const fs::path& pro
 std::expected<std::map<std::string, double>, std::string> run_once(const fs::path& program, const std::string& icd,
                                                                    const std::string& icd_lib) {
   testing::TempDir dir;
-  write_meadow(dir / "meadow", dir / "pack");
+  bench::write_meadow(dir / "meadow", dir / "pack");
   const Result<fs::path> launcher = write_launcher(dir, program);
   if (!launcher) return std::unexpected(launcher.error().to_string());
   const std::string env =
