@@ -28,6 +28,7 @@ constexpr UINT kViewDescriptorLimit = 1000000;
 constexpr UINT kSamplerDescriptors = 64;
 constexpr UINT kSamplerDescriptorLimit = 2048;
 constexpr UINT kSlotsPerHeap = 256;
+constexpr std::chrono::microseconds kMaxPollPause{1000};
 
 std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -670,12 +671,17 @@ Result<SubmissionIndex> D3D12Device::poll(std::optional<SubmissionIndex> wait_fo
   }
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t completed = fence_->GetCompletedValue();
+  // The pause between looks at the fence doubles up to a millisecond: a short wait stays short, and a
+  // frame's worth of waiting does not keep a core busy asking (under Wine each look and sleep is a
+  // call into its server, which took half a core through a menu frame on a software driver).
+  std::chrono::microseconds pause{50};
   while (completed < target) {
     if (std::chrono::steady_clock::now() - start >= timeout) {
       return fail(fmt::format("submission {} did not complete within {} ms", target,
                               std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kMaxPollPause);
     completed = fence_->GetCompletedValue();
   }
   if (completed == std::numeric_limits<UINT64>::max()) {
