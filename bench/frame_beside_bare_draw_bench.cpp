@@ -9,6 +9,8 @@
 // CPU time is the submitting thread's own, the driver's rasterising threads left out, and the process's
 // CPU time (the driver's work among it) shifts less with the machine's load than the wall time does.
 // The ratio is the median over the blocks of a real block's frame time over the bare block's after it.
+// It runs on Vulkan, and on Direct3D 12 where the build has it (the Windows build under Wine, whose
+// Direct3D 12 draws on the same lavapipe; scripts/bench-windows runs both).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -153,9 +155,9 @@ struct BareDraw {
 };
 
 // Plays a world of `chunks_around` chunks on each side of the player's (and one more on the low side)
-// until it stands, then the alternated blocks; empty when the world did not open, never settled or the
-// GPU failed.
-std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chunks_around) {
+// on `backend` until it stands, then the alternated blocks; empty when the world did not open, never
+// settled or the GPU failed.
+std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chunks_around, gpu::Backend backend) {
   testing::PlayWorldOptions options;
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
@@ -163,7 +165,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
   std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
-  bench::ViewerBench viewer(true, kSettleLimit + kBlocks * (kBlockFrames + 1));
+  bench::ViewerBench viewer(true, kSettleLimit + kBlocks * (kBlockFrames + 1), backend);
   Figures figures;
   std::optional<BareDraw> bare;
   bool failed = false, settled = false;
@@ -253,13 +255,13 @@ void report(benchmark::State& state, const std::string& kind, const std::vector<
   state.counters[kind + "_process_cpu_ms_median"] = median(process_cpu);
 }
 
-void BM_FrameBesideBareDraw(benchmark::State& state) {
+void frame_beside_bare_draw(benchmark::State& state, gpu::Backend backend) {
   std::optional<testing::ScopedEnv> driver;
   if (!bench::use_software_vulkan(state, driver)) return;
   std::optional<Figures> figures;
   for (auto _ : state) {
     testing::TempDir dir;
-    figures = play_blocks(dir, static_cast<std::int32_t>(state.range(0)));
+    figures = play_blocks(dir, static_cast<std::int32_t>(state.range(0)), backend);
   }
   if (!figures) {
     state.SkipWithError("the saved world did not open, never settled or the GPU failed");
@@ -284,15 +286,17 @@ void BM_FrameBesideBareDraw(benchmark::State& state) {
   state.counters["unfogged_vertices"] = figures->unfogged_vertices;
   state.counters["real_terrain_draws"] = figures->real_terrain_draws;
 }
+void BM_FrameBesideBareDraw(benchmark::State& state) { frame_beside_bare_draw(state, gpu::Backend::Vulkan); }
+void BM_FrameBesideBareDrawOnDirect3D12(benchmark::State& state) {
+  frame_beside_bare_draw(state, gpu::Backend::Direct3D12);
+}
 // Arguments: the chunks written on each side of the player's (12 fills the render distance; 2 is a world
 // six chunks wide).
-BENCHMARK(BM_FrameBesideBareDraw)
-    ->Arg(12)
-    ->Arg(2)
-    ->ArgName("chunks_around")
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+void world_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(12)->Arg(2)->ArgName("chunks_around")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+BENCHMARK(BM_FrameBesideBareDraw)->Apply(world_sizes);
+BENCHMARK(BM_FrameBesideBareDrawOnDirect3D12)->Apply(world_sizes);
 
 }  // namespace
 }  // namespace loam

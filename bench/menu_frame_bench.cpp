@@ -1,14 +1,28 @@
 // The software menu frame, the drawing used when no GPU can be had: panorama, blur, overlay
-// composite, and the whole frame against the 60 frames per second the menu paces at.
+// composite, and the whole frame against the 60 frames per second the menu paces at. Then the GPU menu
+// frame on Vulkan and on Direct3D 12 in turn (the Windows build under Wine, where both draw on lavapipe;
+// scripts/bench-windows runs it): the menu renderer's own frame of the panorama, blurred behind the
+// overlay, into an off-screen surface at 1280x720 without vsync, each frame waited for.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "bench/gpu_backends.h"
+#include "gpu/offscreen_surface.h"
 #include "gui/canvas.h"
 #include "gui/frame_bands.h"
 #include "gui/menu_background.h"
+#include "gui/menu_renderer.h"
 #include "gui/menu_software_worker.h"
+#include "platform/thread.h"
+#include "testing/fake_window.h"
 
 namespace loam {
 namespace {
@@ -181,6 +195,106 @@ void BM_SoftwareMenuFrameOneThread(benchmark::State& state) {
   set_frame_rate(state);
 }
 BENCHMARK(BM_SoftwareMenuFrameOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The menu renderer of one back end on an off-screen window of its own.
+struct GpuMenu {
+  testing::FakeEventLoop loop;
+  platform::WindowHandle window;
+  std::optional<MenuRenderer> renderer;
+
+  // Empty `error` once the renderer stands; else why it does not.
+  std::string start(gpu::Backend backend, const Canvas& overlay) {
+    loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
+    Result<platform::WindowHandle> made = loop.create_window({});
+    if (!made) return made.error().to_string();
+    window = std::move(*made);
+    MenuRendererWindow menu_window{[this](const gpu::Instance& instance) { return instance.create_surface(window); },
+                                   [] {},
+                                   [] {
+                                     return std::pair<std::uint32_t, std::uint32_t>{1280, 720};
+                                   }};
+    Result<MenuRenderer> made_renderer =
+        MenuRenderer::create(std::move(menu_window), false, bench::only_backend(backend));
+    if (!made_renderer) return made_renderer.error().to_string();
+    renderer.emplace(std::move(*made_renderer));
+    MenuRenderJob job;
+    job.width = 1280;
+    job.height = 720;
+    job.gui_scale = 2;
+    job.vsync = false;
+    renderer->apply_job_settings(job);
+    if (Result<void> r = renderer->upload_panorama(std::nullopt); !r) return r.error().to_string();
+    if (Result<void> r = renderer->update_overlay(overlay); !r) return r.error().to_string();
+    if (Result<void> r = renderer->start_blur_pipeline_worker(); !r) return r.error().to_string();
+    return {};
+  }
+
+  // One frame, waited for; false when it was not drawn.
+  bool frame(float angle) {
+    const Result<bool> drawn = renderer->render_frame(angle, 0.0f, std::chrono::steady_clock::now(), true, 5);
+    if (!drawn || !*drawn) return false;
+    const gpu::SubmissionIndex fence = renderer->queue().submit({});
+    return renderer->device().poll(fence, std::chrono::seconds(30)).has_value();
+  }
+};
+
+void BM_GpuMenuFrameOnEachBackEnd(benchmark::State& state) {
+  constexpr int kBlocks = 5;
+  constexpr int kBlockFrames = 30;
+  const Canvas overlay = menu_overlay(1280, 720);
+  std::map<gpu::Backend, GpuMenu> menus;
+  for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
+    if (std::string error = menus[run.backend].start(run.backend, overlay); !error.empty()) {
+      state.SkipWithError(fmt::format("{}: {}", run.prefix, error).c_str());
+      return;
+    }
+  }
+  // The blurred frame waits for its pipelines from their worker; frames before them are not timed.
+  float angle = 0.0f;
+  for (auto& [backend, menu] : menus) {
+    for (int i = 0; i < 2000 && !menu.renderer->has_blur_pipelines(); ++i) {
+      if (!menu.frame(angle)) {
+        state.SkipWithError("a frame before the blur pipelines was not drawn");
+        return;
+      }
+    }
+  }
+  std::map<gpu::Backend, std::vector<double>> wall, cpu;
+  for (auto _ : state) {
+    for (int block = 0; block < kBlocks; ++block) {
+      for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
+        GpuMenu& menu = menus[run.backend];
+        const auto wall_start = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds cpu_start = platform::current_thread_cpu_time();
+        for (int i = 0; i < kBlockFrames; ++i) {
+          angle += 0.01f;
+          if (!menu.frame(angle)) {
+            state.SkipWithError(fmt::format("{}: a frame was not drawn", run.prefix).c_str());
+            return;
+          }
+        }
+        const std::chrono::duration<double, std::milli> wall_spent = std::chrono::steady_clock::now() - wall_start;
+        const std::chrono::duration<double, std::milli> cpu_spent = platform::current_thread_cpu_time() - cpu_start;
+        wall[run.backend].push_back(wall_spent.count() / kBlockFrames);
+        cpu[run.backend].push_back(cpu_spent.count() / kBlockFrames);
+      }
+    }
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
+    state.counters[fmt::format("{}wall_ms_per_frame", run.prefix)] = median(wall[run.backend]);
+    state.counters[fmt::format("{}thread_cpu_ms_per_frame", run.prefix)] = median(cpu[run.backend]);
+    state.counters[fmt::format("{}fps", run.prefix)] = 1000.0 / median(wall[run.backend]);
+  }
+  state.counters["d3d12_over_vulkan_wall"] =
+      median(wall[gpu::Backend::Direct3D12]) / median(wall[gpu::Backend::Vulkan]);
+  state.counters["d3d12_over_vulkan_thread_cpu"] =
+      median(cpu[gpu::Backend::Direct3D12]) / median(cpu[gpu::Backend::Vulkan]);
+}
+BENCHMARK(BM_GpuMenuFrameOnEachBackEnd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace loam

@@ -1,12 +1,13 @@
 // What the benchmarks that play a saved world through the world viewer share: the session prepared as
 // the menu prepares it, the viewer's services over the recording machine or the software Vulkan
-// driver with one 50 ms tick a frame, and the software driver chosen for a run.
+// driver with one 50 ms tick a frame, the software driver chosen for a run and the GPU back end.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/preview_app.h"
 #include "app/tests/play_fakes.h"
 #include "app/world_tasks.h"
+#include "bench/gpu_backends.h"
 #include "gpu/offscreen_surface.h"
 #include "platform/heap.h"
 #include "render/world/tests/recording_machine.h"
@@ -30,9 +32,11 @@ namespace loam::bench {
 inline constexpr std::string_view kLavapipe = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
 
 // Points the Vulkan loader at the software driver for as long as `driver` lives; false, with the run
-// skipped, when the driver is not installed.
+// skipped, when the driver is not installed. Under Wine the driver is the one the runner named before
+// Wine started (scripts/bench-windows): the Linux path is not in this file system.
 inline bool use_software_vulkan(benchmark::State& state, std::optional<testing::ScopedEnv>& driver) {
   if (!std::filesystem::exists(kLavapipe)) {
+    if (std::getenv("VK_ICD_FILENAMES") != nullptr) return true;
     state.SkipWithError("the software Vulkan driver is not installed");
     return false;
   }
@@ -86,8 +90,9 @@ struct ViewerBench {
   std::shared_ptr<testing::GuiLog> gui_log = std::make_shared<testing::GuiLog>();
   WorldViewerServices services;
 
-  // Without `lavapipe` the GPU is the recording back end. `max_frames` bounds the run, with room to spare.
-  ViewerBench(bool lavapipe, int max_frames) {
+  // Without `lavapipe` the GPU is the recording back end; with it, `backend` alone when given, else the
+  // program's own order. `max_frames` bounds the run, with room to spare.
+  ViewerBench(bool lavapipe, int max_frames, std::optional<gpu::Backend> backend = std::nullopt) {
     using namespace std::chrono_literals;
     platform::keep_heap_between_frames();  // as the program does first thing
     machine.loop.max_batches = 4 * max_frames + 1000;
@@ -102,7 +107,9 @@ struct ViewerBench {
     services.play.create_gui = [log = gui_log](Shared<GuiAssets> assets) -> std::unique_ptr<PlayGui> {
       return std::make_unique<testing::ScriptedPlayGui>(testing::fixture_game_gui(std::move(assets)), log);
     };
-    services.backends = lavapipe ? gpu::InstanceFactory::defaults() : machine.factory;
+    services.backends = !lavapipe ? machine.factory
+                        : backend ? only_backend(*backend)
+                                  : gpu::InstanceFactory::defaults();
   }
   ViewerBench(const ViewerBench&) = delete;
   ViewerBench& operator=(const ViewerBench&) = delete;

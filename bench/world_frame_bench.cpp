@@ -7,13 +7,17 @@
 // The last run draws the same world at 1280x720 on the software Vulkan driver through an off-screen
 // surface, for the frame rate a player without a GPU gets. The chunks and vertices the terrain's draws
 // hold after culling to the view tell how much of the world a frame hands the GPU, and the shaded
-// vertices how many of those the GPU's vertex stage runs on.
+// vertices how many of those the GPU's vertex stage runs on. The back ends' run draws the same world on
+// Vulkan and on Direct3D 12 in turn, three times each, for their ratio under the same load (the Windows
+// build under Wine, where both draw on lavapipe; scripts/bench-windows runs it).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@
 #include <utility>
 
 #include "bench/viewer_bench.h"
+#include "platform/thread.h"
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"
 
@@ -37,6 +42,7 @@ struct FrameCost {
   int frames_to_settle = 0;
   double wall_ms = 0;               // per timed frame
   double cpu_ms = 0;                // per timed frame, every thread of the process
+  double thread_cpu_ms = 0;         // per timed frame, the thread that runs the frame's step and recording
   double presents = 0;              // per timed frame
   double draws = 0;                 // per timed frame
   double chunks_drawn = 0;          // per timed frame, of the chunks with opaque vertices
@@ -61,9 +67,10 @@ void count_terrain(const FrameUpdateState& frame, FrameCost& cost) {
 
 // Plays `timed` frames once the world has settled; empty when the world did not open or never settled.
 // With `chunks_around` 0 the world holds only the chunk the player stands in.
-// With `lavapipe` the GPU is the software Vulkan driver, else the recording back end.
-std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t chunks_around, bool lavapipe,
-                                     int timed) {
+// With `lavapipe` the GPU is the software Vulkan driver (through `backend` alone when given), else the
+// recording back end.
+std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t chunks_around, bool lavapipe, int timed,
+                                     std::optional<gpu::Backend> backend = std::nullopt) {
   testing::PlayWorldOptions options;
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
@@ -72,12 +79,13 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
-  bench::ViewerBench viewer(lavapipe, kSettleLimit + timed);
+  bench::ViewerBench viewer(lavapipe, kSettleLimit + timed, backend);
   FrameCost cost;
   bool settled = false;
   int frames = 0, in_a_row = 0, measured = 0;
   std::chrono::steady_clock::time_point wall_start;
   std::clock_t cpu_start = 0;
+  std::chrono::nanoseconds thread_cpu_start{};
   viewer.services.after_frame_step = [&](WorldViewer& played, platform::ActiveEventLoop& loop) {
     // The trace tells the frames presented and their draws.
     for (const std::string& line : viewer.take_doubles()) {
@@ -93,6 +101,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
         cost.frames_to_settle = frames;
         wall_start = std::chrono::steady_clock::now();
         cpu_start = std::clock();
+        thread_cpu_start = platform::current_thread_cpu_time();
       } else if (frames >= kSettleLimit) {
         loop.exit();
       }
@@ -103,6 +112,8 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
     const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wall_start;
     cost.wall_ms = wall.count() / timed;
     cost.cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / timed;
+    const std::chrono::duration<double, std::milli> thread_cpu = platform::current_thread_cpu_time() - thread_cpu_start;
+    cost.thread_cpu_ms = thread_cpu.count() / timed;
     cost.presents /= timed;
     cost.draws /= timed;
     cost.chunks_drawn /= timed;
@@ -150,6 +161,46 @@ BENCHMARK(BM_SavedWorldFrameCpu)
     ->Args({12, 1})
     ->Args({0, 1})
     ->ArgNames({"chunks_around", "lavapipe"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Argument: the chunks written on each side of the player's chunk.
+void BM_SavedWorldFrameOnEachBackEnd(benchmark::State& state) {
+  std::optional<testing::ScopedEnv> driver;
+  if (!bench::use_software_vulkan(state, driver)) return;
+  constexpr int kRounds = 3;
+  constexpr int kTimed = 120;
+  std::map<std::string, double> sums;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
+        testing::TempDir dir;
+        const std::optional<FrameCost> cost =
+            play_frames(dir, static_cast<std::int32_t>(state.range(0)), true, kTimed, run.backend);
+        if (!cost) {
+          state.SkipWithError(fmt::format("{}: the saved world did not open or never settled", run.prefix).c_str());
+          return;
+        }
+        sums[fmt::format("{}wall_ms_per_frame", run.prefix)] += cost->wall_ms / kRounds;
+        // The process's CPU clock is not one on Windows (its clock() is the wall's): the frame's own
+        // thread is what both back ends are read by.
+        sums[fmt::format("{}thread_cpu_ms_per_frame", run.prefix)] += cost->thread_cpu_ms / kRounds;
+        sums[fmt::format("{}frames_to_settle", run.prefix)] += static_cast<double>(cost->frames_to_settle) / kRounds;
+      }
+    }
+  }
+  for (const auto& [name, value] : sums) state.counters[name] = value;
+  for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
+    state.counters[fmt::format("{}fps", run.prefix)] = 1000.0 / sums[fmt::format("{}wall_ms_per_frame", run.prefix)];
+  }
+  state.counters["d3d12_over_vulkan_thread_cpu"] =
+      sums["d3d12_thread_cpu_ms_per_frame"] / sums["vulkan_thread_cpu_ms_per_frame"];
+  state.counters["d3d12_over_vulkan_wall"] = sums["d3d12_wall_ms_per_frame"] / sums["vulkan_wall_ms_per_frame"];
+}
+BENCHMARK(BM_SavedWorldFrameOnEachBackEnd)
+    ->Arg(12)
+    ->ArgName("chunks_around")
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

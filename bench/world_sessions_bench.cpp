@@ -10,17 +10,14 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/tests/program_lifetime.h"
+#include "bench/program_meadow.h"
 #include "platform/testing/process.h"
-#include "testing/play_installation.h"
-#include "testing/png.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -56,28 +53,10 @@ done
 quit_game
 )SH";
 
-void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
-
-// The meadow alone in an installation of its build height, and a pack that makes the buttons red, as
-// the scripts look for them.
-void write_meadow(const fs::path& game, const fs::path& pack) {
-  testing::rich_play_installation(testing::meadow::kBuildHeight).write(game);
-  testing::write_play_world(game / "saves" / "Meadow", testing::meadow_world());
-  const std::string meta = R"({"pack": {"description": "Sessions"}})";
-  write_bytes(pack / "pack.tdmeta", std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size()));
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png",
-              testing::solid_png(1, 1, {255, 0, 0, 255}));
-  write_bytes(pack / "assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
-              testing::solid_png(1, 1, {0, 0, 255, 255}));
-}
-
 // The title's resident sizes in MB, the start's first; or why there are none.
 std::expected<std::vector<double>, std::string> title_sizes(const fs::path& program) {
   testing::TempDir dir;
-  write_meadow(dir / "meadow", dir / "pack");
+  bench::write_meadow(dir / "meadow", dir / "pack");
   const std::string env = fmt::format("MEADOW='{}' PACK='{}' SESSIONS={} PLAY_SECONDS=5 SETTLE=3",
                                       (dir / "meadow").string(), (dir / "pack").string(), kSessions);
   const testing::ProgramRuns run = testing::run_program_script(dir, kSessionsScript, env, 900, false, program);

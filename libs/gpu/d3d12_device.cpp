@@ -28,6 +28,7 @@ constexpr UINT kViewDescriptorLimit = 1000000;
 constexpr UINT kSamplerDescriptors = 64;
 constexpr UINT kSamplerDescriptorLimit = 2048;
 constexpr UINT kSlotsPerHeap = 256;
+constexpr std::chrono::microseconds kMaxPollPause{1000};
 
 std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
@@ -242,29 +243,29 @@ void DescriptorSlots::give(D3D12_CPU_DESCRIPTOR_HANDLE slot) {
 DescriptorRanges::DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity, UINT limit)
     : device_(device), type_(type), capacity_(capacity), limit_(limit) {}
 
-Result<DescriptorRanges::Heaps> DescriptorRanges::make_heaps(UINT capacity) const {
-  Heaps h;
+Result<DescriptorRanges::Heap> DescriptorRanges::make_heap(UINT capacity) const {
+  Heap h;
   D3D12_DESCRIPTOR_HEAP_DESC desc{};
   desc.Type = type_;
   desc.NumDescriptors = capacity;
-  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(h.shadow.put())); FAILED(r)) {
-    return std::unexpected(hresult_error("CreateDescriptorHeap", r));
-  }
   desc.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
-  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(h.visible.put())); FAILED(r)) {
+  if (HRESULT r = device_->CreateDescriptorHeap(&desc, IID_PPV_ARGS(h.heap.put())); FAILED(r)) {
     return std::unexpected(hresult_error("CreateDescriptorHeap", r));
   }
-  h.shadow->GetCPUDescriptorHandleForHeapStart(&h.shadow_start);
-  h.visible->GetCPUDescriptorHandleForHeapStart(&h.visible_start);
-  h.visible->GetGPUDescriptorHandleForHeapStart(&h.gpu_start);
+  h.heap->GetCPUDescriptorHandleForHeapStart(&h.cpu_start);
+  h.heap->GetGPUDescriptorHandleForHeapStart(&h.gpu_start);
   return h;
 }
 
 Result<void> DescriptorRanges::init() {
   increment_ = device_->GetDescriptorHandleIncrementSize(type_);
-  heaps_ = LOAM_TRY(make_heaps(capacity_));
+  heap_ = LOAM_TRY(make_heap(capacity_));
   free_[0] = capacity_;
   return {};
+}
+
+void DescriptorRanges::fill(const Heap& heap, UINT start, const Written& written) const {
+  for (UINT i = 0; i < written.count; ++i) written.write(i, at(heap.cpu_start, start + i));
 }
 
 std::optional<UINT> DescriptorRanges::take_free(UINT count) {
@@ -279,7 +280,7 @@ std::optional<UINT> DescriptorRanges::take_free(UINT count) {
   return std::nullopt;
 }
 
-Result<UINT> DescriptorRanges::take(UINT count, const Writer& write) {
+Result<UINT> DescriptorRanges::take(UINT count, Writer write) {
   std::lock_guard lock(mutex_);
   std::optional<UINT> start = take_free(count);
   if (!start) {
@@ -288,17 +289,22 @@ Result<UINT> DescriptorRanges::take(UINT count, const Writer& write) {
     if (grown - capacity_ < count) {
       return fail(fmt::format("the shader-visible descriptor heap is full ({} descriptors)", capacity_));
     }
-    Heaps larger = LOAM_TRY(make_heaps(grown));
-    device_->CopyDescriptorsSimple(capacity_, larger.shadow_start, heaps_.shadow_start, type_);
-    device_->CopyDescriptorsSimple(capacity_, larger.visible_start, larger.shadow_start, type_);
-    heaps_ = std::move(larger);
+    Heap larger = LOAM_TRY(make_heap(grown));
+    for (const auto& [at_start, written] : written_) fill(larger, at_start, written);
+    heap_ = std::move(larger);
     give_locked(capacity_, grown - capacity_);
     capacity_ = grown;
     start = take_free(count);
   }
-  for (UINT i = 0; i < count; ++i) write(i, at(heaps_.shadow_start, *start + i));
-  device_->CopyDescriptorsSimple(count, at(heaps_.visible_start, *start), at(heaps_.shadow_start, *start), type_);
+  Written& written = written_[*start];
+  written = {count, std::move(write)};
+  fill(heap_, *start, written);
   return *start;
+}
+
+void DescriptorRanges::forget(UINT start) {
+  std::lock_guard lock(mutex_);
+  written_.erase(start);
 }
 
 void DescriptorRanges::give(UINT start, UINT count) {
@@ -324,7 +330,7 @@ void DescriptorRanges::give_locked(UINT start, UINT count) {
 
 BoundHeap DescriptorRanges::bound() const {
   std::lock_guard lock(mutex_);
-  return {heaps_.visible, heaps_.gpu_start, increment_};
+  return {heap_.heap, heap_.gpu_start, increment_};
 }
 
 // ---- the device ----
@@ -334,7 +340,6 @@ D3D12Device::D3D12Device(const InstanceCore& instance_core, Com<ID3D12Device> d3
       device(std::move(d3d_device)),
       rtv_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV),
       dsv_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_DSV),
-      view_slots(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV),
       views(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewDescriptors, kViewDescriptorLimit),
       samplers(device.get(), D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplerDescriptors, kSamplerDescriptorLimit),
       lost_(std::move(lost)) {}
@@ -666,12 +671,17 @@ Result<SubmissionIndex> D3D12Device::poll(std::optional<SubmissionIndex> wait_fo
   }
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t completed = fence_->GetCompletedValue();
+  // The pause between looks at the fence doubles up to a millisecond: a short wait stays short, and a
+  // frame's worth of waiting does not keep a core busy asking (under Wine each look and sleep is a
+  // call into its server, which took half a core through a menu frame on a software driver).
+  std::chrono::microseconds pause{50};
   while (completed < target) {
     if (std::chrono::steady_clock::now() - start >= timeout) {
       return fail(fmt::format("submission {} did not complete within {} ms", target,
                               std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kMaxPollPause);
     completed = fence_->GetCompletedValue();
   }
   if (completed == std::numeric_limits<UINT64>::max()) {
@@ -799,12 +809,10 @@ Result<std::unique_ptr<backend::TextureImpl>> D3D12Device::create_texture(const 
 }
 
 D3D12TextureView::~D3D12TextureView() {
-  // The descriptors are copied into bind groups' tables when those are made; the slots themselves
-  // may be reused at once, but a pass recorded with them may not have run yet.
-  device.defer([d = &device, rtv = rtv, dsv = dsv, srv = srv] {
+  // A pass recorded with the slots may not have run yet.
+  device.defer([d = &device, rtv = rtv, dsv = dsv] {
     if (rtv) d->rtv_slots.give(*rtv);
     if (dsv) d->dsv_slots.give(*dsv);
-    if (srv) d->view_slots.give(*srv);
   });
 }
 
@@ -844,7 +852,6 @@ Result<std::unique_ptr<backend::TextureViewImpl>> D3D12Texture::create_view(cons
     }
   }
   if (contains(usage, TextureUsage::TextureBinding)) {
-    v->srv = LOAM_TRY(device.view_slots.take());
     D3D12_SHADER_RESOURCE_VIEW_DESC desc{};
     desc.Format = shader_view_format(d.format);
     desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
@@ -876,7 +883,7 @@ Result<std::unique_ptr<backend::TextureViewImpl>> D3D12Texture::create_view(cons
           desc.Texture2D.MipLevels = 1;
         }
     }
-    device.device->CreateShaderResourceView(resource, &desc, *v->srv);
+    v->srv = desc;
   }
   return v;
 }
@@ -918,6 +925,8 @@ Result<std::unique_ptr<backend::BindGroupLayoutImpl>> D3D12Device::create_bind_g
 }
 
 D3D12BindGroup::~D3D12BindGroup() {
+  if (views) device.views.forget(*views);
+  if (samplers) device.samplers.forget(*samplers);
   device.defer(
       [d = &device, views = views, view_count = view_count, samplers = samplers, sampler_count = sampler_count] {
         if (views) d->views.give(*views, view_count);
@@ -954,31 +963,51 @@ Result<std::unique_ptr<backend::BindGroupImpl>> D3D12Device::create_bind_group(c
       }
       resources.push_back(resource);
     }
-    g->view_count = static_cast<UINT>(layout.views.size());
-    g->views = LOAM_TRY(views.take(g->view_count, [&](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
+    // Each descriptor is made from what the writer holds, so that a larger heap can be filled again
+    // however long the group lives.
+    struct ViewSource {
+      Com<ID3D12Resource> owned;
+      ID3D12Resource* resource = nullptr;
+      D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+      std::optional<D3D12_UNORDERED_ACCESS_VIEW_DESC> uav;
+    };
+    std::vector<ViewSource> sources;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+      ViewSource& source = sources.emplace_back();
       if (const auto* view = std::get_if<TextureView>(resources[i])) {
         const auto& v = static_cast<const D3D12TextureView&>(backend::impl(*view));
-        device->CopyDescriptorsSimple(1, slot, *v.srv, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        return;
+        source.owned = v.texture->owned;
+        source.resource = v.texture->resource;
+        source.srv = *v.srv;
+        continue;
       }
       const auto& b = static_cast<const D3D12Buffer&>(backend::impl(std::get<Buffer>(*resources[i])));
+      source.owned = b.resource;
+      source.resource = b.resource.get();
       if (layout.views[i].buffer->type == BufferBindingType::ReadOnlyStorage) {
-        D3D12_SHADER_RESOURCE_VIEW_DESC desc{};
-        desc.Format = DXGI_FORMAT_R32_TYPELESS;
-        desc.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
-        desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-        desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
-        desc.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
-        device->CreateShaderResourceView(b.resource.get(), &desc, slot);
+        source.srv.Format = DXGI_FORMAT_R32_TYPELESS;
+        source.srv.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+        source.srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        source.srv.Buffer.NumElements = static_cast<UINT>(b.size / 4);
+        source.srv.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
       } else {
-        D3D12_UNORDERED_ACCESS_VIEW_DESC desc{};
+        D3D12_UNORDERED_ACCESS_VIEW_DESC& desc = source.uav.emplace();
         desc.Format = DXGI_FORMAT_R32_TYPELESS;
         desc.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
         desc.Buffer.NumElements = static_cast<UINT>(b.size / 4);
         desc.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
-        device->CreateUnorderedAccessView(b.resource.get(), nullptr, &desc, slot);
       }
-    }));
+    }
+    g->view_count = static_cast<UINT>(layout.views.size());
+    g->views = LOAM_TRY(views.take(
+        g->view_count, [d = device.get(), sources = std::move(sources)](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
+          const ViewSource& source = sources[i];
+          if (source.uav) {
+            d->CreateUnorderedAccessView(source.resource, nullptr, &*source.uav, slot);
+          } else {
+            d->CreateShaderResourceView(source.resource, &source.srv, slot);
+          }
+        }));
   }
   if (!layout.samplers.empty()) {
     std::vector<const D3D12Sampler*> chosen;
@@ -989,9 +1018,12 @@ Result<std::unique_ptr<backend::BindGroupImpl>> D3D12Device::create_bind_group(c
       chosen.push_back(&static_cast<const D3D12Sampler&>(backend::impl(*sampler)));
     }
     g->sampler_count = static_cast<UINT>(layout.samplers.size());
-    g->samplers = LOAM_TRY(samplers.take(g->sampler_count, [&](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
-      device->CreateSampler(&chosen[i]->desc, slot);
-    }));
+    std::vector<D3D12_SAMPLER_DESC> descs;
+    for (const D3D12Sampler* sampler : chosen) descs.push_back(sampler->desc);
+    g->samplers = LOAM_TRY(samplers.take(
+        g->sampler_count, [d = device.get(), descs = std::move(descs)](UINT i, D3D12_CPU_DESCRIPTOR_HANDLE slot) {
+          d->CreateSampler(&descs[i], slot);
+        }));
   }
   return g;
 }

@@ -95,34 +95,43 @@ struct BoundHeap {
 };
 
 // One shader-visible heap handed out in contiguous ranges, one per bind group and kind. It starts at
-// the size the program's renderers use and doubles when a range does not fit: a large heap costs much
-// memory and time on some drivers (Wine's over a software Vulkan device makes descriptor sets of its
-// whole size). Descriptors are written into a twin the CPU alone sees, and copied on from there, so a
-// larger heap is made with every descriptor at its old index. A command list keeps the heaps it bound
-// (`BoundHeap` holds a reference) until it has run, and moves to the newest at its next draw.
+// the size the program's renderers use and doubles when a range does not fit. A device holds one heap
+// of each kind and no other view heap: on some drivers every view heap, whatever its size and whether
+// shaders see it or not, costs much memory and time (Wine's over a software Vulkan device makes each
+// one's descriptor sets at the device's largest size, about 1.5 GB). So descriptors are written straight
+// into the heap, and each range keeps the writer that filled it: a larger heap is filled anew by them,
+// every descriptor at its old index. A command list keeps the heaps it bound (`BoundHeap` holds a
+// reference) until it has run, and moves to the newest at its next draw.
 class DescriptorRanges {
  public:
   DescriptorRanges(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE type, UINT capacity, UINT limit);
   Result<void> init();
   // Takes `count` consecutive descriptors and has `write` fill each (its index in the range, where to
-  // write), growing the heap if it must.
+  // write), growing the heap if it must. `write` is kept until the range is forgotten, to fill a larger
+  // heap: it holds what it writes.
   using Writer = std::function<void(UINT, D3D12_CPU_DESCRIPTOR_HANDLE)>;
-  Result<UINT> take(UINT count, const Writer& write);
+  Result<UINT> take(UINT count, Writer write);
+  // The range is no longer bound by anything recorded from now on: a larger heap leaves it unwritten.
+  // Its resources may go at once; the range itself is given back once passes recorded with it have run.
+  void forget(UINT start);
   void give(UINT start, UINT count);
   BoundHeap bound() const;
 
  private:
-  struct Heaps {
-    Com<ID3D12DescriptorHeap> shadow;   // the CPU's copy, written first
-    Com<ID3D12DescriptorHeap> visible;  // what shaders read
-    D3D12_CPU_DESCRIPTOR_HANDLE shadow_start{};
-    D3D12_CPU_DESCRIPTOR_HANDLE visible_start{};
+  struct Heap {
+    Com<ID3D12DescriptorHeap> heap;
+    D3D12_CPU_DESCRIPTOR_HANDLE cpu_start{};
     D3D12_GPU_DESCRIPTOR_HANDLE gpu_start{};
   };
-  Result<Heaps> make_heaps(UINT capacity) const;
+  struct Written {
+    UINT count = 0;
+    Writer write;
+  };
+  Result<Heap> make_heap(UINT capacity) const;
   D3D12_CPU_DESCRIPTOR_HANDLE at(D3D12_CPU_DESCRIPTOR_HANDLE start, UINT index) const {
     return {start.ptr + SIZE_T{index} * increment_};
   }
+  void fill(const Heap& heap, UINT start, const Written& written) const;
   std::optional<UINT> take_free(UINT count);
   void give_locked(UINT start, UINT count);
 
@@ -132,8 +141,9 @@ class DescriptorRanges {
   UINT limit_;
   UINT increment_ = 0;
   mutable std::mutex mutex_;
-  Heaps heaps_;
-  std::map<UINT, UINT> free_;  // start -> count
+  Heap heap_;
+  std::map<UINT, UINT> free_;        // start -> count
+  std::map<UINT, Written> written_;  // the ranges that a larger heap fills again
 };
 
 // A command list with an allocator of its own, so that encoders on different threads never share
@@ -197,9 +207,8 @@ class D3D12Device final : public backend::DeviceImpl {
   Com<ID3D12CommandQueue> queue;
   DescriptorSlots rtv_slots;
   DescriptorSlots dsv_slots;
-  DescriptorSlots view_slots;  // shader views that bind groups copy
-  DescriptorRanges views;      // shader-visible: uniform buffers, textures, storage
-  DescriptorRanges samplers;   // shader-visible samplers
+  DescriptorRanges views;     // shader-visible: uniform buffers, textures, storage
+  DescriptorRanges samplers;  // shader-visible samplers
 
  private:
   struct Garbage {
@@ -294,7 +303,7 @@ struct D3D12TextureView final : DeviceObject<backend::TextureViewImpl> {
   Extent3d size;
   std::optional<D3D12_CPU_DESCRIPTOR_HANDLE> rtv;
   std::optional<D3D12_CPU_DESCRIPTOR_HANDLE> dsv;
-  std::optional<D3D12_CPU_DESCRIPTOR_HANDLE> srv;
+  std::optional<D3D12_SHADER_RESOURCE_VIEW_DESC> srv;  // written into each bind group's table that takes it
 };
 
 struct D3D12Sampler final : DeviceObject<backend::SamplerImpl> {

@@ -14,6 +14,8 @@ namespace loam::gpu {
 namespace d3d12 {
 namespace {
 
+// The level an adapter is asked for before the caller names one: the lowest Direct3D 12 has.
+constexpr D3D_FEATURE_LEVEL kProbeLevel = D3D_FEATURE_LEVEL_11_0;
 // The texture size every device of feature level 11_0 supports.
 constexpr std::uint32_t kMaxTexture2d = D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION;
 
@@ -83,8 +85,8 @@ Result<void> check_drawing(const Device& device) {
 
 class D3D12Adapter final : public backend::AdapterImpl {
  public:
-  D3D12Adapter(const InstanceCore& core, Com<IDXGIAdapter1> adapter, AdapterInfo info)
-      : core_(core), adapter_(std::move(adapter)), info_(std::move(info)) {}
+  D3D12Adapter(const InstanceCore& core, Com<IDXGIAdapter1> adapter, AdapterInfo info, Com<ID3D12Device> probed)
+      : core_(core), adapter_(std::move(adapter)), info_(std::move(info)), probed_(std::move(probed)) {}
 
   AdapterInfo info() const override { return info_; }
 
@@ -95,7 +97,9 @@ class D3D12Adapter final : public backend::AdapterImpl {
     }
     Com<ID3D12Device> device;
     const auto level = static_cast<D3D_FEATURE_LEVEL>(core_.options.feature_level);
-    if (HRESULT r = D3D12CreateDevice(adapter_.get(), level, IID_PPV_ARGS(device.put())); FAILED(r)) {
+    if (probed_ && level == kProbeLevel) {
+      device = std::move(probed_);
+    } else if (HRESULT r = D3D12CreateDevice(adapter_.get(), level, IID_PPV_ARGS(device.put())); FAILED(r)) {
       return std::unexpected(hresult_error("D3D12CreateDevice", r));
     }
     auto impl = std::make_unique<D3D12Device>(core_, std::move(device), std::move(lost));
@@ -109,6 +113,7 @@ class D3D12Adapter final : public backend::AdapterImpl {
   const InstanceCore& core_;
   Com<IDXGIAdapter1> adapter_;
   AdapterInfo info_;
+  Com<ID3D12Device> probed_;  // the device made to see that the adapter takes one, for the first request
 };
 
 // Lower ranks first; a software adapter comes last but is not excluded.
@@ -138,6 +143,7 @@ class D3D12Instance final : public backend::InstanceImpl {
     struct Candidate {
       Com<IDXGIAdapter1> adapter;
       AdapterInfo info;
+      Com<ID3D12Device> device;
     };
     std::vector<Candidate> candidates;
     for (UINT i = 0;; ++i) {
@@ -147,9 +153,10 @@ class D3D12Instance final : public backend::InstanceImpl {
       if (FAILED(c.adapter->GetDesc1(&desc))) continue;
       const bool software = (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
       if (options.force_fallback_adapter && !software) continue;
-      // Asked with no device to make: does the adapter take one at all?
-      const auto level = static_cast<D3D_FEATURE_LEVEL>(D3D_FEATURE_LEVEL_11_0);
-      if (FAILED(D3D12CreateDevice(c.adapter.get(), level, __uuidof(ID3D12Device), nullptr))) continue;
+      // Does the adapter take a device at all? Asked without one to keep, Wine's Direct3D 12 still makes
+      // a whole device and drops it, a second or so on a software Vulkan driver: the device made here
+      // is the first one the adapter hands out.
+      if (FAILED(D3D12CreateDevice(c.adapter.get(), kProbeLevel, IID_PPV_ARGS(c.device.put())))) continue;
       c.info.backend = Backend::Direct3D12;
       c.info.device_type = software                        ? DeviceType::Cpu
                            : desc.DedicatedVideoMemory > 0 ? DeviceType::DiscreteGpu
@@ -162,7 +169,7 @@ class D3D12Instance final : public backend::InstanceImpl {
       return rank(a.info.device_type, options.power_preference) < rank(b.info.device_type, options.power_preference);
     });
     return std::make_unique<D3D12Adapter>(*core_, std::move(candidates.front().adapter),
-                                          std::move(candidates.front().info));
+                                          std::move(candidates.front().info), std::move(candidates.front().device));
   }
 
  private:

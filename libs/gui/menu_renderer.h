@@ -91,6 +91,7 @@ class MenuRenderer {
   bool device_lost() const { return device_lost_->lost.load(); }
   const gpu::SurfaceConfiguration& configuration() const { return config_; }
   const gpu::Device& device() const { return device_; }
+  const gpu::Queue& queue() const { return queue_; }
   bool has_blur_pipelines() const { return blur_pipelines_.has_value(); }
 
   MenuRenderer(MenuRenderer&&) noexcept = default;
