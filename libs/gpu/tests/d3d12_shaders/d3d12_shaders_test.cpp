@@ -191,8 +191,8 @@ std::vector<float> vertex_data(const std::vector<loam::gpu::ShaderValue>& inputs
 }
 
 // What every draw reads and writes: a target with depth, a uniform buffer starting with the identity
-// matrix and then all ones, one opaque texture of each kind the shaders sample, the vertices, and the
-// heaps and queue.
+// matrix and then all ones and a small one of ones after -1, one opaque texture of each kind the shaders
+// sample, the vertices, and the heaps and queue.
 class Draws {
  public:
   HRESULT create(ID3D12Device* device) {
@@ -227,6 +227,7 @@ class Draws {
         {&on_gpu, &cube, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &cube_},
         {&on_gpu, &uint, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &uint_},
         {&upload, &uniform, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &uniform_},
+        {&upload, &uniform, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &small_},
         {&upload, &vertices, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &vertices_},
         {&upload, &texels, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &texels_},
         {&readback, &results, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &results_},
@@ -239,6 +240,9 @@ class Draws {
     std::vector<float> uniforms(kUniformSize / 4, 1.0f);
     for (std::size_t i = 0; i < 16; ++i) uniforms[i] = i % 5 == 0 ? 1.0f : 0.0f;
     if (HRESULT hr = fill(uniform_.p, uniforms.data(), kUniformSize); FAILED(hr)) return hr;
+    std::vector<float> small(kUniformSize / 4, 1.0f);
+    small[0] = -1.0f;
+    if (HRESULT hr = fill(small_.p, small.data(), kUniformSize); FAILED(hr)) return hr;
     std::vector<std::uint8_t> texel_rows(4 * kPitch);
     for (std::size_t i = 0; i < texel_rows.size(); ++i) texel_rows[i] = kTexel[i % 4];
     if (HRESULT hr = fill(texels_.p, texel_rows.data(), texel_rows.size()); FAILED(hr)) return hr;
@@ -294,9 +298,10 @@ class Draws {
   }
 
   // Draws three vertices of `inputs` with every binding of `tables` filled into the target cleared to
-  // `kUntouched`; `written` is how many of its texels the fragment stage changed.
+  // `kUntouched`; `written` is how many of its texels the fragment stage changed. `counts`: the
+  // uniforms too small for a matrix start with -1 instead of 1.
   HRESULT draw(ID3D12PipelineState* pipeline, ID3D12RootSignature* root, const std::vector<Table>& tables,
-               const std::vector<loam::gpu::ShaderValue>& inputs, UINT stride, int& written) {
+               const std::vector<loam::gpu::ShaderValue>& inputs, UINT stride, bool counts, int& written) {
     stride = std::max(stride, 4u);
     const std::vector<float> data = vertex_data(inputs, stride);
     if (HRESULT hr = fill(vertices_.p, data.data(), data.size() * 4); FAILED(hr)) return hr;
@@ -322,7 +327,7 @@ class Draws {
         }
         if (b.register_class == ShaderRegisterClass::B) {
           D3D12_CONSTANT_BUFFER_VIEW_DESC c{};
-          c.BufferLocation = uniform_->GetGPUVirtualAddress();
+          c.BufferLocation = (counts && b.uniform_size < 64 ? small_ : uniform_)->GetGPUVirtualAddress();
           c.SizeInBytes = static_cast<UINT>(std::min<std::uint64_t>(kUniformSize, (b.uniform_size + 255) / 256 * 256));
           device_->CreateConstantBufferView(&c, view);
         } else {
@@ -431,7 +436,7 @@ class Draws {
   }
 
   ID3D12Device* device_ = nullptr;
-  Com<ID3D12Resource> target_, depth_, flat_, cube_, uint_, uniform_, vertices_, texels_, results_;
+  Com<ID3D12Resource> target_, depth_, flat_, cube_, uint_, uniform_, small_, vertices_, texels_, results_;
   Com<ID3D12DescriptorHeap> rtv_, dsv_, views_, samplers_;
   Com<ID3D12CommandQueue> queue_;
   Com<ID3D12Fence> fence_;
@@ -497,11 +502,17 @@ std::string pipeline(ID3D12Device* device, Draws& draws, const ShaderEntryPoint&
   Com<ID3D12PipelineState> state;
   if (const HRESULT hr = device->CreateGraphicsPipelineState(&d, IID_ID3D12PipelineState, state.out()); FAILED(hr))
     return "pipeline state " + std::to_string(hr);
+  // No one fill suits every small uniform: a loop bound of 1.0 read as an integer runs a billion
+  // times, where -1 runs it not at all, but a scale wants a positive float. The pair draws when its
+  // fragment stage writes with either.
   int written = 0;
-  if (const HRESULT hr = draws.draw(state.p, root.p, tables, vertex.vertex_inputs, stride, written); FAILED(hr))
-    return "draw " + std::to_string(hr);
-  if (written == 0) return "the fragment stage wrote none of the 16 texels";
-  return {};
+  for (const bool counts : {true, false}) {
+    if (const HRESULT hr = draws.draw(state.p, root.p, tables, vertex.vertex_inputs, stride, counts, written);
+        FAILED(hr))
+      return "draw " + std::to_string(hr);
+    if (written != 0) return {};
+  }
+  return "the fragment stage wrote none of the 16 texels";
 }
 
 class EmbeddedShader : public testing::TestWithParam<std::size_t> {};
