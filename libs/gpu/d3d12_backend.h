@@ -26,6 +26,9 @@ struct Direct3D12Options {
   // The lowest feature level a device must have (D3D_FEATURE_LEVEL_11_0); tests name one that no
   // device has to see a device that cannot be created.
   std::uint32_t feature_level = 0xb000;
+  // Tests: while it answers true the device stands for a removed one, whose Present answers
+  // DXGI_ERROR_DEVICE_REMOVED and whose fences read all ones. Empty: the runtime's answers alone.
+  std::function<bool()> removed{};
 };
 
 // The DXBC the shader build embedded for the entry point.

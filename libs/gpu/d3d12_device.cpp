@@ -380,7 +380,7 @@ void D3D12Device::wait_idle_locked() {
   if (FAILED(queue->Signal(idle_fence_.get(), value))) return;
   // A removed device never reaches the value; its fence reads all ones.
   while (true) {
-    const UINT64 done = idle_fence_->GetCompletedValue();
+    const UINT64 done = completed_value(*idle_fence_.get());
     if (done >= value) return;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
@@ -654,8 +654,12 @@ void D3D12Device::submit(std::span<const CommandBuffer> command_buffers, Submiss
     }
     // A frame loop never polls: what earlier submissions held is given back here once the GPU is
     // done with it.
-    const UINT64 completed = fence_->GetCompletedValue();
-    if (completed != std::numeric_limits<UINT64>::max()) complete(completed);
+    const UINT64 completed = completed_value(*fence_.get());
+    if (completed == std::numeric_limits<UINT64>::max()) {
+      failure = DXGI_ERROR_DEVICE_REMOVED;
+    } else {
+      complete(completed);
+    }
   }
   // Reported outside the queue lock: the report takes the front end's lock, which mapping holds
   // while it takes this one.
@@ -670,7 +674,7 @@ Result<SubmissionIndex> D3D12Device::poll(std::optional<SubmissionIndex> wait_fo
     if (wait_for) target = std::min(wait_for->value, submitted_);
   }
   const auto start = std::chrono::steady_clock::now();
-  std::uint64_t completed = fence_->GetCompletedValue();
+  std::uint64_t completed = completed_value(*fence_.get());
   // The pause between looks at the fence doubles up to a millisecond: a short wait stays short, and a
   // frame's worth of waiting does not keep a core busy asking (under Wine each look and sleep is a
   // call into its server, which took half a core through a menu frame on a software driver).
@@ -682,7 +686,7 @@ Result<SubmissionIndex> D3D12Device::poll(std::optional<SubmissionIndex> wait_fo
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, kMaxPollPause);
-    completed = fence_->GetCompletedValue();
+    completed = completed_value(*fence_.get());
   }
   if (completed == std::numeric_limits<UINT64>::max()) {
     report_removed(DXGI_ERROR_DEVICE_REMOVED);
@@ -705,6 +709,7 @@ HRESULT D3D12Device::present(IDXGISwapChain3& swap_chain, UINT sync_interval) {
     std::lock_guard lock(queue_mutex_);
     r = swap_chain.Present(sync_interval, 0);
   }
+  if (removed()) r = DXGI_ERROR_DEVICE_REMOVED;
   if (r == DXGI_ERROR_DEVICE_REMOVED || r == DXGI_ERROR_DEVICE_RESET || r == DXGI_ERROR_DEVICE_HUNG) {
     report_removed(r);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -239,6 +240,11 @@ class D3D12Device final : public backend::DeviceImpl {
   Result<std::uint8_t*> stage_buffer_copy(D3D12Buffer& target, std::uint64_t offset, std::size_t size);
   void complete(std::uint64_t completed);
   void wait_idle_locked();
+  bool removed() const { return instance.options.removed && instance.options.removed(); }
+  // The fence's value; all ones once the device is removed.
+  std::uint64_t completed_value(ID3D12Fence& fence) const {
+    return removed() ? std::numeric_limits<UINT64>::max() : fence.GetCompletedValue();
+  }
 
   backend::DeviceLostSink lost_;
   std::atomic<bool> lost_reported_{false};

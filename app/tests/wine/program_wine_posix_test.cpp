@@ -4,16 +4,24 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "app/tests/program_lifetime.h"
 #include "app/tests/program_messages.h"
 #include "app/tests/program_no_gpu.h"
+#include "app/tests/program_script.h"
 #include "app/tests/program_title.h"
+#include "gui/gui_image.h"
+#include "gui/settings.h"
 #include "platform/testing/process.h"
+#include "testing/play_installation.h"
+#include "testing/png.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -102,6 +110,221 @@ TEST(ProgramWine, TheWindowsProgramDrawsTheSameTitleScreenAsTheLinuxOne) {
     ASSERT_EQ(windows_run.screenshot->width, 1280u);
     ASSERT_EQ(windows_run.screenshot->height, 720u);
     testing::expect_same_title(*linux_run.screenshot, *windows_run.screenshot);
+  }
+}
+
+// One start of the program drawing an options screen and the meadow, each captured from its window
+// ("$DIR/options.png", "meadow.png"), then Quit Game. At scale 3 the title's Options button is under
+// (345, 585), Singleplayer under (400, 340) and Quit Game under (792, 606); the world list's icons
+// under x 230; the game menu's Quit to Title under (640, 548). The pointer rests in the window's corner for every
+// capture.
+constexpr std::string_view kPicturesScript = R"SH(
+title() { wait_for 400 340 'srgb(255,0,0)' 'srgb(0,0,255)'; }
+rest() { xdotool mousemove --window "$(window)" 4 5; sleep 0.5; }
+to_title() {
+  xdotool key Escape
+  sleep 1
+  xdotool mousemove --window "$(window)" 640 548 click 1
+  title
+}
+title
+xdotool mousemove --window "$(window)" 345 585 click 1
+sleep 2
+rest
+sleep 1
+shot options
+xdotool key Escape
+title
+xdotool mousemove --window "$(window)" 400 340 click 1
+found=
+while [ -z "$found" ]; do
+  in_time || { echo "no meadow in the world list"; exit 5; }
+  for y in 140 248 356; do
+    [ "$(pixel 230 $y)" = 'srgb(255,255,0)' ] && found=$y && break
+  done
+  sleep 0.25
+done
+xdotool mousemove --window "$(window)" 500 $found click --repeat 2 --delay 120 1
+wait_lines "$DIR/stdout" 'Experimental unsaved world play' 1 "the meadow settled" 4
+rest
+# A click captures the cursor (nothing is in reach); then one of the two sand blocks in the hand is
+# thrown ahead, where it lies past the reach of a pickup.
+xdotool click 1
+sleep 0.5
+xdotool key q
+sleep 3
+shot meadow
+to_title
+xdotool mousemove --window "$(window)" 792 606 click 1
+wait $P
+echo $? >"$DIR/exit_code"
+P=
+)SH";
+
+struct PicturesRun {
+  int status = -1;
+  std::string log;
+  std::string err;
+  std::string exit_code;
+  std::map<std::string, GuiImage> captures;
+};
+
+void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+// The meadow's player stands before its wall facing north, the chest ahead on the left and the pond
+// on the right, two sand blocks in hand, in creative mode so that nothing in the world harms them.
+PicturesRun run_pictures(const testing::TempDir& dir, std::string_view name, std::string_view env,
+                         const std::filesystem::path& launcher) {
+  const std::filesystem::path root = dir / name;
+  const std::filesystem::path game = root / "game";
+  const std::filesystem::path pack = root / "pack";
+  testing::rich_play_installation(testing::meadow::kBuildHeight).write(game);
+  testing::PlayWorldOptions meadow = testing::meadow_world();
+  meadow.game_mode = 1;
+  meadow.position = {2.5, testing::meadow::kStandY, 3.5};
+  meadow.yaw = 180.0f;
+  meadow.pitch = 25.0f;
+  meadow.inventory = {{0, "voxelmoor:sand", 2}};
+  testing::write_play_world(game / "saves" / "Meadow", meadow);
+  write_file(game / "saves" / "Meadow" / "icon.png", testing::solid_png(64, 64, {255, 255, 0, 255}));
+  const std::string meta = R"({"pack": {"description": "Pictures"}})";
+  write_file(pack / "pack.tdmeta", std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size()));
+  write_file(pack / "assets/voxelmoor/textures/gui/sprites/widget/button.png",
+             testing::solid_png(1, 1, {255, 0, 0, 255}));
+  write_file(pack / "assets/voxelmoor/textures/gui/sprites/widget/button_highlighted.png",
+             testing::solid_png(1, 1, {0, 0, 255, 255}));
+  // The sand's item model is its block's, for the stack in the hand, the hotbar and on the ground.
+  const std::string sand = R"({"model": {"type": "voxelmoor:model", "model": "voxelmoor:block/sand"}})";
+  write_file(pack / "assets/voxelmoor/items/sand.json",
+             std::span(reinterpret_cast<const std::uint8_t*>(sand.data()), sand.size()));
+  Settings settings;
+  settings.video.render_distance = 2;
+  settings.video.panorama_speed = 0;
+  settings.video.pause_on_lost_focus = false;
+  const std::string json = settings.to_json()->dump();
+  write_file(root / "appdata" / "VoxelmoorLoam" / "options.json",
+             std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+  {
+    std::ofstream script(root / "drive.sh");
+    script << testing::own_display_script(kPicturesScript);
+  }
+  constexpr int kLimitSeconds = 300;
+  PicturesRun run;
+  run.status = testing::run_shell(fmt::format(
+      "env {} PROGRAM='{}' GAME='{}' PACK='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} sh '{}' >'{}' 2>&1", env,
+      launcher.string(), game.string(), pack.string(), root.string(), (root / "appdata").string(), kLimitSeconds,
+      kLimitSeconds, (root / "drive.sh").string(), (root / "driver.log").string()));
+  run.log = testing::read_text(root / "driver.log");
+  run.err = testing::read_text(root / "stderr");
+  run.exit_code = testing::read_text(root / "exit_code");
+  for (const char* capture : {"options", "meadow"}) {
+    const std::string bytes = testing::read_text(root / (std::string(capture) + ".png"));
+    Result<GuiImage> image =
+        decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (image) run.captures.emplace(capture, std::move(*image));
+  }
+  return run;
+}
+
+// A rectangle of window pixels, right and bottom excluded.
+struct Box {
+  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool contains(std::uint32_t x, std::uint32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Where two captures differ outside `skip`: how many pixels by more than `tolerance` in some channel,
+// and the rectangle holding them.
+struct Difference {
+  std::size_t pixels = 0;
+  std::uint32_t left = ~0u, top = ~0u, right = 0, bottom = 0;
+  std::string describe() const {
+    if (pixels == 0) return "no pixel differs";
+    return fmt::format("{} pixels differ, within x {}..{}, y {}..{}", pixels, left, right, top, bottom);
+  }
+};
+
+Difference difference(const GuiImage& a, const GuiImage& b, int tolerance, Box skip = {}) {
+  Difference d;
+  for (std::uint32_t y = 0; y < a.height; ++y) {
+    for (std::uint32_t x = 0; x < a.width; ++x) {
+      if (skip.contains(x, y)) continue;
+      const std::uint32_t p = a.rgba_at(x, y);
+      const std::uint32_t q = b.rgba_at(x, y);
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+      }
+      if (most <= tolerance) continue;
+      ++d.pixels;
+      d.left = std::min(d.left, x);
+      d.top = std::min(d.top, y);
+      d.right = std::max(d.right, x);
+      d.bottom = std::max(d.bottom, y);
+    }
+  }
+  return d;
+}
+
+// Where the thrown stack lies, ahead under the crosshair: its faces spin within x 480 to 800 and y 210
+// to 540, and the box leaves it 80 pixels more each side. Its left part, clear of the hand, has the
+// stack's sand.
+constexpr Box kThrownStack{400, 130, 880, 620};
+
+std::size_t sand_pixels(const GuiImage& image, const Box& box) {
+  std::size_t n = 0;
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    for (std::uint32_t x = box.left; x < 660; ++x) {
+      const std::uint32_t p = image.rgba_at(x, y);
+      const int r = p & 0xFF, g = (p >> 8) & 0xFF, b = (p >> 16) & 0xFF;
+      n += r > 150 && g > 140 && b > 100 && r > b + 30 && g > b + 20;
+    }
+  }
+  return n;
+}
+
+// The options screen and the meadow (terrain, sky, water, a chest, a thrown stack, the hand and the
+// HUD), drawn by Direct3D 12 over the lavapipe of Debian 12's backports and by Vulkan
+// over Debian 12's own lavapipe, where the Direct3D 12 device is refused.
+TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenAndMeadow) {
+  testing::TempDir dir;
+  LOAM_NEED_WINE_PROGRAM(launcher);
+  ASSERT_NE(std::getenv("LOAM_WINE_LAVAPIPE"), nullptr) << "the Windows build's tests name the lavapipe";
+  const WineServerEnd end;
+  const PicturesRun direct3d12 = run_pictures(dir, "direct3d12", direct3d12_driver(), *launcher);
+  const PicturesRun vulkan =
+      run_pictures(dir, "vulkan", fmt::format("VK_ICD_FILENAMES='{}'", testing::kLavapipe), *launcher);
+  for (const PicturesRun* run : {&direct3d12, &vulkan}) {
+    ASSERT_EQ(run->status, 0) << run->log << run->err;
+    ASSERT_EQ(run->exit_code, "0\n") << run->log << run->err;
+    EXPECT_EQ(run->err.find(kSoftwareMenu), std::string::npos) << run->err;
+  }
+  // Each play window on the back end it was meant for: Direct3D 12 first, and Vulkan only once the
+  // Direct3D 12 device was refused.
+  constexpr std::string_view kDirect3D12Refused = "DirectX 12 initialization failed: ";
+  EXPECT_EQ(direct3d12.err.find(kDirect3D12Refused), std::string::npos) << direct3d12.err;
+  EXPECT_NE(vulkan.err.find(kDirect3D12Refused), std::string::npos) << vulkan.err;
+  for (const char* capture : {"options", "meadow"}) {
+    SCOPED_TRACE(capture);
+    ASSERT_TRUE(direct3d12.captures.contains(capture) && vulkan.captures.contains(capture));
+    const GuiImage& a = direct3d12.captures.at(capture);
+    const GuiImage& b = vulkan.captures.at(capture);
+    ASSERT_EQ(a.width, 1280u);
+    ASSERT_EQ(a.height, 720u);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    // The thrown stack spins with its age, and each run's capture comes at a moment of its own: its
+    // box alone may differ, and holds the stack in both. Everything else is the same to the bit.
+    const bool meadow = std::string_view(capture) == "meadow";
+    const Box stack = meadow ? kThrownStack : Box{};
+    const Difference d = difference(a, b, 0, stack);
+    EXPECT_EQ(d.pixels, 0u) << d.describe();
+    if (meadow) {
+      EXPECT_GT(sand_pixels(a, kThrownStack), 10000u);
+      EXPECT_GT(sand_pixels(b, kThrownStack), 10000u);
+    }
   }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "d3d12_fixture.h"
+#include "gpu/d3d12_backend.h"
 #include "platform/window.h"
 #include "testing/wait.h"
 
@@ -106,6 +110,66 @@ TEST_F(Direct3D12Surface, ASwapChainOnAnSdlWindowPresentsAndFollowsResizes) {
     EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
     ASSERT_EQ(pixel.size(), 4u);
     expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "pixel after resizing");
+  });
+}
+
+// A device the runtime removes (DXGI_ERROR_DEVICE_REMOVED) is reported lost once, with that result,
+// by whichever call learns of it first: a frame's Present, or the fence read of a submission or a poll.
+TEST(Direct3D12RemovedDevice, PresentSubmitAndPollReportTheDeviceLostOnce) {
+  struct Report {
+    DeviceLostReason reason;
+    std::string message;
+  };
+  // One window for every case: a process has one event loop.
+  with_window([&](const platform::WindowHandle& window) {
+    for (const std::string_view first : {"present", "submit", "poll"}) {
+      SCOPED_TRACE(first);
+      // Before the device: dropping it reports its destruction.
+      std::vector<Report> reports;
+      std::atomic<bool> removed{false};
+      Direct3D12Options options;
+      options.removed = [&] { return removed.load(); };
+      const Result<Instance> instance = create_direct3d12_instance({.backend = Backend::Direct3D12}, options);
+      ASSERT_TRUE(instance) << instance.error().to_string();
+      const std::optional<Adapter> adapter = instance->request_adapter({});
+      ASSERT_TRUE(adapter);
+      const Result<Device> device = adapter->request_device({.label = "removed device"});
+      ASSERT_TRUE(device) << device.error().to_string();
+      const Queue queue = device->queue();
+      device->set_device_lost_callback([&](DeviceLostReason reason, std::string_view message) {
+        reports.push_back({reason, std::string(message)});
+      });
+      Result<Surface> made = instance->create_surface(window);
+      ASSERT_TRUE(made) << made.error().to_string();
+      const Surface surface = *made;
+      std::optional<SurfaceConfiguration> config = surface.default_configuration(*adapter, 320, 240);
+      ASSERT_TRUE(config);
+      config->usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
+      surface.configure(*device, *config);
+      EXPECT_EQ(clear_and_present(*device, queue, surface, {0, 0, 0, 1}), Status::Ready);
+      EXPECT_TRUE(reports.empty());
+
+      if (first == "present") {
+        removed = true;
+        clear_and_present(*device, queue, surface, {0, 0, 0, 1});
+      } else if (first == "submit") {
+        removed = true;
+        queue.submit({device->create_command_encoder("after removal").finish()});
+      } else {
+        const SubmissionIndex index = queue.submit({device->create_command_encoder("before removal").finish()});
+        removed = true;
+        EXPECT_FALSE(device->poll(index, std::chrono::seconds(10)));
+      }
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].reason, DeviceLostReason::Unknown);
+      EXPECT_NE(reports[0].message.find("the Direct3D 12 device was removed (HRESULT 0x887A0005"), std::string::npos)
+          << reports[0].message;
+      // Every later call that learns of it again stays quiet.
+      clear_and_present(*device, queue, surface, {0, 0, 0, 1});
+      EXPECT_FALSE(device->poll(queue.submit({}), std::chrono::seconds(10)));
+      EXPECT_EQ(reports.size(), 1u);
+      reports.clear();
+    }
   });
 }
 

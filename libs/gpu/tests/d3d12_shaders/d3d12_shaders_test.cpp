@@ -2,7 +2,8 @@
 // and fragment entry points whose stage values meet gets a root signature made from the reflection
 // and a graphics pipeline state, as the Direct3D 12 back end makes them, and draws once with every
 // binding filled. The runtime under Wine makes the GPU's own pipeline only at the first draw and
-// skips a draw whose pipeline fails, so the draw counts its vertex shader runs.
+// skips a draw whose pipeline fails, so the draw covers the target and reads back what the fragment
+// stage wrote over a clear colour no shader gives.
 
 #define WIDL_EXPLICIT_AGGREGATE_RETURNS
 #include <initguid.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "d3d12_test_objects.h"
@@ -65,8 +67,8 @@ bool meets(const ShaderEntryPoint& vertex, const ShaderEntryPoint& fragment) {
 }
 
 DXGI_FORMAT vertex_format(const loam::gpu::ShaderValue& v) {
-  static constexpr DXGI_FORMAT kFloat[] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32G32_FLOAT,
-                                           DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R32G32B32A32_FLOAT};
+  static constexpr DXGI_FORMAT kFloat[] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_R32G32B32_FLOAT,
+                                           DXGI_FORMAT_R32G32B32A32_FLOAT};
   static constexpr DXGI_FORMAT kUint[] = {DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32G32_UINT, DXGI_FORMAT_R32G32B32_UINT,
                                           DXGI_FORMAT_R32G32B32A32_UINT};
   static constexpr DXGI_FORMAT kSint[] = {DXGI_FORMAT_R32_SINT, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32B32_SINT,
@@ -154,9 +156,43 @@ D3D12_RESOURCE_DESC texture_desc(DXGI_FORMAT format, UINT16 layers, D3D12_RESOUR
 constexpr DXGI_FORMAT kTargetFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr DXGI_FORMAT kDepthFormat = DXGI_FORMAT_D32_FLOAT;
 constexpr UINT64 kUniformSize = 65536;
+constexpr UINT kPitch = D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
+// The target's clear colour, which no shader writes from the inputs below.
+constexpr std::uint8_t kUntouched[4] = {0x11, 0x22, 0x33, 0x44};
+// Every texel of every texture: opaque, so that no shader discards it.
+constexpr std::uint8_t kTexel[4] = {0xC0, 0xA0, 0x80, 0xFF};
 
-// What every draw reads and writes: a target with depth, a uniform buffer, one texture of each kind
-// the shaders sample, zeroed vertices, and the heaps and queue.
+// Three vertices of `inputs` whose triangle covers the target where a matrix of the uniform buffer
+// (the identity) places them: the first input is the position, each further four-float input a
+// column of the identity (an instance's model matrix), other floats 1 and integers 0.
+std::vector<float> vertex_data(const std::vector<loam::gpu::ShaderValue>& inputs, UINT stride) {
+  static constexpr float kCorners[3][2] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
+  std::vector<float> out(3 * stride / 4, 0.0f);
+  for (std::size_t v = 0; v < 3; ++v) {
+    std::size_t at = v * stride / 4;
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const loam::gpu::ShaderValue& in = inputs[i];
+      for (std::uint32_t c = 0; c < in.components; ++c) {
+        float value = 1.0f;
+        if (in.type != loam::gpu::ScalarType::F32) {
+          value = 0.0f;
+        } else if (i == 0) {
+          value = c < 2 ? kCorners[v][c] : c == 2 ? 0.5f : 1.0f;
+        } else if (in.components == 4) {
+          value = c == columns % 4 ? 1.0f : 0.0f;
+        }
+        out[at++] = value;
+      }
+      if (in.type == loam::gpu::ScalarType::F32 && i != 0 && in.components == 4) ++columns;
+    }
+  }
+  return out;
+}
+
+// What every draw reads and writes: a target with depth, a uniform buffer starting with the identity
+// matrix and then all ones and a small one of ones after -1, one opaque texture of each kind the shaders
+// sample, the vertices, and the heaps and queue.
 class Draws {
  public:
   HRESULT create(ID3D12Device* device) {
@@ -170,7 +206,9 @@ class Draws {
     const D3D12_RESOURCE_DESC cube = texture_desc(DXGI_FORMAT_R8G8B8A8_UNORM, 6, D3D12_RESOURCE_FLAG_NONE);
     const D3D12_RESOURCE_DESC uint = texture_desc(DXGI_FORMAT_R8G8B8A8_UINT, 1, D3D12_RESOURCE_FLAG_NONE);
     const D3D12_RESOURCE_DESC uniform = buffer_desc(kUniformSize);
-    const D3D12_RESOURCE_DESC results = buffer_desc(256);
+    const D3D12_RESOURCE_DESC results = buffer_desc(4 * kPitch);
+    const D3D12_RESOURCE_DESC vertices = buffer_desc(4096);
+    const D3D12_RESOURCE_DESC texels = buffer_desc(4 * kPitch);
     const D3D12_RESOURCE_STATES readable =
         D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
     D3D12_CLEAR_VALUE clear{};
@@ -185,10 +223,13 @@ class Draws {
     } resources[] = {
         {&on_gpu, &target, D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &target_},
         {&on_gpu, &depth, D3D12_RESOURCE_STATE_DEPTH_WRITE, &clear, &depth_},
-        {&on_gpu, &flat, readable, nullptr, &flat_},
-        {&on_gpu, &cube, readable, nullptr, &cube_},
-        {&on_gpu, &uint, readable, nullptr, &uint_},
+        {&on_gpu, &flat, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &flat_},
+        {&on_gpu, &cube, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &cube_},
+        {&on_gpu, &uint, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &uint_},
         {&upload, &uniform, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &uniform_},
+        {&upload, &uniform, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &small_},
+        {&upload, &vertices, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &vertices_},
+        {&upload, &texels, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &texels_},
         {&readback, &results, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &results_},
     };
     for (const auto& r : resources) {
@@ -196,10 +237,15 @@ class Draws {
                                                          IID_ID3D12Resource, r.out->out());
       if (FAILED(hr)) return hr;
     }
-    void* mapped = nullptr;
-    if (HRESULT hr = uniform_->Map(0, nullptr, &mapped); FAILED(hr)) return hr;
-    std::memset(mapped, 0, kUniformSize);
-    uniform_->Unmap(0, nullptr);
+    std::vector<float> uniforms(kUniformSize / 4, 1.0f);
+    for (std::size_t i = 0; i < 16; ++i) uniforms[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    if (HRESULT hr = fill(uniform_.p, uniforms.data(), kUniformSize); FAILED(hr)) return hr;
+    std::vector<float> small(kUniformSize / 4, 1.0f);
+    small[0] = -1.0f;
+    if (HRESULT hr = fill(small_.p, small.data(), kUniformSize); FAILED(hr)) return hr;
+    std::vector<std::uint8_t> texel_rows(4 * kPitch);
+    for (std::size_t i = 0; i < texel_rows.size(); ++i) texel_rows[i] = kTexel[i % 4];
+    if (HRESULT hr = fill(texels_.p, texel_rows.data(), texel_rows.size()); FAILED(hr)) return hr;
     const struct {
       D3D12_DESCRIPTOR_HEAP_TYPE type;
       UINT count;
@@ -218,22 +264,47 @@ class Draws {
     }
     device->CreateRenderTargetView(target_.p, nullptr, rtv_->GetCPUDescriptorHandleForHeapStart());
     device->CreateDepthStencilView(depth_.p, nullptr, dsv_->GetCPUDescriptorHandleForHeapStart());
-    D3D12_QUERY_HEAP_DESC q{};
-    q.Type = D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS;
-    q.Count = 1;
-    if (HRESULT hr = device->CreateQueryHeap(&q, IID_ID3D12QueryHeap, queries_.out()); FAILED(hr)) return hr;
     D3D12_COMMAND_QUEUE_DESC queue{};
     queue.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
     if (HRESULT hr = device->CreateCommandQueue(&queue, IID_ID3D12CommandQueue, queue_.out()); FAILED(hr)) return hr;
     if (HRESULT hr = device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, fence_.out()); FAILED(hr))
       return hr;
-    return device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-                                          allocator_.out());
+    if (HRESULT hr = device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
+                                                    allocator_.out());
+        FAILED(hr))
+      return hr;
+    // The textures get their texels once, then stay readable.
+    Com<ID3D12GraphicsCommandList> list;
+    if (HRESULT hr = device_->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator_.p, nullptr,
+                                                IID_ID3D12GraphicsCommandList, list.out());
+        FAILED(hr))
+      return hr;
+    std::vector<D3D12_RESOURCE_BARRIER> barriers;
+    for (const auto& [texture, format, layers] :
+         {std::tuple{flat_.p, DXGI_FORMAT_R8G8B8A8_UNORM, 1u}, std::tuple{cube_.p, DXGI_FORMAT_R8G8B8A8_UNORM, 6u},
+          std::tuple{uint_.p, DXGI_FORMAT_R8G8B8A8_UINT, 1u}}) {
+      for (UINT layer = 0; layer < layers; ++layer) {
+        D3D12_TEXTURE_COPY_LOCATION to{};
+        to.pResource = texture;
+        to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+        to.SubresourceIndex = layer;
+        const D3D12_TEXTURE_COPY_LOCATION from = footprint(texels_.p, format);
+        list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+      }
+      barriers.push_back(transition(texture, D3D12_RESOURCE_STATE_COPY_DEST, readable));
+    }
+    list->ResourceBarrier(static_cast<UINT>(barriers.size()), barriers.data());
+    return run(list.p);
   }
 
-  // Draws three vertices with every binding of `tables` filled; the vertex shader runs it counted.
+  // Draws three vertices of `inputs` with every binding of `tables` filled into the target cleared to
+  // `kUntouched`; `written` is how many of its texels the fragment stage changed. `counts`: the
+  // uniforms too small for a matrix start with -1 instead of 1.
   HRESULT draw(ID3D12PipelineState* pipeline, ID3D12RootSignature* root, const std::vector<Table>& tables,
-               UINT stride, UINT64& vertex_runs) {
+               const std::vector<loam::gpu::ShaderValue>& inputs, UINT stride, bool counts, int& written) {
+    stride = std::max(stride, 4u);
+    const std::vector<float> data = vertex_data(inputs, stride);
+    if (HRESULT hr = fill(vertices_.p, data.data(), data.size() * 4); FAILED(hr)) return hr;
     const UINT view_step = device_->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     const UINT sampler_step = device_->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     D3D12_CPU_DESCRIPTOR_HANDLE view = views_->GetCPUDescriptorHandleForHeapStart();
@@ -256,7 +327,7 @@ class Draws {
         }
         if (b.register_class == ShaderRegisterClass::B) {
           D3D12_CONSTANT_BUFFER_VIEW_DESC c{};
-          c.BufferLocation = uniform_->GetGPUVirtualAddress();
+          c.BufferLocation = (counts && b.uniform_size < 64 ? small_ : uniform_)->GetGPUVirtualAddress();
           c.SizeInBytes = static_cast<UINT>(std::min<std::uint64_t>(kUniformSize, (b.uniform_size + 255) / 256 * 256));
           device_->CreateConstantBufferView(&c, view);
         } else {
@@ -285,43 +356,88 @@ class Draws {
     ID3D12DescriptorHeap* heaps[] = {views_.p, samplers_.p};
     list->SetDescriptorHeaps(2, heaps);
     list->SetGraphicsRootSignature(root);
-    for (std::size_t i = 0; i < starts.size(); ++i) list->SetGraphicsRootDescriptorTable(static_cast<UINT>(i), starts[i]);
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      list->SetGraphicsRootDescriptorTable(static_cast<UINT>(i), starts[i]);
     const D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtv_->GetCPUDescriptorHandleForHeapStart();
     const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsv_->GetCPUDescriptorHandleForHeapStart();
     list->OMSetRenderTargets(1, &rtv, FALSE, &dsv);
     list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+    const float untouched[4] = {kUntouched[0] / 255.0f, kUntouched[1] / 255.0f, kUntouched[2] / 255.0f,
+                                kUntouched[3] / 255.0f};
+    list->ClearRenderTargetView(rtv, untouched, 0, nullptr);
     const D3D12_VIEWPORT viewport{0.0f, 0.0f, 4.0f, 4.0f, 0.0f, 1.0f};
     const D3D12_RECT scissor{0, 0, 4, 4};
     list->RSSetViewports(1, &viewport);
     list->RSSetScissorRects(1, &scissor);
     list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    // The vertices read the zeroed start of the uniform buffer.
-    const D3D12_VERTEX_BUFFER_VIEW vertices{uniform_->GetGPUVirtualAddress(), 3 * std::max(stride, 4u),
-                                            std::max(stride, 4u)};
+    const D3D12_VERTEX_BUFFER_VIEW vertices{vertices_->GetGPUVirtualAddress(), 3 * stride, stride};
     list->IASetVertexBuffers(0, 1, &vertices);
-    list->BeginQuery(queries_.p, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
     list->DrawInstanced(3, 1, 0, 0);
-    list->EndQuery(queries_.p, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-    list->ResolveQueryData(queries_.p, D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, results_.p, 0);
-    if (hr = list->Close(); FAILED(hr)) return hr;
-    ID3D12CommandList* lists[] = {list.p};
-    queue_->ExecuteCommandLists(1, lists);
-    if (hr = queue_->Signal(fence_.p, ++fence_value_); FAILED(hr)) return hr;
-    while (fence_->GetCompletedValue() < fence_value_) std::this_thread::yield();
+    D3D12_RESOURCE_BARRIER barrier =
+        transition(target_.p, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &barrier);
+    D3D12_TEXTURE_COPY_LOCATION from{};
+    from.pResource = target_.p;
+    from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
+    D3D12_TEXTURE_COPY_LOCATION to = footprint(results_.p, kTargetFormat);
+    list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
+    std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
+    list->ResourceBarrier(1, &barrier);
+    if (hr = run(list.p); FAILED(hr)) return hr;
     void* mapped = nullptr;
     if (hr = results_->Map(0, nullptr, &mapped); FAILED(hr)) return hr;
-    D3D12_QUERY_DATA_PIPELINE_STATISTICS stats{};
-    std::memcpy(&stats, mapped, sizeof(stats));
+    written = 0;
+    for (UINT y = 0; y < 4; ++y) {
+      for (UINT x = 0; x < 4; ++x) {
+        written += std::memcmp(static_cast<const std::uint8_t*>(mapped) + y * kPitch + 4 * x, kUntouched, 4) != 0;
+      }
+    }
     results_->Unmap(0, nullptr);
-    vertex_runs = stats.VSInvocations;
     return S_OK;
   }
 
  private:
+  static HRESULT fill(ID3D12Resource* buffer, const void* bytes, std::size_t size) {
+    void* mapped = nullptr;
+    if (HRESULT hr = buffer->Map(0, nullptr, &mapped); FAILED(hr)) return hr;
+    std::memcpy(mapped, bytes, size);
+    buffer->Unmap(0, nullptr);
+    return S_OK;
+  }
+
+  // A 4x4 texture's rows in `buffer`, one to each `kPitch` bytes.
+  static D3D12_TEXTURE_COPY_LOCATION footprint(ID3D12Resource* buffer, DXGI_FORMAT format) {
+    D3D12_TEXTURE_COPY_LOCATION l{};
+    l.pResource = buffer;
+    l.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
+    l.PlacedFootprint.Footprint = {format, 4, 4, 1, kPitch};
+    return l;
+  }
+
+  static D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
+                                           D3D12_RESOURCE_STATES after) {
+    D3D12_RESOURCE_BARRIER b{};
+    b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
+    b.Transition.pResource = resource;
+    b.Transition.Subresource = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES;
+    b.Transition.StateBefore = before;
+    b.Transition.StateAfter = after;
+    return b;
+  }
+
+  // Closes and submits `list`, and waits until the GPU has run it.
+  HRESULT run(ID3D12GraphicsCommandList* list) {
+    if (HRESULT hr = list->Close(); FAILED(hr)) return hr;
+    ID3D12CommandList* lists[] = {list};
+    queue_->ExecuteCommandLists(1, lists);
+    if (HRESULT hr = queue_->Signal(fence_.p, ++fence_value_); FAILED(hr)) return hr;
+    while (fence_->GetCompletedValue() < fence_value_) std::this_thread::yield();
+    return S_OK;
+  }
+
   ID3D12Device* device_ = nullptr;
-  Com<ID3D12Resource> target_, depth_, flat_, cube_, uint_, uniform_, results_;
+  Com<ID3D12Resource> target_, depth_, flat_, cube_, uint_, uniform_, small_, vertices_, texels_, results_;
   Com<ID3D12DescriptorHeap> rtv_, dsv_, views_, samplers_;
-  Com<ID3D12QueryHeap> queries_;
   Com<ID3D12CommandQueue> queue_;
   Com<ID3D12Fence> fence_;
   Com<ID3D12CommandAllocator> allocator_;
@@ -359,11 +475,11 @@ std::string pipeline(ID3D12Device* device, Draws& draws, const ShaderEntryPoint&
   d.pRootSignature = root.p;
   d.VS = {vertex.dxbc.data(), vertex.dxbc.size()};
   d.PS = {fragment.dxbc.data(), fragment.dxbc.size()};
+  // Unblended, so that what the fragment stage returns is what the target holds.
   D3D12_RENDER_TARGET_BLEND_DESC& blend = d.BlendState.RenderTarget[0];
   blend.RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
-  blend.BlendEnable = TRUE;
-  blend.SrcBlend = D3D12_BLEND_SRC_ALPHA;
-  blend.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
+  blend.SrcBlend = D3D12_BLEND_ONE;
+  blend.DestBlend = D3D12_BLEND_ZERO;
   blend.BlendOp = D3D12_BLEND_OP_ADD;
   blend.SrcBlendAlpha = D3D12_BLEND_ONE;
   blend.DestBlendAlpha = D3D12_BLEND_ZERO;
@@ -386,11 +502,17 @@ std::string pipeline(ID3D12Device* device, Draws& draws, const ShaderEntryPoint&
   Com<ID3D12PipelineState> state;
   if (const HRESULT hr = device->CreateGraphicsPipelineState(&d, IID_ID3D12PipelineState, state.out()); FAILED(hr))
     return "pipeline state " + std::to_string(hr);
-  UINT64 runs = 0;
-  if (const HRESULT hr = draws.draw(state.p, root.p, tables, stride, runs); FAILED(hr))
-    return "draw " + std::to_string(hr);
-  if (runs < 3) return "the draw ran the vertex shader " + std::to_string(runs) + " times";
-  return {};
+  // No one fill suits every small uniform: a loop bound of 1.0 read as an integer runs a billion
+  // times, where -1 runs it not at all, but a scale wants a positive float. The pair draws when its
+  // fragment stage writes with either.
+  int written = 0;
+  for (const bool counts : {true, false}) {
+    if (const HRESULT hr = draws.draw(state.p, root.p, tables, vertex.vertex_inputs, stride, counts, written);
+        FAILED(hr))
+      return "draw " + std::to_string(hr);
+    if (written != 0) return {};
+  }
+  return "the fragment stage wrote none of the 16 texels";
 }
 
 class EmbeddedShader : public testing::TestWithParam<std::size_t> {};
