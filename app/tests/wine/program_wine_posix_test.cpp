@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include "app/tests/program_title.h"
 #include "gui/gui_image.h"
 #include "gui/settings.h"
+#include "models/demo_atlas.h"
 #include "platform/testing/process.h"
+#include "resources/zip_archive.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
 #include "testing/temp_dir.h"
@@ -155,6 +158,15 @@ xdotool key q
 sleep 3
 shot meadow
 to_title
+# The demo world, from the world list: its sky comes once the play window draws it.
+xdotool mousemove --window "$(window)" 400 340 click 1
+wait_for 190 645 'srgb(255,0,0)' 'srgb(0,0,255)'
+xdotool mousemove --window "$(window)" 190 645 click 1
+wait_for 640 100 'srgb(160,200,237)'
+rest
+sleep 3
+shot demo
+to_title
 xdotool mousemove --window "$(window)" 792 606 click 1
 wait $P
 echo $? >"$DIR/exit_code"
@@ -182,6 +194,28 @@ PicturesRun run_pictures(const testing::TempDir& dir, std::string_view name, std
   const std::filesystem::path game = root / "game";
   const std::filesystem::path pack = root / "pack";
   testing::rich_play_installation(testing::meadow::kBuildHeight).write(game);
+  // The demo world draws block textures that the meadow's installation lacks, and without them it
+  // does not start: the pack gives the missing ones, each a checker of two shades so that its texels
+  // show, and leaves the meadow's own as they are.
+  Result<ZipArchive> jar = ZipArchive::open(game / "versions" / "26.3" / "26.3.jar");
+  const std::vector<std::string> own = jar ? jar->entry_names() : std::vector<std::string>{};
+  const std::vector<std::string> demo = resources::demo_texture_names();
+  for (std::size_t i = 0; i < demo.size(); ++i) {
+    const std::string name = "assets/voxelmoor/textures/block/" + demo[i];
+    if (std::ranges::find(own, name) != own.end()) continue;
+    const std::array<std::uint8_t, 3> light = {static_cast<std::uint8_t>(60 + i * 53 % 180),
+                                               static_cast<std::uint8_t>(60 + i * 97 % 180),
+                                               static_cast<std::uint8_t>(60 + i * 31 % 180)};
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const bool dark = (x / 4 + y / 4) % 2 == 1;
+        for (const std::uint8_t c : light) rgba.push_back(dark ? static_cast<std::uint8_t>(c * 3 / 5) : c);
+        rgba.push_back(255);
+      }
+    }
+    write_file(pack / name, testing::encode_png(16, 16, rgba));
+  }
   testing::PlayWorldOptions meadow = testing::meadow_world();
   meadow.game_mode = 1;
   meadow.position = {2.5, testing::meadow::kStandY, 3.5};
@@ -220,7 +254,7 @@ PicturesRun run_pictures(const testing::TempDir& dir, std::string_view name, std
   run.log = testing::read_text(root / "driver.log");
   run.err = testing::read_text(root / "stderr");
   run.exit_code = testing::read_text(root / "exit_code");
-  for (const char* capture : {"options", "meadow"}) {
+  for (const char* capture : {"options", "meadow", "demo"}) {
     const std::string bytes = testing::read_text(root / (std::string(capture) + ".png"));
     Result<GuiImage> image =
         decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -285,10 +319,10 @@ std::size_t sand_pixels(const GuiImage& image, const Box& box) {
   return n;
 }
 
-// The options screen and the meadow (terrain, sky, water, a chest, a thrown stack, the hand and the
-// HUD), drawn by Direct3D 12 over the lavapipe of Debian 12's backports and by Vulkan
-// over Debian 12's own lavapipe, where the Direct3D 12 device is refused.
-TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenAndMeadow) {
+// The options screen, the meadow (terrain, sky, water, a chest, a thrown stack, the hand and the HUD)
+// and then the demo world in the same start, drawn by Direct3D 12 over the lavapipe of Debian 12's
+// backports and by Vulkan over Debian 12's own lavapipe, where the Direct3D 12 device is refused.
+TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenMeadowAndDemoWorld) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
   ASSERT_NE(std::getenv("LOAM_WINE_LAVAPIPE"), nullptr) << "the Windows build's tests name the lavapipe";
@@ -306,7 +340,7 @@ TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenAndMeadow) {
   constexpr std::string_view kDirect3D12Refused = "DirectX 12 initialization failed: ";
   EXPECT_EQ(direct3d12.err.find(kDirect3D12Refused), std::string::npos) << direct3d12.err;
   EXPECT_NE(vulkan.err.find(kDirect3D12Refused), std::string::npos) << vulkan.err;
-  for (const char* capture : {"options", "meadow"}) {
+  for (const char* capture : {"options", "meadow", "demo"}) {
     SCOPED_TRACE(capture);
     ASSERT_TRUE(direct3d12.captures.contains(capture) && vulkan.captures.contains(capture));
     const GuiImage& a = direct3d12.captures.at(capture);
@@ -324,6 +358,14 @@ TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenAndMeadow) {
     if (meadow) {
       EXPECT_GT(sand_pixels(a, kThrownStack), 10000u);
       EXPECT_GT(sand_pixels(b, kThrownStack), 10000u);
+    }
+    // The demo world's own field, not the world list it was started from.
+    if (std::string_view(capture) == "demo") {
+      for (const auto& [x, y] : {std::pair{640u, 500u}, std::pair{100u, 600u}}) {
+        const std::uint32_t p = a.rgba_at(x, y);
+        const int r = p & 0xFF, g = (p >> 8) & 0xFF, blue = (p >> 16) & 0xFF;
+        EXPECT_TRUE(g > r + 30 && g > blue + 60) << fmt::format("{:#x} at {}, {}", p, x, y);
+      }
     }
   }
 }
