@@ -430,8 +430,8 @@ Result<void> restore_saved_player(Series& s) {
   }
 
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
-  Result<std::optional<session_loaders::WorldRespawnRecord>> world_respawn =
-      session_loaders::load_world_respawn(s.world, game_type, s.in.has_ceiling, s.in.player, s.in.rules);
+  Result<std::optional<session_loaders::WorldRespawnRecord>> world_respawn = session_loaders::load_world_respawn(
+      s.world, game_mode::from_saved(game_type), s.in.has_ceiling, s.in.player, s.in.rules);
   if (!world_respawn) {
     print_warning("World respawn is unavailable: ", world_respawn.error());
   } else if (*world_respawn) {

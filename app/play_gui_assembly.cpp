@@ -13,7 +13,7 @@ GameGui assemble_game_gui(SessionLoaders loaders, Shared<GuiAssets> assets, std:
                           std::optional<GrassTintLookup> grass_tint) {
   const Settings settings = load_settings();
   // Until the first snapshot arrives the HUD shows a fresh survival player.
-  const HudValues first_values = survival_hud::hud_values(HealthAndFood{}, 0, false);
+  const HudValues first_values = survival_hud::hud_values(HealthAndFood{}, GameMode::Survival, false);
 
   GameGui gui = GameGui::make(std::move(assets), settings.sound, std::move(audio));
   gui.load_video_settings(settings.video);

@@ -114,12 +114,12 @@ Result<SavedRespawnAnswer> load_saved_respawn(const NbtRoot& player, const World
   return SavedRespawnAnswer{std::move(record)};
 }
 
-Result<std::optional<WorldRespawnRecord>> load_world_respawn(const WorldHandle& world, std::int32_t game_type,
+Result<std::optional<WorldRespawnRecord>> load_world_respawn(const WorldHandle& world, GameMode level_mode,
                                                              std::optional<bool> has_ceiling, const NbtRoot* player,
                                                              const GameRules& rules) {
   RespawnPoint spawn = LOAM_TRY(level_dat::read_world_spawn(world));
   if (spawn.dimension != world.dimension) return std::optional<WorldRespawnRecord>{};
-  const bool adventure = game_type == 2;
+  const bool adventure = level_mode == GameMode::Adventure;
   if (has_ceiling.value_or(true) && !adventure) return std::optional<WorldRespawnRecord>{};
   WorldBorder border = LOAM_TRY(world_border::read_document(world));
   double max_health = 20.0;

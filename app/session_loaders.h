@@ -33,6 +33,7 @@
 #include "persistence/world_clocks.h"
 #include "resources/game_resources.h"
 #include "session/game/state/setup_state.h"
+#include "session/residency/game_mode.h"
 
 namespace loam::session_loaders {
 
@@ -157,8 +158,8 @@ struct WorldRespawnRecord {
 };
 
 // None for a spawn in another dimension, and for a dimension that has or may have a ceiling unless the
-// level's game type is adventure.
-Result<std::optional<WorldRespawnRecord>> load_world_respawn(const WorldHandle& world, std::int32_t game_type,
+// level plays in adventure.
+Result<std::optional<WorldRespawnRecord>> load_world_respawn(const WorldHandle& world, GameMode level_mode,
                                                              std::optional<bool> has_ceiling, const NbtRoot* player,
                                                              const GameRules& rules);
 

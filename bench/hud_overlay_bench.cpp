@@ -26,8 +26,8 @@ struct Scene {
                          "voxelmoor:coal",  "voxelmoor:stick", "voxelmoor:compass"};
     for (std::size_t i = 0; i < kMainSlots; ++i)
       inventory.main[i] = stack(ids[i % 9], static_cast<std::int32_t>(i + 1));
-    gui.hud = survival_hud::hud_values(HealthAndFood{}, 0, false);
-    gui.experience = experience_hud::bar_values(12, 0.4f, 0);
+    gui.hud = survival_hud::hud_values(HealthAndFood{}, GameMode::Survival, false);
+    gui.experience = experience_hud::bar_values(12, 0.4f, GameMode::Survival);
     if (chest_open) {
       inventory.screen = DoubleChestScreen{};
       inventory.container = OpenContainer{};

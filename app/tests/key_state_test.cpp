@@ -206,7 +206,7 @@ TEST(PlayInput, TheWheelAtFullSensitivityMovesTenSlotsOrTenFlyingSteps) {
   ASSERT_EQ(window.host.inputs.size(), 1u);
   EXPECT_EQ(window.host.inputs[0].get<input::SelectHotbarSlot>()->slot, 3);  // 4 - 10, modulo 9
 
-  window.host.view.game_mode = 3;
+  window.host.view.game_mode = GameMode::Spectator;
   window.host.inputs.clear();
   window.send(platform::event::MouseWheel{true, 0.0, 1.0});
   window.send(platform::event::MouseWheel{true, 0.0, -2.0});

@@ -37,7 +37,7 @@ TEST(PlayGuiAssembly, SettingsHudAndLoaderChannelsReachTheGui) {
 
   EXPECT_EQ(gui.video.fov, 95);
   EXPECT_EQ(gui.video.glint_speed, 0.25);
-  EXPECT_EQ(gui.hud, survival_hud::hud_values(HealthAndFood{}, 0, false));
+  EXPECT_EQ(gui.hud, survival_hud::hud_values(HealthAndFood{}, GameMode::Survival, false));
   EXPECT_TRUE(gui.items);
   EXPECT_TRUE(gui.equipment);
   ASSERT_TRUE(gui.particles);

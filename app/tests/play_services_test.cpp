@@ -100,7 +100,7 @@ TEST(PlayServices, TheFrameViewPutsTheEyeInBlocksAndFractions) {
   view.placement.yaw = 1.5f;
   view.placement.pitch = -0.25f;
   view.tick_counter = 9;
-  view.flags.game_mode = 3;
+  view.flags.game_mode = GameMode::Spectator;
   view.death = DeathRecord{};
   view.world = DemoWorldView{};
   const FrameView frame = play_services::frame_view_of(view, 0.5f);
@@ -114,7 +114,7 @@ TEST(PlayServices, TheFrameViewPutsTheEyeInBlocksAndFractions) {
   EXPECT_EQ(frame.pitch, -0.25f);
   EXPECT_EQ(frame.tick, 9u);
   EXPECT_EQ(frame.partial_tick, 0.5f);
-  EXPECT_EQ(frame.game_mode, 3);
+  EXPECT_EQ(frame.game_mode, GameMode::Spectator);
   EXPECT_TRUE(frame.death);
   EXPECT_TRUE(frame.demo);
   EXPECT_EQ(frame.world, nullptr);

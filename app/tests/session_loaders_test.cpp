@@ -129,7 +129,7 @@ TEST(SessionLoaders, WorldRespawnNeedsTheOpenedDimensionAndAKnownOpenSkyUnlessAd
     GameRules rules;
     rules.respawn_radius = 4;
     Result<std::optional<sl::WorldRespawnRecord>> respawn =
-        sl::load_world_respawn(*handle, c.game_type, c.has_ceiling, nullptr, rules);
+        sl::load_world_respawn(*handle, game_mode::from_saved(c.game_type), c.has_ceiling, nullptr, rules);
     ASSERT_TRUE(respawn) << c.name << ": " << respawn.error().to_string();
     ASSERT_EQ(respawn->has_value(), c.present) << c.name;
     if (!c.present) continue;

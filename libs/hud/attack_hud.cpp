@@ -7,8 +7,6 @@
 namespace loam::attack_hud {
 namespace {
 
-constexpr std::uint8_t kSpectator = 3;
-
 // Blends the stored pixels of `source` in the given columns and rows into `target` at (x, y).
 void blend_part(Canvas& target, const Canvas& source, std::int32_t x, std::int32_t y, std::int32_t first_column,
                 std::int32_t end_column, std::int32_t first_row, std::int32_t end_row) {
@@ -21,9 +19,9 @@ void blend_part(Canvas& target, const Canvas& source, std::int32_t x, std::int32
 
 }  // namespace
 
-AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, std::uint8_t game_mode) {
+AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, GameMode game_mode) {
   const std::uint32_t mode_bits = std::uint32_t{std::to_underlying(mode)} << 24;
-  if (!cooldown || mode == AttackIndicator::Off || game_mode == kSpectator || !std::isfinite(*cooldown) ||
+  if (!cooldown || mode == AttackIndicator::Off || game_mode == GameMode::Spectator || !std::isfinite(*cooldown) ||
       *cooldown >= 1.0f) {
     return {mode_bits};
   }

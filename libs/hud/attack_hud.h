@@ -11,6 +11,7 @@
 #include "gui/hud_sprites.h"
 #include "gui/menu_assets.h"
 #include "gui/settings.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -37,7 +38,7 @@ struct PixelBox {
 
 namespace attack_hud {
 
-AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, std::uint8_t game_mode);
+AttackIndicatorState indicator_state(AttackIndicator mode, std::optional<float> cooldown, GameMode game_mode);
 void draw_hotbar_indicator(Canvas& canvas, const HudSprites& sprites, AttackIndicatorState state, bool main_hand_left);
 // Background and progress, 16 by 16 each; none unless the crosshair mode shows a visible indicator.
 std::optional<std::pair<Canvas, Canvas>> crosshair_indicator_images(const HudSprites& sprites,

@@ -21,10 +21,10 @@ bool needs_more_experience(std::int64_t level) {
 
 }  // namespace
 
-ExperienceBar bar_values(std::int32_t level, float progress, std::uint8_t game_mode) {
+ExperienceBar bar_values(std::int32_t level, float progress, GameMode game_mode) {
   ExperienceBar bar;
   bar.level = level;
-  if (game_mode % 2 == 1) return bar;
+  if (game_mode::is_creative_or_spectator(game_mode)) return bar;
   if (needs_more_experience(level)) {
     bar.bar_shown = 1;
     const float scaled = std::trunc(progress * 183.0f);

@@ -9,6 +9,7 @@
 #include "gui/canvas.h"
 #include "gui/hud_sprites.h"
 #include "gui/menu_assets.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -23,7 +24,7 @@ struct ExperienceBar {
 
 namespace experience_hud {
 
-ExperienceBar bar_values(std::int32_t level, float progress, std::uint8_t game_mode);
+ExperienceBar bar_values(std::int32_t level, float progress, GameMode game_mode);
 void draw(Canvas& canvas, const GuiAssets& assets, const ExperienceBar& bar);
 
 }  // namespace experience_hud

@@ -253,7 +253,7 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
   record.using_hand = frame.using_hand;
   record.main_hand_left = gui.assets && gui.assets->left_handed;
   record.main_hand_has_stack = main != nullptr;
-  record.hands_shown = frame.game_mode != 3 && !frame.death;
+  record.hands_shown = frame.game_mode != GameMode::Spectator && !frame.death;
   record.swinging_hand = held_hand(frame.hands.swinging_hand);
   record.swing_kind = frame.hands.swinging_hand == kNoSwing ? SwingKind::None : swing_kind(frame.hands.animation_type);
   return record;

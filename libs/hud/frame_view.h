@@ -32,6 +32,7 @@
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
 #include "session/items/inventory.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 // In-game input routing, screenshots and frame extras.
 #include "gui/player_skin.h"
@@ -74,7 +75,7 @@ struct FrameView {
   std::uint8_t hunger = 0;
   std::uint8_t poison = 0;
   std::uint8_t eyes_in_water = 0;
-  std::uint8_t game_mode = 0;
+  GameMode game_mode = GameMode::Survival;
   std::int32_t experience_level = 0;
   float experience_progress = 0.0f;
   std::optional<float> attack_cooldown;

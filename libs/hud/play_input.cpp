@@ -544,10 +544,10 @@ void about_to_wait(GameGui* gui) {
 }  // namespace play_input
 
 std::optional<PlayerInput> mouse_wheel_steps(double& horizontal, double& vertical, double h, double v,
-                                             std::uint8_t game_mode, std::uint8_t selected_slot) {
+                                             GameMode game_mode, std::uint8_t selected_slot) {
   const std::int32_t steps_h = accumulate(horizontal, finite_or_zero(h));
   const std::int32_t steps_v = accumulate(vertical, finite_or_zero(v));
-  if (game_mode == play_input::kSpectator) {
+  if (game_mode == GameMode::Spectator) {
     if (steps_h == 0 && steps_v == 0) return std::nullopt;
     return input::FlyingSpeed{InputKind::FlyingSpeed, steps_v};
   }

@@ -77,7 +77,6 @@ inline constexpr std::string_view kVideoSaveFailed = "Could not save video setti
 inline constexpr std::uint64_t kMaxChatScroll = 10000;
 inline constexpr std::int32_t kChatWheelLines = 7;
 inline constexpr double kPixelsPerLine = 20.0;
-inline constexpr std::uint8_t kSpectator = 3;
 
 // The wheel's line deltas after the pixel conversion, the sensitivity and the discrete mode.
 std::pair<double, double> wheel_lines(const platform::event::MouseWheel& wheel, const VideoSettings& video);
@@ -96,7 +95,7 @@ void about_to_wait(GameGui* gui);
 // The wheel's hotbar or flying-speed step: the remainders carry over until they make a whole step and
 // are dropped when the direction changes.
 std::optional<PlayerInput> mouse_wheel_steps(double& horizontal, double& vertical, double h, double v,
-                                             std::uint8_t game_mode, std::uint8_t selected_slot);
+                                             GameMode game_mode, std::uint8_t selected_slot);
 
 // One window event of a play window; a redraw's frame error comes back.
 Result<void> route_window_event(PlayInput& input, GameGui* gui, PlayWindowHost& host,

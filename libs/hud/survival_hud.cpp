@@ -70,7 +70,7 @@ bool food_shakes_at(const HudValues& values, std::uint64_t tick) {
 
 }  // namespace
 
-HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool eyes_in_water) {
+HudValues hud_values(const HealthAndFood& survival, GameMode game_mode, bool eyes_in_water) {
   HudValues values;
   const float m = std::isfinite(survival.max_health) ? std::clamp(survival.max_health, 1.0f, 1024.0f) : 20.0f;
   values.health = std::isfinite(survival.health)
@@ -80,7 +80,7 @@ HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool
                           ? saturating_cast<std::int32_t>(std::ceil(std::clamp(survival.absorption, 0.0f, 2048.0f)))
                           : 0;
   values.max_health = std::max(m, static_cast<float>(values.health));
-  values.rows_shown = game_mode == kSurvival || game_mode == kAdventure;
+  values.rows_shown = game_mode == GameMode::Survival || game_mode == GameMode::Adventure;
   if (values.rows_shown == 0 || (survival.air >= kMaxAir && !eyes_in_water)) {
     values.air_row = AirRow::Hidden;
   } else {
@@ -104,7 +104,7 @@ HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool
 }
 
 HudValues frame_values(const HealthAndFood& survival, std::optional<double> armour, std::uint8_t hunger,
-                       std::uint8_t poison, std::uint8_t game_mode, bool eyes_in_water) {
+                       std::uint8_t poison, GameMode game_mode, bool eyes_in_water) {
   HudValues values = hud_values(survival, game_mode, eyes_in_water);
   if (armour && !std::isnan(*armour)) {
     values.armour = static_cast<std::int32_t>(std::clamp(std::floor(*armour), -2147483648.0, 2147483647.0));

@@ -10,6 +10,7 @@
 #include "gui/canvas.h"
 #include "gui/hud_sprites.h"
 #include "gui/menu_assets.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
@@ -38,15 +39,11 @@ struct HudValues {
 
 namespace survival_hud {
 
-inline constexpr std::uint8_t kSurvival = 0;
-inline constexpr std::uint8_t kAdventure = 2;
-inline constexpr std::uint8_t kSpectator = 3;
-
 // Armour, hunger and poisoned are left 0 for the frame to fill in.
-HudValues hud_values(const HealthAndFood& survival, std::uint8_t game_mode, bool eyes_in_water);
+HudValues hud_values(const HealthAndFood& survival, GameMode game_mode, bool eyes_in_water);
 // The values of a frame: `hud_values` plus the armour and the two effect bytes.
 HudValues frame_values(const HealthAndFood& survival, std::optional<double> armour, std::uint8_t hunger,
-                       std::uint8_t poison, std::uint8_t game_mode, bool eyes_in_water);
+                       std::uint8_t poison, GameMode game_mode, bool eyes_in_water);
 void draw_rows(Canvas& canvas, const HudSprites& sprites, const HudValues& values, std::uint64_t tick);
 // Whether the rows' picture moves from one tick to the next (jiggling hearts, jittering bubbles, or a
 // food row that shakes at this tick).

@@ -314,8 +314,7 @@ void MenuApp::apply_action(platform::ActiveEventLoop& loop, std::uint64_t id) {
       case 64:
         // The debug preset has no game mode to choose: not even the closing steps run.
         if (creation.is_debug_preset()) return;
-        creation.game_mode = shift ? static_cast<std::uint8_t>((creation.game_mode + 2) % 3)
-                                   : static_cast<std::uint8_t>((creation.game_mode + 1) % 3);
+        creation.game_mode = static_cast<CreationMode>((static_cast<int>(creation.game_mode) + (shift ? 2 : 1)) % 3);
         break;
       case 65:
         if (!creation.difficulty_locked()) {

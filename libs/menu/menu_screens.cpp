@@ -63,10 +63,11 @@ class Layout {
 std::string mode_label(const GuiAssets* a, const WorldCreation& creation) {
   if (creation.is_debug_preset()) return label(a, "selectWorld.gameMode.spectator", "Spectator");
   switch (creation.game_mode) {
-    case WorldCreation::kHardcore: return label(a, "selectWorld.gameMode.hardcore", "Hardcore");
-    case WorldCreation::kCreative: return label(a, "selectWorld.gameMode.creative", "Creative");
-    default: return label(a, "selectWorld.gameMode.survival", "Survival");
+    case CreationMode::Hardcore: return label(a, "selectWorld.gameMode.hardcore", "Hardcore");
+    case CreationMode::Creative: return label(a, "selectWorld.gameMode.creative", "Creative");
+    case CreationMode::Survival: break;
   }
+  return label(a, "selectWorld.gameMode.survival", "Survival");
 }
 
 std::string difficulty_label(const GuiAssets* a, std::uint8_t difficulty) {

@@ -29,21 +29,21 @@ WorldCreation WorldCreation::make(std::string_view name) {
 
 bool WorldCreation::is_debug_preset() const { return preset.ns == kDebugNamespace && preset.path == kDebugPath; }
 
-bool WorldCreation::difficulty_locked() const { return game_mode == kHardcore && !is_debug_preset(); }
+bool WorldCreation::difficulty_locked() const { return game_mode == CreationMode::Hardcore && !is_debug_preset(); }
 
 std::uint8_t WorldCreation::effective_difficulty() const { return difficulty_locked() ? kHard : difficulty; }
 
 bool WorldCreation::effective_allow_commands() const {
   if (is_debug_preset()) return true;
-  if (game_mode == kHardcore) return false;
+  if (game_mode == CreationMode::Hardcore) return false;
   if (allow_commands == 0 || allow_commands == 1) return allow_commands == 1;
-  return game_mode == kCreative;
+  return game_mode == CreationMode::Creative;
 }
 
 bool WorldCreation::effective_structures() const { return !is_debug_preset() && generate_structures; }
 
 bool WorldCreation::effective_bonus_chest() const {
-  return !is_debug_preset() && game_mode != kHardcore && bonus_chest;
+  return !is_debug_preset() && game_mode != CreationMode::Hardcore && bonus_chest;
 }
 
 void WorldCreation::cycle_preset(std::span<const ResourceId> normal, std::span<const ResourceId> extended_list,

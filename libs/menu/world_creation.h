@@ -18,11 +18,12 @@
 
 namespace loam {
 
+// The mode a new world is created in, in the order the button cycles through. Hardcore is a world
+// setting beside the player's game mode, so this is not a `GameMode`.
+enum class CreationMode : std::uint8_t { Survival = 0, Hardcore = 1, Creative = 2 };
+
 struct WorldCreation {
   static constexpr std::size_t kFieldLimit = 32;
-  static constexpr std::uint8_t kSurvival = 0;
-  static constexpr std::uint8_t kHardcore = 1;
-  static constexpr std::uint8_t kCreative = 2;
   static constexpr std::uint8_t kFollowGameMode = 2;
   static constexpr std::uint8_t kHard = 3;
 
@@ -32,7 +33,7 @@ struct WorldCreation {
   std::uint64_t preset_index = 0;
   bool generate_structures = true;
   bool bonus_chest = false;
-  std::uint8_t game_mode = kSurvival;
+  CreationMode game_mode = CreationMode::Survival;
   std::uint8_t allow_commands = kFollowGameMode;
   std::uint8_t difficulty = 2;
 

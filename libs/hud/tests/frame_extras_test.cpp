@@ -284,7 +284,7 @@ TEST(FrameExtras, ItemPassesHandsAndGlint) {
   rig.frame.hands.main_hand.previous = 0.25f;
   rig.frame.hands.main_hand.current = 0.75f;
   rig.frame.partial_tick = 0.5f;
-  rig.frame.game_mode = 3;
+  rig.frame.game_mode = GameMode::Spectator;
   testing::RecordingRenderTarget target;
   ASSERT_TRUE(frame_extras::prepare(rig.gui, target, rig.frame));
   EXPECT_EQ(items->resolved_ids, (std::vector<std::string>{"voxelmoor:gravel", "voxelmoor:sand"}));

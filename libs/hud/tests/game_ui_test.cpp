@@ -175,7 +175,7 @@ TEST(Painter, RepaintsOnlyOnChange) {
   PlayerInventory inventory = PlayerInventory::make();
   inventory.main[0] = game_ui_stack("voxelmoor:apple");
   const PlayerInventoryView view(inventory);
-  p.gui.hud = survival_hud::hud_values(HealthAndFood{}, 0, false);
+  p.gui.hud = survival_hud::hud_values(HealthAndFood{}, GameMode::Survival, false);
   EXPECT_TRUE(game_ui::draw_overlay(p.gui, 1280, 720, view, 100));
   EXPECT_FALSE(game_ui::draw_overlay(p.gui, 1280, 720, view, 101));
   p.gui.cursor_moved(10, 10);
@@ -187,7 +187,7 @@ TEST(Painter, RepaintsOnlyOnChange) {
   p.items->pending_loads = true;
   EXPECT_TRUE(game_ui::draw_overlay(p.gui, 1280, 720, view, 105));
   // Low health jiggles by tick, so every tick repaints.
-  p.gui.hud = survival_hud::hud_values(HealthAndFood{.health = 3.0f}, 0, false);
+  p.gui.hud = survival_hud::hud_values(HealthAndFood{.health = 3.0f}, GameMode::Survival, false);
   EXPECT_TRUE(game_ui::draw_overlay(p.gui, 1280, 720, view, 106));
   EXPECT_TRUE(game_ui::draw_overlay(p.gui, 1280, 720, view, 107));
 }

@@ -27,7 +27,7 @@ struct WheelStep {
 };
 
 std::optional<std::pair<InputKind, std::int32_t>> run_step(double& acc_h, double& acc_v, const WheelStep& step,
-                                                           std::uint8_t mode, std::uint8_t selected) {
+                                                           GameMode mode, std::uint8_t selected) {
   const std::optional<PlayerInput> input = mouse_wheel_steps(acc_h, acc_v, step.h, step.v, mode, selected);
   if (!input) return std::nullopt;
   if (const auto* slot = input->get<input::SelectHotbarSlot>())
@@ -40,25 +40,28 @@ TEST(MouseWheelSteps, AccumulatesAndDropsRemaindersOnASignChange) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
-    std::uint8_t mode;
+    GameMode mode;
     std::uint8_t selected;
     std::vector<WheelStep> steps;
   };
   const std::vector<Case> cases = {
-      {"two half notches make one step", 0, 4, {{0, 0.5, {}}, {0, 0.5, {{Kind::SelectHotbarSlot, 3}}}}},
+      {"two half notches make one step",
+       GameMode::Survival,
+       4,
+       {{0, 0.5, {}}, {0, 0.5, {{Kind::SelectHotbarSlot, 3}}}}},
       {"a turn back drops the remainder",
-       0,
+       GameMode::Survival,
        4,
        {{0, 0.5, {}}, {0, -0.7, {}}, {0, -0.3, {{Kind::SelectHotbarSlot, 5}}}}},
-      {"upwards wraps from 0 to 8", 1, 0, {{0, 1.0, {{Kind::SelectHotbarSlot, 8}}}}},
-      {"downwards wraps from 8 to 0", 0, 8, {{0, -1.0, {{Kind::SelectHotbarSlot, 0}}}}},
-      {"several notches at once", 0, 2, {{0, 12.0, {{Kind::SelectHotbarSlot, 8}}}}},
-      {"horizontal only counts reversed", 0, 4, {{1.0, 0, {{Kind::SelectHotbarSlot, 5}}}}},
-      {"a zero delta counts as positive", 0, 4, {{0, -0.5, {}}, {0, 0.0, {}}, {0, -0.6, {}}}},
-      {"not a number is nothing", 0, 4, {{nan, nan, {}}}},
-      {"spectator horizontal only", 3, 4, {{1.0, 0, {{Kind::FlyingSpeed, 0}}}}},
-      {"spectator vertical", 3, 4, {{0, -2.5, {{Kind::FlyingSpeed, -2}}}}},
-      {"spectator without a whole step", 3, 4, {{0.5, 0.5, {}}}},
+      {"upwards wraps from 0 to 8", GameMode::Creative, 0, {{0, 1.0, {{Kind::SelectHotbarSlot, 8}}}}},
+      {"downwards wraps from 8 to 0", GameMode::Survival, 8, {{0, -1.0, {{Kind::SelectHotbarSlot, 0}}}}},
+      {"several notches at once", GameMode::Survival, 2, {{0, 12.0, {{Kind::SelectHotbarSlot, 8}}}}},
+      {"horizontal only counts reversed", GameMode::Survival, 4, {{1.0, 0, {{Kind::SelectHotbarSlot, 5}}}}},
+      {"a zero delta counts as positive", GameMode::Survival, 4, {{0, -0.5, {}}, {0, 0.0, {}}, {0, -0.6, {}}}},
+      {"not a number is nothing", GameMode::Survival, 4, {{nan, nan, {}}}},
+      {"spectator horizontal only", GameMode::Spectator, 4, {{1.0, 0, {{Kind::FlyingSpeed, 0}}}}},
+      {"spectator vertical", GameMode::Spectator, 4, {{0, -2.5, {{Kind::FlyingSpeed, -2}}}}},
+      {"spectator without a whole step", GameMode::Spectator, 4, {{0.5, 0.5, {}}}},
   };
   for (const Case& c : cases) {
     double acc_h = 0.0;
@@ -70,7 +73,7 @@ TEST(MouseWheelSteps, AccumulatesAndDropsRemaindersOnASignChange) {
   // After +0.5 then -0.7 only the -0.7 is left.
   double acc_h = 0.0;
   double acc_v = 0.5;
-  mouse_wheel_steps(acc_h, acc_v, 0, -0.7, 0, 0);
+  mouse_wheel_steps(acc_h, acc_v, 0, -0.7, GameMode::Survival, 0);
   EXPECT_DOUBLE_EQ(acc_v, -0.7);
 }
 

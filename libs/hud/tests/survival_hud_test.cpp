@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::uint32_t survival_hud_stored(const GuiSprite& sprite) { return menu_draw::store_colour(sprite.image.rgba_at(0, 0)); }
+std::uint32_t survival_hud_stored(const GuiSprite& sprite) {
+  return menu_draw::store_colour(sprite.image.rgba_at(0, 0));
+}
 
 // Where the icons of a row sprite landed: the test sprites colour only their top-left pixel.
 std::set<std::pair<int, int>> icon_corners(const Canvas& canvas, const GuiSprite& sprite) {
@@ -49,31 +51,33 @@ TEST(SurvivalHud, AirBubblesUnderWater) {
        {Case{290, 10, AirRow::Shown, 0, 0}, Case{271, 9, AirRow::Bursting, 10, 0}, Case{0, 0, AirRow::Shown, 0, 10}}) {
     HealthAndFood record;
     record.air = c.air;
-    const HudValues values = survival_hud::hud_values(record, 0, true);
+    const HudValues values = survival_hud::hud_values(record, GameMode::Survival, true);
     EXPECT_EQ(values.full_bubbles, c.full) << c.air;
     EXPECT_EQ(values.air_row, c.row) << c.air;
     EXPECT_EQ(values.popping_index, c.popping) << c.air;
     EXPECT_EQ(values.empty_bubbles, c.empty) << c.air;
   }
   HealthAndFood dry;
-  EXPECT_EQ(survival_hud::hud_values(dry, 0, false).air_row, AirRow::Hidden);
-  EXPECT_EQ(survival_hud::hud_values(dry, 1, true).air_row, AirRow::Hidden);
+  EXPECT_EQ(survival_hud::hud_values(dry, GameMode::Survival, false).air_row, AirRow::Hidden);
+  EXPECT_EQ(survival_hud::hud_values(dry, GameMode::Creative, true).air_row, AirRow::Hidden);
 }
 
 TEST(SurvivalHud, HealthValuesAndFallbacks) {
-  const HudValues nan = survival_hud::hud_values(survival(kNaN, kNaN, kNaN), 0, false);
+  const HudValues nan = survival_hud::hud_values(survival(kNaN, kNaN, kNaN), GameMode::Survival, false);
   EXPECT_EQ(nan.health, 0);
   EXPECT_EQ(nan.absorption, 0);
   EXPECT_EQ(nan.max_health, 20.0f);
-  EXPECT_EQ(survival_hud::hud_values(survival(0.5f, 0.5f), 0, false).max_health, 1.0f);
-  const HudValues over = survival_hud::hud_values(survival(3000.0f, 3000.0f, 5000.0f), 2, false);
+  EXPECT_EQ(survival_hud::hud_values(survival(0.5f, 0.5f), GameMode::Survival, false).max_health, 1.0f);
+  const HudValues over = survival_hud::hud_values(survival(3000.0f, 3000.0f, 5000.0f), GameMode::Adventure, false);
   EXPECT_EQ(over.health, 1024);
   EXPECT_EQ(over.absorption, 2048);
   EXPECT_EQ(over.rows_shown, 1);
-  EXPECT_EQ(survival_hud::hud_values(survival(7.2f, 20.0f), 0, false).health, 8);
-  EXPECT_EQ(
-      survival_hud::frame_values(survival(20, 20), std::numeric_limits<double>::quiet_NaN(), 1, 1, 0, false).armour, 0);
-  EXPECT_EQ(survival_hud::frame_values(survival(20, 20), 7.9, 1, 0, 0, false).armour, 7);
+  EXPECT_EQ(survival_hud::hud_values(survival(7.2f, 20.0f), GameMode::Survival, false).health, 8);
+  EXPECT_EQ(survival_hud::frame_values(survival(20, 20), std::numeric_limits<double>::quiet_NaN(), 1, 1,
+                                       GameMode::Survival, false)
+                .armour,
+            0);
+  EXPECT_EQ(survival_hud::frame_values(survival(20, 20), 7.9, 1, 0, GameMode::Survival, false).armour, 7);
 }
 
 struct Layout {
@@ -90,7 +94,8 @@ TEST(SurvivalHud, HeartRowsAndSpacing) {
                                Layout{120, 0, 60, {0, -6, -12, -18, -24, -30}},
                                Layout{200, 0, 100, {0, -3, -6, -9, -12, -15, -18, -21, -24, -27}}}) {
     Canvas canvas(427, 240);
-    HudValues values = survival_hud::hud_values(survival(20.0f, layout.max_health, layout.absorption), 0, false);
+    HudValues values =
+        survival_hud::hud_values(survival(20.0f, layout.max_health, layout.absorption), GameMode::Survival, false);
     survival_hud::draw_rows(canvas, hud, values, 100);
     // A container is drawn under every heart and the heart over it, so count them all.
     std::size_t hearts = 0;
@@ -113,7 +118,8 @@ TEST(SurvivalHud, ArmourRowRisesWithHeartRows) {
   for (const auto& [max_health, absorption, y] :
        {std::tuple{20.0f, 0.0f, 240 - 49}, std::tuple{40.0f, 10.0f, 240 - 49 - 18}}) {
     Canvas canvas(427, 240);
-    HudValues values = survival_hud::frame_values(survival(20.0f, max_health, absorption), 5.0, 0, 0, 0, false);
+    HudValues values =
+        survival_hud::frame_values(survival(20.0f, max_health, absorption), 5.0, 0, 0, GameMode::Survival, false);
     survival_hud::draw_rows(canvas, assets->hud, values, 0);
     const auto full = icon_corners(canvas, assets->hud.armor_full);
     ASSERT_EQ(full.size(), 2u);
@@ -128,7 +134,8 @@ TEST(SurvivalHud, LowHealthJigglesByTick) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   const auto heart_rows = [&](float health, std::uint64_t tick) {
     Canvas canvas(427, 240);
-    survival_hud::draw_rows(canvas, assets->hud, survival_hud::hud_values(survival(health, 20), 0, false), tick);
+    survival_hud::draw_rows(canvas, assets->hud,
+                            survival_hud::hud_values(survival(health, 20), GameMode::Survival, false), tick);
     std::set<int> ys;
     for (const auto& [x, y] : icon_corners(canvas, assets->hud.heart_container)) ys.insert(y);
     for (const auto& [x, y] : icon_corners(canvas, assets->hud.heart_full)) ys.insert(y);
@@ -140,8 +147,8 @@ TEST(SurvivalHud, LowHealthJigglesByTick) {
   for (std::uint64_t tick = 0; tick < 8; ++tick) EXPECT_EQ(heart_rows(5, tick), (std::set<int>{201}));
   // The same tick always jiggles the same way.
   EXPECT_EQ(heart_rows(3, 5), heart_rows(3, 5));
-  EXPECT_TRUE(survival_hud::rows_animate(survival_hud::hud_values(survival(3, 20), 0, false), 0));
-  EXPECT_FALSE(survival_hud::rows_animate(survival_hud::hud_values(survival(5, 20), 0, false), 0));
+  EXPECT_TRUE(survival_hud::rows_animate(survival_hud::hud_values(survival(3, 20), GameMode::Survival, false), 0));
+  EXPECT_FALSE(survival_hud::rows_animate(survival_hud::hud_values(survival(5, 20), GameMode::Survival, false), 0));
 }
 
 TEST(SurvivalHud, FoodRowShakesWithoutSaturation) {
@@ -149,46 +156,47 @@ TEST(SurvivalHud, FoodRowShakesWithoutSaturation) {
   HealthAndFood record;
   record.saturation = 0.0f;
   record.food_level = 6;  // shakes where the tick is a multiple of 19
-  const HudValues values = survival_hud::hud_values(record, 0, false);
+  const HudValues values = survival_hud::hud_values(record, GameMode::Survival, false);
   EXPECT_TRUE(survival_hud::rows_animate(values, 38));
   EXPECT_FALSE(survival_hud::rows_animate(values, 39));
   // 3 x food + 1 wraps to 0 in 32 bits for this level; the row must still draw.
   record.food_level = 1431655765;
   Canvas canvas(427, 240);
-  survival_hud::draw_rows(canvas, assets->hud, survival_hud::hud_values(record, 0, false), 0);
+  survival_hud::draw_rows(canvas, assets->hud, survival_hud::hud_values(record, GameMode::Survival, false), 0);
   EXPECT_EQ(icon_corners(canvas, assets->hud.food_full).size(), 10u);
 }
 
 TEST(SurvivalHud, CreativeAndSpectatorShowNothing) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
-  for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{3}}) {
+  for (const GameMode mode : {GameMode::Creative, GameMode::Spectator}) {
     Canvas canvas(427, 240);
     survival_hud::draw_rows(canvas, assets->hud, survival_hud::hud_values(survival(3, 20), mode, true), 0);
     experience_hud::draw(canvas, *assets, experience_hud::bar_values(30, 0.5f, mode));
-    EXPECT_TRUE(std::ranges::all_of(canvas.pixels, [](std::uint32_t p) { return p == 0; })) << int{mode};
+    EXPECT_TRUE(std::ranges::all_of(canvas.pixels, [](std::uint32_t p) { return p == 0; })) << game_mode::code(mode);
   }
-  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 3).visible());
-  EXPECT_TRUE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 1).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, GameMode::Spectator).visible());
+  EXPECT_TRUE(attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, GameMode::Creative).visible());
 }
 
 TEST(AttackHud, CooldownProgressAndPlacement) {
-  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 1.0f, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, kNaN, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Off, 0.5f, 0).visible());
-  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, std::nullopt, 0).visible());
-  const AttackIndicatorState hotbar = attack_hud::indicator_state(AttackIndicator::Hotbar, 0.99f, 0);
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, 1.0f, GameMode::Survival).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, kNaN, GameMode::Survival).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Off, 0.5f, GameMode::Survival).visible());
+  EXPECT_FALSE(attack_hud::indicator_state(AttackIndicator::Hotbar, std::nullopt, GameMode::Survival).visible());
+  const AttackIndicatorState hotbar = attack_hud::indicator_state(AttackIndicator::Hotbar, 0.99f, GameMode::Survival);
   EXPECT_EQ(hotbar.word, 2u << 24 | 18u << 8 | 1u);
-  const AttackIndicatorState crosshair = attack_hud::indicator_state(AttackIndicator::Crosshair, 0.99f, 0);
+  const AttackIndicatorState crosshair =
+      attack_hud::indicator_state(AttackIndicator::Crosshair, 0.99f, GameMode::Survival);
   EXPECT_EQ(crosshair.word, 1u << 24 | 16u << 8 | 1u);
-  EXPECT_EQ(attack_hud::indicator_state(AttackIndicator::Crosshair, -3.0f, 0).progress(), 0);
+  EXPECT_EQ(attack_hud::indicator_state(AttackIndicator::Crosshair, -3.0f, GameMode::Survival).progress(), 0);
 
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   const std::uint32_t fill = survival_hud_stored(assets->hud.hotbar_attack_indicator_progress);
   const std::uint32_t back = survival_hud_stored(assets->hud.hotbar_attack_indicator_background);
   for (const bool left : {false, true}) {
     Canvas canvas(427, 240);
-    attack_hud::draw_hotbar_indicator(canvas, assets->hud,
-                                      attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, 0), left);
+    attack_hud::draw_hotbar_indicator(
+        canvas, assets->hud, attack_hud::indicator_state(AttackIndicator::Hotbar, 0.5f, GameMode::Survival), left);
     const int x = left ? 213 - 113 : 213 + 97;
     // 0.5 * 19 = 9 rows filled from the bottom of the 18.
     EXPECT_EQ(canvas.pixel(x, 220 + 8), back);
@@ -211,15 +219,15 @@ TEST(AttackHud, CrosshairRectangle) {
 }
 
 TEST(ExperienceHud, BarAndLevel) {
-  const ExperienceBar thirty = experience_hud::bar_values(30, 1.0f, 0);
+  const ExperienceBar thirty = experience_hud::bar_values(30, 1.0f, GameMode::Survival);
   EXPECT_EQ(thirty, (ExperienceBar{1, 182, 1, 30}));
-  EXPECT_EQ(experience_hud::bar_values(0, 0.5f, 2), (ExperienceBar{1, 91, 0, 0}));
-  EXPECT_EQ(experience_hud::bar_values(5, kNaN, 0).filled, 0);
-  EXPECT_EQ(experience_hud::bar_values(-4, 0.5f, 0).bar_shown, 0u);  // 2L + 7 is not positive
+  EXPECT_EQ(experience_hud::bar_values(0, 0.5f, GameMode::Adventure), (ExperienceBar{1, 91, 0, 0}));
+  EXPECT_EQ(experience_hud::bar_values(5, kNaN, GameMode::Survival).filled, 0);
+  EXPECT_EQ(experience_hud::bar_values(-4, 0.5f, GameMode::Survival).bar_shown, 0u);  // 2L + 7 is not positive
 
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   Canvas canvas(427, 240);
-  experience_hud::draw(canvas, *assets, experience_hud::bar_values(30, 0.5f, 0));
+  experience_hud::draw(canvas, *assets, experience_hud::bar_values(30, 0.5f, GameMode::Survival));
   const std::uint32_t progress = survival_hud_stored(assets->hud.experience_bar_progress);
   EXPECT_EQ(canvas.pixel(122, 211), progress);
   EXPECT_EQ(canvas.pixel(122 + 90, 215), progress);

@@ -122,7 +122,7 @@ TEST(WorldCreation, DefaultsAndTheNameField) {
   EXPECT_FALSE(creation.is_debug_preset());
   EXPECT_FALSE(creation.effective_allow_commands());  // follows survival
   WorldCreation creative = creation;
-  creative.game_mode = WorldCreation::kCreative;
+  creative.game_mode = CreationMode::Creative;
   EXPECT_TRUE(creative.effective_allow_commands());
   creative.allow_commands = 0;
   EXPECT_FALSE(creative.effective_allow_commands());  // once toggled it no longer follows
@@ -169,7 +169,7 @@ TEST(WorldCreation, DebugPresetAndHardcoreForceWhatTheScreenShows) {
   MenuModel model;
   model.screen = MenuScreen::CreateWorld;
   const MenuGeometry geometry{1280, 720, 3};
-  model.world_creation.game_mode = WorldCreation::kHardcore;
+  model.world_creation.game_mode = CreationMode::Hardcore;
   model.world_creation.difficulty = 1;
   std::vector<MenuWidget> widgets = menu::layout_screen(model, geometry);
   EXPECT_EQ(world_creation_widget(widgets, 65).label, "Difficulty: Hard");

@@ -238,7 +238,7 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
   const SubmersionKind submersion = game.submersion;
 
   if (submersion == SubmersionKind::PowderSnow || submersion == SubmersionKind::Lava) {
-    const frame_sky::ThickFog thick = frame_sky::thick_fog(submersion, view.game_mode == kSpectatorMode,
+    const frame_sky::ThickFog thick = frame_sky::thick_fog(submersion, view.game_mode == GameMode::Spectator,
                                                            fire_resistance, in.render_distance, night_vision);
     if (passes.sky) passes.sky->top_sky = TopSkyState::with_fog(thick.color, thick.end);
     const Vec3 clear = shown ? sky_color : thick.color;
@@ -285,7 +285,7 @@ void sky_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, const Sky
 void light_half(FrameSkyState& s, Renderer& renderer, SkyPasses& passes, MeshLightSlot& mesh, const SkyStageInputs& in,
                 float partial) {
   const SkyFrameView& view = *in.view;
-  const bool spectator = view.game_mode == kSpectatorMode;
+  const bool spectator = view.game_mode == GameMode::Spectator;
   if (passes.underwater) {
     passes.underwater->input.reset();
     if (view.eyes_in_water && !spectator) {

@@ -21,13 +21,13 @@
 #include "resources/resource_id.h"
 #include "session/blocks/records/pose.h"
 #include "session/entities/published_view.h"
+#include "session/residency/game_mode.h"
 #include "session/residency/spawn_heightmaps.h"
 #include "world/loaded.h"
 
 namespace loam {
 
 inline constexpr std::uint32_t kWeatherTopologyUnavailable = 2;
-inline constexpr std::uint8_t kSpectatorMode = 3;
 
 struct SkyFrameView {
   std::uint64_t tick = 0;
@@ -47,7 +47,7 @@ struct SkyFrameView {
   bool eyes_in_water = false;
   bool on_fire = false;
   bool dark_disc_hidden = false;
-  std::uint8_t game_mode = 0;
+  GameMode game_mode = GameMode::Survival;
   bool has_sky_light = false;
   std::uint8_t sky_light_kind = 0;
   std::uint64_t game_time = 0;

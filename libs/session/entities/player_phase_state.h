@@ -99,11 +99,14 @@ struct FireContact {
   friend bool operator==(const FireContact&, const FireContact&) = default;
 };
 
-// A water (kind 0) or lava (kind 1) cell the moving box met; kind 2 ends a list.
+// The fluid of a cell the moving box met; `End` ends a list. The codes follow `FluidState::Fluid`.
+enum class FluidCellKind : std::uint8_t { Water = 0, Lava = 1, End = 2 };
+
+// A water or lava cell the moving box met.
 struct FluidCellContact {
   IVec3 block;  // origin-relative
   std::uint8_t order = 0;
-  std::uint8_t kind = 0;
+  FluidCellKind kind = FluidCellKind::Water;
   friend bool operator==(const FluidCellContact&, const FluidCellContact&) = default;
 };
 

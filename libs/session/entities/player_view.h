@@ -9,6 +9,7 @@
 
 #include "core/position.h"
 #include "session/blocks/records/pose.h"
+#include "session/residency/game_mode.h"
 
 namespace loam {
 
@@ -104,7 +105,7 @@ struct PlayerFlags {
   std::uint8_t eyes_in_water = 0;
   std::uint8_t flag_a = 0;
   std::uint8_t flag_b = 0;
-  std::uint8_t game_mode = 0;
+  GameMode game_mode = GameMode::Survival;
   friend bool operator==(const PlayerFlags&, const PlayerFlags&) = default;
 };
 

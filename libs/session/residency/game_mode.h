@@ -4,8 +4,7 @@
 
 namespace loam {
 
-// A player's game mode; the codes are the saved "playerGameType" and level "GameType" values and the
-// byte the published view carries.
+// A player's game mode; the codes are the saved "playerGameType" and level "GameType" values.
 enum class GameMode : std::uint8_t { Survival = 0, Creative = 1, Adventure = 2, Spectator = 3 };
 
 namespace game_mode {

@@ -221,7 +221,7 @@ TEST(FrameSkyStage, WithoutEnvironmentOnlyTheLightHalfRuns) {
   EXPECT_FALSE(s.passes.sun->visible);
   EXPECT_FALSE(s.renderer.sky_color_input);
   EXPECT_EQ(s.passes.fire->input, 4u);
-  s.view.game_mode = kSpectatorMode;
+  s.view.game_mode = GameMode::Spectator;
   s.frame(5);
   EXPECT_FALSE(s.passes.fire->input);
 }
@@ -281,7 +281,7 @@ TEST(FrameSkyStage, UnderwaterInputFromTheEyeBlock) {
   EXPECT_FLOAT_EQ(s.passes.underwater->input->yaw, 0.5f * 57.29578f - 180.0f);
   EXPECT_FLOAT_EQ(s.passes.underwater->input->pitch, 0.25f * 57.29578f);
   EXPECT_FLOAT_EQ(s.passes.underwater->input->brightness, 1.0f) << "sky light 15";
-  s.view.game_mode = kSpectatorMode;
+  s.view.game_mode = GameMode::Spectator;
   s.frame(2);
   EXPECT_FALSE(s.passes.underwater->input);
 }

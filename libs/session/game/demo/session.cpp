@@ -134,7 +134,7 @@ void Session::publish() {
                     survival.exhaustion, survival.food_timer, 0};
   v.held_block_kind = held_kind.value;
   v.experience = ExperienceView{survival.experience_progress, survival.experience_level, survival.experience_total};
-  v.flags.game_mode = game_mode::code(game_mode);
+  v.flags.game_mode = game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(flying);
   v.flags.flag_b = static_cast<std::uint8_t>(on_ground);
   published = Shared<PublishedView>::make(std::move(v));

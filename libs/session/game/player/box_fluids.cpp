@@ -44,6 +44,9 @@ FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, do
                           fluid_part(contact[1])};
 }
 
+static_assert(static_cast<std::uint8_t>(FluidState::Fluid::Lava) == static_cast<std::uint8_t>(FluidCellKind::Lava) &&
+              static_cast<std::uint8_t>(FluidState::Fluid::None) == static_cast<std::uint8_t>(FluidCellKind::End));
+
 std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
                                                                 const std::array<double, 3>& movement) {
   const std::optional<std::vector<TouchedFluid>> touched =
@@ -52,7 +55,7 @@ std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame
   std::vector<FluidCellContact> out;
   out.reserve(touched->size());
   for (const TouchedFluid& t : *touched)
-    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), static_cast<std::uint8_t>(t.kind)});
+    out.push_back(FluidCellContact{t.position, step_of_axis(t.axis, movement), static_cast<FluidCellKind>(t.kind)});
   return out;
 }
 

@@ -60,8 +60,8 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   } else if (chosen == GameMode::Spectator) {
     p.flying = 1;
   }
-  game.survival.flags.game_mode = mode;
-  game.published_view_mut().flags.game_mode = mode;
+  game.survival.flags.game_mode = chosen;
+  game.published_view_mut().flags.game_mode = chosen;
 
   // A creative player who stands on the ground stops flying.
   if (chosen == GameMode::Creative && p.flying != 0) {

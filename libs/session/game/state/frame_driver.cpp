@@ -228,7 +228,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   view.origin = game.world.origin;
   view.flags = game.survival.flags;
   view.flags.eyes_in_water = game.player.eyes_in_water;
-  view.flags.game_mode = game_mode::code(game.player.game_mode);
+  view.flags.game_mode = game.player.game_mode;
   game.driver.published_view = Shared<PublishedView>::make(std::move(view));
 }
 

@@ -157,8 +157,8 @@ void restore::set_game_mode(LoadedGame& game, GameMode mode) {
   } else if (mode != GameMode::Creative) {
     game.player.flying = 0;
   }
-  game.survival.flags.game_mode = game_mode::code(mode);
-  game.published_view_mut().flags.game_mode = game_mode::code(mode);
+  game.survival.flags.game_mode = mode;
+  game.published_view_mut().flags.game_mode = mode;
 }
 
 void restore::set_death_rules(LoadedGame& game, std::uint32_t packed) {

@@ -127,9 +127,9 @@ void run(LoadedGame& game) {
     game.ticks.fire_inexact = 1;
   } else {
     for (const FluidCellContact& c : *s.fluid_contacts) {
-      if (c.kind >= 2) break;
+      if (c.kind == FluidCellKind::End) break;
       ordered.push_back(OrderedContact{box_fluids::contact_key(s.start_box, movement, c.order, c.block), c.order,
-                                       c.kind == 0 ? ContactKind::Water : ContactKind::Lava, 0});
+                                       c.kind == FluidCellKind::Water ? ContactKind::Water : ContactKind::Lava, 0});
     }
   }
 

@@ -74,7 +74,7 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   EXPECT_EQ(t.game.player.flying, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
-  EXPECT_EQ(t.game.published_view()->flags.game_mode, 3);
+  EXPECT_EQ(t.game.published_view()->flags.game_mode, GameMode::Spectator);
   EXPECT_EQ(t.last_answer().kind, ChatKind::GameModeSet);
   EXPECT_EQ(t.last_answer().game_mode, GameMode::Spectator);
 

@@ -191,11 +191,11 @@ TEST(Contacts, OrderOfWaterAndFire) {
     g.game.player.fire_ticks = c.fire_before;
     // A walk along +x is met in the x sub-step, the second of the axis order (y is first); the block
     // nearer the box's leading face has the smaller key.
-    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 1, 0}};
+    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 1, FluidCellKind::Water}};
     g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{1, 64, 0}, 1, ContactBlock::Fire, 1}};
     g.game.player_phases.travel_result.movement = {1.0, 0.0, 0.0};
     if (c.water_key > c.fire_key) {
-      g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{1, 64, 0}, 1, 0}};
+      g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{1, 64, 0}, 1, FluidCellKind::Water}};
       g.game.player_phases.fire_contacts = std::vector<FireContact>{{IVec3{0, 64, 0}, 1, ContactBlock::Fire, 1}};
     }
     contacts::run(g.game);
@@ -225,7 +225,7 @@ TEST(Contacts, ImmunityLavaAndSort) {
     PhaseGame g;
     g.game.player.silent = 1;
     g.game.randoms.player_random = Lcg48Random(3);
-    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 0, 1}};
+    g.game.player_phases.fluid_contacts = std::vector<FluidCellContact>{{IVec3{0, 64, 0}, 0, FluidCellKind::Lava}};
     contacts::run(g.game);
     EXPECT_EQ(g.health_lost(), 4.0f);
     EXPECT_EQ(g.game.player.fire_ticks, 300);

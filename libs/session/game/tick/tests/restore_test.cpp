@@ -381,7 +381,7 @@ TEST(SetupCalls, GameModeSetsFlying) {
   game.player.flying = 0;
   restore::set_game_mode(game, GameMode::Creative);
   EXPECT_EQ(game.player.flying, 0);
-  EXPECT_EQ(game.published_view()->flags.game_mode, 1);
+  EXPECT_EQ(game.published_view()->flags.game_mode, GameMode::Creative);
 }
 
 TEST(SetupCalls, HealthScoreAndDeathRules) {
