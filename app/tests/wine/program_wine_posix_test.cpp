@@ -57,6 +57,12 @@ Result<std::filesystem::path> write_launcher(const testing::TempDir& dir) {
     const int made = testing::run_shell(fmt::format("env -u DISPLAY timeout 600 setarch -R '{}' wineboot -i >'{}' 2>&1",
                                                     std::getenv("LOAM_WINE"), (dir / "wineboot.log").string()));
     if (made != 0) return fail(fmt::format("wineboot -i failed: {}", testing::read_text(dir / "wineboot.log")));
+    // wineboot returns while the prefix's server and services still write it: a program started then
+    // cannot make its window. The prefix is whole once its server has ended.
+    const std::filesystem::path server = std::filesystem::path(std::getenv("LOAM_WINE")).parent_path() / "wineserver";
+    if (testing::run_shell(fmt::format("timeout 600 '{}' -w", server.string())) != 0) {
+      return fail("the Wine server of the new prefix did not end");
+    }
   }
   return launcher;
 }
