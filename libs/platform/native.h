@@ -31,6 +31,8 @@ Result<PFN_vkGetInstanceProcAddr> vulkan_loader_unavailable(std::string cause);
 
 // The window system's handle of an SDL window.
 Result<NativeWindow> sdl_native_window(SDL_Window* window);
+// Readies the window system's connection for SDL, before SDL starts its video system.
+void prepare_window_system();
 
 // The system clipboard's text for a window without a clipboard of its own, and the write to it.
 Result<std::string> read_system_clipboard(const WindowHandle& window);

@@ -18,4 +18,7 @@ Result<NativeWindow> sdl_native_window(SDL_Window* window) {
   return NativeWindow{};
 }
 
+// Windows reports a message sent to a closed window as a failed call to whoever sent it: nothing to ready.
+void prepare_window_system() {}
+
 }  // namespace loam::platform::native

@@ -522,6 +522,7 @@ Result<std::unique_ptr<EventLoop>> create_event_loop() {
   // give a window made for Vulkan a new OpenGL window in its place on the first software frame (after
   // the menu's GPU renderer failed): another native window, no longer a Vulkan one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  native::prepare_window_system();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(sdl_error("cannot start the window system"));
   // When no display answers (none set, or a server that refused the connection), SDL goes on to a

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -7,10 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/tests/one_frame_app.h"
 #include "platform/vulkan_loader.h"
 #include "platform/window.h"
+// The X headers' macros (None, Bool) come last.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace loam::platform {
 namespace {
@@ -19,9 +24,12 @@ namespace {
 // system, where SDL would otherwise make a window anew to present software frames through OpenGL.
 constexpr const char* kOnDisplay = "LOAM_WINDOW_TEST_ON_DISPLAY";
 
-TEST(SdlWindow, SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn) {
-  if (std::getenv(kOnDisplay) == nullptr) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+// Starts this test binary again on a display of its own, running the one test named; false in that
+// child, where the test goes on to its body.
+bool ran_on_a_display_of_its_own(const std::string& test) {
+  if (std::getenv(kOnDisplay) != nullptr) return false;
+  [&] {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is not installed";
     const char* first = std::getenv("LOAM_FIRST_DISPLAY");
     const unsigned display = first != nullptr && *first != '\0'
                                  ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) + getpid() % 10
@@ -31,16 +39,20 @@ TEST(SdlWindow, SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn) {
     const std::string command = "env " + std::string(kOnDisplay) +
                                 "=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent timeout -k 10 120 xvfb-run -a -n " +
                                 std::to_string(display) + " -s '-noreset -screen 0 1280x720x24' '" + self +
-                                "' --gtest_filter=SdlWindow.SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn 2>&1";
+                                "' --gtest_filter=" + test + " 2>&1";
     FILE* run = popen(command.c_str(), "r");
     ASSERT_NE(run, nullptr);
     std::string output;
     std::array<char, 4096> chunk{};
     while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), run)) output.append(chunk.data(), n);
     EXPECT_EQ(pclose(run), 0) << output;
-    return;
-  }
-  if (!vulkan_loader()) GTEST_SKIP() << "no Vulkan loader";
+  }();
+  return true;
+}
+
+TEST(SdlWindow, SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn) {
+  if (ran_on_a_display_of_its_own("SdlWindow.SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn")) return;
+  ASSERT_TRUE(vulkan_loader()) << "no Vulkan loader: " << vulkan_loader().error().to_string();
   auto loop = create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
   struct GpuWindowApp : OneFrameApp {
@@ -67,6 +79,49 @@ TEST(SdlWindow, SoftwareFramesKeepTheVulkanWindowTheMenuFallsBackOn) {
   // leave it to software frames at any time, and the player's window must stay where it was.
   const Result<std::vector<std::string>> extensions = app.vulkan->vulkan_instance_extensions();
   EXPECT_TRUE(extensions) << extensions.error().to_string();
+}
+
+// The X library's calls, taken from the library SDL runs on.
+struct Xlib {
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  template <typename Fn>
+  Fn* get(const char* name) const {
+    return reinterpret_cast<Fn*>(dlsym(library, name));
+  }
+};
+
+std::vector<int> g_failed_requests;
+
+TEST(SdlWindow, AnEventSentToAClosedWindowDoesNotEndTheProgramWhereOtherErrorsStillDo) {
+  if (ran_on_a_display_of_its_own("SdlWindow.AnEventSentToAClosedWindowDoesNotEndTheProgramWhereOtherErrorsStillDo"))
+    return;
+  const Xlib x;
+  ASSERT_NE(x.library, nullptr) << dlerror();
+  // Stands for Xlib's own handler, which would end the process: whatever reaches it is recorded.
+  x.get<decltype(XSetErrorHandler)>("XSetErrorHandler")([](Display*, XErrorEvent* error) {
+    g_failed_requests.push_back(error->request_code);
+    return 0;
+  });
+  auto loop = create_event_loop();
+  ASSERT_TRUE(loop) << loop.error().to_string();
+
+  // SDL's wake-up arrives over a connection of its own, as this one does, after the window has gone.
+  Display* other = x.get<decltype(XOpenDisplay)>("XOpenDisplay")(nullptr);
+  ASSERT_NE(other, nullptr);
+  const auto sync = x.get<decltype(XSync)>("XSync");
+  const ::Window gone = x.get<decltype(XCreateSimpleWindow)>("XCreateSimpleWindow")(
+      other, RootWindow(other, DefaultScreen(other)), 0, 0, 1, 1, 0, 0, 0);
+  x.get<decltype(XDestroyWindow)>("XDestroyWindow")(other, gone);
+  sync(other, False);
+  XEvent wake{};
+  wake.xclient.type = ClientMessage;
+  wake.xclient.window = gone;
+  wake.xclient.format = 8;
+  x.get<decltype(XSendEvent)>("XSendEvent")(other, gone, False, NoEventMask, &wake);
+  x.get<decltype(XMapWindow)>("XMapWindow")(other, gone);
+  sync(other, False);
+  EXPECT_EQ(g_failed_requests, std::vector<int>{X_MapWindow});
+  x.get<decltype(XCloseDisplay)>("XCloseDisplay")(other);
 }
 
 }  // namespace
