@@ -135,13 +135,22 @@ std::uint32_t modifiers_of(Uint16 mod) {
 
 class SdlEventLoop;
 
+// What other threads' wake-ups share with the loop's thread. SDL 2.26 wakes a waiting loop through its
+// newest window, reading that window's system data from the waking thread and holding no lock a window's
+// destruction takes: a wake-up is pushed only under this lock, which a window's destruction and the
+// loop's end take too.
+struct LoopLife {
+  std::mutex lock;
+  bool alive = true;  // written only by the loop's thread, under the lock
+};
+
 class SdlWindow final : public WindowBackend,
                         public SoftwarePresenterBackend,
                         public VulkanWindowBackend,
                         public NativeWindowBackend {
  public:
-  SdlWindow(SdlEventLoop& loop, SDL_Window* window, std::shared_ptr<std::atomic<bool>> loop_alive, bool vulkan)
-      : loop_(&loop), window_(window), loop_alive_(std::move(loop_alive)), vulkan_(vulkan) {}
+  SdlWindow(SdlEventLoop& loop, SDL_Window* window, std::shared_ptr<LoopLife> loop_life, bool vulkan)
+      : loop_(&loop), window_(window), loop_life_(std::move(loop_life)), vulkan_(vulkan) {}
   ~SdlWindow() override;
 
   WindowId id() const override { return SDL_GetWindowID(window_); }
@@ -246,8 +255,8 @@ class SdlWindow final : public WindowBackend,
  private:
   SdlEventLoop* loop_;
   SDL_Window* window_;
-  std::shared_ptr<std::atomic<bool>> loop_alive_;  // a window may outlive the loop that made it
-  bool vulkan_;                                    // made with SDL_WINDOW_VULKAN
+  std::shared_ptr<LoopLife> loop_life_;  // a window may outlive the loop that made it
+  bool vulkan_;                          // made with SDL_WINDOW_VULKAN
   bool ime_allowed_ = false;
 
   static constexpr std::string_view kNotVulkanWindow = "the window was made without Vulkan support";
@@ -296,7 +305,10 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
  public:
   SdlEventLoop() { wake_event_ = SDL_RegisterEvents(2); }
   ~SdlEventLoop() override {
-    *alive_ = false;
+    {
+      std::lock_guard lock(life_->lock);
+      life_->alive = false;
+    }
     SDL_Quit();
   }
 
@@ -321,7 +333,7 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
       SDL_SetWindowMinimumSize(w, static_cast<int>(a.min_inner_size->width),
                                static_cast<int>(a.min_inner_size->height));
     }
-    auto backend = std::make_unique<SdlWindow>(*this, w, alive_, vulkan);
+    auto backend = std::make_unique<SdlWindow>(*this, w, life_, vulkan);
     SdlWindow* raw = backend.get();
     windows_[raw->id()] = raw;
     // A new window draws once by itself, as window systems do with their first paint.
@@ -335,9 +347,9 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
 
   Waker waker() override {
     const Uint32 type = wake_event_;
-    std::shared_ptr<std::atomic<bool>> alive = alive_;
-    return Waker([type, alive] {
-      if (!*alive) return;
+    return Waker([type, life = life_] {
+      std::lock_guard lock(life->lock);
+      if (!life->alive) return;
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);
@@ -492,7 +504,7 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
   }
 
   Uint32 wake_event_ = 0;
-  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<LoopLife> life_ = std::make_shared<LoopLife>();
   ControlFlow flow_;
   bool exit_requested_ = false;
   std::uint32_t modifiers_ = 0;
@@ -501,13 +513,14 @@ class SdlEventLoop final : public EventLoop, public ActiveEventLoop {
 };
 
 SdlWindow::~SdlWindow() {
-  if (!*loop_alive_) return;  // SDL_Quit has destroyed the window already
+  std::lock_guard lock(loop_life_->lock);
+  if (!loop_life_->alive) return;  // SDL_Quit has destroyed the window already
   loop_->forget_window(id());
   SDL_DestroyWindow(window_);
 }
 
 void SdlWindow::request_redraw() {
-  if (*loop_alive_) loop_->post_redraw(id());
+  if (loop_life_->alive) loop_->post_redraw(id());
 }
 
 }  // namespace
