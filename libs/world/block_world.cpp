@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/ore.h"
 #include "core/wood.h"
+#include "world/plain_blocks.h"
 #include "world/ray_clip.h"
 
 namespace loam {
@@ -14,13 +15,8 @@ namespace {
 
 // Kind bytes 3 to 16: the kinds without data, then farmland with its data byte, in table order.
 constexpr std::uint8_t kFirstNamedKind = BlockKind::kGrassBlock;
-constexpr std::array<std::string_view, 14> kNamedKinds = {
-    "voxelmoor:grass_block",  "voxelmoor:dirt",        "voxelmoor:sand",        "voxelmoor:red_sand",
-    "voxelmoor:gravel",       "voxelmoor:coarse_dirt", "voxelmoor:rooted_dirt", "voxelmoor:podzol",
-    "voxelmoor:mycelium",     "voxelmoor:dirt_path",   "voxelmoor:farmland",    "voxelmoor:stone",
-    "voxelmoor:stone_bricks", "voxelmoor:cobblestone",
-};
-constexpr std::string_view kCraftingTableId = "voxelmoor:crafting_table";
+constexpr const auto& kNamedKinds = plain_blocks::kTerrainIds;
+constexpr std::string_view kCraftingTableId = plain_blocks::kCraftingTableId;
 
 constexpr std::uint8_t kUprightAxis = 1;
 

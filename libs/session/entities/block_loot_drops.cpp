@@ -12,8 +12,8 @@
 #include "session/items/component_patch.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_readers.h"
-#include "world/block_world.h"
 #include "world/movement.h"
+#include "world/plain_blocks.h"
 
 namespace loam::items {
 namespace {
@@ -93,7 +93,7 @@ void drop_block_loot(ItemStore& core, const IVec3& block, const std::optional<Dr
       max = check.max_stack_size;
     } else {
       max = item_defaults::default_max_stack_size(id);
-      if (!max && BlockKind::from_name(id)) max = 64;
+      if (!max && plain_blocks::is_plain_block_id(id)) max = 64;
     }
     if (drop.count == 0) continue;
     const std::uint32_t limit = max ? *max : kMaxStackSizeLimit;

@@ -11,7 +11,7 @@
 #include "platform/fs.h"
 #include "session/entities/resident_lookup.h"
 #include "session/entities/saved_entities.h"
-#include "world/block_world.h"
+#include "world/plain_blocks.h"
 
 namespace loam {
 
@@ -218,7 +218,7 @@ void spawn_item_entities(ItemStore& store, const IVec3& block, const IVec3& face
     NbtTag components = entry.stack.components;
     if (custom_name && entry.copy_name) set_component(components, "voxelmoor:custom_name", *custom_name);
     std::optional<std::uint32_t> max = item_defaults::default_max_stack_size(entry.stack.id);
-    if (!max && BlockKind::from_name(entry.stack.id)) max = 64;
+    if (!max && plain_blocks::is_plain_block_id(entry.stack.id)) max = 64;
     const std::int32_t cut = max ? static_cast<std::int32_t>(*max) : static_cast<std::int32_t>(kMaxStackSizeLimit);
     std::int32_t remaining = entry.stack.count;
     do {

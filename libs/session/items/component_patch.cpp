@@ -15,7 +15,7 @@
 #include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
 #include "session/items/item_stack.h"
-#include "world/block_world.h"
+#include "world/plain_blocks.h"
 
 namespace loam {
 
@@ -393,7 +393,7 @@ bool applies_to(Applies applies, ItemFacts& item) {
     case Applies::Banner: return item_ids::is_banner_id(id);
     case Applies::Potion: return id == "voxelmoor:potion" || id == "voxelmoor:tipped_arrow";
     case Applies::Compass: return id == "voxelmoor:compass";
-    case Applies::UseRemainder: return items::food_defaults(id).has_value() || BlockKind::from_name(id).has_value();
+    case Applies::UseRemainder: return items::food_defaults(id).has_value() || plain_blocks::is_plain_block_id(id);
   }
   return false;
 }

@@ -15,8 +15,8 @@
 #include "session/blocks/records/block_entities.h"
 #include "session/items/item_ids.h"
 #include "world/block_traits.h"
-#include "world/block_world.h"
 #include "world/collision.h"
+#include "world/plain_blocks.h"
 
 namespace loam {
 namespace {
@@ -59,8 +59,7 @@ bool sequence_derivable(const CapturedSequences& random_sequences, const BlockLo
 OptionalBool support_class(std::string_view name, const BlockTraits& traits) {
   if (traits.is(WoodenFamily::FenceGate)) return OptionalBool::True;
   if (traits.has(BlockFlag::Air) || traits.has(BlockFlag::FluidBlock)) return OptionalBool::False;
-  const std::optional<BlockKind> kind = BlockKind::from_name(name);
-  if (kind && kind->value != BlockKind::kNone && kind->is_present()) return OptionalBool::True;
+  if (plain_blocks::is_plain_block_id(name)) return OptionalBool::True;
   return OptionalBool::None;
 }
 

@@ -10,6 +10,7 @@
 #include "world/block_traits.h"
 #include "world/block_world.h"
 #include "world/collision.h"
+#include "world/plain_blocks.h"
 
 namespace loam {
 namespace {
@@ -36,11 +37,7 @@ bool accepted_by_name(const BlockState& s, const BlockTraits& traits) {
 
 std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits& traits) {
   const std::string& n = s.name;
-  if (const std::optional<BlockKind> kind = BlockKind::from_name(n)) {
-    const std::optional<std::string_view> name = kind->name();
-    if (!name) return std::nullopt;
-    return ItemStack::make(std::string(*name), 1, kBlockKindStack, NbtCompound{});
-  }
+  if (plain_blocks::is_plain_block_id(n)) return ItemStack::make(n, 1, kBlockKindStack, NbtCompound{});
   if (traits.switch_block) {
     if (!collision::outline_shape(s, traits)) return std::nullopt;
     return named_stack(n);

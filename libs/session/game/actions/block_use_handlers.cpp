@@ -584,9 +584,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   if (!kind) return true;
   if (outcome->above_check) {
     const std::uint8_t k = kind->byte(0);
-    if (k == BlockKind::kGrassBlock || kind == BlockKind::from_name("voxelmoor:podzol") ||
-        kind == BlockKind::from_name("voxelmoor:mycelium"))
-      return true;
+    const std::string& name = outcome->state.name;
+    if (name == "voxelmoor:grass_block" || name == "voxelmoor:podzol" || name == "voxelmoor:mycelium") return true;
     if (k == BlockKind::kDirtPath || k == BlockKind::kFarmland) {
       if (position.y == INT32_MAX) return true;
       const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});

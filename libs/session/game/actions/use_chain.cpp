@@ -24,6 +24,7 @@
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"
 #include "world/button_table.h"
+#include "world/plain_blocks.h"
 
 namespace loam::use_chain {
 namespace {
@@ -94,7 +95,7 @@ void store_interact_animations(LoadedGame& game) {
 }
 
 bool pass_through_item(const ItemStack& stack) {
-  if (BlockKind::from_name(stack.id)) return true;
+  if (plain_blocks::is_plain_block_id(stack.id)) return true;
   if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || button_table::button_block_id(stack.id))
     return true;
   for (std::string_view id : kPassThroughItems) {

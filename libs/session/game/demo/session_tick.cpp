@@ -364,17 +364,12 @@ bool Session::dispatch_input(const PlayerInput& input) {
       attack_held = false;
       mining.reset();
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      if (m.selected_slot >= kHotbarSlots || !m.main[m.selected_slot]) break;
-      std::optional<ItemStack>& cell = m.main[m.selected_slot];
-      ItemStack dropped = *cell;
-      if (input.get<input::DropSelected>()->whole_stack != 0 || cell->count <= 1) {
-        cell.reset();
-      } else {
-        dropped.count = 1;
-        --cell->count;
-      }
+      if (m.selected_slot >= kHotbarSlots) break;
+      std::optional<ItemStack> dropped =
+          PlayerInventory::drop_carried(m.main[m.selected_slot], input.get<input::DropSelected>()->whole());
+      if (!dropped) break;
       ++m.revision;
-      throw_item_from_player(std::move(dropped), false);
+      throw_item_from_player(std::move(*dropped), false);
       break;
     }
     case InputKind::PickBlock:
@@ -443,7 +438,7 @@ void Session::inventory_input(const PlayerInput& input) {
   } else if (const auto* k = input.get<input::DropCarried>()) {
     if (!has_screen(inventory->screen)) return;
     PlayerInventory& writable = PlayerInventory::make_mut(inventory);
-    thrown = drop_carried_stacks(writable, k->one_item == 0);
+    thrown = drop_carried_stacks(writable, k->whole());
     if (!thrown.empty()) ++writable.revision;
     flag = false;
   }

@@ -161,6 +161,8 @@ struct DropSelected {
   static constexpr InputKind kKind = InputKind::DropSelected;
   InputKind kind = kKind;
   std::uint8_t whole_stack = 0;
+  // Only 1 takes the whole stack; any other value drops one item, in both games.
+  bool whole() const { return whole_stack == 1; }
 };
 struct DropFromSlot {
   static constexpr InputKind kKind = InputKind::DropFromSlot;
@@ -172,7 +174,8 @@ struct DropFromSlot {
 struct DropCarried {
   static constexpr InputKind kKind = InputKind::DropCarried;
   InputKind kind = kKind;
-  std::uint8_t one_item = 0;  // set: drop one item; clear: the whole stack
+  std::uint8_t one_item = 0;  // the mouse button: 1 drops one item, any other value the whole stack
+  bool whole() const { return (one_item ^ 1) != 0; }
 };
 struct UseButtonState {
   static constexpr InputKind kKind = InputKind::UseButtonState;

@@ -85,10 +85,10 @@ void drop_selected(LoadedGame& game, bool whole_stack) {
                                     ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
 }
 
-void drop_carried(LoadedGame& game, std::uint8_t button) {
+void drop_carried(LoadedGame& game, bool whole_stack) {
   if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, (button ^ 1) != 0);
+  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, whole_stack);
   if (dropped.empty()) return;
   ++inventory.revision;
   throw_all(game, std::move(dropped), false);
@@ -205,8 +205,8 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
       break;
     }
-    case InputKind::DropSelected: drop_selected(game, input.get<input::DropSelected>()->whole_stack == 1); break;
-    case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->one_item); break;
+    case InputKind::DropSelected: drop_selected(game, input.get<input::DropSelected>()->whole()); break;
+    case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->whole()); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
     case InputKind::StopBreaking: breaking::release(game.player); break;

@@ -185,6 +185,22 @@ TEST(ApplyUseTransformation, EveryProblemAfterAToolIsFoundTakesTheUseAndChangesN
   }
 }
 
+// A result that updates from its neighbours is refused for the grass-like blocks, whatever is above;
+// without the update the same result is placed.
+TEST(ApplyUseTransformation, AGrassLikeResultThatUpdatesFromItsNeighboursTakesTheUseAndChangesNothing) {
+  for (const char* result : {"voxelmoor:grass_block", "voxelmoor:podzol", "voxelmoor:mycelium"}) {
+    for (const bool updates : {true, false}) {
+      Tilling t(TillingTables{[&](TransformEntry& entry) {
+                                std::get<StateProvider>(entry.provider).state = block(result);
+                                entry.update_from_neighbors = updates;
+                              },
+                              {}});
+      EXPECT_TRUE(t.apply()) << result;
+      EXPECT_EQ(t.fx.at(kBlockUseToolsBlock), block(updates ? "voxelmoor:dirt" : result)) << result << updates;
+    }
+  }
+}
+
 TEST(ApplyUseTransformation, DeclinesWithoutATool) {
   Tilling t;
   t.fx.hold("voxelmoor:iron_hoe", 1, own_tool_component());

@@ -1,0 +1,245 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "session/game/demo/session.h"
+#include "session/game/state/tests/actions_test_support.h"
+#include "session/game/tick/input_phase.h"
+#include "session/game/world/block_rule_calls.h"
+
+// The same input records fed to the demo world and to a saved world, and what each game made of them.
+namespace loam {
+namespace {
+
+using testing::ActionGame;
+using testing::stack_of;
+
+constexpr float kStraightDown = -1.5707964f;
+// The floor block under each game's player: the demo's grass square and the saved world's stone floor.
+constexpr IVec3 kDemoFloor{0, 2, 5};
+constexpr IVec3 kSavedFloor{0, 63, 0};
+
+// What both games start from before the row's input.
+struct Start {
+  std::vector<std::pair<std::uint8_t, ItemStack>> main;
+  std::optional<ItemStack> carried;
+  bool screen = false;
+  GameMode mode = GameMode::Survival;
+  bool breaking = false;  // the attack button held with a break under way
+  bool use_held = false;
+  bool commands = false;  // whether the saved world allows commands; the demo has none
+};
+
+// What a reader of either game sees of the player after the input: its record, its stacks, the items
+// it threw, its command answers and the floor block under it.
+struct Seen {
+  std::vector<std::string> main;
+  std::uint8_t selected = 0;
+  std::string offhand, carried;
+  std::vector<std::string> thrown;
+  bool screen = false, recipe_book_open = false, recipe_book_filtering = false;
+  float yaw = 0.0f, pitch = 0.0f, flying_speed = 0.0f;
+  float strafe = 0.0f, forward = 0.0f;
+  std::uint8_t jump = 0, sneak = 0;
+  std::array<std::uint8_t, 2> keys{};
+  bool attack_held = false, breaking = false, use_held = false;
+  std::vector<ChatKind> answers;
+  GameMode mode = GameMode::Survival;
+  bool floor_broken = false;
+};
+
+std::string stack_text(const std::optional<ItemStack>& stack) {
+  return stack ? fmt::format("{} x{}", stack->id, stack->count) : "";
+}
+
+std::string describe(const Seen& s) {
+  std::string main;
+  for (std::size_t i = 0; i < s.main.size(); ++i)
+    if (!s.main[i].empty()) main += fmt::format("{}:{} ", i, s.main[i]);
+  std::string answers;
+  for (ChatKind kind : s.answers) answers += fmt::format("{} ", static_cast<int>(kind));
+  return fmt::format(
+      "main [{}] selected {} offhand '{}' carried '{}' thrown [{}] screen {} recipe book {} {} yaw {} pitch {} flying "
+      "{} move {} {} {} "
+      "sneak {} keys {} {} attack {} breaking {} use {} answers [{}] mode {} floor broken {}",
+      main, s.selected, s.offhand, s.carried, fmt::join(s.thrown, ", "), s.screen, s.recipe_book_open,
+      s.recipe_book_filtering, s.yaw, s.pitch, s.flying_speed, s.strafe, s.forward, s.jump, s.sneak, s.keys[0],
+      s.keys[1], s.attack_held, s.breaking, s.use_held, answers, static_cast<int>(s.mode), s.floor_broken);
+}
+
+Shared<PlayerInventory> inventory_of(const Start& start) {
+  PlayerInventory inventory = PlayerInventory::make();
+  for (const auto& [slot, stack] : start.main) inventory.main[slot] = stack;
+  inventory.carried = start.carried;
+  if (start.screen) inventory.screen = InventoryOwnScreen{};
+  return Shared<PlayerInventory>::make(std::move(inventory));
+}
+
+void seen_inventory(Seen& seen, const PlayerInventory& inventory) {
+  for (const std::optional<ItemStack>& cell : inventory.main) seen.main.push_back(stack_text(cell));
+  seen.selected = inventory.selected_slot;
+  seen.offhand = stack_text(inventory.offhand);
+  seen.carried = stack_text(inventory.carried);
+  seen.screen = has_screen(inventory.screen);
+  seen.recipe_book_open = inventory.recipe_book->isGuiOpen;
+  seen.recipe_book_filtering = inventory.recipe_book->isFilteringCraftable;
+}
+
+void seen_items(Seen& seen, const ItemStore& items) {
+  for (const ItemEntity& item : items.items) seen.thrown.push_back(stack_text(item.stack));
+}
+
+Session demo_game(const Start& start) {
+  Session s = Session::new_demo();
+  s.inventory = inventory_of(start);
+  s.game_mode = start.mode;
+  s.pitch = kStraightDown;
+  s.attack_held = start.breaking;
+  if (start.breaking) s.mining = testing::breaking_at(kDemoFloor, 0.5f);
+  s.use_held = start.use_held;
+  return s;
+}
+
+ActionGame saved_game(const Start& start) {
+  ActionGame t = ActionGame::make();
+  t.game.inventory = inventory_of(start);
+  t.game.player.game_mode = start.mode;
+  t.game.player.yaw = 0.0f;
+  t.game.player.pitch = kStraightDown;
+  t.game.player.actions.attack_held = start.breaking ? 1 : 0;
+  if (start.breaking) t.game.player.mining = testing::breaking_at(kSavedFloor, 0.5f);
+  t.game.player.actions.use_held = start.use_held ? 1 : 0;
+  t.game.restores.commands_allowed = start.commands ? 1 : 0;
+  return t;
+}
+
+Seen seen_in(const Session& s) {
+  Seen seen;
+  seen_inventory(seen, *s.inventory);
+  seen_items(seen, s.items);
+  seen.yaw = s.yaw;
+  seen.pitch = s.pitch;
+  seen.flying_speed = s.flying_speed;
+  seen.strafe = s.movement.strafe;
+  seen.forward = s.movement.forward;
+  seen.jump = s.movement.jump;
+  seen.sneak = s.movement.sneak;
+  seen.keys = s.movement.keys;
+  seen.attack_held = s.attack_held;
+  seen.breaking = s.mining.breaking();
+  seen.use_held = s.use_held;
+  for (const ChatEntry& entry : *s.command_feedback) seen.answers.push_back(entry.kind);
+  seen.mode = s.game_mode;
+  seen.floor_broken = !s.world.block_at(kDemoFloor).is_present();
+  return seen;
+}
+
+Seen seen_in(const ActionGame& t) {
+  const PlayerState& p = t.game.player;
+  Seen seen;
+  seen_inventory(seen, *t.game.inventory);
+  seen_items(seen, t.game.items);
+  seen.yaw = p.yaw;
+  seen.pitch = p.pitch;
+  seen.flying_speed = p.flight_speed;
+  seen.strafe = p.actions.movement_input.strafe;
+  seen.forward = p.actions.movement_input.forward;
+  seen.jump = p.actions.movement_input.jump;
+  seen.sneak = p.actions.sneaking;
+  seen.keys = p.actions.key_states;
+  seen.attack_held = p.actions.attack_held != 0;
+  seen.breaking = p.mining.breaking();
+  seen.use_held = p.actions.use_held != 0;
+  for (const ChatEntry& entry : *t.game.messages.command_feedback) seen.answers.push_back(entry.kind);
+  seen.mode = p.game_mode;
+  seen.floor_broken = t.game.world.world->state(block_at(t.game, kSavedFloor))->name == "voxelmoor:air";
+  return seen;
+}
+
+struct Row {
+  std::string_view name;
+  Start start;
+  PlayerInput input;
+  // Empty where both games make the same of the input; otherwise why they differ.
+  std::string_view differs;
+  // Whether the input changes what the saved game shows; where it does not, both ignoring it is alike.
+  bool changes = true;
+};
+
+TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) {
+  const ItemStack stone = stack_of("voxelmoor:stone", 5);
+  const ItemStack apple = stack_of("voxelmoor:apple", 3);
+  const Start holding{.main = {{0, stone}, {3, apple}}};
+  const Start open{.main = {{0, stone}, {10, apple}}, .screen = true};
+  const Start carrying{.main = {{0, stone}}, .carried = apple, .screen = true};
+  const Start breaking{.main = {{3, apple}}, .breaking = true};
+  const Start using_item{.main = {{0, stone}}, .use_held = true};
+  const Start commanding{.main = {{0, stone}}, .commands = true};
+  const std::vector<Row> rows = {
+      {"game mode command, no commands in the world", holding, input::GameMode{.mode = GameMode::Creative}, ""},
+      {"game mode command", commanding, input::GameMode{.mode = GameMode::Creative},
+       "the demo runs no commands: it answers that they are not available"},
+      {"seed command", commanding, PlayerInput(InputKind::ShowSeed),
+       "the demo runs no commands: it answers that they are not available"},
+      {"respawn while alive", holding, PlayerInput(InputKind::Respawn), "", false},
+      {"movement", holding, input::Movement{.jump = 1, .forward = 2.0f, .sideways = -0.5f}, ""},
+      {"key states", holding, input::KeyStates{.sprint = 1, .backward = 1}, ""},
+      {"sneak", holding, input::Sneak{.sneak = 1}, ""},
+      {"look", holding, input::Look{.yaw_change = 0.5f, .pitch_change = -0.25f}, ""},
+      {"select the hotbar slot of a block", Start{.main = {{0, apple}, {4, stone}}},
+       input::SelectBlockKind{.block_kind = BlockKind::of(BlockKind::kStone).value}, ""},
+      {"select a hotbar slot", holding, input::SelectHotbarSlot{.slot = 3}, ""},
+      {"flying speed of a spectator", Start{.mode = GameMode::Spectator}, input::FlyingSpeed{.steps = 3}, ""},
+      {"open the inventory", breaking, PlayerInput(InputKind::ToggleInventory), ""},
+      {"click a slot", open, input::ClickSlot{.slot_kind = 0, .slot_index = 10, .button = 0}, ""},
+      {"shift-click a slot", open, input::ShiftClickSlot{.slot_kind = 0, .slot_index = 10}, ""},
+      {"drop from a slot", open, input::DropFromSlot{.slot_kind = 0, .slot_index = 10, .whole_stack = 0}, ""},
+      {"drop from a slot, no screen", holding, input::DropFromSlot{.slot_kind = 0, .slot_index = 3, .whole_stack = 1},
+       "", false},
+      {"recipe book settings", open, input::RecipeBookSettings{.first = 1, .second = 1}, ""},
+      {"swap with the offhand", holding, PlayerInput(InputKind::SwapOffhand), ""},
+      {"number key over a screen", open, input::NumberKeySwap{.slot_kind = 0, .slot_index = 10, .hotbar_index = 5}, ""},
+      {"number key without a screen", holding, input::NumberKeySwap{.slot_kind = 0, .slot_index = 3, .hotbar_index = 5},
+       "", false},
+      {"drop one of the selected stack", holding, input::DropSelected{.whole_stack = 0}, ""},
+      {"drop the selected stack", holding, input::DropSelected{.whole_stack = 1}, ""},
+      {"drop flag 2 drops one item", holding, input::DropSelected{.whole_stack = 2}, ""},
+      {"drop from an empty selected slot", breaking, input::DropSelected{.whole_stack = 1},
+       "the demo releases the attack button at a drop key press even when nothing comes out"},
+      {"drop the carried stack, button 0", carrying, input::DropCarried{.one_item = 0}, ""},
+      {"drop one carried item, button 1", carrying, input::DropCarried{.one_item = 1}, ""},
+      {"drop carried, button 2 drops the whole stack", carrying, input::DropCarried{.one_item = 2}, ""},
+      {"stop breaking", breaking, PlayerInput(InputKind::StopBreaking), ""},
+      {"stop using", using_item, PlayerInput(InputKind::StopUsing), ""},
+      {"use button state", holding, input::UseButtonState{.held = 1}, ""},
+      {"creative attack on the floor", Start{.mode = GameMode::Creative}, PlayerInput(InputKind::Attack), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session demo = demo_game(row.start);
+    ActionGame saved = saved_game(row.start);
+    // An alike row also shows the saved game changed, so two games that both ignore an input do not
+    // pass unless the row says so.
+    const Seen saved_before = seen_in(saved);
+    demo.dispatch_input(row.input);
+    input_phase::dispatch(saved.game, row.input);
+    Seen in_demo = seen_in(demo);
+    Seen in_saved = seen_in(saved);
+    if (row.differs.empty()) {
+      EXPECT_EQ(describe(in_demo), describe(in_saved));
+      if (row.changes) {
+        EXPECT_NE(describe(in_saved), describe(saved_before)) << "the input changed nothing";
+      }
+    } else {
+      EXPECT_NE(describe(in_demo), describe(in_saved)) << row.differs;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace loam
