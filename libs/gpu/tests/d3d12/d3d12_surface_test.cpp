@@ -1,3 +1,5 @@
+#include <windows.h>
+// windows.h comes before every other Windows header.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 
 #include "d3d12_fixture.h"
 #include "gpu/d3d12_backend.h"
+#include "platform/native_window.h"
 #include "platform/window.h"
 #include "testing/wait.h"
 
@@ -110,6 +113,54 @@ TEST_F(Direct3D12Surface, ASwapChainOnAnSdlWindowPresentsAndFollowsResizes) {
     EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
     ASSERT_EQ(pixel.size(), 4u);
     expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "pixel after resizing");
+  });
+}
+
+// A minimised window has no client area, though the window layer keeps its last size: while it lasts
+// no frame is acquired, and the swap chain keeps its buffers at the configured size rather than being
+// made anew at nothing. Restored, the window takes frames at that size again.
+TEST_F(Direct3D12Surface, AMinimisedWindowTakesNoFrameUntilItIsRestored) {
+  with_window([&](const platform::WindowHandle& window) {
+    Result<Surface> made = instance.create_surface(window);
+    ASSERT_TRUE(made) << made.error().to_string();
+    const Surface surface = *made;
+    std::optional<SurfaceConfiguration> config = surface.default_configuration(adapter, 320, 240);
+    ASSERT_TRUE(config);
+    config->format = TextureFormat::Bgra8UnormSrgb;
+    config->usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
+    surface.configure(device, *config);
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0, 0, 0, 1}), Status::Ready);
+
+    const auto* native = dynamic_cast<const platform::NativeWindowBackend*>(&window->backend());
+    ASSERT_NE(native, nullptr);
+    const Result<platform::NativeWindow> handle = native->native_window();
+    ASSERT_TRUE(handle) << handle.error().to_string();
+    const HWND hwnd = reinterpret_cast<HWND>(handle->handle);
+    // First kept as it is, as the renderer keeps it through a resize to nothing; then configured
+    // again while minimised, as a caller does that is told its frame is out of date.
+    for (const bool configured_minimised : {false, true}) {
+      SCOPED_TRACE(configured_minimised);
+      ShowWindow(hwnd, SW_MINIMIZE);
+      ASSERT_TRUE(loam::testing::wait_until([&] { return IsIconic(hwnd) != 0; }));
+      if (configured_minimised) surface.configure(device, *config);
+      for (int frame = 0; frame < 3; ++frame) {
+        const SurfaceTexture skipped = surface.get_current_texture();
+        EXPECT_EQ(skipped.status, Status::Occluded);
+        EXPECT_FALSE(skipped.texture);
+      }
+      ShowWindow(hwnd, SW_RESTORE);
+      ASSERT_TRUE(loam::testing::wait_until([&] { return IsIconic(hwnd) == 0; }));
+      EXPECT_EQ(window->inner_size(), (platform::PhysicalSize{320, 240}));
+      // Configured while minimised, the surface took no buffers: it asks to be configured again.
+      if (configured_minimised) {
+        EXPECT_EQ(surface.get_current_texture().status, Status::Outdated);
+        surface.configure(device, *config);
+      }
+      std::vector<std::uint8_t> pixel;
+      EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
+      ASSERT_EQ(pixel.size(), 4u);
+      expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "pixel after restoring");
+    }
   });
 }
 
