@@ -359,19 +359,21 @@ std::size_t sand_pixels(const GuiImage& image, const Box& box) {
 // The options screen, the meadow (terrain, sky, water, a chest, a thrown stack, the hand and the HUD)
 // and then the demo world in the same start, drawn by Direct3D 12 over the lavapipe of Debian 12's
 // backports and by Vulkan over Debian 12's own lavapipe, where the Direct3D 12 device is refused.
-// The Direct3D 12 start then goes on with a play window whose device the system removes
-// (DXGI_ERROR_DEVICE_REMOVED): the device is reported lost, the list comes back with the reason, and
-// the world plays again on a new device.
+// The Direct3D 12 start has the program's own Vulkan loader refused (SDL's, which its windows and its
+// Vulkan attempts use; Wine's Direct3D 12 opens its own): it plays on Direct3D 12 alone. It then goes
+// on with a play window whose device the system removes (DXGI_ERROR_DEVICE_REMOVED): the device is
+// reported lost, the list comes back with the reason, and the world plays again on a new device.
 TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenMeadowAndDemoWorld) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
   ASSERT_NE(std::getenv("LOAM_WINE_LAVAPIPE"), nullptr) << "the Windows build's tests name the lavapipe";
   const WineServerEnd end;
   const std::filesystem::path removal = dir / "removal";
-  const PicturesRun direct3d12 = run_pictures(dir, "direct3d12",
-                                              fmt::format("{} REMOVAL='{}' LOAM_TEST_DIRECT3D12_REMOVAL='{}'",
-                                                          direct3d12_driver(), removal.string(), windows_path(removal)),
-                                              *launcher);
+  const PicturesRun direct3d12 = run_pictures(
+      dir, "direct3d12",
+      fmt::format("{} SDL_VULKAN_LIBRARY=loam-refused-vulkan-1.dll REMOVAL='{}' LOAM_TEST_DIRECT3D12_REMOVAL='{}'",
+                  direct3d12_driver(), removal.string(), windows_path(removal)),
+      *launcher);
   const PicturesRun vulkan =
       run_pictures(dir, "vulkan", fmt::format("VK_ICD_FILENAMES='{}'", testing::kLavapipe), *launcher);
   for (const PicturesRun* run : {&direct3d12, &vulkan}) {
