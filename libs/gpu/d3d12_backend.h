@@ -27,7 +27,8 @@ struct Direct3D12Options {
   // device has to see a device that cannot be created.
   std::uint32_t feature_level = 0xb000;
   // Tests: while it answers true the device stands for a removed one, whose Present answers
-  // DXGI_ERROR_DEVICE_REMOVED and whose fences read all ones. Empty: the runtime's answers alone.
+  // DXGI_ERROR_DEVICE_REMOVED and whose fences read all ones. Empty: the runtime's answers alone, or
+  // those of the file that LOAM_TEST_DIRECT3D12_REMOVAL names, for the whole program's tests.
   std::function<bool()> removed{};
 };
 

@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "gpu/d3d12_device.h"
 #include "gpu/texture_blitter.h"
+#include "platform/env.h"
+#include "platform/fs.h"
 #include "platform/utf16.h"
 
 namespace loam::gpu {
@@ -176,12 +181,28 @@ class D3D12Instance final : public backend::InstanceImpl {
   std::unique_ptr<InstanceCore> core_;
 };
 
+bool file_exists(const std::filesystem::path& path) {
+  const Result<std::optional<platform::EntryAttributes>> entry = platform::entry_attributes_no_follow(path);
+  return entry && entry->has_value();
+}
+
+// The whole program's tests pull a play window's device from outside the process, as a driver reset
+// would: an instance made while the file that LOAM_TEST_DIRECT3D12_REMOVAL names exists stands for a
+// device the system removes once that file is gone. The menu's instance, made before the file, and
+// every instance made after it has gone keep the runtime's answers alone.
+std::function<bool()> removal_by_file() {
+  std::optional<std::filesystem::path> marker = platform::env_path("LOAM_TEST_DIRECT3D12_REMOVAL");
+  if (!marker || !file_exists(*marker)) return {};
+  return [marker = std::move(*marker)] { return !file_exists(marker); };
+}
+
 }  // namespace
 }  // namespace d3d12
 
 Result<Instance> create_direct3d12_instance(const InstanceDescriptor& descriptor, Direct3D12Options options) {
   auto core = std::make_unique<d3d12::InstanceCore>();
   core->options = std::move(options);
+  if (!core->options.removed) core->options.removed = d3d12::removal_by_file();
   if (HRESULT r = CreateDXGIFactory2(0, IID_PPV_ARGS(core->factory.put())); FAILED(r)) {
     return std::unexpected(d3d12::hresult_error("CreateDXGIFactory2", r));
   }

@@ -54,7 +54,7 @@ class D3D12Surface final : public backend::SurfaceImpl {
     buffers_.clear();
     held_.reset();
     // A minimised window takes no buffers; its acquisitions say so until it is configured again.
-    const platform::PhysicalSize window = window_->inner_size();
+    const platform::PhysicalSize window = client_size();
     minimised_ = window.width == 0 || window.height == 0 || configuration.width == 0 || configuration.height == 0;
     if (minimised_) return {};
     mismatched_ = window.width != configuration.width || window.height != configuration.height;
@@ -100,12 +100,12 @@ class D3D12Surface final : public backend::SurfaceImpl {
   backend::AcquiredTexture acquire() override {
     if (device_ == nullptr) return {SurfaceTextureStatus::Lost, nullptr};
     if (minimised_ || buffers_.empty()) {
-      const platform::PhysicalSize window = window_->inner_size();
+      const platform::PhysicalSize window = client_size();
       const bool zero = window.width == 0 || window.height == 0;
       return {zero ? SurfaceTextureStatus::Occluded : SurfaceTextureStatus::Outdated, nullptr};
     }
     if (mismatched_) return {SurfaceTextureStatus::Outdated, nullptr};
-    const platform::PhysicalSize window = window_->inner_size();
+    const platform::PhysicalSize window = client_size();
     if (window.width == 0 || window.height == 0) return {SurfaceTextureStatus::Occluded, nullptr};
     if (window.width != configuration_.width || window.height != configuration_.height) {
       return {SurfaceTextureStatus::Outdated, nullptr};
@@ -125,6 +125,14 @@ class D3D12Surface final : public backend::SurfaceImpl {
   }
 
  private:
+  // The window's size in pixels, none while it is minimised: the window layer keeps a minimised
+  // window's last size, where the system's client area of an iconic window is empty and a frame
+  // presented to it is never shown.
+  platform::PhysicalSize client_size() const {
+    if (IsIconic(hwnd_)) return {0, 0};
+    return window_->inner_size();
+  }
+
   std::unique_ptr<backend::TextureImpl> texture(UINT index) {
     auto t = std::make_unique<D3D12Texture>(*device_);
     t->resource = buffers_[index].get();

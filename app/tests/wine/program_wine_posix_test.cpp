@@ -2,6 +2,7 @@
 // driver, driven from outside Wine as the Linux program's whole-program tests drive it. Built with the
 // Linux tests, run by the Windows build's tests (which name the program, Wine and the test prefix).
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "resources/zip_archive.h"
 #include "testing/play_installation.h"
 #include "testing/png.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -173,6 +175,31 @@ rest
 sleep 3
 shot demo
 to_title
+# Where the run names a removal marker ($REMOVAL): the meadow opened with a play window whose device the
+# system removes once the marker is gone, the list back with the reason, and the meadow played again.
+if [ -n "${REMOVAL:-}" ]; then
+  play_meadow() {
+    opened=$(grep -c '^Experimental unsaved world play' "$DIR/stdout")
+    xdotool mousemove --window "$(window)" 500 $found click --repeat 2 --delay 120 1
+    wait_lines "$DIR/stdout" 'Experimental unsaved world play' $((opened + 1)) "the meadow opened again" 6
+    sleep 2
+  }
+  : >"$REMOVAL"
+  xdotool mousemove --window "$(window)" 400 340 click 1
+  wait_for 230 $found 'srgb(255,255,0)'
+  play_meadow
+  rm -f "$REMOVAL"
+  wait_lines "$DIR/stderr" 'GPU device lost' 1 "a lost device" 6
+  wait_for 230 $found 'srgb(255,255,0)'
+  rest
+  sleep 1
+  shot removed
+  play_meadow
+  rest
+  sleep 1
+  shot replayed
+  to_title
+fi
 xdotool mousemove --window "$(window)" 792 606 click 1
 wait $P
 echo $? >"$DIR/exit_code"
@@ -260,7 +287,8 @@ PicturesRun run_pictures(const testing::TempDir& dir, std::string_view name, std
   run.log = testing::read_text(root / "driver.log");
   run.err = testing::read_text(root / "stderr");
   run.exit_code = testing::read_text(root / "exit_code");
-  for (const char* capture : {"options", "meadow", "demo"}) {
+  for (const char* capture : {"options", "meadow", "demo", "removed", "replayed"}) {
+    if (!std::filesystem::exists(root / (std::string(capture) + ".png"))) continue;
     const std::string bytes = testing::read_text(root / (std::string(capture) + ".png"));
     Result<GuiImage> image =
         decode_png_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -313,6 +341,9 @@ Difference difference(const GuiImage& a, const GuiImage& b, int tolerance, Box s
 // stack's sand.
 constexpr Box kThrownStack{400, 130, 880, 620};
 
+// The count of the hotbar's first slot, at its bottom right.
+constexpr Box kFirstSlotCount{400, 680, 434, 720};
+
 std::size_t sand_pixels(const GuiImage& image, const Box& box) {
   std::size_t n = 0;
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
@@ -328,12 +359,21 @@ std::size_t sand_pixels(const GuiImage& image, const Box& box) {
 // The options screen, the meadow (terrain, sky, water, a chest, a thrown stack, the hand and the HUD)
 // and then the demo world in the same start, drawn by Direct3D 12 over the lavapipe of Debian 12's
 // backports and by Vulkan over Debian 12's own lavapipe, where the Direct3D 12 device is refused.
+// The Direct3D 12 start has the program's own Vulkan loader refused (SDL's, which its windows and its
+// Vulkan attempts use; Wine's Direct3D 12 opens its own): it plays on Direct3D 12 alone. It then goes
+// on with a play window whose device the system removes (DXGI_ERROR_DEVICE_REMOVED): the device is
+// reported lost, the list comes back with the reason, and the world plays again on a new device.
 TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenMeadowAndDemoWorld) {
   testing::TempDir dir;
   LOAM_NEED_WINE_PROGRAM(launcher);
   ASSERT_NE(std::getenv("LOAM_WINE_LAVAPIPE"), nullptr) << "the Windows build's tests name the lavapipe";
   const WineServerEnd end;
-  const PicturesRun direct3d12 = run_pictures(dir, "direct3d12", direct3d12_driver(), *launcher);
+  const std::filesystem::path removal = dir / "removal";
+  const PicturesRun direct3d12 = run_pictures(
+      dir, "direct3d12",
+      fmt::format("{} SDL_VULKAN_LIBRARY=loam-refused-vulkan-1.dll REMOVAL='{}' LOAM_TEST_DIRECT3D12_REMOVAL='{}'",
+                  direct3d12_driver(), removal.string(), windows_path(removal)),
+      *launcher);
   const PicturesRun vulkan =
       run_pictures(dir, "vulkan", fmt::format("VK_ICD_FILENAMES='{}'", testing::kLavapipe), *launcher);
   for (const PicturesRun* run : {&direct3d12, &vulkan}) {
@@ -374,6 +414,33 @@ TEST(ProgramWine, Direct3D12AndVulkanDrawTheSameOptionsScreenMeadowAndDemoWorld)
       }
     }
   }
+
+  // The removed device: reported once, with the runtime's result; the list shows why play ended.
+  std::size_t reports = 0;
+  for (const std::string& line : testing::lines_of(direct3d12.err)) {
+    if (!line.starts_with("GPU device lost")) continue;
+    ++reports;
+    EXPECT_TRUE(
+        line.starts_with("GPU device lost (Unknown): the Direct3D 12 device was removed (HRESULT 0x887A0005, reason "))
+        << line;
+  }
+  EXPECT_EQ(reports, 1u) << direct3d12.err;
+  EXPECT_EQ(vulkan.err.find("GPU device lost"), std::string::npos) << vulkan.err;
+  ASSERT_TRUE(direct3d12.captures.contains("removed") && direct3d12.captures.contains("replayed"));
+  const std::vector<std::string> band =
+      testing::status_band_lines(direct3d12.captures.at("removed"), testing::StatusFont::Play);
+  EXPECT_NE(testing::joined_lines(band).find(
+                testing::as_play_font_reads("graphics device was lost; restart the application")),
+            std::string::npos)
+      << fmt::format("{}", fmt::join(band, " | "));
+  // The world again on a device of its own: the meadow's view, without the stack thrown in the first
+  // play (nothing of it was saved), so that the hand's slot holds both blocks and shows their count.
+  const Difference replayed =
+      difference(direct3d12.captures.at("meadow"), direct3d12.captures.at("replayed"), 0, kThrownStack);
+  EXPECT_GT(replayed.pixels, 0u);
+  EXPECT_TRUE(kFirstSlotCount.contains(replayed.left, replayed.top) &&
+              kFirstSlotCount.contains(replayed.right, replayed.bottom))
+      << replayed.describe();
 }
 
 TEST(ProgramWine, EachStartEndsCleanlyByQuitGame) {

@@ -1,3 +1,5 @@
+#include <windows.h>
+// windows.h comes before every other Windows header.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,13 +9,16 @@
 
 #include "d3d12_fixture.h"
 #include "gpu/d3d12_backend.h"
+#include "gpu/vk_backend.h"
+#include "platform/env.h"
+#include "platform/native_window.h"
+#include "platform/vulkan_loader.h"
 #include "platform/window.h"
 #include "testing/wait.h"
 
 namespace loam::gpu::testing {
 namespace {
 
-using Direct3D12Surface = Direct3D12Test;
 using Status = SurfaceTextureStatus;
 
 // Runs `body` once in the SDL event loop, then exits. SDL allows one event loop per process; each
@@ -71,6 +76,30 @@ Status clear_and_present(const Device& device, const Queue& queue, const Surface
   return frame.status;
 }
 
+class Direct3D12Surface : public Direct3D12Test {
+ protected:
+  // A surface of the window (320 x 240), configured at that size in sRGB with its frames readable.
+  Result<Surface> configured_surface(const platform::WindowHandle& window, SurfaceConfiguration& config) const {
+    const Surface surface = LOAM_TRY(instance.create_surface(window));
+    std::optional<SurfaceConfiguration> made = surface.default_configuration(adapter, 320, 240);
+    if (!made) return fail("the surface offers no configuration");
+    config = *made;
+    config.format = TextureFormat::Bgra8UnormSrgb;
+    config.usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc;
+    surface.configure(device, config);
+    return surface;
+  }
+
+  // A frame cleared to half red and whole blue, presented, and read back as that.
+  void expect_drawn(const Surface& surface, std::string_view what) const {
+    std::vector<std::uint8_t> pixel;
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0.5, 0.0, 1.0, 1.0}, &pixel), Status::Ready);
+    ASSERT_EQ(pixel.size(), 4u);
+    // Blue, green, red, alpha; 0.5 encoded as sRGB is 188.
+    expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, what);
+  }
+};
+
 // The swap chain takes the window's size, presents frames that can be read back as the screenshot
 // path does, follows the window to a new size, and reports a stale size rather than drawing into it.
 TEST_F(Direct3D12Surface, ASwapChainOnAnSdlWindowPresentsAndFollowsResizes) {
@@ -111,6 +140,69 @@ TEST_F(Direct3D12Surface, ASwapChainOnAnSdlWindowPresentsAndFollowsResizes) {
     ASSERT_EQ(pixel.size(), 4u);
     expect_near(pixel.data(), {1.0, 0.0, 188.0 / 255, 1.0}, "pixel after resizing");
   });
+}
+
+// A minimised window has no client area, though the window layer keeps its last size: while it lasts
+// no frame is acquired, and the swap chain keeps its buffers at the configured size rather than being
+// made anew at nothing. Restored, the window takes frames at that size again.
+TEST_F(Direct3D12Surface, AMinimisedWindowTakesNoFrameUntilItIsRestored) {
+  with_window([&](const platform::WindowHandle& window) {
+    SurfaceConfiguration config;
+    Result<Surface> made = configured_surface(window, config);
+    ASSERT_TRUE(made) << made.error().to_string();
+    const Surface surface = *made;
+    EXPECT_EQ(clear_and_present(device, queue, surface, {0, 0, 0, 1}), Status::Ready);
+
+    const auto* native = dynamic_cast<const platform::NativeWindowBackend*>(&window->backend());
+    ASSERT_NE(native, nullptr);
+    const Result<platform::NativeWindow> handle = native->native_window();
+    ASSERT_TRUE(handle) << handle.error().to_string();
+    const HWND hwnd = reinterpret_cast<HWND>(handle->handle);
+    // First kept as it is, as the renderer keeps it through a resize to nothing; then configured
+    // again while minimised, as a caller does that is told its frame is out of date.
+    for (const bool configured_minimised : {false, true}) {
+      SCOPED_TRACE(configured_minimised);
+      ShowWindow(hwnd, SW_MINIMIZE);
+      ASSERT_TRUE(loam::testing::wait_until([&] { return IsIconic(hwnd) != 0; }));
+      if (configured_minimised) surface.configure(device, config);
+      for (int frame = 0; frame < 3; ++frame) {
+        const SurfaceTexture skipped = surface.get_current_texture();
+        EXPECT_EQ(skipped.status, Status::Occluded);
+        EXPECT_FALSE(skipped.texture);
+      }
+      ShowWindow(hwnd, SW_RESTORE);
+      ASSERT_TRUE(loam::testing::wait_until([&] { return IsIconic(hwnd) == 0; }));
+      EXPECT_EQ(window->inner_size(), (platform::PhysicalSize{320, 240}));
+      // Configured while minimised, the surface took no buffers: it asks to be configured again.
+      if (configured_minimised) {
+        EXPECT_EQ(surface.get_current_texture().status, Status::Outdated);
+        surface.configure(device, config);
+      }
+      expect_drawn(surface, "pixel after restoring");
+    }
+  });
+}
+
+// A machine whose Vulkan loader cannot be opened (SDL's, named by its SDL_VULKAN_LIBRARY; Wine's
+// Direct3D 12 opens its own): the window is made without Vulkan, the Vulkan attempt fails at its loader,
+// and Direct3D 12 presents to the window all the same.
+TEST_F(Direct3D12Surface, AWindowWithoutTheVulkanLoaderPresentsOnDirect3D12) {
+  ASSERT_TRUE(platform::set_env_var("SDL_VULKAN_LIBRARY", "loam-refused-vulkan-1.dll"));
+  with_window([&](const platform::WindowHandle& window) {
+    const Result<Instance> vulkan = create_vulkan_instance({.backend = Backend::Vulkan});
+    ASSERT_FALSE(vulkan);
+    EXPECT_NE(vulkan.error().to_string().find(platform::kVulkanLoaderUnavailable), std::string::npos)
+        << vulkan.error().to_string();
+    const auto* backend = dynamic_cast<const platform::VulkanWindowBackend*>(&window->backend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_FALSE(backend->vulkan_instance_extensions());
+
+    SurfaceConfiguration config;
+    Result<Surface> made = configured_surface(window, config);
+    ASSERT_TRUE(made) << made.error().to_string();
+    expect_drawn(*made, "presented pixel");
+  });
+  EXPECT_TRUE(platform::unset_env_var("SDL_VULKAN_LIBRARY"));
 }
 
 // A device the runtime removes (DXGI_ERROR_DEVICE_REMOVED) is reported lost once, with that result,
