@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
-#include <vector>
 
 #include "core/ore.h"
 #include "core/wood.h"
@@ -15,14 +14,15 @@ namespace {
 // The item rules read the id set and the demo world its kinds: every id is a plain block exactly
 // when it names a demo kind, the wood table's empty forms included.
 TEST(PlainBlocks, AnIdIsPlainExactlyWhenItNamesADemoKind) {
-  std::vector<std::string_view> ids(plain_blocks::kTerrainIds.begin(), plain_blocks::kTerrainIds.end());
-  ids.push_back(plain_blocks::kCraftingTableId);
-  ids.insert(ids.end(), ore::kOreIds.begin(), ore::kOreIds.end());
-  ids.insert(ids.end(), wood::kPlanksIds.begin(), wood::kPlanksIds.end());
-  for (const auto& forms : wood::kWoodBlockIds) ids.insert(ids.end(), forms.begin(), forms.end());
-  for (const std::string_view id : ids) {
+  const auto agrees = [](std::string_view id) {
     EXPECT_EQ(plain_blocks::is_plain_block_id(id), BlockKind::from_name(id).has_value()) << "'" << id << "'";
-  }
+  };
+  for (const std::string_view id : plain_blocks::kTerrainIds) agrees(id);
+  agrees(plain_blocks::kCraftingTableId);
+  for (const std::string_view id : ore::kOreIds) agrees(id);
+  for (const std::string_view id : wood::kPlanksIds) agrees(id);
+  for (const auto& forms : wood::kWoodBlockIds)
+    for (const std::string_view id : forms) agrees(id);
   for (const std::string_view id : {"voxelmoor:grass_block", "voxelmoor:crafting_table", "voxelmoor:coal_ore",
                                     "voxelmoor:stripped_warped_hyphae", "voxelmoor:poplar_planks"}) {
     EXPECT_TRUE(plain_blocks::is_plain_block_id(id)) << id;
