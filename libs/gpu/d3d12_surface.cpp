@@ -125,11 +125,11 @@ class D3D12Surface final : public backend::SurfaceImpl {
   }
 
  private:
-  // The window's size in pixels, none while it is minimised: the window layer keeps a minimised
-  // window's last size, where the system's client area of an iconic window is empty and a frame
-  // presented to it is never shown.
+  // The window's size in pixels, none while it is minimised: the window keeps a minimised window's
+  // last size, where the system's client area of a minimised window is empty and a frame presented to
+  // it is never shown.
   platform::PhysicalSize client_size() const {
-    if (IsIconic(hwnd_)) return {0, 0};
+    if (window_->minimised()) return {0, 0};
     return window_->inner_size();
   }
 

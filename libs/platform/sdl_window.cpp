@@ -159,6 +159,7 @@ class SdlWindow final : public WindowBackend,
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
   }
+  bool minimised() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
   PhysicalPosition inner_position() const override {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window_, &x, &y);

@@ -123,6 +123,8 @@ class WindowBackend {
   virtual ~WindowBackend() = default;
   virtual WindowId id() const = 0;
   virtual PhysicalSize inner_size() const = 0;
+  // Whether the window is minimised: its last size stays in `inner_size`, while nothing drawn for it shows.
+  virtual bool minimised() const = 0;
   // The client area's top-left corner on the screen.
   virtual PhysicalPosition inner_position() const = 0;
   virtual double scale_factor() const = 0;
@@ -151,6 +153,7 @@ class Window {
 
   WindowId id() const { return backend_->id(); }
   PhysicalSize inner_size() const { return backend_->inner_size(); }
+  bool minimised() const { return backend_->minimised(); }
   PhysicalPosition inner_position() const { return backend_->inner_position(); }
   double scale_factor() const { return backend_->scale_factor(); }
   std::optional<PhysicalPosition> cursor_screen_position() const { return backend_->cursor_screen_position(); }

@@ -46,6 +46,7 @@ class FakeWindow final : public platform::WindowBackend,
 
   platform::WindowId id() const override { return state_->id; }
   platform::PhysicalSize inner_size() const override { return state_->size; }
+  bool minimised() const override { return false; }
   platform::PhysicalPosition inner_position() const override { return state_->inner_position; }
   double scale_factor() const override { return state_->scale_factor; }
   std::optional<platform::PhysicalPosition> cursor_screen_position() const override {

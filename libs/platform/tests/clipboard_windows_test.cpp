@@ -22,6 +22,7 @@ class HandleWindow final : public platform::WindowBackend, public platform::Nati
   explicit HandleWindow(Result<platform::NativeWindow> native) : native_(std::move(native)) {}
   platform::WindowId id() const override { return 1; }
   platform::PhysicalSize inner_size() const override { return {}; }
+  bool minimised() const override { return false; }
   platform::PhysicalPosition inner_position() const override { return {}; }
   double scale_factor() const override { return 1; }
   std::optional<platform::PhysicalPosition> cursor_screen_position() const override { return std::nullopt; }
