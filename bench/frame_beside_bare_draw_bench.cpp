@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -68,13 +67,13 @@ struct Figures {
 struct Stopwatch {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   std::chrono::nanoseconds cpu = platform::current_thread_cpu_time();
-  std::clock_t process_cpu = std::clock();
+  std::chrono::nanoseconds process_cpu = platform::process_cpu_time();
 
   Block per_frame(int frames) const {
     const std::chrono::duration<double, std::milli> wall_spent = std::chrono::steady_clock::now() - wall;
     const std::chrono::duration<double, std::milli> cpu_spent = platform::current_thread_cpu_time() - cpu;
-    const double process_spent = 1000.0 * static_cast<double>(std::clock() - process_cpu) / CLOCKS_PER_SEC;
-    return {wall_spent.count() / frames, cpu_spent.count() / frames, process_spent / frames};
+    const std::chrono::duration<double, std::milli> process_spent = platform::process_cpu_time() - process_cpu;
+    return {wall_spent.count() / frames, cpu_spent.count() / frames, process_spent.count() / frames};
   }
 };
 

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -84,7 +83,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   bool settled = false;
   int frames = 0, in_a_row = 0, measured = 0;
   std::chrono::steady_clock::time_point wall_start;
-  std::clock_t cpu_start = 0;
+  std::chrono::nanoseconds cpu_start{};
   std::chrono::nanoseconds thread_cpu_start{};
   viewer.services.after_frame_step = [&](WorldViewer& played, platform::ActiveEventLoop& loop) {
     // The trace tells the frames presented and their draws.
@@ -100,7 +99,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
         settled = true;
         cost.frames_to_settle = frames;
         wall_start = std::chrono::steady_clock::now();
-        cpu_start = std::clock();
+        cpu_start = platform::process_cpu_time();
         thread_cpu_start = platform::current_thread_cpu_time();
       } else if (frames >= kSettleLimit) {
         loop.exit();
@@ -111,7 +110,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
     if (++measured < timed) return;
     const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wall_start;
     cost.wall_ms = wall.count() / timed;
-    cost.cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / timed;
+    cost.cpu_ms = std::chrono::duration<double, std::milli>(platform::process_cpu_time() - cpu_start).count() / timed;
     const std::chrono::duration<double, std::milli> thread_cpu = platform::current_thread_cpu_time() - thread_cpu_start;
     cost.thread_cpu_ms = thread_cpu.count() / timed;
     cost.presents /= timed;
@@ -183,8 +182,8 @@ void BM_SavedWorldFrameOnEachBackEnd(benchmark::State& state) {
           return;
         }
         sums[fmt::format("{}wall_ms_per_frame", run.prefix)] += cost->wall_ms / kRounds;
-        // The process's CPU clock is not one on Windows (its clock() is the wall's): the frame's own
-        // thread is what both back ends are read by.
+        // Every thread's (the driver's and Wine's among them) beside the frame's own thread.
+        sums[fmt::format("{}cpu_ms_per_frame", run.prefix)] += cost->cpu_ms / kRounds;
         sums[fmt::format("{}thread_cpu_ms_per_frame", run.prefix)] += cost->thread_cpu_ms / kRounds;
         sums[fmt::format("{}frames_to_settle", run.prefix)] += static_cast<double>(cost->frames_to_settle) / kRounds;
       }
@@ -194,6 +193,7 @@ void BM_SavedWorldFrameOnEachBackEnd(benchmark::State& state) {
   for (const bench::GpuBackendRun& run : bench::kGpuBackends) {
     state.counters[fmt::format("{}fps", run.prefix)] = 1000.0 / sums[fmt::format("{}wall_ms_per_frame", run.prefix)];
   }
+  state.counters["d3d12_over_vulkan_cpu"] = sums["d3d12_cpu_ms_per_frame"] / sums["vulkan_cpu_ms_per_frame"];
   state.counters["d3d12_over_vulkan_thread_cpu"] =
       sums["d3d12_thread_cpu_ms_per_frame"] / sums["vulkan_thread_cpu_ms_per_frame"];
   state.counters["d3d12_over_vulkan_wall"] = sums["d3d12_wall_ms_per_frame"] / sums["vulkan_wall_ms_per_frame"];

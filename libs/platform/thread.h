@@ -87,5 +87,8 @@ const std::string& current_thread_name();
 // (a nanosecond on Linux, often a scheduler tick on Windows). Only differences between two readings on
 // the same thread mean anything.
 std::chrono::nanoseconds current_thread_cpu_time();
+// The processor time every thread of the process has used so far, those that have ended among them,
+// in the same steps. The C library's clock() is no such clock everywhere: on Windows it counts wall time.
+std::chrono::nanoseconds process_cpu_time();
 
 }  // namespace loam::platform

@@ -263,5 +263,22 @@ TEST(ThreadCpuTime, CountsOnlyTheCallingThreadsWork) {
   EXPECT_LT(slept, worked / 2);
 }
 
+// The process's clock takes in the work of a thread that has ended, while the caller only waited.
+TEST(ProcessCpuTime, CountsTheWorkOfEveryThreadEndedOrNot) {
+  const std::chrono::nanoseconds process_start = process_cpu_time();
+  std::chrono::nanoseconds worked{};
+  std::thread worker([&worked] {
+    const std::chrono::nanoseconds start = current_thread_cpu_time();
+    volatile std::uint64_t sink = 0;
+    for (std::uint64_t i = 0; i < 4'000'000'000ull && worked < 200ms; ++i) {
+      sink = sink + i;
+      if (i % 4096 == 0) worked = current_thread_cpu_time() - start;
+    }
+  });
+  worker.join();
+  EXPECT_GE(worked, 200ms);
+  EXPECT_GE(process_cpu_time() - process_start, worked * 9 / 10);
+}
+
 }  // namespace
 }  // namespace loam::platform
