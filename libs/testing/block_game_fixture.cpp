@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "world/block_traits.h"
@@ -210,7 +211,7 @@ WorldTables BlockGameFixture::tables_of(const BlockGameData& data) {
 }
 
 BlockState BlockGameFixture::state_at(const IVec3& position) const {
-  const auto [loaded, id] = full_chunk_block_at(game_, position);
+  const auto [loaded, id] = BlockReads(game_).full_chunk_block_at(position);
   const BlockState* state = game_.world.world->state(id);
   return state != nullptr ? *state : BlockState{};
 }

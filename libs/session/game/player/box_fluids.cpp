@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/fire_contact.h"
 #include "session/game/state/loaded_game.h"
@@ -32,7 +33,7 @@ std::uint8_t step_of_axis(Axis axis, const std::array<double, 3>& movement) {
 
 // A cell under the same fluid is full; a surface cell is as high as its amount.
 float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
-  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
   if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
   return fluid::fluid_height_at(fluid_query_context(BlockReads(game)), *relative, fluid.fluid);
 }
@@ -78,7 +79,7 @@ ColumnContact bubble_column_contact(const LoadedGame& game, const PlayerBox& box
     return ColumnContact::NotTouching;
   std::int32_t above_y = 0;
   if (__builtin_add_overflow(block.y, 1, &above_y)) return ColumnContact::Unknown;
-  const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(IVec3{block.x, above_y, block.z});
   if (!loaded) return ColumnContact::Unknown;
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id])

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/published_view.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/bubble_push.h"
@@ -46,8 +47,7 @@ bool eyes_in_bubble_column(const LoadedGame& game) {
   for (double v : at) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
   }
-  const auto [loaded, id] = full_chunk_block_at(
-      game,
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(
       IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])});
   if (!loaded) return false;
   return game.world.world->traits(id).is(NamedBlock::BubbleColumn);

@@ -6,6 +6,7 @@
 
 #include "core/checked_position.h"
 #include "resources/resource_id.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/growth/frosted_ice.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
@@ -159,7 +160,7 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
 namespace location_effects {
 
 Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position) {
-  if (!relative_position(game, position)) return fail("disk position overflow");
+  if (!BlockReads(game).relative_position(position)) return fail("disk position overflow");
   const auto chunk = game.world.world->chunks.find(chunk_of(position));
   if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
     return fail("disk block chunk is unavailable");
@@ -210,7 +211,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   const BlockStateId ice = intern_block_state(game, BlockState{std::string(kFrostedIce), {{"age", "0"}}});
   std::vector<IVec3> local;
   for (const IVec3& p : disk.order) {
-    const std::optional<IVec3> relative = relative_position(game, p);
+    const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
     if (!relative) return fail("disk position overflow");
     if (plan_block_change(game, *relative, ice, true, false).empty()) return fail("disk block change is unavailable");
     local.push_back(*relative);

@@ -36,7 +36,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
     slot.error = Error::msg("location enchantment registry is unavailable");
     return std::nullopt;
   }
-  const auto [loaded, id] = full_chunk_block_at(game, below);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(below);
   const BlockState* support = loaded ? game.world.world->state(id) : nullptr;
   if (support == nullptr) {
     slot.error = Error::msg("landing support is unavailable");

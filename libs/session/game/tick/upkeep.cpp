@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/containers/chest_placement.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_view.h"
@@ -31,16 +32,16 @@ bool creative(const PlayerState& player) { return player.game_mode == GameMode::
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
 const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
-  const std::optional<IVec3> local = relative_position(game, world);
+  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
   if (!local) return nullptr;
-  const auto [loaded, id] = full_chunk_block_at(game, *local);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*local);
   if (!loaded) return nullptr;
   if (traits != nullptr) *traits = game.world.world->traits(id);
   return game.world.world->state(id);
 }
 
 bool in_reach(const LoadedGame& game, const IVec3& world) {
-  const std::optional<IVec3> local = relative_position(game, world);
+  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
   return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game.player));
 }
 

@@ -271,7 +271,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
     if (!partner_relative || !partner_world) return;
-    const auto [loaded_partner, partner_id] = full_chunk_block_at(game, *partner_relative);
+    const auto [loaded_partner, partner_id] = BlockReads(game).full_chunk_block_at(*partner_relative);
     const BlockState* other = game.world.world->state(partner_id);
     if (!loaded_partner || other == nullptr || other->name != state.name) return;
     const auto facing = state.properties.find("facing");

@@ -35,7 +35,7 @@ namespace {
 
 const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
                                    BlockTraits* traits = nullptr) {
-  const auto [ok, id] = loam::full_chunk_block_at(game, relative);
+  const auto [ok, id] = BlockReads(game).full_chunk_block_at(relative);
   loaded = ok;
   if (!ok) return nullptr;
   if (traits != nullptr) *traits = game.world.world->traits(id);
@@ -151,44 +151,6 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset) {
-  return BlockReads(game).full_chunk_block_at(offset);
-}
-
-BlockStateId block_at(const LoadedGame& game, const IVec3& position) { return BlockReads(game).block_at(position); }
-
-bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  return BlockReads(game).chunk_full_at(x, z);
-}
-
-std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute) {
-  return BlockReads(game).relative_position(absolute);
-}
-
-std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id) {
-  return BlockReads(game).known_stairs_octants(id);
-}
-
-std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id) {
-  return BlockReads(game).ticking_fluid(id);
-}
-
-FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
-  return fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, relative);
-}
-
-BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
-  return redstone_signal::block_signal_at(signal_reads(game), position, d);
-}
-
-SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
-  return redstone_signal::signal_at(signal_reads(game), position, d);
-}
-
-OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position) {
-  return redstone_lamp::has_power(signal_reads(game), position);
-}
-
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner) {
   const GameLootCheck loot_check(game);
@@ -219,15 +181,6 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
   const GameLootCheck loot_check(game);
   return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
-}
-
-FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position) {
-  return farmland::moisture_step(farmland_reads(game), position);
-}
-
-bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                         std::span<const std::uint64_t> cells) {
-  return farmland::needs_tick(farmland_reads(game), chunk_x, chunk_z, section_y, cells);
 }
 
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
@@ -309,7 +262,7 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
 
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
 bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
-  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
   return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));

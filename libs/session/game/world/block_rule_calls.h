@@ -75,17 +75,7 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // source gets a water tick.
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
 
-// The state at a world position: air outside [min_y, top) and where no chunk or section holds it.
-BlockStateId block_at(const LoadedGame& game, const IVec3& position);
-// Whether the chunk of a world position is resident with status "voxelmoor:full".
-bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z);
-// The origin-relative position of a world one; none when a coordinate leaves 32 bits.
-std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute);
 BlockStateId intern_block_state(LoadedGame& game, BlockState state);
-std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id);
-std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id);
-// (loaded flag, state): loaded when the chunk is resident and full; air outside the world's heights.
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset);
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner);
 void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
@@ -95,20 +85,8 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
 // The leaves tick at `position`: recomputes the distance; true when it changed the block.
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
-// Positions below are relative to the world origin; `d` points from the receiver to the emitter.
-BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
-SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
-// Undecided where a neighbour cannot be read; the lamp then keeps its state.
-OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position);
 // Lights a lamp at once when powered; a lit one without power goes out on its tick.
 void update_redstone_lamp(LoadedGame& game, const IVec3& position);
-// What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
-// that cannot be read.
-FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative);
-FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position);
-// Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
-bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                         std::span<const std::uint64_t> cells);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
 bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);

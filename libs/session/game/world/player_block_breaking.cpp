@@ -47,8 +47,8 @@ std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game
                                   player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return std::nullopt;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
-  if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;
-  const BlockStateId id = block_at(game, *at);
+  if (!at || !BlockReads(game).chunk_full_at(at->x, at->z)) return std::nullopt;
+  const BlockStateId id = BlockReads(game).block_at(*at);
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
@@ -71,8 +71,8 @@ void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std:
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
   const std::optional<IVec3> relative = local_from_world(game.world, world_position);
-  if (!relative || !chunk_full_at(game, world_position.x, world_position.z)) return;
-  const BlockStateId id = block_at(game, world_position);
+  if (!relative || !BlockReads(game).chunk_full_at(world_position.x, world_position.z)) return;
+  const BlockStateId id = BlockReads(game).block_at(world_position);
   const BlockState* stored = game.world.world->state(id);
   if (stored == nullptr) return;
   const BlockState state = *stored;
@@ -127,7 +127,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
       slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
     if (!stairs_kind(name) && !game.world.world->traits(id).is(NamedBlock::Ladder)) return false;
-    const std::optional<FluidState> fluid = ticking_fluid(game, id);
+    const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)

@@ -42,7 +42,7 @@ PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId
 }
 
 void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
-  const auto [loaded, id] = full_chunk_block_at(game, relative);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(relative);
   if (!loaded) return;
   placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
 }

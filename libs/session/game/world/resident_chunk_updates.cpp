@@ -65,7 +65,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
       return true;
     BlockState reshaped = *read;  // copied before interning can move the registry
     reshaped.properties["shape"] = *shape;
-    const FluidState fluid = ticking_fluid(game, state).value_or(FluidState{});
+    const FluidState fluid = BlockReads(game).ticking_fluid(state).value_or(FluidState{});
     if (fluid.fluid != FluidState::Fluid::None) {
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
@@ -79,7 +79,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
 
   for (const IVec3& offset : kHorizontalNeighbours) {
     const std::optional<IVec3> neighbour = deferred_updates::add(*absolute, offset);
-    if (!neighbour || chunk_full_at(game, neighbour->x, neighbour->z)) continue;
+    if (!neighbour || BlockReads(game).chunk_full_at(neighbour->x, neighbour->z)) continue;
     game.deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
   }
   return true;
@@ -95,23 +95,23 @@ void apply_deferred_connections(LoadedGame& game) {
     const auto node = game.deferred.connections.extract(chunk);
     if (node.empty()) continue;
     for (const auto& [block, neighbour] : node.mapped()) {
-      const std::optional<IVec3> relative = relative_position(game, block);
-      if (!relative || !relative_position(game, neighbour)) {
+      const std::optional<IVec3> relative = BlockReads(game).relative_position(block);
+      if (!relative || !BlockReads(game).relative_position(neighbour)) {
         game.deferred.update_overflow = 1;
         continue;
       }
-      if (!chunk_full_at(game, block.x, block.z)) {
+      if (!BlockReads(game).chunk_full_at(block.x, block.z)) {
         game.deferred.connections[chunk_of(block)].insert({block, neighbour});
         continue;
       }
-      const BlockStateId state = block_at(game, block);
+      const BlockStateId state = BlockReads(game).block_at(block);
       const BlockState* read = game.world.world->state(state);
       if (!read || collision::fence_family(*read, game.world.world->traits(state)) == OptionalBool::None) continue;
-      if (!chunk_full_at(game, neighbour.x, neighbour.z)) {
+      if (!BlockReads(game).chunk_full_at(neighbour.x, neighbour.z)) {
         game.deferred.connections[chunk_of(neighbour)].insert({block, neighbour});
         continue;
       }
-      const BlockStateId neighbour_state = block_at(game, neighbour);
+      const BlockStateId neighbour_state = BlockReads(game).block_at(neighbour);
       const std::optional<IVec3> direction = deferred_updates::subtract(neighbour, block);
       if (!direction) {
         game.deferred.update_overflow = 1;

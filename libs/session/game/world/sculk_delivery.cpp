@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -49,7 +50,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const std::int32_t duration =
       calibrated ? sculk_delivery::kCalibratedActiveTicks : sculk_delivery::kSensorActiveTicks;
   const std::uint32_t frequency = game_events::vibration_frequency(vibration.game_event);
-  const std::optional<IVec3> relative = relative_position(game, p);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
   if (!relative) return;
 
   SculkSensorState active = sensor;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/block_tick_kinds.h"
@@ -52,12 +53,12 @@ inline TickKey queue_block_tick(LoadedGame& game, BlockTickKind kind, const Bloc
 }
 
 inline std::string name_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(block_at(game, p));
+  const BlockState* s = game.world.world->state(BlockReads(game).block_at(p));
   return s ? s->name : "?";
 }
 
 inline BlockState state_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(block_at(game, p));
+  const BlockState* s = game.world.world->state(BlockReads(game).block_at(p));
   return s ? *s : BlockState{};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
@@ -27,7 +28,7 @@ constexpr FluidState kGameFluidLavaSource{FluidState::Fluid::Lava, true, false, 
 BlockState game_fluid_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
 
 const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
-  return *game.world.world->state(block_at(game, at));
+  return *game.world.world->state(BlockReads(game).block_at(at));
 }
 
 // Runs the fluid phase of the next tick as the frame driver would, inside the tick.

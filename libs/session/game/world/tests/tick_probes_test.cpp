@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
@@ -156,7 +157,8 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     // What the leaves' one roll leaves the world random at.
     LoadedGame twin = game_over(twin_fixture, leaf_loot());
     twin.randoms.world_random = game.randoms.world_random;
-    ASSERT_TRUE(roll_block_loot(twin, block_at(twin, {4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
+    ASSERT_TRUE(roll_block_loot(twin, BlockReads(twin).block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies)
+        << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
     EXPECT_EQ(probe_leaf_decay(game, 0, 0, 2, cells), c.qualifies) << c.name;
@@ -164,7 +166,7 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
       // The roll's advance is kept; the block itself stays.
       EXPECT_NE(game.randoms.world_random.state(), before) << c.name;
       EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state()) << c.name;
-      EXPECT_EQ(game.world.world->state(block_at(game, {4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
+      EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
     } else {
       EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
     }
@@ -186,7 +188,7 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   EXPECT_EQ(game.randoms.world_random.state(), before);
   EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
-  EXPECT_EQ(game.world.world->state(block_at(game, {1, 17, 1}))->name, "voxelmoor:oak_leaves");
+  EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
   LoadedGame looted = game_over(looted_fixture, leaf_loot());
   looted.world.origin = {0, 1, 0};
   EXPECT_TRUE(probe_leaf_decay(looted, 0, 0, 1, cells));
