@@ -14,9 +14,9 @@
 #include "platform/thread.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_probes.h"
 #include "testing/wait.h"
 
 namespace loam {

@@ -694,4 +694,17 @@ void tick_orbs(LoadedGame& game, bool alive, Rain raining) {
 }
 
 }  // namespace entity_ticks
+
+Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
+  entity_ticks::tick_orbs(game, alive, entity_rain_state(game.restores));
+  return {};
+}
+
+Rain entity_rain_state(const RestoreSlots& restores) {
+  if (restores.weather_participation == 0) return Rain::Dry;
+  if (restores.weather_participation != 2 && restores.weather_levels)
+    return restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
+  return Rain::Unknown;
+}
+
 }  // namespace loam

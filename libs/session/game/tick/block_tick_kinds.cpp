@@ -10,7 +10,7 @@
 #include "session/blocks/redstone/redstone_lamp.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/residency/probe_records.h"

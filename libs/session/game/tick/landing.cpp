@@ -20,7 +20,7 @@
 #include "session/game/player/movement_events.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "world/block_traits.h"

@@ -8,7 +8,7 @@
 #include "session/blocks/growth/farmland.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/tick/block_tick_kinds.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"

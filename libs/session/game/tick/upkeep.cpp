@@ -18,7 +18,6 @@
 #include "session/game/player/player_survival.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/attack_cooldown.h"

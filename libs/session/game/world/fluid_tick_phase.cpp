@@ -535,4 +535,13 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
 
 }  // namespace fluid_ticks
 
+void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  if (!s || state >= game.states.fluids.size()) return;
+  if (!game.world.world->traits(state).has(BlockFlag::FluidBlock)) return;
+  const FluidState& fluid = game.states.fluids[state];
+  if (fluid.fluid != FluidState::Fluid::Water) return;
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, kWaterTickDelay);
+}
+
 }  // namespace loam

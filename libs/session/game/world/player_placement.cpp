@@ -11,7 +11,7 @@
 #include "session/entities/falling_block.h"
 #include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "world/collision.h"

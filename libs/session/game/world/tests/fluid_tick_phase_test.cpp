@@ -321,5 +321,18 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
 }
 
+TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockStateId water = fixture.id(block("voxelmoor:water", {{"level", "2"}}));
+  const BlockStateId lava = fixture.id(block("voxelmoor:lava", {{"level", "0"}}));
+  LoadedGame game = game_over(fixture);
+  recheck_fluid_source(game, {1, 1, 1}, lava);
+  recheck_fluid_source(game, {1, 1, 1}, 99999);
+  EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
+  recheck_fluid_source(game, {1, 1, 1}, water);
+  ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
+  EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 5);
+}
+
 }  // namespace
 }  // namespace loam
