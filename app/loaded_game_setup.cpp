@@ -32,6 +32,7 @@
 #include "platform/repeated_lines.h"
 #include "session/blocks/changes/game_events.h"
 #include "session/entities/saved_effects.h"
+#include "session/game/player/spawn_search.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/player_attribute_restores.h"
@@ -250,7 +251,7 @@ constexpr std::string_view kSpawnSearchContext = "cannot determine a safe initia
 
 Result<std::array<double, 3>> search_spawn(Series& s) {
   while (true) {
-    Result<SpawnAnswer> answer = restore::set_initial_player_spawn(s.game);
+    Result<SpawnAnswer> answer = set_initial_player_spawn(s.game);
     if (!answer) return std::unexpected(std::move(answer).error().context(std::string(kSpawnSearchContext)));
     if (const auto* position = std::get_if<std::array<double, 3>>(&*answer)) return *position;
     if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;

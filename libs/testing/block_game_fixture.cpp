@@ -69,7 +69,7 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
               [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
     return entries;
   };
-  const TickClock now = tick_scheduling::tick_clock(game.driver);
+  const TickClock now = frame_driver::tick_clock(game.driver);
   const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
   QueuedFluidTicks out;
   for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {

@@ -58,12 +58,12 @@ void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState&
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(scheduled, tick_scheduling::tick_clock(driver), name, absolute, delay, sequence,
+  scheduled_ticks::schedule_block_tick(scheduled, frame_driver::tick_clock(driver), name, absolute, delay, sequence,
                                        already);
   if (already) return;
   ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{tick_scheduling::tick_clock(driver) + delay, 0, sequence, order},
+  queues.button.queue.insert_or_assign(TickKey{frame_driver::tick_clock(driver) + delay, 0, sequence, order},
                                        std::move(payload));
 }
 

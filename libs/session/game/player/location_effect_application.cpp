@@ -13,6 +13,7 @@
 #include "session/game/player/spawn_obstruction.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/active_registries.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"

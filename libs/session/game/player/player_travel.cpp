@@ -12,6 +12,7 @@
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/active_registries.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/location_enchantments.h"

@@ -27,7 +27,6 @@ void refresh_respawn_validity(LoadedGame& game);
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
 Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
-Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
 bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
 Result<void> publish_initial_weather_terrain(LoadedGame& game);
 // Set-up calls that restore world and player state.

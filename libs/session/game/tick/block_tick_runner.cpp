@@ -172,7 +172,7 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
     });
   }
 
-  const TickClock now = tick_scheduling::tick_clock(game.driver);
+  const TickClock now = frame_driver::tick_clock(game.driver);
   std::vector<DueTick> due;
   std::optional<TickOrdering> ordering = std::exchange(game.scheduled.block_ordering, std::nullopt);
   bool merge = !ordering;

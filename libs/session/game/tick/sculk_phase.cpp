@@ -55,7 +55,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
 
   if (cooling) {
     scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                                tick_scheduling::tick_clock(game.driver), at, sensor->variant,
+                                                frame_driver::tick_clock(game.driver), at, sensor->variant,
                                                 kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);

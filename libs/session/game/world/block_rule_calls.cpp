@@ -55,12 +55,6 @@ RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye,
 
 }  // namespace
 
-// Outline shapes, not collision shapes: a player aims at what the selection box shows.
-SavedBlockView saved_block_view(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
-                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
-}
-
 Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position) {
@@ -71,42 +65,6 @@ Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, 
   // A result that updates from its neighbours is the one whose soil the block above may cover.
   return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
                           found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
-}
-
-IceReads ice_reads(const LoadedGame& game) {
-  return IceReads{BlockReads(game),
-                  game.changes,
-                  game.opening_rules.sky_light_configured,
-                  game.opening_rules.has_skylight,
-                  game.setup.water_evaporation,
-                  game.restores.world_clocks};
-}
-
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather) {
-  RainQuery query;
-  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
-  query.dimension_parameter = game.setup.precipitation_second;
-  query.heightmaps = &*game.world.heightmaps;
-  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
-  query.world = &*game.world.world;
-  query.base = base;
-  query.surface = game.opening_rules.has_skylight;
-  query.weather = weather;
-  return query;
-}
-
-FarmlandReads farmland_reads(const LoadedGame& game) {
-  Rain weather = Rain::Unknown;
-  if (game.restores.weather_participation == 0) {
-    weather = Rain::Dry;
-  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
-    weather = game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
-  }
-  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
-}
-
-SignalReads signal_reads(const LoadedGame& game) {
-  return SignalReads{BlockReads(game), game.chests.placed, game.chests.open_trapped};
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {

@@ -18,6 +18,7 @@
 #include "session/blocks/placement/placement.h"
 #include "session/blocks/records/block_uses.h"
 #include "session/blocks/redstone/redstone_signal.h"
+#include "session/game/state/game_reads.h"
 #include "session/items/block_transformations.h"
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"
@@ -30,19 +31,10 @@ namespace loam {
 
 struct LoadedGame;
 
-// The contexts the game hands its block rules, each built from the game's own sub-states.
-IceReads ice_reads(const LoadedGame& game);
-// The saved world as the view ray sees it: outline shapes and fluids by state.
-SavedBlockView saved_block_view(const LoadedGame& game);
 // A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
 Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position);
-SignalReads signal_reads(const LoadedGame& game);
-// The saved game's rain query at `base` (world coordinates) under `weather`.
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather);
-// The blocks and the rain query under the restored weather; each block sets the query's base.
-FarmlandReads farmland_reads(const LoadedGame& game);
 
 // The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {

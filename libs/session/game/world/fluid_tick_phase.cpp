@@ -322,7 +322,7 @@ void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, c
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
   const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = tick_scheduling::tick_clock(game.driver);
+  const TickClock clock = frame_driver::tick_clock(game.driver);
   if (!already) {
     game.ticks.scheduled_tick_chunks.insert(chunk_of(*at));
     insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);

@@ -11,13 +11,12 @@
 #include "session/blocks/uses/block_breaking.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/player_state.h"
-#include "session/game/player/player_actions.h"
-#include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/game_event_emission.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/durability.h"
 #include "session/residency/game_world.h"
 #include "world/block_traits.h"
@@ -113,7 +112,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
     if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
-    Result<BlockLootRoll> preflight = game.loot_rolls.block(game, id, held, true);
+    Result<BlockLootRoll> preflight = roll_broken_block_loot(game, id, held, true);
     if (!preflight) {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
@@ -147,7 +146,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
     // can still fail: it then drops nothing and is reported instead of stopping the program.
-    Result<BlockLootRoll> roll = game.loot_rolls.block(game, id, held, true);
+    Result<BlockLootRoll> roll = roll_broken_block_loot(game, id, held, true);
     if (roll) {
       drop_block_loot(game, world_position, std::nullopt, std::move(roll->stacks));
     } else {

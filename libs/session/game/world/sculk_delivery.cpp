@@ -61,7 +61,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const BlockStateId id = loam::intern_block_state(game, std::move(*state));
   if (!loam::set_block_with_updates(game, *relative, id)) return;
   scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                              tick_scheduling::tick_clock(game.driver), p, sensor.variant, duration);
+                                              frame_driver::tick_clock(game.driver), p, sensor.variant, duration);
 
   std::vector<IVec3> around{*relative};
   if (relative->y != std::numeric_limits<std::int32_t>::min())

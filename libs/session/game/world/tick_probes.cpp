@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "session/blocks/growth/crops.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/residency/probe_records.h"
 #include "session/residency/tick_queues.h"

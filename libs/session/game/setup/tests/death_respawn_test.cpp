@@ -4,10 +4,10 @@
 #include "session/entities/respawn.h"
 #include "session/game/player/death.h"
 #include "session/game/player/respawn_point.h"
+#include "session/game/player/tests/respawn_test_support.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/actions_test_support.h"
-#include "session/game/state/tests/respawn_test_support.h"
 #include "session/game/world/block_rule_calls.h"
 
 namespace loam {

@@ -113,7 +113,7 @@ TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, tick_scheduling::tick_clock(game.driver) + 4);
+  EXPECT_EQ(queue.begin()->first.due, frame_driver::tick_clock(game.driver) + 4);
   EXPECT_EQ(queue.begin()->second, kLamp);
 }
 
