@@ -30,6 +30,7 @@
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
 #include "platform/repeated_lines.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/game_events.h"
 #include "session/entities/saved_effects.h"
 #include "session/game/player/spawn_search.h"
@@ -257,7 +258,7 @@ Result<std::array<double, 3>> search_spawn(Series& s) {
     if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;
     const ChunkPos chunk = std::get<ChunkPos>(*answer);
     // A chunk asked for again once it is in the game would only loop.
-    if (restore::has_loaded_chunk(s.game, chunk.x, chunk.z)) {
+    if (restore::has_loaded_chunk(BlockReads(s.game), chunk.x, chunk.z)) {
       return std::unexpected(
           Error::msg(fmt::format("spawn search asked again for loaded chunk {}, {}", chunk.x, chunk.z))
               .context(std::string(kSpawnSearchContext)));

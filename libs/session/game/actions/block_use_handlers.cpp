@@ -277,7 +277,7 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:bucket" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block_for_use(BlockReads(game), player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = BlockReads(game).full_chunk_block_at(hit.block);
@@ -318,7 +318,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block(BlockReads(game), player_actions::eye_position(game.player),
                                   player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [clicked_loaded, clicked_id] = BlockReads(game).full_chunk_block_at(hit.block);
@@ -408,7 +408,7 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block_for_use(BlockReads(game), player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
   const auto [loaded, id] = BlockReads(game).full_chunk_block_at(hit.block);

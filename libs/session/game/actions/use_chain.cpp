@@ -80,7 +80,7 @@ struct Use {
   }
   bool tests_replaceable(const IVec3& world) const {
     if (!BlockReads(game).chunk_full_at(world.x, world.z)) return false;
-    return interaction_kind(game, BlockReads(game).block_at(world)) == PlaceKind::Replaceable;
+    return interaction_kind(BlockReads(game), BlockReads(game).block_at(world)) == PlaceKind::Replaceable;
   }
 };
 
@@ -112,7 +112,7 @@ std::optional<IVec3> placement_position(Use& u) {
   const auto kind_at = [&](const IVec3& local) -> PlaceKind {
     const std::optional<IVec3> world = world_from_local(game.world, local);
     if (!world || !BlockReads(game).chunk_full_at(world->x, world->z)) return PlaceKind::Unclassified;
-    return placement_interaction_kind(game, BlockReads(game).block_at(*world));
+    return placement_interaction_kind(BlockReads(game), BlockReads(game).block_at(*world));
   };
   const PlaceKind clicked = kind_at(u.hit.block);
   if (clicked == PlaceKind::Replaceable) return u.hit.block;
@@ -200,8 +200,8 @@ void without_block(Use& u) {
   if (item_use_phase::start(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
-      return target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
-                          kReach);
+      return target_block(BlockReads(game), player_actions::eye_position(game.player),
+                          player_actions::view_direction(game.player), kReach);
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
@@ -298,8 +298,8 @@ void use(LoadedGame& game) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,
-          target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
-                       kReach),
+          target_block(BlockReads(game), player_actions::eye_position(game.player),
+                       player_actions::view_direction(game.player), kReach),
           game.inventory->selected_slot,
           p.game_mode == GameMode::Spectator,
           game_mode::is_survival_or_creative(p.game_mode),
@@ -312,7 +312,7 @@ void use(LoadedGame& game) {
 void pick_block(LoadedGame& game) {
   if (game.player.game_mode == GameMode::Spectator || has_screen(game.inventory->screen)) return;
   const std::array<double, 3> eye = player_actions::eye_position(game.player);
-  const RayHit hit = target_block(game, eye, player_actions::view_direction(game.player), kReach);
+  const RayHit hit = target_block(BlockReads(game), eye, player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return;
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
   const bool creative = game.player.game_mode == GameMode::Creative;

@@ -123,7 +123,7 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   s.start_box = player_box(p.position, p.pose);
   s.box_has_cells = box_has_cells(s.start_box);
-  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(game, s.start_box,
+  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(BlockReads(game), s.start_box,
                                                           p.position[1] + static_cast<double>(pose_eye_height(p.pose)))
                              : FluidMeasurement{};
   s.in_water = s.fluids.water.height > 0.0;

@@ -71,7 +71,7 @@ SubmersionKind camera_in_powder_snow(const LoadedGame& game, const std::array<do
     if (fluid.fluid == FluidState::Fluid::Lava) {
       const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0});
       const bool capped = fluid.source && above && covers_lower_face(game, *above);
-      const double height = capped ? 1.0 : box_fluids::fluid_height(game, *cell, fluid);
+      const double height = capped ? 1.0 : box_fluids::fluid_height(BlockReads(game), *cell, fluid);
       if (static_cast<double>(cell->y) + height >= sample[1] + game.world.origin.y) return SubmersionKind::Lava;
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/camera_fluid.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -42,7 +43,7 @@ std::optional<LookTarget> look_target(const LoadedGame& game) {
                                     at.z};
   const float cos_pitch = std::cos(at.pitch);
   const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
-  const RayHit hit = target_block(game, start, direction, kLookReach);
+  const RayHit hit = target_block(BlockReads(game), start, direction, kLookReach);
   if (!hit.hit()) return std::nullopt;
   return LookTarget{hit.block, hit.face};
 }

@@ -130,7 +130,7 @@ TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
 Climbing TravelSurface::climbable(const DVec3& position) {
   const IVec3 at = travel::floored(position);
   if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-  return climbable_code_at(game_, at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
+  return climbable_code_at(BlockReads(game_), at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
 }
 
 std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {

@@ -6,9 +6,9 @@
 namespace loam {
 
 // Outline shapes, not collision shapes: a player aims at what the selection box shows.
-SavedBlockView saved_block_view(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
-                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
+SavedBlockView saved_block_view(const BlockReads& reads) {
+  return SavedBlockView{&*reads.world.world, reads.world.origin,          reads.world.min_y,  reads.world.top,
+                        reads.blocks.air,    reads.states.outline_shapes, reads.states.fluids};
 }
 
 IceReads ice_reads(const LoadedGame& game) {

@@ -79,8 +79,8 @@ Result<void> restore::set_world_respawn(LoadedGame& game, WorldRespawn respawn) 
   return {};
 }
 
-bool restore::has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z) {
-  return game.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
+bool restore::has_loaded_chunk(const BlockReads& reads, std::int32_t chunk_x, std::int32_t chunk_z) {
+  return reads.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
 }
 
 Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {

@@ -110,7 +110,8 @@ class SavedLanding final : public LandingTarget {
     const std::array<double, 3>& m = s_.travel_result.movement;
     if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
     const PlayerBox box = breathing::player_box(p_.position, p_.pose);
-    return box_fluids::measure_fluids(game_, box, p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
+    return box_fluids::measure_fluids(BlockReads(game_), box,
+                                      p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
                .water.height > 0.0;
   }
   bool on_ground() const override { return p_.on_ground != 0; }

@@ -5,6 +5,7 @@
 
 #include "core/sine_table.h"
 #include "session/blocks/changes/block_reads.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"
@@ -142,7 +143,7 @@ void run(LoadedGame& game) {
                                     p.position[0] + (kPlayerHalfWidth - kInset) + game.world.origin.x,
                                     p.position[1] + height - kInset + game.world.origin.y,
                                     p.position[2] + (kPlayerHalfWidth - kInset) + game.world.origin.z};
-    return scan_blocks(game, box);
+    return scan_blocks(BlockReads(game), box);
   };
   const bool crouch_fits = fits(static_cast<double>(1.5f));
   const bool stand_fits = fits(static_cast<double>(1.8f));
@@ -202,10 +203,10 @@ void run(LoadedGame& game) {
                   c.moving_slowly};
 
   float factor = 1.0f;
-  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(game, *at);
+  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(BlockReads(game), *at);
   if (factor == 1.0f) {
     if (const std::optional<IVec3> under = block_under(game)) {
-      factor = velocity_factor_at(game, *under);
+      factor = velocity_factor_at(BlockReads(game), *under);
     }
   }
   const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
@@ -225,7 +226,7 @@ void run(LoadedGame& game) {
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {
-      if (climbable_code_at(game, *at) == OptionalBool::True) p.fall_distance = 0.0;
+      if (climbable_code_at(BlockReads(game), *at) == OptionalBool::True) p.fall_distance = 0.0;
     }
   }
 

@@ -33,22 +33,22 @@ namespace loam {
 
 namespace {
 
-const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
+const BlockState* full_chunk_state(const BlockReads& reads, const IVec3& relative, bool& loaded,
                                    BlockTraits* traits = nullptr) {
-  const auto [ok, id] = BlockReads(game).full_chunk_block_at(relative);
+  const auto [ok, id] = reads.full_chunk_block_at(relative);
   loaded = ok;
   if (!ok) return nullptr;
-  if (traits != nullptr) *traits = game.world.world->traits(id);
-  return game.world.world->state(id);
+  if (traits != nullptr) *traits = reads.world.world->traits(id);
+  return reads.world.world->state(id);
 }
 
 // The view ray over the saved world, started from the eye narrowed to 32 bits.
 using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, const std::array<float, 3>&, float,
                                                    const SavedBlockView&);
-RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                        double reach, SavedRayCast cast) {
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
-  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(game));
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(reads));
   if (!hit) return RayHit{};
   return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
@@ -58,7 +58,7 @@ RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye,
 Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position) {
-  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
+  const block_transformers::SavedWorldContext context{saved_block_view(BlockReads(game)), position};
   std::optional<TransformationResult> found =
       LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
   if (!found) return std::optional<TransformOutcome>{};
@@ -173,36 +173,36 @@ BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
   return id;
 }
 
-bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
-  const IVec3& o = game.world.origin;
+bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box) {
+  const IVec3& o = reads.world.origin;
   const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
-  const MovementQueryContext context = movement_query_context(BlockReads(game));
+  const MovementQueryContext context = movement_query_context(reads);
   // The pose checks ask this of the player's box several times a tick; one reader serves its cells.
   FullChunkReader reader(*context.world, context.base, context.min_y, context.max_y, context.air);
   const auto boxes = [&](const IVec3& cell) { return collision_boxes_at(context, reader, cell); };
   return movement::box_is_free(local, BlockShapeSource::of(boxes));
 }
 
-RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit target_block(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                     double reach) {
-  return saved_world_ray(game, eye, direction, reach, raycast::target_block);
+  return saved_world_ray(reads, eye, direction, reach, raycast::target_block);
 }
 
 // The use ray also stops at fluid sources.
-RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+RayHit target_block_for_use(const BlockReads& reads, const std::array<double, 3>& eye,
                             const std::array<float, 3>& direction, double reach) {
-  return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
+  return saved_world_ray(reads, eye, direction, reach, raycast::target_block_for_use);
 }
 
-PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? PlaceKind::Unclassified : block_interaction_kind(*block, game.world.world->traits(state));
+PlaceKind interaction_kind(const BlockReads& reads, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
+  return block == nullptr ? PlaceKind::Unclassified : block_interaction_kind(*block, reads.world.world->traits(state));
 }
 
-PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
+PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
   return block == nullptr ? PlaceKind::Unclassified
-                          : loam::placement_interaction_kind(*block, game.world.world->traits(state));
+                          : loam::placement_interaction_kind(*block, reads.world.world->traits(state));
 }
 
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
@@ -226,21 +226,14 @@ bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, do
   return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));
 }
 
-float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
-  bool loaded = false;
-  BlockTraits traits;
-  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
-  return state != nullptr && traits.is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
-}
-
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
-OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
+OptionalBool climbable_code_at(const BlockReads& reads, const IVec3& position) {
   bool loaded = false;
   BlockTraits traits;
-  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  const BlockState* state = full_chunk_state(reads, position, loaded, &traits);
   if (!loaded || state == nullptr) return OptionalBool::None;
-  if (game.installed.climbable_tag)
-    return loam::climbable_at(movement_query_context(BlockReads(game)), position, **game.installed.climbable_tag) !=
+  if (reads.installed.climbable_tag)
+    return loam::climbable_at(movement_query_context(reads), position, **reads.installed.climbable_tag) !=
                    Climbing::NotClimbable
                ? OptionalBool::True
                : OptionalBool::False;

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "gamedata/blocks/block_transformer.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/block_writes.h"
 #include "session/blocks/changes/pipeline.h"
 #include "session/blocks/changes/rule_records.h"
@@ -81,20 +82,20 @@ bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
 void update_redstone_lamp(LoadedGame& game, const IVec3& position);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
-bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box);
 
 // The view ray over the saved world from the eye (local coordinates); the use ray also stops at the
 // surface of fluid sources.
-RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit target_block(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                     double reach);
-RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+RayHit target_block_for_use(const BlockReads& reads, const std::array<double, 3>& eye,
                             const std::array<float, 3>& direction, double reach);
 
 // How a use on the block acts; unclassified also for a state the registry does not hold, so that no
 // placement goes into or beside it.
-PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state);
+PlaceKind interaction_kind(const BlockReads& reads, BlockStateId state);
 // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
-PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state);
 // Interns `state` and places it at `position` (world coordinates) with its placement event; false
 // when nothing was placed.
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
@@ -104,10 +105,7 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
                                                     bool with_updates, bool replace_banner);
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
 bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top);
-// Player phases, origin-relative. The block's speed factor for jumps and walking: 0.5 on honey, 1.0
-// elsewhere.
-float velocity_factor_at(const LoadedGame& game, const IVec3& position);
-// Undecided where the chunk or the block cannot be read.
-OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position);
+// Player phases, origin-relative: undecided where the chunk or the block cannot be read.
+OptionalBool climbable_code_at(const BlockReads& reads, const IVec3& position);
 
 }  // namespace loam

@@ -42,7 +42,7 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 }  // namespace
 
 std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
-  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block(BlockReads(game), player_actions::eye_position(game.player),
                                   player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return std::nullopt;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);

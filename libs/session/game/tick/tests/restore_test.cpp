@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "persistence/data_documents.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/player/tests/spawn_test_support.h"
 #include "session/game/setup/player_restore.h"
@@ -284,8 +285,8 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
 TEST(WorldRestores, LoadedChunkQuery) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
-  EXPECT_FALSE(restore::has_loaded_chunk(game, 1, 0));
+  EXPECT_TRUE(restore::has_loaded_chunk(BlockReads(game), 0, 0));
+  EXPECT_FALSE(restore::has_loaded_chunk(BlockReads(game), 1, 0));
 }
 
 TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
