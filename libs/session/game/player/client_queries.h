@@ -29,11 +29,7 @@ SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double
                                  const std::array<std::array<double, 3>, 5>& probes);
 
 }  // namespace client_queries
-}  // namespace loam
 
-namespace loam {
-
-// Tick-side helpers.
 // The block the player looks at, within 5 blocks of the eye of the client copy of the position.
 std::optional<LookTarget> look_target(const LoadedGame& game);
 

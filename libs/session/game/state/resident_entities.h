@@ -17,4 +17,5 @@ void import_saved_entities(LoadedGame& game);
 // After the block at `relative` became solid: lifts the player (not in spectator mode, and without
 // interpolation), dropped items, experience orbs and falling blocks out of it.
 void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative);
+
 }  // namespace loam
