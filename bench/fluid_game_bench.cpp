@@ -13,7 +13,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/fluids/fluid_cells.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 

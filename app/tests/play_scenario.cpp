@@ -7,7 +7,6 @@
 #include "app/opening_services.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/setup/streamed_frame.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/result_text.h"
 #include "testing/wait.h"
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "session/blocks/changes/block_reads.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "world/block_traits.h"
 

@@ -7,7 +7,6 @@
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/fire_contact.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_entity.h"
 

@@ -12,7 +12,6 @@
 #include "session/entities/player_presence.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 
 namespace loam {

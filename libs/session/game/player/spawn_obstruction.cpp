@@ -11,7 +11,6 @@
 #include "session/entities/falling_block.h"
 #include "session/entities/saved_entities.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/player_placement.h"
 
 namespace loam {

@@ -12,7 +12,6 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
 #include "session/game/state/sculk_listeners.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"

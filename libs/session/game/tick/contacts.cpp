@@ -10,8 +10,8 @@
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/player_survival.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam::contacts {
 

@@ -10,7 +10,6 @@
 #include "gamedata/enchantments/enchantment_tick.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"

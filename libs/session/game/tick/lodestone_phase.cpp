@@ -8,7 +8,6 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/custom_tool.h"
 #include "world/block_traits.h"
 #include "world/poi.h"

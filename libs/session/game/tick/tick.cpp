@@ -23,7 +23,6 @@
 #include "session/game/tick/status_effects.h"
 #include "session/game/tick/travel_phase.h"
 #include "session/game/tick/upkeep.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/sculk_delivery.h"
 

@@ -9,8 +9,8 @@
 #include "session/blocks/redstone/redstone_signal.h"
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/entities/player_presence.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/game/actions/tests/use_support.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 namespace {

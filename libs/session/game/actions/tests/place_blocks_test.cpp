@@ -7,7 +7,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/placement/placement.h"
 #include "session/game/actions/tests/placement_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/items/saved_chest.h"

@@ -11,7 +11,6 @@
 #include "session/game/demo/session.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
-#include "session/game/world/block_rule_calls.h"
 
 // The same input records fed to the demo world and to a saved world, and what each game made of them.
 namespace loam {

@@ -9,7 +9,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 namespace {

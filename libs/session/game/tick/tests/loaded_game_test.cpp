@@ -19,7 +19,6 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/falling_blocks.h"
 #include "session/game/tick/world_clocks.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/tests/inventory_test_support.h"
 #include "session/residency/saved_chunk_ticks.h"

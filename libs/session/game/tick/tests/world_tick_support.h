@@ -13,7 +13,6 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/block_tick_kinds.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/world_fixture.h"
 
 // Games over small fixture worlds, for the world phases of the tick.

@@ -12,7 +12,6 @@
 #include "session/blocks/records/block_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"

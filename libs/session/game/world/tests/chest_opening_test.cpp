@@ -16,7 +16,6 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/pending_chest_loot.h"
 
 namespace loam {

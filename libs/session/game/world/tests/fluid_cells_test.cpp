@@ -6,7 +6,6 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -9,7 +9,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/redstone/sculk_sensor.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -4,7 +4,6 @@
 #include "session/blocks/changes/shared_queries.h"
 #include "session/blocks/growth/rain.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

@@ -11,7 +11,6 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/residency/probe_records.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"

@@ -7,7 +7,6 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
