@@ -57,9 +57,9 @@ bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
 
 }  // namespace
 
-bool runnable(const BlockReads& reads, const IVec3& absolute) {
-  if (!local_from_world(reads.world, absolute)) return false;
-  return reads.chunk_full_at(absolute.x, absolute.z);
+bool runnable(const LoadedGame& game, const IVec3& absolute) {
+  if (!local_from_world(game.world, absolute)) return false;
+  return BlockReads(game).chunk_full_at(absolute.x, absolute.z);
 }
 
 void mark_chunk(TickState& ticks, const IVec3& absolute) { ticks.scheduled_tick_chunks.insert(chunk_of(absolute)); }
@@ -68,15 +68,15 @@ const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
   return game.world.world->state(BlockReads(game).block_at(absolute));
 }
 
-BlockTraits traits_at(const BlockReads& reads, const IVec3& absolute) {
-  return reads.world.world->traits(reads.block_at(absolute));
+BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
+  return game.world.world->traits(BlockReads(game).block_at(absolute));
 }
 
-std::optional<std::uint8_t> update_leaves_distance(const BlockReads& reads, BlockStateId id) {
-  if (!reads.installed.leaf_support_tag) return std::nullopt;
-  const BlockState* state = reads.world.world->state(id);
+std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
+  if (!game.installed.leaf_support_tag) return std::nullopt;
+  const BlockState* state = game.world.world->state(id);
   if (!state) return std::nullopt;
-  if (block_tags::in_any_tag(**reads.installed.leaf_support_tag, state->name)) return 0;
+  if (block_tags::in_any_tag(**game.installed.leaf_support_tag, state->name)) return 0;
   if (leaves_kind(state->name)) {
     const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
     if (!info) return std::nullopt;
@@ -87,17 +87,16 @@ std::optional<std::uint8_t> update_leaves_distance(const BlockReads& reads, Bloc
 }
 
 TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
-  if (!runnable(BlockReads(game), tick.payload.position)) return TickOutcome::Deferred;
+  if (!runnable(game, tick.payload.position)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, tick.payload.position);
   return TickOutcome::Consumed;
 }
 
 TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  if (!runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
-  if (tick.payload.variant >= kFallingBlocks.size() ||
-      !traits_at(BlockReads(game), at).is(kFallingBlocks[tick.payload.variant]))
+  if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
   const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
@@ -119,7 +118,7 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  if (!runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   const IVec3 relative = *local_from_world(game.world, at);
   if (!use_handlers::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
@@ -134,7 +133,7 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  if (!runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(game, at);
   const std::optional<SoilKind> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
   const bool as_scheduled = kind && static_cast<std::uint8_t>(*kind) == tick.payload.variant;
@@ -144,7 +143,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   } else if (as_scheduled) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
-    if (!runnable(BlockReads(game), *above)) return TickOutcome::Deferred;
+    if (!runnable(game, *above)) return TickOutcome::Deferred;
     const BlockStateId above_id = BlockReads(game).block_at(*above);
     const BlockState* above_state = game.world.world->state(above_id);
     if (!above_state) return TickOutcome::Deferred;
@@ -183,7 +182,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  if (!runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
   const IVec3 relative = *local_from_world(game.world, at);
   const BlockStateId id = BlockReads(game).block_at(at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
@@ -206,7 +205,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  if (!runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  if (!runnable(game, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(game, at);
   if (!state || state->name != tick.payload.id) {
     mark_chunk(game.ticks, at);
@@ -217,9 +216,8 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   std::uint8_t distance = 7;
   for (const IVec3& d : kNeighbours) {
     const std::optional<IVec3> n = checked_add(at, d);
-    if (!n || !runnable(BlockReads(game), *n)) return TickOutcome::Deferred;
-    const std::optional<std::uint8_t> contributed =
-        update_leaves_distance(BlockReads(game), BlockReads(game).block_at(*n));
+    if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, BlockReads(game).block_at(*n));
     if (!contributed) return TickOutcome::Deferred;
     distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
     if (distance == 1) break;
