@@ -30,8 +30,10 @@
 #include "persistence/world_gen.h"
 #include "platform/fs.h"
 #include "platform/repeated_lines.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/game_events.h"
 #include "session/entities/saved_effects.h"
+#include "session/game/player/spawn_search.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/world_opening.h"
 #include "session/game/state/player_attribute_restores.h"
@@ -250,13 +252,13 @@ constexpr std::string_view kSpawnSearchContext = "cannot determine a safe initia
 
 Result<std::array<double, 3>> search_spawn(Series& s) {
   while (true) {
-    Result<SpawnAnswer> answer = restore::set_initial_player_spawn(s.game);
+    Result<SpawnAnswer> answer = set_initial_player_spawn(s.game);
     if (!answer) return std::unexpected(std::move(answer).error().context(std::string(kSpawnSearchContext)));
     if (const auto* position = std::get_if<std::array<double, 3>>(&*answer)) return *position;
     if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;
     const ChunkPos chunk = std::get<ChunkPos>(*answer);
     // A chunk asked for again once it is in the game would only loop.
-    if (restore::has_loaded_chunk(s.game, chunk.x, chunk.z)) {
+    if (restore::has_loaded_chunk(BlockReads(s.game), chunk.x, chunk.z)) {
       return std::unexpected(
           Error::msg(fmt::format("spawn search asked again for loaded chunk {}, {}", chunk.x, chunk.z))
               .context(std::string(kSpawnSearchContext)));

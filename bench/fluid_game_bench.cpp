@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "counting_allocator.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/fluids/fluid_cells.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 
@@ -91,11 +92,13 @@ void BM_FluidCellAt(benchmark::State& state) {
   const std::vector<IVec3> positions = lake_positions();
   // The game classifies each state the first time it is asked for and keeps the cell; counted are the
   // calls after that.
-  for (const IVec3& p : positions) benchmark::DoNotOptimize(fluid_cell_at(game, p));
+  for (const IVec3& p : positions)
+    benchmark::DoNotOptimize(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, p));
   std::int64_t allocations = 0;
   for (auto _ : state) {
     const std::int64_t before = bench::allocations.load();
-    for (const IVec3& p : positions) benchmark::DoNotOptimize(fluid_cell_at(game, p));
+    for (const IVec3& p : positions)
+      benchmark::DoNotOptimize(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, p));
     allocations += bench::allocations.load() - before;
   }
   const double calls = static_cast<double>(positions.size()) * static_cast<double>(state.iterations());
@@ -109,7 +112,7 @@ void BM_FullChunkBlockAt(benchmark::State& state) {
   const LoadedGame game = lake();
   const std::vector<IVec3> positions = lake_positions();
   for (auto _ : state) {
-    for (const IVec3& p : positions) benchmark::DoNotOptimize(full_chunk_block_at(game, p));
+    for (const IVec3& p : positions) benchmark::DoNotOptimize(BlockReads(game).full_chunk_block_at(p));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(positions.size()) * state.iterations());
 }

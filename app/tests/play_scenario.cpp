@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/opening_services.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/setup/streamed_frame.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/result_text.h"
 #include "testing/wait.h"
 
@@ -17,7 +17,7 @@ namespace {
 bool all_chunks_resident(const LoadedGame& game, const PlayWorldOptions& options) {
   for (std::int32_t cx = options.first_chunk; cx <= options.last_chunk; ++cx) {
     for (std::int32_t cz = options.first_chunk; cz <= options.last_chunk; ++cz) {
-      if (!chunk_full_at(game, cx * 16, cz * 16)) return false;
+      if (!BlockReads(game).chunk_full_at(cx * 16, cz * 16)) return false;
     }
   }
   return true;

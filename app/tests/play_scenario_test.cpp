@@ -12,10 +12,11 @@
 #include <variant>
 
 #include "platform/thread.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/spawn_chunks.h"
+#include "session/game/world/tick_probes.h"
 #include "testing/wait.h"
 
 namespace loam {
@@ -432,7 +433,7 @@ TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
   PlayScenario play;
   LoadedGame& game = play.game();
   const IVec3 above{world::kFarmland.x, world::kFarmland.y + 1, world::kFarmland.z};
-  const std::optional<IVec3> relative = relative_position(game, above);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(above);
   ASSERT_TRUE(relative);
   ASSERT_TRUE(set_block_with_updates(game, *relative, intern_block_state(game, BlockState{"voxelmoor:stone", {}})));
   play.ticks(5);

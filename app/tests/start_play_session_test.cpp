@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/play_session.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/restore.h"
 #include "testing/nbt_builder.h"
 #include "testing/play_installation.h"
@@ -291,8 +292,8 @@ TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   ASSERT_TRUE(session) << start_play_session_error_of(session) << "\n" << o.err;
   EXPECT_EQ(o.out, "");
   const LoadedGame& game = (*session)->game;
-  EXPECT_TRUE(restore::has_loaded_chunk(game, 1, 0));
-  EXPECT_TRUE(restore::has_loaded_chunk(game, 2, 0));
+  EXPECT_TRUE(restore::has_loaded_chunk(BlockReads(game), 1, 0));
+  EXPECT_TRUE(restore::has_loaded_chunk(BlockReads(game), 2, 0));
   EXPECT_EQ(game.world.origin, (IVec3{16, 0, 0}));
   EXPECT_EQ(game.player.position, (std::array<double, 3>{15.5, 12.0, 3.5}));  // on the stone
   ASSERT_TRUE(game.setup.world_respawn);

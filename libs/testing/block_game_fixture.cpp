@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/game/world/block_rule_calls.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/world/tick_scheduling.h"
 #include "world/block_traits.h"
 
@@ -68,7 +68,7 @@ QueuedFluidTicks queued_fluid_ticks(const LoadedGame& game) {
               [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
     return entries;
   };
-  const TickClock now = tick_scheduling::tick_clock(game.driver);
+  const TickClock now = frame_driver::tick_clock(game.driver);
   const auto delay = [now](const TickKey& key) { return static_cast<std::int32_t>(key.due - now); };
   QueuedFluidTicks out;
   for (const auto& [key, tick] : by_order(game.scheduled.queues.fluid.queue)) {
@@ -210,7 +210,7 @@ WorldTables BlockGameFixture::tables_of(const BlockGameData& data) {
 }
 
 BlockState BlockGameFixture::state_at(const IVec3& position) const {
-  const auto [loaded, id] = full_chunk_block_at(game_, position);
+  const auto [loaded, id] = BlockReads(game_).full_chunk_block_at(position);
   const BlockState* state = game_.world.world->state(id);
   return state != nullptr ? *state : BlockState{};
 }

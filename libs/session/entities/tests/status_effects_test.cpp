@@ -136,5 +136,28 @@ TEST(StatusEffects, DueTests) {
   }
 }
 
+TEST(HiddenEffectClone, CopiesLongChainsInOrder) {
+  StatusEffect top{10, 5, {1, 0, 1}, {}};
+  StatusEffect* tail = &top;
+  for (int i = 0; i < 200000; ++i) {
+    tail->hidden = HiddenEffect(StatusEffect{i, static_cast<std::uint8_t>(i % 5), {}, {}});
+    tail = &*tail->hidden;
+  }
+  const HiddenEffect copy = top.hidden.clone();
+  EXPECT_NE(&*copy, &*top.hidden);
+  int count = 0;
+  const StatusEffect* a = &*copy;
+  const StatusEffect* b = &*top.hidden;
+  for (; a != nullptr && b != nullptr; ++count) {
+    ASSERT_EQ(a->duration, count);
+    ASSERT_EQ(a->amplifier, b->amplifier);
+    a = a->hidden ? &*a->hidden : nullptr;
+    b = b->hidden ? &*b->hidden : nullptr;
+  }
+  EXPECT_EQ(count, 200000);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_FALSE(HiddenEffect().clone());
+}
+
 }  // namespace
 }  // namespace loam

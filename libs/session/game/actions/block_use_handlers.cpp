@@ -58,12 +58,12 @@ void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState&
   const std::int64_t sequence = queues.next_sub_tick++;
   NamedTickPayload payload{std::string(name), absolute};
   const bool already = !queues.button.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(scheduled, tick_scheduling::tick_clock(driver), name, absolute, delay, sequence,
+  scheduled_ticks::schedule_block_tick(scheduled, frame_driver::tick_clock(driver), name, absolute, delay, sequence,
                                        already);
   if (already) return;
   ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  queues.button.queue.insert_or_assign(TickKey{tick_scheduling::tick_clock(driver) + delay, 0, sequence, order},
+  queues.button.queue.insert_or_assign(TickKey{frame_driver::tick_clock(driver) + delay, 0, sequence, order},
                                        std::move(payload));
 }
 
@@ -128,7 +128,7 @@ DVec3 player_world_position(const GameWorld& world, const PlayerState& player) {
 
 bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const RayHit& hit) {
   if (hit.face == IVec3{0, -1, 0}) return false;
-  const auto [loaded, id] = full_chunk_block_at(game, hit.block);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(hit.block);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr || !convertible_to_mud(state->name)) return false;
   PlayerInventory copy = *game.inventory;
@@ -165,7 +165,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   } else if (stack->id == "voxelmoor:bone_meal") {
     const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
     if (!at) return false;
-    const BlockState* state = game.world.world->state(block_at(game, *at));
+    const BlockState* state = game.world.world->state(BlockReads(game).block_at(*at));
     if (state == nullptr) return false;
     const std::optional<CropInfo> crop = crop_kind_and_age(*state);
     if (!crop) return false;
@@ -196,7 +196,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
 }
 
 bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return false;
   const std::optional<CauldronState> cauldron = cauldron_state(*state, game.world.world->traits(id));
@@ -277,10 +277,10 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:bucket" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block_for_use(BlockReads(game), player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
-  const auto [loaded, id] = full_chunk_block_at(game, hit.block);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(hit.block);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return false;
 
@@ -318,10 +318,10 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const bool water = stack->id == "voxelmoor:water_bucket";
   if (!water && stack->id != "voxelmoor:lava_bucket") return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block(BlockReads(game), player_actions::eye_position(game.player),
                                   player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
-  const auto [clicked_loaded, clicked_id] = full_chunk_block_at(game, hit.block);
+  const auto [clicked_loaded, clicked_id] = BlockReads(game).full_chunk_block_at(hit.block);
   const BlockState* clicked = clicked_loaded ? game.world.world->state(clicked_id) : nullptr;
   if (clicked == nullptr) return false;
 
@@ -333,7 +333,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!beside) return false;
     target = *beside;
   }
-  const auto [loaded, old_id] = full_chunk_block_at(game, target);
+  const auto [loaded, old_id] = BlockReads(game).full_chunk_block_at(target);
   const BlockState* old_state = loaded ? game.world.world->state(old_id) : nullptr;
   if (old_state == nullptr) return false;
   const BlockTraits old_traits = game.world.world->traits(old_id);
@@ -377,7 +377,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   }
 
   if (plant) {
-    if (!chunk_full_at(game, world_target->x, world_target->z) || (world_target->y >> 4) < -128 ||
+    if (!BlockReads(game).chunk_full_at(world_target->x, world_target->z) || (world_target->y >> 4) < -128 ||
         (world_target->y >> 4) > 127)
       return false;
     BlockChange removal = plan_block_change(game, target, game.blocks.air, true, false);
@@ -408,10 +408,10 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   const ItemStack* stack = hand_uses::hand_stack(*game.inventory, kind, index);
   if (stack == nullptr || stack->id != "voxelmoor:glass_bottle" || !hand_uses::is_plain_stack(*stack)) return false;
   const bool creative = game.player.game_mode == GameMode::Creative;
-  const RayHit hit = target_block_for_use(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block_for_use(BlockReads(game), player_actions::eye_position(game.player),
                                           player_actions::view_direction(game.player), use_reach(game.player));
   if (!hit.hit()) return false;
-  const auto [loaded, id] = full_chunk_block_at(game, hit.block);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(hit.block);
   if (!loaded || id >= game.states.fluids.size() || game.states.fluids[id].fluid != FluidState::Fluid::Water)
     return false;
   PlayerInventory copy = *game.inventory;
@@ -475,7 +475,7 @@ bool toggle_lever(LoadedGame& game, const IVec3& relative) {
 }
 
 bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit) {
-  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr || !BlockReads(game).absolute_position(position)) return false;
   const std::uint8_t now = redstone_ore_lit_state(*state, game.world.world->traits(id));
@@ -490,7 +490,7 @@ bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit) {
 }
 
 std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
-  const auto [loaded, id] = full_chunk_block_at(game, position);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
   if (state == nullptr || !at || !game.world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
@@ -555,7 +555,7 @@ Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const Res
 }
 
 bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face) {
-  const auto [loaded, clicked_id] = full_chunk_block_at(game, position);
+  const auto [loaded, clicked_id] = BlockReads(game).full_chunk_block_at(position);
   const BlockState* clicked_state = loaded ? game.world.world->state(clicked_id) : nullptr;
   if (clicked_state == nullptr) return false;
   const BlockState clicked = *clicked_state;
@@ -588,7 +588,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     if (name == "voxelmoor:grass_block" || name == "voxelmoor:podzol" || name == "voxelmoor:mycelium") return true;
     if (k == BlockKind::kDirtPath || k == BlockKind::kFarmland) {
       if (position.y == INT32_MAX) return true;
-      const auto [above_loaded, above_id] = full_chunk_block_at(game, IVec3{position.x, position.y + 1, position.z});
+      const auto [above_loaded, above_id] =
+          BlockReads(game).full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
       if (!above_loaded) return true;
       const SoilKind soil = k == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
       if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,

@@ -179,8 +179,8 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
 std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name) {
   const ItemStack* stack = game.inventory->slot(hit.slot_kind, hit.slot_index);
   if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
-  if (!chunk_full_at(game, hit.position.x, hit.position.z)) return kNotHandled;
-  const PlaceKind hit_kind = interaction_kind(game, block_at(game, hit.position));
+  if (!BlockReads(game).chunk_full_at(hit.position.x, hit.position.z)) return kNotHandled;
+  const PlaceKind hit_kind = interaction_kind(BlockReads(game), BlockReads(game).block_at(hit.position));
   std::optional<IVec3> target;
   if (hit_kind == PlaceKind::Solid) {
     target = checked_add(hit.position, hit.face);
@@ -188,7 +188,8 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
     target = hit.position;
   }
   if (!target) return kNotHandled;
-  if (interaction_kind(game, block_at(game, *target)) != PlaceKind::Replaceable) return kNotHandled;
+  if (interaction_kind(BlockReads(game), BlockReads(game).block_at(*target)) != PlaceKind::Replaceable)
+    return kNotHandled;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return kNotHandled;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),

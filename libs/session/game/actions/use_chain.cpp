@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/placement/placement.h"
 #include "session/blocks/uses/block_use_tools.h"
 #include "session/blocks/uses/pick_block.h"
@@ -78,8 +79,8 @@ struct Use {
     if (game.inventory->slot(kind, index)) reset_equip(hand);
   }
   bool tests_replaceable(const IVec3& world) const {
-    if (!chunk_full_at(game, world.x, world.z)) return false;
-    return interaction_kind(game, block_at(game, world)) == PlaceKind::Replaceable;
+    if (!BlockReads(game).chunk_full_at(world.x, world.z)) return false;
+    return interaction_kind(BlockReads(game), BlockReads(game).block_at(world)) == PlaceKind::Replaceable;
   }
 };
 
@@ -110,8 +111,8 @@ std::optional<IVec3> placement_position(Use& u) {
   LoadedGame& game = u.game;
   const auto kind_at = [&](const IVec3& local) -> PlaceKind {
     const std::optional<IVec3> world = world_from_local(game.world, local);
-    if (!world || !chunk_full_at(game, world->x, world->z)) return PlaceKind::Unclassified;
-    return placement_interaction_kind(game, block_at(game, *world));
+    if (!world || !BlockReads(game).chunk_full_at(world->x, world->z)) return PlaceKind::Unclassified;
+    return placement_interaction_kind(BlockReads(game), BlockReads(game).block_at(*world));
   };
   const PlaceKind clicked = kind_at(u.hit.block);
   if (clicked == PlaceKind::Replaceable) return u.hit.block;
@@ -199,8 +200,8 @@ void without_block(Use& u) {
   if (item_use_phase::start(game, kMainHand, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
-      return target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
-                          kReach);
+      return target_block(BlockReads(game), player_actions::eye_position(game.player),
+                          player_actions::view_direction(game.player), kReach);
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
@@ -227,8 +228,8 @@ bool on_block(Use& u) {
   const bool compass = main && main->id == "voxelmoor:compass";
   bool crafting_table = false, chest = false, ore = false;
   const std::optional<IVec3> hit_world = world_from_local(game.world, u.hit.block);
-  if (hit_world && chunk_full_at(game, hit_world->x, hit_world->z)) {
-    const BlockStateId id = block_at(game, *hit_world);
+  if (hit_world && BlockReads(game).chunk_full_at(hit_world->x, hit_world->z)) {
+    const BlockStateId id = BlockReads(game).block_at(*hit_world);
     const BlockTraits traits = game.world.world->traits(id);
     crafting_table = traits.is(NamedBlock::CraftingTable);
     chest = traits.has(BlockFlag::Chest);
@@ -297,8 +298,8 @@ void use(LoadedGame& game) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,
-          target_block(game, player_actions::eye_position(game.player), player_actions::view_direction(game.player),
-                       kReach),
+          target_block(BlockReads(game), player_actions::eye_position(game.player),
+                       player_actions::view_direction(game.player), kReach),
           game.inventory->selected_slot,
           p.game_mode == GameMode::Spectator,
           game_mode::is_survival_or_creative(p.game_mode),
@@ -311,14 +312,14 @@ void use(LoadedGame& game) {
 void pick_block(LoadedGame& game) {
   if (game.player.game_mode == GameMode::Spectator || has_screen(game.inventory->screen)) return;
   const std::array<double, 3> eye = player_actions::eye_position(game.player);
-  const RayHit hit = target_block(game, eye, player_actions::view_direction(game.player), kReach);
+  const RayHit hit = target_block(BlockReads(game), eye, player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return;
   const double dx = hit.point[0] - eye[0], dy = hit.point[1] - eye[1], dz = hit.point[2] - eye[2];
   const bool creative = game.player.game_mode == GameMode::Creative;
   if (dx * dx + dy * dy + dz * dz > (creative ? 25.0 : 20.25)) return;
   const std::optional<IVec3> world = world_from_local(game.world, hit.block);
-  if (!world || !chunk_full_at(game, world->x, world->z)) return;
-  const BlockStateId id = block_at(game, *world);
+  if (!world || !BlockReads(game).chunk_full_at(world->x, world->z)) return;
+  const BlockStateId id = BlockReads(game).block_at(*world);
   const BlockState* state = game.world.world->state(id);
   if (!state) return;
   const BlockTraits traits = game.world.world->traits(id);

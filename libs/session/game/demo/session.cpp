@@ -12,7 +12,6 @@
 #include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/game/demo/demo_travel.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/tick/tick.h"
 #include "session/items/block_transformations.h"
 #include "session/items/durability.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/fire_contact.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "world/fluid_bubble.h"
 #include "world/fluid_entity.h"
 
@@ -31,15 +31,14 @@ std::uint8_t step_of_axis(Axis axis, const std::array<double, 3>& movement) {
 }  // namespace
 
 // A cell under the same fluid is full; a surface cell is as high as its amount.
-float fluid_height(const LoadedGame& game, const IVec3& position, const FluidState& fluid) {
-  const std::optional<IVec3> relative = loam::relative_position(game, position);
+float fluid_height(const BlockReads& reads, const IVec3& position, const FluidState& fluid) {
+  const std::optional<IVec3> relative = reads.relative_position(position);
   if (!relative) return static_cast<float>(fluid.amount) / 9.0f;
-  return fluid::fluid_height_at(fluid_query_context(BlockReads(game)), *relative, fluid.fluid);
+  return fluid::fluid_height_at(fluid_query_context(reads), *relative, fluid.fluid);
 }
 
-FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, double eye_y) {
-  const std::array<FluidContact, 2> contact =
-      fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(BlockReads(game)));
+FluidMeasurement measure_fluids(const BlockReads& reads, const PlayerBox& box, double eye_y) {
+  const std::array<FluidContact, 2> contact = fluid::box_contact(aabb_of(box), eye_y, fluid_query_context(reads));
   return FluidMeasurement{fluid_part(contact[0]), static_cast<std::uint8_t>(contact[0].eyes ? 1 : 0),
                           fluid_part(contact[1])};
 }
@@ -47,10 +46,10 @@ FluidMeasurement measure_fluids(const LoadedGame& game, const PlayerBox& box, do
 static_assert(static_cast<std::uint8_t>(FluidState::Fluid::Lava) == static_cast<std::uint8_t>(FluidCellKind::Lava) &&
               static_cast<std::uint8_t>(FluidState::Fluid::None) == static_cast<std::uint8_t>(FluidCellKind::End));
 
-std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame& game, const PlayerBox& box,
+std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const BlockReads& reads, const PlayerBox& box,
                                                                 const std::array<double, 3>& movement) {
   const std::optional<std::vector<TouchedFluid>> touched =
-      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(BlockReads(game)));
+      fluid::touched_fluid_blocks(aabb_of(box), movement, movement, fluid_query_context(reads));
   if (!touched) return std::nullopt;
   std::vector<FluidCellContact> out;
   out.reserve(touched->size());
@@ -59,10 +58,10 @@ std::optional<std::vector<FluidCellContact>> box_fluid_contacts(const LoadedGame
   return out;
 }
 
-std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, const PlayerBox& box,
+std::optional<std::vector<FireContact>> fire_contacts(const BlockReads& reads, const PlayerBox& box,
                                                       const std::array<double, 3>& movement) {
   const std::optional<std::vector<PathContact>> found =
-      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(BlockReads(game)));
+      fire_contact::collect_path_contacts(aabb_of(box), movement, movement, fluid_query_context(reads));
   if (!found) return std::nullopt;
   std::vector<FireContact> out;
   out.reserve(found->size());
@@ -72,21 +71,21 @@ std::optional<std::vector<FireContact>> fire_contacts(const LoadedGame& game, co
 
 // The column counts once the moving box really overlaps its cell; then the block above tells whether
 // the player is inside it or at its surface.
-ColumnContact bubble_column_contact(const LoadedGame& game, const PlayerBox& box, const std::array<double, 3>& movement,
-                                    std::uint8_t order, const IVec3& block) {
+ColumnContact bubble_column_contact(const BlockReads& reads, const PlayerBox& box,
+                                    const std::array<double, 3>& movement, std::uint8_t order, const IVec3& block) {
   if (!fire_contact::still_touching(aabb_of(box), movement, movement, std::min<std::uint8_t>(order, 2), block))
     return ColumnContact::NotTouching;
   std::int32_t above_y = 0;
   if (__builtin_add_overflow(block.y, 1, &above_y)) return ColumnContact::Unknown;
-  const auto [loaded, id] = loam::full_chunk_block_at(game, IVec3{block.x, above_y, block.z});
+  const auto [loaded, id] = reads.full_chunk_block_at(IVec3{block.x, above_y, block.z});
   if (!loaded) return ColumnContact::Unknown;
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr || id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id])
+  const BlockState* state = reads.world.world->state(id);
+  if (state == nullptr || id >= reads.states.collision_shapes.size() || !reads.states.collision_shapes[id])
     return ColumnContact::Unknown;
   const std::optional<FluidState> fluid =
-      id < game.states.fluids.size() ? std::optional<FluidState>(game.states.fluids[id]) : std::nullopt;
-  const OptionalBool top = fluid::bubble_column_top_state(*state, game.world.world->traits(id),
-                                                          game.states.collision_shapes[id]->size(), fluid);
+      id < reads.states.fluids.size() ? std::optional<FluidState>(reads.states.fluids[id]) : std::nullopt;
+  const OptionalBool top = fluid::bubble_column_top_state(*state, reads.world.world->traits(id),
+                                                          reads.states.collision_shapes[id]->size(), fluid);
   if (top == OptionalBool::None) return ColumnContact::Unknown;
   return top == OptionalBool::True ? ColumnContact::Surface : ColumnContact::Inside;
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/published_view.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "world/block_traits.h"
 
 namespace loam::breathing {
@@ -46,8 +46,7 @@ bool eyes_in_bubble_column(const LoadedGame& game) {
   for (double v : at) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
   }
-  const auto [loaded, id] = full_chunk_block_at(
-      game,
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(
       IVec3{static_cast<std::int32_t>(at[0]), static_cast<std::int32_t>(at[1]), static_cast<std::int32_t>(at[2])});
   if (!loaded) return false;
   return game.world.world->traits(id).is(NamedBlock::BubbleColumn);
@@ -123,7 +122,7 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   s.start_box = player_box(p.position, p.pose);
   s.box_has_cells = box_has_cells(s.start_box);
-  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(game, s.start_box,
+  s.fluids = s.box_has_cells ? box_fluids::measure_fluids(BlockReads(game), s.start_box,
                                                           p.position[1] + static_cast<double>(pose_eye_height(p.pose)))
                              : FluidMeasurement{};
   s.in_water = s.fluids.water.height > 0.0;

@@ -5,9 +5,9 @@
 
 #include "core/checked_position.h"
 #include "core/saturating.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/box_fluids.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -25,14 +25,14 @@ bool all_finite(const std::array<double, 3>& p) {
 
 // The fluid of a cell, in world coordinates; a cell whose chunk is not resident and full holds none.
 FluidState fluid_at(const LoadedGame& game, const IVec3& cell) {
-  if (!chunk_full_at(game, cell.x, cell.z)) return {};
-  const BlockStateId id = block_at(game, cell);
+  if (!BlockReads(game).chunk_full_at(cell.x, cell.z)) return {};
+  const BlockStateId id = BlockReads(game).block_at(cell);
   return id < game.states.fluids.size() ? game.states.fluids[id] : FluidState{};
 }
 
 bool covers_lower_face(const LoadedGame& game, const IVec3& cell) {
-  if (!chunk_full_at(game, cell.x, cell.z)) return false;
-  const BlockStateId id = block_at(game, cell);
+  if (!BlockReads(game).chunk_full_at(cell.x, cell.z)) return false;
+  const BlockStateId id = BlockReads(game).block_at(cell);
   if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return false;
   return collision::shape_covers_face(*game.states.collision_shapes[id], IVec3{0, -1, 0});
 }
@@ -56,7 +56,7 @@ bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera
 }
 
 SubmersionKind camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
-                                   const std::array<std::array<double, 3>, 5>& offsets) {
+                                     const std::array<std::array<double, 3>, 5>& offsets) {
   if (!all_finite(camera)) return SubmersionKind::None;
   for (const auto& offset : offsets) {
     if (!all_finite(offset)) return SubmersionKind::None;
@@ -70,12 +70,13 @@ SubmersionKind camera_in_powder_snow(const LoadedGame& game, const std::array<do
     if (fluid.fluid == FluidState::Fluid::Lava) {
       const std::optional<IVec3> above = checked_add(*cell, IVec3{0, 1, 0});
       const bool capped = fluid.source && above && covers_lower_face(game, *above);
-      const double height = capped ? 1.0 : box_fluids::fluid_height(game, *cell, fluid);
+      const double height = capped ? 1.0 : box_fluids::fluid_height(BlockReads(game), *cell, fluid);
       if (static_cast<double>(cell->y) + height >= sample[1] + game.world.origin.y) return SubmersionKind::Lava;
       continue;
     }
-    if (!chunk_full_at(game, cell->x, cell->z)) continue;
-    if (game.world.world->traits(block_at(game, *cell)).is(NamedBlock::PowderSnow)) return SubmersionKind::PowderSnow;
+    if (!BlockReads(game).chunk_full_at(cell->x, cell->z)) continue;
+    if (game.world.world->traits(BlockReads(game).block_at(*cell)).is(NamedBlock::PowderSnow))
+      return SubmersionKind::PowderSnow;
   }
   return SubmersionKind::None;
 }

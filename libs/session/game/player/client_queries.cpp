@@ -1,7 +1,12 @@
 #include "session/game/player/client_queries.h"
 
+#include <cmath>
+
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/camera_fluid.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
+#include "world/movement.h"
 
 namespace loam::client_queries {
 
@@ -24,3 +29,23 @@ SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double
 }
 
 }  // namespace loam::client_queries
+
+namespace loam {
+namespace {
+
+constexpr double kLookReach = 5.0;
+
+}  // namespace
+
+std::optional<LookTarget> look_target(const LoadedGame& game) {
+  const PlayerPlacement& at = game.player.placement;
+  const std::array<double, 3> start{at.x, static_cast<double>(at.y) + static_cast<double>(pose_eye_height(at.pose)),
+                                    at.z};
+  const float cos_pitch = std::cos(at.pitch);
+  const std::array<float, 3> direction{std::sin(at.yaw) * cos_pitch, std::sin(at.pitch), -std::cos(at.yaw) * cos_pitch};
+  const RayHit hit = target_block(BlockReads(game), start, direction, kLookReach);
+  if (!hit.hit()) return std::nullopt;
+  return LookTarget{hit.block, hit.face};
+}
+
+}  // namespace loam

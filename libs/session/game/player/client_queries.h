@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "persistence/world_clocks.h"
+#include "session/blocks/changes/rule_records.h"
 #include "session/game/player/camera_fluid.h"
 
 namespace loam {
@@ -27,4 +29,8 @@ SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double
                                  const std::array<std::array<double, 3>, 5>& probes);
 
 }  // namespace client_queries
+
+// The block the player looks at, within 5 blocks of the eye of the client copy of the position.
+std::optional<LookTarget> look_target(const LoadedGame& game);
+
 }  // namespace loam

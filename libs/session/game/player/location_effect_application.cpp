@@ -6,12 +6,14 @@
 
 #include "core/checked_position.h"
 #include "resources/resource_id.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/growth/frosted_ice.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/player/spawn_obstruction.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/active_registries.h"
 #include "session/items/location_enchantments.h"
 #include "session/items/location_predicates.h"
@@ -102,7 +104,7 @@ Result<void> check_provider(const ReplaceDiskAction& effect) {
 // Whether a neighbour of a candidate lets the candidate freeze.
 Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate, const IVec3& n) {
   if (disk.chosen.contains(n)) return {};
-  const BlockStateId id = LOAM_TRY(location_effects::disk_block_id_at(disk.game, n));
+  const BlockStateId id = LOAM_TRY(location_effects::disk_block_id_at(BlockReads(disk.game), n));
   const BlockState& state = *disk.game.world.world->state(id);
   const BlockTraits traits = disk.game.world.world->traits(id);
   if (frosted_ice::is_inert_block(state, traits)) return {};
@@ -111,7 +113,7 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
     const std::optional<IVec3> support = checked_add(n, {0, -1, 0});
     if (!support) return fail("water support position overflow");
     if (*support != candidate && !disk.chosen.contains(*support))
-      LOAM_TRY(location_effects::disk_block_id_at(disk.game, *support));
+      LOAM_TRY(location_effects::disk_block_id_at(BlockReads(disk.game), *support));
     if (!disk.game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
     return {};
   }
@@ -140,7 +142,7 @@ Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
 
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
   if (chosen.contains(position)) return fluids.contains(kEmptyFluid);
-  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(game, position));
+  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(BlockReads(game), position));
   const BlockState& state = *game.world.world->state(state_id);
   const BlockTraits traits = game.world.world->traits(state_id);
   if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone) ||
@@ -158,20 +160,20 @@ Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextS
 
 namespace location_effects {
 
-Result<BlockStateId> disk_block_id_at(const LoadedGame& game, const IVec3& position) {
-  if (!relative_position(game, position)) return fail("disk position overflow");
-  const auto chunk = game.world.world->chunks.find(chunk_of(position));
-  if (chunk == game.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
+Result<BlockStateId> disk_block_id_at(const BlockReads& reads, const IVec3& position) {
+  if (!reads.relative_position(position)) return fail("disk position overflow");
+  const auto chunk = reads.world.world->chunks.find(chunk_of(position));
+  if (chunk == reads.world.world->chunks.end() || chunk->second->status != "voxelmoor:full")
     return fail("disk block chunk is unavailable");
-  BlockStateId id = game.blocks.air;
-  if (position.y >= game.world.min_y && position.y < game.world.top)
-    id = game.world.world->block_state_at(position.x, position.y, position.z).value_or(game.blocks.air);
-  if (game.world.world->state(id) == nullptr) return fail("disk block state is unavailable");
+  BlockStateId id = reads.blocks.air;
+  if (position.y >= reads.world.min_y && position.y < reads.world.top)
+    id = reads.world.world->block_state_at(position.x, position.y, position.z).value_or(reads.blocks.air);
+  if (reads.world.world->state(id) == nullptr) return fail("disk block state is unavailable");
   return id;
 }
 
 Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
-  const BlockStateId id = LOAM_TRY(disk_block_id_at(game, position));
+  const BlockStateId id = LOAM_TRY(disk_block_id_at(BlockReads(game), position));
   return *game.world.world->state(id);
 }
 
@@ -210,7 +212,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   const BlockStateId ice = intern_block_state(game, BlockState{std::string(kFrostedIce), {{"age", "0"}}});
   std::vector<IVec3> local;
   for (const IVec3& p : disk.order) {
-    const std::optional<IVec3> relative = relative_position(game, p);
+    const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
     if (!relative) return fail("disk position overflow");
     if (plan_block_change(game, *relative, ice, true, false).empty()) return fail("disk block change is unavailable");
     local.push_back(*relative);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/saturating.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/game_events.h"
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/movement_attributes.h"
@@ -11,7 +12,6 @@
 #include "session/entities/player_presence.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 
 namespace loam {
@@ -23,7 +23,7 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
 
   std::optional<IVec3> at;
   if (input.supporting_block) {
-    at = relative_position(game, *input.supporting_block);
+    at = BlockReads(game).relative_position(*input.supporting_block);
   } else {
     const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
     const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(1e-5f));

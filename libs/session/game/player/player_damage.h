@@ -36,9 +36,6 @@ void knock_back_player(LoadedGame& game, std::string_view damage_type);
 // The break effects of each armour piece that `before` held and the inventory no longer does.
 void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
 
-// Survival: the break sound and particles of a stack that broke in the player's hands or armour.
-void item_break_effects_at_player(LoadedGame& game, const ItemStack& broken);
-
 // The damage a hit took, 0 when it was refused.
 Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
 

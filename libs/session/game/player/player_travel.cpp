@@ -12,6 +12,7 @@
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/active_registries.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/location_enchantments.h"
@@ -36,7 +37,7 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
     slot.error = Error::msg("location enchantment registry is unavailable");
     return std::nullopt;
   }
-  const auto [loaded, id] = full_chunk_block_at(game, below);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(below);
   const BlockState* support = loaded ? game.world.world->state(id) : nullptr;
   if (support == nullptr) {
     slot.error = Error::msg("landing support is unavailable");
@@ -129,7 +130,7 @@ TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
 Climbing TravelSurface::climbable(const DVec3& position) {
   const IVec3 at = travel::floored(position);
   if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-  return climbable_code_at(game_, at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
+  return climbable_code_at(BlockReads(game_), at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
 }
 
 std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {

@@ -7,10 +7,10 @@
 #include <limits>
 #include <span>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/saved_entities.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/player_placement.h"
 
 namespace loam {
@@ -98,7 +98,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
       return false;
     }
   }
-  const std::optional<IVec3> local = relative_position(game, b);
+  const std::optional<IVec3> local = BlockReads(game).relative_position(b);
   if (!local) return fail("disk position overflow");
   const ShapeBox cube{0, 0, 0, 1, 1, 1};
   if (!placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *local, std::span(&cube, 1)))

@@ -9,6 +9,7 @@
 #include "session/entities/world_border.h"
 #include "session/game/player/spawn_obstruction.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/restore.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -322,6 +323,34 @@ SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32
   if (chunk == nullptr) return std::unexpected(SpawnError::missing_chunk(pos));
   if (chunk->status != "voxelmoor:full") return spawn_fail("respawn chunk is not complete");
   return chunk;
+}
+
+namespace {
+
+// A missing chunk is answered with its position, so that the opening loads it and asks again.
+Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
+  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  if (!found) {
+    // Built in place: a chunk position moved in through a whole variant copies the variant's unused bytes,
+    // which the Windows build's optimiser reports as read before they were written.
+    if (found.error().missing) {
+      return Result<SpawnAnswer>{std::in_place, std::in_place_type<ChunkPos>, *found.error().missing};
+    }
+    return std::unexpected(std::move(found).error().error);
+  }
+  if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
+  const IVec3& o = game.world.origin;
+  return SpawnAnswer{
+      std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
+}
+
+}  // namespace
+
+Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game) {
+  LOAM_TRY(restore::before_first_tick(game.driver, "initial player spawn must be resolved before the first tick"));
+  Result<SpawnAnswer> answer = search_world_spawn(game);
+  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++game.setup.spawn_search_resets;
+  return answer;
 }
 
 }  // namespace loam

@@ -12,6 +12,7 @@
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/state/frame_driver.h"
+#include "session/game/state/setup_state.h"
 #include "world/block_state.h"
 #include "world/loaded.h"
 
@@ -35,5 +36,7 @@ SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& posit
 SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
 // The game time the border is read at: ticks run since the world was opened.
 std::uint64_t spawn_game_time(const DriverState& driver);
+
+Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
 
 }  // namespace loam

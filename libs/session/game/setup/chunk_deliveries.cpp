@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/resident_chunk_updates.h"
+#include "session/game/state/sculk_listeners.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/chunk_intake.h"

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/chunk_holds.h"
 #include "session/game/setup/chunk_deliveries.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
-#include "session/game/world/block_rule_calls.h"
+#include "session/game/state/sculk_listeners.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"
@@ -160,13 +161,13 @@ void deferred_stairs_follow_up(LoadedGame& game) {
     positions.merge(node.mapped());
   }
   for (const IVec3& position : positions) {
-    const std::optional<IVec3> relative = relative_position(game, position);
+    const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
     if (!relative) continue;
     if (!deferred_updates::chunk_complete(*game.world.world, chunk_of(position))) {
       game.deferred.stairs[chunk_of(position)].insert(position);
       continue;
     }
-    (void)refresh_stairs_shape(game, *relative, block_at(game, position));
+    (void)refresh_stairs_shape(game, *relative, BlockReads(game).block_at(position));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/chat_entry.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/player/equipment_values.h"
@@ -261,7 +262,7 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   if (candidate.kind == RespawnCandidate::Kind::Anchor) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     LOAM_TRY(respawn_chunk_loaded(game, point.x, point.z));
-    const BlockStateId id = block_at(game, IVec3{point.x, point.y, point.z});
+    const BlockStateId id = BlockReads(game).block_at(IVec3{point.x, point.y, point.z});
     const BlockState* state = game.world.world->state(id);
     if (!state) return fail("respawn anchor is no longer loaded");
     if (!game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) return fail("respawn anchor changed");

@@ -32,3 +32,11 @@ std::optional<bool> respawn_sky_dark(const SetupState& setup, const RestoreSlots
 
 }  // namespace dimension_sky
 }  // namespace loam
+
+namespace loam {
+
+struct LoadedGame;
+
+void refresh_sky_environment(LoadedGame& game);
+
+}  // namespace loam

@@ -13,6 +13,7 @@
 #include "session/game/state/weather_command.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
+#include "session/residency/tick_queues.h"
 
 namespace loam {
 
@@ -272,5 +273,12 @@ struct DriverState {
   RingQueue<PlayerInput> input_ring;
   Shared<PublishedView> published_view;
 };
+
+namespace frame_driver {
+
+// The clock scheduled ticks fall due by: the completed ticks, one more while a tick runs.
+TickClock tick_clock(const DriverState& driver);
+
+}  // namespace frame_driver
 
 }  // namespace loam

@@ -5,8 +5,7 @@
 
 #include "core/uniquifier_seed.h"
 #include "session/game/state/frame_driver.h"
-#include "session/game/world/resident_chunk_updates.h"
-#include "session/game/world/tick_scheduling.h"
+#include "session/game/state/sculk_listeners.h"
 #include "session/residency/saved_chunk_ticks.h"
 
 namespace loam {
@@ -107,7 +106,7 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   game.randoms.seed32 = static_cast<std::uint32_t>(new_random_seed());
 
   const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
-                                 tick_scheduling::tick_clock(game.driver)};
+                                 frame_driver::tick_clock(game.driver)};
   for (const SavedChunkTicks& chunk : fluid_ticks)
     scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, chunk.pos, chunk.entries);
   for (const SavedChunkTicks& chunk : block_ticks) {

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
+#include "core/random.h"
 #include "core/shared.h"
+#include "gamedata/loot/block_loot.h"
+#include "persistence/nbt_tag.h"
 #include "session/blocks/changes/pipeline.h"
 #include "session/blocks/changes/rule_caches.h"
+#include "session/blocks/changes/rule_records.h"
 #include "session/blocks/containers/chest_state.h"
 #include "session/blocks/movement/location_effects.h"
 #include "session/entities/falling_block.h"
@@ -22,7 +29,6 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tick_state.h"
 #include "session/game/state/world_phase_state.h"
-#include "session/game/world/block_loot_rolls.h"
 #include "session/items/event_queues.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
@@ -37,6 +43,18 @@
 #include "world/loaded.h"
 
 namespace loam {
+
+struct LoadedGame;
+
+// The rolls a broken block's loot takes after its preflight. Left empty, the game's own tables answer
+// as the preflight did; a test installs its own to script the failure that only a changed table could give.
+struct BlockLootRolls {
+  std::function<Result<BlockLootRoll>(LoadedGame&, BlockStateId, const std::optional<ItemStack>&, bool)> block;
+  std::function<Result<std::vector<ItemStack>>(const LoadedGame&, std::string_view, BlockStateId,
+                                               const std::optional<ItemStack>&, bool, const NbtTag&,
+                                               const BlockLootTables&, RandomSource&)>
+      block_entity;
+};
 
 // The running state of one opened saved world.
 struct LoadedGame {

@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "session/entities/block_loot_drops.h"
 #include "session/entities/saved_entities.h"
 #include "session/game/state/loaded_game.h"
 #include "session/residency/entity_import.h"
 #include "session/residency/neighbour_ticks.h"
 #include "world/block_traits.h"
+#include "world/collision.h"
+#include "world/movement.h"
 
 namespace loam {
 namespace {
@@ -48,6 +51,21 @@ std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
   const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(name);
   if (!kind) return std::nullopt;
   return static_cast<FallingBlock::Kind>(*kind);
+}
+
+void push_orbs_up(LoadedGame& game, const IVec3& block) {
+  orbs::push_out_of_blocks(game.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
+}
+
+// The chunk coordinate of an entity coordinate: NaN counts as 0, the floor is clamped to 32 bits.
+std::int32_t chunk_coordinate_of(double v) {
+  if (std::isnan(v)) return 0;
+  const double floored = std::floor(v);
+  if (floored <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min() >> 4;
+  if (floored >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max() >> 4;
+  return static_cast<std::int32_t>(floored) >> 4;
 }
 
 }  // namespace
@@ -154,6 +172,33 @@ void resident_entities::import_saved_entities(LoadedGame& game) {
       block.saved = Shared<SavedFallingBlockRecord>::make(std::move(record));
       game.falling.blocks.push_back(std::move(block));
     }
+  }
+}
+
+void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
+  if (game.player.game_mode != GameMode::Spectator) {
+    std::array<double, 3>& p = game.player.position;
+    const double h = pose_box_height_decimal(game.player.placement.pose);
+    const Aabb box{{p[0] - 0.3, p[1], p[2] - 0.3}, {p[0] + 0.3, p[1] + h, p[2] + 0.3}};
+    if (const std::optional<double> lift = movement::push_up_out_of_block(box, relative)) {
+      p[1] += *lift;
+      game.player.placement.x = static_cast<float>(p[0]);
+      game.player.placement.y = static_cast<float>(p[1]);
+      game.player.placement.z = static_cast<float>(p[2]);
+      game.player.view.previous_position = p;
+      game.player.view.current_position = p;
+    }
+  }
+  const std::optional<IVec3> block = world_from_local(game.world, relative);
+  if (!block) return;
+  items::push_small_entities_up(game.items, *block);
+  push_orbs_up(game, *block);
+  if (game.world.world->chunks.empty()) return;
+  for (FallingBlock& falling : game.falling.blocks) {
+    std::array<double, 3>& q = falling.position;
+    if (!game.world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
+    const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};
+    if (const std::optional<double> lift = movement::push_up_out_of_block(box, *block)) q[1] += *lift;
   }
 }
 

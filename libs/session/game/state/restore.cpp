@@ -4,29 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"
 
 namespace loam {
 namespace {
-
-// A missing chunk is answered with its position, so that the opening loads it and asks again.
-Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
-  if (!found) {
-    // Built in place: a chunk position moved in through a whole variant copies the variant's unused bytes,
-    // which the Windows build's optimiser reports as read before they were written.
-    if (found.error().missing) {
-      return Result<SpawnAnswer>{std::in_place, std::in_place_type<ChunkPos>, *found.error().missing};
-    }
-    return std::unexpected(std::move(found).error().error);
-  }
-  if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
-  const IVec3& o = game.world.origin;
-  return SpawnAnswer{
-      std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
-}
 
 // The weather levels a weather state starts with: rain while raining, thunder only while raining and
 // thundering.
@@ -97,15 +79,8 @@ Result<void> restore::set_world_respawn(LoadedGame& game, WorldRespawn respawn) 
   return {};
 }
 
-Result<SpawnAnswer> restore::set_initial_player_spawn(LoadedGame& game) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "initial player spawn must be resolved before the first tick"));
-  Result<SpawnAnswer> answer = search_world_spawn(game);
-  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++game.setup.spawn_search_resets;
-  return answer;
-}
-
-bool restore::has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z) {
-  return game.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
+bool restore::has_loaded_chunk(const BlockReads& reads, std::int32_t chunk_x, std::int32_t chunk_z) {
+  return reads.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
 }
 
 Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "persistence/data_documents.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/setup_state.h"
 #include "session/items/effects.h"
 #include "session/residency/attribute_instance.h"
@@ -27,8 +28,7 @@ void refresh_respawn_validity(LoadedGame& game);
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
 Result<void> set_world_respawn(LoadedGame& game, WorldRespawn respawn);
-Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
-bool has_loaded_chunk(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z);
+bool has_loaded_chunk(const BlockReads& reads, std::int32_t chunk_x, std::int32_t chunk_z);
 Result<void> publish_initial_weather_terrain(LoadedGame& game);
 // Set-up calls that restore world and player state.
 void set_weather_state(LoadedGame& game, std::uint8_t participation, std::optional<WeatherState> state,

@@ -13,8 +13,8 @@
 #include "session/entities/movement.h"
 #include "session/entities/orb_tick.h"
 #include "session/entities/player_view.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/damage_resistance.h"
 #include "session/items/recipe_book.h"
 #include "world/block_traits.h"
@@ -694,4 +694,17 @@ void tick_orbs(LoadedGame& game, bool alive, Rain raining) {
 }
 
 }  // namespace entity_ticks
+
+Result<void> tick_experience_orbs(LoadedGame& game, bool alive) {
+  entity_ticks::tick_orbs(game, alive, entity_rain_state(game.restores));
+  return {};
+}
+
+Rain entity_rain_state(const RestoreSlots& restores) {
+  if (restores.weather_participation == 0) return Rain::Dry;
+  if (restores.weather_participation != 2 && restores.weather_levels)
+    return restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
+  return Rain::Unknown;
+}
+
 }  // namespace loam

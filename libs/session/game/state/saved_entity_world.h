@@ -19,6 +19,7 @@
 namespace loam {
 
 struct LoadedGame;
+struct RestoreSlots;
 
 // The item and orb ticks' view of a saved game: movement through the collision shape cache, fluids
 // from the per-state tables, block names of full chunks and the game's rain and item rules.
@@ -153,4 +154,10 @@ void tick_items(LoadedGame& game, bool alive, Rain raining);
 void tick_orbs(LoadedGame& game, bool alive, Rain raining);
 
 }  // namespace entity_ticks
+
+Result<void> tick_experience_orbs(LoadedGame& game, bool alive);
+// Whether it rains on the dropped items and orbs, as the game's weather
+// gives it.
+Rain entity_rain_state(const RestoreSlots& restores);
+
 }  // namespace loam

@@ -5,10 +5,12 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/changes/attached_support.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/replaceable.h"
+#include "session/blocks/redstone/redstone_lamp.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/residency/probe_records.h"
@@ -38,7 +40,7 @@ constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  
 bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
   const auto ready = [&](std::int32_t dx, std::int32_t dz) {
     const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
-    return n && chunk_full_at(game, n->x, n->z);
+    return n && BlockReads(game).chunk_full_at(n->x, n->z);
   };
   if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
   if ((absolute.x & 15) == 15 && !ready(1, 0)) return false;
@@ -57,17 +59,17 @@ bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
 
 bool runnable(const LoadedGame& game, const IVec3& absolute) {
   if (!local_from_world(game.world, absolute)) return false;
-  return chunk_full_at(game, absolute.x, absolute.z);
+  return BlockReads(game).chunk_full_at(absolute.x, absolute.z);
 }
 
 void mark_chunk(TickState& ticks, const IVec3& absolute) { ticks.scheduled_tick_chunks.insert(chunk_of(absolute)); }
 
 const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->state(block_at(game, absolute));
+  return game.world.world->state(BlockReads(game).block_at(absolute));
 }
 
 BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->traits(block_at(game, absolute));
+  return game.world.world->traits(BlockReads(game).block_at(absolute));
 }
 
 std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
@@ -142,7 +144,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
     if (!runnable(game, *above)) return TickOutcome::Deferred;
-    const BlockStateId above_id = block_at(game, *above);
+    const BlockStateId above_id = BlockReads(game).block_at(*above);
     const BlockState* above_state = game.world.world->state(above_id);
     if (!above_state) return TickOutcome::Deferred;
     const bool tagged = game.installed.farmland_maintenance_tag.has_value();
@@ -182,11 +184,11 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
   if (!runnable(game, at)) return TickOutcome::Deferred;
   const IVec3 relative = *local_from_world(game.world, at);
-  const BlockStateId id = block_at(game, at);
+  const BlockStateId id = BlockReads(game).block_at(at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   OptionalBool power = OptionalBool::False;
   if (lit) {
-    power = loam::lamp_has_power(game, relative);
+    power = redstone_lamp::has_power(signal_reads(game), relative);
     if (power == OptionalBool::None) return TickOutcome::Deferred;
   }
   mark_chunk(game.ticks, at);
@@ -215,7 +217,7 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   for (const IVec3& d : kNeighbours) {
     const std::optional<IVec3> n = checked_add(at, d);
     if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
-    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, block_at(game, *n));
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, BlockReads(game).block_at(*n));
     if (!contributed) return TickOutcome::Deferred;
     distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
     if (distance == 1) break;

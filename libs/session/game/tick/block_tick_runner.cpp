@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/error.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/tick/sculk_phase.h"
 #include "session/game/tick/staged_cascades.h"
@@ -172,7 +173,7 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
     });
   }
 
-  const TickClock now = tick_scheduling::tick_clock(game.driver);
+  const TickClock now = frame_driver::tick_clock(game.driver);
   std::vector<DueTick> due;
   std::optional<TickOrdering> ordering = std::exchange(game.scheduled.block_ordering, std::nullopt);
   bool merge = !ordering;

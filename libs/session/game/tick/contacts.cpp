@@ -10,8 +10,8 @@
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/player_survival.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam::contacts {
 
@@ -108,7 +108,7 @@ void run(LoadedGame& game) {
         case ContactBlock::BubbleColumn: {
           if (p.flying != 0) break;
           const box_fluids::ColumnContact answer =
-              box_fluids::bubble_column_contact(game, s.start_box, movement, c.order, c.block);
+              box_fluids::bubble_column_contact(BlockReads(game), s.start_box, movement, c.order, c.block);
           if (answer == box_fluids::ColumnContact::Inside || answer == box_fluids::ColumnContact::Surface) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {

@@ -10,7 +10,6 @@
 #include "gamedata/enchantments/enchantment_tick.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/equipment_attributes.h"
 #include "session/items/item_readers.h"
 #include "world/block_traits.h"
@@ -56,7 +55,8 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
   const PlayerState& p = game.player;
   const std::optional<IVec3> under = supporting_block_pos(game);
   const std::optional<IVec3> world_under = under ? BlockReads(game).absolute_position(*under) : std::nullopt;
-  const auto [loaded, id] = under && world_under ? full_chunk_block_at(game, *under) : std::pair{false, BlockStateId{}};
+  const auto [loaded, id] =
+      under && world_under ? BlockReads(game).full_chunk_block_at(*under) : std::pair{false, BlockStateId{}};
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   if (state == nullptr) return fail(std::string("enchantment movement block is unavailable"));
 
@@ -116,9 +116,9 @@ const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot) {
 std::optional<IVec3> supporting_block_pos(const LoadedGame& game) {
   const PlayerState& p = game.player;
   const std::optional<IVec3>& support = game.player_phases.supporting_block;
-  const std::optional<IVec3> hint = support ? relative_position(game, *support) : std::nullopt;
+  const std::optional<IVec3> hint = support ? BlockReads(game).relative_position(*support) : std::nullopt;
   if (hint) {
-    const auto [loaded, id] = full_chunk_block_at(game, *hint);
+    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*hint);
     const BlockTraits traits = loaded ? game.world.world->traits(id) : BlockTraits{};
     if (traits.has(BlockFlag::Wall) || traits.has(BlockFlag::FenceGate)) return hint;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/saturating.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/block_ticks.h"
 #include "session/blocks/changes/replaceable.h"
 #include "session/blocks/fluids/bubble_column_staging.h"
@@ -31,8 +32,8 @@ std::optional<bool> falling_block_replaces(const BlockTraits& traits) {
 
 // Without the fall rules a block rests on anything that has collision boxes.
 FallingLanding falling_block_landing(const LoadedGame& game, const IVec3& below) {
-  if (!loam::chunk_full_at(game, below.x, below.z)) return FallingLanding::Free;
-  const BlockStateId id = loam::block_at(game, below);
+  if (!BlockReads(game).chunk_full_at(below.x, below.z)) return FallingLanding::Free;
+  const BlockStateId id = BlockReads(game).block_at(below);
   if (id < game.states.collision_shapes.size() && game.states.collision_shapes[id] &&
       game.states.collision_shapes[id]->empty())
     return FallingLanding::Free;
@@ -80,10 +81,10 @@ bool ready(const LoadedGame& game, const FallingBlock& block) {
   }
   for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
     for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      if (!chunk_full_at(game, static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) return false;
+      if (!BlockReads(game).chunk_full_at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) return false;
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
         const IVec3 cell{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)};
-        const BlockStateId id = block_at(game, cell);
+        const BlockStateId id = BlockReads(game).block_at(cell);
         if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return false;
         if (game.states.fluids[id].fluid == FluidState::Fluid::None) continue;
         const BlockState* state = game.world.world->state(id);
@@ -185,8 +186,8 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
     }
     const IVec3 cell{saturating_floor(block.position[0]), saturating_floor(block.position[1]),
                      saturating_floor(block.position[2])};
-    if (!chunk_full_at(game, cell.x, cell.z)) return true;
-    if (!replaceable(game, block_at(game, cell))) {
+    if (!BlockReads(game).chunk_full_at(cell.x, cell.z)) return true;
+    if (!replaceable(game, BlockReads(game).block_at(cell))) {
       drop_and_retire(game, block);
       return false;
     }

@@ -20,7 +20,7 @@
 #include "session/game/player/movement_events.h"
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "world/block_traits.h"
@@ -48,7 +48,7 @@ std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& b
 }
 
 const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
-  const auto [loaded, id] = full_chunk_block_at(game, at);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(at);
   if (id_out != nullptr) *id_out = id;
   return loaded ? game.world.world->state(id) : nullptr;
 }
@@ -75,7 +75,7 @@ MovementEventInput movement_input(const PlayerState& player, const PlayerPhaseSt
 std::optional<IVec3> on_block_pos(const LoadedGame& game) {
   const PlayerState& p = game.player;
   const std::optional<IVec3>& support = game.player_phases.supporting_block;
-  const std::optional<IVec3> hint = support ? relative_position(game, *support) : std::nullopt;
+  const std::optional<IVec3> hint = support ? BlockReads(game).relative_position(*support) : std::nullopt;
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
   const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : checked_floor_i32(p.position[0]);
   const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : checked_floor_i32(p.position[2]);
@@ -110,7 +110,8 @@ class SavedLanding final : public LandingTarget {
     const std::array<double, 3>& m = s_.travel_result.movement;
     if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
     const PlayerBox box = breathing::player_box(p_.position, p_.pose);
-    return box_fluids::measure_fluids(game_, box, p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
+    return box_fluids::measure_fluids(BlockReads(game_), box,
+                                      p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
                .water.height > 0.0;
   }
   bool on_ground() const override { return p_.on_ground != 0; }
@@ -189,7 +190,8 @@ class SavedLanding final : public LandingTarget {
   void after_landing() override {
     const bool spectating = spectator();
     if (p_.fall_distance > 0.0) {
-      const std::optional<IVec3> landed = s_.supporting_block ? relative_position(game_, *s_.supporting_block) : on_at_;
+      const std::optional<IVec3> landed =
+          s_.supporting_block ? BlockReads(game_).relative_position(*s_.supporting_block) : on_at_;
       if (const BlockState* state = landed ? full_state(game_, *landed) : nullptr) {
         const std::array<double, 3> at = world_point(game_.world, p_.position);
         emit_hit_ground(game_, DVec3{at[0], at[1], at[2]}, *state, spectating, p_.actions.sneaking != 0);

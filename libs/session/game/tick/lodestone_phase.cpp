@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/custom_tool.h"
 #include "world/block_traits.h"
 #include "world/poi.h"
@@ -68,7 +68,7 @@ std::optional<std::uint8_t> from_poi_sections(const ResidencyState& residency, c
 
 std::uint8_t from_blocks(const LoadedGame& game, const IVec3& at, const std::optional<std::string>& found) {
   const LoadedWorld& world = *game.world.world;
-  if (!chunk_full_at(game, at.x, at.z)) return kUndetermined;
+  if (!BlockReads(game).chunk_full_at(at.x, at.z)) return kUndetermined;
   const Section* section = world.section_at(at.x, at.y, at.z);
   if (section == nullptr || !section->states) return kUndetermined;
   const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);

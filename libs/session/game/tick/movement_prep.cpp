@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/sine_table.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/movement/movement_queries.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_phase_state.h"
 #include "session/game/player/breathing.h"
@@ -31,7 +33,7 @@ std::optional<IVec3> floored(const std::array<double, 3>& v) {
 std::optional<IVec3> block_under(const LoadedGame& game) {
   const PlayerState& p = game.player;
   if (const std::optional<IVec3>& support = game.player_phases.supporting_block) {
-    if (std::optional<IVec3> local = relative_position(game, *support)) {
+    if (std::optional<IVec3> local = BlockReads(game).relative_position(*support)) {
       const bool below =
           local->y + 1.0 >= p.position[1] - 0.5 && local->y < p.position[1] &&
           local->x + 1.0 > p.position[0] - kPlayerHalfWidth && local->x < p.position[0] + kPlayerHalfWidth &&
@@ -57,7 +59,7 @@ void swim_and_currents(LoadedGame& game) {
     s.swimming = p.sprinting != 0 && s.in_water ? 1 : 0;
   } else if (p.sprinting != 0 && s.eyes_were_under_water) {
     if (const std::optional<IVec3> at = floored(p.position)) {
-      const auto [loaded, id] = full_chunk_block_at(game, *at);
+      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*at);
       if (loaded && game.world.world->traits(id).is(NamedBlock::Water)) s.swimming = 1;
     }
   }
@@ -115,7 +117,7 @@ void peaceful_regeneration(SurvivalState& survival, DriverState& driver, Opening
 void slipperiness(LoadedGame& game) {
   float value = 0.6f;
   if (const std::optional<IVec3> under = block_under(game)) {
-    const auto [loaded, id] = full_chunk_block_at(game, *under);
+    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*under);
     if (loaded) value = items::block_slipperiness(game.world.world->traits(id));
   }
   game.player_phases.travel.slipperiness = value;
@@ -141,7 +143,7 @@ void run(LoadedGame& game) {
                                     p.position[0] + (kPlayerHalfWidth - kInset) + game.world.origin.x,
                                     p.position[1] + height - kInset + game.world.origin.y,
                                     p.position[2] + (kPlayerHalfWidth - kInset) + game.world.origin.z};
-    return scan_blocks(game, box);
+    return scan_blocks(BlockReads(game), box);
   };
   const bool crouch_fits = fits(static_cast<double>(1.5f));
   const bool stand_fits = fits(static_cast<double>(1.8f));
@@ -201,10 +203,10 @@ void run(LoadedGame& game) {
                   c.moving_slowly};
 
   float factor = 1.0f;
-  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(game, *at);
+  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(BlockReads(game), *at);
   if (factor == 1.0f) {
     if (const std::optional<IVec3> under = block_under(game)) {
-      factor = velocity_factor_at(game, *under);
+      factor = velocity_factor_at(BlockReads(game), *under);
     }
   }
   const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
@@ -224,7 +226,7 @@ void run(LoadedGame& game) {
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {
-      if (climbable_code_at(game, *at) == OptionalBool::True) p.fall_distance = 0.0;
+      if (climbable_code_at(BlockReads(game), *at) == OptionalBool::True) p.fall_distance = 0.0;
     }
   }
 

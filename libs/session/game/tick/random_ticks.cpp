@@ -3,10 +3,12 @@
 #include <map>
 #include <string>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/growth/crops.h"
+#include "session/blocks/growth/farmland.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/tick/block_tick_kinds.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
@@ -19,7 +21,7 @@ namespace loam::random_ticks {
 namespace {
 
 FarmlandChange farmland_random_tick(LoadedGame& game, const IVec3& relative, BlockStateId, std::uint8_t& moisture) {
-  const FarmlandStep step = loam::farmland_moisture_step(game, relative);
+  const FarmlandStep step = farmland::moisture_step(farmland_reads(game), relative);
   moisture = step.moisture;
   return step.change == FarmlandChange::Unknown ? FarmlandChange::Leave : step.change;
 }
@@ -27,7 +29,7 @@ FarmlandChange farmland_random_tick(LoadedGame& game, const IVec3& relative, Blo
 bool section_farmland_changes(const LoadedGame& game, ChunkPos chunk, std::int8_t section_y,
                               std::span<const std::uint16_t> cells) {
   const std::vector<std::uint64_t> indices(cells.begin(), cells.end());
-  return loam::farmland_needs_tick(game, chunk.x, chunk.z, section_y, indices);
+  return farmland::needs_tick(farmland_reads(game), chunk.x, chunk.z, section_y, indices);
 }
 
 // The tick reads the light before it asks, so a level is always at hand here.
@@ -77,7 +79,7 @@ bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
 // One draw's reaction at the cell; true when it changed a block.
 bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absolute, const IVec3& relative,
            bool exact) {
-  const BlockStateId id = block_at(game, absolute);
+  const BlockStateId id = BlockReads(game).block_at(absolute);
   const std::vector<RandomTickClass>& classes = game.phases.random_ticks.classes;
   const RandomTickClass cls = id < classes.size() ? classes[id] : RandomTickClass::None;
   const BlockState* state = game.world.world->state(id);

@@ -4,6 +4,7 @@
 
 #include "core/checked_position.h"
 #include "core/error.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/growth/rain.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -55,7 +56,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
 
   if (cooling) {
     scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                                tick_scheduling::tick_clock(game.driver), at, sensor->variant,
+                                                frame_driver::tick_clock(game.driver), at, sensor->variant,
                                                 kCooldownTicks);
     update_lamps_around(game, relative);
     if (const std::optional<IVec3> below = checked_add(relative, {0, -1, 0})) update_lamps_around(game, *below);

@@ -8,7 +8,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/relight.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam::sky_light_phase {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/fluids/bubble_column_staging.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_scheduling.h"

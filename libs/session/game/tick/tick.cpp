@@ -1,6 +1,7 @@
 #include "session/game/tick/tick.h"
 
 #include "session/blocks/changes/relight.h"
+#include "session/entities/pickup_records.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/death.h"
@@ -22,9 +23,59 @@
 #include "session/game/tick/status_effects.h"
 #include "session/game/tick/travel_phase.h"
 #include "session/game/tick/upkeep.h"
-#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/game_event_emission.h"
+#include "session/game/world/sculk_delivery.h"
 
 namespace loam {
+
+namespace {
+
+// A UUID as four big-endian words turned into its sixteen bytes.
+std::optional<EntityUuid> entity_uuid_bytes(const std::optional<SavedUuid>& words) {
+  if (!words) return std::nullopt;
+  EntityUuid bytes{};
+  for (std::size_t w = 0; w < 4; ++w) {
+    const auto word = static_cast<std::uint32_t>((*words)[w]);
+    for (std::size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<std::uint8_t>(word >> (24 - 8 * b));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LoadedGame::advance_frame(FrameDuration elapsed) {
+  driver.accumulator = frame_driver::add_saturating(driver.accumulator, elapsed);
+  std::uint32_t ran = 0;
+  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(driver.accumulator)) {
+    driver.accumulator = frame_driver::take_a_tick(driver.accumulator);
+    driver.in_tick = 1;
+    tick();
+    driver.in_tick = 0;
+    chest_lids::tick(chests.lids, inventory->screen);
+    collect_entity_records(items, orbs, outputs);
+    transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
+    transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
+    transfer_sound_records(queues.sound_events, outputs.sounds);
+    for (SplashEvent& splash : std::exchange(items.splash_events, {})) {
+      WorldEvent event{driver.ticks_completed,
+                       splash.position[0],
+                       splash.position[1],
+                       splash.position[2],
+                       splash.motion[0],
+                       splash.motion[1],
+                       splash.motion[2],
+                       static_cast<std::uint32_t>(splash.entity_id),
+                       entity_uuid_bytes(splash.uuid)};
+      game_events::emit_game_event_by(*this, "voxelmoor:splash", splash.position, event.source);
+      queues.world_events.push(std::move(event));
+    }
+    items::item_entity_snapshot(items);
+    sculk_delivery::deliver_sculk_vibrations(*this);
+    ++ran;
+  }
+  if (ran == 0) return;
+  frame_driver::rebuild_published_view(*this);
+}
 
 void LoadedGame::tick() {
   tick::opening(*this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/player/box_fluids.h"
@@ -61,8 +62,8 @@ class SavedMove final : public MoveTarget {
     if (p.flying == 0 && p.game_mode != GameMode::Spectator && !p.values.movement_efficiency)
       game_.ticks.movement_inexact = 1;
     if (p.game_mode != GameMode::Spectator) {
-      s.fluid_contacts = box_fluids::box_fluid_contacts(game_, s.start_box, result.movement);
-      s.fire_contacts = box_fluids::fire_contacts(game_, s.start_box, result.movement);
+      s.fluid_contacts = box_fluids::box_fluid_contacts(BlockReads(game_), s.start_box, result.movement);
+      s.fire_contacts = box_fluids::fire_contacts(BlockReads(game_), s.start_box, result.movement);
     } else {
       s.fluid_contacts = std::vector<FluidCellContact>{};
       s.fire_contacts = std::vector<FireContact>{};

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/containers/chest_placement.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_view.h"
@@ -17,7 +18,6 @@
 #include "session/game/player/player_survival.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
-#include "session/game/state/tick_helpers.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/attack_cooldown.h"
@@ -31,16 +31,16 @@ bool creative(const PlayerState& player) { return player.game_mode == GameMode::
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
 const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
-  const std::optional<IVec3> local = relative_position(game, world);
+  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
   if (!local) return nullptr;
-  const auto [loaded, id] = full_chunk_block_at(game, *local);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*local);
   if (!loaded) return nullptr;
   if (traits != nullptr) *traits = game.world.world->traits(id);
   return game.world.world->state(id);
 }
 
 bool in_reach(const LoadedGame& game, const IVec3& world) {
-  const std::optional<IVec3> local = relative_position(game, world);
+  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
   return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game.player));
 }
 
@@ -83,7 +83,7 @@ void settle_pose(LoadedGame& game) {
         p.position[0] - kPlayerHalfWidth + game.world.origin.x, p.position[1] + game.world.origin.y,
         p.position[2] - kPlayerHalfWidth + game.world.origin.z, p.position[0] + kPlayerHalfWidth + game.world.origin.x,
         p.position[1] + height + game.world.origin.y,           p.position[2] + kPlayerHalfWidth + game.world.origin.z};
-    return scan_blocks(game, box);
+    return scan_blocks(BlockReads(game), box);
   };
   const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
                                 fits(static_cast<double>(0.6f))};

@@ -40,7 +40,7 @@ std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId
 }
 
 void destroy_banner_at(LoadedGame& game, const IVec3& position) {
-  const auto [loaded, id] = loam::full_chunk_block_at(game, position);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
   if (loaded) loam::destroy_banner(game, position, id, false);
 }
 
@@ -112,7 +112,7 @@ class Cascade {
  private:
   // The state at a relative position when its chunk is full; none when it cannot be read.
   std::optional<BlockStateId> state_at(const IVec3& position) const {
-    const auto [loaded, id] = full_chunk_block_at(game_, position);
+    const auto [loaded, id] = BlockReads(game_).full_chunk_block_at(position);
     if (!loaded || game_.world.world->state(id) == nullptr) return std::nullopt;
     return id;
   }
@@ -126,7 +126,7 @@ class Cascade {
   std::int32_t lava_delay() const { return game_.setup.fast_lava != 0 ? 10 : 30; }
 
   void fluid_tick(const IVec3& position, BlockStateId id) {
-    const std::optional<FluidState> fluid = ticking_fluid(game_, id);
+    const std::optional<FluidState> fluid = BlockReads(game_).ticking_fluid(id);
     if (!fluid) return;
     if (fluid->fluid == FluidState::Fluid::Lava) {
       if (fluid_ticks::mix_lava_and_water(game_, position)) return;

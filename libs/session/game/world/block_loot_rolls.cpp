@@ -151,7 +151,9 @@ Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view 
   const std::string name(block_name);
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
   return roll_from_source(game, sequence, [&](RandomSource& random) {
-    return game.loot_rolls.block_entity(game, name, state, tool, player, components, *tables, random);
+    if (game.loot_rolls.block_entity)
+      return game.loot_rolls.block_entity(game, name, state, tool, player, components, *tables, random);
+    return roll_block_loot_with_tool(game, name, state, tool, player, components, *tables, random);
   });
 }
 
@@ -271,7 +273,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
     if (!partner_relative || !partner_world) return;
-    const auto [loaded_partner, partner_id] = full_chunk_block_at(game, *partner_relative);
+    const auto [loaded_partner, partner_id] = BlockReads(game).full_chunk_block_at(*partner_relative);
     const BlockState* other = game.world.world->state(partner_id);
     if (!loaded_partner || other == nullptr || other->name != state.name) return;
     const auto facing = state.properties.find("facing");
@@ -327,6 +329,12 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
       game.messages, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
   if (roll) drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
+}
+
+Result<BlockLootRoll> roll_broken_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                             bool player) {
+  if (game.loot_rolls.block) return game.loot_rolls.block(game, state, tool, player);
+  return roll_block_loot(game, state, tool, player);
 }
 
 }  // namespace loam

@@ -35,16 +35,10 @@ Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game,
                                                          BlockStateId state, const std::optional<ItemStack>& tool,
                                                          bool player, const NbtTag& components,
                                                          const BlockLootTables& tables, RandomSource& random);
-// The rolls a broken block's loot takes after its preflight, which the game's own tables answer as the
-// preflight did. A test installs its own to script the failure that only a changed table could give.
-struct BlockLootRolls {
-  std::function<Result<BlockLootRoll>(LoadedGame&, BlockStateId, const std::optional<ItemStack>&, bool)> block =
-      roll_block_loot;
-  std::function<Result<std::vector<ItemStack>>(const LoadedGame&, std::string_view, BlockStateId,
-                                               const std::optional<ItemStack>&, bool, const NbtTag&,
-                                               const BlockLootTables&, RandomSource&)>
-      block_entity = roll_block_loot_with_tool;
-};
+// The roll of a broken block's loot after its preflight: the test's own rolls where it installed them,
+// else `roll_block_loot`.
+Result<BlockLootRoll> roll_broken_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
+                                             bool player);
 // Spawns rolled stacks at a block (world coordinates), at `face` when given.
 void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face, std::vector<ItemStack> stacks);
 // Spawns the drops of a block a consequence removed (world coordinates).

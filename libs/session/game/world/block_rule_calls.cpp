@@ -33,80 +33,38 @@ namespace loam {
 
 namespace {
 
-const BlockState* full_chunk_state(const LoadedGame& game, const IVec3& relative, bool& loaded,
+const BlockState* full_chunk_state(const BlockReads& reads, const IVec3& relative, bool& loaded,
                                    BlockTraits* traits = nullptr) {
-  const auto [ok, id] = loam::full_chunk_block_at(game, relative);
+  const auto [ok, id] = reads.full_chunk_block_at(relative);
   loaded = ok;
   if (!ok) return nullptr;
-  if (traits != nullptr) *traits = game.world.world->traits(id);
-  return game.world.world->state(id);
+  if (traits != nullptr) *traits = reads.world.world->traits(id);
+  return reads.world.world->state(id);
 }
 
 // The view ray over the saved world, started from the eye narrowed to 32 bits.
 using SavedRayCast = std::optional<SegmentHit> (*)(const std::array<float, 3>&, const std::array<float, 3>&, float,
                                                    const SavedBlockView&);
-RayHit saved_world_ray(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                        double reach, SavedRayCast cast) {
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
-  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(game));
+  const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(reads));
   if (!hit) return RayHit{};
   return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
 }
 
 }  // namespace
 
-// Outline shapes, not collision shapes: a player aims at what the selection box shows.
-SavedBlockView saved_block_view(const LoadedGame& game) {
-  return SavedBlockView{&*game.world.world, game.world.origin,          game.world.min_y,  game.world.top,
-                        game.blocks.air,    game.states.outline_shapes, game.states.fluids};
-}
-
 Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position) {
-  const block_transformers::SavedWorldContext context{saved_block_view(game), position};
+  const block_transformers::SavedWorldContext context{saved_block_view(BlockReads(game)), position};
   std::optional<TransformationResult> found =
       LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
   if (!found) return std::optional<TransformOutcome>{};
   // A result that updates from its neighbours is the one whose soil the block above may cover.
   return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
                           found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
-}
-
-IceReads ice_reads(const LoadedGame& game) {
-  return IceReads{BlockReads(game),
-                  game.changes,
-                  game.opening_rules.sky_light_configured,
-                  game.opening_rules.has_skylight,
-                  game.setup.water_evaporation,
-                  game.restores.world_clocks};
-}
-
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather) {
-  RainQuery query;
-  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
-  query.dimension_parameter = game.setup.precipitation_second;
-  query.heightmaps = &*game.world.heightmaps;
-  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
-  query.world = &*game.world.world;
-  query.base = base;
-  query.surface = game.opening_rules.has_skylight;
-  query.weather = weather;
-  return query;
-}
-
-FarmlandReads farmland_reads(const LoadedGame& game) {
-  Rain weather = Rain::Unknown;
-  if (game.restores.weather_participation == 0) {
-    weather = Rain::Dry;
-  } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
-    weather = game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
-  }
-  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
-}
-
-SignalReads signal_reads(const LoadedGame& game) {
-  return SignalReads{BlockReads(game), game.chests.placed, game.chests.open_trapped};
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
@@ -151,44 +109,6 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset) {
-  return BlockReads(game).full_chunk_block_at(offset);
-}
-
-BlockStateId block_at(const LoadedGame& game, const IVec3& position) { return BlockReads(game).block_at(position); }
-
-bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  return BlockReads(game).chunk_full_at(x, z);
-}
-
-std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute) {
-  return BlockReads(game).relative_position(absolute);
-}
-
-std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id) {
-  return BlockReads(game).known_stairs_octants(id);
-}
-
-std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id) {
-  return BlockReads(game).ticking_fluid(id);
-}
-
-FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative) {
-  return fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, relative);
-}
-
-BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
-  return redstone_signal::block_signal_at(signal_reads(game), position, d);
-}
-
-SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d) {
-  return redstone_signal::signal_at(signal_reads(game), position, d);
-}
-
-OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position) {
-  return redstone_lamp::has_power(signal_reads(game), position);
-}
-
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner) {
   const GameLootCheck loot_check(game);
@@ -219,15 +139,6 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
   const GameLootCheck loot_check(game);
   return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
-}
-
-FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position) {
-  return farmland::moisture_step(farmland_reads(game), position);
-}
-
-bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                         std::span<const std::uint64_t> cells) {
-  return farmland::needs_tick(farmland_reads(game), chunk_x, chunk_z, section_y, cells);
 }
 
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
@@ -262,36 +173,36 @@ BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
   return id;
 }
 
-bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box) {
-  const IVec3& o = game.world.origin;
+bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box) {
+  const IVec3& o = reads.world.origin;
   const Aabb local{{box[0] - o.x, box[1] - o.y, box[2] - o.z}, {box[3] - o.x, box[4] - o.y, box[5] - o.z}};
-  const MovementQueryContext context = movement_query_context(BlockReads(game));
+  const MovementQueryContext context = movement_query_context(reads);
   // The pose checks ask this of the player's box several times a tick; one reader serves its cells.
   FullChunkReader reader(*context.world, context.base, context.min_y, context.max_y, context.air);
   const auto boxes = [&](const IVec3& cell) { return collision_boxes_at(context, reader, cell); };
   return movement::box_is_free(local, BlockShapeSource::of(boxes));
 }
 
-RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit target_block(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                     double reach) {
-  return saved_world_ray(game, eye, direction, reach, raycast::target_block);
+  return saved_world_ray(reads, eye, direction, reach, raycast::target_block);
 }
 
 // The use ray also stops at fluid sources.
-RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+RayHit target_block_for_use(const BlockReads& reads, const std::array<double, 3>& eye,
                             const std::array<float, 3>& direction, double reach) {
-  return saved_world_ray(game, eye, direction, reach, raycast::target_block_for_use);
+  return saved_world_ray(reads, eye, direction, reach, raycast::target_block_for_use);
 }
 
-PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
-  return block == nullptr ? PlaceKind::Unclassified : block_interaction_kind(*block, game.world.world->traits(state));
+PlaceKind interaction_kind(const BlockReads& reads, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
+  return block == nullptr ? PlaceKind::Unclassified : block_interaction_kind(*block, reads.world.world->traits(state));
 }
 
-PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
+PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
   return block == nullptr ? PlaceKind::Unclassified
-                          : loam::placement_interaction_kind(*block, game.world.world->traits(state));
+                          : loam::placement_interaction_kind(*block, reads.world.world->traits(state));
 }
 
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
@@ -309,27 +220,20 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
 
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
 bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
-  const std::optional<IVec3> relative = loam::relative_position(game, position);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
   return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));
 }
 
-float velocity_factor_at(const LoadedGame& game, const IVec3& position) {
-  bool loaded = false;
-  BlockTraits traits;
-  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
-  return state != nullptr && traits.is(NamedBlock::HoneyBlock) ? 0.5f : 1.0f;
-}
-
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.
-OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position) {
+OptionalBool climbable_code_at(const BlockReads& reads, const IVec3& position) {
   bool loaded = false;
   BlockTraits traits;
-  const BlockState* state = full_chunk_state(game, position, loaded, &traits);
+  const BlockState* state = full_chunk_state(reads, position, loaded, &traits);
   if (!loaded || state == nullptr) return OptionalBool::None;
-  if (game.installed.climbable_tag)
-    return loam::climbable_at(movement_query_context(BlockReads(game)), position, **game.installed.climbable_tag) !=
+  if (reads.installed.climbable_tag)
+    return loam::climbable_at(movement_query_context(reads), position, **reads.installed.climbable_tag) !=
                    Climbing::NotClimbable
                ? OptionalBool::True
                : OptionalBool::False;

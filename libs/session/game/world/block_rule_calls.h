@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "gamedata/blocks/block_transformer.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/block_writes.h"
 #include "session/blocks/changes/pipeline.h"
 #include "session/blocks/changes/rule_records.h"
@@ -18,6 +19,7 @@
 #include "session/blocks/placement/placement.h"
 #include "session/blocks/records/block_uses.h"
 #include "session/blocks/redstone/redstone_signal.h"
+#include "session/game/state/game_reads.h"
 #include "session/items/block_transformations.h"
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"
@@ -30,19 +32,10 @@ namespace loam {
 
 struct LoadedGame;
 
-// The contexts the game hands its block rules, each built from the game's own sub-states.
-IceReads ice_reads(const LoadedGame& game);
-// The saved world as the view ray sees it: outline shapes and fluids by state.
-SavedBlockView saved_block_view(const LoadedGame& game);
 // A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
 Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position);
-SignalReads signal_reads(const LoadedGame& game);
-// The saved game's rain query at `base` (world coordinates) under `weather`.
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather);
-// The blocks and the rain query under the restored weather; each block sets the query's base.
-FarmlandReads farmland_reads(const LoadedGame& game);
 
 // The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {
@@ -75,17 +68,7 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 // source gets a water tick.
 void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
 
-// The state at a world position: air outside [min_y, top) and where no chunk or section holds it.
-BlockStateId block_at(const LoadedGame& game, const IVec3& position);
-// Whether the chunk of a world position is resident with status "voxelmoor:full".
-bool chunk_full_at(const LoadedGame& game, std::int32_t x, std::int32_t z);
-// The origin-relative position of a world one; none when a coordinate leaves 32 bits.
-std::optional<IVec3> relative_position(const LoadedGame& game, const IVec3& absolute);
 BlockStateId intern_block_state(LoadedGame& game, BlockState state);
-std::optional<FluidState> ticking_fluid(const LoadedGame& game, BlockStateId id);
-std::optional<std::uint8_t> known_stairs_octants(const LoadedGame& game, BlockStateId id);
-// (loaded flag, state): loaded when the chunk is resident and full; air outside the world's heights.
-std::pair<bool, BlockStateId> full_chunk_block_at(const LoadedGame& game, const IVec3& offset);
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner);
 void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
@@ -95,36 +78,24 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
 // The leaves tick at `position`: recomputes the distance; true when it changed the block.
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
-// Positions below are relative to the world origin; `d` points from the receiver to the emitter.
-BlockSignal block_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
-SignalReading redstone_signal_at(const LoadedGame& game, const IVec3& position, const IVec3& d);
-// Undecided where a neighbour cannot be read; the lamp then keeps its state.
-OptionalBool lamp_has_power(const LoadedGame& game, const IVec3& position);
 // Lights a lamp at once when powered; a lit one without power goes out on its tick.
 void update_redstone_lamp(LoadedGame& game, const IVec3& position);
-// What the fluid simulation sees at a position, from the per-state caches; Blocked for anything
-// that cannot be read.
-FluidCell fluid_cell_at(const LoadedGame& game, const IVec3& relative);
-FarmlandStep farmland_moisture_step(const LoadedGame& game, const IVec3& position);
-// Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
-bool farmland_needs_tick(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
-                         std::span<const std::uint64_t> cells);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
-bool scan_blocks(const LoadedGame& game, const std::array<double, 6>& box);
+bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box);
 
 // The view ray over the saved world from the eye (local coordinates); the use ray also stops at the
 // surface of fluid sources.
-RayHit target_block(const LoadedGame& game, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
+RayHit target_block(const BlockReads& reads, const std::array<double, 3>& eye, const std::array<float, 3>& direction,
                     double reach);
-RayHit target_block_for_use(const LoadedGame& game, const std::array<double, 3>& eye,
+RayHit target_block_for_use(const BlockReads& reads, const std::array<double, 3>& eye,
                             const std::array<float, 3>& direction, double reach);
 
 // How a use on the block acts; unclassified also for a state the registry does not hold, so that no
 // placement goes into or beside it.
-PlaceKind interaction_kind(const LoadedGame& game, BlockStateId state);
+PlaceKind interaction_kind(const BlockReads& reads, BlockStateId state);
 // `interaction_kind` with the replacement rules deciding the blocks it leaves unclassified.
-PlaceKind placement_interaction_kind(const LoadedGame& game, BlockStateId state);
+PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state);
 // Interns `state` and places it at `position` (world coordinates) with its placement event; false
 // when nothing was placed.
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
@@ -134,10 +105,7 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
                                                     bool with_updates, bool replace_banner);
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
 bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top);
-// Player phases, origin-relative. The block's speed factor for jumps and walking: 0.5 on honey, 1.0
-// elsewhere.
-float velocity_factor_at(const LoadedGame& game, const IVec3& position);
-// Undecided where the chunk or the block cannot be read.
-OptionalBool climbable_code_at(const LoadedGame& game, const IVec3& position);
+// Player phases, origin-relative: undecided where the chunk or the block cannot be read.
+OptionalBool climbable_code_at(const BlockReads& reads, const IVec3& position);
 
 }  // namespace loam

@@ -23,12 +23,12 @@ void schedule_family(LoadedGame& game, TickQueue<Payload>& family, const IVec3& 
   const std::int64_t sequence = queues.next_sub_tick++;
   Payload payload = make_payload(absolute);
   const bool already = !family.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver), name, absolute, delay,
+  scheduled_ticks::schedule_block_tick(game.scheduled, frame_driver::tick_clock(game.driver), name, absolute, delay,
                                        sequence, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(absolute));
   const std::uint64_t order = queues.insertion_counter++;
-  family.queue.insert_or_assign(TickKey{tick_scheduling::tick_clock(game.driver) + delay, 0, sequence, order},
+  family.queue.insert_or_assign(TickKey{frame_driver::tick_clock(game.driver) + delay, 0, sequence, order},
                                 std::move(payload));
 }
 

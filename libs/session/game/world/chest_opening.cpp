@@ -43,7 +43,7 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   const std::optional<IVec3> offset = collision::chest_props(used, used_traits);
   if (!offset) return std::nullopt;
   const std::optional<IVec3> partner = checked_add(at, *offset);
-  const std::optional<IVec3> relative = partner ? relative_position(game, *partner) : std::nullopt;
+  const std::optional<IVec3> relative = partner ? BlockReads(game).relative_position(*partner) : std::nullopt;
   if (!relative || !chest_access::chest_can_open(BlockReads(game), *relative)) return std::nullopt;
   const auto [loaded, state, traits] = chest_block_at(BlockReads(game), *partner);
   if (!loaded || state == nullptr || state->name != used.name) return std::nullopt;
@@ -82,7 +82,7 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
   if (game.player.game_mode == GameMode::Spectator || game.residency.sculk.sensors.empty()) return;
   const ChestBlock block = chest_block_at(BlockReads(game), position);
   if (!block.loaded || !block.is_chest()) return;
-  const std::optional<IVec3> relative = relative_position(game, position);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
   if (!relative) return;
   game_events::emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
                                        *relative);
@@ -96,7 +96,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   } else {
     if (game.chests.open_trapped.erase(position) == 0 || !trapped) return;
   }
-  const std::optional<IVec3> p = relative_position(game, position);
+  const std::optional<IVec3> p = BlockReads(game).relative_position(position);
   if (!p) fatal("open chest lies within the world's range");
   static constexpr std::array<IVec3, 6> kAround{IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                 IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/checked_position.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/pipeline.h"
 #include "session/blocks/fluids/fluid_cells.h"
 #include "session/blocks/fluids/lava_mixing.h"
@@ -277,7 +278,7 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       set_aside(pair);
       continue;
     }
-    const BlockStateId id = block_at(game, tick.position);
+    const BlockStateId id = BlockReads(game).block_at(tick.position);
     const BlockState* state = game.world.world->state(id);
     if (is_water_source_tick(tick) && state && game.world.world->traits(id).is(NamedBlock::BubbleColumn) &&
         !drag_readable(*state)) {
@@ -285,7 +286,7 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       continue;
     }
     game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
-    const FluidState fluid = ticking_fluid(game, id).value_or(FluidState{});
+    const FluidState fluid = BlockReads(game).ticking_fluid(id).value_or(FluidState{});
     if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
         fluid.source != tick.source)
       continue;
@@ -296,7 +297,8 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
       continue;
     }
     if (!outcome.changed) continue;
-    const FluidState after = ticking_fluid(game, block_at(game, tick.position)).value_or(FluidState{});
+    const FluidState after =
+        BlockReads(game).ticking_fluid(BlockReads(game).block_at(tick.position)).value_or(FluidState{});
     if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
     const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
     fluid_ticks::schedule_fluid_tick(game, *relative, after, delay);
@@ -320,7 +322,7 @@ void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, c
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
   const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = tick_scheduling::tick_clock(game.driver);
+  const TickClock clock = frame_driver::tick_clock(game.driver);
   if (!already) {
     game.ticks.scheduled_tick_chunks.insert(chunk_of(*at));
     insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
@@ -471,7 +473,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     case Kind::RemoveFluid: break;
     case Kind::SetFluid: {
       target = fluid_ticks::fluid_block_state(game, write.fluid);
-      const auto [loaded, id] = full_chunk_block_at(game, y);
+      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(y);
       const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
       if (plant && game.world.world->traits(id).is(BlockGroup::ShortPlant) && plant->properties.empty() &&
           game.installed.washed_away_blocks && (*game.installed.washed_away_blocks)->contains(plant->name))
@@ -480,8 +482,10 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
     }
     case Kind::Solidify: target = lava_mixing::mixing_result_state(writes.hooks, write.mixing_result); break;
     default: {
-      if (!waterlog_target_unchanged(write, fluid_cell_at(game, y))) return true;
-      const auto [loaded, id] = full_chunk_block_at(game, y);
+      if (!waterlog_target_unchanged(write,
+                                     fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, y)))
+        return true;
+      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(y);
       const BlockState* dry = loaded ? game.world.world->state(id) : nullptr;
       if (dry == nullptr) return true;
       BlockState wet = *dry;
@@ -519,7 +523,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       absolute)
     fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
   if (is_waterlog(write.kind)) {
-    if (const std::optional<FluidState> fluid = ticking_fluid(game, target)) {
+    if (const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
@@ -530,5 +534,14 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
 }
 
 }  // namespace fluid_ticks
+
+void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state) {
+  const BlockState* s = game.world.world->state(state);
+  if (!s || state >= game.states.fluids.size()) return;
+  if (!game.world.world->traits(state).has(BlockFlag::FluidBlock)) return;
+  const FluidState& fluid = game.states.fluids[state];
+  if (fluid.fluid != FluidState::Fluid::Water) return;
+  fluid_ticks::schedule_fluid_tick(game, relative, fluid, kWaterTickDelay);
+}
 
 }  // namespace loam

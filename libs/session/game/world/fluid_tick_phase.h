@@ -89,4 +89,7 @@ bool apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fl
 bool mix_lava_and_water(LoadedGame& game, const IVec3& relative);
 
 }  // namespace fluid_ticks
+// A water tick after 5 when the state is a water or lava block holding water.
+void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state);
+
 }  // namespace loam

@@ -9,8 +9,8 @@
 #include "session/blocks/redstone/redstone_signal.h"
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/entities/player_presence.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 
@@ -28,8 +28,8 @@ SignalReading calibrated_input(const LoadedGame& game, const IVec3& sensor_at, c
   if (!facing) return SignalReading{false, 0};
   const IVec3 back{-facing->x, -facing->y, -facing->z};
   const std::optional<IVec3> behind = deferred_updates::add(sensor_at, back);
-  const std::optional<IVec3> relative = behind ? relative_position(game, *behind) : std::nullopt;
-  return relative ? redstone_signal_at(game, *relative, back) : SignalReading{false, 0};
+  const std::optional<IVec3> relative = behind ? BlockReads(game).relative_position(*behind) : std::nullopt;
+  return relative ? redstone_signal::signal_at(signal_reads(game), *relative, back) : SignalReading{false, 0};
 }
 
 // Offers a vibration to the listener of the sensor at `sensor_at`; a listener it changed is saved

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/checked_position.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
@@ -16,8 +17,8 @@ namespace {
 // The block at a world position as the tick runner reads it: none when its chunk is not resident and
 // full, or when the stored id is unknown; air outside the build height or where nothing is stored.
 std::optional<BlockStateId> runnable_block(const LoadedGame& game, const IVec3& at) {
-  if (!chunk_full_at(game, at.x, at.z)) return std::nullopt;
-  const BlockStateId id = block_at(game, at);
+  if (!BlockReads(game).chunk_full_at(at.x, at.z)) return std::nullopt;
+  const BlockStateId id = BlockReads(game).block_at(at);
   if (id >= game.world.world->block_states.size()) return std::nullopt;
   return id;
 }

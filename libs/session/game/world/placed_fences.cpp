@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/placement/fences.h"
 #include "session/blocks/placement/placement.h"
 #include "session/entities/falling_block.h"
@@ -24,7 +25,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   const OptionalBool waterlogged = collision::fence_family(*state, game.world.world->traits(fence_state));
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
-    if (const std::optional<FluidState> fluid = ticking_fluid(game, fence_state)) {
+    if (const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(fence_state)) {
       const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
       fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
     }

@@ -11,13 +11,12 @@
 #include "session/blocks/uses/block_breaking.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/player_state.h"
-#include "session/game/player/player_actions.h"
-#include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/game_event_emission.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/durability.h"
 #include "session/residency/game_world.h"
 #include "world/block_traits.h"
@@ -43,12 +42,12 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 }  // namespace
 
 std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
-  const RayHit hit = target_block(game, player_actions::eye_position(game.player),
+  const RayHit hit = target_block(BlockReads(game), player_actions::eye_position(game.player),
                                   player_actions::view_direction(game.player), kReach);
   if (!hit.hit()) return std::nullopt;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
-  if (!at || !chunk_full_at(game, at->x, at->z)) return std::nullopt;
-  const BlockStateId id = block_at(game, *at);
+  if (!at || !BlockReads(game).chunk_full_at(at->x, at->z)) return std::nullopt;
+  const BlockStateId id = BlockReads(game).block_at(*at);
   const BlockState* state = game.world.world->state(id);
   if (state == nullptr) return std::nullopt;
   if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
@@ -71,8 +70,8 @@ void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std:
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
   const std::optional<IVec3> relative = local_from_world(game.world, world_position);
-  if (!relative || !chunk_full_at(game, world_position.x, world_position.z)) return;
-  const BlockStateId id = block_at(game, world_position);
+  if (!relative || !BlockReads(game).chunk_full_at(world_position.x, world_position.z)) return;
+  const BlockStateId id = BlockReads(game).block_at(world_position);
   const BlockState* stored = game.world.world->state(id);
   if (stored == nullptr) return;
   const BlockState state = *stored;
@@ -113,7 +112,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
     if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
-    Result<BlockLootRoll> preflight = game.loot_rolls.block(game, id, held, true);
+    Result<BlockLootRoll> preflight = roll_broken_block_loot(game, id, held, true);
     if (!preflight) {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
@@ -127,7 +126,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
       slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
     if (!stairs_kind(name) && !game.world.world->traits(id).is(NamedBlock::Ladder)) return false;
-    const std::optional<FluidState> fluid = ticking_fluid(game, id);
+    const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
@@ -147,7 +146,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
     // can still fail: it then drops nothing and is reported instead of stopping the program.
-    Result<BlockLootRoll> roll = game.loot_rolls.block(game, id, held, true);
+    Result<BlockLootRoll> roll = roll_broken_block_loot(game, id, held, true);
     if (roll) {
       drop_block_loot(game, world_position, std::nullopt, std::move(roll->stacks));
     } else {

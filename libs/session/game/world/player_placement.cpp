@@ -11,7 +11,7 @@
 #include "session/entities/falling_block.h"
 #include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/state/tick_helpers.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
 #include "world/collision.h"
@@ -42,7 +42,7 @@ PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId
 }
 
 void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
-  const auto [loaded, id] = full_chunk_block_at(game, relative);
+  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(relative);
   if (!loaded) return;
   placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
 }

@@ -24,20 +24,6 @@
 namespace loam {
 namespace {
 
-// Saved vibrations name their game event; only the events the game knows are read back.
-Result<std::vector<LoadedSensor>> load_sculk_sensors(const BlockEntityData& entities, ChunkPos chunk) {
-  std::vector<VibrationListener> listeners =
-      LOAM_TRY(loam::sculk_sensor_block_entity_load(entities, chunk.x, chunk.z, game_events::game_event_table()));
-  std::vector<LoadedSensor> sensors;
-  sensors.reserve(listeners.size());
-  for (VibrationListener& listener : listeners) {
-    const IVec3 position{listener.x, listener.y, listener.z};
-    const SensorVariant variant = listener.calibrated ? SensorVariant::Calibrated : SensorVariant::Plain;
-    sensors.push_back(LoadedSensor{position, std::move(listener), variant});
-  }
-  return sensors;
-}
-
 constexpr std::array<IVec3, 4> kHorizontalNeighbours{{{-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}}};
 
 constexpr std::int32_t kWaterStairsDelay = 5;
@@ -65,7 +51,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
       return true;
     BlockState reshaped = *read;  // copied before interning can move the registry
     reshaped.properties["shape"] = *shape;
-    const FluidState fluid = ticking_fluid(game, state).value_or(FluidState{});
+    const FluidState fluid = BlockReads(game).ticking_fluid(state).value_or(FluidState{});
     if (fluid.fluid != FluidState::Fluid::None) {
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
@@ -79,7 +65,7 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
 
   for (const IVec3& offset : kHorizontalNeighbours) {
     const std::optional<IVec3> neighbour = deferred_updates::add(*absolute, offset);
-    if (!neighbour || chunk_full_at(game, neighbour->x, neighbour->z)) continue;
+    if (!neighbour || BlockReads(game).chunk_full_at(neighbour->x, neighbour->z)) continue;
     game.deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
   }
   return true;
@@ -95,23 +81,23 @@ void apply_deferred_connections(LoadedGame& game) {
     const auto node = game.deferred.connections.extract(chunk);
     if (node.empty()) continue;
     for (const auto& [block, neighbour] : node.mapped()) {
-      const std::optional<IVec3> relative = relative_position(game, block);
-      if (!relative || !relative_position(game, neighbour)) {
+      const std::optional<IVec3> relative = BlockReads(game).relative_position(block);
+      if (!relative || !BlockReads(game).relative_position(neighbour)) {
         game.deferred.update_overflow = 1;
         continue;
       }
-      if (!chunk_full_at(game, block.x, block.z)) {
+      if (!BlockReads(game).chunk_full_at(block.x, block.z)) {
         game.deferred.connections[chunk_of(block)].insert({block, neighbour});
         continue;
       }
-      const BlockStateId state = block_at(game, block);
+      const BlockStateId state = BlockReads(game).block_at(block);
       const BlockState* read = game.world.world->state(state);
       if (!read || collision::fence_family(*read, game.world.world->traits(state)) == OptionalBool::None) continue;
-      if (!chunk_full_at(game, neighbour.x, neighbour.z)) {
+      if (!BlockReads(game).chunk_full_at(neighbour.x, neighbour.z)) {
         game.deferred.connections[chunk_of(neighbour)].insert({block, neighbour});
         continue;
       }
-      const BlockStateId neighbour_state = block_at(game, neighbour);
+      const BlockStateId neighbour_state = BlockReads(game).block_at(neighbour);
       const std::optional<IVec3> direction = deferred_updates::subtract(neighbour, block);
       if (!direction) {
         game.deferred.update_overflow = 1;
@@ -119,38 +105,6 @@ void apply_deferred_connections(LoadedGame& game) {
       }
       fences::connection_state_update(game, *relative, state, *direction, neighbour_state);
     }
-  }
-}
-
-}  // namespace loam
-
-namespace loam {
-
-void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
-  SculkIndex& sculk = game.residency.sculk;
-  if (sculk.indexed_chunks.contains(chunk)) return;
-  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
-  if (!entities) return;
-  Result<std::vector<LoadedSensor>> loaded = load_sculk_sensors(*entities, chunk);
-  if (!loaded) {
-    game.messages.diagnostics.push_back(
-        fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
-    return;
-  }
-  sculk.indexed_chunks.insert(chunk);
-  for (LoadedSensor& sensor : *loaded) {
-    const IVec3 q = sensor.position;
-    if (sculk.detached.contains(q)) continue;
-    const BlockState* state = game.world.world->block_state_ref_at(q.x, q.y, q.z);
-    const std::optional<SculkSensorState> parsed = state ? loam::parse_sculk_sensor_state(*state) : std::nullopt;
-    if (!parsed || parsed->variant != sensor.variant) {
-      game.messages.diagnostics.push_back(
-          fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
-      continue;
-    }
-    if (sculk.sensors.contains(q)) continue;
-    if (sensor.listener.event || sensor.listener.selector.event) sculk.pending.insert(q);
-    sculk.sensors.emplace(q, SensorListener{std::move(sensor.listener), 0, sensor.variant});
   }
 }
 

@@ -9,9 +9,6 @@ namespace loam {
 
 struct LoadedGame;
 
-// The sculk sensors of a chunk go to the listener index (the construction's last step, and each
-// chunk that becomes resident).
-void index_sculk_listeners(LoadedGame& game, ChunkPos pos);
 // Reshapes the stairs at `relative` from their neighbours, or files them under each neighbour chunk
 // that is not complete yet. False when `state` is no stairs this game knows; an error only from
 // setting the block.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -49,7 +50,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const std::int32_t duration =
       calibrated ? sculk_delivery::kCalibratedActiveTicks : sculk_delivery::kSensorActiveTicks;
   const std::uint32_t frequency = game_events::vibration_frequency(vibration.game_event);
-  const std::optional<IVec3> relative = relative_position(game, p);
+  const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
   if (!relative) return;
 
   SculkSensorState active = sensor;
@@ -60,7 +61,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   const BlockStateId id = loam::intern_block_state(game, std::move(*state));
   if (!loam::set_block_with_updates(game, *relative, id)) return;
   scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
-                                              tick_scheduling::tick_clock(game.driver), p, sensor.variant, duration);
+                                              frame_driver::tick_clock(game.driver), p, sensor.variant, duration);
 
   std::vector<IVec3> around{*relative};
   if (relative->y != std::numeric_limits<std::int32_t>::min())

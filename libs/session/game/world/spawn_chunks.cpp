@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/resident_chunk_updates.h"
+#include "session/game/state/sculk_listeners.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/heightmaps.h"
 

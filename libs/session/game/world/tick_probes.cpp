@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "core/checked_position.h"
 #include "core/error.h"
+#include "session/blocks/growth/crops.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/residency/probe_records.h"
 #include "session/residency/tick_queues.h"
+#include "world/block_traits.h"
+#include "world/collision.h"
 
 namespace loam {
 namespace {
@@ -23,6 +28,20 @@ constexpr std::int32_t kMaxChunkCoordinate = (1 << 27) - 1;
 std::optional<std::int32_t> narrow(std::int64_t v) {
   if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return static_cast<std::int32_t>(v);
+}
+
+// A block drops loot when something else removes it exactly when the game has a loot table for it.
+bool neighbour_drop_loot(const LoadedGame& game, BlockStateId state) {
+  const BlockState* block = game.world.world->state(state);
+  const BlockLootTables* tables = game.installed.block_loot_tables ? &**game.installed.block_loot_tables : nullptr;
+  if (block == nullptr || tables == nullptr || !tables->blocks) return false;
+  const Result<ResourceId> id = ResourceId::parse(block->name);
+  return id && tables->blocks->contains(ResourceId{id->ns, "blocks/" + id->path});
+}
+
+bool chunk_in_range(std::int32_t chunk_x, std::int32_t chunk_z) {
+  return chunk_x >= kMinChunkCoordinate && chunk_x <= kMaxChunkCoordinate && chunk_z >= kMinChunkCoordinate &&
+         chunk_z <= kMaxChunkCoordinate;
 }
 
 }  // namespace
@@ -74,6 +93,57 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     // The roll's advance stays with the game.
     if (!loam::roll_block_loot(game, *id, std::nullopt, false)) continue;
     return true;
+  }
+  return false;
+}
+
+bool section_has_growing_crop(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                              std::span<const std::uint64_t> cells) {
+  if (cells.empty() || !chunk_in_range(chunk_x, chunk_z)) return false;
+  for (const std::uint64_t cell : cells) {
+    const std::int64_t y = std::int64_t{section_y} * 16 + static_cast<std::int64_t>(cell >> 8);
+    if (y > std::numeric_limits<std::int32_t>::max()) continue;
+    const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), static_cast<std::int32_t>(y),
+                         chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
+    const BlockState* state = game.world.world->block_state_ref_at(absolute.x, absolute.y, absolute.z);
+    if (!state) continue;
+    const std::optional<CropInfo> crop = loam::crop_kind_and_age(*state);
+    if (!crop) continue;
+    if (crop->kind == CropKind::Beetroots) {
+      if (crop->age < 3) return true;
+      continue;
+    }
+    if (crop->age >= 7) continue;
+    const std::optional<IVec3> local = local_from_world(game.world, absolute);
+    if (!local) return true;
+    const LightAnswer light = light_level_at_least(game, *local, 9);
+    if (!light.level || *light.level >= 9) return true;
+  }
+  return false;
+}
+
+bool section_has_melting_snow(const LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                              std::span<const std::uint64_t> cells) {
+  if (cells.empty() || game.ticks.random_tick_switch == 0) return false;
+  const auto chunk = game.world.world->chunks.find(ChunkPos{chunk_x, chunk_z});
+  if (chunk == game.world.world->chunks.end()) return false;
+  const auto section = chunk->second->sections.find(section_y);
+  if (section == chunk->second->sections.end()) return false;
+  const Section& s = *section->second;
+  if (!s.block_light || !s.states) return false;
+  std::map<BlockStateId, bool> drops;
+  for (const std::uint64_t cell : cells) {
+    if (cell >= kSectionBlocks) continue;
+    const BlockStateId id = (*s.states)[cell];
+    const BlockState* state = game.world.world->state(id);
+    if (!state || !collision::snow_layers(*state)) continue;
+    const auto x = static_cast<std::int32_t>(cell & 15);
+    const auto z = static_cast<std::int32_t>((cell >> 4) & 15);
+    const auto y = static_cast<std::int32_t>(cell >> 8);
+    if (Section::nibble(*s.block_light, x, y, z) <= 11) continue;
+    auto [it, fresh] = drops.try_emplace(id, false);
+    if (fresh) it->second = neighbour_drop_loot(game, id);
+    if (it->second) return true;
   }
   return false;
 }

@@ -130,21 +130,17 @@ Result<const std::vector<ScheduledTick>*> checked_container(const TickStore& sto
 
 }  // namespace
 
-TickClock tick_scheduling::tick_clock(const DriverState& driver) {
-  return static_cast<TickClock>(driver.ticks_completed) + static_cast<TickClock>(driver.in_tick);
-}
-
 void tick_scheduling::index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
                                            std::span<const TickRecord> fluid_ticks,
                                            std::span<const TickRecord> block_ticks) {
   std::optional<TickOrdering> block = std::exchange(game.scheduled.block_ordering, std::nullopt);
   std::optional<TickOrdering> fluid = std::exchange(game.scheduled.fluid_ordering, std::nullopt);
   const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
-                                 tick_scheduling::tick_clock(game.driver)};
+                                 frame_driver::tick_clock(game.driver)};
   scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, ChunkPos{chunk_x, chunk_z},
                                              fluid_ticks);
   scheduled_ticks::restore_every_block_kind(tick_restore, block_ticks);
-  const TickClock clock = tick_scheduling::tick_clock(game.driver);
+  const TickClock clock = frame_driver::tick_clock(game.driver);
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))
     fluid.reset();
   if (block && (!every_block_id_tracked(block_ticks) || !block->load_chunk(chunk_x, chunk_z, clock, block_ticks)))
@@ -246,18 +242,18 @@ void tick_scheduling::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& r
   TickQueues& q = game.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool already = !q.frosted_ice.payloads.insert(position).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver),
-                                       "voxelmoor:frosted_ice", position, delay, order, already);
+  scheduled_ticks::schedule_block_tick(game.scheduled, frame_driver::tick_clock(game.driver), "voxelmoor:frosted_ice",
+                                       position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.frosted_ice.queue.insert_or_assign(
-      TickKey{tick_scheduling::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
+      TickKey{frame_driver::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
 }
 
 void tick_scheduling::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,
                                                   TickState& ticks, std::span<const TickRecord> entries) {
   scheduled_ticks::restore_redstone_lamp_ticks(
-      TickRestore{scheduled, ticks.restored_tick_chunks, tick_scheduling::tick_clock(driver)}, entries);
+      TickRestore{scheduled, ticks.restored_tick_chunks, frame_driver::tick_clock(driver)}, entries);
 }
 
 }  // namespace loam

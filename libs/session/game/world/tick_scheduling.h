@@ -25,7 +25,6 @@ Result<void> restore_block_ticks(ScheduledTicks& scheduled, const DriverState& d
 Result<void> restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& driver, const LoadedWorld& world,
                                  const TickSnapshot& snapshot, TickStore store);
 
-TickClock tick_clock(const DriverState& driver);
 // Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
 void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
                           std::span<const TickRecord> fluid_ticks, std::span<const TickRecord> block_ticks);

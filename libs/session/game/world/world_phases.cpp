@@ -18,12 +18,12 @@ void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, Column
   const std::int64_t order = q.next_sub_tick++;
   const VariantTickPayload payload{position, std::to_underlying(block)};
   const bool already = !q.water_column.payloads.insert(payload).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, tick_scheduling::tick_clock(game.driver),
+  scheduled_ticks::schedule_block_tick(game.scheduled, frame_driver::tick_clock(game.driver),
                                        kNames[std::to_underlying(block)], position, delay, order, already);
   if (already) return;
   game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
   q.water_column.queue.insert_or_assign(
-      TickKey{tick_scheduling::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
+      TickKey{frame_driver::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, payload);
 }
 
 void mark_for_relight(WorldPhaseState& phases, const IVec3& relative) {

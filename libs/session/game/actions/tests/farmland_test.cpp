@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/game/actions/tests/use_support.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 namespace {
@@ -38,7 +38,7 @@ struct Field {
             })) {
     fx.game().restores.weather_participation = 0;
   }
-  FarmlandStep step() { return farmland_moisture_step(fx.game(), kFarmland); }
+  FarmlandStep step() { return farmland::moisture_step(farmland_reads(fx.game()), kFarmland); }
 };
 
 TEST(FarmlandMoistureStep, WaterWithinFourBlocksAtItsLevelOrOneUp) {
@@ -80,7 +80,7 @@ TEST(FarmlandMoistureStep, UndecidedWhenTheSearchOrTheWeatherCannotTell) {
         },
         testing::use_data([](WorldTables& t) { t.farmland_water_mask = kFarmlandWater; }));
     fx.game().restores.weather_participation = 0;
-    EXPECT_EQ(farmland_moisture_step(fx.game(), IVec3{-14, 40, 0}).change, FarmlandChange::Unknown);
+    EXPECT_EQ(farmland::moisture_step(farmland_reads(fx.game()), IVec3{-14, 40, 0}).change, FarmlandChange::Unknown);
   }
   {
     Field f("7");
@@ -180,12 +180,14 @@ TEST(FarmlandNeedsTick, AsksTheListedFarmland) {
   Field f("3");
   const std::uint64_t farmland_cell = (40 & 15) << 8;  // x 0, z 0 in section 2
   const std::uint64_t air_cell = farmland_cell + 1;
-  EXPECT_TRUE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{air_cell, farmland_cell}));
-  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{air_cell, 5000}));
-  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{}));
-  EXPECT_FALSE(farmland_needs_tick(f.fx.game(), 1 << 27, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+  EXPECT_TRUE(
+      farmland::needs_tick(farmland_reads(f.fx.game()), 0, 0, 2, std::vector<std::uint64_t>{air_cell, farmland_cell}));
+  EXPECT_FALSE(farmland::needs_tick(farmland_reads(f.fx.game()), 0, 0, 2, std::vector<std::uint64_t>{air_cell, 5000}));
+  EXPECT_FALSE(farmland::needs_tick(farmland_reads(f.fx.game()), 0, 0, 2, std::vector<std::uint64_t>{}));
+  EXPECT_FALSE(
+      farmland::needs_tick(farmland_reads(f.fx.game()), 1 << 27, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
   Field wet("7", [](testing::WorldFixture& w) { w.set(IVec3{1, 40, 0}, block("voxelmoor:water", {{"level", "0"}})); });
-  EXPECT_FALSE(farmland_needs_tick(wet.fx.game(), 0, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
+  EXPECT_FALSE(farmland::needs_tick(farmland_reads(wet.fx.game()), 0, 0, 2, std::vector<std::uint64_t>{farmland_cell}));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <numbers>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/placement/placement.h"
 #include "session/game/actions/tests/placement_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/items/saved_chest.h"
@@ -294,7 +294,7 @@ TEST(FenceConnections, DeferredOnesAreReplayedWhenTheChunkIsFull) {
       with_fences(fence_tags()));
   LoadedGame& g = fx.game();
   // The game reads nothing of a chunk that is not full; the stored block is what changes.
-  const auto stored = [&] { return *g.world.world->state(block_at(g, kFence)); };
+  const auto stored = [&] { return *g.world.world->state(BlockReads(g).block_at(kFence)); };
   ASSERT_TRUE(fx.blocks().set({15, 40, 3}, "voxelmoor:stone"));
   EXPECT_EQ(stored(), place_blocks_fence());
   ASSERT_EQ(g.deferred.connections.size(), 1u);

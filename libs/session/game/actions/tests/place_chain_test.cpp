@@ -224,7 +224,7 @@ TEST(Switches, PressingAndReleasingAButton) {
   EXPECT_TRUE(use_handlers::press_button(g, kPlaceChainAbove));
   EXPECT_EQ(fx.at(kPlaceChainAbove).properties.at("powered"), "true");
   ASSERT_EQ(g.scheduled.queues.button.queue.size(), 1u);
-  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, tick_scheduling::tick_clock(g.driver) + 30);
+  EXPECT_EQ(g.scheduled.queues.button.queue.begin()->first.due, frame_driver::tick_clock(g.driver) + 30);
   const std::vector<ButtonSound> sounds = g.queues.button_sounds.take();
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0].pressed, 1);
@@ -247,7 +247,7 @@ TEST(Switches, StoneButtonsReleaseSooner) {
   });
   ASSERT_TRUE(use_handlers::press_button(fx.game(), kPlaceChainAbove));
   EXPECT_EQ(fx.game().scheduled.queues.button.queue.begin()->first.due,
-            tick_scheduling::tick_clock(fx.game().driver) + 20);
+            frame_driver::tick_clock(fx.game().driver) + 20);
 }
 
 TEST(Switches, TogglingALeverTwice) {

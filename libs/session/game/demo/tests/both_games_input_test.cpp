@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/demo/session.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
-#include "session/game/world/block_rule_calls.h"
 
 // The same input records fed to the demo world and to a saved world, and what each game made of them.
 namespace loam {
@@ -157,7 +157,7 @@ Seen seen_in(const ActionGame& t) {
   seen.use_held = p.actions.use_held != 0;
   for (const ChatEntry& entry : *t.game.messages.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = p.game_mode;
-  seen.floor_broken = t.game.world.world->state(block_at(t.game, kSavedFloor))->name == "voxelmoor:air";
+  seen.floor_broken = t.game.world.world->state(BlockReads(t.game).block_at(kSavedFloor))->name == "voxelmoor:air";
   return seen;
 }
 

@@ -43,5 +43,22 @@ TEST(ClientQueries, SubmersionOfTheCameraAtWorldPositions) {
   }
 }
 
+// The crouching eye of the client copy (1.27 above its feet at y 2) looks north along the bottom
+// half of a slab; the standing player's eye would pass above it.
+TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, Pose::Crouching, 0};
+  EXPECT_EQ(look_target(game), std::nullopt);
+  const IVec3 slab{1, 3, 0};
+  ASSERT_TRUE(set_block_with_updates(
+      game, slab,
+      intern_block_state(game,
+                         testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
+  EXPECT_EQ(look_target(game), (LookTarget{slab, {0, 0, 1}}));
+  game.player.placement.pose = Pose::Standing;
+  EXPECT_EQ(look_target(game), std::nullopt);
+}
+
 }  // namespace
 }  // namespace loam

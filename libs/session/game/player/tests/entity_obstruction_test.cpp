@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "session/game/player/spawn_obstruction.h"
-#include "session/game/state/tests/spawn_test_support.h"
+#include "session/game/player/tests/spawn_test_support.h"
 #include "testing/nbt_builder.h"
 
 namespace loam {

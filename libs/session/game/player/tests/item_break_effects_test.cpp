@@ -5,6 +5,7 @@
 #include "session/game/player/player_damage.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/item_break_at_player.h"
 #include "session/items/tests/item_test_support.h"
 #include "testing/world_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "session/game/player/spawn_search.h"
-#include "session/game/state/tests/spawn_test_support.h"
+#include "session/game/player/tests/spawn_test_support.h"
 #include "session/game/world/spawn_chunks.h"
 #include "testing/world_fixture.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "session/game/player/tests/respawn_test_support.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/actions_test_support.h"
-#include "session/game/state/tests/respawn_test_support.h"
 
 namespace loam {
 namespace {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/respawn.h"
 #include "session/game/player/death.h"
 #include "session/game/player/respawn_point.h"
+#include "session/game/player/tests/respawn_test_support.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/actions_test_support.h"
-#include "session/game/state/tests/respawn_test_support.h"
 #include "session/game/world/block_rule_calls.h"
 
 namespace loam {
@@ -271,7 +272,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   // The first place round the anchor with a floor is to its north, facing it.
   EXPECT_EQ(t.game.player.position, (std::array<double, 3>{3.5, 64.0, 2.5}));
   EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
-  EXPECT_EQ(t.game.world.world->state(block_at(t.game, {3, 64, 3}))->properties.at("charges"), "2");
+  EXPECT_EQ(t.game.world.world->state(BlockReads(t.game).block_at({3, 64, 3}))->properties.at("charges"), "2");
   EXPECT_EQ(t.game.survival.health_and_food.health, 12.0f);
   EXPECT_TRUE(t.game.messages.command_feedback->empty());
   EXPECT_TRUE(t.game.setup.saved_respawn);
@@ -283,7 +284,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   broken.game.tick();
   EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
   EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
-  EXPECT_EQ(block_at(broken.game, {3, 64, 3}), broken.game.blocks.air);
+  EXPECT_EQ(BlockReads(broken.game).block_at({3, 64, 3}), broken.game.blocks.air);
   EXPECT_FALSE(broken.game.setup.saved_respawn);
   ASSERT_EQ(broken.game.messages.command_feedback->size(), 1u);
   EXPECT_EQ(broken.last_answer().kind, ChatKind::RespawnPointNotValid);
@@ -294,7 +295,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   last.game.tick();
   EXPECT_EQ(last.game.survival.death.state, kDeathStateAlive);
   EXPECT_TRUE(last.game.messages.status.empty());
-  EXPECT_EQ(last.game.world.world->state(block_at(last.game, {3, 64, 3}))->properties.at("charges"), "0");
+  EXPECT_EQ(last.game.world.world->state(BlockReads(last.game).block_at({3, 64, 3}))->properties.at("charges"), "0");
 }
 
 TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "session/game/setup/world_opening.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"

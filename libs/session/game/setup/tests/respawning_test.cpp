@@ -8,8 +8,8 @@
 #include "gamedata/dimensions/dimension_timelines.h"
 #include "session/entities/respawn.h"
 #include "session/game/player/respawn_point.h"
+#include "session/game/player/tests/spawn_test_support.h"
 #include "session/game/state/restore.h"
-#include "session/game/state/tests/spawn_test_support.h"
 #include "session/game/world/spawn_chunks.h"
 #include "testing/world_fixture.h"
 

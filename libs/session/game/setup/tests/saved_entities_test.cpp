@@ -10,8 +10,8 @@
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/sculk_listeners.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/sculk_delivery.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/game/world/tick_scheduling.h"
@@ -228,7 +228,7 @@ TEST(SculkDelivery, AnArrivedVibrationActivatesTheSensorAndClicksUnlessWaterlogg
     const auto& ticks = game.scheduled.queues.sculk_sensor.queue;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks.begin()->second.position, (IVec3{1, 5, 1}));
-    EXPECT_EQ(ticks.begin()->first.due, tick_scheduling::tick_clock(game.driver) + 30);
+    EXPECT_EQ(ticks.begin()->first.due, frame_driver::tick_clock(game.driver) + 30);
     const BlockState* lamp = game.world.world->block_state_ref_at(1, 6, 1);
     ASSERT_TRUE(lamp);
     EXPECT_EQ(lamp->properties.at("lit"), "true") << "the sensor's neighbours are updated";

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "testing/block_game_fixture.h"
 #include "testing/world_fixture.h"
@@ -160,8 +161,8 @@ TEST(Raycast, TheGamesLookRaysMeetOutlineShapes) {
     });
     LoadedGame& game = fixture.game();
     const std::array<double, 3> eye{kCell.x + c.drop[0], kCell.y + 3.0, kCell.z + c.drop[1]};
-    const RayHit look = target_block(game, eye, kRaycastDown, 5.0);
-    const RayHit use = target_block_for_use(game, eye, kRaycastDown, 5.0);
+    const RayHit look = target_block(BlockReads(game), eye, kRaycastDown, 5.0);
+    const RayHit use = target_block_for_use(BlockReads(game), eye, kRaycastDown, 5.0);
     EXPECT_EQ(look.block, c.hit) << c.name;
     EXPECT_EQ(use.block, c.use_hit) << c.name;
     EXPECT_EQ(look.face, (IVec3{0, 1, 0})) << c.name;

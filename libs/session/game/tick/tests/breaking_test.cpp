@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
-#include "session/game/world/block_rule_calls.h"
 
 namespace loam {
 namespace {
@@ -34,7 +34,7 @@ ActionGame aiming_game(const BlockState& block = kUnlitOre) {
 
 // "lit", "unlit" or the block's name when it is no redstone ore.
 std::string target(const ActionGame& t) {
-  const BlockState* state = t.game.world.world->state(block_at(t.game, kTarget));
+  const BlockState* state = t.game.world.world->state(BlockReads(t.game).block_at(kTarget));
   if (state->name != "voxelmoor:redstone_ore") return state->name;
   return state->properties.at("lit") == "true" ? "lit" : "unlit";
 }

@@ -1,4 +1,4 @@
-#include "session/game/state/chat_commands.h"
+#include "session/game/tick/chat_commands.h"
 
 #include <gtest/gtest.h>
 

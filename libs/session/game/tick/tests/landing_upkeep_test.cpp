@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/survival.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
@@ -48,7 +49,7 @@ struct LandingUpkeepLandingGame {
     return f;
   }
   BlockState floor() const {
-    const auto [loaded, id] = full_chunk_block_at(game, kFloor);
+    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(kFloor);
     return loaded ? *game.world.world->state(id) : BlockState{};
   }
   void land(double fall, double dy = 0.0) {
@@ -64,7 +65,7 @@ struct LandingUpkeepLandingGame {
     return out;
   }
   std::string floor_name() const {
-    const auto [loaded, id] = full_chunk_block_at(game, IVec3{0, 63, 0});
+    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(IVec3{0, 63, 0});
     return loaded ? game.world.world->state(id)->name : "";
   }
 };
@@ -204,7 +205,7 @@ WorldTables landing_tags() {
 // The listener, and the floor when it is a sensor, listen.
 void listen_for_landings(LoadedGame& game, const IVec3& floor) {
   testing::add_vibration_sensor(game, kListener);
-  const BlockState* state = game.world.world->state(block_at(game, floor));
+  const BlockState* state = game.world.world->state(BlockReads(game).block_at(floor));
   if (state && state->name.find("sculk_sensor") != std::string::npos)
     testing::add_vibration_sensor(
         game, floor,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/uses/pick_block.h"
 #include "session/entities/player_mining.h"
 #include "session/entities/player_presence.h"
@@ -18,7 +19,6 @@
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/falling_blocks.h"
 #include "session/game/tick/world_clocks.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/tests/inventory_test_support.h"
 #include "session/residency/saved_chunk_ticks.h"
@@ -121,10 +121,10 @@ TEST(LoadedGameCreate, ReadsAirOutsideTheBounds) {
   spec.fill = "voxelmoor:stone";
   WorldFixture fixture(spec);
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(block_at(game, {0, 127, 0}), game.blocks.stone);
-  EXPECT_EQ(block_at(game, {0, 128, 0}), game.blocks.air);
-  EXPECT_EQ(block_at(game, {0, -1, 0}), game.blocks.air);
-  EXPECT_EQ(block_at(game, {40, 10, 0}), game.blocks.air);  // no such chunk
+  EXPECT_EQ(BlockReads(game).block_at({0, 127, 0}), game.blocks.stone);
+  EXPECT_EQ(BlockReads(game).block_at({0, 128, 0}), game.blocks.air);
+  EXPECT_EQ(BlockReads(game).block_at({0, -1, 0}), game.blocks.air);
+  EXPECT_EQ(BlockReads(game).block_at({40, 10, 0}), game.blocks.air);  // no such chunk
 }
 
 TEST(LoadedGameCreate, TwoGamesGetDifferentClockSeeds) {
@@ -309,13 +309,13 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   game.player.box_min = {8.2, 10.0, 8.2};
   game.player.box_max = {8.8, 11.8, 8.8};
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
-  const auto name_at = [&](const IVec3& p) { return game.world.world->state(block_at(game, p))->name; };
+  const auto name_at = [&](const IVec3& p) { return game.world.world->state(BlockReads(game).block_at(p))->name; };
 
   const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
   EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:lodestone"), kNotHandled);  // another item
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:air");
   EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
-  EXPECT_EQ(game.world.world->state(block_at(game, {2, 10, 2}))->properties.size(), 0u);
+  EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({2, 10, 2}))->properties.size(), 0u);
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:snow_block");
 
   const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
@@ -342,7 +342,7 @@ TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
 
   const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};
   EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
-  EXPECT_EQ(game.world.world->state(block_at(game, {kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
+  EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
   const BlockHit under_player{ItemSlotKind::Main, 0, {kWest + 8, 9, 8}, {0, 1, 0}};
   EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
 }

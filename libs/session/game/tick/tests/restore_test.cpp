@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "persistence/data_documents.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/game/player/spawn_search.h"
+#include "session/game/player/tests/spawn_test_support.h"
 #include "session/game/setup/player_restore.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/installed_tables.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/player_attribute_restores.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/state/tests/spawn_test_support.h"
 #include "session/game/tick/world_clocks.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/residency/attributes.h"
@@ -85,7 +87,7 @@ std::vector<BftCase> bft_cases() {
          return restore_error_of(restore::capture_weather_source(g.driver, g.setup, std::nullopt));
        }},
       {"initial player spawn must be resolved before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::set_initial_player_spawn(g)); }},
+       [](LoadedGame& g) { return restore_error_of(set_initial_player_spawn(g)); }},
       {"initial weather terrain must be published before simulation begins",
        [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
       {"saved player motion must be restored before the first tick",
@@ -283,8 +285,8 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
 TEST(WorldRestores, LoadedChunkQuery) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_TRUE(restore::has_loaded_chunk(game, 0, 0));
-  EXPECT_FALSE(restore::has_loaded_chunk(game, 1, 0));
+  EXPECT_TRUE(restore::has_loaded_chunk(BlockReads(game), 0, 0));
+  EXPECT_FALSE(restore::has_loaded_chunk(BlockReads(game), 1, 0));
 }
 
 TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
@@ -306,15 +308,15 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
   game.spawn_respawn.walk_disabled = true;
   spawn_test::prepare(game);
 
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*restore::set_initial_player_spawn(game)));
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(game)));
   EXPECT_EQ(game.setup.spawn_search_resets, 0u);
-  EXPECT_EQ(std::get<ChunkPos>(*restore::set_initial_player_spawn(game)), (ChunkPos{1, 0}));
+  EXPECT_EQ(std::get<ChunkPos>(*set_initial_player_spawn(game)), (ChunkPos{1, 0}));
   EXPECT_EQ(game.setup.spawn_search_resets, 1u);
   ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, both.world(), EntitySlot::absent(), std::nullopt,
                                                         std::nullopt));
   // The search starts again from the spawn: another round in the stone, then the free block above it.
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*restore::set_initial_player_spawn(game)));
-  const Result<SpawnAnswer> found = restore::set_initial_player_spawn(game);
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(game)));
+  const Result<SpawnAnswer> found = set_initial_player_spawn(game);
   ASSERT_TRUE(found) << found.error().to_string();
   EXPECT_EQ(std::get<0>(*found), (std::array<double, 3>{15.5, 12.0, 8.5}));
   EXPECT_EQ(game.setup.spawn_search_resets, 2u);

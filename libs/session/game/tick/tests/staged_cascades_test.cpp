@@ -84,7 +84,7 @@ TEST(FrostedIceTicks, MeltingIntoWaterSchedulesItsFluidTick) {
   EXPECT_TRUE(w.game.scheduled.queues.frosted_ice.queue.empty());
   ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
   const auto& [key, payload] = *w.game.scheduled.queues.fluid.queue.begin();
-  EXPECT_EQ(key.due, tick_scheduling::tick_clock(w.game.driver) + 5);
+  EXPECT_EQ(key.due, frame_driver::tick_clock(w.game.driver) + 5);
   EXPECT_EQ(payload, (FluidTickPayload{{2, 5, 2}, false, true}));
 }
 
@@ -117,7 +117,7 @@ TEST(FrostedIceTicks, ACascadeThatCannotBeStagedChangesNothingAndRetriesWithTheS
   EXPECT_EQ(testing::state_at(w.game, {3, 5, 2}), staged_cascades_ice(0));
   const auto& queue = w.game.scheduled.queues.frosted_ice.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, tick_scheduling::tick_clock(w.game.driver) + delay);
+  EXPECT_EQ(queue.begin()->first.due, frame_driver::tick_clock(w.game.driver) + delay);
   EXPECT_EQ(queue.begin()->second, kIce);
 }
 
@@ -153,7 +153,7 @@ TEST(WaterColumnTicks, CascadeWaterWaitsFiveTicksAndALavaNeighbourStopsTheCascad
     w.game.setup.fast_lava = fast ? 1 : 0;
     EXPECT_EQ(w.run(BlockTickKind::WaterOrBubbleColumn, {{2, 5, 2}, 0, {}}), TickOutcome::Consumed);
     ASSERT_EQ(w.game.scheduled.queues.fluid.queue.size(), 1u);
-    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, tick_scheduling::tick_clock(w.game.driver) + 5);
+    EXPECT_EQ(w.game.scheduled.queues.fluid.queue.begin()->first.due, frame_driver::tick_clock(w.game.driver) + 5);
     EXPECT_FALSE(w.game.scheduled.queues.fluid.queue.begin()->second.lava);
   }
   CascadeWorld w(
@@ -256,7 +256,7 @@ TEST(SculkSensorTicks, AnActiveCalibratedSensorCoolsDownAndUpdatesLampsRoundTwoC
   EXPECT_EQ(testing::state_at(w.game, {4, 5, 4}), staged_cascades_sensor("cooldown", 0, false, "west"));
   const auto& q = w.game.scheduled.queues.sculk_sensor.queue;
   ASSERT_EQ(q.size(), 1u);
-  EXPECT_EQ(q.begin()->first.due, tick_scheduling::tick_clock(w.game.driver) + 10);
+  EXPECT_EQ(q.begin()->first.due, frame_driver::tick_clock(w.game.driver) + 10);
   EXPECT_EQ(q.begin()->second, (VariantTickPayload{{4, 5, 4}, 1}));
   EXPECT_EQ(lamps_going_out(w.game), (std::vector<IVec3>{{4, 3, 4}, {5, 4, 4}}));
   EXPECT_TRUE(w.game.queues.sound_events.empty());

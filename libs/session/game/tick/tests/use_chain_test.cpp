@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/saved_chest.h"
 #include "testing/nbt_builder.h"
 
@@ -28,14 +28,14 @@ ActionGame stone_target(std::uint8_t mode = 0, const std::function<void(WorldFix
 }
 
 std::string name_at(const ActionGame& t, const IVec3& p) {
-  return t.game.world.world->state(block_at(t.game, p))->name;
+  return t.game.world.world->state(BlockReads(t.game).block_at(p))->name;
 }
 
 const BlockState kLever =
     testing::block("voxelmoor:lever", {{"face", "floor"}, {"facing", "north"}, {"powered", "false"}});
 
 bool lever_on(const ActionGame& t, const IVec3& p) {
-  return t.game.world.world->state(block_at(t.game, p))->properties.at("powered") == "true";
+  return t.game.world.world->state(BlockReads(t.game).block_at(p))->properties.at("powered") == "true";
 }
 
 TEST(UseChain, AnEmptyHandedUseThatNothingHandlesOnlyRestartsTheCooldown) {
@@ -163,7 +163,8 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
     testing::look_at(t.game, {0.1, 64.0, 0.1});
     t.hold(stack_of(c.held, 2));
     use_chain::use(t.game);
-    EXPECT_EQ(t.game.world.world->state(block_at(t.game, {0, 63, 0}))->properties.at("lit"), "true") << c.name;
+    EXPECT_EQ(t.game.world.world->state(BlockReads(t.game).block_at({0, 63, 0}))->properties.at("lit"), "true")
+        << c.name;
     EXPECT_EQ(t.game.inventory->main[0]->count, c.goes_on ? 1 : 2) << c.name;  // the stone was placed
     if (!c.goes_on) {
       EXPECT_EQ(t.game.player.hands.swinging_hand, kSwingMainHand) << c.name;

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/tick/block_tick_kinds.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/world_fixture.h"
 
 // Games over small fixture worlds, for the world phases of the tick.
@@ -52,12 +52,12 @@ inline TickKey queue_block_tick(LoadedGame& game, BlockTickKind kind, const Bloc
 }
 
 inline std::string name_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(block_at(game, p));
+  const BlockState* s = game.world.world->state(BlockReads(game).block_at(p));
   return s ? s->name : "?";
 }
 
 inline BlockState state_at(const LoadedGame& game, const IVec3& p) {
-  const BlockState* s = game.world.world->state(block_at(game, p));
+  const BlockState* s = game.world.world->state(BlockReads(game).block_at(p));
   return s ? *s : BlockState{};
 }
 

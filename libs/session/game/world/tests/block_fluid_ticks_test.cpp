@@ -77,9 +77,9 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
   ASSERT_EQ(queued.size(), 2u);  // the source once, at its first delay; the flowing form beside it
-  EXPECT_EQ(queued[0].first.due, tick_scheduling::tick_clock(game.driver) + 5);
+  EXPECT_EQ(queued[0].first.due, frame_driver::tick_clock(game.driver) + 5);
   EXPECT_TRUE(queued[0].second.source);
-  EXPECT_EQ(queued[1].first.due, tick_scheduling::tick_clock(game.driver) + 5);
+  EXPECT_EQ(queued[1].first.due, frame_driver::tick_clock(game.driver) + 5);
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
@@ -169,7 +169,7 @@ TEST(ApplyFluidWrite, EachWaterlogWriteChecksItsTargetThenSchedulesTheWater) {
     const auto queued = t.queued();
     ASSERT_EQ(queued.size(), 1u) << c.name;
     EXPECT_EQ(queued[0].second, (FluidTickPayload{at, false, true})) << c.name;
-    EXPECT_EQ(queued[0].first.due, tick_scheduling::tick_clock(game.driver) + 5) << c.name;
+    EXPECT_EQ(queued[0].first.due, frame_driver::tick_clock(game.driver) + 5) << c.name;
   }
 }
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/records/block_entities.h"
 #include "session/blocks/records/block_loot.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "testing/block_game_fixture.h"
 #include "testing/nbt_builder.h"
@@ -171,7 +171,7 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
   ChestWorld w;
   LoadedGame& game = w.game();
   game.player.game_mode = GameMode::Creative;
-  destroy_chest(game, w.right, block_at(game, w.right));
+  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
@@ -194,7 +194,7 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory.container = OpenContainer{slots, std::nullopt, w.left, std::nullopt, w.right};
 
-  destroy_chest(game, w.right, block_at(game, w.right));
+  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_FALSE(game.inventory->container);
   // The player had taken the apples and left five sticks.
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:stick", 5}}));
@@ -206,7 +206,7 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   LoadedGame& game = w.game();
   game.player.game_mode = GameMode::Survival;
   game.loot_rolls.block_entity = FailingRolls{};  // the preflight succeeds, the final roll does not
-  destroy_chest(game, w.right, block_at(game, w.right));
+  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
@@ -219,13 +219,13 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
   ChestWorld creative;
   creative.game().randoms.world_random = Lcg48Random(77);
   creative.game().player.game_mode = GameMode::Creative;
-  destroy_chest(creative.game(), creative.right, block_at(creative.game(), creative.right));
+  destroy_chest(creative.game(), creative.right, BlockReads(creative.game()).block_at(creative.right));
 
   ChestWorld w;
   LoadedGame& game = w.game();
   game.randoms.world_random = Lcg48Random(77);
   game.player.game_mode = GameMode::Survival;
-  destroy_chest(game, w.right, block_at(game, w.right));
+  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:chest"), 1u);
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:apple"), 1u);
   // The preflight's draws were undone: after the scatter's draws only one roll and its drop stay.
@@ -244,7 +244,7 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   game.player.game_mode = GameMode::Creative;
   // The partner no longer points back: the break is refused.
   game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
-  destroy_chest(game, w.right, block_at(game, w.right));
+  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.chests.records.contains(w.right));
@@ -309,7 +309,7 @@ TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
   game.world_mut().block_entity_overrides[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Edited")});
   const std::uint64_t random_before = game.randoms.world_random.state();
   destroy_banner(game, w.at, w.banner, true);
-  EXPECT_EQ(block_at(game, w.at), w.banner);
+  EXPECT_EQ(BlockReads(game).block_at(w.at), w.banner);
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.changes.removed_banner_entities.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);

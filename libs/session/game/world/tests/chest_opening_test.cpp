@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/containers/chest_access.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/chest_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/items/pending_chest_loot.h"
 
 namespace loam {
@@ -328,7 +328,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   // Broken in creative: the right half's 27 slots scatter and the left half stands alone.
   const ChestSlots right_slots = game.chests.records.at(kRight).items;
   game.player.game_mode = GameMode::Creative;
-  destroy_chest(game, kRight, block_at(game, kRight));
+  destroy_chest(game, kRight, BlockReads(game).block_at(kRight));
   // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
   std::map<std::string, std::int32_t> kept, scattered;
   for (const std::optional<ItemStack>& slot : right_slots)

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -40,7 +40,9 @@ void expect_cells(const std::vector<Case>& cases, std::optional<IdTextSet> washe
       }));
   LoadedGame& game = fx.game();
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(fluid_cell_at(game, {static_cast<std::int32_t>(i), 40, 0}), cases[i].cell)
+    EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms,
+                                   {static_cast<std::int32_t>(i), 40, 0}),
+              cases[i].cell)
         << cases[i].state.name << " with " << cases[i].state.properties.size() << " properties";
   }
 }
@@ -90,12 +92,15 @@ TEST(FluidCellAt, PlantsAreBlockedWithoutTheWashedAwaySet) {
 TEST(FluidCellAt, PositionsOutsideTheReadableWorld) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  EXPECT_EQ(fluid_cell_at(game, {0, -1, 0}), FluidCell::empty());  // below the build height reads as air
-  EXPECT_EQ(fluid_cell_at(game, {0, 64, 0}), FluidCell::empty());
-  EXPECT_EQ(fluid_cell_at(game, {0, 10, 0}), FluidCell::full());
-  EXPECT_EQ(fluid_cell_at(game, {100, 40, 0}), FluidCell::blocked());  // no chunk
+  EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, {0, -1, 0}),
+            FluidCell::empty());  // below the build height reads as air
+  EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, {0, 64, 0}), FluidCell::empty());
+  EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, {0, 10, 0}), FluidCell::full());
+  EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, {100, 40, 0}),
+            FluidCell::blocked());  // no chunk
   game.world_mut().chunks.at({1, 0}).make_mut().status = "voxelmoor:features";
-  EXPECT_EQ(fluid_cell_at(game, {20, 40, 0}), FluidCell::blocked());
+  EXPECT_EQ(fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, {20, 40, 0}),
+            FluidCell::blocked());
 }
 
 }  // namespace

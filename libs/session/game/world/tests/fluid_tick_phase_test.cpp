@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
@@ -27,7 +27,7 @@ constexpr FluidState kGameFluidLavaSource{FluidState::Fluid::Lava, true, false, 
 BlockState game_fluid_water(std::string_view level) { return block("voxelmoor:water", {{"level", level}}); }
 
 const BlockState& state_at(const LoadedGame& game, const IVec3& at) {
-  return *game.world.world->state(block_at(game, at));
+  return *game.world.world->state(BlockReads(game).block_at(at));
 }
 
 // Runs the fluid phase of the next tick as the frame driver would, inside the tick.
@@ -318,6 +318,19 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   fluid_phase(game);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
+}
+
+TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockStateId water = fixture.id(block("voxelmoor:water", {{"level", "2"}}));
+  const BlockStateId lava = fixture.id(block("voxelmoor:lava", {{"level", "0"}}));
+  LoadedGame game = game_over(fixture);
+  recheck_fluid_source(game, {1, 1, 1}, lava);
+  recheck_fluid_source(game, {1, 1, 1}, 99999);
+  EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
+  recheck_fluid_source(game, {1, 1, 1}, water);
+  ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
+  EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 5);
 }
 
 }  // namespace

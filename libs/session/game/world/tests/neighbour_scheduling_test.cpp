@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
@@ -166,10 +166,10 @@ TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
   LoadedGame game = game_over(fixture);
   // Nothing can be planned in a chunk that is not full, nor where the block already holds the state.
   EXPECT_FALSE(plan_and_commit_block_change(game, {17, 1, 1}, stone, 1));
-  EXPECT_EQ(block_at(game, {17, 1, 1}), game.blocks.air);
+  EXPECT_EQ(BlockReads(game).block_at({17, 1, 1}), game.blocks.air);
   const auto epoch = game.world.change_epoch;
   EXPECT_TRUE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
-  EXPECT_EQ(block_at(game, {2, 1, 1}), stone);
+  EXPECT_EQ(BlockReads(game).block_at({2, 1, 1}), stone);
   EXPECT_NE(game.world.change_epoch, epoch);
   EXPECT_FALSE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
 }

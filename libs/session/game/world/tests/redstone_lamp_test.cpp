@@ -57,7 +57,7 @@ TEST(RedstoneLamp, PowerDirectlyAndThroughConductors) {
       w.set(kLamp, lamp("false"));
       for (const auto& [p, s] : c.blocks) w.set(p, s);
     });
-    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), c.power) << c.name;
+    EXPECT_EQ(redstone_lamp::has_power(signal_reads(fx.game()), kLamp), c.power) << c.name;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set(kLamp, lever_west);
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
-    EXPECT_EQ(lamp_has_power(fx.game(), kLamp), OptionalBool::True);
+    EXPECT_EQ(redstone_lamp::has_power(signal_reads(fx.game()), kLamp), OptionalBool::True);
     EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::False);
   }
   {
@@ -113,7 +113,7 @@ TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue.begin()->first.due, tick_scheduling::tick_clock(game.driver) + 4);
+  EXPECT_EQ(queue.begin()->first.due, frame_driver::tick_clock(game.driver) + 4);
   EXPECT_EQ(queue.begin()->second, kLamp);
 }
 

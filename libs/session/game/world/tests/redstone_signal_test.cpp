@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "session/blocks/redstone/sculk_sensor.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -95,14 +95,19 @@ TEST(RedstoneSignal, ReceivedSignalThroughConductors) {
     w.set({10, 40, 0}, "voxelmoor:redstone_block");
   });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(redstone_signal_at(game, {0, 40, 0}, kWest), (SignalReading{true, 15})) << "stone conducts the lever";
-  EXPECT_EQ(redstone_signal_at(game, {1, 40, 0}, kWest), (SignalReading{true, 15})) << "the lever itself";
-  EXPECT_EQ(redstone_signal_at(game, {1, 40, 1}, kNorth), (SignalReading{true, 0})) << "glass does not conduct";
-  EXPECT_EQ(redstone_signal_at(game, {5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0})) << "unknown neighbour";
-  EXPECT_EQ(redstone_signal_at(game, {6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
-  EXPECT_EQ(redstone_signal_at(game, {9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
-  EXPECT_EQ(redstone_signal_at(game, {0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
-  EXPECT_EQ(block_signal_at(game, {0, 40, 40}, kRedstoneSignalUp), kUnknownSignal) << "outside the loaded chunks";
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {0, 40, 0}, kWest), (SignalReading{true, 15}))
+      << "stone conducts the lever";
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {1, 40, 0}, kWest), (SignalReading{true, 15}))
+      << "the lever itself";
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {1, 40, 1}, kNorth), (SignalReading{true, 0}))
+      << "glass does not conduct";
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}))
+      << "unknown neighbour";
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
+  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
+  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 40}, kRedstoneSignalUp), kUnknownSignal)
+      << "outside the loaded chunks";
 }
 
 TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
@@ -110,12 +115,16 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
       block("voxelmoor:trapped_chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}});
   BlockGameFixture fx([&](WorldFixture& w) { w.set({0, 40, 0}, chest); });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal) << "no chest data";
+  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal)
+      << "no chest data";
   game.chests.placed.insert({0, 40, 0});
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{0, 0, OptionalBool::False}));
+  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp),
+            (BlockSignal{0, 0, OptionalBool::False}));
   game.chests.open_trapped.insert({0, 40, 0});
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kRedstoneSignalUp), (BlockSignal{1, 1, OptionalBool::False}));
-  EXPECT_EQ(block_signal_at(game, {0, 40, 0}, kEast), (BlockSignal{1, 0, OptionalBool::False}));
+  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp),
+            (BlockSignal{1, 1, OptionalBool::False}));
+  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kEast),
+            (BlockSignal{1, 0, OptionalBool::False}));
 }
 
 TEST(SculkSensor, ParsedStatesAndReactions) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {

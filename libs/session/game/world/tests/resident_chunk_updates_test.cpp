@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
@@ -153,7 +154,7 @@ struct FenceGame {
     game = game_over(fixture, std::move(tables));
   }
   std::string east_of(const IVec3& fence) const {
-    return game.world.world->state(block_at(game, fence))->properties.at("east");
+    return game.world.world->state(BlockReads(game).block_at(fence))->properties.at("east");
   }
 };
 

@@ -4,7 +4,6 @@
 #include "session/blocks/changes/shared_queries.h"
 #include "session/blocks/growth/rain.h"
 #include "session/game/state/loaded_game.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
@@ -64,7 +63,7 @@ TEST(TickingFluid, Table) {
   };
   for (const auto& [state, expected] : cases) {
     const BlockStateId id = fx.id(state);
-    EXPECT_EQ(ticking_fluid(game, id), expected) << state.name;
+    EXPECT_EQ(BlockReads(game).ticking_fluid(id), expected) << state.name;
   }
   EXPECT_EQ(game.states.fluids[fx.id(state_caches_slab("double", "true"))], water) << "held, though not simulated";
 }
@@ -72,11 +71,11 @@ TEST(TickingFluid, Table) {
 TEST(KnownStairsOctants, NeedsAKnownName) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  EXPECT_TRUE(known_stairs_octants(game, fx.id(state_caches_stairs())).has_value());
+  EXPECT_TRUE(BlockReads(game).known_stairs_octants(fx.id(state_caches_stairs())).has_value());
   BlockState unknown = state_caches_stairs();
   unknown.name = "voxelmoor:birch_stairs";
-  EXPECT_FALSE(known_stairs_octants(game, fx.id(unknown)).has_value());
-  EXPECT_FALSE(known_stairs_octants(game, 999'999).has_value());
+  EXPECT_FALSE(BlockReads(game).known_stairs_octants(fx.id(unknown)).has_value());
+  EXPECT_FALSE(BlockReads(game).known_stairs_octants(999'999).has_value());
 }
 
 TEST(OctantMask, Table) {
@@ -94,11 +93,11 @@ TEST(FullChunkBlockAt, ReadsOnlyFullChunks) {
   LoadedGame& game = fx.game();
   const BlockStateId air = game.blocks.air;
   const BlockStateId stone = fx.id("voxelmoor:stone");
-  EXPECT_EQ(full_chunk_block_at(game, {0, 10, 0}), (std::pair{true, stone}));
-  EXPECT_EQ(full_chunk_block_at(game, {0, -1, 0}), (std::pair{true, air}));
-  EXPECT_EQ(full_chunk_block_at(game, {0, 64, 0}), (std::pair{true, air}));
-  EXPECT_EQ(full_chunk_block_at(game, {16, 10, 0}), (std::pair{false, air})) << "present but not full";
-  EXPECT_EQ(full_chunk_block_at(game, {100, 10, 0}), (std::pair{false, air}));
+  EXPECT_EQ(BlockReads(game).full_chunk_block_at({0, 10, 0}), (std::pair{true, stone}));
+  EXPECT_EQ(BlockReads(game).full_chunk_block_at({0, -1, 0}), (std::pair{true, air}));
+  EXPECT_EQ(BlockReads(game).full_chunk_block_at({0, 64, 0}), (std::pair{true, air}));
+  EXPECT_EQ(BlockReads(game).full_chunk_block_at({16, 10, 0}), (std::pair{false, air})) << "present but not full";
+  EXPECT_EQ(BlockReads(game).full_chunk_block_at({100, 10, 0}), (std::pair{false, air}));
   EXPECT_EQ(BlockReads::full_chunk_block_at(*game.world.world, {2147483647, 0, 0}, 0, 64, {1, 10, 0}, air),
             (std::pair{false, air}));
 }

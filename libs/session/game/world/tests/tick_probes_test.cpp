@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/residency/probe_records.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
@@ -156,7 +156,8 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     // What the leaves' one roll leaves the world random at.
     LoadedGame twin = game_over(twin_fixture, leaf_loot());
     twin.randoms.world_random = game.randoms.world_random;
-    ASSERT_TRUE(roll_block_loot(twin, block_at(twin, {4, 37, 6}), std::nullopt, false) || !c.qualifies) << c.name;
+    ASSERT_TRUE(roll_block_loot(twin, BlockReads(twin).block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies)
+        << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
     EXPECT_EQ(probe_leaf_decay(game, 0, 0, 2, cells), c.qualifies) << c.name;
@@ -164,7 +165,7 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
       // The roll's advance is kept; the block itself stays.
       EXPECT_NE(game.randoms.world_random.state(), before) << c.name;
       EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state()) << c.name;
-      EXPECT_EQ(game.world.world->state(block_at(game, {4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
+      EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({4, 37, 6}))->name, "voxelmoor:oak_leaves") << c.name;
     } else {
       EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
     }
@@ -186,7 +187,7 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
   EXPECT_EQ(game.randoms.world_random.state(), before);
   EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
-  EXPECT_EQ(game.world.world->state(block_at(game, {1, 17, 1}))->name, "voxelmoor:oak_leaves");
+  EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
   LoadedGame looted = game_over(looted_fixture, leaf_loot());
   looted.world.origin = {0, 1, 0};
   EXPECT_TRUE(probe_leaf_decay(looted, 0, 0, 1, cells));
@@ -215,6 +216,75 @@ TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
   EXPECT_FALSE(probe_leaf_decay(game, 0, 0, 2, cells));
   EXPECT_EQ(game.randoms.world_random.state(), before);
+}
+
+std::uint64_t crop_cell(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(z) << 4 | static_cast<std::uint64_t>(y) << 8;
+}
+
+TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
+  struct Case {
+    std::string name;
+    std::string block;
+    const char* age;
+    std::uint8_t sky;
+    bool counts;
+  };
+  const std::vector<Case> cases = {
+      {"mature wheat", "voxelmoor:wheat", "7", 15, false},
+      {"beetroot in the dark", "voxelmoor:beetroots", "2", 0, true},
+      {"mature beetroot", "voxelmoor:beetroots", "3", 15, false},
+      {"carrot at light 9", "voxelmoor:carrots", "3", 9, true},
+      {"carrot at light 8", "voxelmoor:carrots", "3", 8, false},
+      {"wheat without an age", "voxelmoor:wheat", nullptr, 15, false},
+  };
+  for (const Case& c : cases) {
+    WorldFixture fixture(chunks_around_origin(0));
+    fixture.set({2, 20, 3}, c.age ? block(c.block, {{"age", c.age}}) : block(c.block));
+    fixture.set_sky_light({2, 20, 3}, c.sky);
+    LoadedGame game = game_over(fixture);
+    const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
+    EXPECT_EQ(section_has_growing_crop(game, 0, 0, 1, cells), c.counts) << c.name;
+  }
+  WorldFixture fixture(chunks_around_origin(0));
+  LoadedGame game = game_over(fixture);
+  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, {}));
+}
+
+TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
+  WorldFixture fixture(chunks_around_origin(0));
+  fixture.set({2, 20, 3}, block("voxelmoor:wheat", {{"age", "1"}}));
+  fixture.set_sky_light({2, 20, 3}, 0);
+  LoadedGame game = game_over(fixture);
+  const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
+  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, cells));
+  testing::leave_sky_light_work(game);
+  EXPECT_TRUE(section_has_growing_crop(game, 0, 0, 1, cells));
+}
+
+TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
+  WorldFixture fixture(chunks_around_origin(0));
+  const BlockState snow = block("voxelmoor:snow", {{"layers", "1"}});
+  fixture.set({1, 16, 0}, snow).set({2, 16, 0}, snow).set({3, 16, 0}, snow).set({4, 16, 0}, "voxelmoor:stone");
+  fixture.set_block_light({1, 16, 0}, 11).set_block_light({2, 16, 0}, 12).set_block_light({3, 16, 0}, 15);
+  fixture.set_block_light({4, 16, 0}, 15);
+  WorldFixture unlooted_fixture = fixture;
+  BlockLootTables loot;
+  loot.blocks.emplace();
+  loot.blocks->emplace(ResourceId{"voxelmoor", "blocks/snow"}, LootTable{});
+  WorldTables tables;
+  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(loot));
+  LoadedGame game = game_over(fixture, std::move(tables));
+  const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
+
+  // Snow drops loot only when the game has a loot table for it.
+  EXPECT_FALSE(section_has_melting_snow(game_over(unlooted_fixture), 0, 0, 1, cells));
+  EXPECT_TRUE(section_has_melting_snow(game, 0, 0, 1, cells));
+  game.ticks.random_tick_switch = 0;
+  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, cells));
+  game.ticks.random_tick_switch = 1;
+  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
+  EXPECT_FALSE(section_has_melting_snow(game, 5, 0, 1, cells));                          // no such chunk
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
@@ -63,10 +63,11 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
   // Each saved water tick lets its source fall into the air below; the flowing lava, cut off from
   // any lava, dries up on its tick.
   const auto fallen = [&](std::int32_t x, std::int32_t z) {
-    return game.world.world->state(block_at(game, {x + 4, 3, z + 4}))->name == "voxelmoor:water";
+    return game.world.world->state(BlockReads(game).block_at({x + 4, 3, z + 4}))->name == "voxelmoor:water";
   };
   const auto lava_left = [&](std::int32_t x, std::int32_t z) {
-    return *game.world.world->state(block_at(game, {x + 5, 4, z + 5})) == block("voxelmoor:lava", {{"level", "3"}});
+    return *game.world.world->state(BlockReads(game).block_at({x + 5, 4, z + 5})) ==
+           block("voxelmoor:lava", {{"level", "3"}});
   };
   const auto count_chunks = [&](const auto& holds) {
     std::size_t n = 0;

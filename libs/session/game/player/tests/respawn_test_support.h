@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "gamedata/dimensions/dimension_timelines.h"
+#include "session/game/player/tests/spawn_test_support.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
-#include "session/game/state/tests/spawn_test_support.h"
 
 // The respawn data a saved world gives its game, over a fixture world: the spawn heightmaps, the
 // world border and the world spawn the search starts from, and for a saved respawn point the respawn

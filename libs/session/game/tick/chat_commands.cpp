@@ -1,10 +1,11 @@
-#include "session/game/state/chat_commands.h"
+#include "session/game/tick/chat_commands.h"
 
 #include <array>
 #include <limits>
 #include <utility>
 #include <variant>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/chat_entry.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
@@ -69,7 +70,7 @@ void game_mode(LoadedGame& game, GameMode chosen) {
     const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
     const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + pose_box_height_decimal(p.pose), z + 0.3};
     const std::array<double, 6> below{x - 0.3, y - 1.0, z - 0.3, x + 0.3, y, z + 0.3};
-    if (scan_blocks(game, body) && !scan_blocks(game, below)) {
+    if (scan_blocks(BlockReads(game), body) && !scan_blocks(BlockReads(game), below)) {
       p.flying = 0;
     }
   }

@@ -15,7 +15,6 @@
 #include "session/entities/movement.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
-#include "session/game/world/block_rule_calls.h"
 #include "testing/block_game_fixture.h"
 
 namespace loam {
