@@ -1,4 +1,4 @@
-// Block breaking: `tools::block_mining_class` over every id of the class table plus 1,000 unknown
+// Block breaking: `block_mining::block_mining_class` over every id of the class table plus 1,000 unknown
 // ids, beside a `std::unordered_map<std::string_view, BlockMiningClass>` lookup of the same ids in the
 // same run, so the figure is a ratio; and `MiningState::tick` on a target with tag flags. A counting
 // allocator gives the allocations per lookup and per tick: none are allowed.
@@ -16,6 +16,7 @@
 #include "session/items/item_ids.h"
 #include "session/items/mining_state.h"
 #include "session/items/tools.h"
+#include "world/block_mining.h"
 #include "world/button_table.h"
 
 namespace loam {
@@ -92,7 +93,7 @@ const std::vector<std::string>& class_ids() {
                              "bamboo", "crimson", "warped", "poplar"}) {
       out.push_back(std::string("voxelmoor:") + type + "_planks");
     }
-    for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
+    for (const block_mining::StairsEntry& stairs : block_mining::kStairs) {
       out.push_back("voxelmoor:" + std::string(stairs.material) + "_stairs");
       out.push_back("voxelmoor:" + std::string(stairs.material) + "_slab");
     }
@@ -110,7 +111,7 @@ void run_lookups(benchmark::State& state, const std::vector<std::string>& ids) {
   std::int64_t lookups = 0;
   const std::int64_t before = bench::allocations.load();
   for (auto _ : state) {
-    for (const std::string& id : ids) benchmark::DoNotOptimize(tools::block_mining_class(id));
+    for (const std::string& id : ids) benchmark::DoNotOptimize(block_mining::block_mining_class(id));
     lookups += static_cast<std::int64_t>(ids.size());
   }
   state.SetItemsProcessed(lookups);
@@ -121,7 +122,7 @@ void run_lookups(benchmark::State& state, const std::vector<std::string>& ids) {
 void ClassLookup(benchmark::State& state) { run_lookups(state, class_ids()); }
 BENCHMARK(ClassLookup);
 
-// The walls are the one rewrite; the stack buffer keeps them free of allocations too.
+// The wall banners, the longest ids the index composes.
 void WallBannerLookup(benchmark::State& state) {
   std::vector<std::string> ids;
   for (const std::string_view colour : item_ids::kDyeColors) {
@@ -135,7 +136,7 @@ void HashMapBaseline(benchmark::State& state) {
   const std::vector<std::string>& ids = class_ids();
   std::unordered_map<std::string_view, BlockMiningClass> map;
   for (const std::string& id : ids) {
-    if (const std::optional<BlockMiningClass> c = tools::block_mining_class(id)) map.emplace(id, *c);
+    if (const std::optional<BlockMiningClass> c = block_mining::block_mining_class(id)) map.emplace(id, *c);
   }
   std::int64_t lookups = 0;
   for (auto _ : state) {
@@ -155,7 +156,7 @@ void MiningTick(benchmark::State& state) {
   const ItemStack pickaxe = *ItemStack::make("voxelmoor:iron_pickaxe", 1, check.max_stack_size, none);
   BreakTarget target;
   target.position = {3, 64, -7};
-  target.mining_class = tools::block_mining_class("voxelmoor:deepslate_iron_ore");
+  target.mining_class = block_mining::block_mining_class("voxelmoor:deepslate_iron_ore");
   target.tag_flags = 0x0031;
   const std::optional<BreakTarget> aimed = target;
   MiningParams params;

@@ -25,6 +25,7 @@
 #include "session/items/slot_clicks.h"
 #include "session/items/tools.h"
 #include "session/residency/components.h"
+#include "world/block_mining.h"
 #include "world/block_traits.h"
 
 namespace {
@@ -145,7 +146,7 @@ void read_stack(const ItemStack& stack) {
   const std::optional<loam::ToolComponent> tool =
       tool_value ? loam::tools::decode_tool_component(*tool_value) : std::nullopt;
   for (const std::string_view block : {"voxelmoor:stone", "voxelmoor:oak_log", "voxelmoor:cobweb", "voxelmoor:dirt"}) {
-    const auto mining_class = loam::tools::block_mining_class(block);
+    const auto mining_class = loam::block_mining::block_mining_class(block);
     if (mining_class) {
       (void)loam::tools::mining_speed(*mining_class, &stack);
       (void)loam::tools::mining_evaluation(*mining_class, &stack, 0);

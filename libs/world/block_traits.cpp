@@ -11,6 +11,7 @@
 #include "core/dye.h"
 #include "core/ore.h"
 #include "core/wood.h"
+#include "world/block_mining.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 
@@ -195,7 +196,6 @@ struct Entry {
   Conduction conduction = Conduction::Unlisted;
   FallSound fall = FallSound::None;
   PoiBlock poi = PoiBlock::None;
-  ListedMining mining{};
 };
 
 constexpr std::array<std::string_view, 53> kPlainConductors = {
@@ -372,83 +372,6 @@ constexpr std::array<NamedValue<PoiBlock>, 30> kPoiBlocks = {{
     {"test_instance_block", PoiBlock::TestInstance},
 }};
 
-struct MiningRow {
-  std::string_view name;
-  std::uint8_t code;
-  std::uint8_t first;
-  std::uint8_t second;
-};
-
-constexpr MiningRow kMiningRows[] = {
-    {"voxelmoor:grass_block", 0, 0, 0},
-    {"voxelmoor:mycelium", 0, 0, 0},
-    {"voxelmoor:farmland", 0, 0, 0},
-    {"voxelmoor:dirt", 1, 0, 0},
-    {"voxelmoor:coarse_dirt", 1, 0, 0},
-    {"voxelmoor:podzol", 1, 0, 0},
-    {"voxelmoor:rooted_dirt", 1, 0, 0},
-    {"voxelmoor:sand", 2, 0, 0},
-    {"voxelmoor:red_sand", 2, 0, 0},
-    {"voxelmoor:gravel", 3, 0, 0},
-    {"voxelmoor:snow", 4, 0, 0},
-    {"voxelmoor:snow_block", 5, 0, 0},
-    {"voxelmoor:wheat", 6, 0, 0},
-    {"voxelmoor:carrots", 6, 0, 0},
-    {"voxelmoor:potatoes", 6, 0, 0},
-    {"voxelmoor:beetroots", 6, 0, 0},
-    {"voxelmoor:honey_block", 7, 0, 0},
-    {"voxelmoor:dirt_path", 8, 0, 0},
-    {"voxelmoor:stone", 9, 0, 0},
-    {"voxelmoor:stone_bricks", 10, 0, 0},
-    {"voxelmoor:redstone_lamp", 13, 0, 0},
-    {"voxelmoor:redstone_block", 14, 0, 0},
-    {"voxelmoor:lodestone", 15, 0, 0},
-    {"voxelmoor:lever", 16, 0, 0},
-    {"voxelmoor:cobblestone", 17, 0, 0},
-    {"voxelmoor:coal_ore", 18, 0, 0},
-    {"voxelmoor:copper_ore", 18, 1, 0},
-    {"voxelmoor:iron_ore", 18, 1, 0},
-    {"voxelmoor:lapis_ore", 18, 1, 0},
-    {"voxelmoor:gold_ore", 18, 2, 0},
-    {"voxelmoor:redstone_ore", 18, 2, 0},
-    {"voxelmoor:diamond_ore", 18, 2, 0},
-    {"voxelmoor:emerald_ore", 18, 2, 0},
-    {"voxelmoor:nether_gold_ore", 18, 0, 0},
-    {"voxelmoor:nether_quartz_ore", 18, 0, 0},
-    {"voxelmoor:deepslate_coal_ore", 18, 0, 1},
-    {"voxelmoor:deepslate_copper_ore", 18, 1, 1},
-    {"voxelmoor:deepslate_iron_ore", 18, 1, 1},
-    {"voxelmoor:deepslate_lapis_ore", 18, 1, 1},
-    {"voxelmoor:deepslate_gold_ore", 18, 2, 1},
-    {"voxelmoor:deepslate_redstone_ore", 18, 2, 1},
-    {"voxelmoor:deepslate_diamond_ore", 18, 2, 1},
-    {"voxelmoor:deepslate_emerald_ore", 18, 2, 1},
-    {"voxelmoor:crafting_table", 21, 0, 0},
-    {"voxelmoor:chest", 22, 0, 0},
-    {"voxelmoor:trapped_chest", 22, 0, 0},
-    {"voxelmoor:ladder", 24, 0, 0},
-    {"voxelmoor:barrier", 27, 0, 0},
-    {"voxelmoor:bedrock", 27, 0, 0},
-    {"voxelmoor:command_block", 27, 0, 0},
-    {"voxelmoor:chain_command_block", 27, 0, 0},
-    {"voxelmoor:repeating_command_block", 27, 0, 0},
-    {"voxelmoor:end_portal", 27, 0, 0},
-    {"voxelmoor:end_portal_frame", 27, 0, 0},
-    {"voxelmoor:jigsaw", 27, 0, 0},
-    {"voxelmoor:light", 27, 0, 0},
-    {"voxelmoor:moving_piston", 27, 0, 0},
-    {"voxelmoor:nether_portal", 27, 0, 0},
-    {"voxelmoor:structure_block", 27, 0, 0},
-    {"voxelmoor:test_block", 27, 0, 0},
-    {"voxelmoor:test_instance_block", 27, 0, 0},
-};
-
-constexpr std::array<std::string_view, std::size(kMiningRows)> kMiningNames = [] {
-  std::array<std::string_view, std::size(kMiningRows)> names{};
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kMiningRows[i].name;
-  return names;
-}();
-
 constexpr std::array<std::string_view, 65> kSlabAndStairsBases = {
     "oak",
     "spruce",
@@ -543,9 +466,6 @@ class NameTable {
     for (std::string_view name : kPlainNonConductors) entries_[name].conduction = Conduction::PlainNonConductor;
     for (const auto& [path, sound] : kFallSounds) entries_[path].fall = sound;
     for (const auto& [path, poi] : kPoiBlocks) entries_[path].poi = poi;
-    for (const MiningRow& row : kMiningRows) {
-      entries_[row.name.substr(kNamespace.size())].mining = ListedMining{true, row.code, row.first, row.second};
-    }
     for (std::string_view n :
          {"air", "cave_air", "void_air", "cauldron", "potted_red_mushroom", "spore_blossom", "moss_carpet"}) {
       add(n, Row::PlainOpen);
@@ -976,6 +896,7 @@ BlockTraits classify_fresh(std::string_view name) {
                                               button_table::kButtonIds.begin());
   }
   traits.switch_block = traits.is_button();
+  traits.mining = block_mining::block_mining_class(name);
   if (!name.starts_with(kNamespace)) return traits;
   traits.game_namespace = true;
   const std::string_view path = name.substr(kNamespace.size());
@@ -994,7 +915,6 @@ BlockTraits classify_fresh(std::string_view name) {
     traits.list = entry->list;
     traits.conduction = entry->conduction;
     traits.poi = entry->poi;
-    traits.mining = entry->mining;
     traits.flags |= kind_flags(traits.kind);
     traits.group = group_of(traits.kind);
   }
@@ -1049,8 +969,6 @@ NamedBlock saved_named_block(std::string_view name) {
   const Entry* entry = names().find(path);
   return entry != nullptr ? entry->kind : NamedBlock::Other;
 }
-
-std::span<const std::string_view> listed_mining_names() { return kMiningNames; }
 
 bool is_chest(std::string_view name) { return (kind_flags(named_block(name)) & bit(BlockFlag::Chest)) != 0; }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <span>
 #include <string_view>
 
+#include "world/block_mining.h"
 #include "world/button_table.h"
 
 namespace loam {
@@ -369,17 +369,6 @@ enum class PoiBlock : std::uint8_t {
   TestInstance,
 };
 
-// The mining class the tool rule gives a plain "voxelmoor:" block it lists by name: the class code
-// with its two refinements (the tool tier an ore needs, whether it is a deepslate ore).
-struct ListedMining {
-  bool listed = false;
-  std::uint8_t code = 0;
-  std::uint8_t first = 0;
-  std::uint8_t second = 0;
-
-  friend bool operator==(const ListedMining&, const ListedMining&) = default;
-};
-
 // The button trait of every block that is no button.
 inline constexpr std::uint8_t kNoButton = 0xff;
 
@@ -400,7 +389,8 @@ struct BlockTraits {
   FallSound fall_sound = FallSound::None;
   ExperienceOre experience_ore = ExperienceOre::None;
   PoiBlock poi = PoiBlock::None;
-  ListedMining mining{};
+  // The block's mining class; none for a block the class rules do not know.
+  std::optional<BlockMiningClass> mining;
   // The flags share one byte so that the traits table stays at 24 bytes a state: rules walk it by id
   // in their inner loops.
   bool game_namespace : 1 = false;  // a "voxelmoor:" name: the families follow the spelling in any namespace
@@ -431,6 +421,10 @@ struct BlockTraits {
   constexpr bool is(Conduction c) const { return conduction == c; }
   constexpr bool is(BlockGroup g) const { return group == g; }
   constexpr bool is_button() const { return button != kNoButton; }
+  // One of the 97 stairs of the stairs table, or a slab of the slab rule; a name that only ends in
+  // "_stairs" or "_slab" is neither (the `Stairs` and `Slab` flags are its spelling).
+  constexpr bool is_stairs_kind() const { return mining && mining->code == block_mining::kStairsCode; }
+  constexpr bool is_slab_kind() const { return mining && mining->code == block_mining::kSlabCode; }
   // The button's canonical "voxelmoor:" identifier.
   constexpr std::optional<std::string_view> button_id() const {
     if (!is_button()) return std::nullopt;
@@ -504,8 +498,6 @@ constexpr bool is_ticked_leaves(NamedBlock kind) {
     default: return false;
   }
 }
-// The names the tool rule lists with a mining class, for an index that knows every id with a class.
-std::span<const std::string_view> listed_mining_names();
 // Whether the name is one of `blocks`.
 inline bool named_any(std::string_view name, std::initializer_list<NamedBlock> blocks) {
   const NamedBlock block = named_block(name);

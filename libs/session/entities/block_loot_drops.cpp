@@ -12,6 +12,7 @@
 #include "session/items/component_patch.h"
 #include "session/items/item_defaults.h"
 #include "session/items/item_readers.h"
+#include "world/block_mining.h"
 #include "world/movement.h"
 #include "world/plain_blocks.h"
 
@@ -159,7 +160,7 @@ Result<RolledBlockLoot> roll_block_loot_with_tool(std::string_view block_id,
 void roll_and_drop_block_loot(ItemStore& core, const IVec3& block, std::string_view block_id, const ItemStack* tool,
                               GameMode game_mode, bool drops_on, const BlockLootTables* tables,
                               const std::optional<NbtTag>& custom_name, const std::optional<ToolEvaluation>& rule) {
-  const std::optional<BlockMiningClass> mining_class = tools::block_mining_class(block_id);
+  const std::optional<BlockMiningClass> mining_class = block_mining::block_mining_class(block_id);
   if (!mining_class || game_mode == GameMode::Creative || !drops_on) return;
   const std::optional<ToolEvaluation> used = rule ? rule : tools::mining_speed(*mining_class, tool);
   if (!tables || !used || !used->correct_for_drops) return;

@@ -8,6 +8,7 @@
 
 #include "core/wood.h"
 #include "session/items/item_ids.h"
+#include "world/block_mining.h"
 #include "world/button_table.h"
 #include "world/collision.h"
 
@@ -421,8 +422,8 @@ std::optional<std::uint32_t> default_max_stack_size(std::string_view id) {
     case WordRule::Banner:
       if (item_ids::is_banner_id(id)) return kSmallStack;
       break;
-    case WordRule::Stairs: applies = item_ids::stairs_kind(id); break;
-    case WordRule::Slab: applies = item_ids::slab_kind(id).has_value(); break;
+    case WordRule::Stairs: applies = block_mining::stairs_kind(id); break;
+    case WordRule::Slab: applies = block_mining::slab_kind(id).has_value(); break;
     case WordRule::Button: applies = button_table::button_block_id(id) == id; break;
     case WordRule::FenceOrDoor: applies = is_stackable_fence_or_door(*path); break;
     case WordRule::LogOrPlanks: applies = is_stackable_log_or_planks(id, *path); break;

@@ -1,6 +1,7 @@
 #include "session/items/mining_state.h"
 
 #include "session/items/item_readers.h"
+#include "world/block_mining.h"
 
 namespace loam {
 namespace {
@@ -127,7 +128,7 @@ BreakTarget break_target(std::string_view block_id, const IVec3& position, const
                          const MiningTags* tags) {
   BreakTarget target;
   target.position = position;
-  target.mining_class = block_mining_class(block_id);
+  target.mining_class = block_mining::block_mining_class(block_id);
   if (tags) {
     if (const auto it = tags->block_flags.find(block_id); it != tags->block_flags.end()) target.tag_flags = it->second;
   }

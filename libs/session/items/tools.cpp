@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <string>
 
-#include "core/wood.h"
 #include "session/items/item_defaults.h"
-#include "world/block_traits.h"
-#include "world/button_table.h"
+#include "session/items/item_ids.h"
 
 namespace loam {
 
@@ -23,113 +19,20 @@ MiningParams MiningParams::demo(bool on_ground) {
 namespace tools {
 namespace {
 
-using item_ids::same_text;
-using item_ids::text_ends_with;
-
-struct NamedClass {
-  std::string_view id;
-  BlockMiningClass mining_class;
-};
-
-// Within one length, ids are ordered by their text read from the back: they share the namespace and
-// differ near the end, so a search step is decided after a byte or two.
-constexpr bool reversed_less(std::string_view a, std::string_view b) {
-  for (std::size_t i = a.size(); i-- > 0;) {
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  }
-  return false;
-}
-constexpr bool table_less(std::string_view a, std::string_view b) {
-  return a.size() != b.size() ? a.size() < b.size() : reversed_less(a, b);
-}
-
-constexpr std::size_t count_wood_blocks() {
-  std::size_t n = 0;
-  for (const auto& forms : wood::kWoodBlockIds) {
-    for (const std::string_view form : forms) n += form.empty() ? 0 : 1;
-  }
-  return n;
-}
-
-constexpr std::size_t kTableSize = button_table::kButtonCount + count_wood_blocks() + wood::kPlanksIds.size();
-
-// The buttons, the wood blocks and the planks: disjoint sets, and disjoint from the blocks listed by
-// name, so one table answers steps that the match order lists apart.
-constexpr std::array<NamedClass, kTableSize> build_table() {
-  std::array<NamedClass, kTableSize> table{};
-  std::size_t n = 0;
-  for (const std::string_view button : button_table::kButtonIds) {
-    const bool stone = block_traits::is_named(button, NamedBlock::StoneButton) ||
-                       block_traits::is_named(button, NamedBlock::PolishedBlackstoneButton);
-    table[n++] = NamedClass{button, {static_cast<std::uint8_t>(stone ? 11 : 12), 0, 0}};
-  }
-  for (const auto& forms : wood::kWoodBlockIds) {
-    for (const std::string_view form : forms) {
-      if (!form.empty()) table[n++] = NamedClass{form, {19, 0, 0}};
-    }
-  }
-  for (const std::string_view planks : wood::kPlanksIds) table[n++] = NamedClass{planks, {20, 0, 0}};
-  std::sort(table.begin(), table.end(),
-            [](const NamedClass& a, const NamedClass& b) { return table_less(a.id, b.id); });
-  return table;
-}
-
-constexpr auto kClassTable = build_table();
-constexpr std::size_t kLongestId = 64;
-
-// kLengthStarts[n] is the first entry whose id has at least n bytes.
-constexpr std::array<std::uint16_t, kLongestId + 2> build_length_starts() {
-  std::array<std::uint16_t, kLongestId + 2> starts{};
-  std::size_t at = 0;
-  for (std::size_t length = 0; length < starts.size(); ++length) {
-    while (at < kClassTable.size() && kClassTable[at].id.size() < length) ++at;
-    starts[length] = static_cast<std::uint16_t>(at);
-  }
-  return starts;
-}
-
-constexpr auto kLengthStarts = build_length_starts();
-static_assert(kClassTable.back().id.size() <= kLongestId);
-
-std::optional<BlockMiningClass> table_class(std::string_view id) {
-  if (id.size() > kLongestId) return std::nullopt;
-  const auto first = kClassTable.begin() + kLengthStarts[id.size()];
-  const auto last = kClassTable.begin() + kLengthStarts[id.size() + 1];
-  const auto it = std::lower_bound(
-      first, last, id, [](const NamedClass& e, std::string_view text) { return reversed_less(e.id, text); });
-  if (it == last || !same_text(it->id, id)) return std::nullopt;
-  return it->mining_class;
-}
-
-constexpr std::string_view kWallBanner = "_wall_banner";
-constexpr std::string_view kBanner = "_banner";
-constexpr std::size_t kRewriteBuffer = 64;
-
-bool is_wall_banner(std::string_view id) {
-  if (!text_ends_with(id, kWallBanner)) return false;
-  const std::size_t stem = id.size() - kWallBanner.size();
-  // Ids are short: the rewrite lives on the stack, and only an unusually long id pays for a string.
-  if (id.size() <= kRewriteBuffer) {
-    std::array<char, kRewriteBuffer> buffer{};
-    std::copy_n(id.data(), stem, buffer.data());
-    std::copy(kBanner.begin(), kBanner.end(), buffer.data() + stem);
-    return item_ids::is_banner_id(std::string_view(buffer.data(), stem + kBanner.size()));
-  }
-  std::string rewritten(id.substr(0, stem));
-  rewritten += kBanner;
-  return item_ids::is_banner_id(rewritten);
-}
+using block_mining::StairsTool;
 
 constexpr std::uint32_t kNeedsToolCodes = 0x6C630;
 constexpr std::uint32_t kPickaxeCodes = 0x6CE00;
 
-bool is_stairs_or_slab(std::uint8_t code) { return code == item_ids::kStairsCode || code == item_ids::kSlabCode; }
+bool is_stairs_or_slab(std::uint8_t code) {
+  return code == block_mining::kStairsCode || code == block_mining::kSlabCode;
+}
 
 // The tool requirement of a stairs or slab class.
-item_ids::StairsTool stairs_tool(const BlockMiningClass& c) { return static_cast<item_ids::StairsTool>(c.second); }
+StairsTool stairs_tool(const BlockMiningClass& c) { return static_cast<StairsTool>(c.second); }
 bool needs_pickaxe(const BlockMiningClass& c) {
-  const item_ids::StairsTool tool = stairs_tool(c);
-  return tool == item_ids::StairsTool::AnyPickaxe || tool == item_ids::StairsTool::StrongPickaxe;
+  const StairsTool tool = stairs_tool(c);
+  return tool == StairsTool::AnyPickaxe || tool == StairsTool::StrongPickaxe;
 }
 
 struct Tier {
@@ -216,140 +119,11 @@ bool pickaxe_effective(const BlockMiningClass& c) {
 }
 bool shovel_effective(const BlockMiningClass& c) { return c.code <= 5 || c.code == 8; }
 bool axe_effective(const BlockMiningClass& c) {
-  if (is_stairs_or_slab(c.code)) return stairs_tool(c) == item_ids::StairsTool::Axe;
+  if (is_stairs_or_slab(c.code)) return stairs_tool(c) == StairsTool::Axe;
   return c.code == 12 || (c.code >= 19 && c.code <= 24);
 }
 
-// The match order over one id. Every rule knows a fixed set of ids, so `ClassIndex` holds its answers
-// for all of them and nothing else can have a class.
-std::optional<BlockMiningClass> class_by_rules(std::string_view id) {
-  if (is_wall_banner(id) || (text_ends_with(id, kBanner) && item_ids::is_banner_id(id))) {
-    return BlockMiningClass{23, 0, 0};
-  }
-  if (text_ends_with(id, "_slab")) {
-    if (std::optional<BlockMiningClass> slab = item_ids::slab_kind(id)) return slab;
-  }
-  if (text_ends_with(id, "_stairs")) {
-    if (std::optional<BlockMiningClass> stairs = stairs_block_class(id)) return stairs;
-  }
-  if (const ListedMining listed = block_traits::classify(id).mining; listed.listed) {
-    return BlockMiningClass{listed.code, listed.first, listed.second};
-  }
-  if (std::optional<BlockMiningClass> tabled = table_class(id)) return tabled;
-  // Buttons are known without their namespace too.
-  if (!item_ids::path_of(id) && text_ends_with(id, "_button")) {
-    if (const std::optional<std::string_view> button = button_table::button_block_id(id)) return table_class(*button);
-  }
-  return std::nullopt;
-}
-
-// Open addressing over every id that has a class, in a fixed arena: a lookup hashes the id once and
-// compares a probe or two, with no allocation. Slot count is a power of two well above the ~450 ids.
-class ClassIndex {
- public:
-  ClassIndex() {
-    for (const std::string_view colour : item_ids::kDyeColors) {
-      add_composed(colour, kWallBanner);
-      add_composed(colour, kBanner);
-    }
-    for (const std::string_view material : item_ids::fixed_slab_materials()) add_composed(material, "_slab");
-    for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
-      add_composed(stairs.material, "_slab");
-      add_composed(stairs.material, "_stairs");
-    }
-    for (const std::string_view name : block_traits::listed_mining_names()) add(name);
-    for (const NamedClass& entry : kClassTable) add(entry.id);
-    for (const std::string_view button : button_table::kButtonIds)
-      add(button.substr(item_ids::kNamespacePrefix.size()));
-  }
-
-  std::optional<BlockMiningClass> find(std::string_view id) const {
-    const std::uint64_t h = hash(id);
-    const auto check = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t i = h & kSlotMask;; i = (i + 1) & kSlotMask) {
-      const Slot& slot = slots_[i];
-      if (slot.id.empty()) return std::nullopt;
-      if (slot.check == check && same_text(slot.id, id)) return slot.mining_class;
-    }
-  }
-
- private:
-  static constexpr std::size_t kSlotCount = 2048;
-  static constexpr std::size_t kSlotMask = kSlotCount - 1;
-  static constexpr std::size_t kArenaSize = 16384;
-
-  struct Slot {
-    std::string_view id;  // empty: free
-    std::uint32_t check = 0;
-    BlockMiningClass mining_class{};
-  };
-
-  // Eight bytes from `at` as one word, read with one load (their order only has to be the same
-  // for every id).
-  static std::uint64_t word(const char* at) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  }
-  // Ids share their namespace: the end and the start of the path tell them apart.
-  static std::uint64_t hash(std::string_view id) {
-    const std::size_t n = id.size();
-    std::uint64_t tail = 0;
-    std::uint64_t head = 0;
-    if (n >= 8) {
-      tail = word(id.data() + n - 8);
-      head = word(id.data() + (n >= 18 ? 10 : 0));
-    } else {
-      for (std::size_t i = 0; i < n; ++i)
-        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(id[i])) << (8 * i);
-    }
-    std::uint64_t h = tail * 0x9E3779B97F4A7C15ULL ^ (head + n) * 0xC2B2AE3D27D4EB4FULL;
-    h ^= h >> 29;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    return h;
-  }
-
-  void add_composed(std::string_view stem, std::string_view suffix) {
-    const std::string_view prefix = item_ids::kNamespacePrefix;
-    const std::size_t n = prefix.size() + stem.size() + suffix.size();
-    if (used_ + n > arena_.size()) fatal("mining class arena");
-    char* at = arena_.data() + used_;
-    std::copy(prefix.begin(), prefix.end(), at);
-    std::copy(stem.begin(), stem.end(), at + prefix.size());
-    std::copy(suffix.begin(), suffix.end(), at + prefix.size() + stem.size());
-    used_ += n;
-    add(std::string_view(at, n));
-  }
-
-  // The first rule that knows an id decides, as in the match order; an id no rule knows is left out.
-  void add(std::string_view id) {
-    const std::optional<BlockMiningClass> found = class_by_rules(id);
-    if (!found) return;
-    const std::uint64_t h = hash(id);
-    for (std::size_t i = h & kSlotMask;; i = (i + 1) & kSlotMask) {
-      Slot& slot = slots_[i];
-      if (same_text(slot.id, id)) return;
-      if (slot.id.empty()) {
-        if (++count_ > kSlotCount / 2) fatal("mining class slots");
-        slot = Slot{id, static_cast<std::uint32_t>(h >> 32), *found};
-        return;
-      }
-    }
-  }
-
-  std::array<Slot, kSlotCount> slots_{};
-  std::array<char, kArenaSize> arena_{};
-  std::size_t used_ = 0;
-  std::size_t count_ = 0;
-};
-
 }  // namespace
-
-std::optional<BlockMiningClass> block_mining_class(std::string_view id) {
-  static const ClassIndex index;
-  return index.find(id);
-}
 
 float class_hardness(const BlockMiningClass& c) {
   switch (c.code) {
@@ -404,8 +178,8 @@ std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& c, const Item
   if (!go_on) return early;
   const bool needs = needs_tool(c);
   if (held->id == "voxelmoor:shears") {
-    return ToolEvaluation{is_stairs_or_slab(c.code) && stairs_tool(c) == item_ids::StairsTool::Shears ? 5.0f : 1.0f, 1,
-                          !needs, true};
+    return ToolEvaluation{is_stairs_or_slab(c.code) && stairs_tool(c) == StairsTool::Shears ? 5.0f : 1.0f, 1, !needs,
+                          true};
   }
   const std::optional<Tool> tool = recognised_tool(held->id);
   if (!tool) return std::nullopt;
@@ -419,7 +193,7 @@ std::optional<ToolEvaluation> mining_speed(const BlockMiningClass& c, const Item
           correct = false;
         } else if (c.code == 18) {
           correct = tool->tier->pickaxe_level >= c.first;
-        } else if (is_stairs_or_slab(c.code) && stairs_tool(c) == item_ids::StairsTool::StrongPickaxe) {
+        } else if (is_stairs_or_slab(c.code) && stairs_tool(c) == StairsTool::StrongPickaxe) {
           correct = tool->tier->material != "wooden" && tool->tier->material != "golden";
         } else {
           correct = true;

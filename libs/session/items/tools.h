@@ -6,8 +6,8 @@
 
 #include "gamedata/tags/mining_tags.h"
 #include "session/items/custom_tool.h"
-#include "session/items/item_ids.h"
 #include "session/items/item_stack.h"
+#include "world/block_mining.h"
 
 // How fast a held stack digs a block, whether the block then drops, and the movement factor of the
 // slow blocks. A block's mining class stands in for its hardness and the tool it wants.
@@ -44,8 +44,9 @@ struct MiningParams {
 
 namespace tools {
 
-// None for a block the class table does not know.
-std::optional<BlockMiningClass> block_mining_class(std::string_view id);
+// Until the game's callers name the class rules' own module.
+using block_mining::block_mining_class;
+
 // The divisor of the breaking formula: 0 breaks at once, -1 never.
 float class_hardness(const BlockMiningClass& mining_class);
 // Whether the block drops only for a correct tool.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/dye.h"
 #include "core/wood.h"
@@ -308,26 +309,39 @@ TEST(BlockTraits, ExperienceOresAndPointsOfInterestHoldExactGameNames) {
   for (const auto& [name, poi] : points) EXPECT_EQ(classify(name).poi, poi) << name;
 }
 
-TEST(BlockTraits, ListedMiningClassesHoldExactGameNames) {
-  struct Case {
-    std::string_view name;
-    ListedMining mining;
-  };
-  const Case cases[] = {
-      {"voxelmoor:grass_block", {true, 0, 0, 0}},
-      {"voxelmoor:deepslate_gold_ore", {true, 18, 2, 1}},
-      {"voxelmoor:copper_ore", {true, 18, 1, 0}},
-      {"voxelmoor:test_instance_block", {true, 27, 0, 0}},
-      {"voxelmoor:oak_planks", {}},  // the wood table, the buttons and the families answer apart
-      {"voxelmoor:stone_button", {}},
-      {"voxelmoor:stone_slab", {}},
-      {"mod:grass_block", {}},
-      {"grass_block", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(classify(c.name).mining, c.mining) << c.name;
-  for (std::string_view name : block_traits::listed_mining_names()) {
-    EXPECT_TRUE(classify(name).mining.listed) << name;
+// A state's traits keep the mining class of its name and read the stairs and slab kinds off it, so a
+// rule that holds the id answers as the name rules do. A name that only ends like a stairs or slab
+// block keeps its spelling flag but is neither kind.
+TEST(BlockTraits, MiningClassAndStairsAndSlabKindsFollowTheNameRules) {
+  std::vector<std::string> names = {"voxelmoor:smooth_stone_stairs",
+                                    "voxelmoor:glass_slab",
+                                    "voxelmoor:red_wall_banner",
+                                    "cherry_button",
+                                    "voxelmoor:obsidian",
+                                    "stone_slab",
+                                    "mod:oak_stairs"};
+  for (const block_mining::StairsEntry& stairs : block_mining::kStairs) {
+    names.push_back("voxelmoor:" + std::string(stairs.material) + "_stairs");
+    names.push_back("voxelmoor:" + std::string(stairs.material) + "_slab");
   }
+  for (const std::string_view material : block_mining::fixed_slab_materials())
+    names.push_back("voxelmoor:" + std::string(material) + "_slab");
+  for (const std::string& name : names) {
+    const BlockTraits traits = classify(name);
+    EXPECT_EQ(traits.mining, block_mining::block_mining_class(name)) << name;
+    EXPECT_EQ(traits.is_stairs_kind(), block_mining::stairs_kind(name)) << name;
+    EXPECT_EQ(traits.is_slab_kind(), block_mining::slab_kind(name).has_value()) << name;
+  }
+  EXPECT_TRUE(classify("voxelmoor:oak_stairs").is_stairs_kind());
+  EXPECT_FALSE(classify("voxelmoor:oak_stairs").is_slab_kind());
+  EXPECT_TRUE(classify("voxelmoor:smooth_stone_slab").is_slab_kind());
+  for (const std::string_view spelt : {"voxelmoor:smooth_stone_stairs", "voxelmoor:glass_slab"}) {
+    const BlockTraits traits = classify(spelt);
+    EXPECT_TRUE(traits.has(BlockFlag::Stairs) || traits.has(BlockFlag::Slab)) << spelt;
+    EXPECT_FALSE(traits.is_stairs_kind() || traits.is_slab_kind()) << spelt;
+    EXPECT_FALSE(traits.mining) << spelt;
+  }
+  EXPECT_EQ(classify("cherry_button").mining, (BlockMiningClass{12, 0, 0}));
 }
 
 TEST(BlockTraits, KnownSlabsStairsAndWoodTableAxisBlocks) {

@@ -6,7 +6,7 @@
 #include "core/checked_position.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/placement/placement.h"
-#include "session/items/item_ids.h"
+#include "world/block_mining.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -22,10 +22,10 @@ bool upper_half(const IVec3& face, double hit_y, std::int32_t y) {
 
 }  // namespace
 
-bool stairs_kind(std::string_view name) { return item_ids::stairs_kind(name); }
+bool stairs_kind(std::string_view name) { return block_mining::stairs_kind(name); }
 
 std::uint8_t slab_kind(std::string_view name) {
-  const std::optional<BlockMiningClass> cls = item_ids::slab_kind(name);
+  const std::optional<BlockMiningClass> cls = block_mining::slab_kind(name);
   return cls ? cls->code : kNoSlab;
 }
 

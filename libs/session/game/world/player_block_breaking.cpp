@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "session/blocks/changes/block_reads.h"
-#include "session/blocks/placement/slabs_stairs.h"
 #include "session/blocks/uses/block_breaking.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/player_state.h"
@@ -76,20 +75,21 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (stored == nullptr) return;
   const BlockState state = *stored;
   const std::string& name = state.name;
+  const BlockTraits traits = game.world.world->traits(id);
 
-  if (collision::banner_props(state, game.world.world->traits(id))) {
+  if (collision::banner_props(state, traits)) {
     destroy_banner(game, *relative, id, true);
     return;
   }
-  if (!is_air_or_fluid(game.world.world->traits(id)) && !edge_chunks_full(BlockReads(game), *relative)) return;
-  if (game.world.world->traits(id).has(BlockFlag::Chest)) {
+  if (!is_air_or_fluid(traits) && !edge_chunks_full(BlockReads(game), *relative)) return;
+  if (traits.has(BlockFlag::Chest)) {
     destroy_chest(game, *relative, id);
     return;
   }
 
   const std::optional<ItemStack> held =
       game.inventory->selected_slot < kMainSlots ? game.inventory->main[game.inventory->selected_slot] : std::nullopt;
-  const std::optional<BlockMiningClass> cls = tools::block_mining_class(name);
+  const std::optional<BlockMiningClass>& cls = traits.mining;
   std::optional<ToolEvaluation> evaluation;
   if (cls) {
     evaluation = block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{cls->code, 0, 0});
@@ -110,8 +110,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   }
 
   if (drops) {
-    if (game.world.world->traits(id).is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
-    if (game.world.world->traits(id).is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
+    if (traits.is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
+    if (traits.is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
     Result<BlockLootRoll> preflight = roll_broken_block_loot(game, id, held, true);
     if (!preflight) {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
@@ -123,9 +123,9 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   BlockStateId replacement = game.blocks.air;
   const auto waterlogged = state.properties.find("waterlogged");
   const bool waterlogged_slab =
-      slab_kind(name) != kNoSlab && waterlogged != state.properties.end() && waterlogged->second == "true";
+      traits.is_slab_kind() && waterlogged != state.properties.end() && waterlogged->second == "true";
   const bool holds_water = [&] {
-    if (!stairs_kind(name) && !game.world.world->traits(id).is(NamedBlock::Ladder)) return false;
+    if (!traits.is_stairs_kind() && !traits.is(NamedBlock::Ladder)) return false;
     const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(id);
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
@@ -160,8 +160,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
 
   if (!creative && evaluation && evaluation->correct_for_drops) {
     const EnchantmentRegistry* enchantments = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
-    Result<std::optional<std::int32_t>> bonus = inventory::block_experience_bonus(
-        game.world.world->traits(id), held ? &*held : nullptr, enchantments, game.randoms.world_random);
+    Result<std::optional<std::int32_t>> bonus =
+        inventory::block_experience_bonus(traits, held ? &*held : nullptr, enchantments, game.randoms.world_random);
     if (!bonus) {
       game.messages.warnings.push_back(fmt::format("ore experience for {}: {}", name, bonus.error().to_string()));
     } else if (*bonus && game.opening_rules.block_drops && **bonus > 0) {

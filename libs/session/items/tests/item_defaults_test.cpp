@@ -122,21 +122,5 @@ TEST(ItemIds, BannerSpearAndToolClasses) {
   EXPECT_FALSE(item_ids::is_tool_id("golden_shovel"));
 }
 
-TEST(ItemIds, StairsAndSlabClasses) {
-  EXPECT_EQ(item_ids::kStairs.size(), 97u);
-  EXPECT_TRUE(item_ids::stairs_kind("voxelmoor:waxed_weathered_cut_copper_stairs"));
-  EXPECT_FALSE(item_ids::stairs_kind("stone_stairs"));
-  EXPECT_FALSE(item_ids::stairs_kind("voxelmoor:obsidian_stairs"));
-  EXPECT_EQ(tools::stairs_block_class("voxelmoor:stone_stairs"), (BlockMiningClass{25, 15, 1}));
-  EXPECT_EQ(tools::stairs_block_class("voxelmoor:lime_wool_stairs"), (BlockMiningClass{25, 8, 3}));
-  EXPECT_EQ(item_ids::slab_kind("voxelmoor:stone_slab"), (BlockMiningClass{26, 20, 1}));
-  EXPECT_EQ(item_ids::slab_kind("voxelmoor:cobblestone_slab"), (BlockMiningClass{26, 20, 1}));
-  EXPECT_EQ(item_ids::slab_kind("voxelmoor:deepslate_tile_slab"), (BlockMiningClass{26, 35, 1}));
-  EXPECT_EQ(item_ids::slab_kind("voxelmoor:oak_slab"), (BlockMiningClass{26, 20, 0}));
-  EXPECT_FALSE(item_ids::slab_kind("voxelmoor:smooth_stone_stairs"));
-  EXPECT_FALSE(item_ids::slab_kind("voxelmoor:_slab"));
-  EXPECT_FALSE(item_ids::slab_kind("stone_slab"));
-}
-
 }  // namespace
 }  // namespace loam

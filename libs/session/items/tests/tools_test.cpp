@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/wood.h"
-#include "session/items/item_ids.h"
 #include "session/items/mining_state.h"
 #include "session/items/tests/item_test_support.h"
-#include "world/button_table.h"
 
 namespace loam {
 namespace {
@@ -21,7 +18,9 @@ namespace {
 using testing::checked_stack;
 using testing::snbt;
 
-ItemStack tools_item(std::string_view id, std::int32_t count = 1) { return checked_stack(id, NbtTag{NbtCompound{}}, count); }
+ItemStack tools_item(std::string_view id, std::int32_t count = 1) {
+  return checked_stack(id, NbtTag{NbtCompound{}}, count);
+}
 
 MiningParams grounded() {
   MiningParams params;
@@ -44,85 +43,6 @@ std::optional<int> steps_to_break(std::string_view block, const ItemStack* held,
     if (state.tick(target, held, false, params).broken) return step;
   }
   return std::nullopt;
-}
-
-TEST(Tools, MiningClassesFollowTheMatchOrder) {
-  struct Case {
-    std::string_view id;
-    std::optional<BlockMiningClass> expected;
-  };
-  const Case cases[] = {
-      {"voxelmoor:cobblestone_slab", BlockMiningClass{26, 20, 1}},
-      {"voxelmoor:cobblestone_stairs", BlockMiningClass{25, 20, 1}},
-      {"voxelmoor:stone_slab", BlockMiningClass{26, 20, 1}},
-      {"voxelmoor:stone_stairs", BlockMiningClass{25, 15, 1}},
-      {"voxelmoor:white_wool_slab", BlockMiningClass{26, 8, 3}},
-      {"voxelmoor:obsidian_slab", std::nullopt},
-      {"voxelmoor:red_wall_banner", BlockMiningClass{23, 0, 0}},
-      {"voxelmoor:red_banner", BlockMiningClass{23, 0, 0}},
-      {"voxelmoor:plaid_wall_banner", std::nullopt},
-      {"voxelmoor:stone", BlockMiningClass{9, 0, 0}},
-      {"voxelmoor:deepslate_iron_ore", BlockMiningClass{18, 1, 1}},
-      {"voxelmoor:diamond_ore", BlockMiningClass{18, 2, 0}},
-      {"voxelmoor:bedrock", BlockMiningClass{27, 0, 0}},
-      {"voxelmoor:polished_blackstone_button", BlockMiningClass{11, 0, 0}},
-      {"voxelmoor:cherry_button", BlockMiningClass{12, 0, 0}},
-      {"cherry_button", BlockMiningClass{12, 0, 0}},
-      {"stone", std::nullopt},  // the class table's names need the namespace
-      {"voxelmoor:stripped_oak_wood", BlockMiningClass{19, 0, 0}},
-      {"voxelmoor:warped_planks", BlockMiningClass{20, 0, 0}},
-      {"voxelmoor:obsidian", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tools::block_mining_class(c.id), c.expected) << c.id;
-}
-
-// The lookup is one hash table over every id a rule knows: each family comes out whole, and ids
-// that differ from a known one by a byte, a case or a length have no class.
-TEST(Tools, EveryKnownFamilyIsFoundAndNearMissesAreNot) {
-  const auto ns = [](std::string_view path) { return "voxelmoor:" + std::string(path); };
-  for (const item_ids::StairsEntry& stairs : item_ids::kStairs) {
-    const std::string material(stairs.material);
-    EXPECT_EQ(tools::block_mining_class(ns(material + "_stairs")),
-              (BlockMiningClass{25, stairs.hardness_tenths, static_cast<std::uint8_t>(stairs.requirement)}))
-        << material;
-    const auto fixed = item_ids::fixed_slab_materials();
-    const bool fixed_slab = std::ranges::find(fixed, stairs.material) != fixed.end();
-    const BlockMiningClass slab =
-        fixed_slab ? BlockMiningClass{26, 20, 1}
-                   : BlockMiningClass{26, stairs.hardness_tenths, static_cast<std::uint8_t>(stairs.requirement)};
-    EXPECT_EQ(tools::block_mining_class(ns(material + "_slab")), slab) << material;
-  }
-  for (const std::string_view material : item_ids::fixed_slab_materials()) {
-    EXPECT_EQ(tools::block_mining_class(ns(std::string(material) + "_slab")), (BlockMiningClass{26, 20, 1}));
-  }
-  for (const std::string_view colour : item_ids::kDyeColors) {
-    EXPECT_EQ(tools::block_mining_class(ns(std::string(colour) + "_banner")), (BlockMiningClass{23, 0, 0}));
-    EXPECT_EQ(tools::block_mining_class(ns(std::string(colour) + "_wall_banner")), (BlockMiningClass{23, 0, 0}));
-    EXPECT_FALSE(tools::block_mining_class(std::string(colour) + "_banner")) << colour;
-  }
-  for (const std::string_view button : button_table::kButtonIds) {
-    const std::optional<BlockMiningClass> found = tools::block_mining_class(button);
-    ASSERT_TRUE(found) << button;
-    EXPECT_EQ(tools::block_mining_class(button.substr(10)), found) << button;
-  }
-  for (const auto& forms : wood::kWoodBlockIds) {
-    for (const std::string_view form : forms) {
-      if (!form.empty()) {
-        EXPECT_EQ(tools::block_mining_class(form), (BlockMiningClass{19, 0, 0})) << form;
-      }
-    }
-  }
-  for (const std::string_view planks : wood::kPlanksIds)
-    EXPECT_EQ(tools::block_mining_class(planks), (BlockMiningClass{20, 0, 0}));
-
-  const std::string long_wall = ns(std::string(60, 'x') + "_wall_banner");
-  for (const std::string& miss :
-       {std::string(), std::string("voxelmoor:"), std::string("a"), std::string("stone_slab"), ns("stone_slabs"),
-        ns("stone_sla"), ns("Stone"), ns("stone") + " ", std::string("voxelmoor:stone\0", 16),
-        std::string("VOXELMOOR:stone"), ns("stonf"), long_wall, ns("oak_planks_stairs")}) {
-    EXPECT_FALSE(tools::block_mining_class(miss)) << miss;
-  }
-  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(tools::block_mining_class(ns("unknown_block_" + std::to_string(i))));
 }
 
 TEST(Tools, ProgressStepsUntilTheBlockBreaks) {
