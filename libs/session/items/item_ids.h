@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/dye.h"
-#include "world/block_mining.h"
 
 // Classes of item and block ids decided by their text alone. Ids are compared byte for byte in their
 // full "voxelmoor:" form.
@@ -51,9 +50,5 @@ bool is_dye_color(std::string_view name);
 bool is_banner_id(std::string_view id);
 bool is_spear_id(std::string_view id);
 bool is_tool_id(std::string_view id);
-
-// Until the game's callers name the class rules' own module.
-using block_mining::slab_kind;
-using block_mining::stairs_kind;
 
 }  // namespace loam::item_ids

@@ -44,9 +44,6 @@ struct MiningParams {
 
 namespace tools {
 
-// Until the game's callers name the class rules' own module.
-using block_mining::block_mining_class;
-
 // The divisor of the breaking formula: 0 breaks at once, -1 never.
 float class_hardness(const BlockMiningClass& mining_class);
 // Whether the block drops only for a correct tool.

@@ -21,8 +21,8 @@
 #include "session/game/world/placed_fences.h"
 #include "session/game/world/player_placement.h"
 #include "session/items/inventory.h"
-#include "session/items/item_ids.h"
 #include "session/items/item_readers.h"
+#include "world/block_mining.h"
 #include "world/block_traits.h"
 #include "world/button_table.h"
 #include "world/plain_blocks.h"
@@ -97,7 +97,8 @@ void store_interact_animations(LoadedGame& game) {
 
 bool pass_through_item(const ItemStack& stack) {
   if (plain_blocks::is_plain_block_id(stack.id)) return true;
-  if (item_ids::stairs_kind(stack.id) || item_ids::slab_kind(stack.id) || button_table::button_block_id(stack.id))
+  if (block_mining::stairs_kind(stack.id) || block_mining::slab_kind(stack.id) ||
+      button_table::button_block_id(stack.id))
     return true;
   for (std::string_view id : kPassThroughItems) {
     if (stack.id == id) return true;

@@ -16,6 +16,7 @@
 #include "session/items/durability.h"
 #include "session/items/item_readers.h"
 #include "session/items/tools.h"
+#include "world/block_mining.h"
 #include "world/block_traits.h"
 
 namespace loam {
@@ -45,7 +46,7 @@ std::optional<BlockCheckKind> check_kind_of(BlockKind kind) {
 }
 
 std::optional<MiningRule> mining_rule(std::string_view block_id, const std::optional<ItemStack>& held) {
-  const std::optional<BlockMiningClass> mining_class = tools::block_mining_class(block_id);
+  const std::optional<BlockMiningClass> mining_class = block_mining::block_mining_class(block_id);
   if (!mining_class) return std::nullopt;
   const std::optional<ToolEvaluation> rule = tools::mining_speed(*mining_class, held ? &*held : nullptr);
   if (!rule) return std::nullopt;
@@ -191,7 +192,7 @@ std::optional<BreakTarget> Session::break_target() const {
   BreakTarget target;
   target.position = hit->block;
   if (const std::optional<std::string_view> name = world.block_at(hit->block).name()) {
-    target.mining_class = tools::block_mining_class(*name);
+    target.mining_class = block_mining::block_mining_class(*name);
   }
   // The demo world has no tool rules to read: outside creative mode such items break nothing here.
   const PlayerInventory& inv = *inventory;
