@@ -242,20 +242,25 @@ TEST(WorkerThreads, AThreadsOwnObjectsAreIntactWhenItEnds) {
   EXPECT_EQ(g_intact_at_exit.load(), 5);
 }
 
+// Keeps the calling thread busy until its own clock has moved by `wanted`, or a bound on the work has
+// been reached, so that a clock that never moves ends the test too; the thread's time it spent.
+std::chrono::nanoseconds busy_for(std::chrono::nanoseconds wanted) {
+  const std::chrono::nanoseconds start = current_thread_cpu_time();
+  std::chrono::nanoseconds worked{};
+  volatile std::uint64_t sink = 0;
+  for (std::uint64_t i = 0; i < 4'000'000'000ull && worked < wanted; ++i) {
+    sink = sink + i;
+    if (i % 4096 == 0) worked = current_thread_cpu_time() - start;
+  }
+  return worked;
+}
+
 // The clock is the calling thread's own: a thread asleep while another works gains little of it. A
 // process-wide clock would give the sleeper all the worker's time.
 TEST(ThreadCpuTime, CountsOnlyTheCallingThreadsWork) {
   const std::chrono::nanoseconds sleeper_start = current_thread_cpu_time();
   std::chrono::nanoseconds worked{};
-  std::thread worker([&worked] {
-    const std::chrono::nanoseconds start = current_thread_cpu_time();
-    volatile std::uint64_t sink = 0;
-    // Bounded by work rather than time, so that a clock that never moves ends the test too.
-    for (std::uint64_t i = 0; i < 4'000'000'000ull && worked < 200ms; ++i) {
-      sink = sink + i;
-      if (i % 4096 == 0) worked = current_thread_cpu_time() - start;
-    }
-  });
+  std::thread worker([&worked] { worked = busy_for(200ms); });
   worker.join();
   const std::chrono::nanoseconds slept = current_thread_cpu_time() - sleeper_start;
   EXPECT_GE(worked, 200ms);
@@ -267,14 +272,7 @@ TEST(ThreadCpuTime, CountsOnlyTheCallingThreadsWork) {
 TEST(ProcessCpuTime, CountsTheWorkOfEveryThreadEndedOrNot) {
   const std::chrono::nanoseconds process_start = process_cpu_time();
   std::chrono::nanoseconds worked{};
-  std::thread worker([&worked] {
-    const std::chrono::nanoseconds start = current_thread_cpu_time();
-    volatile std::uint64_t sink = 0;
-    for (std::uint64_t i = 0; i < 4'000'000'000ull && worked < 200ms; ++i) {
-      sink = sink + i;
-      if (i % 4096 == 0) worked = current_thread_cpu_time() - start;
-    }
-  });
+  std::thread worker([&worked] { worked = busy_for(200ms); });
   worker.join();
   EXPECT_GE(worked, 200ms);
   EXPECT_GE(process_cpu_time() - process_start, worked * 9 / 10);
