@@ -295,6 +295,82 @@ SoundSpec sound_file(std::string name) {
   return spec;
 }
 
+// The models a game's blocks mostly take beside `cube_all`.
+constexpr std::string_view kCubeColumn =
+    R"({"textures":{"particle":"#side"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
+    R"("down":{"texture":"#end","cullface":"down"},"up":{"texture":"#end","cullface":"up"},)"
+    R"("north":{"texture":"#side","cullface":"north"},"south":{"texture":"#side","cullface":"south"},)"
+    R"("west":{"texture":"#side","cullface":"west"},"east":{"texture":"#side","cullface":"east"}}}]})";
+
+constexpr std::string_view kCubeBottomTop =
+    R"({"textures":{"particle":"#side"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
+    R"("down":{"texture":"#bottom","cullface":"down"},"up":{"texture":"#top","cullface":"up"},)"
+    R"("north":{"texture":"#side","cullface":"north"},"south":{"texture":"#side","cullface":"south"},)"
+    R"("west":{"texture":"#side","cullface":"west"},"east":{"texture":"#side","cullface":"east"}}}]})";
+
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// A 16 by 16 texture of its own: a base colour from the name, each pixel lighter or darker by a hash of
+// its place, with a few darker specks, as a game's stone, ore and soil textures are.
+std::vector<std::uint8_t> detailed_png(std::string_view name) {
+  const std::uint32_t seed = name_hash(name);
+  std::vector<std::uint8_t> pixels(16 * 16 * 4);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t h = (seed ^ (i * 0x9E3779B1u)) * 0x85EBCA77u;
+    h ^= h >> 13;
+    const int shade = static_cast<int>(h % 48) - 24 - (h % 11 == 0 ? 40 : 0);
+    for (std::uint32_t channel = 0; channel < 3; ++channel) {
+      const int base = static_cast<int>((seed >> (channel * 8)) & 0xFF) / 2 + 64;
+      pixels[i * 4 + channel] = static_cast<std::uint8_t>(std::clamp(base + shade, 0, 255));
+    }
+    pixels[i * 4 + 3] = 255;
+  }
+  return encode_png(16, 16, pixels);
+}
+
+// The blockstate, model and textures of the `index`-th extra block.
+void add_full_block(std::map<std::string, std::vector<std::uint8_t>>& client, std::size_t index) {
+  const std::string name = full_installation_block(index);
+  const auto text = [&client](std::string entry, std::string_view contents) {
+    client[std::move(entry)] = std::vector<std::uint8_t>(contents.begin(), contents.end());
+  };
+  std::vector<std::pair<std::string_view, std::string>> textures;
+  std::string_view parent;
+  switch (index % 3) {
+    case 0:
+      parent = "cube_all";
+      textures = {{"all", name}};
+      break;
+    case 1:
+      parent = "cube_column";
+      textures = {{"end", name + "_top"}, {"side", name}};
+      break;
+    default:
+      parent = "cube_bottom_top";
+      textures = {{"bottom", name + "_bottom"}, {"top", name + "_top"}, {"side", name}};
+      break;
+  }
+  std::string slots;
+  for (const auto& [slot, texture] : textures) {
+    slots += fmt::format(R"({}"{}":"voxelmoor:block/{}")", slots.empty() ? "" : ",", slot, texture);
+    client[fmt::format("assets/voxelmoor/textures/block/{}.png", texture)] = detailed_png(texture);
+  }
+  text(fmt::format("assets/voxelmoor/models/block/{}.json", name),
+       fmt::format(R"({{"parent":"voxelmoor:block/{}","textures":{{{}}}}})", parent, slots));
+  std::string variants;
+  const std::size_t turns = 1 + index % 4;
+  for (std::size_t turn = 0; turn < turns; ++turn) {
+    variants += fmt::format(R"({}{{"model":"voxelmoor:block/{}","y":{},"weight":{}}})", turn == 0 ? "" : ",", name,
+                            turn * 90, turn == 0 ? 4 : 1);
+  }
+  text(fmt::format("assets/voxelmoor/blockstates/{}.json", name),
+       fmt::format(R"({{"variants":{{"":[{}]}}}})", variants));
+}
+
 RegistryTables rich_tables() {
   RegistryTables tables = RegistryTables::small();
   for (std::string_view name : {"dirt", "grass_block", "sand", "oak_planks", "diamond_ore", "torch", "chest"}) {
@@ -319,7 +395,11 @@ RegistryTables rich_tables() {
 
 }  // namespace
 
-GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
+std::string full_installation_block(std::size_t index) { return fmt::format("stratum_{:04}", index); }
+
+namespace {
+
+GameFolderBuilder rich_installation(PlayBuildHeight build_height, InstallationSize size, ZipMethod method) {
   std::map<std::string, std::vector<std::uint8_t>> client;
   const GuiAssetFixture gui;
   for (const auto& [name, bytes] : gui.client_entries()) client[name] = bytes;
@@ -390,12 +470,37 @@ GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
   for (std::string_view sound : {"random/click", "dig/stone", "damage/hit", "random/fizz", "random/orb"})
     client[fmt::format("assets/voxelmoor/sounds/{}.ogg", sound)] = ogg;
 
+  RegistryTables tables = rich_tables();
+  if (size.blocks > 0) {
+    text("assets/voxelmoor/models/block/cube_column.json", kCubeColumn);
+    text("assets/voxelmoor/models/block/cube_bottom_top.json", kCubeBottomTop);
+  }
+  for (std::size_t i = 0; i < size.blocks; ++i) {
+    const std::string name = full_installation_block(i);
+    std::string field = name;
+    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables.blocks.push_back({.field = field, .name = name, .form = BlockForm::Plain});
+    add_full_block(client, i);
+  }
+  for (std::size_t i = 0; i < size.items; ++i)
+    tables.items.push_back({.field = fmt::format("GOOD_{:04}", i), .name = fmt::format("good_{:04}", i)});
+
   GameFolderBuilder game;
-  RegistryArchive(rich_tables()).add_to(game);
-  for (const auto& [name, bytes] : client) game.client_entry(name, bytes, ZipMethod::Stored);
+  RegistryArchive(tables).add_to(game);
+  for (const auto& [name, bytes] : client) game.client_entry(name, bytes, method);
   for (const auto& [name, contents] : gui.assets()) game.asset(name, contents);
   game.asset("voxelmoor/sounds.json", sounds.text());
   return game;
+}
+
+}  // namespace
+
+GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
+  return rich_installation(build_height, {}, ZipMethod::Stored);
+}
+
+GameFolderBuilder full_play_installation(PlayBuildHeight build_height, InstallationSize size) {
+  return rich_installation(build_height, size, ZipMethod::Deflated);
 }
 
 }  // namespace loam::testing
