@@ -508,7 +508,8 @@ void frame_beside_bare_draw(benchmark::State& state, gpu::Backend backend) {
   state.counters["ratio"] = median(wall_ratios);
   state.counters["ratio_min"] = *std::min_element(wall_ratios.begin(), wall_ratios.end());
   state.counters["process_cpu_ratio"] = median(process_ratios);
-  // The game's ticks in the real blocks against the 20 a second of its clock.
+  // The game's ticks in the real blocks against the 20 a second of its clock: fewer only where a frame
+  // outlasts the five ticks one frame may run.
   state.counters["ticks_per_second"] = static_cast<double>(figures->ticks) / figures->real_seconds;
   state.counters["ticks_per_frame"] =
       static_cast<double>(figures->ticks) / static_cast<double>(figures->real.size() * kBlockFrames);
