@@ -11,9 +11,10 @@
 // next texture with the same depth buffer: the sky's discs, fan, bodies and stars by their own
 // matrices, the opaque and cut-out terrain by the cached draws' ranges, the entities (dropped items,
 // item models on the ground, experience orbs), the translucent terrain blended; then the hand in a
-// pass of its own that clears the depth, as the real one does (the fixture's installation names no sky
-// for its dimension, so neither frame draws one there). What is left to the real frame is its
-// other work: textures, light, fog, the cut-out test, the sky's composite, the overlays and the CPU.
+// pass of its own that clears the depth, as the real one does. (The fixture's installation has no
+// biome registry, so its dimension's sky does not load, and its world holds no entities: neither frame
+// draws those there.) What is left to the real frame is its other work: textures, light, fog, the
+// cut-out test, the sky's composite, the overlays and the CPU.
 // Each block ends once the GPU has drawn it, so frames overlap inside a block as the program's do and
 // never across blocks; the time the bare blocks take is kept off the game's clock, so the game never
 // catches up on them. The CPU time is the frame thread's own, the driver's rasterising threads left
