@@ -22,8 +22,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/opening_services.h"
-#include "app/play_session.h"
+#include "app/saved_world/opening.h"
+#include "app/saved_world/opening_services.h"
 #include "bench/viewer_bench.h"
 #include "persistence/world.h"
 #include "platform/testing/system.h"
@@ -233,7 +233,7 @@ void BM_WorldReadyToPlay(benchmark::State& state) {
       state.SkipWithError("the saved world did not open");
       return;
     }
-    viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
+    viewer.run(world_tasks::unbox_world(std::move(std::get<SavedWorldLaunch>(*answer).world)));
     if (!ready_at) {
       state.SkipWithError("the view was never ready");
       return;
