@@ -186,7 +186,7 @@ Result<void> run_application(LaunchOptions options, const DriverParts& parts) {
     if (launch.presence != LaunchSlot::kPresent) return {};
     ViewerOutcome outcome = parts.run_play(*loop, launch, *menu);
     launch.request.reset();
-    // The session's counts of repeated lines are told before the title's own lines, and the memory
+    // The play run's counts of repeated lines are told before the title's own lines, and the memory
     // its world held goes back to the system: left in the allocator, the next world only adds to it.
     platform::flush_stderr_lines();
     platform::give_back_free_heap();

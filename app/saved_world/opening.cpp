@@ -288,12 +288,12 @@ Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::p
 
   snapshot.reset();
   SkyEnvironment sky = opening::sky_environment(sky_background, sky_light_timeline, min_y);
-  auto session = std::unique_ptr<PreparedWorld>(new PreparedWorld{
+  auto prepared = std::unique_ptr<PreparedWorld>(new PreparedWorld{
       std::move(meshes), std::move(game), std::move(reader), std::move(resources), std::move(sky_light_timeline),
       std::move(sky_background), std::move(end_sky), std::move(sun), std::move(moon), request.video,
       Shared<TrimRegistry>::make(std::move(trims)), Shared<EnchantmentTooltips>::make(std::move(tooltips)),
       std::move(gui_assets), std::move(skins), 0, std::move(sky)});
-  return session;
+  return prepared;
 }
 
 }  // namespace loam
