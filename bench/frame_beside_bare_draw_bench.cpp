@@ -161,7 +161,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, std::int32_t chu
   options.first_chunk = -chunks_around - 1;
   options.last_chunk = chunks_around;
   testing::TempDir gui_dir;
-  std::unique_ptr<PreparedWorld> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
   bench::ViewerBench viewer(true, kSettleLimit + kBlocks * (kBlockFrames + 1), backend);

@@ -42,7 +42,7 @@ std::vector<Sample> play_standing_still(const testing::TempDir& dir, bool lavapi
   PlaySessionRequest request;
   request.preload_radius = 2;
   testing::TempDir gui_dir;
-  std::unique_ptr<PreparedWorld> session = bench::prepare_saved_world(world, game, request, gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_saved_world(world, game, request, gui_dir);
   if (!session) return {};
 
   bench::ViewerBench viewer(lavapipe, frames_to_play);

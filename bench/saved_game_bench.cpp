@@ -84,13 +84,13 @@ const Fixture& fixture() {
   return *built;
 }
 
-Result<std::unique_ptr<PreparedWorld>> open_session(std::uint32_t radius) {
+Result<std::unique_ptr<PreparedPlaySession>> open_session(std::uint32_t radius) {
   PlaySessionRequest request;
   request.video.render_distance = static_cast<std::uint8_t>(radius);
   request.preload_radius = radius;
   // The opening's warnings and issue lines would bury the figures.
   const testing::QuietOutput quiet;
-  return open_saved_world(fixture().world, fixture().game, {}, request, std::nullopt);
+  return start_play_session(fixture().world, fixture().game, {}, request, std::nullopt);
 }
 
 // The spawn area read and decoded as one batch beside the opened game, which takes every chunk over
@@ -154,7 +154,7 @@ void warm_heap(const Reading& reading, std::uint32_t radius) {
 
 // The session's chunk reader thread holds a copy of the world handle, and with it the world's lock,
 // until it sees its channel closed; the next opening waits for that.
-void close_session(std::unique_ptr<PreparedWorld>& session) {
+void close_session(std::unique_ptr<PreparedPlaySession>& session) {
   session.reset();
   while (!WorldHandle::open_for_play(fixture().world, kOverworld))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -163,7 +163,7 @@ void close_session(std::unique_ptr<PreparedWorld>& session) {
 void BM_OpenSavedWorld(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   fixture();
-  std::unique_ptr<PreparedWorld> session;
+  std::unique_ptr<PreparedPlaySession> session;
   const auto open = [&] {
     auto opened = open_session(radius);
     if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
@@ -176,7 +176,7 @@ void BM_OpenWithSpawnArea(benchmark::State& state) {
   const auto radius = static_cast<std::uint32_t>(state.range(0));
   const Reading reading = reading_handle();
   warm_heap(reading, radius);
-  std::unique_ptr<PreparedWorld> session;
+  std::unique_ptr<PreparedPlaySession> session;
   std::size_t chunks = 0;
   const auto open_and_import = [&] {
     auto opened = open_session(radius);
@@ -263,8 +263,8 @@ BENCHMARK(BM_BareRangeAndDecode)
     ->MeasureProcessCPUTime();
 
 // The opened game with the radius-8 area resident and the player settled on the ground.
-PreparedWorld& playing_session() {
-  static std::unique_ptr<PreparedWorld> session;
+PreparedPlaySession& playing_session() {
+  static std::unique_ptr<PreparedPlaySession> session;
   if (session) return *session;
   session = open_session(8).value();
   const Reading reading = reading_handle();

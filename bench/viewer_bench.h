@@ -18,7 +18,7 @@
 
 #include "app/driver/world_tasks.h"
 #include "app/play/tests/play_fakes.h"
-#include "app/saved_world/world_viewer.h"
+#include "app/saved_world/preview_app.h"
 #include "bench/gpu_backends.h"
 #include "gpu/offscreen_surface.h"
 #include "platform/heap.h"
@@ -46,7 +46,7 @@ inline bool use_software_vulkan(benchmark::State& state, std::optional<testing::
 
 // The saved world's play session as the menu hands it to the viewer, with the fixture's interface
 // assets written under `gui_dir`; null when the world did not open.
-inline std::unique_ptr<PreparedWorld> prepare_saved_world(const std::filesystem::path& world,
+inline std::unique_ptr<PreparedPlaySession> prepare_saved_world(const std::filesystem::path& world,
                                                           const std::filesystem::path& game,
                                                           const PlaySessionRequest& request,
                                                           const testing::TempDir& gui_dir) {
@@ -54,15 +54,15 @@ inline std::unique_ptr<PreparedWorld> prepare_saved_world(const std::filesystem:
       world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
   std::optional<PreparationResult> answer = prepared.recv();
   if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) return nullptr;
-  std::unique_ptr<PreparedWorld> session =
-      world_tasks::unbox_world(std::move(std::get<SavedWorldLaunch>(*answer).world));
+  std::unique_ptr<PreparedPlaySession> session =
+      world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
   session->gui_assets = testing::fixture_gui_assets(gui_dir);
   return session;
 }
 
 // A play world of `options`' chunks over the rich installation, both written under `dir`, prepared at
 // render distance (and preload radius) `render_distance`; null when the world did not open.
-inline std::unique_ptr<PreparedWorld> prepare_play_world(const testing::TempDir& dir,
+inline std::unique_ptr<PreparedPlaySession> prepare_play_world(const testing::TempDir& dir,
                                                          const testing::PlayWorldOptions& options,
                                                          std::uint32_t render_distance,
                                                          const testing::TempDir& gui_dir) {
@@ -123,7 +123,7 @@ struct ViewerBench {
     return machine.backend.take_trace();
   }
 
-  void run(std::unique_ptr<PreparedWorld> session) {
+  void run(std::unique_ptr<PreparedPlaySession> session) {
     (void)start_world_from_menu(machine.loop, std::move(session), std::nullopt, false, std::nullopt, services);
   }
 };

@@ -75,7 +75,7 @@ std::optional<FrameCost> play_frames(const testing::TempDir& dir, std::int32_t c
   options.last_chunk = chunks_around;
   if (chunks_around == 0) options.first_chunk = options.last_chunk = 0;
   testing::TempDir gui_dir;
-  std::unique_ptr<PreparedWorld> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
+  std::unique_ptr<PreparedPlaySession> session = bench::prepare_play_world(dir, options, kRenderDistance, gui_dir);
   if (!session) return std::nullopt;
 
   bench::ViewerBench viewer(lavapipe, kSettleLimit + timed, backend);

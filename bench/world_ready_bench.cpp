@@ -233,7 +233,7 @@ void BM_WorldReadyToPlay(benchmark::State& state) {
       state.SkipWithError("the saved world did not open");
       return;
     }
-    viewer.run(world_tasks::unbox_world(std::move(std::get<SavedWorldLaunch>(*answer).world)));
+    viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
     if (!ready_at) {
       state.SkipWithError("the view was never ready");
       return;

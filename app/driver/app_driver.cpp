@@ -10,7 +10,7 @@
 #include "app/demo/game_window.h"
 #include "app/driver/menu_model.h"
 #include "app/driver/world_tasks.h"
-#include "app/saved_world/world_viewer.h"
+#include "app/saved_world/preview_app.h"
 #include "app/shell/settings_store.h"
 #include "menu/menu_app.h"
 #include "platform/fs.h"
@@ -128,7 +128,7 @@ float ui_sound_volume(const SoundSettings& sound) {
 ViewerOutcome run_play(platform::EventLoop& loop, LaunchSlot& launch, MenuModelHandle& menu) {
   if (launch.request) {
     if (SavedWorldLaunch* saved = std::get_if<SavedWorldLaunch>(&launch.request->kind)) {
-      return start_world_from_menu(loop, world_tasks::unbox_world(std::move(saved->world)), menu.audio_handle(),
+      return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved->session)), menu.audio_handle(),
                                    menu.hud_hidden(), menu.screenshot_writer());
     }
   }

@@ -17,7 +17,7 @@
 namespace loam::world_tasks {
 namespace {
 
-void destroy_world(PreparedWorld* world) { delete world; }
+void destroy_session(PreparedPlaySession* session) { delete session; }
 
 struct PreparationTask {
   std::function<PreparationResult()> body;
@@ -65,12 +65,12 @@ Result<DemoLaunch> load_demo_launch(const DemoJob& job) {
 
 }  // namespace
 
-PreparedWorldBox box_world(std::unique_ptr<PreparedWorld> world) {
-  return PreparedWorldBox(world.release(), PreparedWorldDeleter{destroy_world});
+PreparedSessionBox box_session(std::unique_ptr<PreparedPlaySession> session) {
+  return PreparedSessionBox(session.release(), PreparedSessionDeleter{destroy_session});
 }
 
-std::unique_ptr<PreparedWorld> unbox_world(PreparedWorldBox box) {
-  return std::unique_ptr<PreparedWorld>(box.release());
+std::unique_ptr<PreparedPlaySession> unbox_session(PreparedSessionBox box) {
+  return std::unique_ptr<PreparedPlaySession>(box.release());
 }
 
 PreparationResult prepare_saved_world(SavedWorldJob job) {
@@ -78,10 +78,10 @@ PreparationResult prepare_saved_world(SavedWorldJob job) {
 }
 
 PreparationResult prepare_saved_world(SavedWorldJob job, const OpeningServices& services) {
-  Result<std::unique_ptr<PreparedWorld>> world = open_saved_world(job.world_folder, job.game_folder, job.resource_packs,
-                                                                  job.options, std::move(job.gui_assets), services);
-  if (!world) return PreparationResult(std::move(world).error());
-  return PreparationResult(SavedWorldLaunch{box_world(std::move(*world))});
+  Result<std::unique_ptr<PreparedPlaySession>> session = start_play_session(
+      job.world_folder, job.game_folder, job.resource_packs, job.options, std::move(job.gui_assets), services);
+  if (!session) return PreparationResult(std::move(session).error());
+  return PreparationResult(SavedWorldLaunch{box_session(std::move(*session))});
 }
 
 PreparationResult prepare_demo(DemoJob job) {

@@ -18,12 +18,12 @@
 
 namespace loam::world_tasks {
 
-// The box the menu carries a prepared saved world in; dropping it anywhere deletes the whole world.
-PreparedWorldBox box_world(std::unique_ptr<PreparedWorld> world);
-// The play application takes the prepared world out of the menu's box.
-std::unique_ptr<PreparedWorld> unbox_world(PreparedWorldBox box);
+// The box the menu carries a prepared saved world in; dropping it anywhere deletes the whole session.
+PreparedSessionBox box_session(std::unique_ptr<PreparedPlaySession> session);
+// The play application takes the session out of the menu's box.
+std::unique_ptr<PreparedPlaySession> unbox_session(PreparedSessionBox box);
 
-// The bodies, run on the calling thread: the prepared saved world or the demo launch data, else the first
+// The bodies, run on the calling thread: the prepared session or the demo launch data, else the first
 // error. Nothing is printed for a failure.
 PreparationResult prepare_saved_world(SavedWorldJob job);
 PreparationResult prepare_saved_world(SavedWorldJob job, const OpeningServices& services);

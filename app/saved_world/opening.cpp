@@ -128,15 +128,15 @@ Result<OpeningPlayer> read_opening_player(const OpeningServices& services, World
 
 }  // namespace
 
-Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::path& world_folder,
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
                                                         const std::filesystem::path& game_folder,
                                                         std::span<const std::filesystem::path> packs,
                                                         const PlaySessionRequest& request,
                                                         std::optional<Shared<GuiAssets>> gui_assets) {
-  return open_saved_world(world_folder, game_folder, packs, request, std::move(gui_assets), default_opening_services());
+  return start_play_session(world_folder, game_folder, packs, request, std::move(gui_assets), default_opening_services());
 }
 
-Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::path& world_folder,
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
                                                         const std::filesystem::path& game_folder,
                                                         std::span<const std::filesystem::path> packs,
                                                         const PlaySessionRequest& request,
@@ -288,12 +288,12 @@ Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::p
 
   snapshot.reset();
   SkyEnvironment sky = opening::sky_environment(sky_background, sky_light_timeline, min_y);
-  auto prepared = std::unique_ptr<PreparedWorld>(new PreparedWorld{
+  auto session = std::unique_ptr<PreparedPlaySession>(new PreparedPlaySession{
       std::move(meshes), std::move(game), std::move(reader), std::move(resources), std::move(sky_light_timeline),
       std::move(sky_background), std::move(end_sky), std::move(sun), std::move(moon), request.video,
       Shared<TrimRegistry>::make(std::move(trims)), Shared<EnchantmentTooltips>::make(std::move(tooltips)),
       std::move(gui_assets), std::move(skins), 0, std::move(sky)});
-  return prepared;
+  return session;
 }
 
 }  // namespace loam

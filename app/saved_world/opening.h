@@ -38,7 +38,7 @@ namespace loam {
 // distance, its preload radius.
 
 // Everything the world viewer needs to play one opened saved world.
-struct PreparedWorld {
+struct PreparedPlaySession {
   InitialWorldMeshes meshes;
   LoadedGame game;
   std::unique_ptr<ChunkReader> chunk_reader;
@@ -60,12 +60,12 @@ struct PreparedWorld {
 
 // Opens the saved world read-only and builds its game, resources, sky data and first meshes; a failure
 // prints nothing and releases the lock and everything built so far.
-Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::path& world_folder,
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
                                                         const std::filesystem::path& game_folder,
                                                         std::span<const std::filesystem::path> packs,
                                                         const PlaySessionRequest& request,
                                                         std::optional<Shared<GuiAssets>> gui_assets);
-Result<std::unique_ptr<PreparedWorld>> open_saved_world(const std::filesystem::path& world_folder,
+Result<std::unique_ptr<PreparedPlaySession>> start_play_session(const std::filesystem::path& world_folder,
                                                         const std::filesystem::path& game_folder,
                                                         std::span<const std::filesystem::path> packs,
                                                         const PlaySessionRequest& request,

@@ -85,17 +85,17 @@ struct PendingScan {
 
 // The prepared saved world belongs to the play application; the menu only carries it, so the box brings
 // its own destroyer and the menu can drop a launch it never opened.
-struct PreparedWorld;
-struct PreparedWorldDeleter {
-  void (*destroy)(PreparedWorld*) = nullptr;
-  void operator()(PreparedWorld* world) const {
-    if (destroy) destroy(world);
+struct PreparedPlaySession;
+struct PreparedSessionDeleter {
+  void (*destroy)(PreparedPlaySession*) = nullptr;
+  void operator()(PreparedPlaySession* session) const {
+    if (destroy) destroy(session);
   }
 };
-using PreparedWorldBox = std::unique_ptr<PreparedWorld, PreparedWorldDeleter>;
+using PreparedSessionBox = std::unique_ptr<PreparedPlaySession, PreparedSessionDeleter>;
 
 struct SavedWorldLaunch {
-  PreparedWorldBox world;
+  PreparedSessionBox session;
 };
 
 // What the demo game window is started with; every shared table may be absent, and its setter is then

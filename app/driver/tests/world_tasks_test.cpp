@@ -79,7 +79,7 @@ TEST(WorldTasks, ASavedWorldIsPreparedOnceAndBecomesTheMenusLaunch) {
   PreparationResult answer = run.prepare();
   ASSERT_TRUE(std::holds_alternative<SavedWorldLaunch>(answer)) << error_text(answer) << "\n" << run.err;
   EXPECT_EQ(run.out, "");
-  const PreparedWorld* prepared = std::get<SavedWorldLaunch>(answer).world.get();
+  const PreparedPlaySession* prepared = std::get<SavedWorldLaunch>(answer).session.get();
   ASSERT_NE(prepared, nullptr);
   EXPECT_FALSE(prepared->gui_assets);
 
@@ -94,10 +94,10 @@ TEST(WorldTasks, ASavedWorldIsPreparedOnceAndBecomesTheMenusLaunch) {
   EXPECT_EQ(app.launch_request->previous_screen, MenuScreen::SelectWorld);
   auto* launch = std::get_if<SavedWorldLaunch>(&app.launch_request->request->kind);
   ASSERT_NE(launch, nullptr);
-  EXPECT_EQ(launch->world.get(), prepared);
+  EXPECT_EQ(launch->session.get(), prepared);
 
   // The play application takes the prepared world out of the box.
-  std::unique_ptr<PreparedWorld> taken = world_tasks::unbox_world(std::move(launch->world));
+  std::unique_ptr<PreparedPlaySession> taken = world_tasks::unbox_session(std::move(launch->session));
   EXPECT_EQ(taken.get(), prepared);
 }
 

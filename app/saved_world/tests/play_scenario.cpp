@@ -33,15 +33,15 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
   request.preload_radius = std::max({2, -options.first_chunk, options.last_chunk});
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  Result<std::unique_ptr<PreparedWorld>> session =
-      open_saved_world(world, game_folder, {}, request, std::nullopt, default_opening_services());
+  Result<std::unique_ptr<PreparedPlaySession>> session =
+      start_play_session(world, game_folder, {}, request, std::nullopt, default_opening_services());
   out = ::testing::internal::GetCapturedStdout();
   err = ::testing::internal::GetCapturedStderr();
   if (!session) {
     ADD_FAILURE() << session.error().to_string() << "\n" << err;
     return;
   }
-  PreparedWorld& prepared = **session;
+  PreparedPlaySession& prepared = **session;
   std::unique_ptr<ChunkStream> stream = prepared.chunk_reader ? prepared.chunk_reader->take_stream() : nullptr;
   if (!stream) {
     ADD_FAILURE() << "the opened session has no chunk stream";

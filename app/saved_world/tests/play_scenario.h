@@ -1,6 +1,6 @@
 #pragma once
 
-// A saved world opened exactly as the program opens it (`open_saved_world` with the production
+// A saved world opened exactly as the program opens it (`start_play_session` with the production
 // services), its chunks streamed in by the real reader, and then played tick by tick with inputs.
 
 #include <filesystem>

@@ -163,14 +163,14 @@ struct Opening {
     return builder;
   }
 
-  Result<std::unique_ptr<PreparedWorld>> open() {
+  Result<std::unique_ptr<PreparedPlaySession>> open() {
     PlaySessionRequest request;
     request.preload_radius = 6;
     const std::vector<fs::path> packs;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    Result<std::unique_ptr<PreparedWorld>> session =
-        open_saved_world(world, game, packs, request, gui, open_saved_world_fake_services(fake));
+    Result<std::unique_ptr<PreparedPlaySession>> session =
+        start_play_session(world, game, packs, request, gui, open_saved_world_fake_services(fake));
     out = ::testing::internal::GetCapturedStdout();
     err = ::testing::internal::GetCapturedStderr();
     return session;
@@ -186,17 +186,17 @@ std::map<fs::path, std::vector<std::uint8_t>> open_saved_world_files_below(const
   return files;
 }
 
-std::string open_saved_world_error_of(const Result<std::unique_ptr<PreparedWorld>>& result) {
+std::string open_saved_world_error_of(const Result<std::unique_ptr<PreparedPlaySession>>& result) {
   return result ? std::string("opened") : result.error().to_string();
 }
 
-TEST(OpenSavedWorld, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
+TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
   Opening o;
   o.write_world(testing::WorldBuilder::level_data(), saved_player());
   o.fake.mesh_issues = std::vector<std::string>{"missing model voxelmoor:block/chest"};
   const auto before = open_saved_world_files_below(o.world);
   {
-    Result<std::unique_ptr<PreparedWorld>> session = o.open();
+    Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     ASSERT_TRUE(session) << open_saved_world_error_of(session) << "\n" << o.err;
     // The summary waits for the viewer's first streaming round: nothing has been read yet.
     EXPECT_EQ(o.out, "");
@@ -227,7 +227,7 @@ TEST(OpenSavedWorld, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
   EXPECT_EQ(open_saved_world_files_below(o.world), before);
 }
 
-TEST(OpenSavedWorld, SavedRotationAndPositionCases) {
+TEST(StartPlaySession, SavedRotationAndPositionCases) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
@@ -259,7 +259,7 @@ TEST(OpenSavedWorld, SavedRotationAndPositionCases) {
     if (c.has_pos) player.put("Pos", position(c.x, 10.0, 0.5));
     if (c.rotation) player.put("Rotation", c.rotation->clone());
     o.write_world(testing::WorldBuilder::level_data(), player);
-    Result<std::unique_ptr<PreparedWorld>> session = o.open();
+    Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (*c.error != '\0') {
       EXPECT_EQ(open_saved_world_error_of(session), c.error) << c.name;
       EXPECT_EQ(o.out, "") << c.name;
@@ -279,7 +279,7 @@ TEST(OpenSavedWorld, SavedRotationAndPositionCases) {
 // A world without player data. In adventure the search keeps to the spawn column (31, 3), at the
 // east edge of chunk (1, 0): it rises through the stone eight steps per answer, asks for the spawn
 // chunk, then for chunk (2, 0), which the standing box reaches into, and starts over after each.
-TEST(OpenSavedWorld, TheSpawnSearchImportsTheChunksItAsksFor) {
+TEST(StartPlaySession, TheSpawnSearchImportsTheChunksItAsksFor) {
   Opening o;
   Compound data = testing::WorldBuilder::level_data();
   put_spawn(data, NbtIntArray{31, 0, 3});
@@ -288,7 +288,7 @@ TEST(OpenSavedWorld, TheSpawnSearchImportsTheChunksItAsksFor) {
   world.chunk(1, 0, stone_chunk_to(1, 0, 12)).chunk(2, 0, stone_chunk_to(2, 0, 12));
   world.write();
   o.gui = Shared<GuiAssets>::make();
-  Result<std::unique_ptr<PreparedWorld>> session = o.open();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << open_saved_world_error_of(session) << "\n" << o.err;
   EXPECT_EQ(o.out, "");
   const LoadedGame& game = (*session)->game;
@@ -308,14 +308,14 @@ TEST(OpenSavedWorld, TheSpawnSearchImportsTheChunksItAsksFor) {
 
 // A survival player's search walks the columns round the spawn in an order of its own random; every
 // column of these four chunks offers the stone's top.
-TEST(OpenSavedWorld, ASurvivalSpawnSearchStandsOnTheGroundNearTheSpawn) {
+TEST(StartPlaySession, ASurvivalSpawnSearchStandsOnTheGroundNearTheSpawn) {
   Opening o;
   testing::WorldBuilder world = o.write_world(testing::WorldBuilder::level_data(), std::nullopt);
   for (const std::int32_t x : {-1, 0}) {
     for (const std::int32_t z : {-1, 0}) world.chunk(x, z, testing::WorldBuilder::stone_chunk(x, z));
   }
   world.write();
-  Result<std::unique_ptr<PreparedWorld>> session = o.open();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << open_saved_world_error_of(session) << "\n" << o.err;
   const LoadedGame& game = (*session)->game;
   const IVec3& origin = game.world.origin;
@@ -326,7 +326,7 @@ TEST(OpenSavedWorld, ASurvivalSpawnSearchStandsOnTheGroundNearTheSpawn) {
   EXPECT_EQ(game.player.game_mode, GameMode::Survival);
 }
 
-TEST(OpenSavedWorld, SpawnSearchFailures) {
+TEST(StartPlaySession, SpawnSearchFailures) {
   struct Case {
     const char* name;
     std::optional<Compound> chunk;  // chunk (0, 0), when the world has it
@@ -350,7 +350,7 @@ TEST(OpenSavedWorld, SpawnSearchFailures) {
   }
 }
 
-TEST(OpenSavedWorld, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
+TEST(StartPlaySession, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
   Opening o;
   Compound data = testing::WorldBuilder::level_data();
   data.put("spawn", Compound{{"dimension", str("voxelmoor:overworld")},
@@ -371,7 +371,7 @@ TEST(OpenSavedWorld, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
                                                                {"lerp_target", NbtTag(64.0)}}));
   world.chunk(-3, 0, testing::WorldBuilder::stone_chunk(-3, 0));
   world.write();
-  Result<std::unique_ptr<PreparedWorld>> session = o.open();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << open_saved_world_error_of(session) << "\n" << o.err;
   const LoadedGame& game = (*session)->game;
   // Column (-41, 3) of chunk (-3, 0); the search runs without its walk and places the player on
@@ -382,7 +382,7 @@ TEST(OpenSavedWorld, AWorldSpawnOutsideTheBorderStartsAtItsCentre) {
   EXPECT_EQ(game.player.game_mode, GameMode::Adventure);
 }
 
-TEST(OpenSavedWorld, ANetherWorldSpawnStartNeedsAdventure) {
+TEST(StartPlaySession, ANetherWorldSpawnStartNeedsAdventure) {
   for (const std::int32_t game_type : {0, 2}) {
     Opening o;
     o.fake.types["voxelmoor:the_nether"] = dimension_type(true, false);
@@ -392,7 +392,7 @@ TEST(OpenSavedWorld, ANetherWorldSpawnStartNeedsAdventure) {
     testing::WorldBuilder world = o.write_world(data, std::nullopt);
     world.chunk(0, 0, testing::WorldBuilder::stone_chunk(0, 0), "voxelmoor/the_nether");
     world.write();
-    Result<std::unique_ptr<PreparedWorld>> session = o.open();
+    Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     if (game_type == 2) {
       ASSERT_TRUE(session) << open_saved_world_error_of(session);
       // Down from above the build height to the stone's top.
@@ -405,7 +405,7 @@ TEST(OpenSavedWorld, ANetherWorldSpawnStartNeedsAdventure) {
   }
 }
 
-TEST(OpenSavedWorld, SavedPlayerStateCases) {
+TEST(StartPlaySession, SavedPlayerStateCases) {
   struct Case {
     const char* name;
     std::int32_t game_type;
@@ -426,14 +426,14 @@ TEST(OpenSavedWorld, SavedPlayerStateCases) {
     player.put("abilities", c.abilities.clone());
     if (c.score) player.put("Score", c.score->clone());
     o.write_world(testing::WorldBuilder::level_data(), player);
-    Result<std::unique_ptr<PreparedWorld>> session = o.open();
+    Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     ASSERT_TRUE(session) << c.name << ": " << open_saved_world_error_of(session);
     EXPECT_EQ((*session)->game.player.flying, c.flying) << c.name;
     EXPECT_EQ((*session)->game.survival.score, c.restored_score) << c.name;
   }
 }
 
-TEST(OpenSavedWorld, ABrokenSeedWarnsAndARespawnElsewhereIsSkippedSilently) {
+TEST(StartPlaySession, ABrokenSeedWarnsAndARespawnElsewhereIsSkippedSilently) {
   Opening o;
   Compound player = saved_player();
   player.put("respawn", Compound{{"dimension", str("voxelmoor:the_nether")},
@@ -444,7 +444,7 @@ TEST(OpenSavedWorld, ABrokenSeedWarnsAndARespawnElsewhereIsSkippedSilently) {
   // A seed that is no number, beside dimensions that read.
   world.document("data/voxelmoor/world_gen_settings.dat",
                  testing::WorldBuilder::document_root(Compound{{"seed", str("x")}, {"dimensions", Compound{}}}));
-  Result<std::unique_ptr<PreparedWorld>> session = o.open();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << open_saved_world_error_of(session);
   EXPECT_NE(o.err.find("Cannot read the world seed for biome colors: "), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("respawn"), std::string::npos) << o.err;
@@ -467,7 +467,7 @@ void break_enchantments(Opening& o, Compound& data) {
                                  {"Disabled", list(TagId::String, {})}});
 }
 
-TEST(OpenSavedWorld, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
+TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
   if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   {
     Opening o;
@@ -478,7 +478,7 @@ TEST(OpenSavedWorld, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
     testing::WorldBuilder world = o.write_world(data, std::nullopt);
     world.chunk(0, 0, testing::WorldBuilder::stone_chunk(0, 0));
     world.write();
-    Result<std::unique_ptr<PreparedWorld>> session = o.open();
+    Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
     ASSERT_TRUE(session) << open_saved_world_error_of(session);
     EXPECT_NE(o.err.find("Item damage rules are unavailable: "), std::string::npos) << o.err;
   }
@@ -493,19 +493,19 @@ TEST(OpenSavedWorld, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
   }
 }
 
-TEST(OpenSavedWorld, RecipeIssuesPrintTwentyLines) {
+TEST(StartPlaySession, RecipeIssuesPrintTwentyLines) {
   testing::GameFolderBuilder installation = testing::play_installation();
   for (int i = 0; i < 25; ++i) installation.client_entry(fmt::format("data/voxelmoor/recipe/r{:02}.json", i), "{}");
   Opening o(installation);
   o.write_world(testing::WorldBuilder::level_data(), saved_player());
-  Result<std::unique_ptr<PreparedWorld>> session = o.open();
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
   ASSERT_TRUE(session) << open_saved_world_error_of(session);
   std::size_t recipe_lines = 0;
   for (const std::string& line : testing::lines_of(o.err)) recipe_lines += line.starts_with("recipe issue: ") ? 1 : 0;
   EXPECT_EQ(recipe_lines, 20u) << o.err;
 }
 
-TEST(OpenSavedWorld, RequiredTablesEndTheOpening) {
+TEST(StartPlaySession, RequiredTablesEndTheOpening) {
   struct Case {
     const char* left_out;
     const char* error_start;
@@ -524,7 +524,7 @@ TEST(OpenSavedWorld, RequiredTablesEndTheOpening) {
   }
 }
 
-TEST(OpenSavedWorld, AnInlineDimensionTypeMustBeOneBoundedDocument) {
+TEST(StartPlaySession, AnInlineDimensionTypeMustBeOneBoundedDocument) {
   const std::string type = R"({"min_y": 0, "height": 64, "has_skylight": true})";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {type + std::string("\0{}", 3), "JSON text holds a NUL byte at byte"},

@@ -1,7 +1,7 @@
 // The world viewer on the fake event loop: a synthetic saved world opened by the real preparation,
 // the recording GPU back end, a stepped clock, the scripted interface and the recording audio seam.
 
-#include "app/saved_world/world_viewer.h"
+#include "app/saved_world/preview_app.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -123,7 +123,7 @@ struct ViewerRig {
     };
   }
 
-  std::unique_ptr<PreparedWorld> prepare() {
+  std::unique_ptr<PreparedPlaySession> prepare() {
     PlaySessionRequest request;
     request.preload_radius = 2;
     ::testing::internal::CaptureStdout();
@@ -140,8 +140,8 @@ struct ViewerRig {
                     << prepared;
       return nullptr;
     }
-    std::unique_ptr<PreparedWorld> session =
-        world_tasks::unbox_world(std::move(std::get<SavedWorldLaunch>(*answer).world));
+    std::unique_ptr<PreparedPlaySession> session =
+        world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session));
     if (with_gui) session->gui_assets = testing::fixture_gui_assets(gui_dir);
     return session;
   }
@@ -169,7 +169,7 @@ struct ViewerRig {
     return s;
   }
 
-  ViewerOutcome run(std::unique_ptr<PreparedWorld> session, std::optional<AudioHandle> handle = std::nullopt) {
+  ViewerOutcome run(std::unique_ptr<PreparedPlaySession> session, std::optional<AudioHandle> handle = std::nullopt) {
     ::testing::internal::CaptureStderr();
     ViewerOutcome outcome =
         start_world_from_menu(loop, std::move(session), std::move(handle), false, std::nullopt, services());
@@ -266,11 +266,11 @@ struct PlayLog {
 };
 
 Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close_window, PlayLog& play) {
-  std::unique_ptr<PreparedWorld> session = rig.prepare();
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
   if (!session) return fail("not prepared");
   LaunchSlot slot{LaunchSlot::kPresent, 7, LaunchKind::SavedWorld};
   slot.request =
-      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_world(std::move(session))}});
+      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_session(std::move(session))}});
 
   std::array<double, 3> start{};
   std::uint64_t last_updates = 0;
@@ -326,7 +326,7 @@ Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close
     SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(slot.request->kind);
     ::testing::internal::CaptureStderr();
     ViewerOutcome outcome =
-        start_world_from_menu(loop, world_tasks::unbox_world(std::move(saved.world)), menu.audio_handle(),
+        start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
                               menu.hud_hidden(), menu.screenshot_writer(), rig.services());
     rig.err = ::testing::internal::GetCapturedStderr();
     play.outcome =
@@ -488,7 +488,7 @@ TEST(WorldViewer, LosingFocusForMoreThanHalfASecondOpensTheGameMenu) {
 
 TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
   ViewerRig rig;
-  std::unique_ptr<PreparedWorld> session = rig.prepare();
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
   ASSERT_TRUE(session);
   session->chunk_reader.reset();
   const ViewerOutcome outcome = rig.run(std::move(session));
@@ -507,7 +507,7 @@ std::string play_past_the_summary(ViewerRig& rig, ViewerOutcome& outcome,
     seen(viewer);
     if (++steps_after == 5) loop.exit();
   };
-  std::unique_ptr<PreparedWorld> session = rig.prepare();
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
   if (!session) return {};
   ::testing::internal::CaptureStdout();
   outcome = rig.run(std::move(session));
@@ -590,11 +590,11 @@ TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
   rig.machine.factory.set(gpu::Backend::Vulkan, [&refusing](const gpu::InstanceDescriptor& descriptor) {
     return refusing.create_instance(descriptor);
   });
-  std::unique_ptr<PreparedWorld> session = rig.prepare();
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
   ASSERT_TRUE(session);
   LaunchSlot slot{LaunchSlot::kPresent, 7, LaunchKind::SavedWorld};
   slot.request =
-      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_world(std::move(session))}});
+      std::make_unique<LaunchRequest>(LaunchRequest{SavedWorldLaunch{world_tasks::box_session(std::move(session))}});
   std::optional<LaunchSlot> launch(std::move(slot));
   ScriptedMenuLog log;
   DriverParts parts;
@@ -607,7 +607,7 @@ TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
   };
   parts.run_play = [&rig](platform::EventLoop& loop, LaunchSlot& played, MenuModelHandle& menu) {
     SavedWorldLaunch& saved = std::get<SavedWorldLaunch>(played.request->kind);
-    return start_world_from_menu(loop, world_tasks::unbox_world(std::move(saved.world)), menu.audio_handle(),
+    return start_world_from_menu(loop, world_tasks::unbox_session(std::move(saved.session)), menu.audio_handle(),
                                  menu.hud_hidden(), menu.screenshot_writer(), rig.services());
   };
   ::testing::internal::CaptureStderr();

@@ -1,4 +1,4 @@
-#include "app/saved_world/world_viewer.h"
+#include "app/saved_world/preview_app.h"
 
 #include <fmt/format.h>
 
@@ -421,11 +421,11 @@ ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start
   return outcome;
 }
 
-ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedWorld> world,
+ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedPlaySession> session,
                                     std::optional<AudioHandle> audio, bool hud_hidden,
                                     std::optional<Shared<MenuScreenshotWriter>> screenshot_writer,
                                     const WorldViewerServices& services) {
-  PreparedWorld& s = *world;
+  PreparedPlaySession& s = *session;
   std::unique_ptr<ChunkStream> stream = s.chunk_reader ? s.chunk_reader->take_stream() : nullptr;
   std::optional<ChunkStream> taken;
   if (stream) taken.emplace(std::move(*stream));
@@ -443,8 +443,8 @@ ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<P
                          s.video,
                          hud_hidden,
                          std::move(screenshot_writer)};
-  // The reader's thread ends with the stream the viewer now holds; the rest of the prepared world goes now.
-  world.reset();
+  // The reader's thread ends with the stream the viewer now holds; the rest of the session goes now.
+  session.reset();
   return run_world_viewer(loop, std::move(start), services);
 }
 

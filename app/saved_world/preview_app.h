@@ -132,9 +132,9 @@ Result<RgbaImage> load_underwater_overlay(const GameResources& resources);
 ViewerOutcome run_world_viewer(platform::EventLoop& loop, WorldViewerStart start,
                                const WorldViewerServices& services = {});
 
-// The menu's saved-world launch: the prepared world taken apart into the viewer's start, and the
+// The menu's saved-world launch: the prepared session taken apart into the viewer's start, and the
 // viewer's outcome as it is.
-ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedWorld> world,
+ViewerOutcome start_world_from_menu(platform::EventLoop& loop, std::unique_ptr<PreparedPlaySession> session,
                                     std::optional<AudioHandle> audio, bool hud_hidden,
                                     std::optional<Shared<MenuScreenshotWriter>> screenshot_writer,
                                     const WorldViewerServices& services = {});
