@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app_driver.h"
-#include "app/launch_options.h"
+#include "app/driver/app_driver.h"
+#include "app/shell/launch_options.h"
 #include "platform/command_line.h"
 #include "platform/fs.h"
 #include "platform/heap.h"

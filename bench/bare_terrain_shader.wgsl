@@ -1,5 +1,6 @@
-// The least a frame of the world's terrain can cost the GPU: the chunk vertices placed by the world
-// camera and coloured by their tint, with no texture, light or fog.
+// The least a frame of the world's chunk vertices can cost the GPU: each vertex placed by the world
+// camera and coloured by its tint, with no texture, light or fog. The terrain, the dropped items and
+// the experience orbs share this layout; the translucent ones blend at half strength.
 
 #include "render/world/shader_parts/camera.wgsl"
 
@@ -21,4 +22,9 @@ fn bare_vertex(@location(0) position: vec3<f32>, @location(3) tint: vec3<f32>) -
 @fragment
 fn bare_fragment(in: BareOutput) -> @location(0) vec4<f32> {
   return vec4<f32>(in.tint, 1.0);
+}
+
+@fragment
+fn bare_blended_fragment(in: BareOutput) -> @location(0) vec4<f32> {
+  return vec4<f32>(in.tint, 0.5);
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/saved_player.h"
+#include "app/saved_world/tests/saved_player.h"
 #include "bench/peak_heap.h"
 #include "bench/viewer_bench.h"
 

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/play_session.h"
-#include "app/session_loaders.h"
+#include "app/saved_world/opening.h"
+#include "app/saved_world/session_loaders.h"
 #include "bench/peak_heap.h"
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"

@@ -16,9 +16,9 @@
 #include <utility>
 #include <variant>
 
-#include "app/preview_app.h"
-#include "app/tests/play_fakes.h"
-#include "app/world_tasks.h"
+#include "app/driver/world_tasks.h"
+#include "app/play/tests/play_fakes.h"
+#include "app/saved_world/preview_app.h"
 #include "bench/gpu_backends.h"
 #include "gpu/offscreen_surface.h"
 #include "platform/heap.h"
@@ -47,9 +47,9 @@ inline bool use_software_vulkan(benchmark::State& state, std::optional<testing::
 // The saved world's play session as the menu hands it to the viewer, with the fixture's interface
 // assets written under `gui_dir`; null when the world did not open.
 inline std::unique_ptr<PreparedPlaySession> prepare_saved_world(const std::filesystem::path& world,
-                                                                const std::filesystem::path& game,
-                                                                const PlaySessionRequest& request,
-                                                                const testing::TempDir& gui_dir) {
+                                                          const std::filesystem::path& game,
+                                                          const PlaySessionRequest& request,
+                                                          const testing::TempDir& gui_dir) {
   Receiver<PreparationResult> prepared =
       world_tasks::start_saved_world_preparation(world, game, {}, request, std::nullopt);
   std::optional<PreparationResult> answer = prepared.recv();
@@ -63,9 +63,9 @@ inline std::unique_ptr<PreparedPlaySession> prepare_saved_world(const std::files
 // A play world of `options`' chunks over the rich installation, both written under `dir`, prepared at
 // render distance (and preload radius) `render_distance`; null when the world did not open.
 inline std::unique_ptr<PreparedPlaySession> prepare_play_world(const testing::TempDir& dir,
-                                                               const testing::PlayWorldOptions& options,
-                                                               std::uint32_t render_distance,
-                                                               const testing::TempDir& gui_dir) {
+                                                         const testing::PlayWorldOptions& options,
+                                                         std::uint32_t render_distance,
+                                                         const testing::TempDir& gui_dir) {
   const std::filesystem::path world = testing::write_play_world(dir / "world", options);
   const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
   PlaySessionRequest request;

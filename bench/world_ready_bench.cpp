@@ -32,8 +32,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/opening_services.h"
-#include "app/play_session.h"
+#include "app/saved_world/opening.h"
+#include "app/saved_world/opening_services.h"
 #include "bench/viewer_bench.h"
 #include "persistence/world.h"
 #include "platform/fs.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/launch_options.h"
+#include "app/shell/launch_options.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

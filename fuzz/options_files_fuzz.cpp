@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/settings_store.h"
+#include "app/shell/settings_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/gated_mutator.h"
 #include "gui/chat_options.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "app/shell/settings_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/seed_corpus.h"
 #include "gui/settings.h"

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings_store.h"
+#include "app/shell/settings_store.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/settings.h"
 

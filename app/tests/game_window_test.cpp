@@ -1,6 +1,6 @@
 // The demo game window on the fake event loop with a stepped clock and recording seams.
 
-#include "app/game_window.h"
+#include "app/demo/game_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_driver.h"
-#include "app/settings_store.h"
-#include "app/tests/play_fakes.h"
-#include "app/world_tasks.h"
+#include "app/driver/app_driver.h"
+#include "app/driver/world_tasks.h"
+#include "app/play/tests/play_fakes.h"
+#include "app/shell/settings_store.h"
 #include "hud/game_gui.h"
 #include "models/demo_atlas.h"
 #include "testing/fake_window.h"

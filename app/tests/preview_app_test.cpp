@@ -1,7 +1,7 @@
 // The world viewer on the fake event loop: a synthetic saved world opened by the real preparation,
 // the recording GPU back end, a stepped clock, the scripted interface and the recording audio seam.
 
-#include "app/preview_app.h"
+#include "app/saved_world/preview_app.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_driver.h"
-#include "app/tests/play_fakes.h"
-#include "app/tests/saved_player.h"
-#include "app/world_tasks.h"
+#include "app/driver/app_driver.h"
+#include "app/driver/world_tasks.h"
+#include "app/play/tests/play_fakes.h"
+#include "app/saved_world/tests/saved_player.h"
 #include "hud/game_gui.h"
 #include "platform/repeated_lines.h"
 #include "platform/testing/stderr_clock.h"
@@ -246,9 +246,9 @@ class LaunchingMenu final : public MenuModelHandle {
   std::optional<LaunchSlot> launch_;
 };
 
-class PreviewAppBorrowedLoop final : public platform::EventLoop {
+class WorldViewerBorrowedLoop final : public platform::EventLoop {
  public:
-  explicit PreviewAppBorrowedLoop(testing::FakeEventLoop& loop) : loop_(loop) {}
+  explicit WorldViewerBorrowedLoop(testing::FakeEventLoop& loop) : loop_(loop) {}
   Result<void> run_app_on_demand(platform::ApplicationHandler& app) override { return loop_.run_app_on_demand(app); }
   platform::Waker waker() override { return loop_.waker(); }
 
@@ -315,7 +315,7 @@ Result<void> run_through_driver(ViewerRig& rig, ScriptedMenuLog& log, bool close
 
   DriverParts parts;
   parts.create_event_loop = [&rig]() -> Result<std::unique_ptr<platform::EventLoop>> {
-    return std::make_unique<PreviewAppBorrowedLoop>(rig.loop);
+    return std::make_unique<WorldViewerBorrowedLoop>(rig.loop);
   };
   std::optional<LaunchSlot> launch(std::move(slot));
   parts.create_menu = [&log, &launch](MenuModelStart start) {
@@ -599,7 +599,7 @@ TEST(WorldViewer, AGraphicsDeviceThatCannotStartBringsTheMenuBackWithTheError) {
   ScriptedMenuLog log;
   DriverParts parts;
   parts.create_event_loop = [&rig]() -> Result<std::unique_ptr<platform::EventLoop>> {
-    return std::make_unique<PreviewAppBorrowedLoop>(rig.loop);
+    return std::make_unique<WorldViewerBorrowedLoop>(rig.loop);
   };
   parts.create_menu = [&log, &launch](MenuModelStart start) {
     log.video = start.video;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_driver.h"
+#include "app/driver/app_driver.h"
+#include "app/saved_world/tests/saved_player.h"
 #include "app/tests/program_frames.h"
 #include "app/tests/program_script.h"
-#include "app/tests/saved_player.h"
 #include "gui/settings.h"
 #include "models/demo_atlas.h"
 #include "platform/testing/process.h"

@@ -9,7 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/app_driver.h"
+#include "app/driver/app_driver.h"
+#include "app/driver/menu_model.h"
 #include "app/tests/program_frames.h"
 #include "gui/settings.h"
 #include "testing/fake_window.h"
