@@ -259,6 +259,60 @@ void wait_for_world_lock(const std::filesystem::path& world) {
   while (!WorldHandle::open_for_play(world, kOverworld)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+double mean_ms(double total, const benchmark::State& state) {
+  return total / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
+// One opening through `viewer`: the request through the menu's preparation worker with the mesh worker
+// and chunk reader on `workers` threads each, then the viewer until the whole view is ready. With
+// `drop_doubles` what only the test doubles keep goes after every frame. None, with the run skipped,
+// when the world did not open or the view was never ready.
+struct Opening {
+  std::chrono::steady_clock::time_point requested, opened_at, ready_at;
+  Readiness readiness;
+
+  double ms_to(std::chrono::steady_clock::time_point at) const {
+    return std::chrono::duration<double, std::milli>(at - requested).count();
+  }
+};
+
+std::optional<Opening> open_and_play(benchmark::State& state, bench::ViewerBench& viewer, const Fixture& f,
+                                     const PlaySessionRequest& request, std::size_t workers, bool drop_doubles) {
+  viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
+    return mesh_worker::start_mesh_worker(std::move(resources), workers);
+  };
+  Opening opening;
+  opening.readiness.render_distance = request.video.render_distance;
+  std::optional<std::chrono::steady_clock::time_point> ready_at;
+  viewer.services.after_frame_step = [&](WorldViewer& v, platform::ActiveEventLoop& loop) {
+    if (drop_doubles) (void)viewer.take_doubles();
+    look(v, opening.readiness);
+    if (!opening.readiness.ready) return;
+    ready_at = std::chrono::steady_clock::now();
+    loop.exit();
+  };
+  testing::QuietOutput quiet;
+  opening.requested = std::chrono::steady_clock::now();
+  Receiver<PreparationResult> prepared = world_tasks::start_saved_world_preparation(
+      f.world, f.game, {}, request, f.gui_assets, default_opening_services(workers));
+  std::optional<PreparationResult> answer = prepared.recv();
+  opening.opened_at = std::chrono::steady_clock::now();
+  if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) {
+    state.SkipWithError("the saved world did not open");
+    return std::nullopt;
+  }
+  viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
+  viewer.services.after_frame_step = nullptr;  // it holds this call's locals
+  if (!ready_at) {
+    state.SkipWithError("the view was never ready");
+    return std::nullopt;
+  }
+  opening.ready_at = *ready_at;
+  state.SetIterationTime(std::chrono::duration<double>(*ready_at - opening.requested).count());
+  wait_for_world_lock(f.world);
+  return opening;
+}
+
 void BM_WorldReadyToPlay(benchmark::State& state) {
   const auto workers = static_cast<std::size_t>(state.range(0));
   const Fixture& f = fixture();
@@ -269,41 +323,15 @@ void BM_WorldReadyToPlay(benchmark::State& state) {
   for (auto _ : state) {
     bench::ViewerBench viewer(false, 1'000'000);
     viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
-    viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
-      return mesh_worker::start_mesh_worker(std::move(resources), workers);
-    };
-    Readiness readiness;
-    std::optional<std::chrono::steady_clock::time_point> ready_at;
-    viewer.services.after_frame_step = [&](WorldViewer& v, platform::ActiveEventLoop& loop) {
-      look(v, readiness);
-      if (!readiness.ready) return;
-      ready_at = std::chrono::steady_clock::now();
-      loop.exit();
-    };
-    testing::QuietOutput quiet;
-    const auto requested = std::chrono::steady_clock::now();
-    Receiver<PreparationResult> prepared = world_tasks::start_saved_world_preparation(
-        f.world, f.game, {}, request, f.gui_assets, default_opening_services(workers));
-    std::optional<PreparationResult> answer = prepared.recv();
-    const auto opened_at = std::chrono::steady_clock::now();
-    if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) {
-      state.SkipWithError("the saved world did not open");
-      return;
-    }
-    viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
-    if (!ready_at) {
-      state.SkipWithError("the view was never ready");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(*ready_at - requested).count());
-    frames = readiness.frames;
-    opened += std::chrono::duration<double, std::milli>(opened_at - requested).count();
-    installed += std::chrono::duration<double, std::milli>(*readiness.complete_at - requested).count();
-    wait_for_world_lock(f.world);
+    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, false);
+    if (!opening) return;
+    frames = opening->readiness.frames;
+    opened += opening->ms_to(opening->opened_at);
+    installed += opening->ms_to(*opening->readiness.complete_at);
   }
   // When the preparation answered and when the game first published the whole view, on average.
-  state.counters["opened_ms"] = opened / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.counters["installed_ms"] = installed / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["opened_ms"] = mean_ms(opened, state);
+  state.counters["installed_ms"] = mean_ms(installed, state);
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["chunks"] = static_cast<double>((2 * kRenderDistance + 1) * (2 * kRenderDistance + 1));
 }
@@ -334,10 +362,6 @@ bool evict_files(benchmark::State& state, const Fixture& f) {
 // Frames allowed for one opening, with room to spare at the default 120 frames a second.
 constexpr int kDriverFrameLimit = 20'000;
 
-double mean_ms(double total, const benchmark::State& state) {
-  return total / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-}
-
 void BM_WorldReadyOnDriver(benchmark::State& state) {
   const auto workers = static_cast<std::size_t>(state.range(0));
   const auto distance = static_cast<std::int32_t>(state.range(1));
@@ -356,41 +380,18 @@ void BM_WorldReadyOnDriver(benchmark::State& state) {
     // or the longest wait, as the program's own loop does, and the game reads the steady clock.
     viewer.machine.loop.on_idle = nullptr;
     viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
-    viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
-      return mesh_worker::start_mesh_worker(std::move(resources), workers);
-    };
-    Readiness readiness;
-    readiness.render_distance = distance;
-    std::optional<std::chrono::steady_clock::time_point> ready_at;
-    viewer.services.after_frame_step = [&](WorldViewer& v, platform::ActiveEventLoop& loop) {
-      (void)viewer.take_doubles();
-      look(v, readiness);
-      if (!readiness.ready) return;
-      ready_at = std::chrono::steady_clock::now();
-      loop.exit();
-    };
-    testing::QuietOutput quiet;
-    const auto requested = std::chrono::steady_clock::now();
-    Receiver<PreparationResult> prepared = world_tasks::start_saved_world_preparation(
-        f.world, f.game, {}, request, f.gui_assets, default_opening_services(workers));
-    std::optional<PreparationResult> answer = prepared.recv();
-    const auto opened_at = std::chrono::steady_clock::now();
-    if (!answer || !std::holds_alternative<SavedWorldLaunch>(*answer)) {
-      state.SkipWithError("the saved world did not open");
+    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, true);
+    if (!opening) return;
+    const Readiness& readiness = opening->readiness;
+    if (!readiness.first_terrain_at || !readiness.renderer_at) {
+      state.SkipWithError("no frame drew terrain");
       return;
     }
-    viewer.run(world_tasks::unbox_session(std::move(std::get<SavedWorldLaunch>(*answer).session)));
-    if (!ready_at || !readiness.first_terrain_at || !readiness.renderer_at) {
-      state.SkipWithError("the view was never ready");
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(*ready_at - requested).count());
     frames = readiness.frames;
-    opened += std::chrono::duration<double, std::milli>(opened_at - requested).count();
-    installed += std::chrono::duration<double, std::milli>(*readiness.complete_at - requested).count();
-    renderer += std::chrono::duration<double, std::milli>(*readiness.renderer_at - requested).count();
-    first_terrain += std::chrono::duration<double, std::milli>(*readiness.first_terrain_at - requested).count();
-    wait_for_world_lock(f.world);
+    opened += opening->ms_to(opening->opened_at);
+    renderer += opening->ms_to(*readiness.renderer_at);
+    first_terrain += opening->ms_to(*readiness.first_terrain_at);
+    installed += opening->ms_to(*readiness.complete_at);
   }
   // On average: when the preparation answered, when the viewer had its renderer, when a frame first
   // drew terrain, and when the game first published the whole view; the iteration time is the whole

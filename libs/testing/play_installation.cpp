@@ -238,11 +238,15 @@ constexpr std::array<PlayBlock, 14> kCubeBlocks = {{
     {"stone_slab", {160, 160, 160, 255}},
 }};
 
-constexpr std::string_view kCubeAll =
-    R"({"textures":{"particle":"#all"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
-    R"("down":{"texture":"#all","cullface":"down"},"up":{"texture":"#all","cullface":"up"},)"
-    R"("north":{"texture":"#all","cullface":"north"},"south":{"texture":"#all","cullface":"south"},)"
-    R"("west":{"texture":"#all","cullface":"west"},"east":{"texture":"#all","cullface":"east"}}}]})";
+// A whole cube whose bottom, top and sides name the texture slots given; its particle is the sides'.
+std::string cube_model(std::string_view down, std::string_view up, std::string_view side) {
+  return fmt::format(
+      R"({{"textures":{{"particle":"#{2}"}},"elements":[{{"from":[0,0,0],"to":[16,16,16],"faces":{{)"
+      R"("down":{{"texture":"#{0}","cullface":"down"}},"up":{{"texture":"#{1}","cullface":"up"}},)"
+      R"("north":{{"texture":"#{2}","cullface":"north"}},"south":{{"texture":"#{2}","cullface":"south"}},)"
+      R"("west":{{"texture":"#{2}","cullface":"west"}},"east":{{"texture":"#{2}","cullface":"east"}}}}}}]}})",
+      down, up, side);
+}
 
 constexpr std::string_view kTorchModel =
     R"({"textures":{"particle":"#torch"},"elements":[{"from":[7,0,7],"to":[9,10,9],"faces":{)"
@@ -294,19 +298,6 @@ SoundSpec sound_file(std::string name) {
   spec.name = std::move(name);
   return spec;
 }
-
-// The models a game's blocks mostly take beside `cube_all`.
-constexpr std::string_view kCubeColumn =
-    R"({"textures":{"particle":"#side"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
-    R"("down":{"texture":"#end","cullface":"down"},"up":{"texture":"#end","cullface":"up"},)"
-    R"("north":{"texture":"#side","cullface":"north"},"south":{"texture":"#side","cullface":"south"},)"
-    R"("west":{"texture":"#side","cullface":"west"},"east":{"texture":"#side","cullface":"east"}}}]})";
-
-constexpr std::string_view kCubeBottomTop =
-    R"({"textures":{"particle":"#side"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
-    R"("down":{"texture":"#bottom","cullface":"down"},"up":{"texture":"#top","cullface":"up"},)"
-    R"("north":{"texture":"#side","cullface":"north"},"south":{"texture":"#side","cullface":"south"},)"
-    R"("west":{"texture":"#side","cullface":"west"},"east":{"texture":"#side","cullface":"east"}}}]})";
 
 std::uint32_t name_hash(std::string_view name) {
   std::uint32_t h = 2166136261u;
@@ -409,7 +400,7 @@ GameFolderBuilder rich_installation(PlayBuildHeight build_height, InstallationSi
   };
 
   client["assets/voxelmoor/textures/font/ascii.png"] = readable_ascii_sheet();
-  text("assets/voxelmoor/models/block/cube_all.json", kCubeAll);
+  text("assets/voxelmoor/models/block/cube_all.json", cube_model("all", "all", "all"));
   for (const PlayBlock& block : kCubeBlocks) {
     text(fmt::format("assets/voxelmoor/blockstates/{}.json", block.name), single_variant(block.name));
     text(fmt::format("assets/voxelmoor/models/block/{}.json", block.name),
@@ -472,8 +463,9 @@ GameFolderBuilder rich_installation(PlayBuildHeight build_height, InstallationSi
 
   RegistryTables tables = rich_tables();
   if (size.blocks > 0) {
-    text("assets/voxelmoor/models/block/cube_column.json", kCubeColumn);
-    text("assets/voxelmoor/models/block/cube_bottom_top.json", kCubeBottomTop);
+    // The models a game's blocks mostly take beside `cube_all`.
+    text("assets/voxelmoor/models/block/cube_column.json", cube_model("end", "end", "side"));
+    text("assets/voxelmoor/models/block/cube_bottom_top.json", cube_model("bottom", "top", "side"));
   }
   for (std::size_t i = 0; i < size.blocks; ++i) {
     const std::string name = full_installation_block(i);
