@@ -74,6 +74,13 @@ class File {
   int fd_ = -1;
 };
 
+// Puts the file's content on the disk and drops its pages from the system's file cache, so that the
+// next read of it comes from the disk: what a cold start of the program would meet. The file is only
+// read, never changed. Windows offers programs no documented call that drops one file's cached pages:
+// there the file is flushed and opened once unbuffered, the nearest, which the system may or may not
+// answer by purging them, so a figure taken there after it is not surely a cold one.
+Result<void> evict_from_file_cache(const std::filesystem::path& path);
+
 // `length` characters from [0-9a-z] drawn from the system random source.
 std::string random_name_part(std::size_t length);
 // Fills `out` from the system random source.

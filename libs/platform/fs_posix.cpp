@@ -105,6 +105,20 @@ Result<void> File::flush_to_disk() {
   return {};
 }
 
+Result<void> evict_from_file_cache(const std::filesystem::path& path) {
+  const auto failed = [&path](int code) {
+    return std::unexpected(os_error(code).context(fmt::format("cannot evict {} from the file cache", path.string())));
+  };
+  const int fd = retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return failed(errno);
+  // Dirty pages are not dropped: they go to the disk first.
+  int code = retry_eintr([&] { return ::fdatasync(fd); }) == 0 ? 0 : errno;
+  if (code == 0) code = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+  if (code != 0) return failed(code);
+  return {};
+}
+
 Result<std::uint64_t> File::size() const {
   struct stat st {};
   if (fstat(fd_, &st) != 0) return std::unexpected(os_error(errno));

@@ -192,6 +192,27 @@ Result<void> File::flush_to_disk() {
   return {};
 }
 
+Result<void> evict_from_file_cache(const std::filesystem::path& path) {
+  const auto failed = [&path](Error error) {
+    return std::unexpected(std::move(error).context(fmt::format("cannot evict {} from the file cache", path.string())));
+  };
+  // Writing the cached pages out needs a handle that may write; the file's bytes are not touched.
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed(open_error(path));
+  const bool flushed = FlushFileBuffers(h) != 0;
+  const DWORD code = flushed ? 0 : GetLastError();
+  CloseHandle(h);
+  if (!flushed) return failed(os_error(static_cast<int>(code)));
+  // The nearest to dropping the pages: an unbuffered open, which the cache manager may answer with a purge.
+  h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return failed(open_error(path));
+  CloseHandle(h);
+  return {};
+}
+
 Result<std::uint64_t> File::size() const {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle_of(fd_), &size)) return std::unexpected(last_error());

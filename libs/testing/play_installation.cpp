@@ -238,11 +238,15 @@ constexpr std::array<PlayBlock, 14> kCubeBlocks = {{
     {"stone_slab", {160, 160, 160, 255}},
 }};
 
-constexpr std::string_view kCubeAll =
-    R"({"textures":{"particle":"#all"},"elements":[{"from":[0,0,0],"to":[16,16,16],"faces":{)"
-    R"("down":{"texture":"#all","cullface":"down"},"up":{"texture":"#all","cullface":"up"},)"
-    R"("north":{"texture":"#all","cullface":"north"},"south":{"texture":"#all","cullface":"south"},)"
-    R"("west":{"texture":"#all","cullface":"west"},"east":{"texture":"#all","cullface":"east"}}}]})";
+// A whole cube whose bottom, top and sides name the texture slots given; its particle is the sides'.
+std::string cube_model(std::string_view down, std::string_view up, std::string_view side) {
+  return fmt::format(
+      R"({{"textures":{{"particle":"#{2}"}},"elements":[{{"from":[0,0,0],"to":[16,16,16],"faces":{{)"
+      R"("down":{{"texture":"#{0}","cullface":"down"}},"up":{{"texture":"#{1}","cullface":"up"}},)"
+      R"("north":{{"texture":"#{2}","cullface":"north"}},"south":{{"texture":"#{2}","cullface":"south"}},)"
+      R"("west":{{"texture":"#{2}","cullface":"west"}},"east":{{"texture":"#{2}","cullface":"east"}}}}}}]}})",
+      down, up, side);
+}
 
 constexpr std::string_view kTorchModel =
     R"({"textures":{"particle":"#torch"},"elements":[{"from":[7,0,7],"to":[9,10,9],"faces":{)"
@@ -295,6 +299,69 @@ SoundSpec sound_file(std::string name) {
   return spec;
 }
 
+std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// A 16 by 16 texture of its own: a base colour from the name, each pixel lighter or darker by a hash of
+// its place, with a few darker specks, as a game's stone, ore and soil textures are.
+std::vector<std::uint8_t> detailed_png(std::string_view name) {
+  const std::uint32_t seed = name_hash(name);
+  std::vector<std::uint8_t> pixels(16 * 16 * 4);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t h = (seed ^ (i * 0x9E3779B1u)) * 0x85EBCA77u;
+    h ^= h >> 13;
+    const int shade = static_cast<int>(h % 48) - 24 - (h % 11 == 0 ? 40 : 0);
+    for (std::uint32_t channel = 0; channel < 3; ++channel) {
+      const int base = static_cast<int>((seed >> (channel * 8)) & 0xFF) / 2 + 64;
+      pixels[i * 4 + channel] = static_cast<std::uint8_t>(std::clamp(base + shade, 0, 255));
+    }
+    pixels[i * 4 + 3] = 255;
+  }
+  return encode_png(16, 16, pixels);
+}
+
+// The blockstate, model and textures of the `index`-th extra block.
+void add_full_block(std::map<std::string, std::vector<std::uint8_t>>& client, std::size_t index) {
+  const std::string name = full_installation_block(index);
+  const auto text = [&client](std::string entry, std::string_view contents) {
+    client[std::move(entry)] = std::vector<std::uint8_t>(contents.begin(), contents.end());
+  };
+  std::vector<std::pair<std::string_view, std::string>> textures;
+  std::string_view parent;
+  switch (index % 3) {
+    case 0:
+      parent = "cube_all";
+      textures = {{"all", name}};
+      break;
+    case 1:
+      parent = "cube_column";
+      textures = {{"end", name + "_top"}, {"side", name}};
+      break;
+    default:
+      parent = "cube_bottom_top";
+      textures = {{"bottom", name + "_bottom"}, {"top", name + "_top"}, {"side", name}};
+      break;
+  }
+  std::string slots;
+  for (const auto& [slot, texture] : textures) {
+    slots += fmt::format(R"({}"{}":"voxelmoor:block/{}")", slots.empty() ? "" : ",", slot, texture);
+    client[fmt::format("assets/voxelmoor/textures/block/{}.png", texture)] = detailed_png(texture);
+  }
+  text(fmt::format("assets/voxelmoor/models/block/{}.json", name),
+       fmt::format(R"({{"parent":"voxelmoor:block/{}","textures":{{{}}}}})", parent, slots));
+  std::string variants;
+  const std::size_t turns = 1 + index % 4;
+  for (std::size_t turn = 0; turn < turns; ++turn) {
+    variants += fmt::format(R"({}{{"model":"voxelmoor:block/{}","y":{},"weight":{}}})", turn == 0 ? "" : ",", name,
+                            turn * 90, turn == 0 ? 4 : 1);
+  }
+  text(fmt::format("assets/voxelmoor/blockstates/{}.json", name),
+       fmt::format(R"({{"variants":{{"":[{}]}}}})", variants));
+}
+
 RegistryTables rich_tables() {
   RegistryTables tables = RegistryTables::small();
   for (std::string_view name : {"dirt", "grass_block", "sand", "oak_planks", "diamond_ore", "torch", "chest"}) {
@@ -319,7 +386,11 @@ RegistryTables rich_tables() {
 
 }  // namespace
 
-GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
+std::string full_installation_block(std::size_t index) { return fmt::format("stratum_{:04}", index); }
+
+namespace {
+
+GameFolderBuilder rich_installation(PlayBuildHeight build_height, InstallationSize size, ZipMethod method) {
   std::map<std::string, std::vector<std::uint8_t>> client;
   const GuiAssetFixture gui;
   for (const auto& [name, bytes] : gui.client_entries()) client[name] = bytes;
@@ -329,7 +400,7 @@ GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
   };
 
   client["assets/voxelmoor/textures/font/ascii.png"] = readable_ascii_sheet();
-  text("assets/voxelmoor/models/block/cube_all.json", kCubeAll);
+  text("assets/voxelmoor/models/block/cube_all.json", cube_model("all", "all", "all"));
   for (const PlayBlock& block : kCubeBlocks) {
     text(fmt::format("assets/voxelmoor/blockstates/{}.json", block.name), single_variant(block.name));
     text(fmt::format("assets/voxelmoor/models/block/{}.json", block.name),
@@ -390,12 +461,38 @@ GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
   for (std::string_view sound : {"random/click", "dig/stone", "damage/hit", "random/fizz", "random/orb"})
     client[fmt::format("assets/voxelmoor/sounds/{}.ogg", sound)] = ogg;
 
+  RegistryTables tables = rich_tables();
+  if (size.blocks > 0) {
+    // The models a game's blocks mostly take beside `cube_all`.
+    text("assets/voxelmoor/models/block/cube_column.json", cube_model("end", "end", "side"));
+    text("assets/voxelmoor/models/block/cube_bottom_top.json", cube_model("bottom", "top", "side"));
+  }
+  for (std::size_t i = 0; i < size.blocks; ++i) {
+    const std::string name = full_installation_block(i);
+    std::string field = name;
+    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    tables.blocks.push_back({.field = field, .name = name, .form = BlockForm::Plain});
+    add_full_block(client, i);
+  }
+  for (std::size_t i = 0; i < size.items; ++i)
+    tables.items.push_back({.field = fmt::format("GOOD_{:04}", i), .name = fmt::format("good_{:04}", i)});
+
   GameFolderBuilder game;
-  RegistryArchive(rich_tables()).add_to(game);
-  for (const auto& [name, bytes] : client) game.client_entry(name, bytes, ZipMethod::Stored);
+  RegistryArchive(tables).add_to(game);
+  for (const auto& [name, bytes] : client) game.client_entry(name, bytes, method);
   for (const auto& [name, contents] : gui.assets()) game.asset(name, contents);
   game.asset("voxelmoor/sounds.json", sounds.text());
   return game;
+}
+
+}  // namespace
+
+GameFolderBuilder rich_play_installation(PlayBuildHeight build_height) {
+  return rich_installation(build_height, {}, ZipMethod::Stored);
+}
+
+GameFolderBuilder full_play_installation(PlayBuildHeight build_height, InstallationSize size) {
+  return rich_installation(build_height, size, ZipMethod::Deflated);
 }
 
 }  // namespace loam::testing

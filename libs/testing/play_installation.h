@@ -39,6 +39,24 @@ struct PlayBuildHeight {
 // and a few sounds (click, stone break, hurt, fire going out, orb pickup) as Ogg Vorbis files.
 GameFolderBuilder rich_play_installation(PlayBuildHeight build_height = {});
 
+// The size of a whole game's installation, counted beside what `rich_play_installation` holds.
+struct InstallationSize {
+  std::size_t blocks = 0;  // plain blocks, each with its blockstate document, model and textures
+  std::size_t items = 0;   // items of the registry without a block
+};
+inline constexpr InstallationSize kWholeGame{.blocks = 1100, .items = 1300};
+
+// The name (without namespace) of `full_play_installation`'s `index`-th extra block: "stratum_0042".
+std::string full_installation_block(std::size_t index);
+
+// `rich_play_installation` grown to `size`, so that opening it costs what opening a whole game costs:
+// every extra block in the registry classes, drawn through one of the shapes most of a game's blocks
+// take (one texture on every face, a column's ends and side, a bottom, a top and sides), its blockstate
+// naming one to four weighted, turned variants of its model; every texture 16 by 16 with a pattern of
+// its own hashed from its name rather than one colour; every entry of the client archive deflated, as
+// a game's are.
+GameFolderBuilder full_play_installation(PlayBuildHeight build_height = {}, InstallationSize size = kWholeGame);
+
 // Reads one line of text drawn in `rich_play_installation`'s font (every character 4 GUI pixels
 // apart, its glyph 3 by 5): `inked(x, y)` tells whether a GUI pixel holds the text's colour; the
 // first glyph's top left is (`left`, `top`), and the line is `width` pixels long. Letters read as

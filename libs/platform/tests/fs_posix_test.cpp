@@ -1,7 +1,14 @@
-// The POSIX branch: session.lock held with two kinds of lock, a holder of either seen; thread names.
+// The POSIX branch: session.lock held with two kinds of lock, a holder of either seen; thread names;
+// a file's pages dropped from the cache.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/fs.h"
 #include "platform/testing/lock_holder.h"
@@ -43,6 +50,32 @@ TEST(FileLock, AHolderInAnotherProcessIsSeenWhicheverKindOfLockItTook) {
     testing::LockHolder again(path, kind);
     EXPECT_TRUE(again.held());
   }
+}
+
+// How many of the file's pages the cache holds, read through a mapping that faults none in.
+std::size_t resident_pages(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return 0;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  std::size_t resident = 0;
+  if (::mincore(mapped, size, pages.data()) == 0)
+    for (const unsigned char p : pages) resident += p & 1;
+  ::munmap(mapped, size);
+  return resident;
+}
+
+TEST(FileCacheEviction, FreshlyWrittenPagesLeaveTheCache) {
+  testing::TempDir dir;
+  // Written and not yet on the disk: the dirty pages must go out before they can be dropped.
+  const auto path = dir.write("client.jar", std::string(1 << 20, 'j'));
+  ASSERT_GT(resident_pages(path), 0u);
+  ASSERT_TRUE(evict_from_file_cache(path));
+  EXPECT_EQ(resident_pages(path), 0u);
 }
 
 TEST(ThreadsPosix, TheSystemKeepsTheFirstFifteenBytesOfTheName) {

@@ -121,6 +121,19 @@ TEST(ReadToEnd, StopsAtTheLimit) {
   EXPECT_EQ(again.read_to_end(99, "too large").error().message(), "too large");
 }
 
+TEST(FileCacheEviction, LeavesTheContentAsItWasAndNamesAMissingFile) {
+  testing::TempDir dir;
+  const std::string contents(300'000, 'r');
+  const auto path = dir.write("r.0.0.mca", contents);
+  ASSERT_TRUE(evict_from_file_cache(path));
+  EXPECT_EQ(testing::read_text(path), contents);
+
+  const auto missing = evict_from_file_cache(dir / "level.dat");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is(ErrorKind::NotFound));
+  EXPECT_NE(missing.error().to_string().find("level.dat"), std::string::npos) << missing.error().to_string();
+}
+
 TEST(StdioReadAt, ReadsFromItsOffsetWhereverTheStreamStands) {
   testing::TempDir dir;
   std::FILE* file = open_stdio(dir.write("f", "0123456789"), "rb");
