@@ -23,8 +23,8 @@ void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
 Result<FallDamage> apply_fall_damage(Session& session) {
-  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
-                    saturating_floor(session.position[2])};
+  const IVec3 below{saturating_floor(session.player.position[0]), saturating_floor(session.player.position[1] - 0.2),
+                    saturating_floor(session.player.position[2])};
   const BlockState landing = block_state_of_kind(session.world.block_at(below));
   const PlayerDamageContext context = session.damage_context();
   const ActiveRegistries registries = session.registries();
@@ -33,7 +33,7 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
   const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
       context, session.survival.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
-      session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
   session.store_vitals(vitals);
   session.survival.hurt_cooldown = cooldown.timer;
   session.survival.last_hurt_amount = cooldown.last_amount;
@@ -54,18 +54,18 @@ class DemoLanding final : public landing::LandingTarget {
 
   double& fall_distance() override { return session_.survival.fall_distance; }
   double vertical_move() const override { return drop_; }
-  bool fall_cleared() override { return session_.flying; }
-  bool on_ground() const override { return session_.on_ground; }
+  bool fall_cleared() override { return session_.player.flying; }
+  bool on_ground() const override { return session_.player.on_ground; }
   bool spectator() const override { return session_.spectator(); }
-  Pose pose() const override { return session_.pose; }
+  Pose pose() const override { return session_.player.pose; }
   bool alive() const override { return !session_.death; }
   float health() const override { return session_.survival.health; }
   // The demo keeps no supporting block between ticks and tells no movement events.
   void in_air() override {}
   bool find_landing() override {
-    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.position[0])),
-                   static_cast<std::int32_t>(std::floor(session_.position[1] - 0.2)),
-                   static_cast<std::int32_t>(std::floor(session_.position[2]))};
+    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.player.position[0])),
+                   static_cast<std::int32_t>(std::floor(session_.player.position[1] - 0.2)),
+                   static_cast<std::int32_t>(std::floor(session_.player.position[2]))};
     return true;
   }
   bool landed_on_farmland() const override {
@@ -91,12 +91,13 @@ class DemoLanding final : public landing::LandingTarget {
     return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
   void play(std::string_view sound, float volume, float pitch) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound, volume, pitch);
+    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound, volume, pitch);
   }
   void play_block_fall() override {
     if (const std::optional<std::string_view> id = session_.world.block_at(below_).name()) {
       if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(session_.sound_events, session_.position, std::move(*sound), 0.5f, 0.75f);
+        bounded_sound_queue::push_owned(session_.sound_events, session_.player.position, std::move(*sound), 0.5f,
+                                        0.75f);
       }
     }
   }
@@ -120,17 +121,17 @@ class DemoMove final : public travel_phase::MoveTarget {
  public:
   DemoMove(Session& session, const DemoTravelRequest& request) : session_(session), request_(request) {}
 
-  std::array<double, 3> position() const override { return session_.position; }
+  std::array<double, 3> position() const override { return session_.player.position; }
   TravelResult travel() override { return travel::demo_travel(session_, request_); }
   // The demo keeps no movement report, contacts or hard collision of its moves.
   void after_travel(const TravelResult&) override {}
-  GameMode game_mode() const override { return session_.game_mode; }
+  GameMode game_mode() const override { return session_.player.game_mode; }
   bool sprinting() const override { return session_.movement.sprinting != 0; }
-  bool on_ground() const override { return session_.on_ground; }
+  bool on_ground() const override { return session_.player.on_ground; }
   travel_phase::MoveFluids fluids() const override { return {}; }
-  void add_walk(float distance) override { session_.view.current_walk += distance; }
+  void add_walk(float distance) override { session_.player.view.current_walk += distance; }
   void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival, amount); }
-  void stop_flying() override { session_.flying = false; }
+  void stop_flying() override { session_.player.flying = false; }
 
  private:
   Session& session_;
@@ -140,9 +141,9 @@ class DemoMove final : public travel_phase::MoveTarget {
 }  // namespace
 
 bool Session::box_free(double height) const {
-  const double min_x = position[0] - kHalfWidth + kInset, max_x = position[0] + kHalfWidth - kInset;
-  const double min_y = position[1] + kInset, max_y = position[1] + height - kInset;
-  const double min_z = position[2] - kHalfWidth + kInset, max_z = position[2] + kHalfWidth - kInset;
+  const double min_x = player.position[0] - kHalfWidth + kInset, max_x = player.position[0] + kHalfWidth - kInset;
+  const double min_y = player.position[1] + kInset, max_y = player.position[1] + height - kInset;
+  const double min_z = player.position[2] - kHalfWidth + kInset, max_z = player.position[2] + kHalfWidth - kInset;
   for (auto x = static_cast<std::int32_t>(std::floor(min_x)); x <= static_cast<std::int32_t>(std::floor(max_x)); ++x) {
     for (auto y = static_cast<std::int32_t>(std::floor(min_y)); y <= static_cast<std::int32_t>(std::floor(max_y));
          ++y) {
@@ -164,38 +165,39 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   DemoSurvival& s = survival;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
-  const bool crouching =
-      !flying && (pose == Pose::Crawling || (crouching_room && (!standing_room || movement.previous_sneak != 0)));
+  const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
+                                            (crouching_room && (!standing_room || movement.previous_sneak != 0)));
   const bool hungry = s.food < 7 && !creative() && !spectator();
   const bool busy = item_use.state != kNoItemUse;
 
-  view.previous_walk = view.current_walk;
-  view.previous_bob = view.current_bob;
-  const float horizontal = static_cast<float>(std::sqrt(velocity[0] * velocity[0] + velocity[2] * velocity[2]));
-  const float target = on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
-  view.current_bob += (target - view.current_bob) * 0.4f;
+  player.view.previous_walk = player.view.current_walk;
+  player.view.previous_bob = player.view.current_bob;
+  const float horizontal =
+      static_cast<float>(std::sqrt(player.motion[0] * player.motion[0] + player.motion[2] * player.motion[2]));
+  const float target = player.on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
+  player.view.current_bob += (target - player.view.current_bob) * 0.4f;
 
   sprint.flags[SprintTrigger::SprintKey] = movement.keys[0];
   sprint.flags[SprintTrigger::BackKey] = movement.keys[1];
   sprint.flags[SprintTrigger::SneakingBefore] = movement.previous_sneak;
   sprint.flags[SprintTrigger::Crouching] = crouching ? 1 : 0;
-  sprint.flags[SprintTrigger::OnGround] = on_ground ? 1 : 0;
+  sprint.flags[SprintTrigger::OnGround] = player.on_ground ? 1 : 0;
   sprint.flags[SprintTrigger::Sneak] = movement.sneak;
   sprint.flags[SprintTrigger::Hungry] = hungry ? 1 : 0;
   sprint.flags[SprintTrigger::Busy] = busy ? 1 : 0;
-  movement.sprinting = sprint_trigger_step(sprint, movement.forward, sprint_window) ? 1 : 0;
+  movement.sprinting = sprint_trigger_step(sprint, movement.forward, player.sprint_window) ? 1 : 0;
   movement.previous_sneak = movement.sneak;
 
   if (creative()) {
     if (movement.jump != 0 && movement.previous_jump == 0) {
       if (double_tap_timer > 0) {
-        flying = !flying;
+        player.flying = !player.flying;
         double_tap_timer = 0;
-        if (flying && on_ground) {
-          velocity[1] = std::max(velocity[1], 0.42);
+        if (player.flying && player.on_ground) {
+          player.motion[1] = std::max(player.motion[1], 0.42);
           if (movement.sprinting != 0) {
-            velocity[0] -= static_cast<double>(sine_table::sin(yaw) * 0.2f);
-            velocity[2] += static_cast<double>(sine_table::cos(yaw) * 0.2f);
+            player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
+            player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
           }
         }
       } else {
@@ -203,7 +205,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
       }
     }
   } else {
-    flying = spectator();
+    player.flying = spectator();
   }
   if (double_tap_timer > 0) --double_tap_timer;
   movement.previous_jump = movement.jump;
@@ -217,7 +219,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     if (next % 10 == 0 && s.food < 20) ++s.food;
   }
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (movement.jump != 0 && on_ground && travel_state < 2 && !creative() && !spectator()) {
+  if (movement.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
     add_exhaustion(s, movement.sprinting != 0 ? 0.2f : 0.05f);
   }
   const bool slow_falling = effects.slots[kSlowFalling].effect.has_value();
@@ -226,10 +228,10 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   DemoTravelRequest request;
   if (spectator()) {
     request.mode = DemoTravelRequest::Mode::Spectator;
-    request.speed = flying_speed;
-  } else if (flying) {
+    request.speed = player.flight_speed;
+  } else if (player.flying) {
     request.mode = DemoTravelRequest::Mode::Flying;
-    request.speed = flying_speed;
+    request.speed = player.flight_speed;
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
     request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
@@ -251,14 +253,15 @@ void Session::pose_and_view_step(Pose start_pose, float start_speed) {
   update_pose();
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
-  step_view(view, position, pose_eye_height(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+  step_view(player.view, player.position, pose_eye_height(start_pose), start_speed / 0.1f, player.flying,
+            fov_effect_scale);
 }
 
 void Session::update_pose() {
   // The demo world has no water to swim in.
-  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
-                           {box_free(1.8), box_free(1.5), box_free(0.6)});
-  vertical_speed = static_cast<float>(velocity[1] * 20.0);
+  player.pose = upkeep::next_pose(player.pose, spectator(), false, movement.sneak != 0, player.flying,
+                                  {box_free(1.8), box_free(1.5), box_free(0.6)});
+  vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }
 
 }  // namespace loam

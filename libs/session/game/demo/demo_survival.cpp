@@ -33,7 +33,7 @@ Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view dam
   HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
   const HurtResult hit =
       LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
-                            vitals, session.game_mode, cooldown, session.randoms[2], &rules));
+                            vitals, session.player.game_mode, cooldown, session.randoms[2], &rules));
   session.store_vitals(vitals);
   session.survival.hurt_cooldown = cooldown.timer;
   session.survival.last_hurt_amount = cooldown.last_amount;
@@ -46,10 +46,11 @@ class DemoParticles final : public ConsumeParticleSink {
  public:
   explicit DemoParticles(Session& session)
       : session_(session),
-        eye_{session.position[0], session.position[1] + static_cast<double>(pose_eye_height(session.pose)),
-             session.position[2]},
-        yaw_(session.yaw * 57.29578f - 180.0f),
-        pitch_(session.pitch * -57.29578f),
+        eye_{session.player.position[0],
+             session.player.position[1] + static_cast<double>(pose_eye_height(session.player.pose)),
+             session.player.position[2]},
+        yaw_(session.player.yaw * 57.29578f - 180.0f),
+        pitch_(session.player.pitch * -57.29578f),
         stamp_(next_tick_stamp(session.tick_counter)) {}
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
@@ -103,7 +104,8 @@ class DemoConsume final : public survival::ConsumeTarget {
     return *particles_;
   }
   void play(const ConsumeSound& sound) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound.sound, sound.volume, sound.pitch);
+    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound.sound, sound.volume,
+                                     sound.pitch);
   }
   void apply(const ItemUseEvent& event) override {
     const bool jump_before = session_.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
@@ -185,7 +187,7 @@ class DemoDeathDrops final : public death::DeathTarget {
   bool spectator() const override { return session_.spectator(); }
   std::int32_t experience_level() const override { return session_.survival.experience_level; }
   void spawn_orbs(std::int32_t amount) override {
-    const std::array<double, 3>& p = session_.position;
+    const std::array<double, 3>& p = session_.player.position;
     spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
   }
   void stop_actions() override {
@@ -252,7 +254,7 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
       if (!resistance) {
         write_step_error("player knockback resistance: ", resistance.error());
       } else {
-        velocity = damage::knockback_vector(velocity, on_ground, *resistance, randoms[0]);
+        player.motion = damage::knockback_vector(player.motion, player.on_ground, *resistance, randoms[0]);
       }
     }
   }
@@ -269,13 +271,14 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, damage::hurt_sound(info->effects), 1.0f,
+    bounded_sound_queue::push_static(sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, "entity.player.death", 1.0f, 1.0f + (r1 - r2) * 0.2f);
+    bounded_sound_queue::push_static(sound_events, player.position, "entity.player.death", 1.0f,
+                                     1.0f + (r1 - r2) * 0.2f);
   }
 }
 
@@ -284,9 +287,9 @@ void Session::death_step() {
   death_handled = true;
   Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
   if (!dimension) fatal("valid dimension");
-  last_death =
-      DeathLocation{dimension->ns, dimension->path,
-                    IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
+  last_death = DeathLocation{dimension->ns, dimension->path,
+                             IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
+                                   saturating_floor(player.position[2])}};
   DemoDeathDrops target(*this);
   death::drop_everything(target, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
@@ -337,19 +340,20 @@ void Session::store_vitals(const HealthAndFood& v) {
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
   return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    return ActiveItemUse::start_in_slot(state, inventory, food, game_mode, kind, index);
+    return ActiveItemUse::start_in_slot(state, inventory, food, player.game_mode, kind, index);
   });
 }
 
 void Session::validate_item_use() {
   with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::validate(state, inventory, food, game_mode);
+    ActiveItemUse::validate(state, inventory, food, player.game_mode);
   });
 }
 
 void Session::tick_item_use() {
-  with_item_use(
-      *this, [&](ItemUseState& state, HealthAndFood& food) { ActiveItemUse::tick(state, inventory, food, game_mode); });
+  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    ActiveItemUse::tick(state, inventory, food, player.game_mode);
+  });
 }
 
 void Session::refresh_armor() {
@@ -376,10 +380,11 @@ void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::in
 }
 
 void Session::play_break_effects(const ItemStack& stack) {
-  const double eye_height = static_cast<double>(pose_eye_height(pose));
-  play_item_break_effects(Shared<ItemStack>::make(stack), false, position,
-                          {position[0], position[1] + eye_height, position[2]}, yaw * 57.29578f - 180.0f,
-                          pitch * -57.29578f, next_tick_stamp(tick_counter), randoms[1], sound_events, particle_events);
+  const double eye_height = static_cast<double>(pose_eye_height(player.pose));
+  play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
+                          {player.position[0], player.position[1] + eye_height, player.position[2]},
+                          player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f, next_tick_stamp(tick_counter),
+                          randoms[1], sound_events, particle_events);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {

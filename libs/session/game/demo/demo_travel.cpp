@@ -17,13 +17,13 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   TravelInput& input = values.input;
   input.forward = session.movement.forward;
   input.strafe = session.movement.strafe;
-  input.yaw_degrees = static_cast<float>(static_cast<double>(session.yaw) * 57.29578 - 180.0);
+  input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
   input.jump = session.movement.jump;
   input.sprinting = session.movement.sprinting;
   input.using_item = session.item_use.state != kNoItemUse ? 1 : 0;
-  input.moving_slowly = session.pose == Pose::Crouching || session.pose == Pose::Crawling ? 1 : 0;
+  input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
-  env.height = static_cast<float>(pose_box_height(session.pose));
+  env.height = static_cast<float>(pose_box_height(session.player.pose));
   env.fall_distance = session.survival.fall_distance;
   env.descend = session.movement.sneak != 0;
   env.fly_speed = request.speed;
@@ -32,14 +32,15 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   values.jump_velocity = request.jump_power;
   values.gravity = request.gravity;
   values.slow_falling = request.slow_falling ? 1 : 0;
-  TravelMotion motion{session.position, session.velocity, session.travel_state, session.on_ground};
+  TravelMotion motion{session.player.position, session.player.motion, session.travel_state,
+                      session.player.on_ground != 0};
   // The demo world has no fluids to move through.
   const TravelResult result =
       travel_in_mode(motion, values, env, nullptr, TravelRules{.spectator_sprint_factor = 0.13f});
-  session.position = motion.position;
-  session.velocity = motion.velocity;
+  session.player.position = motion.position;
+  session.player.motion = motion.velocity;
   session.travel_state = motion.jump_cooldown;
-  session.on_ground = motion.on_ground;
+  session.player.on_ground = motion.on_ground;
   return result;
 }
 

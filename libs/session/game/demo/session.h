@@ -23,6 +23,7 @@
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
 #include "session/items/attack_cooldown.h"
@@ -160,6 +161,8 @@ struct Session;
 
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
+// The demo player as it first stands on the square: at the spawn, with a sprint window of 7 ticks.
+PlayerState demo_player();
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
 struct Session {
@@ -173,12 +176,9 @@ struct Session {
   Shared<PlayerInventory> inventory;
   BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
 
-  std::array<double, 3> position{0.5, 3.0, 5.5};
-  std::array<double, 3> velocity{};
-  bool on_ground = false;
-  float yaw = 0.0f, pitch = 0.0f;
+  // The player's body on the saved world's record; the demo starts it on the square's spawn.
+  PlayerState player = demo_player();
   float vertical_speed = 0.0f;
-  PlayerView view;
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
   DemoSurvival survival;
@@ -195,16 +195,11 @@ struct Session {
   std::optional<float> attack_charge;
 
   DemoMovementInput movement;
-  bool flying = false;
   std::int32_t double_tap_timer = 0;
-  Pose pose = Pose::Standing;
-  float flying_speed = 0.05f;
   float fov_effect_scale = 1.0f;
-  std::uint8_t sprint_window = 7;
   SprintTrigger sprint;
   std::uint8_t travel_state = 0;
 
-  GameMode game_mode = GameMode::Survival;
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
   bool second_rule = true;
@@ -331,10 +326,11 @@ struct Session {
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;
   std::array<float, 3> look_direction() const;
-  bool creative() const { return game_mode == GameMode::Creative; }
-  bool spectator() const { return game_mode == GameMode::Spectator; }
+  bool creative() const { return player.game_mode == GameMode::Creative; }
+  bool spectator() const { return player.game_mode == GameMode::Spectator; }
   std::array<float, 3> position_f() const {
-    return {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
+    const std::array<double, 3>& p = player.position;
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
   }
 
   void publish();

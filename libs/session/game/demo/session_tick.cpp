@@ -70,10 +70,10 @@ class DemoEntityTicks final : public entity_ticks::EntityTickTarget {
 // player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
 void tick_entities(Session& session, bool alive) {
   entity_ticks::EntityTickPlayer player;
-  player.position = session.position;
-  player.pose = session.pose;
-  player.item_mode = session.death ? GameMode::Spectator : session.game_mode;
-  player.orb_mode = session.game_mode;
+  player.position = session.player.position;
+  player.pose = session.player.pose;
+  player.item_mode = session.death ? GameMode::Spectator : session.player.game_mode;
+  player.orb_mode = session.player.game_mode;
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
   player.random = &session.randoms[0];
@@ -96,7 +96,7 @@ class DemoInputs final : public input_phase::InputTarget {
   }
   bool breaking_held() const override {
     return session_.attack_held && session_.item_use.state == kNoItemUse &&
-           game_mode::is_survival_or_creative(session_.game_mode);
+           game_mode::is_survival_or_creative(session_.player.game_mode);
   }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
   // The demo world has no chests to close.
@@ -118,13 +118,13 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   explicit DemoRespawn(Session& session) : s_(session) {}
 
   respawn_reset::Body body() override {
-    return respawn_reset::Body{s_.position, s_.velocity,  s_.yaw,        s_.pitch,     s_.pose,
-                               s_.view,     s_.inventory, s_.effects,    s_.breathing, s_.item_use,
-                               s_.mining,   s_.hands,     s_.randoms[0], s_.randoms[1]};
+    return respawn_reset::Body{s_.player.position, s_.player.motion, s_.player.yaw, s_.player.pitch, s_.player.pose,
+                               s_.player.view,     s_.inventory,     s_.effects,    s_.breathing,    s_.item_use,
+                               s_.mining,          s_.hands,         s_.randoms[0], s_.randoms[1]};
   }
   bool spectator() const override { return s_.spectator(); }
   std::uint8_t hardcore() const override { return 0; }
-  void placed() override { s_.on_ground = false; }
+  void placed() override { s_.player.on_ground = false; }
   void revive(const HealthAndFood& vitals) override {
     const DemoSurvival before = s_.survival;
     s_.survival = DemoSurvival{};
@@ -145,7 +145,7 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
     s_.movement = DemoMovementInput{};
     s_.sprint = SprintTrigger{};
     s_.double_tap_timer = 0;
-    s_.flying = flying;
+    s_.player.flying = flying;
     s_.travel_state = 0;
   }
   void release_buttons() override {
@@ -181,12 +181,12 @@ class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
   DemoDeadPlayer(Session& session, Pose start_pose, float start_speed)
       : s_(session), start_pose_(start_pose), start_speed_(start_speed) {}
 
-  PlayerView& view() override { return s_.view; }
+  PlayerView& view() override { return s_.player.view; }
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
   respawn_reset::DeadViewStep view_step() const override {
-    return respawn_reset::DeadViewStep{s_.position, pose_eye_height(start_pose_), start_speed_ / 0.1f, s_.flying,
-                                       s_.fov_effect_scale};
+    return respawn_reset::DeadViewStep{s_.player.position, pose_eye_height(start_pose_), start_speed_ / 0.1f,
+                                       s_.player.flying != 0, s_.fov_effect_scale};
   }
   void release_actions() override {
     s_.attack_held = false;
@@ -209,7 +209,7 @@ float movement_axis(float value) {
 }  // namespace
 
 void Session::tick() {
-  const Pose start_pose = pose;
+  const Pose start_pose = player.pose;
   MovementSpeeds speeds = movement_speeds();
   const bool sprinting_at_start = movement.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
@@ -236,15 +236,16 @@ void Session::tick() {
   apply_consume_outcomes();
   status_effects_step();
   speeds = movement_speeds();
-  const std::array<double, 3> before_move = position;
+  const std::array<double, 3> before_move = player.position;
   movement_step(speeds);
-  landing_step(DVec3{position[0] - before_move[0], position[1] - before_move[1], position[2] - before_move[2]});
+  landing_step(DVec3{player.position[0] - before_move[0], player.position[1] - before_move[1],
+                     player.position[2] - before_move[2]});
   pose_and_view_step(start_pose, start_speed);
   if (std::holds_alternative<CraftingTableScreen>(inventory->screen)) {
     const IVec3 table = std::get<CraftingTableScreen>(inventory->screen).position;
     const BlockKind block = world.block_at(table);
     const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
-    if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
+    if (!still_table || !crafting_table_in_reach(player.position, table, player.pose, creative())) {
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
         for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
@@ -291,8 +292,8 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::Look: {
       const auto* l = input.get<input::Look>();
       if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
-        yaw += l->yaw_change;
-        pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
+        player.yaw += l->yaw_change;
+        player.pitch = std::clamp(player.pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
       }
       break;
     }
@@ -319,8 +320,8 @@ bool Session::dispatch_input(const PlayerInput& input) {
     }
     case InputKind::FlyingSpeed:
       if (spectator()) {
-        flying_speed =
-            std::clamp(flying_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
+        player.flight_speed = std::clamp(
+            player.flight_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
       }
       break;
     case InputKind::ToggleInventory: {

@@ -60,7 +60,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
 
 TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   Session s = Session::new_demo();
-  s.game_mode = GameMode::Adventure;  // adventure: an attack only swings, nothing is broken afterwards
+  s.player.game_mode = GameMode::Adventure;  // adventure: an attack only swings, nothing is broken afterwards
   std::optional<ItemStack> stick = plain_stack("voxelmoor:stick", 1);
   stick->components = NbtTag(NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:minimum_attack_charge"), NbtTag(1.0f)}}});
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
@@ -205,9 +205,9 @@ namespace {
 // Falling on the real rules: the landing table, the hurt with its cooldown and the sounds in order.
 TEST(DemoSurvivalRules, AFallOntoGrassHurtsAndPlaysItsSoundsInOrder) {
   Session s = Session::new_demo();
-  s.position = {0.5, 10.0, 5.5};
-  for (int i = 0; i < 60 && !s.on_ground; ++i) s.tick();
-  ASSERT_TRUE(s.on_ground);
+  s.player.position = {0.5, 10.0, 5.5};
+  for (int i = 0; i < 60 && !s.player.on_ground; ++i) s.tick();
+  ASSERT_TRUE(s.player.on_ground);
   EXPECT_LT(s.survival.health, 20.0f);
   EXPECT_GT(s.survival.health, 10.0f);
   EXPECT_EQ(s.survival.fall_distance, 0.0);

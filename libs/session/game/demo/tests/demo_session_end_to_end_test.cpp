@@ -73,15 +73,15 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back().sound.view(), "entity.player.death");
 
-  s.position = {3.5, 3.0, -2.5};
+  s.player.position = {3.5, 3.0, -2.5};
   s.push_input(PlayerInput(InputKind::Respawn));
   s.advance(millis(50));
   EXPECT_FALSE(s.death);
   EXPECT_FALSE(s.published->death);
-  EXPECT_EQ(s.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
+  EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.published->health_and_food.health, 20.0f);
   EXPECT_EQ(s.published->health_and_food.food_level, 20);
-  EXPECT_EQ(s.published->player_view.current_position, s.position);
+  EXPECT_EQ(s.published->player_view.current_position, s.player.position);
 }
 
 }  // namespace

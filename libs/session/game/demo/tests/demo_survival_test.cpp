@@ -64,21 +64,21 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
   const float b1 = replay.next_float(), b2 = replay.next_float();
   EXPECT_EQ(sounds[0].pitch, 1.0f + (a1 - a2) * 0.2f);
   EXPECT_EQ(sounds[1].pitch, 1.0f + (b1 - b2) * 0.2f);
-  EXPECT_NE(s.velocity, (std::array<double, 3>{}));
+  EXPECT_NE(s.player.motion, (std::array<double, 3>{}));
 
   // Inside the invulnerability time: exhaustion only, no sound, no knockback.
   s.survival.health = 10.0f;
-  s.velocity = {};
+  s.player.motion = {};
   s.hurt_feedback("voxelmoor:in_fire", DemoHurt{1.0f, true, false});
   EXPECT_TRUE(s.take_sound_events().empty());
   EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.1f);
-  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+  EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 
   // A type without knockback still sounds.
   s.set_enchantments(testing::demo_damage_data({.no_knockback = {"voxelmoor:magic"}}));
   s.hurt_feedback("voxelmoor:magic", DemoHurt{1.0f, true, true});
   EXPECT_EQ(sound_names(s), std::vector<std::string>{"entity.player.hurt"});
-  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+  EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 }
 
 TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
@@ -107,7 +107,7 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
     EXPECT_EQ(orb_experience(s), orbs) << level;
   }
   Session s = Session::new_demo();
-  s.game_mode = GameMode::Spectator;
+  s.player.game_mode = GameMode::Spectator;
   s.survival.experience_level = 20;
   s.death_step();
   EXPECT_TRUE(s.orbs.orbs.empty());
@@ -176,7 +176,7 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     Session s = Session::new_demo();
     // 0.5 past the safe fall distance: the multiplier makes it `damage` points.
     s.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
-    s.on_ground = true;
+    s.player.on_ground = true;
     s.survival.fall_distance = 3.5;
     s.landing_step(DVec3{0.0, 0.0, 0.0});
     const std::vector<SoundRecord> sounds = s.take_sound_events();
@@ -202,7 +202,7 @@ namespace {
 TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
   for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
     Session s = Session::new_demo();
-    s.game_mode = static_cast<GameMode>(mode);
+    s.player.game_mode = static_cast<GameMode>(mode);
     s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
     s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
     s.status_effects_step();

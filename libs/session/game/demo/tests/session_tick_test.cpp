@@ -19,7 +19,7 @@ TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
   s.push_input(PlayerInput(InputKind::ShowSeed));
   s.push_input(PlayerInput(Shared<TimeCommand>{}));
   s.tick();
-  EXPECT_EQ(s.game_mode, GameMode::Survival);
+  EXPECT_EQ(s.player.game_mode, GameMode::Survival);
   ASSERT_EQ(s.command_feedback->size(), 3u);
   for (const ChatEntry& entry : *s.command_feedback) {
     EXPECT_EQ(entry.kind, ChatKind::CommandsNotAvailable);
@@ -32,12 +32,12 @@ TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
   Session s = Session::new_demo();
   s.push_input(input::Look{.yaw_change = std::nanf(""), .pitch_change = 0.5f});
   s.tick();
-  EXPECT_EQ(s.yaw, 0.0f);
-  EXPECT_EQ(s.pitch, 0.0f);
+  EXPECT_EQ(s.player.yaw, 0.0f);
+  EXPECT_EQ(s.player.pitch, 0.0f);
   s.push_input(input::Look{.yaw_change = 0.25f, .pitch_change = 10.0f});
   s.tick();
-  EXPECT_EQ(s.yaw, 0.25f);
-  EXPECT_EQ(s.pitch, 1.5707964f);
+  EXPECT_EQ(s.player.yaw, 0.25f);
+  EXPECT_EQ(s.player.pitch, 1.5707964f);
 
   const std::uint64_t revision = s.inventory->revision;
   s.push_input(input::SelectHotbarSlot{.slot = 9});
@@ -71,11 +71,11 @@ TEST(DemoSessionTick, FlyingSpeedChangesOnlyForSpectators) {
   Session s = Session::new_demo();
   s.push_input(input::FlyingSpeed{.steps = 4});
   s.tick();
-  EXPECT_EQ(s.flying_speed, 0.05f);
-  s.game_mode = GameMode::Spectator;
+  EXPECT_EQ(s.player.flight_speed, 0.05f);
+  s.player.game_mode = GameMode::Spectator;
   s.push_input(input::FlyingSpeed{.steps = 100});
   s.tick();
-  EXPECT_EQ(s.flying_speed, 0.2f);
+  EXPECT_EQ(s.player.flight_speed, 0.2f);
 }
 
 TEST(DemoSessionTick, MovementValuesAreClampedAndNonFiniteOnesAreZero) {
@@ -101,14 +101,14 @@ TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
 TEST(DemoSessionTick, ACreativeDoubleTapTogglesFlyingOnlyInsideTheWindow) {
   for (const auto& [gap, toggles] : std::vector<std::pair<int, bool>>{{6, true}, {7, false}}) {
     Session s = Session::new_demo();
-    s.game_mode = GameMode::Creative;
+    s.player.game_mode = GameMode::Creative;
     s.push_input(input::Movement{.jump = 1});
     s.tick();
     s.push_input(input::Movement{.jump = 0});
     run_ticks(s, gap - 1);
     s.push_input(input::Movement{.jump = 1});
     s.tick();
-    EXPECT_EQ(s.flying, toggles) << gap;
+    EXPECT_EQ(s.player.flying, toggles) << gap;
   }
 }
 
@@ -118,10 +118,10 @@ TEST(DemoSessionTick, TheFovModifierStaysInRange) {
     s.set_fov_effect_scale(scale);
     s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
     run_ticks(s, 20);
-    EXPECT_GE(s.view.current_fov, 0.1f);
-    EXPECT_LE(s.view.current_fov, 1.5f);
+    EXPECT_GE(s.player.view.current_fov, 0.1f);
+    EXPECT_LE(s.player.view.current_fov, 1.5f);
     if (scale == 0.0f) {
-      EXPECT_EQ(s.view.current_fov, 1.0f);
+      EXPECT_EQ(s.player.view.current_fov, 1.0f);
     }
   }
 }
@@ -146,23 +146,23 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
   };
   for (const Case& c : cases) {
     Session s = Session::new_demo();
-    s.pose = Pose::Crouching;
-    s.game_mode = static_cast<GameMode>(c.mode);
-    s.flying = c.flying;
+    s.player.pose = Pose::Crouching;
+    s.player.game_mode = static_cast<GameMode>(c.mode);
+    s.player.flying = c.flying;
     s.movement.sneak = c.sneak;
     if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
-    s.pose_and_view_step(s.pose, 0.1f);
-    EXPECT_EQ(s.pose, c.expected) << c.name;
+    s.pose_and_view_step(s.player.pose, 0.1f);
+    EXPECT_EQ(s.player.pose, c.expected) << c.name;
   }
 }
 
 TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
   Session s = Session::new_demo();
   s.survival.air = 100;
-  s.view.current_bob = 0.1f;
+  s.player.view.current_bob = 0.1f;
   s.tick();
   EXPECT_EQ(s.survival.air, 104);
-  EXPECT_FLOAT_EQ(s.view.current_bob, 0.06f);
+  EXPECT_FLOAT_EQ(s.player.view.current_bob, 0.06f);
 }
 
 TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
@@ -201,14 +201,14 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   s.survival.score = 12;
   PlayerInventory::make_mut(s.inventory).selected_slot = 2;
   s.movement.sneak = 1;
-  s.yaw = 1.0f;
+  s.player.yaw = 1.0f;
   s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   (void)s.randoms[0].next(32);
   s.survival.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   ASSERT_EQ(s.death->ready, 1);
-  EXPECT_EQ(s.pose, Pose::Crouching);
+  EXPECT_EQ(s.player.pose, Pose::Crouching);
   s.push_input(PlayerInput(InputKind::Respawn));
   s.tick();
   ASSERT_FALSE(s.death);
@@ -218,10 +218,10 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   EXPECT_EQ(s.survival.score, 0);
   EXPECT_EQ(s.survival.health, 20.0f);
   EXPECT_EQ(s.inventory->selected_slot, 0);
-  EXPECT_EQ(s.yaw, 0.0f);
+  EXPECT_EQ(s.player.yaw, 0.0f);
   // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
-  EXPECT_EQ(s.pose, Pose::Crouching);
-  EXPECT_EQ(s.view.current_eye_height, pose_eye_height(Pose::Crouching));
+  EXPECT_EQ(s.player.pose, Pose::Crouching);
+  EXPECT_EQ(s.player.view.current_eye_height, pose_eye_height(Pose::Crouching));
   EXPECT_EQ(s.movement.sneak, 0);
   EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());
@@ -236,7 +236,7 @@ namespace {
 TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
   for (const std::uint8_t mode : {0, 3}) {
     Session s = Session::new_demo();
-    s.game_mode = static_cast<GameMode>(mode);
+    s.player.game_mode = static_cast<GameMode>(mode);
     s.push_input(PlayerInput(InputKind::ToggleInventory));
     s.push_input(input::ClickSlot{.slot_kind = 0, .slot_index = 1, .button = 0});
     s.tick();
