@@ -67,9 +67,10 @@ MiningStep mining_step(const BreakReport& report) { return report.broken ? Minin
 // Breaking progress: a start (which may break at once) or a tick.
 MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& target, bool starting) {
   const ItemStack* held = session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
-  if (starting) return mining_step(session.mining.start(target, held, session.creative(), session.player.on_ground));
+  if (starting)
+    return mining_step(session.player.mining.start(target, held, session.creative(), session.player.on_ground));
   return mining_step(
-      session.mining.tick(target, held, session.creative(), MiningParams::demo(session.player.on_ground)));
+      session.player.mining.tick(target, held, session.creative(), MiningParams::demo(session.player.on_ground)));
 }
 
 // The installed transformation tables decide; a rule's loot is rolled with the tool's enchantments,
@@ -239,13 +240,13 @@ void Session::pick_block() {
 
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
-  if (item_use.state != kNoItemUse && !screen) {
+  if (player.active_use.state != kNoItemUse && !screen) {
     attack_held = true;
     return true;
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   const bool piercing = ItemStack::piercing_weapon(held);
-  const auto swing = [&] { hands.start_attack_swing(kSwingMainHand, held, effects, breathing); };
+  const auto swing = [&] { player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing); };
   const auto reset_ticker = [&] { attack_cooldown.ticks_since_attack = attack_cooldown.charge_ticks = 0; };
   if (player.game_mode == GameMode::Adventure || player.game_mode == GameMode::Spectator) {
     if (player.game_mode == GameMode::Spectator || screen) return true;
@@ -276,7 +277,7 @@ void Session::continue_breaking() {
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
-  if (target) hands.start_attack_swing(kSwingMainHand, held, effects, breathing);
+  if (target) player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
   if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
 }
 
@@ -320,20 +321,20 @@ bool Session::use_tool_on_block(const PickResult& hit) {
 }
 
 void Session::reset_equip_progress(ItemSlotKind kind) {
-  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+  (kind == ItemSlotKind::Offhand ? player.hands.offhand : player.hands.main_hand).current = 0.0f;
 }
 
 void Session::use_or_place() {
-  if (item_use.state != kNoItemUse || mining.breaking() || has_screen(inventory->screen)) return;
+  if (player.active_use.state != kNoItemUse || player.mining.breaking() || has_screen(inventory->screen)) return;
   use_cooldown = 4;
   const auto interact_animation = [](const ItemStack* stack) {
     const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;
     return value ? items::read_attack_animation(*value).value_or(AttackAnimation{}) : AttackAnimation{};
   };
-  hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
-                    interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
+  player.hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
+                           interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
   use_with_hands();
-  hands.interact[0].type = SwingAnimation::NoInteract;
+  player.hands.interact[0].type = SwingAnimation::NoInteract;
 }
 
 void Session::use_with_hands() {
@@ -347,7 +348,7 @@ void Session::use_with_hands() {
       inventory->slot(ItemSlotKind::Main, inventory->selected_slot) != nullptr || inventory->offhand.has_value();
   if (target.kind_class() != BlockKind::kWoodClass && target.byte(0) == BlockKind::kCraftingTable &&
       !(!spectator() && movement.sneak != 0 && holding)) {
-    mining.reset();
+    player.mining.reset();
     const PlayerInventory& inv = *inventory;
     const bool grid_empty = std::all_of(inv.crafting_grid.begin(), inv.crafting_grid.end(),
                                         [](const auto& cell) { return !cell.has_value(); });

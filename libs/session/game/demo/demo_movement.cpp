@@ -168,7 +168,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
                                             (crouching_room && (!standing_room || movement.previous_sneak != 0)));
   const bool hungry = s.food < 7 && !creative() && !spectator();
-  const bool busy = item_use.state != kNoItemUse;
+  const bool busy = player.active_use.state != kNoItemUse;
 
   player.view.previous_walk = player.view.current_walk;
   player.view.previous_bob = player.view.current_bob;
@@ -222,7 +222,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   if (movement.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
     add_exhaustion(s, movement.sprinting != 0 ? 0.2f : 0.05f);
   }
-  const bool slow_falling = effects.slots[kSlowFalling].effect.has_value();
+  const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
   if (slow_falling) s.fall_distance = 0.0;
 
   DemoTravelRequest request;
@@ -235,7 +235,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
     request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
-    const EffectSlot& jump = effects.slots[kJumpBoost];
+    const EffectSlot& jump = player.effects.slots[kJumpBoost];
     request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
     request.gravity = 0.08;
     request.slow_falling = slow_falling;

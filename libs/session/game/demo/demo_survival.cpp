@@ -69,7 +69,7 @@ class DemoParticles final : public ConsumeParticleSink {
 // the three apart and lends them for one call.
 template <typename Body>
 auto with_item_use(Session& s, Body&& body) {
-  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.item_use)};
+  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
   state.use.started = s.use_held ? 1 : 0;
   HealthAndFood food = s.vitals();
   struct Restore {
@@ -79,7 +79,7 @@ auto with_item_use(Session& s, Body&& body) {
     ~Restore() {
       s.stacks_to_throw = std::move(state.drops);
       s.consume_outcomes = std::move(state.events);
-      s.item_use = std::move(state.use);
+      s.player.active_use = std::move(state.use);
       s.store_vitals(food);
     }
   } restore{s, state, food};
@@ -89,7 +89,7 @@ auto with_item_use(Session& s, Body&& body) {
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
   fall::refresh_jump_boost_modifier(
-      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
+      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.player.effects});
 }
 
 // The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
@@ -108,8 +108,8 @@ class DemoConsume final : public survival::ConsumeTarget {
                                      sound.pitch);
   }
   void apply(const ItemUseEvent& event) override {
-    const bool jump_before = session_.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-    item_use_phase::apply_event_to_effects(session_.effects, session_.breathing, event);
+    const bool jump_before = session_.player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+    item_use_phase::apply_event_to_effects(session_.player.effects, session_.player.breathing, event);
     if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
   }
   void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
@@ -192,8 +192,8 @@ class DemoDeathDrops final : public death::DeathTarget {
   }
   void stop_actions() override {
     session_.attack_held = false;
-    session_.mining.reset();
-    session_.item_use = ActiveItemUse{};
+    session_.player.mining.reset();
+    session_.player.active_use = ActiveItemUse{};
   }
   Shared<PlayerInventory>& inventory() override { return session_.inventory; }
   void drain_failed(const Error& error) override {
@@ -223,7 +223,7 @@ void Session::record_death(DemoDeathCause cause) {
 
 void Session::status_effects_step() {
   DemoEffects target(*this);
-  status_effects::tick_effects(effects, breathing, target,
+  status_effects::tick_effects(player.effects, player.breathing, target,
                                status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
 }
 
@@ -239,8 +239,8 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (!result.applied) return;
   if (result.feedback) {
     constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
-    Result<bool> immune =
-        damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr, kNoKnockback, damage_type);
+    Result<bool> immune = damage::damage_type_has_tag(
+        player.effects.damage_types ? &*player.effects.damage_types : nullptr, kNoKnockback, damage_type);
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {
@@ -295,8 +295,8 @@ void Session::death_step() {
 }
 
 MovementSpeeds Session::movement_speeds() {
-  const EffectSlot& speed = effects.slots[kSpeed];
-  const EffectSlot& slowness = effects.slots[kSlowness];
+  const EffectSlot& speed = player.effects.slots[kSpeed];
+  const EffectSlot& slowness = player.effects.slots[kSlowness];
   const std::uint8_t speed_present = speed.effect ? 1 : 0;
   const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
   const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
@@ -364,7 +364,8 @@ void Session::refresh_armor() {
 }
 
 void Session::swing_hand(ItemSlotKind kind) {
-  hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, effects, breathing);
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
 }
 
 void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {

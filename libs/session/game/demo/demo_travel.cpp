@@ -20,7 +20,7 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
   input.jump = session.movement.jump;
   input.sprinting = session.movement.sprinting;
-  input.using_item = session.item_use.state != kNoItemUse ? 1 : 0;
+  input.using_item = session.player.active_use.state != kNoItemUse ? 1 : 0;
   input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));

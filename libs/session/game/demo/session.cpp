@@ -41,7 +41,7 @@ ActiveRegistries Session::registries() const {
 
 PlayerDamageContext Session::damage_context() {
   return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
-                             effects};
+                             player.effects};
 }
 
 AttackCooldown demo_attack_cooldown() {
@@ -101,8 +101,8 @@ void Session::publish() {
   PublishedView v;
   v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
   v.armor = armor.cached_values;
-  v.hand_animation = hands;
-  std::tie(v.using_hand, v.use_value) = published_view::item_use_of(item_use);
+  v.hand_animation = player.hands;
+  std::tie(v.using_hand, v.use_value) = published_view::item_use_of(player.active_use);
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;
@@ -118,7 +118,7 @@ void Session::publish() {
   std::vector<EffectView> effect_views;
   for (std::size_t i = 0; i < kEffectCount; ++i) {
     const auto id = static_cast<EffectSlotId>(i);
-    const EffectSlot& slot = i < kActiveEffectSlots ? effects.slot(id) : breathing.slot(id);
+    const EffectSlot& slot = i < kActiveEffectSlots ? player.effects.slot(id) : player.breathing.slot(id);
     if (slot.effect) {
       effect_views.push_back({effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0],
                               slot.effect->flags[2]});
@@ -130,8 +130,8 @@ void Session::publish() {
   v.world = DemoWorldView{world.sections(), world.revision()};
   v.player_view = player.view;
   v.tick_counter = tick_counter;
-  if (mining.breaking() && mining.target) {
-    v.mining = MiningView{mining.target->position, published_view::mining_stage(mining.progress)};
+  if (player.mining.breaking() && player.mining.target) {
+    v.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
   const std::array<float, 3> p = position_f();
   v.placement = PlayerPlacement{p[0],         p[1],           p[2],        player.yaw,
@@ -164,7 +164,7 @@ void Session::set_enchantments(Shared<EnchantmentRegistry> data) {
   armor.cached_revision.reset();
   armor.cached_values.reset();
   armor.registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
-  effects.damage_types = data;
+  player.effects.damage_types = data;
   enchantments = std::move(data);
 }
 

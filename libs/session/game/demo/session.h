@@ -184,8 +184,6 @@ struct Session {
   DemoSurvival survival;
   std::optional<DemoDeath> death;
   bool death_handled = false;
-  ActiveEffects effects;
-  BreathingEffects breathing;
   AttributeInstance safe_fall_distance{3.0, {}};
   AttributeInstance fall_damage_multiplier{1.0, {}};
   ArmorCache armor = ArmorCache::make();
@@ -204,12 +202,9 @@ struct Session {
   bool natural_regeneration = true;
   bool second_rule = true;
 
-  MiningState mining;
   bool attack_held = false;
   bool use_held = false;
   std::int32_t use_cooldown = 0;
-  ActiveItemUse item_use;
-  HandAnimation hands;
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   std::vector<ItemUseEvent> consume_outcomes;
   std::vector<ItemStack> stacks_to_throw;

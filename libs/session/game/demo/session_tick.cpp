@@ -92,10 +92,10 @@ class DemoInputs final : public input_phase::InputTarget {
     if (session_.use_cooldown > 0) --session_.use_cooldown;
   }
   bool use_repeats() const override {
-    return session_.use_held && session_.use_cooldown == 0 && session_.item_use.state == kNoItemUse;
+    return session_.use_held && session_.use_cooldown == 0 && session_.player.active_use.state == kNoItemUse;
   }
   bool breaking_held() const override {
-    return session_.attack_held && session_.item_use.state == kNoItemUse &&
+    return session_.attack_held && session_.player.active_use.state == kNoItemUse &&
            game_mode::is_survival_or_creative(session_.player.game_mode);
   }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
@@ -118,9 +118,10 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   explicit DemoRespawn(Session& session) : s_(session) {}
 
   respawn_reset::Body body() override {
-    return respawn_reset::Body{s_.player.position, s_.player.motion, s_.player.yaw, s_.player.pitch, s_.player.pose,
-                               s_.player.view,     s_.inventory,     s_.effects,    s_.breathing,    s_.item_use,
-                               s_.mining,          s_.hands,         s_.randoms[0], s_.randoms[1]};
+    return respawn_reset::Body{s_.player.position,  s_.player.motion,     s_.player.yaw,    s_.player.pitch,
+                               s_.player.pose,      s_.player.view,       s_.inventory,     s_.player.effects,
+                               s_.player.breathing, s_.player.active_use, s_.player.mining, s_.player.hands,
+                               s_.randoms[0],       s_.randoms[1]};
   }
   bool spectator() const override { return s_.spectator(); }
   std::uint8_t hardcore() const override { return 0; }
@@ -190,8 +191,8 @@ class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
   }
   void release_actions() override {
     s_.attack_held = false;
-    s_.mining.reset();
-    s_.item_use = ActiveItemUse{};
+    s_.player.mining.reset();
+    s_.player.active_use = ActiveItemUse{};
   }
   void update_pose() override { s_.update_pose(); }
 
@@ -326,8 +327,8 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     case InputKind::ToggleInventory: {
       attack_held = false;
-      mining.reset();
-      item_use = ActiveItemUse{};
+      player.mining.reset();
+      player.active_use = ActiveItemUse{};
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
         for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
@@ -363,7 +364,7 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::DropSelected: {
       if (spectator() || has_screen(inventory->screen)) break;
       attack_held = false;
-      mining.reset();
+      player.mining.reset();
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       if (m.selected_slot >= kHotbarSlots) break;
       std::optional<ItemStack> dropped =
@@ -379,16 +380,16 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::Attack: return attack();
     case InputKind::StopBreaking:
       attack_held = false;
-      mining.reset();
+      player.mining.reset();
       break;
     case InputKind::StopUsing:
       use_held = false;
-      item_use = ActiveItemUse{};
+      player.active_use = ActiveItemUse{};
       break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       use_held = held != 0;
-      if (held == 0) item_use = ActiveItemUse{};
+      if (held == 0) player.active_use = ActiveItemUse{};
       break;
     }
     case InputKind::Use: use_or_place(); break;
@@ -448,7 +449,8 @@ void Session::inventory_input(const PlayerInput& input) {
 
 void Session::attack_charge_step() {
   const ActiveRegistries registries = this->registries();
-  if (Result<void> refreshed = attack_cooldown::refresh_player(attack_cooldown, *inventory, effects, registries, false);
+  if (Result<void> refreshed =
+          attack_cooldown::refresh_player(attack_cooldown, *inventory, player.effects, registries, false);
       !refreshed) {
     write_step_error("player attack speed equipment: ", refreshed.error());
   }
@@ -461,7 +463,7 @@ void Session::attack_charge_step() {
   } else {
     attack_charge.reset();
   }
-  hands.tick(*inventory, progress);
+  player.hands.tick(*inventory, progress);
 }
 
 void Session::refresh_held_kind() {

@@ -100,7 +100,7 @@ Session demo_game(const Start& start) {
   s.player.game_mode = start.mode;
   s.player.pitch = kStraightDown;
   s.attack_held = start.breaking;
-  if (start.breaking) s.mining = testing::breaking_at(kDemoFloor, 0.5f);
+  if (start.breaking) s.player.mining = testing::breaking_at(kDemoFloor, 0.5f);
   s.use_held = start.use_held;
   return s;
 }
@@ -131,7 +131,7 @@ Seen seen_in(const Session& s) {
   seen.sneak = s.movement.sneak;
   seen.keys = s.movement.keys;
   seen.attack_held = s.attack_held;
-  seen.breaking = s.mining.breaking();
+  seen.breaking = s.player.mining.breaking();
   seen.use_held = s.use_held;
   for (const ChatEntry& entry : *s.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = s.player.game_mode;

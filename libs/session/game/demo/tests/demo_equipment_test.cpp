@@ -43,7 +43,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
   s.push_input(PlayerInput(InputKind::Use));
   s.tick();
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
-  EXPECT_EQ(s.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
   // Attack speed 4.0 charges fully in five ticks since the hand last changed.
   ASSERT_TRUE(s.attack_charge);
   run_ticks(s, 5);
@@ -70,11 +70,11 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   s.tick();  // the new main-hand item restarts the cooldown
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(s.player.hands.swinging_hand, kNoSwing);
   run_ticks(s, 5);
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
 }
 
 // A hungry player with two breads in the selected slot, and the use key held on them.
@@ -98,13 +98,13 @@ TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
   s.survival.saturation = 0.0f;
   press_use(s);
   s.tick();
-  ASSERT_NE(s.item_use.state, kNoItemUse);
+  ASSERT_NE(s.player.active_use.state, kNoItemUse);
   std::vector<std::string> sounds;
-  for (int i = 0; i < 40 && s.item_use.state != kNoItemUse; ++i) {
+  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) {
     s.tick();
     for (const SoundRecord& r : s.take_sound_events()) sounds.emplace_back(r.sound.view());
   }
-  EXPECT_EQ(s.item_use.state, kNoItemUse);
+  EXPECT_EQ(s.player.active_use.state, kNoItemUse);
   EXPECT_EQ(s.survival.food, 15);
   ASSERT_TRUE(s.inventory->main[3]);
   EXPECT_EQ(s.inventory->main[3]->count, 1);
@@ -122,11 +122,11 @@ TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
   s.tick();
   s.tick();
   s.publish();
-  ASSERT_TRUE(s.item_use.use);
+  ASSERT_TRUE(s.player.active_use.use);
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::Main);
-  EXPECT_EQ(s.view_handle()->use_value, s.item_use.use->remaining);
+  EXPECT_EQ(s.view_handle()->use_value, s.player.active_use.use->remaining);
   EXPECT_GT(s.view_handle()->use_value, 0);
-  for (int i = 0; i < 40 && s.item_use.state != kNoItemUse; ++i) s.tick();
+  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) s.tick();
   s.publish();
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
   EXPECT_EQ(s.view_handle()->use_value, 0);
@@ -134,24 +134,24 @@ TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
 
 TEST(DemoEquipment, ConsumedEffectsReachTheirOwnSlots) {
   Session s = Session::new_demo();
-  s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{100, 0};
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0};
-  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1};
+  s.player.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1};
   s.safe_fall_distance.insert_modifier(
       AttributeModifier{ResourceId{"voxelmoor", "effect.jump_boost"}, 2.0, AttributeOperation::AddValue});
   s.consume_outcomes.push_back(RemoveEffects{{EffectId::WaterBreathing}});
   s.apply_consume_outcomes();
-  EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
-  EXPECT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  EXPECT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
 
   s.consume_outcomes.push_back(ApplyEffects{{EffectInstance{200, 0, EffectId::ConduitPower, 0, 1, 1}}, 1.0f});
   s.apply_consume_outcomes();
-  EXPECT_TRUE(s.breathing.slot(EffectSlotId::ConduitPower).effect);
+  EXPECT_TRUE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
 
   s.consume_outcomes.push_back(ClearAllEffects{});
   s.apply_consume_outcomes();
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).effect);
-  EXPECT_FALSE(s.breathing.slot(EffectSlotId::ConduitPower).effect);
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
   EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());  // the jump boost share left with the effect
 }
 

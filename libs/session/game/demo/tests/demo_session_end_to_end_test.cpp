@@ -47,10 +47,10 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
 
   s.survival.health = 3.0f;
   s.survival.food = 17;
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   std::vector<std::int32_t> hurt_at;
   for (int i = 0; i < 110; ++i) {
-    const auto& poison = s.effects.slot(EffectSlotId::Poison).effect;
+    const auto& poison = s.player.effects.slot(EffectSlotId::Poison).effect;
     const std::int32_t remaining = poison ? poison->duration : 0;
     const float before = s.survival.health;
     s.advance(millis(50));

@@ -22,18 +22,19 @@ TEST(DemoSurvival, PoisonActsOnItsPeriodAndNeverBelowOneHealth) {
   Session s = Session::new_demo();
   s.survival.health = 3.0f;
   s.survival.food = 17;  // no natural healing in between
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   std::vector<std::int32_t> hurt_at;
   for (int i = 0; i < 110; ++i) {
-    const std::int32_t remaining =
-        s.effects.slot(EffectSlotId::Poison).effect ? s.effects.slot(EffectSlotId::Poison).effect->duration : 0;
+    const std::int32_t remaining = s.player.effects.slot(EffectSlotId::Poison).effect
+                                       ? s.player.effects.slot(EffectSlotId::Poison).effect->duration
+                                       : 0;
     const float before = s.survival.health;
     s.tick();
     if (s.survival.health < before) hurt_at.push_back(remaining);
   }
   EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
   EXPECT_EQ(s.survival.health, 1.0f);
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Poison).effect);
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Poison).effect);
   EXPECT_FALSE(s.death);
 }
 
@@ -41,7 +42,7 @@ TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
   Session s = Session::new_demo();
   s.survival.health = 10.0f;
   s.survival.food = 17;
-  s.effects.slot(EffectSlotId::Regeneration).effect = StatusEffect{kInfiniteEffectDuration, 6};
+  s.player.effects.slot(EffectSlotId::Regeneration).effect = StatusEffect{kInfiniteEffectDuration, 6};
   run_ticks(s, 3);
   EXPECT_EQ(s.survival.health, 13.0f);
 }
@@ -86,7 +87,7 @@ TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   // Data without a damage type tag that every hurt asks about.
   s.set_enchantments(testing::demo_damage_data({.bypasses_cooldown = false}));
   s.survival.health = 5.0f;
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   ::testing::internal::CaptureStderr();
   s.tick();
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -165,7 +166,7 @@ TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
   EXPECT_GT(plain.sprint, plain.walk);
   s.speed_cache.walk = 42.0f;  // a cached pair comes back as it is
   EXPECT_EQ(s.movement_speeds().walk, 42.0f);
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
   EXPECT_GT(s.movement_speeds().walk, plain.walk);
   EXPECT_NE(s.movement_speeds().walk, 42.0f);
 }
@@ -203,32 +204,32 @@ TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
   for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
     Session s = Session::new_demo();
     s.player.game_mode = static_cast<GameMode>(mode);
-    s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
-    s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
+    s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
+    s.player.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
     s.status_effects_step();
     s.status_effects_step();
     s.status_effects_step();  // ended after two steps
     EXPECT_FLOAT_EQ(s.survival.exhaustion, exhaustion) << int(mode);
-    EXPECT_FALSE(s.effects.slot(EffectSlotId::Hunger).effect);
-    EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
+    EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Hunger).effect);
+    EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   }
 }
 
 // An effect hidden under a stronger one keeps counting while it waits, as in the saved world.
 TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
   Session s = Session::new_demo();
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
   s.status_effects_step();
   s.status_effects_step();
-  ASSERT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
-  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
-  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->duration, 3);
+  ASSERT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
+  EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->duration, 3);
 }
 
 // The demo reads the hunger amplifier whole where the saved world keeps its five bits.
 TEST(DemoSurvival, HungerTakesItsWholeAmplifierByte) {
   Session s = Session::new_demo();
-  s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
+  s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
   s.status_effects_step();
   EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.005f * 41.0f);
 }
@@ -237,7 +238,7 @@ TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
   Session s = Session::new_demo();
   const ResourceId key{"voxelmoor", "effect.jump_boost"};
   s.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
-  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
+  s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
   s.status_effects_step();
   EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());
 }

@@ -140,7 +140,7 @@ TEST(DemoSession, SettersKeepTheirValuesInRange) {
   s.set_enchantments(data);
   EXPECT_FALSE(s.armor.cached_revision);
   EXPECT_FALSE(s.armor.cached_values);
-  EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.effects.damage_types, data));
+  EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.player.effects.damage_types, data));
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.enchantments, data));
 
   const Shared<BlockTransformer> hoe = Shared<BlockTransformer>::make();

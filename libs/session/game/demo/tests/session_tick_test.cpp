@@ -116,7 +116,7 @@ TEST(DemoSessionTick, TheFovModifierStaysInRange) {
   for (const float scale : {0.0f, 1.0f}) {
     Session s = Session::new_demo();
     s.set_fov_effect_scale(scale);
-    s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
+    s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
     run_ticks(s, 20);
     EXPECT_GE(s.player.view.current_fov, 0.1f);
     EXPECT_LE(s.player.view.current_fov, 1.5f);
@@ -202,7 +202,7 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   PlayerInventory::make_mut(s.inventory).selected_slot = 2;
   s.movement.sneak = 1;
   s.player.yaw = 1.0f;
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   (void)s.randoms[0].next(32);
   s.survival.health = 0.0f;
   s.tick();
@@ -223,7 +223,7 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   EXPECT_EQ(s.player.pose, Pose::Crouching);
   EXPECT_EQ(s.player.view.current_eye_height, pose_eye_height(Pose::Crouching));
   EXPECT_EQ(s.movement.sneak, 0);
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).occupied());
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());
 }
 
