@@ -241,18 +241,20 @@ void Session::pick_block() {
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
   if (player.active_use.state != kNoItemUse && !screen) {
-    attack_held = true;
+    player.actions.attack_held = true;
     return true;
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   const bool piercing = ItemStack::piercing_weapon(held);
   const auto swing = [&] { player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing); };
-  const auto reset_ticker = [&] { attack_cooldown.ticks_since_attack = attack_cooldown.charge_ticks = 0; };
+  const auto reset_ticker = [&] {
+    player.actions.attack_cooldown.ticks_since_attack = player.actions.attack_cooldown.charge_ticks = 0;
+  };
   if (player.game_mode == GameMode::Adventure || player.game_mode == GameMode::Spectator) {
     if (player.game_mode == GameMode::Spectator || screen) return true;
-    if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+    if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
     if (piercing) {
-      attack_cooldown.ticks_since_attack = 0;
+      player.actions.attack_cooldown.ticks_since_attack = 0;
     } else if (!break_target()) {
       reset_ticker();
     }
@@ -260,11 +262,11 @@ bool Session::attack() {
     return true;
   }
   if (screen) return true;
-  attack_held = true;
-  if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+  player.actions.attack_held = true;
+  if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
   swing();
   if (piercing) {
-    attack_cooldown.ticks_since_attack = 0;
+    player.actions.attack_cooldown.ticks_since_attack = 0;
     return true;
   }
   const std::optional<BreakTarget> target = break_target();
@@ -282,7 +284,7 @@ void Session::continue_breaking() {
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {
-  const ToolChoice choice = tool_hands_for_block_use(*inventory, movement.sneak != 0);
+  const ToolChoice choice = tool_hands_for_block_use(*inventory, player.actions.sneaking != 0);
   const BlockKind block = world.block_at(hit.block);
   const IVec3 normal{hit.adjacent.x - hit.block.x, hit.adjacent.y - hit.block.y, hit.adjacent.z - hit.block.z};
   for (std::uint8_t i = 0; i < choice.count; ++i) {
@@ -326,7 +328,7 @@ void Session::reset_equip_progress(ItemSlotKind kind) {
 
 void Session::use_or_place() {
   if (player.active_use.state != kNoItemUse || player.mining.breaking() || has_screen(inventory->screen)) return;
-  use_cooldown = 4;
+  player.actions.use_cooldown = 4;
   const auto interact_animation = [](const ItemStack* stack) {
     const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;
     return value ? items::read_attack_animation(*value).value_or(AttackAnimation{}) : AttackAnimation{};
@@ -347,7 +349,7 @@ void Session::use_with_hands() {
   const bool holding =
       inventory->slot(ItemSlotKind::Main, inventory->selected_slot) != nullptr || inventory->offhand.has_value();
   if (target.kind_class() != BlockKind::kWoodClass && target.byte(0) == BlockKind::kCraftingTable &&
-      !(!spectator() && movement.sneak != 0 && holding)) {
+      !(!spectator() && player.actions.sneaking != 0 && holding)) {
     player.mining.reset();
     const PlayerInventory& inv = *inventory;
     const bool grid_empty = std::all_of(inv.crafting_grid.begin(), inv.crafting_grid.end(),

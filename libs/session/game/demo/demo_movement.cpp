@@ -126,7 +126,7 @@ class DemoMove final : public travel_phase::MoveTarget {
   // The demo keeps no movement report, contacts or hard collision of its moves.
   void after_travel(const TravelResult&) override {}
   GameMode game_mode() const override { return session_.player.game_mode; }
-  bool sprinting() const override { return session_.movement.sprinting != 0; }
+  bool sprinting() const override { return session_.player.sprinting != 0; }
   bool on_ground() const override { return session_.player.on_ground; }
   travel_phase::MoveFluids fluids() const override { return {}; }
   void add_walk(float distance) override { session_.player.view.current_walk += distance; }
@@ -165,8 +165,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   DemoSurvival& s = survival;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
-  const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
-                                            (crouching_room && (!standing_room || movement.previous_sneak != 0)));
+  const bool crouching =
+      !player.flying && (player.pose == Pose::Crawling || (crouching_room && (!standing_room || previous_sneak != 0)));
   const bool hungry = s.food < 7 && !creative() && !spectator();
   const bool busy = player.active_use.state != kNoItemUse;
 
@@ -177,25 +177,25 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   const float target = player.on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
   player.view.current_bob += (target - player.view.current_bob) * 0.4f;
 
-  sprint.flags[SprintTrigger::SprintKey] = movement.keys[0];
-  sprint.flags[SprintTrigger::BackKey] = movement.keys[1];
-  sprint.flags[SprintTrigger::SneakingBefore] = movement.previous_sneak;
+  sprint.flags[SprintTrigger::SprintKey] = player.actions.key_states[0];
+  sprint.flags[SprintTrigger::BackKey] = player.actions.key_states[1];
+  sprint.flags[SprintTrigger::SneakingBefore] = previous_sneak;
   sprint.flags[SprintTrigger::Crouching] = crouching ? 1 : 0;
   sprint.flags[SprintTrigger::OnGround] = player.on_ground ? 1 : 0;
-  sprint.flags[SprintTrigger::Sneak] = movement.sneak;
+  sprint.flags[SprintTrigger::Sneak] = player.actions.sneaking;
   sprint.flags[SprintTrigger::Hungry] = hungry ? 1 : 0;
   sprint.flags[SprintTrigger::Busy] = busy ? 1 : 0;
-  movement.sprinting = sprint_trigger_step(sprint, movement.forward, player.sprint_window) ? 1 : 0;
-  movement.previous_sneak = movement.sneak;
+  player.sprinting = sprint_trigger_step(sprint, player.actions.movement_input.forward, player.sprint_window) ? 1 : 0;
+  previous_sneak = player.actions.sneaking;
 
   if (creative()) {
-    if (movement.jump != 0 && movement.previous_jump == 0) {
+    if (player.actions.movement_input.jump != 0 && previous_jump == 0) {
       if (double_tap_timer > 0) {
         player.flying = !player.flying;
         double_tap_timer = 0;
         if (player.flying && player.on_ground) {
           player.motion[1] = std::max(player.motion[1], 0.42);
-          if (movement.sprinting != 0) {
+          if (player.sprinting != 0) {
             player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
             player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
           }
@@ -208,7 +208,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     player.flying = spectator();
   }
   if (double_tap_timer > 0) --double_tap_timer;
-  movement.previous_jump = movement.jump;
+  previous_jump = player.actions.movement_input.jump;
 
   if (natural_regeneration && difficulty == 0) {
     const std::uint64_t next = next_tick_stamp(tick_counter);
@@ -219,8 +219,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     if (next % 10 == 0 && s.food < 20) ++s.food;
   }
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (movement.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
-    add_exhaustion(s, movement.sprinting != 0 ? 0.2f : 0.05f);
+  if (player.actions.movement_input.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
+    add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
   }
   const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
   if (slow_falling) s.fall_distance = 0.0;
@@ -234,7 +234,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     request.speed = player.flight_speed;
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
-    request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
+    request.speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
     const EffectSlot& jump = player.effects.slots[kJumpBoost];
     request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
     request.gravity = 0.08;
@@ -259,7 +259,7 @@ void Session::pose_and_view_step(Pose start_pose, float start_speed) {
 
 void Session::update_pose() {
   // The demo world has no water to swim in.
-  player.pose = upkeep::next_pose(player.pose, spectator(), false, movement.sneak != 0, player.flying,
+  player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
                                   {box_free(1.8), box_free(1.5), box_free(0.6)});
   vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }

@@ -70,7 +70,7 @@ class DemoParticles final : public ConsumeParticleSink {
 template <typename Body>
 auto with_item_use(Session& s, Body&& body) {
   ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
-  state.use.started = s.use_held ? 1 : 0;
+  state.use.started = s.player.actions.use_held ? 1 : 0;
   HealthAndFood food = s.vitals();
   struct Restore {
     Session& s;
@@ -191,7 +191,7 @@ class DemoDeathDrops final : public death::DeathTarget {
     spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
   }
   void stop_actions() override {
-    session_.attack_held = false;
+    session_.player.actions.attack_held = false;
     session_.player.mining.reset();
     session_.player.active_use = ActiveItemUse{};
   }

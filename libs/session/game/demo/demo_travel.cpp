@@ -15,17 +15,17 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
     case DemoTravelRequest::Mode::Land: values.variant = kTravelLand; break;
   }
   TravelInput& input = values.input;
-  input.forward = session.movement.forward;
-  input.strafe = session.movement.strafe;
+  input.forward = session.player.actions.movement_input.forward;
+  input.strafe = session.player.actions.movement_input.strafe;
   input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
-  input.jump = session.movement.jump;
-  input.sprinting = session.movement.sprinting;
+  input.jump = session.player.actions.movement_input.jump;
+  input.sprinting = session.player.sprinting;
   input.using_item = session.player.active_use.state != kNoItemUse ? 1 : 0;
   input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));
   env.fall_distance = session.survival.fall_distance;
-  env.descend = session.movement.sneak != 0;
+  env.descend = session.player.actions.sneaking != 0;
   env.fly_speed = request.speed;
   values.slipperiness = 0.6f;
   values.movement_speed = request.speed;

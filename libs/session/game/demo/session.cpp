@@ -55,6 +55,7 @@ PlayerState demo_player() {
   PlayerState player;
   player.position = {0.5, 3.0, 5.5};
   player.sprint_window = 7;
+  player.actions.attack_cooldown = demo_attack_cooldown();
   return player;
 }
 

@@ -100,18 +100,6 @@ struct MovementSpeeds {
   float sprint = 0.0f;
 };
 
-// The movement input the tick feeds to travel.
-struct DemoMovementInput {
-  float forward = 0.0f;
-  float strafe = 0.0f;
-  std::uint8_t jump = 0;
-  std::uint8_t previous_jump = 0;
-  std::array<std::uint8_t, 2> keys{};
-  std::uint8_t sneak = 0;
-  std::uint8_t previous_sneak = 0;
-  std::uint8_t sprinting = 0;
-};
-
 // What one travel call asks for: the mode the player moves in and its parameters.
 struct DemoTravelRequest {
   enum class Mode : std::uint8_t { Spectator, Flying, Land };
@@ -161,7 +149,8 @@ struct Session;
 
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
-// The demo player as it first stands on the square: at the spawn, with a sprint window of 7 ticks.
+// The demo player as it first stands on the square: at the spawn, with a sprint window of 7 ticks and
+// the demo's attack cooldown record.
 PlayerState demo_player();
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
@@ -187,12 +176,13 @@ struct Session {
   AttributeInstance safe_fall_distance{3.0, {}};
   AttributeInstance fall_damage_multiplier{1.0, {}};
   ArmorCache armor = ArmorCache::make();
-  AttackCooldown attack_cooldown = demo_attack_cooldown();
   float attack_speed = 4.0f;
   // The published attack charge 0..1; none while the cooldown record does not apply.
   std::optional<float> attack_charge;
 
-  DemoMovementInput movement;
+  // The jump and sneak keys as the last movement step saw them.
+  std::uint8_t previous_jump = 0;
+  std::uint8_t previous_sneak = 0;
   std::int32_t double_tap_timer = 0;
   float fov_effect_scale = 1.0f;
   SprintTrigger sprint;
@@ -202,9 +192,6 @@ struct Session {
   bool natural_regeneration = true;
   bool second_rule = true;
 
-  bool attack_held = false;
-  bool use_held = false;
-  std::int32_t use_cooldown = 0;
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   std::vector<ItemUseEvent> consume_outcomes;
   std::vector<ItemStack> stacks_to_throw;

@@ -89,13 +89,14 @@ class DemoInputs final : public input_phase::InputTarget {
   void count_down() override {
     if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
     ++session_.survival.ticks_alive;
-    if (session_.use_cooldown > 0) --session_.use_cooldown;
+    if (session_.player.actions.use_cooldown > 0) --session_.player.actions.use_cooldown;
   }
   bool use_repeats() const override {
-    return session_.use_held && session_.use_cooldown == 0 && session_.player.active_use.state == kNoItemUse;
+    return session_.player.actions.use_held && session_.player.actions.use_cooldown == 0 &&
+           session_.player.active_use.state == kNoItemUse;
   }
   bool breaking_held() const override {
-    return session_.attack_held && session_.player.active_use.state == kNoItemUse &&
+    return session_.player.actions.attack_held && session_.player.active_use.state == kNoItemUse &&
            game_mode::is_survival_or_creative(session_.player.game_mode);
   }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
@@ -143,7 +144,13 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
     s_.survival.score = 0;
   }
   void clear_movement(bool flying) override {
-    s_.movement = DemoMovementInput{};
+    ActionState& actions = s_.player.actions;
+    actions.movement_input = MovementInput{};
+    actions.key_states = {};
+    actions.sneaking = 0;
+    s_.player.sprinting = 0;
+    s_.previous_jump = 0;
+    s_.previous_sneak = 0;
     s_.sprint = SprintTrigger{};
     s_.double_tap_timer = 0;
     s_.player.flying = flying;
@@ -152,12 +159,12 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   void release_buttons() override {
     s_.consume_outcomes.clear();
     s_.stacks_to_throw.clear();
-    s_.use_held = false;
-    s_.use_cooldown = 0;
-    s_.attack_held = false;
+    s_.player.actions.use_held = false;
+    s_.player.actions.use_cooldown = 0;
+    s_.player.actions.attack_held = false;
   }
   void reset_attack_cooldown() override {
-    s_.attack_cooldown = demo_attack_cooldown();
+    s_.player.actions.attack_cooldown = demo_attack_cooldown();
     s_.attack_speed = 4.0f;
     s_.attack_charge.reset();
   }
@@ -190,7 +197,7 @@ class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
                                        s_.player.flying != 0, s_.fov_effect_scale};
   }
   void release_actions() override {
-    s_.attack_held = false;
+    s_.player.actions.attack_held = false;
     s_.player.mining.reset();
     s_.player.active_use = ActiveItemUse{};
   }
@@ -212,7 +219,7 @@ float movement_axis(float value) {
 void Session::tick() {
   const Pose start_pose = player.pose;
   MovementSpeeds speeds = movement_speeds();
-  const bool sprinting_at_start = movement.sprinting != 0;
+  const bool sprinting_at_start = player.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
   run_block_checks();
   if (death) {
@@ -279,17 +286,17 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::Respawn: break;
     case InputKind::Movement: {
       const auto* m = input.get<input::Movement>();
-      movement.forward = movement_axis(m->forward);
-      movement.strafe = movement_axis(m->sideways);
-      movement.jump = m->jump;
+      player.actions.movement_input.forward = movement_axis(m->forward);
+      player.actions.movement_input.strafe = movement_axis(m->sideways);
+      player.actions.movement_input.jump = m->jump;
       break;
     }
     case InputKind::KeyStates: {
       const auto* k = input.get<input::KeyStates>();
-      movement.keys = {k->sprint, k->backward};
+      player.actions.key_states = {k->sprint, k->backward};
       break;
     }
-    case InputKind::SneakState: movement.sneak = input.get<input::Sneak>()->sneak; break;
+    case InputKind::SneakState: player.actions.sneaking = input.get<input::Sneak>()->sneak; break;
     case InputKind::Look: {
       const auto* l = input.get<input::Look>();
       if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
@@ -326,7 +333,7 @@ bool Session::dispatch_input(const PlayerInput& input) {
       }
       break;
     case InputKind::ToggleInventory: {
-      attack_held = false;
+      player.actions.attack_held = false;
       player.mining.reset();
       player.active_use = ActiveItemUse{};
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
@@ -363,7 +370,7 @@ bool Session::dispatch_input(const PlayerInput& input) {
     }
     case InputKind::DropSelected: {
       if (spectator() || has_screen(inventory->screen)) break;
-      attack_held = false;
+      player.actions.attack_held = false;
       player.mining.reset();
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       if (m.selected_slot >= kHotbarSlots) break;
@@ -379,16 +386,16 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     case InputKind::Attack: return attack();
     case InputKind::StopBreaking:
-      attack_held = false;
+      player.actions.attack_held = false;
       player.mining.reset();
       break;
     case InputKind::StopUsing:
-      use_held = false;
+      player.actions.use_held = false;
       player.active_use = ActiveItemUse{};
       break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
-      use_held = held != 0;
+      player.actions.use_held = held != 0;
       if (held == 0) player.active_use = ActiveItemUse{};
       break;
     }
@@ -449,17 +456,18 @@ void Session::inventory_input(const PlayerInput& input) {
 
 void Session::attack_charge_step() {
   const ActiveRegistries registries = this->registries();
-  if (Result<void> refreshed =
-          attack_cooldown::refresh_player(attack_cooldown, *inventory, player.effects, registries, false);
+  if (Result<void> refreshed = attack_cooldown::refresh_player(player.actions.attack_cooldown, *inventory,
+                                                               player.effects, registries, false);
       !refreshed) {
     write_step_error("player attack speed equipment: ", refreshed.error());
   }
   float progress = 1.0f;
-  if (attack_cooldown.value) {
-    attack_speed = static_cast<float>(*attack_cooldown.value);
+  if (player.actions.attack_cooldown.value) {
+    attack_speed = static_cast<float>(*player.actions.attack_cooldown.value);
     const float per_charge = 20.0f / attack_speed;
-    attack_charge = std::clamp(static_cast<float>(attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
-    progress = std::clamp(static_cast<float>(attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+    attack_charge =
+        std::clamp(static_cast<float>(player.actions.attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(player.actions.attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
   } else {
     attack_charge.reset();
   }

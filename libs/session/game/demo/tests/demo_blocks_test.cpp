@@ -161,7 +161,7 @@ TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
     Session s = Session::new_demo();
     s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
     s.player.pitch = -0.9f;
-    s.movement.sneak = sneak;
+    s.player.actions.sneaking = sneak;
     s.use_or_place();
     EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(s.inventory->screen), sneak == 0);
   }

@@ -82,9 +82,9 @@ TEST(DemoSessionTick, MovementValuesAreClampedAndNonFiniteOnesAreZero) {
   Session s = Session::new_demo();
   s.push_input(input::Movement{.jump = 1, .forward = 3.0f, .sideways = std::nanf("")});
   s.tick();
-  EXPECT_EQ(s.movement.forward, 1.0f);
-  EXPECT_EQ(s.movement.strafe, 0.0f);
-  EXPECT_EQ(s.movement.jump, 1);
+  EXPECT_EQ(s.player.actions.movement_input.forward, 1.0f);
+  EXPECT_EQ(s.player.actions.movement_input.strafe, 0.0f);
+  EXPECT_EQ(s.player.actions.movement_input.jump, 1);
 }
 
 TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
@@ -93,7 +93,7 @@ TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
   std::vector<std::int32_t> cooldowns;
   for (int i = 0; i < 9; ++i) {
     s.tick();
-    cooldowns.push_back(s.use_cooldown);
+    cooldowns.push_back(s.player.actions.use_cooldown);
   }
   EXPECT_EQ(cooldowns, (std::vector<std::int32_t>{4, 3, 2, 1, 4, 3, 2, 1, 4}));
 }
@@ -149,7 +149,7 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
     s.player.pose = Pose::Crouching;
     s.player.game_mode = static_cast<GameMode>(c.mode);
     s.player.flying = c.flying;
-    s.movement.sneak = c.sneak;
+    s.player.actions.sneaking = c.sneak;
     if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
     s.pose_and_view_step(s.player.pose, 0.1f);
     EXPECT_EQ(s.player.pose, c.expected) << c.name;
@@ -200,7 +200,7 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   s.survival.experience_total = 30;
   s.survival.score = 12;
   PlayerInventory::make_mut(s.inventory).selected_slot = 2;
-  s.movement.sneak = 1;
+  s.player.actions.sneaking = 1;
   s.player.yaw = 1.0f;
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   (void)s.randoms[0].next(32);
@@ -222,7 +222,7 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
   EXPECT_EQ(s.player.pose, Pose::Crouching);
   EXPECT_EQ(s.player.view.current_eye_height, pose_eye_height(Pose::Crouching));
-  EXPECT_EQ(s.movement.sneak, 0);
+  EXPECT_EQ(s.player.actions.sneaking, 0);
   EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());
 }
