@@ -18,7 +18,7 @@ constexpr double kInset = 1e-7;
 constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 
-void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
+void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
 
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
@@ -29,14 +29,14 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   const PlayerDamageContext context = session.damage_context();
   const ActiveRegistries registries = session.registries();
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
-  HealthAndFood vitals = session.vitals();
-  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  HealthAndFood vitals = session.survival.health_and_food;
+  HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
   const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
-      context, session.survival.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
+      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
       session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
-  session.store_vitals(vitals);
-  session.survival.hurt_cooldown = cooldown.timer;
-  session.survival.last_hurt_amount = cooldown.last_amount;
+  session.survival.health_and_food = vitals;
+  session.player.actions.hurt_cooldown = cooldown.timer;
+  session.survival.hurt_last_amount = cooldown.last_amount;
   FallDamage out;
   if (!result.hit) return out;
   out.damage = static_cast<float>(result.damage);
@@ -52,14 +52,14 @@ class DemoLanding final : public landing::LandingTarget {
  public:
   DemoLanding(Session& session, double drop) : session_(session), drop_(drop) {}
 
-  double& fall_distance() override { return session_.survival.fall_distance; }
+  double& fall_distance() override { return session_.player.fall_distance; }
   double vertical_move() const override { return drop_; }
   bool fall_cleared() override { return session_.player.flying; }
   bool on_ground() const override { return session_.player.on_ground; }
   bool spectator() const override { return session_.spectator(); }
   Pose pose() const override { return session_.player.pose; }
   bool alive() const override { return !session_.death; }
-  float health() const override { return session_.survival.health; }
+  float health() const override { return session_.survival.health_and_food.health; }
   // The demo keeps no supporting block between ticks and tells no movement events.
   void in_air() override {}
   bool find_landing() override {
@@ -130,7 +130,7 @@ class DemoMove final : public travel_phase::MoveTarget {
   bool on_ground() const override { return session_.player.on_ground; }
   travel_phase::MoveFluids fluids() const override { return {}; }
   void add_walk(float distance) override { session_.player.view.current_walk += distance; }
-  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival, amount); }
+  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival.health_and_food, amount); }
   void stop_flying() override { session_.player.flying = false; }
 
  private:
@@ -162,12 +162,12 @@ bool Session::box_free(double height) const {
 }
 
 void Session::movement_step(const MovementSpeeds& speeds) {
-  DemoSurvival& s = survival;
+  HealthAndFood& s = survival.health_and_food;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
   const bool crouching =
       !player.flying && (player.pose == Pose::Crawling || (crouching_room && (!standing_room || previous_sneak != 0)));
-  const bool hungry = s.food < 7 && !creative() && !spectator();
+  const bool hungry = s.food_level < 7 && !creative() && !spectator();
   const bool busy = player.active_use.state != kNoItemUse;
 
   player.view.previous_walk = player.view.current_walk;
@@ -216,14 +216,14 @@ void Session::movement_step(const MovementSpeeds& speeds) {
       if (s.health > 0.0f) s.health = std::min(s.max_health, s.health + 1.0f);
       if (s.saturation < 20.0f) s.saturation += 1.0f;
     }
-    if (next % 10 == 0 && s.food < 20) ++s.food;
+    if (next % 10 == 0 && s.food_level < 20) ++s.food_level;
   }
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
   if (player.actions.movement_input.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
     add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
   }
   const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
-  if (slow_falling) s.fall_distance = 0.0;
+  if (slow_falling) player.fall_distance = 0.0;
 
   DemoTravelRequest request;
   if (spectator()) {

@@ -29,14 +29,14 @@ Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view dam
   const PlayerDamageContext context = session.damage_context();
   const ActiveRegistries registries = session.registries();
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
-  HealthAndFood vitals = session.vitals();
-  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  HealthAndFood vitals = session.survival.health_and_food;
+  HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
   const HurtResult hit =
       LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
                             vitals, session.player.game_mode, cooldown, session.randoms[2], &rules));
-  session.store_vitals(vitals);
-  session.survival.hurt_cooldown = cooldown.timer;
-  session.survival.last_hurt_amount = cooldown.last_amount;
+  session.survival.health_and_food = vitals;
+  session.player.actions.hurt_cooldown = cooldown.timer;
+  session.survival.hurt_last_amount = cooldown.last_amount;
   if (!hit) return DemoHurt{};
   return DemoHurt{hit->amount, true, hit->new_hit};
 }
@@ -71,7 +71,7 @@ template <typename Body>
 auto with_item_use(Session& s, Body&& body) {
   ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
   state.use.started = s.player.actions.use_held ? 1 : 0;
-  HealthAndFood food = s.vitals();
+  HealthAndFood food = s.survival.health_and_food;
   struct Restore {
     Session& s;
     ItemUseState& state;
@@ -80,7 +80,7 @@ auto with_item_use(Session& s, Body&& body) {
       s.stacks_to_throw = std::move(state.drops);
       s.consume_outcomes = std::move(state.events);
       s.player.active_use = std::move(state.use);
-      s.store_vitals(food);
+      s.survival.health_and_food = food;
     }
   } restore{s, state, food};
   return body(state, food);
@@ -88,8 +88,9 @@ auto with_item_use(Session& s, Body&& body) {
 
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
-  fall::refresh_jump_boost_modifier(
-      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.player.effects});
+  fall::refresh_jump_boost_modifier(PlayerDamageContext{s.survival.fall_damage.safe_fall_distance,
+                                                        s.survival.fall_damage.fall_damage_multiplier, data,
+                                                        s.player.effects});
 }
 
 // The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
@@ -124,9 +125,9 @@ class DemoEffects final : public status_effects::EffectTarget {
  public:
   explicit DemoEffects(Session& session) : session_(session) {}
 
-  std::int64_t ticks_alive() const override { return static_cast<std::int64_t>(session_.survival.ticks_alive); }
+  std::int64_t ticks_alive() const override { return static_cast<std::int64_t>(session_.player.actions.ticks_alive); }
   void poison_and_regeneration(bool poison, bool regeneration) override {
-    DemoSurvival& s = session_.survival;
+    HealthAndFood& s = session_.survival.health_and_food;
     if (poison && s.health > 1.0f) {
       Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:magic");
       if (!hurt) {
@@ -142,10 +143,11 @@ class DemoEffects final : public status_effects::EffectTarget {
     }
   }
   bool pays_hunger() const override {
-    return session_.survival.health > 0.0f && !session_.creative() && !session_.spectator();
+    return session_.survival.health_and_food.health > 0.0f && !session_.creative() && !session_.spectator();
   }
   void add_exhaustion(float amount) override {
-    session_.survival.exhaustion = std::min(40.0f, session_.survival.exhaustion + amount);
+    session_.survival.health_and_food.exhaustion =
+        std::min(40.0f, session_.survival.health_and_food.exhaustion + amount);
   }
   void jump_boost_ended() override { refresh_jump_boost(session_); }
   // The walk and sprint speeds are cached by the effect keys they were computed for.
@@ -161,8 +163,8 @@ class DemoFood final : public upkeep::FoodTarget {
   explicit DemoFood(Session& session) : session_(session) {}
 
   bool alive() const override { return !session_.death; }
-  HealthAndFood vitals() const override { return session_.vitals(); }
-  void store_vitals(const HealthAndFood& vitals) override { session_.store_vitals(vitals); }
+  HealthAndFood vitals() const override { return session_.survival.health_and_food; }
+  void store_vitals(const HealthAndFood& vitals) override { session_.survival.health_and_food = vitals; }
   void starve() override {
     Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
     if (!hurt) {
@@ -185,7 +187,7 @@ class DemoDeathDrops final : public death::DeathTarget {
   explicit DemoDeathDrops(Session& session) : session_(session) {}
 
   bool spectator() const override { return session_.spectator(); }
-  std::int32_t experience_level() const override { return session_.survival.experience_level; }
+  std::int32_t experience_level() const override { return session_.survival.experience.level; }
   void spawn_orbs(std::int32_t amount) override {
     const std::array<double, 3>& p = session_.player.position;
     spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
@@ -265,7 +267,8 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
       write_step_error("player damage type: ", looked_up.error());
     } else {
       info = *looked_up;
-      if (result.damage > 0.0f) survival.exhaustion = std::min(40.0f, survival.exhaustion + info->exhaustion);
+      if (result.damage > 0.0f)
+        survival.health_and_food.exhaustion = std::min(40.0f, survival.health_and_food.exhaustion + info->exhaustion);
     }
   }
   if (info && result.feedback) {
@@ -274,7 +277,7 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
     bounded_sound_queue::push_static(sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
-  if (survival.health <= 0.0f) {
+  if (survival.health_and_food.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
     bounded_sound_queue::push_static(sound_events, player.position, "entity.player.death", 1.0f,
@@ -320,22 +323,6 @@ MovementSpeeds Session::movement_speeds() {
 void Session::apply_consume_outcomes() {
   DemoConsume target(*this);
   survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
-}
-
-HealthAndFood Session::vitals() const {
-  const DemoSurvival& s = survival;
-  return HealthAndFood{s.health, s.max_health, 0.0f, s.air, s.food, s.saturation, s.exhaustion, s.food_timer, 0};
-}
-
-void Session::store_vitals(const HealthAndFood& v) {
-  DemoSurvival& s = survival;
-  s.health = v.health;
-  s.max_health = v.max_health;
-  s.air = v.air;
-  s.food = v.food_level;
-  s.saturation = v.saturation;
-  s.exhaustion = v.exhaustion;
-  s.food_timer = v.food_tick_timer;
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {

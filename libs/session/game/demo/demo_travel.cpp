@@ -24,7 +24,7 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));
-  env.fall_distance = session.survival.fall_distance;
+  env.fall_distance = session.player.fall_distance;
   env.descend = session.player.actions.sneaking != 0;
   env.fly_speed = request.speed;
   values.slipperiness = 0.6f;

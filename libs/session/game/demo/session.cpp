@@ -40,8 +40,8 @@ ActiveRegistries Session::registries() const {
 }
 
 PlayerDamageContext Session::damage_context() {
-  return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
-                             player.effects};
+  return PlayerDamageContext{survival.fall_damage.safe_fall_distance, survival.fall_damage.fall_damage_multiplier,
+                             enchantments ? &*enchantments : nullptr, player.effects};
 }
 
 AttackCooldown demo_attack_cooldown() {
@@ -137,11 +137,10 @@ void Session::publish() {
   const std::array<float, 3> p = position_f();
   v.placement = PlayerPlacement{p[0],         p[1],           p[2],        player.yaw,
                                 player.pitch, vertical_speed, player.pose, static_cast<std::uint8_t>(player.on_ground)};
-  v.health_and_food =
-      HealthAndFood{survival.health,     survival.max_health, 0.0f, survival.air, survival.food, survival.saturation,
-                    survival.exhaustion, survival.food_timer, 0};
+  // The demo keeps no absorption and is never hardcore, so its record is published as it stands.
+  v.health_and_food = survival.health_and_food;
   v.held_block_kind = held_kind.value;
-  v.experience = ExperienceView{survival.experience_progress, survival.experience_level, survival.experience_total};
+  v.experience = survival.experience;
   v.flags.game_mode = player.game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(player.flying);
   v.flags.flag_b = static_cast<std::uint8_t>(player.on_ground);

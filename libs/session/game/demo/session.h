@@ -65,25 +65,6 @@ struct DemoDeath {
   friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
 };
 
-// The player's survival values.
-struct DemoSurvival {
-  float health = 20.0f;
-  float max_health = 20.0f;
-  std::int32_t air = 300;
-  std::int32_t food = 20;
-  float saturation = 5.0f;
-  float exhaustion = 0.0f;
-  std::int32_t food_timer = 0;
-  std::int32_t score = 0;
-  std::int32_t experience_level = 0;
-  double fall_distance = 0.0;
-  float experience_progress = 0.0f;
-  std::int32_t experience_total = 0;
-  std::int32_t hurt_cooldown = 0;
-  std::uint64_t ticks_alive = 0;
-  float last_hurt_amount = 0.0f;  // the last accepted hit, for hits inside the cooldown
-};
-
 // The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
 // never filled.
 struct MovementSpeedCache {
@@ -170,11 +151,9 @@ struct Session {
   float vertical_speed = 0.0f;
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
-  DemoSurvival survival;
+  SurvivalState survival;
   std::optional<DemoDeath> death;
   bool death_handled = false;
-  AttributeInstance safe_fall_distance{3.0, {}};
-  AttributeInstance fall_damage_multiplier{1.0, {}};
   ArmorCache armor = ArmorCache::make();
   float attack_speed = 4.0f;
   // The published attack charge 0..1; none while the cooldown record does not apply.
@@ -302,8 +281,6 @@ struct Session {
   void swing_hand(ItemSlotKind kind);
   // Step 19: the attack cooldown from the equipment, the published charge and the hand animation.
   void attack_charge_step();
-  HealthAndFood vitals() const;
-  void store_vitals(const HealthAndFood& vitals);
 
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;

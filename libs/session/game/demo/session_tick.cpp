@@ -33,12 +33,10 @@ class DemoOrbWorld final : public EntityWorld {
     return blocks_.find_supporting_block(position, half_width, offset);
   }
   bool add_experience(std::int32_t points) override {
-    DemoSurvival& s = session_.survival;
-    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    SurvivalState& s = session_.survival;
+    ExperienceView experience = s.experience;
     if (!Experience::add_points(experience, s.score, points)) return false;
-    s.experience_progress = experience.progress;
-    s.experience_level = experience.level;
-    s.experience_total = experience.total;
+    s.experience = experience;
     return true;
   }
 
@@ -87,8 +85,8 @@ class DemoInputs final : public input_phase::InputTarget {
   explicit DemoInputs(Session& session) : session_(session) {}
 
   void count_down() override {
-    if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
-    ++session_.survival.ticks_alive;
+    if (session_.player.actions.hurt_cooldown >= 1) --session_.player.actions.hurt_cooldown;
+    ++session_.player.actions.ticks_alive;
     if (session_.player.actions.use_cooldown > 0) --session_.player.actions.use_cooldown;
   }
   bool use_repeats() const override {
@@ -128,19 +126,18 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   std::uint8_t hardcore() const override { return 0; }
   void placed() override { s_.player.on_ground = false; }
   void revive(const HealthAndFood& vitals) override {
-    const DemoSurvival before = s_.survival;
-    s_.survival = DemoSurvival{};
-    s_.survival.experience_level = before.experience_level;
-    s_.survival.experience_progress = before.experience_progress;
-    s_.survival.experience_total = before.experience_total;
-    s_.store_vitals(vitals);
+    SurvivalState& s = s_.survival;
+    s.health_and_food = vitals;
+    s.score = 0;
+    s.hurt_last_amount = 0.0f;
+    s_.player.fall_distance = 0.0;
+    s_.player.actions.hurt_cooldown = 0;
+    s_.player.actions.ticks_alive = 0;
     s_.death.reset();
     s_.death_handled = false;
   }
   void clear_experience() override {
-    s_.survival.experience_level = 0;
-    s_.survival.experience_progress = 0.0f;
-    s_.survival.experience_total = 0;
+    s_.survival.experience = ExperienceView{};
     s_.survival.score = 0;
   }
   void clear_movement(bool flying) override {
@@ -169,8 +166,8 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
     s_.attack_charge.reset();
   }
   void reset_attributes() override {
-    s_.safe_fall_distance = AttributeInstance{3.0, {}};
-    s_.fall_damage_multiplier = AttributeInstance{1.0, {}};
+    s_.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
+    s_.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
   }
   void refresh_held_kind() override { s_.refresh_held_kind(); }
   void refresh_armor() override {
@@ -265,7 +262,7 @@ void Session::tick() {
   refresh_held_kind();
   attack_charge_step();
   food_step();
-  if (!death && survival.health <= 0.0f) {
+  if (!death && survival.health_and_food.health <= 0.0f) {
     record_death(DemoDeathCause::Other);
     death_step();
   }

@@ -185,7 +185,7 @@ TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
   s.world.set_block({0, 2, 5}, kDemoBlocksFarmland);
   s.player.position = {0.5, 2.9375, 5.5};
   s.player.on_ground = true;
-  s.survival.fall_distance = 1.5;
+  s.player.fall_distance = 1.5;
   s.landing_step(DVec3{0.0, 0.0, 0.0});
   EXPECT_EQ(s.world.block_at({0, 2, 5}), kDirt);
   EXPECT_NE(s.randoms[2].state(), Lcg48Random(0).state());

@@ -18,9 +18,9 @@ TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   EXPECT_EQ(s.world.block_at({0, 2, 5}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_FALSE(s.world.block_at({0, 3, 5}).is_present());
   EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kGrassBlock));
-  EXPECT_EQ(s.survival.health, 20.0f);
-  EXPECT_EQ(s.survival.food, 20);
-  EXPECT_EQ(s.survival.saturation, 5.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
+  EXPECT_EQ(s.survival.health_and_food.food_level, 20);
+  EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);
   EXPECT_EQ(s.difficulty, 2);
   EXPECT_EQ(s.player.flight_speed, 0.05f);
   EXPECT_EQ(s.tick_counter, 0u);

@@ -158,27 +158,27 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
 
 TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
   Session s = Session::new_demo();
-  s.survival.air = 100;
+  s.survival.health_and_food.air = 100;
   s.player.view.current_bob = 0.1f;
   s.tick();
-  EXPECT_EQ(s.survival.air, 104);
+  EXPECT_EQ(s.survival.health_and_food.air, 104);
   EXPECT_FLOAT_EQ(s.player.view.current_bob, 0.06f);
 }
 
 TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
   Session s = Session::new_demo();
   s.difficulty = 0;
-  s.survival.health = 10.0f;
-  s.survival.food = 10;
+  s.survival.health_and_food.health = 10.0f;
+  s.survival.health_and_food.food_level = 10;
   run_ticks(s, 20);
-  EXPECT_EQ(s.survival.health, 11.0f);
-  EXPECT_EQ(s.survival.food, 12);
+  EXPECT_EQ(s.survival.health_and_food.health, 11.0f);
+  EXPECT_EQ(s.survival.health_and_food.food_level, 12);
 }
 
 TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   Session s = Session::new_demo();
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
-  s.survival.health = 0.0f;
+  s.survival.health_and_food.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   EXPECT_EQ(s.death->ready, 0);
@@ -195,16 +195,16 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
 
 TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirstSlot) {
   Session s = Session::new_demo();
-  s.survival.experience_level = 3;
-  s.survival.experience_progress = 0.25f;
-  s.survival.experience_total = 30;
+  s.survival.experience.level = 3;
+  s.survival.experience.progress = 0.25f;
+  s.survival.experience.total = 30;
   s.survival.score = 12;
   PlayerInventory::make_mut(s.inventory).selected_slot = 2;
   s.player.actions.sneaking = 1;
   s.player.yaw = 1.0f;
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   (void)s.randoms[0].next(32);
-  s.survival.health = 0.0f;
+  s.survival.health_and_food.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   ASSERT_EQ(s.death->ready, 1);
@@ -212,11 +212,11 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   s.push_input(PlayerInput(InputKind::Respawn));
   s.tick();
   ASSERT_FALSE(s.death);
-  EXPECT_EQ(s.survival.experience_level, 3);
-  EXPECT_EQ(s.survival.experience_progress, 0.25f);
-  EXPECT_EQ(s.survival.experience_total, 30);
+  EXPECT_EQ(s.survival.experience.level, 3);
+  EXPECT_EQ(s.survival.experience.progress, 0.25f);
+  EXPECT_EQ(s.survival.experience.total, 30);
   EXPECT_EQ(s.survival.score, 0);
-  EXPECT_EQ(s.survival.health, 20.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.inventory->selected_slot, 0);
   EXPECT_EQ(s.player.yaw, 0.0f);
   // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
