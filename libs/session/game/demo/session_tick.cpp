@@ -84,19 +84,6 @@ class DemoInputs final : public input_phase::InputTarget {
  public:
   explicit DemoInputs(Session& session) : session_(session) {}
 
-  void count_down() override {
-    if (session_.player.actions.hurt_cooldown >= 1) --session_.player.actions.hurt_cooldown;
-    ++session_.player.actions.ticks_alive;
-    if (session_.player.actions.use_cooldown > 0) --session_.player.actions.use_cooldown;
-  }
-  bool use_repeats() const override {
-    return session_.player.actions.use_held && session_.player.actions.use_cooldown == 0 &&
-           session_.player.active_use.state == kNoItemUse;
-  }
-  bool breaking_held() const override {
-    return session_.player.actions.attack_held && session_.player.active_use.state == kNoItemUse &&
-           game_mode::is_survival_or_creative(session_.player.game_mode);
-  }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
   // The demo world has no chests to close.
   void after_input(const Shared<PlayerInventory>& before) override {
@@ -235,7 +222,7 @@ void Session::tick() {
   }
 
   DemoInputs inputs(*this);
-  input_phase::drain(input_ring, inventory, inputs);
+  input_phase::drain(input_ring, player, inventory, inputs);
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();
