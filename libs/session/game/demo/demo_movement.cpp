@@ -115,29 +115,6 @@ class DemoLanding final : public landing::LandingTarget {
   FallDamage fall_;
 };
 
-// The demo player's move: a spectator flies off the ground it stood on (the travel itself then
-// leaves it), and the demo world has no fluids to tire a swimmer.
-class DemoMove final : public travel_phase::MoveTarget {
- public:
-  DemoMove(Session& session, const DemoTravelRequest& request) : session_(session), request_(request) {}
-
-  std::array<double, 3> position() const override { return session_.player.position; }
-  TravelResult travel() override { return travel::demo_travel(session_, request_); }
-  // The demo keeps no movement report, contacts or hard collision of its moves.
-  void after_travel(const TravelResult&) override {}
-  GameMode game_mode() const override { return session_.player.game_mode; }
-  bool sprinting() const override { return session_.player.sprinting != 0; }
-  bool on_ground() const override { return session_.player.on_ground; }
-  travel_phase::MoveFluids fluids() const override { return {}; }
-  void add_walk(float distance) override { session_.player.view.current_walk += distance; }
-  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival.health_and_food, amount); }
-  void stop_flying() override { session_.player.flying = false; }
-
- private:
-  Session& session_;
-  const DemoTravelRequest& request_;
-};
-
 }  // namespace
 
 bool Session::box_free(double height) const {
@@ -240,8 +217,12 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     request.gravity = 0.08;
     request.slow_falling = slow_falling;
   }
-  DemoMove mover(*this, request);
-  travel_phase::move(mover, travel_phase::MoveRules{.walk_from_movement = true});
+  // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
+  // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+  const std::array<double, 3> before = player.position;
+  const TravelResult result = travel::demo_travel(*this, request);
+  travel_phase::count_move(player, survival.health_and_food, before, result, travel_phase::MoveFluids{},
+                           travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 void Session::landing_step(const DVec3& moved) {
