@@ -46,13 +46,16 @@ void reset_player(RespawnTarget& t, const Arrival& at, const Rules& rules) {
   t.refresh_armor();
 }
 
-void settle_dead_player(DeadPlayerTarget& t, const DeadTickRules& rules) {
-  t.release_actions();
-  settle_dead_bob(t.view(), rules.view);
-  // The pose step shows in the view one tick later, as it does while alive.
-  const DeadViewStep step = t.view_step();
-  if (rules.updates_pose) t.update_pose();
-  step_view(t.view(), step.position, step.eye_height, step.speed_ratio, step.flying, step.fov_effect_scale);
+void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,
+                        const std::function<void()>& pose_step) {
+  player.actions.attack_held = 0;
+  player.actions.attack_result = 0;
+  player.mining.reset();
+  player.active_use = ActiveItemUse{};
+  settle_dead_bob(player.view, rules.view);
+  // The pose step shows in the view one tick later, as it does while alive: the step was taken before it.
+  if (rules.updates_pose && pose_step) pose_step();
+  step_view(player.view, step.position, step.eye_height, step.speed_ratio, step.flying, step.fov_effect_scale);
 }
 
 }  // namespace loam::respawn_reset

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/random.h"
 #include "core/shared.h"
 #include "session/blocks/records/pose.h"
+#include "session/entities/player_state.h"
 #include "session/entities/player_view.h"
 #include "session/items/effects.h"
 #include "session/items/hand_animation.h"
@@ -113,19 +115,10 @@ struct DeadTickRules {
   bool updates_pose = false;
 };
 
-// What a dead player's tick reads and changes.
-class DeadPlayerTarget {
- public:
-  virtual ~DeadPlayerTarget() = default;
-  virtual PlayerView& view() = 0;
-  virtual DeadViewStep view_step() const = 0;
-  // The held attack, the mining and the item in use end while the player is dead.
-  virtual void release_actions() = 0;
-  virtual void update_pose() = 0;
-};
-
-// The buttons released, the bob eased toward 0 and one step of the view: all a dead player's tick does
-// to the player.
-void settle_dead_player(DeadPlayerTarget& target, const DeadTickRules& rules);
+// The held attack, the mining and the item in use released, the bob eased toward 0 and one step of the
+// view from `step`, the values the tick started with: all a dead player's tick does to the player.
+// `pose_step` is the world's pose step, run when the rules ask for it.
+void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,
+                        const std::function<void()>& pose_step = {});
 
 }  // namespace loam::respawn_reset

@@ -12,6 +12,7 @@
 
 #include "persistence/nbt_tag.h"
 #include "session/entities/respawn_reset.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 #include "world/block_state.h"
 
@@ -225,42 +226,39 @@ TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerato
   EXPECT_EQ(first.inventory->revision, unchanged);
 }
 
-// A dead player as a plain record; the pose step raises the pose and moves the position it reads.
-struct DeadPlayerRecord final : respawn_reset::DeadPlayerTarget {
-  PlayerView v;
-  respawn_reset::DeadViewStep step{{1.0, 64.0, 1.0}, 1.27f, 1.3f, true, 1.0f};
-  bool released = false;
-  int pose_steps = 0;
-
-  PlayerView& view() override { return v; }
-  respawn_reset::DeadViewStep view_step() const override { return step; }
-  void release_actions() override { released = true; }
-  void update_pose() override {
-    ++pose_steps;
-    step.eye_height = 0.4f;
-  }
-};
-
 TEST(DeadPlayerTick, ReleasesEasesTheBobAndStepsTheViewFromTheTicksStart) {
   for (const bool demo : {false, true}) {
-    DeadPlayerRecord p;
-    p.v.current_position = {1.0, 65.0, 1.0};
-    p.v.current_eye_height = 1.62f;
-    p.v.current_walk = 2.0f;
-    p.v.current_bob = 1.0f;
+    PlayerState p;
+    p.actions.attack_held = 1;
+    p.actions.attack_result = 1;
+    p.mining = testing::breaking_at(IVec3{1, 63, 1}, 0.5f);
+    p.active_use.state = 4;
+    p.view.current_position = {1.0, 65.0, 1.0};
+    p.view.current_eye_height = 1.62f;
+    p.view.current_walk = 2.0f;
+    p.view.current_bob = 1.0f;
+    respawn_reset::DeadViewStep step{{1.0, 64.0, 1.0}, 1.27f, 1.3f, true, 1.0f};
+    // The pose step lowers the eye the tick would read after it.
+    int pose_steps = 0;
     respawn_reset::settle_dead_player(
-        p, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = !demo}, .updates_pose = demo});
-    EXPECT_TRUE(p.released);
-    EXPECT_EQ(p.pose_steps, demo ? 1 : 0);
-    EXPECT_EQ(p.v.previous_walk, demo ? 0.0f : 2.0f);
-    EXPECT_EQ(p.v.previous_bob, 1.0f);
-    EXPECT_FLOAT_EQ(p.v.current_bob, 0.6f);
-    EXPECT_EQ(p.v.previous_position, (std::array<double, 3>{1.0, 65.0, 1.0}));
-    EXPECT_EQ(p.v.current_position, (std::array<double, 3>{1.0, 64.0, 1.0}));
+        p, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = !demo}, .updates_pose = demo}, [&] {
+          ++pose_steps;
+          step.eye_height = 0.4f;
+        });
+    EXPECT_EQ(p.actions.attack_held, 0);
+    EXPECT_EQ(p.actions.attack_result, 0);
+    EXPECT_FALSE(p.mining.breaking());
+    EXPECT_EQ(p.active_use.state, kNoItemUse);
+    EXPECT_EQ(pose_steps, demo ? 1 : 0);
+    EXPECT_EQ(p.view.previous_walk, demo ? 0.0f : 2.0f);
+    EXPECT_EQ(p.view.previous_bob, 1.0f);
+    EXPECT_FLOAT_EQ(p.view.current_bob, 0.6f);
+    EXPECT_EQ(p.view.previous_position, (std::array<double, 3>{1.0, 65.0, 1.0}));
+    EXPECT_EQ(p.view.current_position, (std::array<double, 3>{1.0, 64.0, 1.0}));
     // Halfway to the crouching eye the tick started with, not to the pose the step chose.
-    EXPECT_FLOAT_EQ(p.v.current_eye_height, 1.62f + (1.27f - 1.62f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.view.current_eye_height, 1.62f + (1.27f - 1.62f) * 0.5f);
     // Speed ratio 1.3 while flying: target 1.265, halfway from 1.
-    EXPECT_FLOAT_EQ(p.v.current_fov, 1.0f + ((1.3f + 1.0f) * 0.5f * 1.1f - 1.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.view.current_fov, 1.0f + ((1.3f + 1.0f) * 0.5f * 1.1f - 1.0f) * 0.5f);
   }
 }
 

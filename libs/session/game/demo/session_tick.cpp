@@ -166,33 +166,6 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   Session& s_;
 };
 
-// The demo's dead tick: the view steps at the walking speed the tick started with, and the pose step
-// runs as while alive.
-class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
- public:
-  DemoDeadPlayer(Session& session, Pose start_pose, float start_speed)
-      : s_(session), start_pose_(start_pose), start_speed_(start_speed) {}
-
-  PlayerView& view() override { return s_.player.view; }
-  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
-  // clamp answers as its own did.
-  respawn_reset::DeadViewStep view_step() const override {
-    return respawn_reset::DeadViewStep{s_.player.position, pose_eye_height(start_pose_), start_speed_ / 0.1f,
-                                       s_.player.flying != 0, s_.fov_effect_scale};
-  }
-  void release_actions() override {
-    s_.player.actions.attack_held = false;
-    s_.player.mining.reset();
-    s_.player.active_use = ActiveItemUse{};
-  }
-  void update_pose() override { s_.update_pose(); }
-
- private:
-  Session& s_;
-  Pose start_pose_;
-  float start_speed_;
-};
-
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -212,9 +185,14 @@ void Session::tick() {
     const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
     if (respawned) respawn();
     if (!respawned) {
-      DemoDeadPlayer target(*this, start_pose, speeds.walk);
+      // The dead view steps at the walking speed the tick started with, and the pose step runs as while
+      // alive. The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved
+      // world's clamp answers as its own did.
+      const respawn_reset::DeadViewStep step{player.position, pose_eye_height(start_pose), speeds.walk / 0.1f,
+                                             player.flying != 0, fov_effect_scale};
       respawn_reset::settle_dead_player(
-          target, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true});
+          player, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true},
+          [this] { update_pose(); });
       tick_entities(*this, false);
     }
     ++tick_counter;

@@ -166,32 +166,6 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
   double oxygen_bonus_;
 };
 
-// The saved player's dead tick: the view steps with the values the tick's opening took.
-class SavedDeadPlayer final : public respawn_reset::DeadPlayerTarget {
- public:
-  SavedDeadPlayer(PlayerState& player, const SetupState& setup, const OpeningValues& opening)
-      : p_(player), setup_(setup), opening_(opening) {}
-
-  PlayerView& view() override { return p_.view; }
-  respawn_reset::DeadViewStep view_step() const override {
-    const float ratio = p_.walking_speed == 0.0f ? 1.0f : opening_.movement_speed / p_.walking_speed;
-    return respawn_reset::DeadViewStep{p_.position, pose_eye_height(p_.pose), ratio, opening_.flying != 0,
-                                       setup_.fov_effect_scale};
-  }
-  void release_actions() override {
-    p_.actions.attack_held = 0;
-    p_.actions.attack_result = 0;
-    p_.mining.reset();
-    p_.active_use = ActiveItemUse{};
-  }
-  void update_pose() override {}
-
- private:
-  PlayerState& p_;
-  const SetupState& setup_;
-  const OpeningValues& opening_;
-};
-
 }  // namespace
 
 bool drain_inputs(RingQueue<PlayerInput>& ring) {
@@ -308,9 +282,12 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   return {};
 }
 
+// The saved player's dead tick: the view steps with the values the tick's opening took.
 void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& opening) {
-  SavedDeadPlayer target(player, setup, opening);
-  respawn_reset::settle_dead_player(target, respawn_reset::DeadTickRules{});
+  const float ratio = player.walking_speed == 0.0f ? 1.0f : opening.movement_speed / player.walking_speed;
+  const respawn_reset::DeadViewStep step{player.position, pose_eye_height(player.pose), ratio, opening.flying != 0,
+                                         setup.fov_effect_scale};
+  respawn_reset::settle_dead_player(player, step, respawn_reset::DeadTickRules{});
 }
 
 void tick_items(LoadedGame& game) {
