@@ -163,8 +163,6 @@ class DemoFood final : public upkeep::FoodTarget {
   explicit DemoFood(Session& session) : session_(session) {}
 
   bool alive() const override { return !session_.death; }
-  HealthAndFood vitals() const override { return session_.survival.health_and_food; }
-  void store_vitals(const HealthAndFood& vitals) override { session_.survival.health_and_food = vitals; }
   void starve() override {
     Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
     if (!hurt) {
@@ -383,7 +381,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 void Session::food_step() {
   DemoFood target(*this);
-  upkeep::food_step(target, upkeep::FoodRules{natural_regeneration, difficulty});
+  upkeep::food_step(survival.health_and_food, target, upkeep::FoodRules{natural_regeneration, difficulty});
   // A player dead before or by the food step takes the death step in its place.
   if (death) death_step();
 }

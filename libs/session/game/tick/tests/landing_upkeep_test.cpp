@@ -451,8 +451,6 @@ struct FoodRecord final : upkeep::FoodTarget {
   std::vector<std::string> calls;
 
   bool alive() const override { return !dead; }
-  HealthAndFood vitals() const override { return values; }
-  void store_vitals(const HealthAndFood& v) override { values = v; }
   void starve() override {
     calls.emplace_back("starve");
     values.health -= 1.0f;
@@ -487,7 +485,7 @@ TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
     player.values.exhaustion = 4.5f;
     player.values.food_tick_timer = 79;
     player.dead = c.dead;
-    upkeep::food_step(player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    upkeep::food_step(player.values, player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
     EXPECT_EQ(player.values.health, c.health_after) << c.name;
     EXPECT_EQ(player.calls, c.calls) << c.name;
     // Only the living pay the exhaustion.
