@@ -125,7 +125,6 @@ class DemoEffects final : public status_effects::EffectTarget {
  public:
   explicit DemoEffects(Session& session) : session_(session) {}
 
-  std::int64_t ticks_alive() const override { return static_cast<std::int64_t>(session_.player.actions.ticks_alive); }
   void poison_and_regeneration(bool poison, bool regeneration) override {
     HealthAndFood& s = session_.survival.health_and_food;
     if (poison && s.health > 1.0f) {
@@ -141,13 +140,6 @@ class DemoEffects final : public status_effects::EffectTarget {
       if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
       s.health = std::min(s.max_health, s.health + 1.0f);
     }
-  }
-  bool pays_hunger() const override {
-    return session_.survival.health_and_food.health > 0.0f && !session_.creative() && !session_.spectator();
-  }
-  void add_exhaustion(float amount) override {
-    session_.survival.health_and_food.exhaustion =
-        std::min(40.0f, session_.survival.health_and_food.exhaustion + amount);
   }
   void jump_boost_ended() override { refresh_jump_boost(session_); }
   // The walk and sprint speeds are cached by the effect keys they were computed for.
@@ -223,7 +215,7 @@ void Session::record_death(DemoDeathCause cause) {
 
 void Session::status_effects_step() {
   DemoEffects target(*this);
-  status_effects::tick_effects(player.effects, player.breathing, target,
+  status_effects::tick_effects(player, survival.health_and_food, target,
                                status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
 }
 
