@@ -1,6 +1,7 @@
 #include "session/entities/respawn_reset.h"
 
 #include "core/uniquifier_seed.h"
+#include "session/entities/player_mining.h"
 
 namespace loam::respawn_reset {
 
@@ -48,9 +49,7 @@ void reset_player(RespawnTarget& t, const Arrival& at, const Rules& rules) {
 
 void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,
                         const std::function<void()>& pose_step) {
-  player.actions.attack_held = 0;
-  player.actions.attack_result = 0;
-  player.mining.reset();
+  breaking::release(player);
   player.active_use = ActiveItemUse{};
   settle_dead_bob(player.view, rules.view);
   // The pose step shows in the view one tick later, as it does while alive: the step was taken before it.

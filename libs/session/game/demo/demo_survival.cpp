@@ -176,18 +176,12 @@ class DemoDeathDrops final : public death::DeathTarget {
  public:
   explicit DemoDeathDrops(Session& session) : session_(session) {}
 
-  bool spectator() const override { return session_.spectator(); }
-  std::int32_t experience_level() const override { return session_.survival.experience.level; }
   void spawn_orbs(std::int32_t amount) override {
     const std::array<double, 3>& p = session_.player.position;
     spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
   }
-  void stop_actions() override {
-    session_.player.actions.attack_held = false;
-    session_.player.mining.reset();
-    session_.player.active_use = ActiveItemUse{};
-  }
-  Shared<PlayerInventory>& inventory() override { return session_.inventory; }
+  // The demo keeps no respawn choice to forget.
+  void stop_actions() override {}
   void drain_failed(const Error& error) override {
     if (session_.death) session_.death->drop_failed = 1;
     write_step_error("cannot safely process player death: ", error);
@@ -284,7 +278,8 @@ void Session::death_step() {
                              IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
                                    saturating_floor(player.position[2])}};
   DemoDeathDrops target(*this);
-  death::drop_everything(target, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  death::drop_everything(player, survival, inventory, target,
+                         death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 MovementSpeeds Session::movement_speeds() {
