@@ -52,14 +52,9 @@ class DemoLanding final : public landing::LandingTarget {
  public:
   DemoLanding(Session& session, double drop) : session_(session), drop_(drop) {}
 
-  double& fall_distance() override { return session_.player.fall_distance; }
   double vertical_move() const override { return drop_; }
   bool fall_cleared() override { return session_.player.flying; }
-  bool on_ground() const override { return session_.player.on_ground; }
-  bool spectator() const override { return session_.spectator(); }
-  Pose pose() const override { return session_.player.pose; }
   bool alive() const override { return !session_.death; }
-  float health() const override { return session_.survival.health_and_food.health; }
   // The demo keeps no supporting block between ticks and tells no movement events.
   void in_air() override {}
   bool find_landing() override {
@@ -227,7 +222,8 @@ void Session::movement_step(const MovementSpeeds& speeds) {
 
 void Session::landing_step(const DVec3& moved) {
   DemoLanding target(*this, moved[1]);
-  landing::land(target, landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
+  landing::land(player, survival.health_and_food, target,
+                landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
 }
 
 void Session::pose_and_view_step(Pose start_pose, float start_speed) {
