@@ -241,7 +241,7 @@ void Session::pick_block() {
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
   if (player.active_use.state != kNoItemUse && !screen) {
-    player.actions.attack_held = true;
+    player.actions.attack_held = 1;
     return true;
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
@@ -262,7 +262,7 @@ bool Session::attack() {
     return true;
   }
   if (screen) return true;
-  player.actions.attack_held = true;
+  player.actions.attack_held = 1;
   if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
   swing();
   if (piercing) {

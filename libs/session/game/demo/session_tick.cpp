@@ -111,7 +111,7 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   }
   bool spectator() const override { return s_.spectator(); }
   std::uint8_t hardcore() const override { return 0; }
-  void placed() override { s_.player.on_ground = false; }
+  void placed() override { s_.player.on_ground = 0; }
   void revive(const HealthAndFood& vitals) override {
     SurvivalState& s = s_.survival;
     s.health_and_food = vitals;
@@ -143,9 +143,9 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   void release_buttons() override {
     s_.consume_outcomes.clear();
     s_.stacks_to_throw.clear();
-    s_.player.actions.use_held = false;
+    s_.player.actions.use_held = 0;
     s_.player.actions.use_cooldown = 0;
-    s_.player.actions.attack_held = false;
+    s_.player.actions.attack_held = 0;
   }
   void reset_attack_cooldown() override {
     s_.player.actions.attack_cooldown = demo_attack_cooldown();
@@ -295,7 +295,7 @@ bool Session::dispatch_input(const PlayerInput& input) {
       }
       break;
     case InputKind::ToggleInventory: {
-      player.actions.attack_held = false;
+      player.actions.attack_held = 0;
       player.mining.reset();
       player.active_use = ActiveItemUse{};
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
@@ -332,7 +332,7 @@ bool Session::dispatch_input(const PlayerInput& input) {
     }
     case InputKind::DropSelected: {
       if (spectator() || has_screen(inventory->screen)) break;
-      player.actions.attack_held = false;
+      player.actions.attack_held = 0;
       player.mining.reset();
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       if (m.selected_slot >= kHotbarSlots) break;
@@ -348,11 +348,11 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     case InputKind::Attack: return attack();
     case InputKind::StopBreaking:
-      player.actions.attack_held = false;
+      player.actions.attack_held = 0;
       player.mining.reset();
       break;
     case InputKind::StopUsing:
-      player.actions.use_held = false;
+      player.actions.use_held = 0;
       player.active_use = ActiveItemUse{};
       break;
     case InputKind::UseButtonState: {
