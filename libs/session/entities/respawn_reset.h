@@ -48,39 +48,23 @@ struct Rules {
   bool zero_first_random = false;
 };
 
-// The player's records that both worlds keep in the same form.
+// The player's records that each world keeps beside its player record: the inventory handle and the
+// player's two generators.
 struct Body {
-  std::array<double, 3>& position;
-  std::array<double, 3>& motion;
-  float& yaw;
-  float& pitch;
-  Pose& pose;
-  PlayerView& view;
   Shared<PlayerInventory>& inventory;
-  ActiveEffects& effects;
-  BreathingEffects& breathing;
-  ActiveItemUse& active_use;
-  MiningState& mining;
-  HandAnimation& hands;
   Lcg48Random& first_random;
   Lcg48Random& second_random;
 };
 
-// What a respawn reads and changes beyond the body, in the form each world keeps it.
+// What a respawn reads and changes beyond the player's records, in the form each world keeps it.
 class RespawnTarget {
  public:
   virtual ~RespawnTarget() = default;
-  virtual Body body() = 0;
-  virtual bool spectator() const = 0;
-  // The hardcore byte passes through the respawn.
-  virtual std::uint8_t hardcore() const = 0;
   // The copies the world derives from the new position, with the player off the ground.
   virtual void placed() = 0;
   // The new life: the health record, the death ended, and the counters of the last life (hurt
   // cooldown, ticks alive, fall distance) back at 0.
   virtual void revive(const HealthAndFood& vitals) = 0;
-  // The experience values and the score.
-  virtual void clear_experience() = 0;
   // The movement input and flags, with flying as given.
   virtual void clear_movement(bool flying) = 0;
   // The use and attack buttons and what eating and drinking left pending.
@@ -95,8 +79,10 @@ class RespawnTarget {
   virtual void refresh_armor() = 0;
 };
 
-// Brings the player back alive at `at`; the caller has checked the place and moved the world there.
-void reset_player(RespawnTarget& target, const Arrival& at, const Rules& rules);
+// Brings the player back alive at `at`; the caller has checked the place and moved the world there. The
+// experience values and the score go with the slots unless kept, and the hardcore byte passes through.
+void reset_player(PlayerState& player, SurvivalState& survival, const Body& body, RespawnTarget& target,
+                  const Arrival& at, const Rules& rules);
 
 // The view's step of a dead player's tick, from the values the tick started with.
 struct DeadViewStep {

@@ -103,14 +103,6 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
  public:
   explicit DemoRespawn(Session& session) : s_(session) {}
 
-  respawn_reset::Body body() override {
-    return respawn_reset::Body{s_.player.position,  s_.player.motion,     s_.player.yaw,    s_.player.pitch,
-                               s_.player.pose,      s_.player.view,       s_.inventory,     s_.player.effects,
-                               s_.player.breathing, s_.player.active_use, s_.player.mining, s_.player.hands,
-                               s_.randoms[0],       s_.randoms[1]};
-  }
-  bool spectator() const override { return s_.spectator(); }
-  std::uint8_t hardcore() const override { return 0; }
   void placed() override { s_.player.on_ground = 0; }
   void revive(const HealthAndFood& vitals) override {
     SurvivalState& s = s_.survival;
@@ -122,10 +114,6 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
     s_.player.actions.ticks_alive = 0;
     s_.death.reset();
     s_.death_handled = false;
-  }
-  void clear_experience() override {
-    s_.survival.experience = ExperienceView{};
-    s_.survival.score = 0;
   }
   void clear_movement(bool flying) override {
     ActionState& actions = s_.player.actions;
@@ -446,7 +434,7 @@ void Session::refresh_held_kind() {
 void Session::respawn() {
   DemoRespawn target(*this);
   const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
-  respawn_reset::reset_player(target, arrival,
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, target, arrival,
                               respawn_reset::Rules{.keep_inventory = false,
                                                    .empties_inventory = false,
                                                    .keeps_experience = true,

@@ -46,31 +46,13 @@ double base_value_or(const AttributeInstance& instance, double minimum, double m
   return value ? *value : fallback;
 }
 
-// The saved player's records: the body, the survival and respawn bookkeeping, the attribute values
-// and the caches derived from them.
+// The saved player's records beside the body: the copies of its position, the survival and respawn
+// bookkeeping, the attribute values and the caches derived from them.
 class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
  public:
   SavedRespawnTarget(LoadedGame& game, double oxygen_bonus)
       : game_(game), p_(game.player), s_(game.survival), oxygen_bonus_(oxygen_bonus) {}
 
-  respawn_reset::Body body() override {
-    return respawn_reset::Body{p_.position,
-                               p_.motion,
-                               p_.yaw,
-                               p_.pitch,
-                               p_.pose,
-                               p_.view,
-                               game_.inventory,
-                               p_.effects,
-                               p_.breathing,
-                               p_.active_use,
-                               p_.mining,
-                               p_.hands,
-                               game_.randoms.player_random,
-                               game_.randoms.effects_random};
-  }
-  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
-  std::uint8_t hardcore() const override { return s_.health_and_food.hardcore; }
   void placed() override {
     const std::array<double, 3>& at = p_.position;
     p_.previous_position = at;
@@ -95,10 +77,6 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
     p_.actions.ticks_alive = 0;
     p_.fall_distance = 0.0;
     p_.fire_ticks = 0;
-  }
-  void clear_experience() override {
-    s_.experience = ExperienceView{};
-    s_.score = 0;
   }
   void clear_movement(bool flying) override {
     ActionState& a = p_.actions;
@@ -265,11 +243,13 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     }
   }
 
-  SavedRespawnTarget player(game, oxygen_bonus);
+  SavedRespawnTarget records(game, oxygen_bonus);
   const respawn_reset::Arrival arrival{local, (yaw + 180.0f) * 0.017453292f,
                                        std::clamp(pitch * -0.017453292f, -kPitchLimit, kPitchLimit), health};
-  respawn_reset::reset_player(player, arrival,
-                              respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
+  respawn_reset::reset_player(
+      game.player, game.survival,
+      respawn_reset::Body{game.inventory, game.randoms.player_random, game.randoms.effects_random}, records, arrival,
+      respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
   if (saved_point_unusable) {
     game.setup.saved_respawn.reset();
     game.survival.respawn.no_saved_respawn = 1;
