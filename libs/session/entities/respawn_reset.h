@@ -1,7 +1,8 @@
 #pragma once
 
-// What a respawn resets and what a dead player's tick still moves, written once for both worlds: each
-// world names the records it keeps through a small target, and its differences as rules.
+// What a respawn resets and what a dead player's tick still moves, written once for both worlds on the
+// player records both keep: each world names what it keeps beside them through a small target, and its
+// differences as rules.
 
 #include <array>
 #include <cstdint>
