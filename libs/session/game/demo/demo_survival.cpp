@@ -141,7 +141,6 @@ class DemoEffects final : public status_effects::EffectTarget {
       s.health = std::min(s.max_health, s.health + 1.0f);
     }
   }
-  void jump_boost_ended() override { refresh_jump_boost(session_); }
   // The walk and sprint speeds are cached by the effect keys they were computed for.
   void speed_effects_changed(bool, bool) override {}
 
@@ -209,7 +208,7 @@ void Session::record_death(DemoDeathCause cause) {
 
 void Session::status_effects_step() {
   DemoEffects target(*this);
-  status_effects::tick_effects(player, survival.health_and_food, target,
+  status_effects::tick_effects(player, survival, target,
                                status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
 }
 

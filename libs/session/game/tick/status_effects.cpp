@@ -122,7 +122,8 @@ void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
 
 }  // namespace
 
-void tick_effects(PlayerState& player, HealthAndFood& vitals, EffectTarget& target, EffectRules rules) {
+void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules) {
+  HealthAndFood& vitals = survival.health_and_food;
   ActiveEffects& effects = player.effects;
   BreathingEffects& breathing = player.breathing;
   const auto tick_breathing = [&breathing] {
@@ -154,7 +155,7 @@ void tick_effects(PlayerState& player, HealthAndFood& vitals, EffectTarget& targ
   };
   const auto before = amplifiers();
   effects.tick();
-  if (jump_ends) target.jump_boost_ended();
+  if (jump_ends) sync_jump_boost(player, survival);
   const auto after = amplifiers();
   if (before != after) target.speed_effects_changed(before.first != after.first, before.second != after.second);
 
@@ -171,7 +172,6 @@ class SavedEffects final : public EffectTarget {
   void poison_and_regeneration(bool poison, bool regeneration) override {
     loam::status_effects::poison_and_regeneration(game_, poison, regeneration);
   }
-  void jump_boost_ended() override { sync_jump_boost(game_.player, game_.survival); }
   void speed_effects_changed(bool speed, bool slowness) override {
     equipment_values::movement_effects(game_.player, speed, slowness);
   }
@@ -189,7 +189,7 @@ void run(LoadedGame& game) {
   if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
 
   SavedEffects target(game);
-  tick_effects(game.player, game.survival.health_and_food, target, EffectRules{});
+  tick_effects(game.player, game.survival, target, EffectRules{});
 
   location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
 }

@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "session/items/effects.h"
-#include "session/residency/player_data.h"
 
 namespace loam {
 
 struct LoadedGame;
 struct PlayerState;
+struct SurvivalState;
 
 namespace status_effects {
 
@@ -27,15 +27,14 @@ class EffectTarget {
   virtual ~EffectTarget() = default;
   // Poison then regeneration, each when `due`; the player's own health rules decide whether it acts.
   virtual void poison_and_regeneration(bool poison, bool regeneration) = 0;
-  // Jump boost ran out in this countdown.
-  virtual void jump_boost_ended() = 0;
   // The speed or slowness amplifier differs after the countdown.
   virtual void speed_effects_changed(bool speed, bool slowness) = 0;
 };
 
 // Poison, regeneration, hunger and the countdowns of the player's effect and breathing slots. Hunger's
-// exhaustion goes to `vitals`, paid only with health above 0 outside creative and spectator mode.
-void tick_effects(PlayerState& player, HealthAndFood& vitals, EffectTarget& target, EffectRules rules);
+// exhaustion is paid only with health above 0 outside creative and spectator mode; jump boost that runs
+// out takes its share of the safe fall distance with it.
+void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules);
 
 // Location effects on a block change, the effects view, the breathing and status effect countdowns,
 // and poison, regeneration and hunger.
