@@ -89,7 +89,7 @@ TEST(GameWindow, TheDemoSessionGetsTheLaunchsSettingsAndEveryTableGiven) {
   launch.tool_transformers[1] = Shared<BlockTransformer>::make();
   const Session session = game_window::demo_session(launch);
   EXPECT_EQ(session.fov_effect_scale, 0.25f);
-  EXPECT_EQ(session.sprint_window, 3);
+  EXPECT_EQ(session.player.sprint_window, 3);
   EXPECT_TRUE(session.block_transformers[0]);
   EXPECT_TRUE(session.block_transformers[1]);
   EXPECT_FALSE(session.block_transformers[2]);

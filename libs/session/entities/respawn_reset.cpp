@@ -1,58 +1,63 @@
 #include "session/entities/respawn_reset.h"
 
 #include "core/uniquifier_seed.h"
+#include "session/entities/player_mining.h"
 
 namespace loam::respawn_reset {
 
-void reset_player(RespawnTarget& t, const Arrival& at, const Rules& rules) {
-  Body b = t.body();
-  const bool spectator = t.spectator();
+void reset_player(PlayerState& p, SurvivalState& survival, const Body& b, RespawnTarget& t, const Arrival& at,
+                  const Rules& rules) {
+  const bool spectator = p.game_mode == GameMode::Spectator;
   const bool kept = spectator || rules.keep_inventory;
 
   if (rules.empties_inventory) PlayerInventory::make_mut(b.inventory).close_and_clear(kept);
-  if (!kept && !rules.keeps_experience) t.clear_experience();
+  if (!kept && !rules.keeps_experience) {
+    survival.experience = ExperienceView{};
+    survival.score = 0;
+  }
   if (rules.selects_first_slot && b.inventory->selected_slot != 0) {
     PlayerInventory& inventory = PlayerInventory::make_mut(b.inventory);
     inventory.selected_slot = 0;
     ++inventory.revision;
   }
 
-  b.position = at.position;
-  b.motion = {};
-  b.yaw = at.yaw;
-  b.pitch = at.pitch;
-  if (rules.stands_up) b.pose = Pose::Standing;
+  p.position = at.position;
+  p.motion = {};
+  p.yaw = at.yaw;
+  p.pitch = at.pitch;
+  if (rules.stands_up) p.pose = Pose::Standing;
   t.placed();
-  b.view = PlayerView{};
-  b.view.previous_position = b.view.current_position = at.position;
-  b.view.previous_eye_height = b.view.current_eye_height = pose_eye_height(b.pose);
+  p.view = PlayerView{};
+  p.view.previous_position = p.view.current_position = at.position;
+  p.view.previous_eye_height = p.view.current_eye_height = pose_eye_height(p.pose);
 
-  t.revive(HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, t.hardcore()});
+  t.revive(HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, survival.health_and_food.hardcore});
   t.clear_movement(spectator);
   t.release_buttons();
   t.reset_attack_cooldown();
   t.reset_attributes();
-  b.effects.slots = {};
-  b.breathing.slots = {};
+  p.effects.slots = {};
+  p.breathing.slots = {};
 
   // The first is seeded before the second, so the two never share a seed.
   b.first_random = rules.zero_first_random ? Lcg48Random(0) : Lcg48Random(new_random_seed());
   b.second_random = Lcg48Random(new_random_seed());
 
-  b.active_use = ActiveItemUse{};
-  b.mining.reset();
-  b.hands = HandAnimation{};
+  p.active_use = ActiveItemUse{};
+  p.mining.reset();
+  p.hands = HandAnimation{};
   t.refresh_held_kind();
   t.refresh_armor();
 }
 
-void settle_dead_player(DeadPlayerTarget& t, const DeadTickRules& rules) {
-  t.release_actions();
-  settle_dead_bob(t.view(), rules.view);
-  // The pose step shows in the view one tick later, as it does while alive.
-  const DeadViewStep step = t.view_step();
-  if (rules.updates_pose) t.update_pose();
-  step_view(t.view(), step.position, step.eye_height, step.speed_ratio, step.flying, step.fov_effect_scale);
+void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,
+                        const std::function<void()>& pose_step) {
+  breaking::release(player);
+  player.active_use = ActiveItemUse{};
+  settle_dead_bob(player.view, rules.view);
+  // The pose step shows in the view one tick later, as it does while alive: the step was taken before it.
+  if (rules.updates_pose && pose_step) pose_step();
+  step_view(player.view, step.position, step.eye_height, step.speed_ratio, step.flying, step.fov_effect_scale);
 }
 
 }  // namespace loam::respawn_reset

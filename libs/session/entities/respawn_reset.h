@@ -1,14 +1,17 @@
 #pragma once
 
-// What a respawn resets and what a dead player's tick still moves, written once for both worlds: each
-// world names the records it keeps through a small target, and its differences as rules.
+// What a respawn resets and what a dead player's tick still moves, written once for both worlds on the
+// player records both keep: each world names what it keeps beside them through a small target, and its
+// differences as rules.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/random.h"
 #include "core/shared.h"
 #include "session/blocks/records/pose.h"
+#include "session/entities/player_state.h"
 #include "session/entities/player_view.h"
 #include "session/items/effects.h"
 #include "session/items/hand_animation.h"
@@ -46,39 +49,23 @@ struct Rules {
   bool zero_first_random = false;
 };
 
-// The player's records that both worlds keep in the same form.
+// The player's records that each world keeps beside its player record: the inventory handle and the
+// player's two generators.
 struct Body {
-  std::array<double, 3>& position;
-  std::array<double, 3>& motion;
-  float& yaw;
-  float& pitch;
-  Pose& pose;
-  PlayerView& view;
   Shared<PlayerInventory>& inventory;
-  ActiveEffects& effects;
-  BreathingEffects& breathing;
-  ActiveItemUse& active_use;
-  MiningState& mining;
-  HandAnimation& hands;
   Lcg48Random& first_random;
   Lcg48Random& second_random;
 };
 
-// What a respawn reads and changes beyond the body, in the form each world keeps it.
+// What a respawn reads and changes beyond the player's records, in the form each world keeps it.
 class RespawnTarget {
  public:
   virtual ~RespawnTarget() = default;
-  virtual Body body() = 0;
-  virtual bool spectator() const = 0;
-  // The hardcore byte passes through the respawn.
-  virtual std::uint8_t hardcore() const = 0;
   // The copies the world derives from the new position, with the player off the ground.
   virtual void placed() = 0;
   // The new life: the health record, the death ended, and the counters of the last life (hurt
   // cooldown, ticks alive, fall distance) back at 0.
   virtual void revive(const HealthAndFood& vitals) = 0;
-  // The experience values and the score.
-  virtual void clear_experience() = 0;
   // The movement input and flags, with flying as given.
   virtual void clear_movement(bool flying) = 0;
   // The use and attack buttons and what eating and drinking left pending.
@@ -93,8 +80,10 @@ class RespawnTarget {
   virtual void refresh_armor() = 0;
 };
 
-// Brings the player back alive at `at`; the caller has checked the place and moved the world there.
-void reset_player(RespawnTarget& target, const Arrival& at, const Rules& rules);
+// Brings the player back alive at `at`; the caller has checked the place and moved the world there. The
+// experience values and the score go with the slots unless kept, and the hardcore byte passes through.
+void reset_player(PlayerState& player, SurvivalState& survival, const Body& body, RespawnTarget& target,
+                  const Arrival& at, const Rules& rules);
 
 // The view's step of a dead player's tick, from the values the tick started with.
 struct DeadViewStep {
@@ -113,19 +102,10 @@ struct DeadTickRules {
   bool updates_pose = false;
 };
 
-// What a dead player's tick reads and changes.
-class DeadPlayerTarget {
- public:
-  virtual ~DeadPlayerTarget() = default;
-  virtual PlayerView& view() = 0;
-  virtual DeadViewStep view_step() const = 0;
-  // The held attack, the mining and the item in use end while the player is dead.
-  virtual void release_actions() = 0;
-  virtual void update_pose() = 0;
-};
-
-// The buttons released, the bob eased toward 0 and one step of the view: all a dead player's tick does
-// to the player.
-void settle_dead_player(DeadPlayerTarget& target, const DeadTickRules& rules);
+// The held attack, the mining and the item in use released, the bob eased toward 0 and one step of the
+// view from `step`, the values the tick started with: all a dead player's tick does to the player.
+// `pose_step` is the world's pose step, run when the rules ask for it.
+void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,
+                        const std::function<void()>& pose_step = {});
 
 }  // namespace loam::respawn_reset

@@ -12,6 +12,7 @@
 
 #include "persistence/nbt_tag.h"
 #include "session/entities/respawn_reset.h"
+#include "testing/breaking_state.h"
 #include "testing/world_fixture.h"
 #include "world/block_state.h"
 
@@ -54,48 +55,42 @@ std::optional<ItemStack> reset_stack(const char* id, std::int32_t count = 1) {
   return ItemStack::make(id, count, 64, NbtTag(NbtCompound{}));
 }
 
-// A player as a plain record: the body the reset writes, and what the hooks were asked to do.
+// A player as the records the reset writes, and what the hooks were asked to do.
 struct RespawningPlayer {
-  std::array<double, 3> position{3.0, 70.0, -2.0};
-  std::array<double, 3> motion{0.1, -0.8, 0.2};
-  float yaw = 2.0f, pitch = -0.5f;
-  Pose pose = Pose::Crouching;
-  PlayerView view;
+  PlayerState player;
+  SurvivalState survival;
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
-  ActiveEffects effects;
-  BreathingEffects breathing;
-  ActiveItemUse active_use;
-  MiningState mining;
-  HandAnimation hands;
   Lcg48Random first{7}, second{7};
 
-  bool spectator = false;
-  std::uint8_t hardcore = 0;
-  bool experience_cleared = false;
   std::optional<HealthAndFood> revived;
   std::optional<bool> flying;
   std::vector<std::string> calls;
   // What the held kind and the armour were refreshed from.
   std::optional<PlayerInventory> held_from, armor_from;
+
+  RespawningPlayer() {
+    player.position = {3.0, 70.0, -2.0};
+    player.motion = {0.1, -0.8, 0.2};
+    player.yaw = 2.0f;
+    player.pitch = -0.5f;
+    player.pose = Pose::Crouching;
+    survival.experience = ExperienceView{0.5f, 3, 40};
+    survival.score = 9;
+  }
+  bool experience_cleared() const { return survival.experience == ExperienceView{} && survival.score == 0; }
+  void reset(const respawn_reset::Rules& rules);
 };
 
 class RespawningTarget final : public respawn_reset::RespawnTarget {
  public:
   explicit RespawningTarget(RespawningPlayer& p) : p_(p) {}
 
-  respawn_reset::Body body() override {
-    return respawn_reset::Body{p_.position, p_.motion,    p_.yaw,        p_.pitch,  p_.pose,  p_.view,  p_.inventory,
-                               p_.effects,  p_.breathing, p_.active_use, p_.mining, p_.hands, p_.first, p_.second};
-  }
-  bool spectator() const override { return p_.spectator; }
-  std::uint8_t hardcore() const override { return p_.hardcore; }
   void placed() override {
     // The copies are taken from the new position.
-    EXPECT_EQ(p_.position, (std::array<double, 3>{0.5, 64.0, 11.5}));
+    EXPECT_EQ(p_.player.position, (std::array<double, 3>{0.5, 64.0, 11.5}));
     p_.calls.push_back("placed");
   }
   void revive(const HealthAndFood& vitals) override { p_.revived = vitals; }
-  void clear_experience() override { p_.experience_cleared = true; }
   void clear_movement(bool flying) override { p_.flying = flying; }
   void release_buttons() override { p_.calls.push_back("buttons"); }
   void reset_attack_cooldown() override { p_.calls.push_back("cooldown"); }
@@ -109,17 +104,23 @@ class RespawningTarget final : public respawn_reset::RespawnTarget {
 
 const respawn_reset::Arrival kRespawnArrival{{0.5, 64.0, 11.5}, 1.25f, 0.5f, 16.0f};
 
+void RespawningPlayer::reset(const respawn_reset::Rules& rules) {
+  RespawningTarget target(*this);
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, first, second}, target, kRespawnArrival,
+                              rules);
+}
+
 RespawningPlayer dirty_player() {
   RespawningPlayer p;
-  p.view.current_bob = 0.7f;
-  p.view.current_walk = 4.0f;
-  p.view.current_fov = 1.3f;
-  p.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
-  p.breathing.slots[0].effect = StatusEffect{40, 0, {}, {}};
-  p.active_use.state = 4;
-  p.mining.held = HeldAtStart{};
-  p.mining.active = true;
-  p.hands.swing_timer = 3;
+  p.player.view.current_bob = 0.7f;
+  p.player.view.current_walk = 4.0f;
+  p.player.view.current_fov = 1.3f;
+  p.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  p.player.breathing.slots[0].effect = StatusEffect{40, 0, {}, {}};
+  p.player.active_use.state = 4;
+  p.player.mining.held = HeldAtStart{};
+  p.player.mining.active = true;
+  p.player.hands.swing_timer = 3;
   PlayerInventory& inv = PlayerInventory::make_mut(p.inventory);
   inv.selected_slot = 2;
   inv.armor[0] = reset_stack("voxelmoor:iron_helmet");
@@ -129,31 +130,30 @@ RespawningPlayer dirty_player() {
 
 TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   RespawningPlayer p = dirty_player();
-  p.hardcore = 1;
-  RespawningTarget target(p);
-  respawn_reset::reset_player(target, kRespawnArrival, respawn_reset::Rules{});
+  p.survival.health_and_food.hardcore = 1;
+  p.reset(respawn_reset::Rules{});
 
-  EXPECT_EQ(p.position, kRespawnArrival.position);
-  EXPECT_EQ(p.motion, (std::array<double, 3>{}));
-  EXPECT_EQ(p.yaw, 1.25f);
-  EXPECT_EQ(p.pitch, 0.5f);
-  EXPECT_EQ(p.pose, Pose::Standing);
+  EXPECT_EQ(p.player.position, kRespawnArrival.position);
+  EXPECT_EQ(p.player.motion, (std::array<double, 3>{}));
+  EXPECT_EQ(p.player.yaw, 1.25f);
+  EXPECT_EQ(p.player.pitch, 0.5f);
+  EXPECT_EQ(p.player.pose, Pose::Standing);
   PlayerView view;
   view.previous_position = view.current_position = kRespawnArrival.position;
-  EXPECT_EQ(p.view, view);  // eye heights standing, field of view 1, no walk and no bob
+  EXPECT_EQ(p.player.view, view);  // eye heights standing, field of view 1, no walk and no bob
 
   // Full health of the arrival; the hardcore byte passes through.
   EXPECT_EQ(p.revived, (HealthAndFood{16.0f, 16.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 1}));
   EXPECT_EQ(p.flying, false);
   EXPECT_EQ(p.calls, (std::vector<std::string>{"placed", "buttons", "cooldown", "attributes"}));
 
-  EXPECT_EQ(p.effects.slots, ActiveEffects{}.slots);
-  EXPECT_EQ(p.breathing.slots, BreathingEffects{}.slots);
-  EXPECT_EQ(p.active_use.state, kNoItemUse);
-  EXPECT_FALSE(p.mining.breaking());
-  EXPECT_FALSE(p.mining.active);
-  EXPECT_EQ(p.hands.swing_timer, 0);
-  EXPECT_EQ(p.hands.interact[0].type, SwingAnimation::NoInteract);
+  EXPECT_EQ(p.player.effects.slots, ActiveEffects{}.slots);
+  EXPECT_EQ(p.player.breathing.slots, BreathingEffects{}.slots);
+  EXPECT_EQ(p.player.active_use.state, kNoItemUse);
+  EXPECT_FALSE(p.player.mining.breaking());
+  EXPECT_FALSE(p.player.mining.active);
+  EXPECT_EQ(p.player.hands.swing_timer, 0);
+  EXPECT_EQ(p.player.hands.interact[0].type, SwingAnimation::NoInteract);
   // Two fresh seeds, never the same one.
   EXPECT_NE(p.first.state(), Lcg48Random(7).state());
   EXPECT_NE(p.first.state(), p.second.state());
@@ -175,14 +175,11 @@ TEST(RespawnReset, TheSlotsAndExperienceGoUnlessKept) {
                         Case{false, false, true, false, false},  // the experience stays by rule
                         Case{true, false, true, true, false}}) {
     RespawningPlayer p = dirty_player();
-    p.spectator = c.spectator;
-    RespawningTarget target(p);
-    respawn_reset::reset_player(
-        target, kRespawnArrival,
-        respawn_reset::Rules{.keep_inventory = c.keep_inventory, .keeps_experience = c.keeps_experience});
+    if (c.spectator) p.player.game_mode = GameMode::Spectator;
+    p.reset(respawn_reset::Rules{.keep_inventory = c.keep_inventory, .keeps_experience = c.keeps_experience});
     const std::string label =
         std::to_string(c.keep_inventory) + std::to_string(c.spectator) + std::to_string(c.keeps_experience);
-    EXPECT_EQ(p.experience_cleared, c.experience_cleared) << label;
+    EXPECT_EQ(p.experience_cleared(), c.experience_cleared) << label;
     EXPECT_EQ(p.inventory->armor[0].has_value(), c.slots_kept) << label;
     EXPECT_EQ(p.inventory->main[0].has_value(), c.slots_kept) << label;
     EXPECT_EQ(p.inventory->selected_slot, c.slots_kept ? 2 : 0) << label;
@@ -201,18 +198,17 @@ TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerato
                                   .zero_first_random = true};
   RespawningPlayer p = dirty_player();
   const std::uint64_t revision = p.inventory->revision;
-  RespawningTarget target(p);
-  respawn_reset::reset_player(target, kRespawnArrival, demo);
-  EXPECT_FALSE(p.experience_cleared);
+  p.reset(demo);
+  EXPECT_FALSE(p.experience_cleared());
   EXPECT_TRUE(p.inventory->carried);
   EXPECT_TRUE(p.inventory->armor[0]);
   EXPECT_EQ(p.inventory->selected_slot, 0);
   EXPECT_EQ(p.inventory->revision, revision + 1);
   EXPECT_EQ(p.held_from->selected_slot, 0);
   // Still crouching: the view starts at the crouching eye.
-  EXPECT_EQ(p.pose, Pose::Crouching);
-  EXPECT_EQ(p.view.previous_eye_height, 1.27f);
-  EXPECT_EQ(p.view.current_eye_height, 1.27f);
+  EXPECT_EQ(p.player.pose, Pose::Crouching);
+  EXPECT_EQ(p.player.view.previous_eye_height, 1.27f);
+  EXPECT_EQ(p.player.view.current_eye_height, 1.27f);
   EXPECT_EQ(p.first.state(), Lcg48Random(0).state());
   EXPECT_NE(p.second.state(), Lcg48Random(7).state());
 
@@ -220,47 +216,43 @@ TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerato
   RespawningPlayer first = dirty_player();
   PlayerInventory::make_mut(first.inventory).selected_slot = 0;
   const std::uint64_t unchanged = first.inventory->revision;
-  RespawningTarget first_target(first);
-  respawn_reset::reset_player(first_target, kRespawnArrival, demo);
+  first.reset(demo);
   EXPECT_EQ(first.inventory->revision, unchanged);
 }
 
-// A dead player as a plain record; the pose step raises the pose and moves the position it reads.
-struct DeadPlayerRecord final : respawn_reset::DeadPlayerTarget {
-  PlayerView v;
-  respawn_reset::DeadViewStep step{{1.0, 64.0, 1.0}, 1.27f, 1.3f, true, 1.0f};
-  bool released = false;
-  int pose_steps = 0;
-
-  PlayerView& view() override { return v; }
-  respawn_reset::DeadViewStep view_step() const override { return step; }
-  void release_actions() override { released = true; }
-  void update_pose() override {
-    ++pose_steps;
-    step.eye_height = 0.4f;
-  }
-};
-
 TEST(DeadPlayerTick, ReleasesEasesTheBobAndStepsTheViewFromTheTicksStart) {
   for (const bool demo : {false, true}) {
-    DeadPlayerRecord p;
-    p.v.current_position = {1.0, 65.0, 1.0};
-    p.v.current_eye_height = 1.62f;
-    p.v.current_walk = 2.0f;
-    p.v.current_bob = 1.0f;
+    PlayerState p;
+    p.actions.attack_held = 1;
+    p.actions.attack_result = 1;
+    p.mining = testing::breaking_at(IVec3{1, 63, 1}, 0.5f);
+    p.active_use.state = 4;
+    p.view.current_position = {1.0, 65.0, 1.0};
+    p.view.current_eye_height = 1.62f;
+    p.view.current_walk = 2.0f;
+    p.view.current_bob = 1.0f;
+    respawn_reset::DeadViewStep step{{1.0, 64.0, 1.0}, 1.27f, 1.3f, true, 1.0f};
+    // The pose step lowers the eye the tick would read after it.
+    int pose_steps = 0;
     respawn_reset::settle_dead_player(
-        p, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = !demo}, .updates_pose = demo});
-    EXPECT_TRUE(p.released);
-    EXPECT_EQ(p.pose_steps, demo ? 1 : 0);
-    EXPECT_EQ(p.v.previous_walk, demo ? 0.0f : 2.0f);
-    EXPECT_EQ(p.v.previous_bob, 1.0f);
-    EXPECT_FLOAT_EQ(p.v.current_bob, 0.6f);
-    EXPECT_EQ(p.v.previous_position, (std::array<double, 3>{1.0, 65.0, 1.0}));
-    EXPECT_EQ(p.v.current_position, (std::array<double, 3>{1.0, 64.0, 1.0}));
+        p, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = !demo}, .updates_pose = demo}, [&] {
+          ++pose_steps;
+          step.eye_height = 0.4f;
+        });
+    EXPECT_EQ(p.actions.attack_held, 0);
+    EXPECT_EQ(p.actions.attack_result, 0);
+    EXPECT_FALSE(p.mining.breaking());
+    EXPECT_EQ(p.active_use.state, kNoItemUse);
+    EXPECT_EQ(pose_steps, demo ? 1 : 0);
+    EXPECT_EQ(p.view.previous_walk, demo ? 0.0f : 2.0f);
+    EXPECT_EQ(p.view.previous_bob, 1.0f);
+    EXPECT_FLOAT_EQ(p.view.current_bob, 0.6f);
+    EXPECT_EQ(p.view.previous_position, (std::array<double, 3>{1.0, 65.0, 1.0}));
+    EXPECT_EQ(p.view.current_position, (std::array<double, 3>{1.0, 64.0, 1.0}));
     // Halfway to the crouching eye the tick started with, not to the pose the step chose.
-    EXPECT_FLOAT_EQ(p.v.current_eye_height, 1.62f + (1.27f - 1.62f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.view.current_eye_height, 1.62f + (1.27f - 1.62f) * 0.5f);
     // Speed ratio 1.3 while flying: target 1.265, halfway from 1.
-    EXPECT_FLOAT_EQ(p.v.current_fov, 1.0f + ((1.3f + 1.0f) * 0.5f * 1.1f - 1.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(p.view.current_fov, 1.0f + ((1.3f + 1.0f) * 0.5f * 1.1f - 1.0f) * 0.5f);
   }
 }
 

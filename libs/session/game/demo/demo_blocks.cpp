@@ -67,8 +67,10 @@ MiningStep mining_step(const BreakReport& report) { return report.broken ? Minin
 // Breaking progress: a start (which may break at once) or a tick.
 MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& target, bool starting) {
   const ItemStack* held = session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
-  if (starting) return mining_step(session.mining.start(target, held, session.creative(), session.on_ground));
-  return mining_step(session.mining.tick(target, held, session.creative(), MiningParams::demo(session.on_ground)));
+  if (starting)
+    return mining_step(session.player.mining.start(target, held, session.creative(), session.player.on_ground));
+  return mining_step(
+      session.player.mining.tick(target, held, session.creative(), MiningParams::demo(session.player.on_ground)));
 }
 
 // The installed transformation tables decide; a rule's loot is rolled with the tool's enchantments,
@@ -117,12 +119,13 @@ std::optional<ItemStack> stack_of_block_kind(BlockKind kind) {
 
 std::array<float, 3> Session::eye() const {
   std::array<float, 3> e = position_f();
-  e[1] += pose_eye_height(pose);
+  e[1] += pose_eye_height(player.pose);
   return e;
 }
 
 std::array<float, 3> Session::look_direction() const {
-  return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+  return {std::sin(player.yaw) * std::cos(player.pitch), std::sin(player.pitch),
+          -std::cos(player.yaw) * std::cos(player.pitch)};
 }
 
 bool Session::set_block_and_schedule(const IVec3& position, BlockKind kind) {
@@ -174,12 +177,13 @@ BlockKind Session::placement_kind(const IVec3& position, BlockKind kind) {
 
 void Session::push_entities_up(const IVec3& block) {
   if (!spectator()) {
-    const Aabb box{DVec3{position[0] - kHalfWidth, position[1], position[2] - kHalfWidth},
-                   DVec3{position[0] + kHalfWidth, position[1] + pose_box_height(pose), position[2] + kHalfWidth}};
+    const Aabb box{DVec3{player.position[0] - kHalfWidth, player.position[1], player.position[2] - kHalfWidth},
+                   DVec3{player.position[0] + kHalfWidth, player.position[1] + pose_box_height(player.pose),
+                         player.position[2] + kHalfWidth}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, block)) {
-      position[1] += *lift;
-      view.previous_position = position;
-      view.current_position = position;
+      player.position[1] += *lift;
+      player.view.previous_position = player.position;
+      player.view.current_position = player.position;
     }
   }
   items::push_small_entities_up(items, block);
@@ -215,7 +219,7 @@ void Session::break_block(const IVec3& at) {
     damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
   }
   // The demo world always drops, and rolls without random sequences.
-  items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, game_mode, true,
+  items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, player.game_mode, true,
                                   block_loot ? &**block_loot : nullptr, std::nullopt, std::nullopt);
   if (!rule || !rule->correct_for_drops) return;
   Result<std::int32_t> experience = block_experience(*this, *id, held);
@@ -236,19 +240,21 @@ void Session::pick_block() {
 
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
-  if (item_use.state != kNoItemUse && !screen) {
-    attack_held = true;
+  if (player.active_use.state != kNoItemUse && !screen) {
+    player.actions.attack_held = 1;
     return true;
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   const bool piercing = ItemStack::piercing_weapon(held);
-  const auto swing = [&] { hands.start_attack_swing(kSwingMainHand, held, effects, breathing); };
-  const auto reset_ticker = [&] { attack_cooldown.ticks_since_attack = attack_cooldown.charge_ticks = 0; };
-  if (game_mode == GameMode::Adventure || game_mode == GameMode::Spectator) {
-    if (game_mode == GameMode::Spectator || screen) return true;
-    if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+  const auto swing = [&] { player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing); };
+  const auto reset_ticker = [&] {
+    player.actions.attack_cooldown.ticks_since_attack = player.actions.attack_cooldown.charge_ticks = 0;
+  };
+  if (player.game_mode == GameMode::Adventure || player.game_mode == GameMode::Spectator) {
+    if (player.game_mode == GameMode::Spectator || screen) return true;
+    if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
     if (piercing) {
-      attack_cooldown.ticks_since_attack = 0;
+      player.actions.attack_cooldown.ticks_since_attack = 0;
     } else if (!break_target()) {
       reset_ticker();
     }
@@ -256,11 +262,11 @@ bool Session::attack() {
     return true;
   }
   if (screen) return true;
-  attack_held = true;
-  if (!ItemStack::minimum_attack_charge(attack_cooldown, held)) return false;
+  player.actions.attack_held = 1;
+  if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
   swing();
   if (piercing) {
-    attack_cooldown.ticks_since_attack = 0;
+    player.actions.attack_cooldown.ticks_since_attack = 0;
     return true;
   }
   const std::optional<BreakTarget> target = break_target();
@@ -273,12 +279,12 @@ void Session::continue_breaking() {
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
-  if (target) hands.start_attack_swing(kSwingMainHand, held, effects, breathing);
+  if (target) player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
   if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {
-  const ToolChoice choice = tool_hands_for_block_use(*inventory, movement.sneak != 0);
+  const ToolChoice choice = tool_hands_for_block_use(*inventory, player.actions.sneaking != 0);
   const BlockKind block = world.block_at(hit.block);
   const IVec3 normal{hit.adjacent.x - hit.block.x, hit.adjacent.y - hit.block.y, hit.adjacent.z - hit.block.z};
   for (std::uint8_t i = 0; i < choice.count; ++i) {
@@ -317,20 +323,20 @@ bool Session::use_tool_on_block(const PickResult& hit) {
 }
 
 void Session::reset_equip_progress(ItemSlotKind kind) {
-  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
+  (kind == ItemSlotKind::Offhand ? player.hands.offhand : player.hands.main_hand).current = 0.0f;
 }
 
 void Session::use_or_place() {
-  if (item_use.state != kNoItemUse || mining.breaking() || has_screen(inventory->screen)) return;
-  use_cooldown = 4;
+  if (player.active_use.state != kNoItemUse || player.mining.breaking() || has_screen(inventory->screen)) return;
+  player.actions.use_cooldown = 4;
   const auto interact_animation = [](const ItemStack* stack) {
     const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;
     return value ? items::read_attack_animation(*value).value_or(AttackAnimation{}) : AttackAnimation{};
   };
-  hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
-                    interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
+  player.hands.interact = {interact_animation(inventory->slot(ItemSlotKind::Main, inventory->selected_slot)),
+                           interact_animation(inventory->offhand ? &*inventory->offhand : nullptr)};
   use_with_hands();
-  hands.interact[0].type = SwingAnimation::NoInteract;
+  player.hands.interact[0].type = SwingAnimation::NoInteract;
 }
 
 void Session::use_with_hands() {
@@ -343,8 +349,8 @@ void Session::use_with_hands() {
   const bool holding =
       inventory->slot(ItemSlotKind::Main, inventory->selected_slot) != nullptr || inventory->offhand.has_value();
   if (target.kind_class() != BlockKind::kWoodClass && target.byte(0) == BlockKind::kCraftingTable &&
-      !(!spectator() && movement.sneak != 0 && holding)) {
-    mining.reset();
+      !(!spectator() && player.actions.sneaking != 0 && holding)) {
+    player.mining.reset();
     const PlayerInventory& inv = *inventory;
     const bool grid_empty = std::all_of(inv.crafting_grid.begin(), inv.crafting_grid.end(),
                                         [](const auto& cell) { return !cell.has_value(); });
@@ -358,8 +364,8 @@ void Session::use_with_hands() {
   }
   // An item that is used on its own (food, drink) takes the click before any block rule.
   if (start_item_use(ItemSlotKind::Main, inventory->selected_slot)) return;
-  if (game_mode::is_survival_or_creative(game_mode) && hit->has_adjacent && use_tool_on_block(*hit)) return;
-  if (game_mode != GameMode::Survival && game_mode != GameMode::Creative) return fallback();
+  if (game_mode::is_survival_or_creative(player.game_mode) && hit->has_adjacent && use_tool_on_block(*hit)) return;
+  if (player.game_mode != GameMode::Survival && player.game_mode != GameMode::Creative) return fallback();
   const HandChoice hand = held_item_is_tool_like(*inventory);
   if (hand.index == kNoHand || !hit->has_adjacent) return fallback();
   const ItemStack* stack = inventory->slot(hand.kind, hand.index);
@@ -369,7 +375,7 @@ void Session::use_with_hands() {
   if (world.block_at(hit->adjacent).is_present()) return fallback();
   BlockKind kind = placement_kind(hit->adjacent, *held);
   if (kind.byte(0) == BlockKind::kNone && kind.kind_class() != BlockKind::kWoodClass) return fallback();
-  if (placement_overlaps_player(position_f(), pose, hit->adjacent, kind)) return fallback();
+  if (placement_overlaps_player(position_f(), player.pose, hit->adjacent, kind)) return fallback();
   if (is_wood(kind)) {
     const std::uint8_t axis = hit->adjacent.x != hit->block.x ? 0 : hit->adjacent.z != hit->block.z ? 2 : 1;
     kind = BlockKind::of(kind.byte(0), kind.byte(1), kind.byte(2), axis);

@@ -18,25 +18,25 @@ constexpr double kInset = 1e-7;
 constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 
-void add_exhaustion(DemoSurvival& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
+void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
 
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
 Result<FallDamage> apply_fall_damage(Session& session) {
-  const IVec3 below{saturating_floor(session.position[0]), saturating_floor(session.position[1] - 0.2),
-                    saturating_floor(session.position[2])};
+  const IVec3 below{saturating_floor(session.player.position[0]), saturating_floor(session.player.position[1] - 0.2),
+                    saturating_floor(session.player.position[2])};
   const BlockState landing = block_state_of_kind(session.world.block_at(below));
   const PlayerDamageContext context = session.damage_context();
   const ActiveRegistries registries = session.registries();
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
-  HealthAndFood vitals = session.vitals();
-  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  HealthAndFood vitals = session.survival.health_and_food;
+  HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
   const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
-      context, session.survival.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
-      session.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
-  session.store_vitals(vitals);
-  session.survival.hurt_cooldown = cooldown.timer;
-  session.survival.last_hurt_amount = cooldown.last_amount;
+      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
+      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  session.survival.health_and_food = vitals;
+  session.player.actions.hurt_cooldown = cooldown.timer;
+  session.survival.hurt_last_amount = cooldown.last_amount;
   FallDamage out;
   if (!result.hit) return out;
   out.damage = static_cast<float>(result.damage);
@@ -52,20 +52,15 @@ class DemoLanding final : public landing::LandingTarget {
  public:
   DemoLanding(Session& session, double drop) : session_(session), drop_(drop) {}
 
-  double& fall_distance() override { return session_.survival.fall_distance; }
   double vertical_move() const override { return drop_; }
-  bool fall_cleared() override { return session_.flying; }
-  bool on_ground() const override { return session_.on_ground; }
-  bool spectator() const override { return session_.spectator(); }
-  Pose pose() const override { return session_.pose; }
+  bool fall_cleared() override { return session_.player.flying; }
   bool alive() const override { return !session_.death; }
-  float health() const override { return session_.survival.health; }
   // The demo keeps no supporting block between ticks and tells no movement events.
   void in_air() override {}
   bool find_landing() override {
-    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.position[0])),
-                   static_cast<std::int32_t>(std::floor(session_.position[1] - 0.2)),
-                   static_cast<std::int32_t>(std::floor(session_.position[2]))};
+    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.player.position[0])),
+                   static_cast<std::int32_t>(std::floor(session_.player.position[1] - 0.2)),
+                   static_cast<std::int32_t>(std::floor(session_.player.position[2]))};
     return true;
   }
   bool landed_on_farmland() const override {
@@ -91,12 +86,13 @@ class DemoLanding final : public landing::LandingTarget {
     return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
   void play(std::string_view sound, float volume, float pitch) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound, volume, pitch);
+    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound, volume, pitch);
   }
   void play_block_fall() override {
     if (const std::optional<std::string_view> id = session_.world.block_at(below_).name()) {
       if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(session_.sound_events, session_.position, std::move(*sound), 0.5f, 0.75f);
+        bounded_sound_queue::push_owned(session_.sound_events, session_.player.position, std::move(*sound), 0.5f,
+                                        0.75f);
       }
     }
   }
@@ -114,35 +110,12 @@ class DemoLanding final : public landing::LandingTarget {
   FallDamage fall_;
 };
 
-// The demo player's move: a spectator flies off the ground it stood on (the travel itself then
-// leaves it), and the demo world has no fluids to tire a swimmer.
-class DemoMove final : public travel_phase::MoveTarget {
- public:
-  DemoMove(Session& session, const DemoTravelRequest& request) : session_(session), request_(request) {}
-
-  std::array<double, 3> position() const override { return session_.position; }
-  TravelResult travel() override { return travel::demo_travel(session_, request_); }
-  // The demo keeps no movement report, contacts or hard collision of its moves.
-  void after_travel(const TravelResult&) override {}
-  GameMode game_mode() const override { return session_.game_mode; }
-  bool sprinting() const override { return session_.movement.sprinting != 0; }
-  bool on_ground() const override { return session_.on_ground; }
-  travel_phase::MoveFluids fluids() const override { return {}; }
-  void add_walk(float distance) override { session_.view.current_walk += distance; }
-  void add_exhaustion(float amount) override { loam::add_exhaustion(session_.survival, amount); }
-  void stop_flying() override { session_.flying = false; }
-
- private:
-  Session& session_;
-  const DemoTravelRequest& request_;
-};
-
 }  // namespace
 
 bool Session::box_free(double height) const {
-  const double min_x = position[0] - kHalfWidth + kInset, max_x = position[0] + kHalfWidth - kInset;
-  const double min_y = position[1] + kInset, max_y = position[1] + height - kInset;
-  const double min_z = position[2] - kHalfWidth + kInset, max_z = position[2] + kHalfWidth - kInset;
+  const double min_x = player.position[0] - kHalfWidth + kInset, max_x = player.position[0] + kHalfWidth - kInset;
+  const double min_y = player.position[1] + kInset, max_y = player.position[1] + height - kInset;
+  const double min_z = player.position[2] - kHalfWidth + kInset, max_z = player.position[2] + kHalfWidth - kInset;
   for (auto x = static_cast<std::int32_t>(std::floor(min_x)); x <= static_cast<std::int32_t>(std::floor(max_x)); ++x) {
     for (auto y = static_cast<std::int32_t>(std::floor(min_y)); y <= static_cast<std::int32_t>(std::floor(max_y));
          ++y) {
@@ -161,41 +134,42 @@ bool Session::box_free(double height) const {
 }
 
 void Session::movement_step(const MovementSpeeds& speeds) {
-  DemoSurvival& s = survival;
+  HealthAndFood& s = survival.health_and_food;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
   const bool crouching =
-      !flying && (pose == Pose::Crawling || (crouching_room && (!standing_room || movement.previous_sneak != 0)));
-  const bool hungry = s.food < 7 && !creative() && !spectator();
-  const bool busy = item_use.state != kNoItemUse;
+      !player.flying && (player.pose == Pose::Crawling || (crouching_room && (!standing_room || previous_sneak != 0)));
+  const bool hungry = s.food_level < 7 && !creative() && !spectator();
+  const bool busy = player.active_use.state != kNoItemUse;
 
-  view.previous_walk = view.current_walk;
-  view.previous_bob = view.current_bob;
-  const float horizontal = static_cast<float>(std::sqrt(velocity[0] * velocity[0] + velocity[2] * velocity[2]));
-  const float target = on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
-  view.current_bob += (target - view.current_bob) * 0.4f;
+  player.view.previous_walk = player.view.current_walk;
+  player.view.previous_bob = player.view.current_bob;
+  const float horizontal =
+      static_cast<float>(std::sqrt(player.motion[0] * player.motion[0] + player.motion[2] * player.motion[2]));
+  const float target = player.on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
+  player.view.current_bob += (target - player.view.current_bob) * 0.4f;
 
-  sprint.flags[SprintTrigger::SprintKey] = movement.keys[0];
-  sprint.flags[SprintTrigger::BackKey] = movement.keys[1];
-  sprint.flags[SprintTrigger::SneakingBefore] = movement.previous_sneak;
+  sprint.flags[SprintTrigger::SprintKey] = player.actions.key_states[0];
+  sprint.flags[SprintTrigger::BackKey] = player.actions.key_states[1];
+  sprint.flags[SprintTrigger::SneakingBefore] = previous_sneak;
   sprint.flags[SprintTrigger::Crouching] = crouching ? 1 : 0;
-  sprint.flags[SprintTrigger::OnGround] = on_ground ? 1 : 0;
-  sprint.flags[SprintTrigger::Sneak] = movement.sneak;
+  sprint.flags[SprintTrigger::OnGround] = player.on_ground ? 1 : 0;
+  sprint.flags[SprintTrigger::Sneak] = player.actions.sneaking;
   sprint.flags[SprintTrigger::Hungry] = hungry ? 1 : 0;
   sprint.flags[SprintTrigger::Busy] = busy ? 1 : 0;
-  movement.sprinting = sprint_trigger_step(sprint, movement.forward, sprint_window) ? 1 : 0;
-  movement.previous_sneak = movement.sneak;
+  player.sprinting = sprint_trigger_step(sprint, player.actions.movement_input.forward, player.sprint_window) ? 1 : 0;
+  previous_sneak = player.actions.sneaking;
 
   if (creative()) {
-    if (movement.jump != 0 && movement.previous_jump == 0) {
+    if (player.actions.movement_input.jump != 0 && previous_jump == 0) {
       if (double_tap_timer > 0) {
-        flying = !flying;
+        player.flying = !player.flying;
         double_tap_timer = 0;
-        if (flying && on_ground) {
-          velocity[1] = std::max(velocity[1], 0.42);
-          if (movement.sprinting != 0) {
-            velocity[0] -= static_cast<double>(sine_table::sin(yaw) * 0.2f);
-            velocity[2] += static_cast<double>(sine_table::cos(yaw) * 0.2f);
+        if (player.flying && player.on_ground) {
+          player.motion[1] = std::max(player.motion[1], 0.42);
+          if (player.sprinting != 0) {
+            player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
+            player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
           }
         }
       } else {
@@ -203,10 +177,10 @@ void Session::movement_step(const MovementSpeeds& speeds) {
       }
     }
   } else {
-    flying = spectator();
+    player.flying = spectator();
   }
   if (double_tap_timer > 0) --double_tap_timer;
-  movement.previous_jump = movement.jump;
+  previous_jump = player.actions.movement_input.jump;
 
   if (natural_regeneration && difficulty == 0) {
     const std::uint64_t next = next_tick_stamp(tick_counter);
@@ -214,51 +188,57 @@ void Session::movement_step(const MovementSpeeds& speeds) {
       if (s.health > 0.0f) s.health = std::min(s.max_health, s.health + 1.0f);
       if (s.saturation < 20.0f) s.saturation += 1.0f;
     }
-    if (next % 10 == 0 && s.food < 20) ++s.food;
+    if (next % 10 == 0 && s.food_level < 20) ++s.food_level;
   }
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (movement.jump != 0 && on_ground && travel_state < 2 && !creative() && !spectator()) {
-    add_exhaustion(s, movement.sprinting != 0 ? 0.2f : 0.05f);
+  if (player.actions.movement_input.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
+    add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
   }
-  const bool slow_falling = effects.slots[kSlowFalling].effect.has_value();
-  if (slow_falling) s.fall_distance = 0.0;
+  const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
+  if (slow_falling) player.fall_distance = 0.0;
 
   DemoTravelRequest request;
   if (spectator()) {
     request.mode = DemoTravelRequest::Mode::Spectator;
-    request.speed = flying_speed;
-  } else if (flying) {
+    request.speed = player.flight_speed;
+  } else if (player.flying) {
     request.mode = DemoTravelRequest::Mode::Flying;
-    request.speed = flying_speed;
+    request.speed = player.flight_speed;
   } else {
     request.mode = DemoTravelRequest::Mode::Land;
-    request.speed = movement.sprinting != 0 ? speeds.sprint : speeds.walk;
-    const EffectSlot& jump = effects.slots[kJumpBoost];
+    request.speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
+    const EffectSlot& jump = player.effects.slots[kJumpBoost];
     request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
     request.gravity = 0.08;
     request.slow_falling = slow_falling;
   }
-  DemoMove mover(*this, request);
-  travel_phase::move(mover, travel_phase::MoveRules{.walk_from_movement = true});
+  // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
+  // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+  const std::array<double, 3> before = player.position;
+  const TravelResult result = travel::demo_travel(*this, request);
+  travel_phase::count_move(player, survival.health_and_food, before, result, travel_phase::MoveFluids{},
+                           travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 void Session::landing_step(const DVec3& moved) {
   DemoLanding target(*this, moved[1]);
-  landing::land(target, landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
+  landing::land(player, survival.health_and_food, target,
+                landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
 }
 
 void Session::pose_and_view_step(Pose start_pose, float start_speed) {
   update_pose();
   // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
   // clamp answers as its own did.
-  step_view(view, position, pose_eye_height(start_pose), start_speed / 0.1f, flying, fov_effect_scale);
+  step_view(player.view, player.position, pose_eye_height(start_pose), start_speed / 0.1f, player.flying,
+            fov_effect_scale);
 }
 
 void Session::update_pose() {
   // The demo world has no water to swim in.
-  pose = upkeep::next_pose(pose, spectator(), false, movement.sneak != 0, flying,
-                           {box_free(1.8), box_free(1.5), box_free(0.6)});
-  vertical_speed = static_cast<float>(velocity[1] * 20.0);
+  player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
+                                  {box_free(1.8), box_free(1.5), box_free(0.6)});
+  vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }
 
 }  // namespace loam

@@ -29,14 +29,14 @@ Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view dam
   const PlayerDamageContext context = session.damage_context();
   const ActiveRegistries registries = session.registries();
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
-  HealthAndFood vitals = session.vitals();
-  HurtCooldown cooldown{session.survival.hurt_cooldown, session.survival.last_hurt_amount};
+  HealthAndFood vitals = session.survival.health_and_food;
+  HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
   const HurtResult hit =
       LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
-                            vitals, session.game_mode, cooldown, session.randoms[2], &rules));
-  session.store_vitals(vitals);
-  session.survival.hurt_cooldown = cooldown.timer;
-  session.survival.last_hurt_amount = cooldown.last_amount;
+                            vitals, session.player.game_mode, cooldown, session.randoms[2], &rules));
+  session.survival.health_and_food = vitals;
+  session.player.actions.hurt_cooldown = cooldown.timer;
+  session.survival.hurt_last_amount = cooldown.last_amount;
   if (!hit) return DemoHurt{};
   return DemoHurt{hit->amount, true, hit->new_hit};
 }
@@ -46,10 +46,11 @@ class DemoParticles final : public ConsumeParticleSink {
  public:
   explicit DemoParticles(Session& session)
       : session_(session),
-        eye_{session.position[0], session.position[1] + static_cast<double>(pose_eye_height(session.pose)),
-             session.position[2]},
-        yaw_(session.yaw * 57.29578f - 180.0f),
-        pitch_(session.pitch * -57.29578f),
+        eye_{session.player.position[0],
+             session.player.position[1] + static_cast<double>(pose_eye_height(session.player.pose)),
+             session.player.position[2]},
+        yaw_(session.player.yaw * 57.29578f - 180.0f),
+        pitch_(session.player.pitch * -57.29578f),
         stamp_(next_tick_stamp(session.tick_counter)) {}
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
@@ -68,9 +69,9 @@ class DemoParticles final : public ConsumeParticleSink {
 // the three apart and lends them for one call.
 template <typename Body>
 auto with_item_use(Session& s, Body&& body) {
-  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.item_use)};
-  state.use.started = s.use_held ? 1 : 0;
-  HealthAndFood food = s.vitals();
+  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
+  state.use.started = s.player.actions.use_held ? 1 : 0;
+  HealthAndFood food = s.survival.health_and_food;
   struct Restore {
     Session& s;
     ItemUseState& state;
@@ -78,8 +79,8 @@ auto with_item_use(Session& s, Body&& body) {
     ~Restore() {
       s.stacks_to_throw = std::move(state.drops);
       s.consume_outcomes = std::move(state.events);
-      s.item_use = std::move(state.use);
-      s.store_vitals(food);
+      s.player.active_use = std::move(state.use);
+      s.survival.health_and_food = food;
     }
   } restore{s, state, food};
   return body(state, food);
@@ -87,8 +88,9 @@ auto with_item_use(Session& s, Body&& body) {
 
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
-  fall::refresh_jump_boost_modifier(
-      PlayerDamageContext{s.safe_fall_distance, s.fall_damage_multiplier, data, s.effects});
+  fall::refresh_jump_boost_modifier(PlayerDamageContext{s.survival.fall_damage.safe_fall_distance,
+                                                        s.survival.fall_damage.fall_damage_multiplier, data,
+                                                        s.player.effects});
 }
 
 // The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
@@ -103,11 +105,12 @@ class DemoConsume final : public survival::ConsumeTarget {
     return *particles_;
   }
   void play(const ConsumeSound& sound) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.position, sound.sound, sound.volume, sound.pitch);
+    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound.sound, sound.volume,
+                                     sound.pitch);
   }
   void apply(const ItemUseEvent& event) override {
-    const bool jump_before = session_.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-    item_use_phase::apply_event_to_effects(session_.effects, session_.breathing, event);
+    const bool jump_before = session_.player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+    item_use_phase::apply_event_to_effects(session_.player.effects, session_.player.breathing, event);
     if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
   }
   void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
@@ -122,9 +125,8 @@ class DemoEffects final : public status_effects::EffectTarget {
  public:
   explicit DemoEffects(Session& session) : session_(session) {}
 
-  std::int64_t ticks_alive() const override { return static_cast<std::int64_t>(session_.survival.ticks_alive); }
   void poison_and_regeneration(bool poison, bool regeneration) override {
-    DemoSurvival& s = session_.survival;
+    HealthAndFood& s = session_.survival.health_and_food;
     if (poison && s.health > 1.0f) {
       Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:magic");
       if (!hurt) {
@@ -139,13 +141,6 @@ class DemoEffects final : public status_effects::EffectTarget {
       s.health = std::min(s.max_health, s.health + 1.0f);
     }
   }
-  bool pays_hunger() const override {
-    return session_.survival.health > 0.0f && !session_.creative() && !session_.spectator();
-  }
-  void add_exhaustion(float amount) override {
-    session_.survival.exhaustion = std::min(40.0f, session_.survival.exhaustion + amount);
-  }
-  void jump_boost_ended() override { refresh_jump_boost(session_); }
   // The walk and sprint speeds are cached by the effect keys they were computed for.
   void speed_effects_changed(bool, bool) override {}
 
@@ -159,8 +154,6 @@ class DemoFood final : public upkeep::FoodTarget {
   explicit DemoFood(Session& session) : session_(session) {}
 
   bool alive() const override { return !session_.death; }
-  HealthAndFood vitals() const override { return session_.vitals(); }
-  void store_vitals(const HealthAndFood& vitals) override { session_.store_vitals(vitals); }
   void starve() override {
     Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
     if (!hurt) {
@@ -182,18 +175,12 @@ class DemoDeathDrops final : public death::DeathTarget {
  public:
   explicit DemoDeathDrops(Session& session) : session_(session) {}
 
-  bool spectator() const override { return session_.spectator(); }
-  std::int32_t experience_level() const override { return session_.survival.experience_level; }
   void spawn_orbs(std::int32_t amount) override {
-    const std::array<double, 3>& p = session_.position;
+    const std::array<double, 3>& p = session_.player.position;
     spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
   }
-  void stop_actions() override {
-    session_.attack_held = false;
-    session_.mining.reset();
-    session_.item_use = ActiveItemUse{};
-  }
-  Shared<PlayerInventory>& inventory() override { return session_.inventory; }
+  // The demo keeps no respawn choice to forget.
+  void stop_actions() override {}
   void drain_failed(const Error& error) override {
     if (session_.death) session_.death->drop_failed = 1;
     write_step_error("cannot safely process player death: ", error);
@@ -221,7 +208,7 @@ void Session::record_death(DemoDeathCause cause) {
 
 void Session::status_effects_step() {
   DemoEffects target(*this);
-  status_effects::tick_effects(effects, breathing, target,
+  status_effects::tick_effects(player, survival, target,
                                status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
 }
 
@@ -237,8 +224,8 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (!result.applied) return;
   if (result.feedback) {
     constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
-    Result<bool> immune =
-        damage::damage_type_has_tag(effects.damage_types ? &*effects.damage_types : nullptr, kNoKnockback, damage_type);
+    Result<bool> immune = damage::damage_type_has_tag(
+        player.effects.damage_types ? &*player.effects.damage_types : nullptr, kNoKnockback, damage_type);
     if (!immune) {
       write_step_error("player damage knockback tag: ", immune.error());
     } else if (!*immune) {
@@ -252,7 +239,7 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
       if (!resistance) {
         write_step_error("player knockback resistance: ", resistance.error());
       } else {
-        velocity = damage::knockback_vector(velocity, on_ground, *resistance, randoms[0]);
+        player.motion = damage::knockback_vector(player.motion, player.on_ground, *resistance, randoms[0]);
       }
     }
   }
@@ -263,19 +250,21 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
       write_step_error("player damage type: ", looked_up.error());
     } else {
       info = *looked_up;
-      if (result.damage > 0.0f) survival.exhaustion = std::min(40.0f, survival.exhaustion + info->exhaustion);
+      if (result.damage > 0.0f)
+        survival.health_and_food.exhaustion = std::min(40.0f, survival.health_and_food.exhaustion + info->exhaustion);
     }
   }
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, damage::hurt_sound(info->effects), 1.0f,
+    bounded_sound_queue::push_static(sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
-  if (survival.health <= 0.0f) {
+  if (survival.health_and_food.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, position, "entity.player.death", 1.0f, 1.0f + (r1 - r2) * 0.2f);
+    bounded_sound_queue::push_static(sound_events, player.position, "entity.player.death", 1.0f,
+                                     1.0f + (r1 - r2) * 0.2f);
   }
 }
 
@@ -284,16 +273,17 @@ void Session::death_step() {
   death_handled = true;
   Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
   if (!dimension) fatal("valid dimension");
-  last_death =
-      DeathLocation{dimension->ns, dimension->path,
-                    IVec3{saturating_floor(position[0]), saturating_floor(position[1]), saturating_floor(position[2])}};
+  last_death = DeathLocation{dimension->ns, dimension->path,
+                             IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
+                                   saturating_floor(player.position[2])}};
   DemoDeathDrops target(*this);
-  death::drop_everything(target, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  death::drop_everything(player, survival, inventory, target,
+                         death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 MovementSpeeds Session::movement_speeds() {
-  const EffectSlot& speed = effects.slots[kSpeed];
-  const EffectSlot& slowness = effects.slots[kSlowness];
+  const EffectSlot& speed = player.effects.slots[kSpeed];
+  const EffectSlot& slowness = player.effects.slots[kSlowness];
   const std::uint8_t speed_present = speed.effect ? 1 : 0;
   const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
   const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
@@ -319,37 +309,22 @@ void Session::apply_consume_outcomes() {
   survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
 }
 
-HealthAndFood Session::vitals() const {
-  const DemoSurvival& s = survival;
-  return HealthAndFood{s.health, s.max_health, 0.0f, s.air, s.food, s.saturation, s.exhaustion, s.food_timer, 0};
-}
-
-void Session::store_vitals(const HealthAndFood& v) {
-  DemoSurvival& s = survival;
-  s.health = v.health;
-  s.max_health = v.max_health;
-  s.air = v.air;
-  s.food = v.food_level;
-  s.saturation = v.saturation;
-  s.exhaustion = v.exhaustion;
-  s.food_timer = v.food_tick_timer;
-}
-
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
   return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    return ActiveItemUse::start_in_slot(state, inventory, food, game_mode, kind, index);
+    return ActiveItemUse::start_in_slot(state, inventory, food, player.game_mode, kind, index);
   });
 }
 
 void Session::validate_item_use() {
   with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::validate(state, inventory, food, game_mode);
+    ActiveItemUse::validate(state, inventory, food, player.game_mode);
   });
 }
 
 void Session::tick_item_use() {
-  with_item_use(
-      *this, [&](ItemUseState& state, HealthAndFood& food) { ActiveItemUse::tick(state, inventory, food, game_mode); });
+  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
+    ActiveItemUse::tick(state, inventory, food, player.game_mode);
+  });
 }
 
 void Session::refresh_armor() {
@@ -360,7 +335,8 @@ void Session::refresh_armor() {
 }
 
 void Session::swing_hand(ItemSlotKind kind) {
-  hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, effects, breathing);
+  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
+                                    player.breathing);
 }
 
 void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
@@ -376,10 +352,11 @@ void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::in
 }
 
 void Session::play_break_effects(const ItemStack& stack) {
-  const double eye_height = static_cast<double>(pose_eye_height(pose));
-  play_item_break_effects(Shared<ItemStack>::make(stack), false, position,
-                          {position[0], position[1] + eye_height, position[2]}, yaw * 57.29578f - 180.0f,
-                          pitch * -57.29578f, next_tick_stamp(tick_counter), randoms[1], sound_events, particle_events);
+  const double eye_height = static_cast<double>(pose_eye_height(player.pose));
+  play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
+                          {player.position[0], player.position[1] + eye_height, player.position[2]},
+                          player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f, next_tick_stamp(tick_counter),
+                          randoms[1], sound_events, particle_events);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {
@@ -390,7 +367,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 void Session::food_step() {
   DemoFood target(*this);
-  upkeep::food_step(target, upkeep::FoodRules{natural_regeneration, difficulty});
+  upkeep::food_step(survival.health_and_food, target, upkeep::FoodRules{natural_regeneration, difficulty});
   // A player dead before or by the food step takes the death step in its place.
   if (death) death_step();
 }

@@ -15,31 +15,32 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
     case DemoTravelRequest::Mode::Land: values.variant = kTravelLand; break;
   }
   TravelInput& input = values.input;
-  input.forward = session.movement.forward;
-  input.strafe = session.movement.strafe;
-  input.yaw_degrees = static_cast<float>(static_cast<double>(session.yaw) * 57.29578 - 180.0);
-  input.jump = session.movement.jump;
-  input.sprinting = session.movement.sprinting;
-  input.using_item = session.item_use.state != kNoItemUse ? 1 : 0;
-  input.moving_slowly = session.pose == Pose::Crouching || session.pose == Pose::Crawling ? 1 : 0;
+  input.forward = session.player.actions.movement_input.forward;
+  input.strafe = session.player.actions.movement_input.strafe;
+  input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
+  input.jump = session.player.actions.movement_input.jump;
+  input.sprinting = session.player.sprinting;
+  input.using_item = session.player.active_use.state != kNoItemUse ? 1 : 0;
+  input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
-  env.height = static_cast<float>(pose_box_height(session.pose));
-  env.fall_distance = session.survival.fall_distance;
-  env.descend = session.movement.sneak != 0;
+  env.height = static_cast<float>(pose_box_height(session.player.pose));
+  env.fall_distance = session.player.fall_distance;
+  env.descend = session.player.actions.sneaking != 0;
   env.fly_speed = request.speed;
   values.slipperiness = 0.6f;
   values.movement_speed = request.speed;
   values.jump_velocity = request.jump_power;
   values.gravity = request.gravity;
   values.slow_falling = request.slow_falling ? 1 : 0;
-  TravelMotion motion{session.position, session.velocity, session.travel_state, session.on_ground};
+  TravelMotion motion{session.player.position, session.player.motion, session.travel_state,
+                      session.player.on_ground != 0};
   // The demo world has no fluids to move through.
   const TravelResult result =
       travel_in_mode(motion, values, env, nullptr, TravelRules{.spectator_sprint_factor = 0.13f});
-  session.position = motion.position;
-  session.velocity = motion.velocity;
+  session.player.position = motion.position;
+  session.player.motion = motion.velocity;
   session.travel_state = motion.jump_cooldown;
-  session.on_ground = motion.on_ground;
+  session.player.on_ground = motion.on_ground;
   return result;
 }
 

@@ -27,11 +27,12 @@ Session& Session::operator=(Session&&) noexcept = default;
 
 // The demo world's origin is the world's own, so its player position is already absolute.
 void Session::throw_item_from_player(ItemStack stack, bool no_thrower) {
-  inventory::throw_item_from_player(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose},
-                                    no_thrower);
+  inventory::throw_item_from_player(items, std::move(stack), IVec3{}, player.position,
+                                    ThrowLook{player.yaw, player.pitch, player.pose}, no_thrower);
 }
 void Session::drop_item_scattered(ItemStack stack) {
-  inventory::drop_item_scattered(items, std::move(stack), IVec3{}, position, ThrowLook{yaw, pitch, pose});
+  inventory::drop_item_scattered(items, std::move(stack), IVec3{}, player.position,
+                                 ThrowLook{player.yaw, player.pitch, player.pose});
 }
 
 ActiveRegistries Session::registries() const {
@@ -39,8 +40,8 @@ ActiveRegistries Session::registries() const {
 }
 
 PlayerDamageContext Session::damage_context() {
-  return PlayerDamageContext{safe_fall_distance, fall_damage_multiplier, enchantments ? &*enchantments : nullptr,
-                             effects};
+  return PlayerDamageContext{survival.fall_damage.safe_fall_distance, survival.fall_damage.fall_damage_multiplier,
+                             enchantments ? &*enchantments : nullptr, player.effects};
 }
 
 AttackCooldown demo_attack_cooldown() {
@@ -50,6 +51,14 @@ AttackCooldown demo_attack_cooldown() {
   return cooldown;
 }
 
+PlayerState demo_player() {
+  PlayerState player;
+  player.position = {0.5, 3.0, 5.5};
+  player.sprint_window = 7;
+  player.actions.attack_cooldown = demo_attack_cooldown();
+  return player;
+}
+
 Session Session::new_demo() { return make(BlockWorld::flat_start_world()); }
 
 Session Session::make(BlockWorld world) {
@@ -57,8 +66,8 @@ Session Session::make(BlockWorld world) {
   s.world = std::move(world);
   s.inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
   s.randoms[1] = Lcg48Random(new_random_seed());
-  s.view.previous_position = s.position;
-  s.view.current_position = s.position;
+  s.player.view.previous_position = s.player.position;
+  s.player.view.current_position = s.player.position;
   s.publish();
   return s;
 }
@@ -93,8 +102,8 @@ void Session::publish() {
   PublishedView v;
   v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
   v.armor = armor.cached_values;
-  v.hand_animation = hands;
-  std::tie(v.using_hand, v.use_value) = published_view::item_use_of(item_use);
+  v.hand_animation = player.hands;
+  std::tie(v.using_hand, v.use_value) = published_view::item_use_of(player.active_use);
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;
@@ -110,7 +119,7 @@ void Session::publish() {
   std::vector<EffectView> effect_views;
   for (std::size_t i = 0; i < kEffectCount; ++i) {
     const auto id = static_cast<EffectSlotId>(i);
-    const EffectSlot& slot = i < kActiveEffectSlots ? effects.slot(id) : breathing.slot(id);
+    const EffectSlot& slot = i < kActiveEffectSlots ? player.effects.slot(id) : player.breathing.slot(id);
     if (slot.effect) {
       effect_views.push_back({effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0],
                               slot.effect->flags[2]});
@@ -120,26 +129,25 @@ void Session::publish() {
   v.inventory = inventory;
   v.command_feedback = command_feedback;
   v.world = DemoWorldView{world.sections(), world.revision()};
-  v.player_view = view;
+  v.player_view = player.view;
   v.tick_counter = tick_counter;
-  if (mining.breaking() && mining.target) {
-    v.mining = MiningView{mining.target->position, published_view::mining_stage(mining.progress)};
+  if (player.mining.breaking() && player.mining.target) {
+    v.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
   const std::array<float, 3> p = position_f();
-  v.placement =
-      PlayerPlacement{p[0], p[1], p[2], yaw, pitch, vertical_speed, pose, static_cast<std::uint8_t>(on_ground)};
-  v.health_and_food =
-      HealthAndFood{survival.health,     survival.max_health, 0.0f, survival.air, survival.food, survival.saturation,
-                    survival.exhaustion, survival.food_timer, 0};
+  v.placement = PlayerPlacement{p[0],         p[1],           p[2],        player.yaw,
+                                player.pitch, vertical_speed, player.pose, static_cast<std::uint8_t>(player.on_ground)};
+  // The demo keeps no absorption and is never hardcore, so its record is published as it stands.
+  v.health_and_food = survival.health_and_food;
   v.held_block_kind = held_kind.value;
-  v.experience = ExperienceView{survival.experience_progress, survival.experience_level, survival.experience_total};
-  v.flags.game_mode = game_mode;
-  v.flags.flag_a = static_cast<std::uint8_t>(flying);
-  v.flags.flag_b = static_cast<std::uint8_t>(on_ground);
+  v.experience = survival.experience;
+  v.flags.game_mode = player.game_mode;
+  v.flags.flag_a = static_cast<std::uint8_t>(player.flying);
+  v.flags.flag_b = static_cast<std::uint8_t>(player.on_ground);
   published = Shared<PublishedView>::make(std::move(v));
 }
 
-void Session::set_sprint_window(std::uint8_t ticks) { sprint_window = std::min(ticks, kMaxSprintWindow); }
+void Session::set_sprint_window(std::uint8_t ticks) { loam::set_sprint_window(player, ticks); }
 
 void Session::set_fov_effect_scale(float scale) {
   if (!std::isfinite(scale)) return;
@@ -156,7 +164,7 @@ void Session::set_enchantments(Shared<EnchantmentRegistry> data) {
   armor.cached_revision.reset();
   armor.cached_values.reset();
   armor.registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
-  effects.damage_types = data;
+  player.effects.damage_types = data;
   enchantments = std::move(data);
 }
 

@@ -23,6 +23,7 @@
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
 #include "session/items/attack_cooldown.h"
@@ -64,25 +65,6 @@ struct DemoDeath {
   friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
 };
 
-// The player's survival values.
-struct DemoSurvival {
-  float health = 20.0f;
-  float max_health = 20.0f;
-  std::int32_t air = 300;
-  std::int32_t food = 20;
-  float saturation = 5.0f;
-  float exhaustion = 0.0f;
-  std::int32_t food_timer = 0;
-  std::int32_t score = 0;
-  std::int32_t experience_level = 0;
-  double fall_distance = 0.0;
-  float experience_progress = 0.0f;
-  std::int32_t experience_total = 0;
-  std::int32_t hurt_cooldown = 0;
-  std::uint64_t ticks_alive = 0;
-  float last_hurt_amount = 0.0f;  // the last accepted hit, for hits inside the cooldown
-};
-
 // The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
 // never filled.
 struct MovementSpeedCache {
@@ -97,18 +79,6 @@ struct MovementSpeedCache {
 struct MovementSpeeds {
   float walk = 0.0f;
   float sprint = 0.0f;
-};
-
-// The movement input the tick feeds to travel.
-struct DemoMovementInput {
-  float forward = 0.0f;
-  float strafe = 0.0f;
-  std::uint8_t jump = 0;
-  std::uint8_t previous_jump = 0;
-  std::array<std::uint8_t, 2> keys{};
-  std::uint8_t sneak = 0;
-  std::uint8_t previous_sneak = 0;
-  std::uint8_t sprinting = 0;
 };
 
 // What one travel call asks for: the mode the player moves in and its parameters.
@@ -160,6 +130,9 @@ struct Session;
 
 // The demo player's attack cooldown record at attack speed 4.0.
 AttackCooldown demo_attack_cooldown();
+// The demo player as it first stands on the square: at the spawn, with a sprint window of 7 ticks and
+// the demo's attack cooldown record.
+PlayerState demo_player();
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
 struct Session {
@@ -173,48 +146,31 @@ struct Session {
   Shared<PlayerInventory> inventory;
   BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
 
-  std::array<double, 3> position{0.5, 3.0, 5.5};
-  std::array<double, 3> velocity{};
-  bool on_ground = false;
-  float yaw = 0.0f, pitch = 0.0f;
+  // The player's body on the saved world's record; the demo starts it on the square's spawn.
+  PlayerState player = demo_player();
   float vertical_speed = 0.0f;
-  PlayerView view;
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
-  DemoSurvival survival;
+  SurvivalState survival;
   std::optional<DemoDeath> death;
   bool death_handled = false;
-  ActiveEffects effects;
-  BreathingEffects breathing;
-  AttributeInstance safe_fall_distance{3.0, {}};
-  AttributeInstance fall_damage_multiplier{1.0, {}};
   ArmorCache armor = ArmorCache::make();
-  AttackCooldown attack_cooldown = demo_attack_cooldown();
   float attack_speed = 4.0f;
   // The published attack charge 0..1; none while the cooldown record does not apply.
   std::optional<float> attack_charge;
 
-  DemoMovementInput movement;
-  bool flying = false;
+  // The jump and sneak keys as the last movement step saw them.
+  std::uint8_t previous_jump = 0;
+  std::uint8_t previous_sneak = 0;
   std::int32_t double_tap_timer = 0;
-  Pose pose = Pose::Standing;
-  float flying_speed = 0.05f;
   float fov_effect_scale = 1.0f;
-  std::uint8_t sprint_window = 7;
   SprintTrigger sprint;
   std::uint8_t travel_state = 0;
 
-  GameMode game_mode = GameMode::Survival;
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
   bool second_rule = true;
 
-  MiningState mining;
-  bool attack_held = false;
-  bool use_held = false;
-  std::int32_t use_cooldown = 0;
-  ActiveItemUse item_use;
-  HandAnimation hands;
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   std::vector<ItemUseEvent> consume_outcomes;
   std::vector<ItemStack> stacks_to_throw;
@@ -325,16 +281,15 @@ struct Session {
   void swing_hand(ItemSlotKind kind);
   // Step 19: the attack cooldown from the equipment, the published charge and the hand animation.
   void attack_charge_step();
-  HealthAndFood vitals() const;
-  void store_vitals(const HealthAndFood& vitals);
 
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;
   std::array<float, 3> look_direction() const;
-  bool creative() const { return game_mode == GameMode::Creative; }
-  bool spectator() const { return game_mode == GameMode::Spectator; }
+  bool creative() const { return player.game_mode == GameMode::Creative; }
+  bool spectator() const { return player.game_mode == GameMode::Spectator; }
   std::array<float, 3> position_f() const {
-    return {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])};
+    const std::array<double, 3>& p = player.position;
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
   }
 
   void publish();

@@ -33,12 +33,10 @@ class DemoOrbWorld final : public EntityWorld {
     return blocks_.find_supporting_block(position, half_width, offset);
   }
   bool add_experience(std::int32_t points) override {
-    DemoSurvival& s = session_.survival;
-    ExperienceView experience{s.experience_progress, s.experience_level, s.experience_total};
+    SurvivalState& s = session_.survival;
+    ExperienceView experience = s.experience;
     if (!Experience::add_points(experience, s.score, points)) return false;
-    s.experience_progress = experience.progress;
-    s.experience_level = experience.level;
-    s.experience_total = experience.total;
+    s.experience = experience;
     return true;
   }
 
@@ -70,10 +68,10 @@ class DemoEntityTicks final : public entity_ticks::EntityTickTarget {
 // player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
 void tick_entities(Session& session, bool alive) {
   entity_ticks::EntityTickPlayer player;
-  player.position = session.position;
-  player.pose = session.pose;
-  player.item_mode = session.death ? GameMode::Spectator : session.game_mode;
-  player.orb_mode = session.game_mode;
+  player.position = session.player.position;
+  player.pose = session.player.pose;
+  player.item_mode = session.death ? GameMode::Spectator : session.player.game_mode;
+  player.orb_mode = session.player.game_mode;
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
   player.random = &session.randoms[0];
@@ -86,18 +84,6 @@ class DemoInputs final : public input_phase::InputTarget {
  public:
   explicit DemoInputs(Session& session) : session_(session) {}
 
-  void count_down() override {
-    if (session_.survival.hurt_cooldown >= 1) --session_.survival.hurt_cooldown;
-    ++session_.survival.ticks_alive;
-    if (session_.use_cooldown > 0) --session_.use_cooldown;
-  }
-  bool use_repeats() const override {
-    return session_.use_held && session_.use_cooldown == 0 && session_.item_use.state == kNoItemUse;
-  }
-  bool breaking_held() const override {
-    return session_.attack_held && session_.item_use.state == kNoItemUse &&
-           game_mode::is_survival_or_creative(session_.game_mode);
-  }
   bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
   // The demo world has no chests to close.
   void after_input(const Shared<PlayerInventory>& before) override {
@@ -117,52 +103,46 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
  public:
   explicit DemoRespawn(Session& session) : s_(session) {}
 
-  respawn_reset::Body body() override {
-    return respawn_reset::Body{s_.position, s_.velocity,  s_.yaw,        s_.pitch,     s_.pose,
-                               s_.view,     s_.inventory, s_.effects,    s_.breathing, s_.item_use,
-                               s_.mining,   s_.hands,     s_.randoms[0], s_.randoms[1]};
-  }
-  bool spectator() const override { return s_.spectator(); }
-  std::uint8_t hardcore() const override { return 0; }
-  void placed() override { s_.on_ground = false; }
+  void placed() override { s_.player.on_ground = 0; }
   void revive(const HealthAndFood& vitals) override {
-    const DemoSurvival before = s_.survival;
-    s_.survival = DemoSurvival{};
-    s_.survival.experience_level = before.experience_level;
-    s_.survival.experience_progress = before.experience_progress;
-    s_.survival.experience_total = before.experience_total;
-    s_.store_vitals(vitals);
+    SurvivalState& s = s_.survival;
+    s.health_and_food = vitals;
+    s.score = 0;
+    s.hurt_last_amount = 0.0f;
+    s_.player.fall_distance = 0.0;
+    s_.player.actions.hurt_cooldown = 0;
+    s_.player.actions.ticks_alive = 0;
     s_.death.reset();
     s_.death_handled = false;
   }
-  void clear_experience() override {
-    s_.survival.experience_level = 0;
-    s_.survival.experience_progress = 0.0f;
-    s_.survival.experience_total = 0;
-    s_.survival.score = 0;
-  }
   void clear_movement(bool flying) override {
-    s_.movement = DemoMovementInput{};
+    ActionState& actions = s_.player.actions;
+    actions.movement_input = MovementInput{};
+    actions.key_states = {};
+    actions.sneaking = 0;
+    s_.player.sprinting = 0;
+    s_.previous_jump = 0;
+    s_.previous_sneak = 0;
     s_.sprint = SprintTrigger{};
     s_.double_tap_timer = 0;
-    s_.flying = flying;
+    s_.player.flying = flying;
     s_.travel_state = 0;
   }
   void release_buttons() override {
     s_.consume_outcomes.clear();
     s_.stacks_to_throw.clear();
-    s_.use_held = false;
-    s_.use_cooldown = 0;
-    s_.attack_held = false;
+    s_.player.actions.use_held = 0;
+    s_.player.actions.use_cooldown = 0;
+    s_.player.actions.attack_held = 0;
   }
   void reset_attack_cooldown() override {
-    s_.attack_cooldown = demo_attack_cooldown();
+    s_.player.actions.attack_cooldown = demo_attack_cooldown();
     s_.attack_speed = 4.0f;
     s_.attack_charge.reset();
   }
   void reset_attributes() override {
-    s_.safe_fall_distance = AttributeInstance{3.0, {}};
-    s_.fall_damage_multiplier = AttributeInstance{1.0, {}};
+    s_.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
+    s_.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
   }
   void refresh_held_kind() override { s_.refresh_held_kind(); }
   void refresh_armor() override {
@@ -174,33 +154,6 @@ class DemoRespawn final : public respawn_reset::RespawnTarget {
   Session& s_;
 };
 
-// The demo's dead tick: the view steps at the walking speed the tick started with, and the pose step
-// runs as while alive.
-class DemoDeadPlayer final : public respawn_reset::DeadPlayerTarget {
- public:
-  DemoDeadPlayer(Session& session, Pose start_pose, float start_speed)
-      : s_(session), start_pose_(start_pose), start_speed_(start_speed) {}
-
-  PlayerView& view() override { return s_.view; }
-  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
-  // clamp answers as its own did.
-  respawn_reset::DeadViewStep view_step() const override {
-    return respawn_reset::DeadViewStep{s_.position, pose_eye_height(start_pose_), start_speed_ / 0.1f, s_.flying,
-                                       s_.fov_effect_scale};
-  }
-  void release_actions() override {
-    s_.attack_held = false;
-    s_.mining.reset();
-    s_.item_use = ActiveItemUse{};
-  }
-  void update_pose() override { s_.update_pose(); }
-
- private:
-  Session& s_;
-  Pose start_pose_;
-  float start_speed_;
-};
-
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -209,9 +162,9 @@ float movement_axis(float value) {
 }  // namespace
 
 void Session::tick() {
-  const Pose start_pose = pose;
+  const Pose start_pose = player.pose;
   MovementSpeeds speeds = movement_speeds();
-  const bool sprinting_at_start = movement.sprinting != 0;
+  const bool sprinting_at_start = player.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
   run_block_checks();
   if (death) {
@@ -220,9 +173,14 @@ void Session::tick() {
     const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
     if (respawned) respawn();
     if (!respawned) {
-      DemoDeadPlayer target(*this, start_pose, speeds.walk);
+      // The dead view steps at the walking speed the tick started with, and the pose step runs as while
+      // alive. The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved
+      // world's clamp answers as its own did.
+      const respawn_reset::DeadViewStep step{player.position, pose_eye_height(start_pose), speeds.walk / 0.1f,
+                                             player.flying != 0, fov_effect_scale};
       respawn_reset::settle_dead_player(
-          target, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true});
+          player, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true},
+          [this] { update_pose(); });
       tick_entities(*this, false);
     }
     ++tick_counter;
@@ -230,21 +188,22 @@ void Session::tick() {
   }
 
   DemoInputs inputs(*this);
-  input_phase::drain(input_ring, inventory, inputs);
+  input_phase::drain(input_ring, player, inventory, inputs);
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();
   status_effects_step();
   speeds = movement_speeds();
-  const std::array<double, 3> before_move = position;
+  const std::array<double, 3> before_move = player.position;
   movement_step(speeds);
-  landing_step(DVec3{position[0] - before_move[0], position[1] - before_move[1], position[2] - before_move[2]});
+  landing_step(DVec3{player.position[0] - before_move[0], player.position[1] - before_move[1],
+                     player.position[2] - before_move[2]});
   pose_and_view_step(start_pose, start_speed);
   if (std::holds_alternative<CraftingTableScreen>(inventory->screen)) {
     const IVec3 table = std::get<CraftingTableScreen>(inventory->screen).position;
     const BlockKind block = world.block_at(table);
     const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
-    if (!still_table || !crafting_table_in_reach(position, table, pose, creative())) {
+    if (!still_table || !crafting_table_in_reach(player.position, table, player.pose, creative())) {
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
         for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
@@ -256,7 +215,7 @@ void Session::tick() {
   refresh_held_kind();
   attack_charge_step();
   food_step();
-  if (!death && survival.health <= 0.0f) {
+  if (!death && survival.health_and_food.health <= 0.0f) {
     record_death(DemoDeathCause::Other);
     death_step();
   }
@@ -277,22 +236,22 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::Respawn: break;
     case InputKind::Movement: {
       const auto* m = input.get<input::Movement>();
-      movement.forward = movement_axis(m->forward);
-      movement.strafe = movement_axis(m->sideways);
-      movement.jump = m->jump;
+      player.actions.movement_input.forward = movement_axis(m->forward);
+      player.actions.movement_input.strafe = movement_axis(m->sideways);
+      player.actions.movement_input.jump = m->jump;
       break;
     }
     case InputKind::KeyStates: {
       const auto* k = input.get<input::KeyStates>();
-      movement.keys = {k->sprint, k->backward};
+      player.actions.key_states = {k->sprint, k->backward};
       break;
     }
-    case InputKind::SneakState: movement.sneak = input.get<input::Sneak>()->sneak; break;
+    case InputKind::SneakState: player.actions.sneaking = input.get<input::Sneak>()->sneak; break;
     case InputKind::Look: {
       const auto* l = input.get<input::Look>();
       if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
-        yaw += l->yaw_change;
-        pitch = std::clamp(pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
+        player.yaw += l->yaw_change;
+        player.pitch = std::clamp(player.pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
       }
       break;
     }
@@ -319,14 +278,14 @@ bool Session::dispatch_input(const PlayerInput& input) {
     }
     case InputKind::FlyingSpeed:
       if (spectator()) {
-        flying_speed =
-            std::clamp(flying_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
+        player.flight_speed = std::clamp(
+            player.flight_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
       }
       break;
     case InputKind::ToggleInventory: {
-      attack_held = false;
-      mining.reset();
-      item_use = ActiveItemUse{};
+      player.actions.attack_held = 0;
+      player.mining.reset();
+      player.active_use = ActiveItemUse{};
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
         for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
@@ -361,8 +320,8 @@ bool Session::dispatch_input(const PlayerInput& input) {
     }
     case InputKind::DropSelected: {
       if (spectator() || has_screen(inventory->screen)) break;
-      attack_held = false;
-      mining.reset();
+      player.actions.attack_held = 0;
+      player.mining.reset();
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       if (m.selected_slot >= kHotbarSlots) break;
       std::optional<ItemStack> dropped =
@@ -377,17 +336,17 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     case InputKind::Attack: return attack();
     case InputKind::StopBreaking:
-      attack_held = false;
-      mining.reset();
+      player.actions.attack_held = 0;
+      player.mining.reset();
       break;
     case InputKind::StopUsing:
-      use_held = false;
-      item_use = ActiveItemUse{};
+      player.actions.use_held = 0;
+      player.active_use = ActiveItemUse{};
       break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
-      use_held = held != 0;
-      if (held == 0) item_use = ActiveItemUse{};
+      player.actions.use_held = held != 0;
+      if (held == 0) player.active_use = ActiveItemUse{};
       break;
     }
     case InputKind::Use: use_or_place(); break;
@@ -447,20 +406,22 @@ void Session::inventory_input(const PlayerInput& input) {
 
 void Session::attack_charge_step() {
   const ActiveRegistries registries = this->registries();
-  if (Result<void> refreshed = attack_cooldown::refresh_player(attack_cooldown, *inventory, effects, registries, false);
+  if (Result<void> refreshed = attack_cooldown::refresh_player(player.actions.attack_cooldown, *inventory,
+                                                               player.effects, registries, false);
       !refreshed) {
     write_step_error("player attack speed equipment: ", refreshed.error());
   }
   float progress = 1.0f;
-  if (attack_cooldown.value) {
-    attack_speed = static_cast<float>(*attack_cooldown.value);
+  if (player.actions.attack_cooldown.value) {
+    attack_speed = static_cast<float>(*player.actions.attack_cooldown.value);
     const float per_charge = 20.0f / attack_speed;
-    attack_charge = std::clamp(static_cast<float>(attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
-    progress = std::clamp(static_cast<float>(attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
+    attack_charge =
+        std::clamp(static_cast<float>(player.actions.attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
+    progress = std::clamp(static_cast<float>(player.actions.attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
   } else {
     attack_charge.reset();
   }
-  hands.tick(*inventory, progress);
+  player.hands.tick(*inventory, progress);
 }
 
 void Session::refresh_held_kind() {
@@ -473,7 +434,7 @@ void Session::refresh_held_kind() {
 void Session::respawn() {
   DemoRespawn target(*this);
   const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
-  respawn_reset::reset_player(target, arrival,
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, target, arrival,
                               respawn_reset::Rules{.keep_inventory = false,
                                                    .empties_inventory = false,
                                                    .keeps_experience = true,

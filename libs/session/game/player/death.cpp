@@ -6,6 +6,7 @@
 
 #include "core/saturating.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_mining.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
@@ -18,12 +19,15 @@ std::int32_t dropped_experience(std::int32_t level) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{7} * level, 0, kMaxDeathExperience));
 }
 
-void drop_everything(DeathTarget& t, const DeathRules& rules) {
-  const bool spectator = t.spectator();
-  if (!spectator && !rules.keep_inventory) t.spawn_orbs(dropped_experience(t.experience_level()));
+void drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
+                     DeathTarget& t, const DeathRules& rules) {
+  const bool spectator = player.game_mode == GameMode::Spectator;
+  if (!spectator && !rules.keep_inventory) t.spawn_orbs(dropped_experience(survival.experience.level));
+  breaking::release(player);
+  player.active_use = ActiveItemUse{};
   t.stop_actions();
   if (spectator && !rules.drains_spectator) return;
-  Result<DeathDrainResult> drained = PlayerInventory::make_mut(t.inventory()).drain_for_death(rules.keep_inventory);
+  Result<DeathDrainResult> drained = PlayerInventory::make_mut(inventory).drain_for_death(rules.keep_inventory);
   if (!drained) {
     t.drain_failed(drained.error());
     return;
@@ -41,8 +45,6 @@ class SavedDeath final : public DeathTarget {
  public:
   explicit SavedDeath(LoadedGame& game) : game_(game), p_(game.player), s_(game.survival) {}
 
-  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
-  std::int32_t experience_level() const override { return s_.experience.level; }
   void spawn_orbs(std::int32_t amount) override {
     const IVec3& o = game_.world.origin;
     loam::spawn_experience_orbs(game_.orbs, DVec3{o.x + p_.position[0], o.y + p_.position[1], o.z + p_.position[2]},
@@ -56,12 +58,7 @@ class SavedDeath final : public DeathTarget {
     r.available = 0;
     r.world_spawn_choice = WorldSpawnChoice{};
     r.pending = 0;
-    p_.actions.attack_held = 0;
-    p_.actions.attack_result = 0;
-    p_.mining.reset();
-    p_.active_use = ActiveItemUse{};
   }
-  Shared<PlayerInventory>& inventory() override { return game_.inventory; }
   void drain_failed(const Error& error) override {
     if (s_.death.state != kDeathStateAlive) s_.death.drops_failed = 1;
     game_.messages.status.push_back(std::string(kDeathInventoryPreserved) + error.to_string());
@@ -94,7 +91,8 @@ void drops(LoadedGame& game) {
   if (s.respawn.player_dead == 0) {
     s.respawn.player_dead = 1;
     SavedDeath target(game);
-    drop_everything(target, DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
+    drop_everything(game.player, game.survival, game.inventory, target,
+                    DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
   }
   chest_access::close_chest(game);
   loam::update_respawn_availability(game);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "session/entities/player_state.h"
 #include "session/items/inventory.h"
 
 namespace loam {
@@ -29,16 +30,13 @@ struct DeathRules {
   bool drains_spectator = false;
 };
 
-// What the drops of a death read and change in the player's world.
+// What the drops of a death ask of the player's world beside the player's records.
 class DeathTarget {
  public:
   virtual ~DeathTarget() = default;
-  virtual bool spectator() const = 0;
-  virtual std::int32_t experience_level() const = 0;
   virtual void spawn_orbs(std::int32_t amount) = 0;
-  // The held attack, the mining and the item in use end with the life.
+  // The world's own bookkeeping of a new death, once the player's actions have ended.
   virtual void stop_actions() = 0;
-  virtual Shared<PlayerInventory>& inventory() = 0;
   // The inventory stays as it is; the world marks the death and tells why.
   virtual void drain_failed(const Error& error) = 0;
   virtual void drop_scattered(ItemStack stack) = 0;
@@ -47,9 +45,10 @@ class DeathTarget {
   virtual void drained() = 0;
 };
 
-// The orbs of the experience, the end of the player's actions and the inventory emptied round the
-// player: the drops a death makes once.
-void drop_everything(DeathTarget& target, const DeathRules& rules);
+// The orbs of the experience, the end of the player's actions (the held attack, the mining and the item
+// in use) and `inventory` emptied round the player: the drops a death makes once.
+void drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
+                     DeathTarget& target, const DeathRules& rules);
 
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.

@@ -46,31 +46,13 @@ double base_value_or(const AttributeInstance& instance, double minimum, double m
   return value ? *value : fallback;
 }
 
-// The saved player's records: the body, the survival and respawn bookkeeping, the attribute values
-// and the caches derived from them.
+// The saved player's records beside the body: the copies of its position, the survival and respawn
+// bookkeeping, the attribute values and the caches derived from them.
 class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
  public:
   SavedRespawnTarget(LoadedGame& game, double oxygen_bonus)
       : game_(game), p_(game.player), s_(game.survival), oxygen_bonus_(oxygen_bonus) {}
 
-  respawn_reset::Body body() override {
-    return respawn_reset::Body{p_.position,
-                               p_.motion,
-                               p_.yaw,
-                               p_.pitch,
-                               p_.pose,
-                               p_.view,
-                               game_.inventory,
-                               p_.effects,
-                               p_.breathing,
-                               p_.active_use,
-                               p_.mining,
-                               p_.hands,
-                               game_.randoms.player_random,
-                               game_.randoms.effects_random};
-  }
-  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
-  std::uint8_t hardcore() const override { return s_.health_and_food.hardcore; }
   void placed() override {
     const std::array<double, 3>& at = p_.position;
     p_.previous_position = at;
@@ -95,10 +77,6 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
     p_.actions.ticks_alive = 0;
     p_.fall_distance = 0.0;
     p_.fire_ticks = 0;
-  }
-  void clear_experience() override {
-    s_.experience = ExperienceView{};
-    s_.score = 0;
   }
   void clear_movement(bool flying) override {
     ActionState& a = p_.actions;
@@ -164,32 +142,6 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
   PlayerState& p_;
   SurvivalState& s_;
   double oxygen_bonus_;
-};
-
-// The saved player's dead tick: the view steps with the values the tick's opening took.
-class SavedDeadPlayer final : public respawn_reset::DeadPlayerTarget {
- public:
-  SavedDeadPlayer(PlayerState& player, const SetupState& setup, const OpeningValues& opening)
-      : p_(player), setup_(setup), opening_(opening) {}
-
-  PlayerView& view() override { return p_.view; }
-  respawn_reset::DeadViewStep view_step() const override {
-    const float ratio = p_.walking_speed == 0.0f ? 1.0f : opening_.movement_speed / p_.walking_speed;
-    return respawn_reset::DeadViewStep{p_.position, pose_eye_height(p_.pose), ratio, opening_.flying != 0,
-                                       setup_.fov_effect_scale};
-  }
-  void release_actions() override {
-    p_.actions.attack_held = 0;
-    p_.actions.attack_result = 0;
-    p_.mining.reset();
-    p_.active_use = ActiveItemUse{};
-  }
-  void update_pose() override {}
-
- private:
-  PlayerState& p_;
-  const SetupState& setup_;
-  const OpeningValues& opening_;
 };
 
 }  // namespace
@@ -291,11 +243,13 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     }
   }
 
-  SavedRespawnTarget player(game, oxygen_bonus);
+  SavedRespawnTarget records(game, oxygen_bonus);
   const respawn_reset::Arrival arrival{local, (yaw + 180.0f) * 0.017453292f,
                                        std::clamp(pitch * -0.017453292f, -kPitchLimit, kPitchLimit), health};
-  respawn_reset::reset_player(player, arrival,
-                              respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
+  respawn_reset::reset_player(
+      game.player, game.survival,
+      respawn_reset::Body{game.inventory, game.randoms.player_random, game.randoms.effects_random}, records, arrival,
+      respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
   if (saved_point_unusable) {
     game.setup.saved_respawn.reset();
     game.survival.respawn.no_saved_respawn = 1;
@@ -308,9 +262,12 @@ Result<void> step(LoadedGame& game, bool& respawned) {
   return {};
 }
 
+// The saved player's dead tick: the view steps with the values the tick's opening took.
 void settle_dead_player(PlayerState& player, SetupState& setup, OpeningValues& opening) {
-  SavedDeadPlayer target(player, setup, opening);
-  respawn_reset::settle_dead_player(target, respawn_reset::DeadTickRules{});
+  const float ratio = player.walking_speed == 0.0f ? 1.0f : opening.movement_speed / player.walking_speed;
+  const respawn_reset::DeadViewStep step{player.position, pose_eye_height(player.pose), ratio, opening.flying != 0,
+                                         setup.fov_effect_scale};
+  respawn_reset::settle_dead_player(player, step, respawn_reset::DeadTickRules{});
 }
 
 void tick_items(LoadedGame& game) {

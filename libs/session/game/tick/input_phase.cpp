@@ -226,13 +226,30 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
   return true;
 }
 
-void drain(RingQueue<PlayerInput>& ring, const Shared<PlayerInventory>& inventory, InputTarget& target) {
-  target.count_down();
+void count_down(PlayerState& player) {
+  ActionState& a = player.actions;
+  if (a.hurt_cooldown >= 1) --a.hurt_cooldown;
+  ++a.ticks_alive;
+  if (a.use_cooldown > 0) --a.use_cooldown;
+}
+
+bool use_repeats(const PlayerState& player) {
+  return player.actions.use_held == 1 && player.actions.use_cooldown == 0 && player.active_use.state == kNoItemUse;
+}
+
+bool breaking_held(const PlayerState& player) {
+  return player.actions.attack_held == 1 && player.active_use.state == kNoItemUse &&
+         game_mode::is_survival_or_creative(player.game_mode);
+}
+
+void drain(RingQueue<PlayerInput>& ring, PlayerState& player, const Shared<PlayerInventory>& inventory,
+           InputTarget& target) {
+  count_down(player);
   bool synthetic_made = false;
   for (;;) {
     std::optional<PlayerInput> input = ring.pop_front();
     if (!input) {
-      if (synthetic_made || !target.use_repeats() || has_screen(inventory->screen)) break;
+      if (synthetic_made || !use_repeats(player) || has_screen(inventory->screen)) break;
       synthetic_made = true;
       input = PlayerInput(InputKind::Use);
     }
@@ -242,7 +259,7 @@ void drain(RingQueue<PlayerInput>& ring, const Shared<PlayerInventory>& inventor
     if (!target.dispatch(*input)) continue;
     target.after_input(before);
   }
-  if (target.breaking_held()) target.continue_breaking();
+  if (breaking_held(player)) target.continue_breaking();
 }
 
 namespace {
@@ -252,21 +269,6 @@ class SavedInputs final : public InputTarget {
  public:
   explicit SavedInputs(LoadedGame& game) : game_(game) {}
 
-  void count_down() override {
-    ActionState& a = game_.player.actions;
-    if (a.hurt_cooldown >= 1) --a.hurt_cooldown;
-    ++a.ticks_alive;
-    if (a.use_cooldown > 0) --a.use_cooldown;
-  }
-  bool use_repeats() const override {
-    const PlayerState& p = game_.player;
-    return p.actions.use_held == 1 && p.actions.use_cooldown == 0 && p.active_use.state == kNoItemUse;
-  }
-  bool breaking_held() const override {
-    const PlayerState& p = game_.player;
-    return p.actions.attack_held == 1 && p.active_use.state == kNoItemUse &&
-           game_mode::is_survival_or_creative(p.game_mode);
-  }
   bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
   void after_input(const Shared<PlayerInventory>& before) override {
     survival::apply_consume_results(game_);
@@ -284,7 +286,7 @@ class SavedInputs final : public InputTarget {
 
 void run(LoadedGame& game) {
   SavedInputs target(game);
-  drain(game.driver.input_ring, game.inventory, target);
+  drain(game.driver.input_ring, game.player, game.inventory, target);
 }
 
 }  // namespace loam::input_phase

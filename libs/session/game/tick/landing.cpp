@@ -103,7 +103,6 @@ class SavedLanding final : public LandingTarget {
  public:
   explicit SavedLanding(LoadedGame& game) : game_(game), p_(game.player), s_(game.player_phases) {}
 
-  double& fall_distance() override { return p_.fall_distance; }
   double vertical_move() const override { return s_.travel_result.movement[1]; }
   bool fall_cleared() override {
     if (s_.in_water || p_.flying != 0) return true;
@@ -114,11 +113,7 @@ class SavedLanding final : public LandingTarget {
                                       p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
                .water.height > 0.0;
   }
-  bool on_ground() const override { return p_.on_ground != 0; }
-  bool spectator() const override { return p_.game_mode == GameMode::Spectator; }
-  Pose pose() const override { return p_.pose; }
   bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
-  float health() const override { return game_.survival.health_and_food.health; }
   void in_air() override {
     s_.supporting_block.reset();
     loam::movement_game_events(game_, movement_input(p_, s_, on_block_pos(game_)));
@@ -143,8 +138,8 @@ class SavedLanding final : public LandingTarget {
     on_ = full_state(game_, *on_at_, &on_id_);
   }
   void before_fall_damage() override {
-    if (p_.fall_distance > 0.0 && on_ != nullptr && !spectator() && on_traits().is(NamedBlock::HoneyBlock) &&
-        on_->properties.empty()) {
+    if (p_.fall_distance > 0.0 && on_ != nullptr && p_.game_mode != GameMode::Spectator &&
+        on_traits().is(NamedBlock::HoneyBlock) && on_->properties.empty()) {
       const std::array<double, 3> at = world_point(game_.world, p_.position);
       push_sound(game_.world, p_, game_.queues, "block.honey_block.slide", 1.0f, 1.0f);
       game_.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game_.driver.ticks_completed), 1});
@@ -188,7 +183,7 @@ class SavedLanding final : public LandingTarget {
     death::record_death(game_, cause);
   }
   void after_landing() override {
-    const bool spectating = spectator();
+    const bool spectating = p_.game_mode == GameMode::Spectator;
     if (p_.fall_distance > 0.0) {
       const std::optional<IVec3> landed =
           s_.supporting_block ? BlockReads(game_).relative_position(*s_.supporting_block) : on_at_;
@@ -224,22 +219,22 @@ class SavedLanding final : public LandingTarget {
 
 }  // namespace
 
-void land(LandingTarget& t, const LandingRules& rules) {
-  double& fall = t.fall_distance();
+void land(PlayerState& player, const HealthAndFood& vitals, LandingTarget& t, const LandingRules& rules) {
+  double& fall = player.fall_distance;
   const double drop = t.vertical_move();
   if (t.fall_cleared()) {
     fall = 0.0;
   } else if (drop < 0.0) {
     fall -= rules.drop_in_single_precision ? static_cast<double>(static_cast<float>(drop)) : drop;
   }
-  if (!t.on_ground()) {
+  if (player.on_ground == 0) {
     t.in_air();
     return;
   }
   const bool landed = t.find_landing();
-  if (landed && !t.spectator() && fall > 0.0 && t.landed_on_farmland()) {
+  if (landed && player.game_mode != GameMode::Spectator && fall > 0.0 && t.landed_on_farmland()) {
     const float draw = t.trample_random().next_float();
-    if (tall_enough_to_trample(t.pose()) && fall - 0.5 > static_cast<double>(draw)) t.trample();
+    if (tall_enough_to_trample(player.pose) && fall - 0.5 > static_cast<double>(draw)) t.trample();
   }
   if (landed) {
     t.before_fall_damage();
@@ -249,7 +244,7 @@ void land(LandingTarget& t, const LandingRules& rules) {
       t.play_block_fall();
       t.after_fall_sounds();
     }
-    if (t.alive() && !(t.health() > 0.0f)) t.died(fall > 5.0);
+    if (t.alive() && !(vitals.health > 0.0f)) t.died(fall > 5.0);
   }
   t.after_landing();
   fall = 0.0;
@@ -257,7 +252,7 @@ void land(LandingTarget& t, const LandingRules& rules) {
 
 void run(LoadedGame& game) {
   SavedLanding target(game);
-  land(target, LandingRules{});
+  land(game.player, game.survival.health_and_food, target, LandingRules{});
 }
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback

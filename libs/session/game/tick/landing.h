@@ -12,7 +12,9 @@
 
 namespace loam {
 
+struct HealthAndFood;
 struct LoadedGame;
+struct PlayerState;
 
 namespace landing {
 
@@ -31,20 +33,15 @@ struct LandingDamage {
   bool hit = false;
 };
 
-// What a landing reads and changes in the player's world.
+// What a landing asks of the player's world beside the player's records.
 class LandingTarget {
  public:
   virtual ~LandingTarget() = default;
-  virtual double& fall_distance() = 0;
   // The move's vertical distance.
   virtual double vertical_move() const = 0;
   // Whether the move ends the fall without damage: flight, and in the saved world water.
   virtual bool fall_cleared() = 0;
-  virtual bool on_ground() const = 0;
-  virtual bool spectator() const = 0;
-  virtual Pose pose() const = 0;
   virtual bool alive() const = 0;
-  virtual float health() const = 0;
   // In the air: the saved world forgets its support and tells the move's events.
   virtual void in_air() = 0;
   // Finds the block landed on; false where its cell is not loaded.
@@ -68,9 +65,9 @@ class LandingTarget {
   virtual void after_landing() = 0;
 };
 
-// The fall distance after the move, and on the ground the trampling, the fall damage with its sounds
-// and the death it may come to.
-void land(LandingTarget& target, const LandingRules& rules);
+// The player's fall distance after the move, and on the ground the trampling, the fall damage with its
+// sounds and the death it may come to; `vitals` is the health record the fall damage changes.
+void land(PlayerState& player, const HealthAndFood& vitals, LandingTarget& target, const LandingRules& rules);
 
 // The block the player stands on (origin-relative): 0.2 below the feet in the column of the
 // supporting block, or the fence, wall or gate below when that cell is empty.

@@ -122,23 +122,26 @@ void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
 
 }  // namespace
 
-void tick_effects(ActiveEffects& effects, BreathingEffects& breathing, EffectTarget& target, EffectRules rules) {
+void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules) {
+  HealthAndFood& vitals = survival.health_and_food;
+  ActiveEffects& effects = player.effects;
+  BreathingEffects& breathing = player.breathing;
   const auto tick_breathing = [&breathing] {
     for (EffectSlot& slot : breathing.slots) slot.tick();
   };
   if (rules.breathing_first) tick_breathing();
 
-  const std::int64_t ticks_alive = target.ticks_alive();
+  const std::int64_t ticks_alive = player.actions.ticks_alive;
   const bool poison = due(effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive);
   const bool regeneration = due(effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive);
   target.poison_and_regeneration(poison, regeneration);
 
   if (const EffectSlot& hunger = effects.slot(EffectSlotId::Hunger);
       hunger.effect && (hunger.effect->duration == kInfiniteEffectDuration || hunger.effect->duration > 0) &&
-      target.pays_hunger()) {
+      vitals.health > 0.0f && player.game_mode != GameMode::Creative && player.game_mode != GameMode::Spectator) {
     const std::uint8_t amplifier =
         rules.hunger_amplifier_bits ? hunger.effect->amplifier & 0x1F : hunger.effect->amplifier;
-    target.add_exhaustion(0.005f * static_cast<float>(amplifier + 1));
+    vitals.exhaustion = std::min(40.0f, vitals.exhaustion + 0.005f * static_cast<float>(amplifier + 1));
   }
 
   const EffectSlot& jump = effects.slot(EffectSlotId::JumpBoost);
@@ -152,7 +155,7 @@ void tick_effects(ActiveEffects& effects, BreathingEffects& breathing, EffectTar
   };
   const auto before = amplifiers();
   effects.tick();
-  if (jump_ends) target.jump_boost_ended();
+  if (jump_ends) sync_jump_boost(player, survival);
   const auto after = amplifiers();
   if (before != after) target.speed_effects_changed(before.first != after.first, before.second != after.second);
 
@@ -166,20 +169,9 @@ class SavedEffects final : public EffectTarget {
  public:
   explicit SavedEffects(LoadedGame& game) : game_(game) {}
 
-  std::int64_t ticks_alive() const override { return game_.player.actions.ticks_alive; }
   void poison_and_regeneration(bool poison, bool regeneration) override {
     loam::status_effects::poison_and_regeneration(game_, poison, regeneration);
   }
-  bool pays_hunger() const override {
-    const PlayerState& p = game_.player;
-    return game_.survival.health_and_food.health > 0.0f && p.game_mode != GameMode::Creative &&
-           p.game_mode != GameMode::Spectator;
-  }
-  void add_exhaustion(float amount) override {
-    HealthAndFood& h = game_.survival.health_and_food;
-    h.exhaustion = std::min(40.0f, h.exhaustion + amount);
-  }
-  void jump_boost_ended() override { sync_jump_boost(game_.player, game_.survival); }
   void speed_effects_changed(bool speed, bool slowness) override {
     equipment_values::movement_effects(game_.player, speed, slowness);
   }
@@ -197,7 +189,7 @@ void run(LoadedGame& game) {
   if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
 
   SavedEffects target(game);
-  tick_effects(game.player.effects, game.player.breathing, target, EffectRules{});
+  tick_effects(game.player, game.survival, target, EffectRules{});
 
   location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
 }

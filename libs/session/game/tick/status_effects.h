@@ -7,6 +7,8 @@
 namespace loam {
 
 struct LoadedGame;
+struct PlayerState;
+struct SurvivalState;
 
 namespace status_effects {
 
@@ -19,24 +21,20 @@ struct EffectRules {
   bool hunger_amplifier_bits = true;
 };
 
-// What the effect steps read and change in the player's world.
+// What the effect steps ask of the player's world beside the player's records.
 class EffectTarget {
  public:
   virtual ~EffectTarget() = default;
-  virtual std::int64_t ticks_alive() const = 0;
   // Poison then regeneration, each when `due`; the player's own health rules decide whether it acts.
   virtual void poison_and_regeneration(bool poison, bool regeneration) = 0;
-  // Hunger's exhaustion, paid only with health above 0 outside creative and spectator mode.
-  virtual bool pays_hunger() const = 0;
-  virtual void add_exhaustion(float amount) = 0;
-  // Jump boost ran out in this countdown.
-  virtual void jump_boost_ended() = 0;
   // The speed or slowness amplifier differs after the countdown.
   virtual void speed_effects_changed(bool speed, bool slowness) = 0;
 };
 
-// Poison, regeneration, hunger and the countdowns of the effect and breathing slots.
-void tick_effects(ActiveEffects& effects, BreathingEffects& breathing, EffectTarget& target, EffectRules rules);
+// Poison, regeneration, hunger and the countdowns of the player's effect and breathing slots. Hunger's
+// exhaustion is paid only with health above 0 outside creative and spectator mode; jump boost that runs
+// out takes its share of the safe fall distance with it.
+void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules);
 
 // Location effects on a block change, the effects view, the breathing and status effect countdowns,
 // and poison, regeneration and hunger.

@@ -5,11 +5,13 @@
 
 #include "session/entities/player_phase_state.h"
 #include "session/residency/game_mode.h"
+#include "session/residency/player_data.h"
 
 namespace loam {
 
 struct LoadedGame;
 struct PlayerPhaseState;
+struct PlayerState;
 
 namespace travel_phase {
 
@@ -27,28 +29,11 @@ struct MoveFluids {
   bool in_water = false;
 };
 
-// What a move reads and changes in the player's world.
-class MoveTarget {
- public:
-  virtual ~MoveTarget() = default;
-  virtual std::array<double, 3> position() const = 0;
-  // Moves the player in the mode its tick chose.
-  virtual TravelResult travel() = 0;
-  // What the world keeps of the move before the walk is counted: the saved world's report and
-  // contacts; nothing in the demo.
-  virtual void after_travel(const TravelResult& result) = 0;
-  virtual GameMode game_mode() const = 0;
-  virtual bool sprinting() const = 0;
-  virtual bool on_ground() const = 0;
-  virtual MoveFluids fluids() const = 0;
-  virtual void add_walk(float distance) = 0;
-  virtual void add_exhaustion(float amount) = 0;
-  virtual void stop_flying() = 0;
-};
-
-// One move: the travel, the walked distance, the exhaustion of moving outside creative and spectator
-// mode, and the end of flight on landing.
-void move(MoveTarget& target, MoveRules rules);
+// What one travel leaves to count: the walked distance, the exhaustion of moving outside creative and
+// spectator mode, and the end of flight on landing. `before` is the feet position before the travel;
+// each world travels and keeps its own report of the move before this.
+void count_move(PlayerState& player, HealthAndFood& vitals, const std::array<double, 3>& before,
+                const TravelResult& result, const MoveFluids& fluids, MoveRules rules);
 
 // Moves the player once and keeps the report, the contacts of the swept box, the walked distance and
 // the exhaustion of the movement.

@@ -134,8 +134,6 @@ class SavedFood final : public FoodTarget {
   explicit SavedFood(LoadedGame& game) : game_(game) {}
 
   bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
-  HealthAndFood vitals() const override { return game_.survival.health_and_food; }
-  void store_vitals(const HealthAndFood& vitals) override { game_.survival.health_and_food = vitals; }
   void starve() override { bubble_push::damage_player(game_, 1.0f, "voxelmoor:starve", DeathCause::Starvation); }
   void died() override { death::record_death(game_, DeathCause::Starvation); }
 
@@ -154,22 +152,16 @@ Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool fly
   return Pose::Crawling;
 }
 
-void food_step(FoodTarget& target, const FoodRules& rules) {
+void food_step(HealthAndFood& vitals, FoodTarget& target, const FoodRules& rules) {
   if (!target.alive()) return;
-  HealthAndFood vitals = target.vitals();
   const FoodStepAnswer answer = survival::food_exhaustion_step(vitals, rules.natural_regeneration, rules.difficulty);
-  target.store_vitals(vitals);
   if (answer.kind == kFoodStarving) {
     target.starve();
-  } else if (answer.kind == kFoodHeal) {
+  } else if (answer.kind == kFoodHeal && vitals.health > 0.0f) {
     // The step heals only a hurt living player, so its maximum is above 0 and either clamp order answers alike.
-    vitals = target.vitals();
-    if (vitals.health > 0.0f) {
-      vitals.health = std::min(vitals.max_health, std::max(0.0f, vitals.health + answer.amount));
-      target.store_vitals(vitals);
-    }
+    vitals.health = std::min(vitals.max_health, std::max(0.0f, vitals.health + answer.amount));
   }
-  if (target.alive() && !(target.vitals().health > 0.0f)) target.died();
+  if (target.alive() && !(vitals.health > 0.0f)) target.died();
 }
 
 bool screen_stays_open(const LoadedGame& game) {
@@ -215,7 +207,8 @@ void run(LoadedGame& game) {
   game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
   attack_charge(game);
   SavedFood food(game);
-  food_step(food, FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty});
+  food_step(game.survival.health_and_food, food,
+            FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty});
 }
 
 }  // namespace loam::upkeep

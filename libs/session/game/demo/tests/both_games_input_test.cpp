@@ -97,11 +97,11 @@ void seen_items(Seen& seen, const ItemStore& items) {
 Session demo_game(const Start& start) {
   Session s = Session::new_demo();
   s.inventory = inventory_of(start);
-  s.game_mode = start.mode;
-  s.pitch = kStraightDown;
-  s.attack_held = start.breaking;
-  if (start.breaking) s.mining = testing::breaking_at(kDemoFloor, 0.5f);
-  s.use_held = start.use_held;
+  s.player.game_mode = start.mode;
+  s.player.pitch = kStraightDown;
+  s.player.actions.attack_held = start.breaking;
+  if (start.breaking) s.player.mining = testing::breaking_at(kDemoFloor, 0.5f);
+  s.player.actions.use_held = start.use_held;
   return s;
 }
 
@@ -122,19 +122,19 @@ Seen seen_in(const Session& s) {
   Seen seen;
   seen_inventory(seen, *s.inventory);
   seen_items(seen, s.items);
-  seen.yaw = s.yaw;
-  seen.pitch = s.pitch;
-  seen.flying_speed = s.flying_speed;
-  seen.strafe = s.movement.strafe;
-  seen.forward = s.movement.forward;
-  seen.jump = s.movement.jump;
-  seen.sneak = s.movement.sneak;
-  seen.keys = s.movement.keys;
-  seen.attack_held = s.attack_held;
-  seen.breaking = s.mining.breaking();
-  seen.use_held = s.use_held;
+  seen.yaw = s.player.yaw;
+  seen.pitch = s.player.pitch;
+  seen.flying_speed = s.player.flight_speed;
+  seen.strafe = s.player.actions.movement_input.strafe;
+  seen.forward = s.player.actions.movement_input.forward;
+  seen.jump = s.player.actions.movement_input.jump;
+  seen.sneak = s.player.actions.sneaking;
+  seen.keys = s.player.actions.key_states;
+  seen.attack_held = s.player.actions.attack_held;
+  seen.breaking = s.player.mining.breaking();
+  seen.use_held = s.player.actions.use_held;
   for (const ChatEntry& entry : *s.command_feedback) seen.answers.push_back(entry.kind);
-  seen.mode = s.game_mode;
+  seen.mode = s.player.game_mode;
   seen.floor_broken = !s.world.block_at(kDemoFloor).is_present();
   return seen;
 }

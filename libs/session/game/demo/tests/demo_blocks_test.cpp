@@ -106,35 +106,35 @@ TEST(DemoBlocks, ADirtPathUnderANewBlockLastsOneTick) {
 TEST(DemoBlocks, PlacementKindTurnsCoveredPathsAndFarmlandToDirt) {
   Session s = Session::new_demo();
   s.world.set_block({10, 4, 10}, kStone);
-  s.position = {10.5, 3.0, 10.5};
+  s.player.position = {10.5, 3.0, 10.5};
   EXPECT_EQ(s.placement_kind({10, 3, 10}, kDirtPath), kDirt);
-  EXPECT_GT(s.position[1], 3.0);  // lifted out of the cell
-  s.position = {10.5, 3.0, 10.5};
+  EXPECT_GT(s.player.position[1], 3.0);  // lifted out of the cell
+  s.player.position = {10.5, 3.0, 10.5};
   EXPECT_EQ(s.placement_kind({10, 3, 10}, kDemoBlocksFarmland), kDirt);
-  EXPECT_EQ(s.position[1], 3.0);
+  EXPECT_EQ(s.player.position[1], 3.0);
   EXPECT_EQ(s.placement_kind({11, 3, 10}, kDirtPath), kDirtPath);
   EXPECT_EQ(s.placement_kind({0, std::numeric_limits<std::int32_t>::max(), 0}, kStone).byte(0), 255);
 }
 
 TEST(DemoBlocks, SpectatorsAreNotLifted) {
   Session s = Session::new_demo();
-  s.game_mode = GameMode::Spectator;
-  s.position = {10.5, 3.95, 10.5};
+  s.player.game_mode = GameMode::Spectator;
+  s.player.position = {10.5, 3.95, 10.5};
   s.push_entities_up({10, 3, 10});
-  EXPECT_EQ(s.position[1], 3.95);
-  s.game_mode = GameMode::Survival;
+  EXPECT_EQ(s.player.position[1], 3.95);
+  s.player.game_mode = GameMode::Survival;
   s.push_entities_up({10, 3, 10});
-  EXPECT_EQ(s.position[1], 4.0);
-  EXPECT_EQ(s.view.previous_position, s.position);
+  EXPECT_EQ(s.player.position[1], 4.0);
+  EXPECT_EQ(s.player.view.previous_position, s.player.position);
 }
 
 TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
   // Eye at y 4.62 looking straight down the z axis at a stone pillar 4.6 blocks away.
   for (const auto& [mode, selects] : std::vector<std::pair<std::uint8_t, bool>>{{0, false}, {1, true}}) {
     Session s = Session::new_demo();
-    s.game_mode = static_cast<GameMode>(mode);
+    s.player.game_mode = static_cast<GameMode>(mode);
     s.world.set_block({0, 4, 0}, kStone);
-    s.position = {0.5, 3.0, 5.6};
+    s.player.position = {0.5, 3.0, 5.6};
     s.push_input(PlayerInput(InputKind::PickBlock));
     s.tick();
     EXPECT_EQ(s.inventory->selected_slot == 2, selects) << int(mode);
@@ -144,11 +144,11 @@ TEST(DemoBlocks, PickBlockReachesFartherInCreative) {
 TEST(DemoBlocks, CreativeBreakingLeavesAirAndDropsNothing) {
   Session s = Session::new_demo();
   s.set_block_loot_tables(testing::self_dropping_loot({"grass_block"}));
-  s.game_mode = GameMode::Creative;
+  s.player.game_mode = GameMode::Creative;
   s.break_block({0, 2, 5});
   EXPECT_FALSE(s.world.block_at({0, 2, 5}).is_present());
   EXPECT_TRUE(s.items.items.empty());
-  s.game_mode = GameMode::Survival;
+  s.player.game_mode = GameMode::Survival;
   s.break_block({1, 2, 5});
   ASSERT_EQ(s.items.items.size(), 1u);
   EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
@@ -160,8 +160,8 @@ TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
   for (const std::uint8_t sneak : {0, 1}) {
     Session s = Session::new_demo();
     s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
-    s.pitch = -0.9f;
-    s.movement.sneak = sneak;
+    s.player.pitch = -0.9f;
+    s.player.actions.sneaking = sneak;
     s.use_or_place();
     EXPECT_EQ(std::holds_alternative<CraftingTableScreen>(s.inventory->screen), sneak == 0);
   }
@@ -170,12 +170,12 @@ TEST(DemoBlocks, ACraftingTableOpensUnlessSneakingWithAStack) {
 TEST(DemoBlocks, ACraftingTableScreenClosesOutOfReach) {
   Session s = Session::new_demo();
   s.world.set_block({0, 3, 4}, BlockKind::of(BlockKind::kCraftingTable));
-  s.pitch = -0.9f;
+  s.player.pitch = -0.9f;
   s.use_or_place();
   ASSERT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
   s.tick();
   EXPECT_TRUE(std::holds_alternative<CraftingTableScreen>(s.inventory->screen));
-  s.position = {0.5, 3.0, 14.5};
+  s.player.position = {0.5, 3.0, 14.5};
   s.tick();
   EXPECT_FALSE(has_screen(s.inventory->screen));
 }
@@ -183,9 +183,9 @@ TEST(DemoBlocks, ACraftingTableScreenClosesOutOfReach) {
 TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
   Session s = Session::new_demo();
   s.world.set_block({0, 2, 5}, kDemoBlocksFarmland);
-  s.position = {0.5, 2.9375, 5.5};
-  s.on_ground = true;
-  s.survival.fall_distance = 1.5;
+  s.player.position = {0.5, 2.9375, 5.5};
+  s.player.on_ground = true;
+  s.player.fall_distance = 1.5;
   s.landing_step(DVec3{0.0, 0.0, 0.0});
   EXPECT_EQ(s.world.block_at({0, 2, 5}), kDirt);
   EXPECT_NE(s.randoms[2].state(), Lcg48Random(0).state());
@@ -208,7 +208,7 @@ Session hoeing_session(std::string_view faces = "[]") {
      "disallowed_faces":{},"item_damage_per_use":1}}])",
                                         faces);
   s.set_block_transformers(ToolKind::Hoe, Shared<BlockTransformer>::make(block_transformer::parse(table).value()));
-  s.pitch = -0.9f;  // at the grass top of (0, 2, 4)
+  s.player.pitch = -0.9f;  // at the grass top of (0, 2, 4)
   return s;
 }
 
@@ -227,8 +227,8 @@ TEST(DemoToolUse, GrassWhoseRuleNeedsAirAboveIsHandledAndUnchanged) {
   // The grass at (0, 2, 4) is clicked on its south face, over the hole where (0, 2, 5) was, with stone on it.
   s.world.set_block({0, 2, 5}, BlockKind::air());
   s.world.set_block({0, 3, 4}, kStone);
-  s.position = {0.5, 3.0, 6.5};
-  s.pitch = -0.95f;
+  s.player.position = {0.5, 3.0, 6.5};
+  s.player.pitch = -0.95f;
   s.use_or_place();
   EXPECT_EQ(s.world.block_at({0, 2, 4}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_EQ(testing::wear_in_slot(s, 0), 0);
@@ -266,7 +266,7 @@ TEST(DemoToolUse, TheRealRulesRollTheRulesInteractionLoot) {
     }
     s.set_block_loot_tables(Shared<BlockLootTables>::make(std::move(tables)));
   };
-  s.pitch = -0.9f;  // at the top of (0, 2, 4)
+  s.player.pitch = -0.9f;  // at the top of (0, 2, 4)
 
   // A table the loot data lacks fails the roll, which drops the change.
   with_loot(false);
@@ -335,7 +335,7 @@ TEST(DemoBreaking, WearLootAndExperienceFollowTheToolRule) {
   };
   for (const Case& c : cases) {
     Session s = breaking_session(c.held);
-    s.game_mode = static_cast<GameMode>(c.mode);
+    s.player.game_mode = static_cast<GameMode>(c.mode);
     s.world.set_block({3, 3, 3}, *BlockKind::from_name(c.block));
     s.break_block({3, 3, 3});
     EXPECT_FALSE(s.world.block_at({3, 3, 3}).is_present()) << c.held.id;

@@ -43,7 +43,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
   s.push_input(PlayerInput(InputKind::Use));
   s.tick();
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
-  EXPECT_EQ(s.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
   // Attack speed 4.0 charges fully in five ticks since the hand last changed.
   ASSERT_TRUE(s.attack_charge);
   run_ticks(s, 5);
@@ -60,7 +60,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
 
 TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   Session s = Session::new_demo();
-  s.game_mode = GameMode::Adventure;  // adventure: an attack only swings, nothing is broken afterwards
+  s.player.game_mode = GameMode::Adventure;  // adventure: an attack only swings, nothing is broken afterwards
   std::optional<ItemStack> stick = plain_stack("voxelmoor:stick", 1);
   stick->components = NbtTag(NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:minimum_attack_charge"), NbtTag(1.0f)}}});
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
@@ -70,11 +70,11 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   s.tick();  // the new main-hand item restarts the cooldown
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(s.player.hands.swinging_hand, kNoSwing);
   run_ticks(s, 5);
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
 }
 
 // A hungry player with two breads in the selected slot, and the use key held on them.
@@ -84,7 +84,7 @@ Session hungry_with_bread() {
   inv.main[3] = plain_stack("voxelmoor:bread", 2);
   inv.selected_slot = 3;
   ++inv.revision;
-  s.survival.food = 10;
+  s.survival.health_and_food.food_level = 10;
   return s;
 }
 
@@ -95,17 +95,17 @@ void press_use(Session& s) {
 
 TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
   Session s = hungry_with_bread();
-  s.survival.saturation = 0.0f;
+  s.survival.health_and_food.saturation = 0.0f;
   press_use(s);
   s.tick();
-  ASSERT_NE(s.item_use.state, kNoItemUse);
+  ASSERT_NE(s.player.active_use.state, kNoItemUse);
   std::vector<std::string> sounds;
-  for (int i = 0; i < 40 && s.item_use.state != kNoItemUse; ++i) {
+  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) {
     s.tick();
     for (const SoundRecord& r : s.take_sound_events()) sounds.emplace_back(r.sound.view());
   }
-  EXPECT_EQ(s.item_use.state, kNoItemUse);
-  EXPECT_EQ(s.survival.food, 15);
+  EXPECT_EQ(s.player.active_use.state, kNoItemUse);
+  EXPECT_EQ(s.survival.health_and_food.food_level, 15);
   ASSERT_TRUE(s.inventory->main[3]);
   EXPECT_EQ(s.inventory->main[3]->count, 1);
   ASSERT_FALSE(sounds.empty());
@@ -122,11 +122,11 @@ TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
   s.tick();
   s.tick();
   s.publish();
-  ASSERT_TRUE(s.item_use.use);
+  ASSERT_TRUE(s.player.active_use.use);
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::Main);
-  EXPECT_EQ(s.view_handle()->use_value, s.item_use.use->remaining);
+  EXPECT_EQ(s.view_handle()->use_value, s.player.active_use.use->remaining);
   EXPECT_GT(s.view_handle()->use_value, 0);
-  for (int i = 0; i < 40 && s.item_use.state != kNoItemUse; ++i) s.tick();
+  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) s.tick();
   s.publish();
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
   EXPECT_EQ(s.view_handle()->use_value, 0);
@@ -134,25 +134,26 @@ TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
 
 TEST(DemoEquipment, ConsumedEffectsReachTheirOwnSlots) {
   Session s = Session::new_demo();
-  s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{100, 0};
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0};
-  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1};
-  s.safe_fall_distance.insert_modifier(
+  s.player.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0};
+  s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1};
+  s.survival.fall_damage.safe_fall_distance.insert_modifier(
       AttributeModifier{ResourceId{"voxelmoor", "effect.jump_boost"}, 2.0, AttributeOperation::AddValue});
   s.consume_outcomes.push_back(RemoveEffects{{EffectId::WaterBreathing}});
   s.apply_consume_outcomes();
-  EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
-  EXPECT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
+  EXPECT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
 
   s.consume_outcomes.push_back(ApplyEffects{{EffectInstance{200, 0, EffectId::ConduitPower, 0, 1, 1}}, 1.0f});
   s.apply_consume_outcomes();
-  EXPECT_TRUE(s.breathing.slot(EffectSlotId::ConduitPower).effect);
+  EXPECT_TRUE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
 
   s.consume_outcomes.push_back(ClearAllEffects{});
   s.apply_consume_outcomes();
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).effect);
-  EXPECT_FALSE(s.breathing.slot(EffectSlotId::ConduitPower).effect);
-  EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());  // the jump boost share left with the effect
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
+  EXPECT_TRUE(
+      s.survival.fall_damage.safe_fall_distance.modifiers.empty());  // the jump boost share left with the effect
 }
 
 TEST(DemoOrbs, OrbsTouchingThePlayerArePickedUpTwoTicksApart) {
@@ -163,14 +164,14 @@ TEST(DemoOrbs, OrbsTouchingThePlayerArePickedUpTwoTicksApart) {
   std::vector<PositionSound> sounds;
   for (int i = 0; i < 4; ++i) {
     s.advance({0, 50'000'000});
-    totals.push_back(s.survival.experience_total);
+    totals.push_back(s.survival.experience.total);
     for (PositionSound& p : s.take_position_sounds()) sounds.push_back(std::move(p));
   }
   // The second waits out the pickup cooldown of the first.
   EXPECT_EQ(totals, (std::vector<std::int32_t>{3, 3, 6, 6}));
   EXPECT_EQ(s.survival.score, 6);
-  EXPECT_EQ(s.survival.experience_level, 0);
-  EXPECT_GT(s.survival.experience_progress, 0.0f);
+  EXPECT_EQ(s.survival.experience.level, 0);
+  EXPECT_GT(s.survival.experience.progress, 0.0f);
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].source, kPositionFromEntities);
   EXPECT_EQ(s.published->experience.total, 6);
@@ -188,12 +189,12 @@ TEST(DemoOrbs, AFilledCellLiftsTheOrbsInItAndLeavesTheOthers) {
 
 TEST(DemoOrbs, ADeadPlayerPicksUpNothing) {
   Session s = Session::new_demo();
-  s.survival.health = 0.0f;
+  s.survival.health_and_food.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   spawn_experience_orbs(s.orbs, DVec3{0.5, 3.5, 5.5}, 3);
   run_ticks(s, 3);
-  EXPECT_EQ(s.survival.experience_total, 0);
+  EXPECT_EQ(s.survival.experience.total, 0);
 }
 
 }  // namespace
@@ -205,13 +206,13 @@ namespace {
 // Falling on the real rules: the landing table, the hurt with its cooldown and the sounds in order.
 TEST(DemoSurvivalRules, AFallOntoGrassHurtsAndPlaysItsSoundsInOrder) {
   Session s = Session::new_demo();
-  s.position = {0.5, 10.0, 5.5};
-  for (int i = 0; i < 60 && !s.on_ground; ++i) s.tick();
-  ASSERT_TRUE(s.on_ground);
-  EXPECT_LT(s.survival.health, 20.0f);
-  EXPECT_GT(s.survival.health, 10.0f);
-  EXPECT_EQ(s.survival.fall_distance, 0.0);
-  EXPECT_EQ(s.survival.hurt_cooldown, 20);
+  s.player.position = {0.5, 10.0, 5.5};
+  for (int i = 0; i < 60 && !s.player.on_ground; ++i) s.tick();
+  ASSERT_TRUE(s.player.on_ground);
+  EXPECT_LT(s.survival.health_and_food.health, 20.0f);
+  EXPECT_GT(s.survival.health_and_food.health, 10.0f);
+  EXPECT_EQ(s.player.fall_distance, 0.0);
+  EXPECT_EQ(s.player.actions.hurt_cooldown, 20);
   std::vector<std::string> names;
   const std::vector<SoundRecord> sounds = s.take_sound_events();
   for (const SoundRecord& r : sounds) names.emplace_back(r.sound.view());
@@ -222,11 +223,11 @@ TEST(DemoSurvivalRules, AFallOntoGrassHurtsAndPlaysItsSoundsInOrder) {
   EXPECT_EQ(names[2], "entity.player.hurt");
 
   // Poison inside the cooldown deals nothing more than the fall did.
-  const float after_fall = s.survival.health;
+  const float after_fall = s.survival.health_and_food.health;
   Result<DemoHurt> again = s.hurt_player("voxelmoor:magic");
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->applied);
-  EXPECT_EQ(s.survival.health, after_fall);
+  EXPECT_EQ(s.survival.health_and_food.health, after_fall);
 }
 
 }  // namespace

@@ -45,23 +45,23 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:stone");
   s.push_input(PlayerInput(InputKind::StopBreaking));
 
-  s.survival.health = 3.0f;
-  s.survival.food = 17;
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.survival.health_and_food.health = 3.0f;
+  s.survival.health_and_food.food_level = 17;
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   std::vector<std::int32_t> hurt_at;
   for (int i = 0; i < 110; ++i) {
-    const auto& poison = s.effects.slot(EffectSlotId::Poison).effect;
+    const auto& poison = s.player.effects.slot(EffectSlotId::Poison).effect;
     const std::int32_t remaining = poison ? poison->duration : 0;
-    const float before = s.survival.health;
+    const float before = s.survival.health_and_food.health;
     s.advance(millis(50));
-    if (s.survival.health < before) hurt_at.push_back(remaining);
+    if (s.survival.health_and_food.health < before) hurt_at.push_back(remaining);
   }
   EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
   EXPECT_FALSE(s.published->death);
 
-  s.survival.experience_level = 20;
-  s.survival.food = 0;
-  s.survival.saturation = 0.0f;
+  s.survival.experience.level = 20;
+  s.survival.health_and_food.food_level = 0;
+  s.survival.health_and_food.saturation = 0.0f;
   s.difficulty = 3;
   for (int i = 0; i < 200 && !s.death; ++i) s.advance(millis(50));
   ASSERT_TRUE(s.death);
@@ -73,15 +73,15 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back().sound.view(), "entity.player.death");
 
-  s.position = {3.5, 3.0, -2.5};
+  s.player.position = {3.5, 3.0, -2.5};
   s.push_input(PlayerInput(InputKind::Respawn));
   s.advance(millis(50));
   EXPECT_FALSE(s.death);
   EXPECT_FALSE(s.published->death);
-  EXPECT_EQ(s.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
+  EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.published->health_and_food.health, 20.0f);
   EXPECT_EQ(s.published->health_and_food.food_level, 20);
-  EXPECT_EQ(s.published->player_view.current_position, s.position);
+  EXPECT_EQ(s.published->player_view.current_position, s.player.position);
 }
 
 }  // namespace

@@ -20,37 +20,38 @@ std::vector<std::string> sound_names(Session& s) {
 
 TEST(DemoSurvival, PoisonActsOnItsPeriodAndNeverBelowOneHealth) {
   Session s = Session::new_demo();
-  s.survival.health = 3.0f;
-  s.survival.food = 17;  // no natural healing in between
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.survival.health_and_food.health = 3.0f;
+  s.survival.health_and_food.food_level = 17;  // no natural healing in between
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   std::vector<std::int32_t> hurt_at;
   for (int i = 0; i < 110; ++i) {
-    const std::int32_t remaining =
-        s.effects.slot(EffectSlotId::Poison).effect ? s.effects.slot(EffectSlotId::Poison).effect->duration : 0;
-    const float before = s.survival.health;
+    const std::int32_t remaining = s.player.effects.slot(EffectSlotId::Poison).effect
+                                       ? s.player.effects.slot(EffectSlotId::Poison).effect->duration
+                                       : 0;
+    const float before = s.survival.health_and_food.health;
     s.tick();
-    if (s.survival.health < before) hurt_at.push_back(remaining);
+    if (s.survival.health_and_food.health < before) hurt_at.push_back(remaining);
   }
   EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
-  EXPECT_EQ(s.survival.health, 1.0f);
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Poison).effect);
+  EXPECT_EQ(s.survival.health_and_food.health, 1.0f);
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Poison).effect);
   EXPECT_FALSE(s.death);
 }
 
 TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
   Session s = Session::new_demo();
-  s.survival.health = 10.0f;
-  s.survival.food = 17;
-  s.effects.slot(EffectSlotId::Regeneration).effect = StatusEffect{kInfiniteEffectDuration, 6};
+  s.survival.health_and_food.health = 10.0f;
+  s.survival.health_and_food.food_level = 17;
+  s.player.effects.slot(EffectSlotId::Regeneration).effect = StatusEffect{kInfiniteEffectDuration, 6};
   run_ticks(s, 3);
-  EXPECT_EQ(s.survival.health, 13.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 13.0f);
 }
 
 TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches) {
   Session s = Session::new_demo();
   // Magic bypasses armour and knocks back in this data.
   s.set_enchantments(testing::demo_damage_data());
-  s.survival.health = 1.0f;
+  s.survival.health_and_food.health = 1.0f;
   Result<DemoHurt> hurt = s.hurt_player("voxelmoor:magic");
   ASSERT_TRUE(hurt);
   const Lcg48Random before = s.randoms[1];
@@ -64,34 +65,34 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
   const float b1 = replay.next_float(), b2 = replay.next_float();
   EXPECT_EQ(sounds[0].pitch, 1.0f + (a1 - a2) * 0.2f);
   EXPECT_EQ(sounds[1].pitch, 1.0f + (b1 - b2) * 0.2f);
-  EXPECT_NE(s.velocity, (std::array<double, 3>{}));
+  EXPECT_NE(s.player.motion, (std::array<double, 3>{}));
 
   // Inside the invulnerability time: exhaustion only, no sound, no knockback.
-  s.survival.health = 10.0f;
-  s.velocity = {};
+  s.survival.health_and_food.health = 10.0f;
+  s.player.motion = {};
   s.hurt_feedback("voxelmoor:in_fire", DemoHurt{1.0f, true, false});
   EXPECT_TRUE(s.take_sound_events().empty());
-  EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.1f);
-  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+  EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, 0.1f);
+  EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 
   // A type without knockback still sounds.
   s.set_enchantments(testing::demo_damage_data({.no_knockback = {"voxelmoor:magic"}}));
   s.hurt_feedback("voxelmoor:magic", DemoHurt{1.0f, true, true});
   EXPECT_EQ(sound_names(s), std::vector<std::string>{"entity.player.hurt"});
-  EXPECT_EQ(s.velocity, (std::array<double, 3>{}));
+  EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 }
 
 TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   Session s = Session::new_demo();
   // Data without a damage type tag that every hurt asks about.
   s.set_enchantments(testing::demo_damage_data({.bypasses_cooldown = false}));
-  s.survival.health = 5.0f;
-  s.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
+  s.survival.health_and_food.health = 5.0f;
+  s.player.effects.slot(EffectSlotId::Poison).effect = StatusEffect{100, 0};
   ::testing::internal::CaptureStderr();
   s.tick();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("player poison damage: damage type tag is missing"), std::string::npos);
-  EXPECT_EQ(s.survival.health, 5.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 5.0f);
   EXPECT_EQ(s.tick_counter, 1u);
 }
 
@@ -100,15 +101,15 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
       {0, 0}, {3, 21}, {20, 100}, {-5, 0}, {std::numeric_limits<std::int32_t>::max(), 100}};
   for (const auto& [level, orbs] : cases) {
     Session s = Session::new_demo();
-    s.survival.experience_level = level;
+    s.survival.experience.level = level;
     s.record_death(DemoDeathCause::Other);
     s.death_step();
     s.death_step();  // once per death
     EXPECT_EQ(orb_experience(s), orbs) << level;
   }
   Session s = Session::new_demo();
-  s.game_mode = GameMode::Spectator;
-  s.survival.experience_level = 20;
+  s.player.game_mode = GameMode::Spectator;
+  s.survival.experience.level = 20;
   s.death_step();
   EXPECT_TRUE(s.orbs.orbs.empty());
 }
@@ -165,7 +166,7 @@ TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
   EXPECT_GT(plain.sprint, plain.walk);
   s.speed_cache.walk = 42.0f;  // a cached pair comes back as it is
   EXPECT_EQ(s.movement_speeds().walk, 42.0f);
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
   EXPECT_GT(s.movement_speeds().walk, plain.walk);
   EXPECT_NE(s.movement_speeds().walk, 42.0f);
 }
@@ -175,9 +176,9 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
                                                                                 {20.0f, "entity.player.big_fall"}}) {
     Session s = Session::new_demo();
     // 0.5 past the safe fall distance: the multiplier makes it `damage` points.
-    s.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
-    s.on_ground = true;
-    s.survival.fall_distance = 3.5;
+    s.survival.fall_damage.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
+    s.player.on_ground = true;
+    s.player.fall_distance = 3.5;
     s.landing_step(DVec3{0.0, 0.0, 0.0});
     const std::vector<SoundRecord> sounds = s.take_sound_events();
     ASSERT_GE(sounds.size(), 2u);
@@ -189,7 +190,7 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     if (s.death) {
       EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
     }
-    EXPECT_EQ(s.survival.fall_distance, 0.0);
+    EXPECT_EQ(s.player.fall_distance, 0.0);
   }
 }
 
@@ -202,44 +203,44 @@ namespace {
 TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
   for (const auto& [mode, exhaustion] : std::vector<std::pair<std::uint8_t, float>>{{0, 0.02f}, {1, 0.0f}}) {
     Session s = Session::new_demo();
-    s.game_mode = static_cast<GameMode>(mode);
-    s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
-    s.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
+    s.player.game_mode = static_cast<GameMode>(mode);
+    s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
+    s.player.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
     s.status_effects_step();
     s.status_effects_step();
     s.status_effects_step();  // ended after two steps
-    EXPECT_FLOAT_EQ(s.survival.exhaustion, exhaustion) << int(mode);
-    EXPECT_FALSE(s.effects.slot(EffectSlotId::Hunger).effect);
-    EXPECT_FALSE(s.breathing.slot(EffectSlotId::WaterBreathing).effect);
+    EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, exhaustion) << int(mode);
+    EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Hunger).effect);
+    EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   }
 }
 
 // An effect hidden under a stronger one keeps counting while it waits, as in the saved world.
 TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
   Session s = Session::new_demo();
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
   s.status_effects_step();
   s.status_effects_step();
-  ASSERT_TRUE(s.effects.slot(EffectSlotId::Speed).effect);
-  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
-  EXPECT_EQ(s.effects.slot(EffectSlotId::Speed).effect->duration, 3);
+  ASSERT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
+  EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
+  EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->duration, 3);
 }
 
 // The demo reads the hunger amplifier whole where the saved world keeps its five bits.
 TEST(DemoSurvival, HungerTakesItsWholeAmplifierByte) {
   Session s = Session::new_demo();
-  s.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
+  s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
   s.status_effects_step();
-  EXPECT_FLOAT_EQ(s.survival.exhaustion, 0.005f * 41.0f);
+  EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, 0.005f * 41.0f);
 }
 
 TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
   Session s = Session::new_demo();
   const ResourceId key{"voxelmoor", "effect.jump_boost"};
-  s.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
-  s.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
+  s.survival.fall_damage.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
+  s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
   s.status_effects_step();
-  EXPECT_TRUE(s.safe_fall_distance.modifiers.empty());
+  EXPECT_TRUE(s.survival.fall_damage.safe_fall_distance.modifiers.empty());
 }
 
 }  // namespace
@@ -251,16 +252,16 @@ namespace {
 // A fall or poison death earlier in the tick leaves the food as it was; the death step runs in its place.
 TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   Session s = Session::new_demo();
-  s.survival.health = 0.0f;
-  s.survival.exhaustion = 4.5f;
-  s.survival.food = 0;
-  s.survival.saturation = 0.0f;
-  s.survival.food_timer = 79;
+  s.survival.health_and_food.health = 0.0f;
+  s.survival.health_and_food.exhaustion = 4.5f;
+  s.survival.health_and_food.food_level = 0;
+  s.survival.health_and_food.saturation = 0.0f;
+  s.survival.health_and_food.food_tick_timer = 79;
   s.difficulty = 3;
   s.record_death(DemoDeathCause::Fall);
   s.food_step();
-  EXPECT_EQ(s.survival.exhaustion, 4.5f);
-  EXPECT_EQ(s.survival.food_timer, 79);
+  EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
+  EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);
   ASSERT_TRUE(s.death);
   EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
   EXPECT_EQ(s.death->ready, 1);

@@ -14,15 +14,15 @@ using testing::millis;
 
 TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   const Session s = Session::new_demo();
-  EXPECT_EQ(s.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
+  EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.world.block_at({0, 2, 5}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_FALSE(s.world.block_at({0, 3, 5}).is_present());
   EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kGrassBlock));
-  EXPECT_EQ(s.survival.health, 20.0f);
-  EXPECT_EQ(s.survival.food, 20);
-  EXPECT_EQ(s.survival.saturation, 5.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
+  EXPECT_EQ(s.survival.health_and_food.food_level, 20);
+  EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);
   EXPECT_EQ(s.difficulty, 2);
-  EXPECT_EQ(s.flying_speed, 0.05f);
+  EXPECT_EQ(s.player.flight_speed, 0.05f);
   EXPECT_EQ(s.tick_counter, 0u);
   // The first and third generators start from seed 0, the second from a fresh seed.
   EXPECT_EQ(s.randoms[0].state(), 0x5DEECE66Du);
@@ -122,9 +122,9 @@ TEST(DemoSession, QueuesDropTheirOldestRecordAndTakesEmptyThem) {
 TEST(DemoSession, SettersKeepTheirValuesInRange) {
   Session s = Session::new_demo();
   s.set_sprint_window(200);
-  EXPECT_EQ(s.sprint_window, 10);
+  EXPECT_EQ(s.player.sprint_window, 10);
   s.set_sprint_window(7);
-  EXPECT_EQ(s.sprint_window, 7);
+  EXPECT_EQ(s.player.sprint_window, 7);
 
   const std::vector<std::pair<float, float>> scales = {
       {0.25f, 0.25f}, {std::nanf(""), 0.25f}, {INFINITY, 0.25f}, {-0.5f, 0.0f}, {3.0f, 1.0f}};
@@ -140,7 +140,7 @@ TEST(DemoSession, SettersKeepTheirValuesInRange) {
   s.set_enchantments(data);
   EXPECT_FALSE(s.armor.cached_revision);
   EXPECT_FALSE(s.armor.cached_values);
-  EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.effects.damage_types, data));
+  EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.player.effects.damage_types, data));
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.enchantments, data));
 
   const Shared<BlockTransformer> hoe = Shared<BlockTransformer>::make();

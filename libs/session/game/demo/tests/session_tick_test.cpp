@@ -19,7 +19,7 @@ TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
   s.push_input(PlayerInput(InputKind::ShowSeed));
   s.push_input(PlayerInput(Shared<TimeCommand>{}));
   s.tick();
-  EXPECT_EQ(s.game_mode, GameMode::Survival);
+  EXPECT_EQ(s.player.game_mode, GameMode::Survival);
   ASSERT_EQ(s.command_feedback->size(), 3u);
   for (const ChatEntry& entry : *s.command_feedback) {
     EXPECT_EQ(entry.kind, ChatKind::CommandsNotAvailable);
@@ -32,12 +32,12 @@ TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
   Session s = Session::new_demo();
   s.push_input(input::Look{.yaw_change = std::nanf(""), .pitch_change = 0.5f});
   s.tick();
-  EXPECT_EQ(s.yaw, 0.0f);
-  EXPECT_EQ(s.pitch, 0.0f);
+  EXPECT_EQ(s.player.yaw, 0.0f);
+  EXPECT_EQ(s.player.pitch, 0.0f);
   s.push_input(input::Look{.yaw_change = 0.25f, .pitch_change = 10.0f});
   s.tick();
-  EXPECT_EQ(s.yaw, 0.25f);
-  EXPECT_EQ(s.pitch, 1.5707964f);
+  EXPECT_EQ(s.player.yaw, 0.25f);
+  EXPECT_EQ(s.player.pitch, 1.5707964f);
 
   const std::uint64_t revision = s.inventory->revision;
   s.push_input(input::SelectHotbarSlot{.slot = 9});
@@ -71,20 +71,20 @@ TEST(DemoSessionTick, FlyingSpeedChangesOnlyForSpectators) {
   Session s = Session::new_demo();
   s.push_input(input::FlyingSpeed{.steps = 4});
   s.tick();
-  EXPECT_EQ(s.flying_speed, 0.05f);
-  s.game_mode = GameMode::Spectator;
+  EXPECT_EQ(s.player.flight_speed, 0.05f);
+  s.player.game_mode = GameMode::Spectator;
   s.push_input(input::FlyingSpeed{.steps = 100});
   s.tick();
-  EXPECT_EQ(s.flying_speed, 0.2f);
+  EXPECT_EQ(s.player.flight_speed, 0.2f);
 }
 
 TEST(DemoSessionTick, MovementValuesAreClampedAndNonFiniteOnesAreZero) {
   Session s = Session::new_demo();
   s.push_input(input::Movement{.jump = 1, .forward = 3.0f, .sideways = std::nanf("")});
   s.tick();
-  EXPECT_EQ(s.movement.forward, 1.0f);
-  EXPECT_EQ(s.movement.strafe, 0.0f);
-  EXPECT_EQ(s.movement.jump, 1);
+  EXPECT_EQ(s.player.actions.movement_input.forward, 1.0f);
+  EXPECT_EQ(s.player.actions.movement_input.strafe, 0.0f);
+  EXPECT_EQ(s.player.actions.movement_input.jump, 1);
 }
 
 TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
@@ -93,7 +93,7 @@ TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
   std::vector<std::int32_t> cooldowns;
   for (int i = 0; i < 9; ++i) {
     s.tick();
-    cooldowns.push_back(s.use_cooldown);
+    cooldowns.push_back(s.player.actions.use_cooldown);
   }
   EXPECT_EQ(cooldowns, (std::vector<std::int32_t>{4, 3, 2, 1, 4, 3, 2, 1, 4}));
 }
@@ -101,14 +101,14 @@ TEST(DemoSessionTick, AHeldUseButtonUsesInTheFirstTickThenEveryFourth) {
 TEST(DemoSessionTick, ACreativeDoubleTapTogglesFlyingOnlyInsideTheWindow) {
   for (const auto& [gap, toggles] : std::vector<std::pair<int, bool>>{{6, true}, {7, false}}) {
     Session s = Session::new_demo();
-    s.game_mode = GameMode::Creative;
+    s.player.game_mode = GameMode::Creative;
     s.push_input(input::Movement{.jump = 1});
     s.tick();
     s.push_input(input::Movement{.jump = 0});
     run_ticks(s, gap - 1);
     s.push_input(input::Movement{.jump = 1});
     s.tick();
-    EXPECT_EQ(s.flying, toggles) << gap;
+    EXPECT_EQ(s.player.flying, toggles) << gap;
   }
 }
 
@@ -116,12 +116,12 @@ TEST(DemoSessionTick, TheFovModifierStaysInRange) {
   for (const float scale : {0.0f, 1.0f}) {
     Session s = Session::new_demo();
     s.set_fov_effect_scale(scale);
-    s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
+    s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{kInfiniteEffectDuration, 120};
     run_ticks(s, 20);
-    EXPECT_GE(s.view.current_fov, 0.1f);
-    EXPECT_LE(s.view.current_fov, 1.5f);
+    EXPECT_GE(s.player.view.current_fov, 0.1f);
+    EXPECT_LE(s.player.view.current_fov, 1.5f);
     if (scale == 0.0f) {
-      EXPECT_EQ(s.view.current_fov, 1.0f);
+      EXPECT_EQ(s.player.view.current_fov, 1.0f);
     }
   }
 }
@@ -146,39 +146,39 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
   };
   for (const Case& c : cases) {
     Session s = Session::new_demo();
-    s.pose = Pose::Crouching;
-    s.game_mode = static_cast<GameMode>(c.mode);
-    s.flying = c.flying;
-    s.movement.sneak = c.sneak;
+    s.player.pose = Pose::Crouching;
+    s.player.game_mode = static_cast<GameMode>(c.mode);
+    s.player.flying = c.flying;
+    s.player.actions.sneaking = c.sneak;
     if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
-    s.pose_and_view_step(s.pose, 0.1f);
-    EXPECT_EQ(s.pose, c.expected) << c.name;
+    s.pose_and_view_step(s.player.pose, 0.1f);
+    EXPECT_EQ(s.player.pose, c.expected) << c.name;
   }
 }
 
 TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
   Session s = Session::new_demo();
-  s.survival.air = 100;
-  s.view.current_bob = 0.1f;
+  s.survival.health_and_food.air = 100;
+  s.player.view.current_bob = 0.1f;
   s.tick();
-  EXPECT_EQ(s.survival.air, 104);
-  EXPECT_FLOAT_EQ(s.view.current_bob, 0.06f);
+  EXPECT_EQ(s.survival.health_and_food.air, 104);
+  EXPECT_FLOAT_EQ(s.player.view.current_bob, 0.06f);
 }
 
 TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
   Session s = Session::new_demo();
   s.difficulty = 0;
-  s.survival.health = 10.0f;
-  s.survival.food = 10;
+  s.survival.health_and_food.health = 10.0f;
+  s.survival.health_and_food.food_level = 10;
   run_ticks(s, 20);
-  EXPECT_EQ(s.survival.health, 11.0f);
-  EXPECT_EQ(s.survival.food, 12);
+  EXPECT_EQ(s.survival.health_and_food.health, 11.0f);
+  EXPECT_EQ(s.survival.health_and_food.food_level, 12);
 }
 
 TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   Session s = Session::new_demo();
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
-  s.survival.health = 0.0f;
+  s.survival.health_and_food.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   EXPECT_EQ(s.death->ready, 0);
@@ -195,35 +195,35 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
 
 TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirstSlot) {
   Session s = Session::new_demo();
-  s.survival.experience_level = 3;
-  s.survival.experience_progress = 0.25f;
-  s.survival.experience_total = 30;
+  s.survival.experience.level = 3;
+  s.survival.experience.progress = 0.25f;
+  s.survival.experience.total = 30;
   s.survival.score = 12;
   PlayerInventory::make_mut(s.inventory).selected_slot = 2;
-  s.movement.sneak = 1;
-  s.yaw = 1.0f;
-  s.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
+  s.player.actions.sneaking = 1;
+  s.player.yaw = 1.0f;
+  s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   (void)s.randoms[0].next(32);
-  s.survival.health = 0.0f;
+  s.survival.health_and_food.health = 0.0f;
   s.tick();
   ASSERT_TRUE(s.death);
   ASSERT_EQ(s.death->ready, 1);
-  EXPECT_EQ(s.pose, Pose::Crouching);
+  EXPECT_EQ(s.player.pose, Pose::Crouching);
   s.push_input(PlayerInput(InputKind::Respawn));
   s.tick();
   ASSERT_FALSE(s.death);
-  EXPECT_EQ(s.survival.experience_level, 3);
-  EXPECT_EQ(s.survival.experience_progress, 0.25f);
-  EXPECT_EQ(s.survival.experience_total, 30);
+  EXPECT_EQ(s.survival.experience.level, 3);
+  EXPECT_EQ(s.survival.experience.progress, 0.25f);
+  EXPECT_EQ(s.survival.experience.total, 30);
   EXPECT_EQ(s.survival.score, 0);
-  EXPECT_EQ(s.survival.health, 20.0f);
+  EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.inventory->selected_slot, 0);
-  EXPECT_EQ(s.yaw, 0.0f);
+  EXPECT_EQ(s.player.yaw, 0.0f);
   // Still crouched: the view starts at the crouching eye, and the next tick's pose step decides.
-  EXPECT_EQ(s.pose, Pose::Crouching);
-  EXPECT_EQ(s.view.current_eye_height, pose_eye_height(Pose::Crouching));
-  EXPECT_EQ(s.movement.sneak, 0);
-  EXPECT_FALSE(s.effects.slot(EffectSlotId::Speed).occupied());
+  EXPECT_EQ(s.player.pose, Pose::Crouching);
+  EXPECT_EQ(s.player.view.current_eye_height, pose_eye_height(Pose::Crouching));
+  EXPECT_EQ(s.player.actions.sneaking, 0);
+  EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).occupied());
   EXPECT_EQ(s.randoms[0].state(), Lcg48Random(0).state());
 }
 
@@ -236,7 +236,7 @@ namespace {
 TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
   for (const std::uint8_t mode : {0, 3}) {
     Session s = Session::new_demo();
-    s.game_mode = static_cast<GameMode>(mode);
+    s.player.game_mode = static_cast<GameMode>(mode);
     s.push_input(PlayerInput(InputKind::ToggleInventory));
     s.push_input(input::ClickSlot{.slot_kind = 0, .slot_index = 1, .button = 0});
     s.tick();

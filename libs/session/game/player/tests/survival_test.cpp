@@ -233,16 +233,14 @@ namespace {
 
 // A player's world that lists what the drops of its death did.
 struct DeathRecordingWorld final : death::DeathTarget {
-  bool spectating = false;
-  std::int32_t level = 20;
+  PlayerState player;
+  SurvivalState survival;
   Shared<PlayerInventory> held = Shared<PlayerInventory>::make(PlayerInventory::make());
   std::vector<std::string> calls;
 
-  bool spectator() const override { return spectating; }
-  std::int32_t experience_level() const override { return level; }
+  DeathRecordingWorld() { survival.experience.level = 20; }
   void spawn_orbs(std::int32_t amount) override { calls.push_back("orbs " + std::to_string(amount)); }
   void stop_actions() override { calls.emplace_back("stop"); }
-  Shared<PlayerInventory>& inventory() override { return held; }
   void drain_failed(const Error& error) override { calls.push_back("failed " + error.to_string()); }
   void drop_scattered(ItemStack stack) override { calls.push_back("drop " + stack.id); }
   void throw_from_player(ItemStack stack) override { calls.push_back("throw " + stack.id); }
@@ -267,9 +265,9 @@ TEST(Death, TheDropsOfADeathFollowTheWorldsRules) {
   };
   for (const Case& c : cases) {
     DeathRecordingWorld world;
-    world.spectating = c.spectator;
+    if (c.spectator) world.player.game_mode = GameMode::Spectator;
     PlayerInventory::make_mut(world.held).main[4] = ItemStack::make("voxelmoor:stone", 3, 64, NbtTag(NbtCompound{}));
-    death::drop_everything(world, c.rules);
+    death::drop_everything(world.player, world.survival, world.held, world, c.rules);
     EXPECT_EQ(world.calls, c.calls) << c.name;
     EXPECT_EQ(world.held->main[4].has_value(), c.rules.keep_inventory || (c.spectator && !c.rules.drains_spectator))
         << c.name;

@@ -289,23 +289,19 @@ TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
 
 // A landing whose world answers from its fields and writes down what the landing asked of it.
 struct LandingRecord final : landing::LandingTarget {
-  double fall = 0.0;
+  PlayerState player;
+  HealthAndFood vitals;
   double drop = 0.0;
-  bool cleared = false, ground = true, farmland = false, dead = false;
-  Pose current_pose = Pose::Standing;
-  float health_left = 20.0f;
+  bool cleared = false, farmland = false, dead = false;
   std::optional<landing::LandingDamage> damage = landing::LandingDamage{};
   Lcg48Random random{7};
   std::vector<std::string> calls;
 
-  double& fall_distance() override { return fall; }
+  LandingRecord() { player.on_ground = 1; }
+  void land(const landing::LandingRules& rules) { landing::land(player, vitals, *this, rules); }
   double vertical_move() const override { return drop; }
   bool fall_cleared() override { return cleared; }
-  bool on_ground() const override { return ground; }
-  bool spectator() const override { return false; }
-  Pose pose() const override { return current_pose; }
   bool alive() const override { return !dead; }
-  float health() const override { return health_left; }
   void in_air() override { calls.emplace_back("air"); }
   bool find_landing() override { return true; }
   bool landed_on_farmland() const override { return farmland; }
@@ -320,7 +316,7 @@ struct LandingRecord final : landing::LandingTarget {
   void play_block_fall() override { calls.emplace_back("block fall"); }
   void after_fall_sounds() override { calls.emplace_back("reaction"); }
   void died(bool long_fall) override { calls.emplace_back(long_fall ? "died long" : "died"); }
-  void after_landing() override { calls.emplace_back("after " + std::to_string(fall)); }
+  void after_landing() override { calls.emplace_back("after " + std::to_string(player.fall_distance)); }
 };
 
 TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
@@ -335,12 +331,12 @@ TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
            {demo, 0.5, false, 1.0},
            {saved, -3.0, true, 0.0}}) {
     LandingRecord air;
-    air.ground = false;
-    air.fall = 1.0;
+    air.player.on_ground = 0;
+    air.player.fall_distance = 1.0;
     air.drop = drop;
     air.cleared = cleared;
-    landing::land(air, rules);
-    EXPECT_EQ(air.fall, expected) << drop;
+    air.land(rules);
+    EXPECT_EQ(air.player.fall_distance, expected) << drop;
     EXPECT_EQ(air.calls, std::vector<std::string>{"air"});
   }
 
@@ -349,9 +345,9 @@ TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
        std::vector<std::tuple<landing::LandingRules, landing::LandingDamage, bool>>{
            {saved, {3, false}, true}, {demo, {3, false}, false}, {demo, {7, true}, true}, {saved, {0, false}, false}}) {
     LandingRecord ground;
-    ground.fall = 4.0;
+    ground.player.fall_distance = 4.0;
     ground.damage = damage;
-    landing::land(ground, rules);
+    ground.land(rules);
     std::vector<std::string> expected{"damage 4.000000"};
     if (sounds) {
       for (const char* call :
@@ -360,18 +356,18 @@ TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
     }
     expected.emplace_back("after 4.000000");
     EXPECT_EQ(ground.calls, expected) << damage.damage;
-    EXPECT_EQ(ground.fall, 0.0);
+    EXPECT_EQ(ground.player.fall_distance, 0.0);
   }
 
   // A landing that leaves the living without health dies by the length of the fall; the dead do not die again.
   for (const auto& [fall, dead, expected] : std::vector<std::tuple<double, bool, std::string>>{
            {5.5, false, "died long"}, {5.0, false, "died"}, {5.5, true, ""}}) {
     LandingRecord ground;
-    ground.fall = fall;
-    ground.health_left = 0.0f;
+    ground.player.fall_distance = fall;
+    ground.vitals.health = 0.0f;
     ground.dead = dead;
     ground.damage.reset();  // an error the world has told: no sounds, but the death is still looked for
-    landing::land(ground, saved);
+    ground.land(saved);
     const bool died = std::find(ground.calls.begin(), ground.calls.end(), expected) != ground.calls.end();
     EXPECT_EQ(died, !expected.empty()) << fall;
     EXPECT_EQ(std::count_if(ground.calls.begin(), ground.calls.end(),
@@ -383,10 +379,10 @@ TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
   for (const auto& [pose, tramples] :
        std::vector<std::pair<Pose, bool>>{{Pose::Standing, true}, {Pose::Crouching, true}, {Pose::Crawling, false}}) {
     LandingRecord ground;
-    ground.fall = 3.0;
+    ground.player.fall_distance = 3.0;
     ground.farmland = true;
-    ground.current_pose = pose;
-    landing::land(ground, demo);
+    ground.player.pose = pose;
+    ground.land(demo);
     Lcg48Random drawn{7};
     (void)drawn.next_float();
     EXPECT_EQ(ground.random.next(32), drawn.next(32)) << static_cast<int>(pose);
@@ -451,8 +447,6 @@ struct FoodRecord final : upkeep::FoodTarget {
   std::vector<std::string> calls;
 
   bool alive() const override { return !dead; }
-  HealthAndFood vitals() const override { return values; }
-  void store_vitals(const HealthAndFood& v) override { values = v; }
   void starve() override {
     calls.emplace_back("starve");
     values.health -= 1.0f;
@@ -487,7 +481,7 @@ TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
     player.values.exhaustion = 4.5f;
     player.values.food_tick_timer = 79;
     player.dead = c.dead;
-    upkeep::food_step(player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    upkeep::food_step(player.values, player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
     EXPECT_EQ(player.values.health, c.health_after) << c.name;
     EXPECT_EQ(player.calls, c.calls) << c.name;
     // Only the living pay the exhaustion.
