@@ -108,7 +108,8 @@ std::set<ChunkPos> SkyLightTracker::poll(Shared<LoadedWorld>& world, const std::
       if (job_epoch == epoch) fail_at(job_epoch, "the sky-light job ended without a result");
     }
   }
-  start_job(world, range);
+  // A running job is the common case between block changes: the poll then ends without the start step.
+  if (!job_running()) start_job(world, range);
   return changed;
 }
 
