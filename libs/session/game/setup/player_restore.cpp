@@ -6,6 +6,7 @@
 
 #include "persistence/nbt.h"
 #include "platform/fs.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
@@ -18,13 +19,6 @@ namespace loam {
 namespace {
 
 bool finite_as_f32(double v) { return std::isfinite(v) && std::isfinite(static_cast<float>(v)); }
-
-std::uint32_t held_block_kind_of(const PlayerInventory& inventory) {
-  const ItemStack* held = inventory.slot(ItemSlotKind::Main, inventory.selected_slot);
-  if (!held) return kNoHeldBlockKind;
-  const std::optional<BlockKind> kind = BlockKind::from_name(held->id);
-  return kind ? kind->value : kNoHeldBlockKind;
-}
 
 std::optional<DeathLocation> to_death_location(const GlobalPos& pos) {
   return DeathLocation{pos.dimension.ns, pos.dimension.path, pos.pos};
@@ -81,7 +75,7 @@ void restore::replace_inventory(LoadedGame& game, PlayerInventory replacement) {
   game.player.mining.reset();
   game.player.active_use = ActiveItemUse{};
   ++game.setup.game_mode_change_drops;
-  game.player.held_block_kind = held_block_kind_of(replacement);
+  game.player.held_block_kind = published_view::held_block_kind(replacement);
   const std::uint64_t old_revision = game.inventory ? game.inventory->revision : 0;
   const bool revision_changed = !game.inventory || replacement.revision != old_revision;
   game.inventory = Shared<PlayerInventory>::make(std::move(replacement));

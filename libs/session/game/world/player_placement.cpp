@@ -17,6 +17,13 @@
 #include "world/collision.h"
 
 namespace loam {
+namespace {
+
+constexpr std::string_view kDirtId = "voxelmoor:dirt";
+constexpr std::string_view kDirtPathId = "voxelmoor:dirt_path";
+
+}  // namespace
+
 namespace placement {
 
 std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
@@ -47,19 +54,19 @@ void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
   placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
 }
 
-std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
-  if (!is_low_soil(kind)) return kind;
+std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name) {
+  if (!is_low_soil(name)) return name;
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   const std::optional<placement::ReadBlock> above =
       placement::read_full(BlockReads(game), {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
-  const SoilKind soil = kind.byte(0) == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
+  const SoilKind soil = name == kDirtPathId ? SoilKind::DirtPath : SoilKind::Farmland;
   const OptionalBool covers = covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids,
                                           soil, above->state, game.world.world->traits(above->id));
   if (covers == OptionalBool::None) return std::nullopt;
-  if (covers == OptionalBool::False) return kind;
+  if (covers == OptionalBool::False) return name;
   if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(game, target);
-  return BlockKind::of(BlockKind::kDirt);
+  return kDirtId;
 }
 
 }  // namespace placement

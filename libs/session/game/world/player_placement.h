@@ -30,8 +30,9 @@ PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId
 
 // The sculk sensors hear the player place the block now standing at `relative`.
 void emit_block_place_event(LoadedGame& game, const IVec3& relative);
-// A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.
-std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind);
+// The block a plain block `name` is placed as: a dirt path or farmland under a block that covers it
+// becomes dirt; none while undecided.
+std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name);
 
 void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative, BlockStateId affected);
 
