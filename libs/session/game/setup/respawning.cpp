@@ -30,7 +30,7 @@ void tick_items_while_dead(LoadedGame& game, Rain raining) {
 }
 
 Result<void> respawn_chunk_loaded(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game, x, z);
+  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game.world, game.residency, x, z);
   if (!chunk) return std::unexpected(std::move(chunk).error().error);
   return {};
 }
