@@ -188,7 +188,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
 
   Result<RespawnPoint> spawn = level_dat::read_world_spawn(world);
   if (spawn) {
-    LOAM_TRY(restore::set_world_spawn(game, std::move(*spawn)));
+    LOAM_TRY(restore::set_world_spawn(game.driver, std::move(*spawn)));
   } else {
     print_warning("World spawn is unavailable for compass rendering: ", spawn.error());
   }
@@ -347,8 +347,8 @@ Result<void> restore_saved_player(Series& s) {
   const NbtTag& player = s.in.player->tag;
 
   const PlayerExperience experience = player_data::read_experience(player);
-  restore::restore_experience(game, experience.progress, experience.level, experience.total);
-  restore::restore_score(game, player_data::read_score(player));
+  restore::restore_experience(game.survival, game.driver, experience.progress, experience.level, experience.total);
+  restore::restore_score(game.survival, game.driver, player_data::read_score(player));
   restore::restore_health_and_food(
       game, LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
                                   "cannot read saved player health and food")));

@@ -119,9 +119,10 @@ Result<std::array<std::uint32_t, 4>> restore::init_player_identity(LoadedGame& g
   return words;
 }
 
-void restore::restore_experience(LoadedGame& game, float progress, std::int32_t level, std::int32_t total) {
-  game.survival.experience = ExperienceView{progress, level, total};
-  game.published_view_mut().experience = game.survival.experience;
+void restore::restore_experience(SurvivalState& survival, DriverState& driver, float progress, std::int32_t level,
+                                 std::int32_t total) {
+  survival.experience = ExperienceView{progress, level, total};
+  driver.published_view.make_mut().experience = survival.experience;
 }
 
 Result<void> restore::restore_player_data(LoadedGame& game, const NbtRoot& player_compound) {

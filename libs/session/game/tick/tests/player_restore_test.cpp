@@ -195,7 +195,7 @@ TEST(PlayerRestores, BreathingMayComeLater) {
 TEST(PlayerRestores, ExperienceIsPublished) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::restore_experience(game, 0.5f, 3, 40);
+  restore::restore_experience(game.survival, game.driver, 0.5f, 3, 40);
   EXPECT_EQ(game.published_view()->experience, (ExperienceView{0.5f, 3, 40}));
 }
 

@@ -50,7 +50,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   ASSERT_TRUE(clocks_doc);
   ASSERT_TRUE(restore::restore_world_clocks(game, *clocks_doc, *world_clocks::decode(*clocks_doc), true));
 
-  ASSERT_TRUE(restore::set_world_spawn(game, *level_dat::read_world_spawn(level)));
+  ASSERT_TRUE(restore::set_world_spawn(game.driver, *level_dat::read_world_spawn(level)));
 
   const std::optional<NbtRoot> saved = *level_dat::read_player(world);
   ASSERT_TRUE(saved);
@@ -65,8 +65,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   restore::set_death_rules(game, 0);
 
   const PlayerExperience xp = player_data::read_experience(player);
-  restore::restore_experience(game, xp.progress, xp.level, xp.total);
-  restore::restore_score(game, player_data::read_score(player));
+  restore::restore_experience(game.survival, game.driver, xp.progress, xp.level, xp.total);
+  restore::restore_score(game.survival, game.driver, player_data::read_score(player));
   restore::restore_health_and_food(game, *player_data::read_health_and_food(player, 0));
   ASSERT_TRUE(restore::restore_player_data(game, *saved));
   ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),
