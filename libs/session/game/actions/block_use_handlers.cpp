@@ -572,7 +572,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     const std::optional<Shared<BlockTransformer>>& table =
         game.installed.tool_transformations[std::to_underlying(*candidate.table)];
     if (!table) return true;
-    Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
+    Result<std::optional<TransformOutcome>> answer =
+        transform_block(BlockReads(game), **table, clicked, face_name, position);
     if (!answer) return true;
     if (!*answer) continue;
     outcome = std::move(**answer);

@@ -50,7 +50,7 @@ bool finite_hit(const RayHit& hit) {
 PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:ladder"; });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
@@ -73,8 +73,9 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
 
 PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(
-      game, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, [](std::string_view id) {
+    return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block";
+  });
   if (!held) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
@@ -100,7 +101,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
 PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:snow"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:snow"; });
   if (!held) return previous;
   const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
@@ -138,7 +139,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
 PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
   if (!held || !placement::stack_check(*held->stack)) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
@@ -150,7 +151,7 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
 
 PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, item_ids::is_banner_id);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, item_ids::is_banner_id);
   if (!held) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
@@ -198,7 +199,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
   }
-  if (overlaps || !placement_unobstructed_at(game, *target, 1.0)) return kNotHandled;
+  if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return kNotHandled;
   if (!place_block_at_world(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
   return static_cast<std::uint8_t>(hit.slot_kind);
 }
@@ -206,7 +207,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
 PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
       !finite_hit(hit))
     return previous;
@@ -250,7 +251,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
 
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, loam::stairs_kind);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, loam::stairs_kind);
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
   if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
@@ -270,7 +271,7 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
 PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   // 1, 2.
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, block_traits::is_chest);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, block_traits::is_chest);
   if (!held || !held->stack->resolved()) return previous;
   const Result<ChestComponents> components = chest_components::read(held->stack->components);
   // Placing could not keep the contents of a filled chest item.
@@ -360,7 +361,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
 
 PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_switch_item);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, is_switch_item);
   if (!held) return previous;
   const std::string name = held->stack->id == "voxelmoor:lever"
                                ? held->stack->id

@@ -147,7 +147,7 @@ bool generic_placement(Use& u) {
   const double top = is_low_soil(*name) ? 0.9375 : 1.0;
   if (player_box_intersects(game.player, *target, top)) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
-  if (!world || !placement_unobstructed_at(game, *world, top)) return false;
+  if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
       placement::placement_block_state(BlockReads(game), *target, *name, u.hit.face);
   if (!state || !place_block_at_world(game, *world, *state)) return false;

@@ -55,10 +55,10 @@ RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye
 
 }  // namespace
 
-Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position) {
-  const block_transformers::SavedWorldContext context{saved_block_view(BlockReads(game)), position};
+  const block_transformers::SavedWorldContext context{saved_block_view(reads), position};
   std::optional<TransformationResult> found =
       LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
   if (!found) return std::optional<TransformOutcome>{};
@@ -219,11 +219,12 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
 }
 
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
-bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
-  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
+bool placement_unobstructed_at(const BlockReads& reads, const FallingBlockStore& falling, const IVec3& position,
+                               double box_top) {
+  const std::optional<IVec3> relative = reads.relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
-  return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));
+  return placement::placement_unobstructed(reads, falling.blocks, *relative, std::span(&box, 1));
 }
 
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.

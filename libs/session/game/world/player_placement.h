@@ -16,12 +16,13 @@
 namespace loam {
 
 struct LoadedGame;
+struct PlayerInventory;
 
 namespace placement {
 
 // The held stack a place handler works with; none when the hand is empty, the id does not fit or the
 // count is 0.
-std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view));
+std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*accepts)(std::string_view));
 // The new state's shape is free of falling blocks and of the player at the target. A handler interns
 // the state it built once and asks by id, so the shape reads the traits the state was interned with.
 bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state);
