@@ -67,7 +67,7 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
@@ -132,7 +132,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   }
   if (cascade::snow_layer_can_survive(BlockReads(game), *target) != OptionalBool::True) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
@@ -145,7 +145,8 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:honey_block", {}});
-  if (!placement::shape_unobstructed(game, place->target.position, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, place->target.position, id))
+    return previous;
   return placement::place_with_event(game, place->target.position, id, held->hand);
 }
 
@@ -245,7 +246,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
       item, hit.face, hit_y, target->y, placement::is_water_source(BlockReads(game), into->id), double_slab);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
@@ -264,7 +265,7 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
@@ -313,7 +314,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   // 8.
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, *state);
-  if (!placement::shape_unobstructed(game, target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, target, id)) return previous;
   // 9.
   std::optional<std::pair<IVec3, BlockState>> partner;
   if (property(*state, "type") != std::optional<std::string>("single")) {

@@ -21,8 +21,8 @@ struct SurvivalState;
 
 namespace restore {
 
-// The restores that need the whole game: they read or set the world, the player, the survival record
-// or the published view beside the set-up records.
+// The restores of the running game: they read or set the world, the player, the survival record or
+// the published view beside the set-up records; one that sets a single record takes only that.
 
 // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
 void refresh_respawn_validity(SetupState& setup, const RestoreSlots& restores);

@@ -68,7 +68,7 @@ Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads,
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
-  return items::check_block_loot(block_name, components, installed_loot_tables(game_.installed)).has_value();
+  return items::check_block_loot(block_name, components, installed_loot_tables(installed_)).has_value();
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
@@ -111,20 +111,20 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
 }
 
 void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                          BlockChange change) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   pipeline::commit(writes, position, new_id, with_updates, std::move(change));
 }
 
 bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   return pipeline::set_with_updates(writes, position, new_id);
@@ -137,19 +137,19 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 }
 
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
 }
 
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   return leaves::recompute_distance(writes, position);
 }
 
 void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   redstone_lamp::update(writes, signal_reads(game), position);

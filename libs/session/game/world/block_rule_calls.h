@@ -41,11 +41,11 @@ Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads,
 // The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {
  public:
-  explicit GameLootCheck(const LoadedGame& game) : game_(game) {}
+  explicit GameLootCheck(const WorldTables& installed) : installed_(installed) {}
   bool check_block_loot(std::string_view block_name, const NbtTag& components) const override;
 
  private:
-  const LoadedGame& game_;
+  const WorldTables& installed_;
 };
 
 // The game's side of committed changes: the frosted ice tick and the consequence queue.

@@ -34,13 +34,14 @@ std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*acc
   return HeldStack{hand, stack};
 }
 
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
+bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
+                        const IVec3& target, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
   if (block == nullptr) return false;
-  const std::optional<CollisionShape> shape = collision::collision_shape(*block, game.world.world->traits(state));
+  const std::optional<CollisionShape> shape = collision::collision_shape(*block, reads.world.world->traits(state));
   if (!shape) return false;
-  if (!placement_unobstructed(BlockReads(game), game.falling.blocks, target, *shape)) return false;
-  return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
+  if (!placement_unobstructed(reads, falling.blocks, target, *shape)) return false;
+  return !player_box_intersects_shape(player_box_of(player), *shape, target);
 }
 
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {

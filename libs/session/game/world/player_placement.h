@@ -25,7 +25,8 @@ namespace placement {
 std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*accepts)(std::string_view));
 // The new state's shape is free of falling blocks and of the player at the target. A handler interns
 // the state it built once and asks by id, so the shape reads the traits the state was interned with.
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state);
+bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
+                        const IVec3& target, BlockStateId state);
 // Places the interned state with the place event; the hand's answer when placed.
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
 
