@@ -20,9 +20,10 @@ struct LoadedGame;
 namespace restore {
 
 // Player restores.
-Result<void> restore_player_motion(LoadedGame& game, const std::array<double, 3>& position, const PlayerMotion& motion);
+Result<void> restore_player_motion(PlayerState& player, DriverState& driver, const std::array<double, 3>& position,
+                                   const PlayerMotion& motion);
 void replace_inventory(LoadedGame& game, PlayerInventory inventory);
-Result<void> begin_new_player(LoadedGame& game);
+Result<void> begin_new_player(const PlayerState& player, DriverState& driver);
 Result<std::array<std::uint32_t, 4>> init_player_identity(LoadedGame& game);
 void restore_experience(SurvivalState& survival, DriverState& driver, float progress, std::int32_t level,
                         std::int32_t total);

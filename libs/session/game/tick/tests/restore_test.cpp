@@ -92,7 +92,7 @@ std::vector<BftCase> bft_cases() {
        [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(restore::restore_player_motion(g, {0, 64, 0}, PlayerMotion{}));
+         return restore_error_of(restore::restore_player_motion(g.player, g.driver, {0, 64, 0}, PlayerMotion{}));
        }},
       {"saved player inventory must be restored before the first tick",
        [](LoadedGame& g) {

@@ -57,7 +57,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const NbtTag& player = saved->tag;
   const std::array<double, 3> pos = **player_data::read_position(player);
   const IVec3& o = game.world.origin;
-  ASSERT_TRUE(restore::restore_player_motion(game, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
+  ASSERT_TRUE(restore::restore_player_motion(game.player, game.driver, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
                                              *player_data::read_motion(player)));
   ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
   restore::set_game_mode(game, player_data::read_game_type(player).value_or(GameMode::Survival));
