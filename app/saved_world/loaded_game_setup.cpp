@@ -188,7 +188,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
 
   Result<RespawnPoint> spawn = level_dat::read_world_spawn(world);
   if (spawn) {
-    LOAM_TRY(restore::set_world_spawn(game, std::move(*spawn)));
+    LOAM_TRY(restore::set_world_spawn(game.driver, std::move(*spawn)));
   } else {
     print_warning("World spawn is unavailable for compass rendering: ", spawn.error());
   }
@@ -274,7 +274,7 @@ Result<void> place_player(Series& s) {
                                          s.in.saved_position[2] - origin.z};
     const PlayerMotion motion =
         LOAM_TRY(with_context(player_data::read_motion(s.in.player->tag), "cannot read saved player motion"));
-    return restore::restore_player_motion(game, position, motion);
+    return restore::restore_player_motion(game.player, game.driver, position, motion);
   }
   const WorldSpawnStart& start = *s.in.spawn_start;
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
@@ -286,7 +286,7 @@ Result<void> place_player(Series& s) {
   // An exact spawn keeps the world spawn's column; the search then only finds free space in it.
   game.spawn_respawn.walk_disabled = exact;
   const std::array<double, 3> position = LOAM_TRY(search_spawn(s));
-  LOAM_TRY(restore::restore_player_motion(game, position, PlayerMotion{}));
+  LOAM_TRY(restore::restore_player_motion(game.player, game.driver, position, PlayerMotion{}));
   restore::replace_inventory(game, PlayerInventory::make());
   return {};
 }
@@ -347,8 +347,8 @@ Result<void> restore_saved_player(Series& s) {
   const NbtTag& player = s.in.player->tag;
 
   const PlayerExperience experience = player_data::read_experience(player);
-  restore::restore_experience(game, experience.progress, experience.level, experience.total);
-  restore::restore_score(game, player_data::read_score(player));
+  restore::restore_experience(game.survival, game.driver, experience.progress, experience.level, experience.total);
+  restore::restore_score(game.survival, game.driver, player_data::read_score(player));
   restore::restore_health_and_food(
       game, LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
                                   "cannot read saved player health and food")));
@@ -446,7 +446,7 @@ Result<void> restore_saved_player(Series& s) {
 Result<void> restore_player_state(Series& s) {
   LoadedGame& game = s.game;
   if (s.in.player == nullptr) {
-    LOAM_TRY(restore::begin_new_player(game));
+    LOAM_TRY(restore::begin_new_player(game.player, game.driver));
     HealthAndFood start;
     start.hardcore = s.in.difficulty.hardcore ? 1 : 0;
     restore::restore_health_and_food(game, start);

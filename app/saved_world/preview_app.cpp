@@ -20,6 +20,7 @@
 #include "render/world/frame_update.h"
 #include "render/world/renderer.h"
 #include "resources/png.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/player_state.h"
 #include "session/game/player/client_queries.h"
 #include "session/game/setup/streamed_frame.h"
@@ -251,9 +252,9 @@ void WorldViewer::publish_frame_values() {
   const LoadedGame& game = loaded_game();
   GameFrameValues values;
   values.partial = client_queries::partial_tick(game);
-  values.clocks = client_queries::world_clocks(game);
+  values.clocks = client_queries::world_clocks(game.restores);
   if (const std::optional<frame_sky::CameraProbes> probes = frame_update::camera_probes(render, values.partial)) {
-    values.submersion = client_queries::camera_submersion(game, probes->eye, probes->points);
+    values.submersion = client_queries::camera_submersion(BlockReads(game), probes->eye, probes->points);
   }
   render.game = std::move(values);
 }

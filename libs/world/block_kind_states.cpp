@@ -14,6 +14,13 @@ constexpr std::uint8_t kPodzol = 10;
 constexpr std::uint8_t kMycelium = 11;
 constexpr std::array<std::string_view, 3> kAxisNames = {"x", "y", "z"};
 
+std::optional<std::uint8_t> digit_property(const BlockState& state, std::string_view key, char highest) {
+  const auto it = state.properties.find(std::string(key));
+  if (it == state.properties.end() || it->second.size() != 1 || it->second[0] < '0' || it->second[0] > highest)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(it->second[0] - '0');
+}
+
 }  // namespace
 
 namespace block_kinds {
@@ -73,6 +80,32 @@ std::optional<BlockKind> kind_of_block_state(const BlockState& state) {
     return std::nullopt;
   }
   if (!state.properties.empty()) return std::nullopt;
+  return kind;
+}
+
+std::optional<BlockKind> transformed_block_kind(const BlockState& state) {
+  std::optional<BlockKind> kind = BlockKind::from_name(state.name);
+  if (!kind) return std::nullopt;
+  if (kind->byte(0) == BlockKind::kFarmland) {
+    const std::optional<std::uint8_t> moisture = digit_property(state, "moisture", '7');
+    if (!moisture) return std::nullopt;
+    return BlockKind::of(BlockKind::kFarmland, *moisture);
+  }
+  if (kind->kind_class() == BlockKind::kWoodClass) {
+    const auto it = state.properties.find("axis");
+    if (it == state.properties.end()) return kind;
+    std::uint8_t axis = 0;
+    if (it->second == "x") {
+      axis = 0;
+    } else if (it->second == "y") {
+      axis = 1;
+    } else if (it->second == "z") {
+      axis = 2;
+    } else {
+      return std::nullopt;
+    }
+    return BlockKind{(kind->value & 0x00FFFFFFu) | static_cast<std::uint32_t>(axis) << 24};
+  }
   return kind;
 }
 

@@ -443,7 +443,8 @@ TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
 TEST(PlayScenario, TheSpawnHeightmapsOfAResidentChunkAreBuiltFromItsBlocks) {
   PlayScenario play;
   LoadedGame& game = play.game();
-  const Result<SpawnHeightmaps> built = spawn_chunks::build_spawn_heightmaps(game, ChunkPos{0, 0});
+  const Result<SpawnHeightmaps> built =
+      spawn_chunks::build_spawn_heightmaps(game.world, game.heightmap, ChunkPos{0, 0});
   ASSERT_TRUE(built) << built.error().to_string();
   EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, 0, 0), world::kGroundTop);
   EXPECT_EQ(built->top_y(HeightmapKind::MotionBlocking, world::kOre.x, world::kOre.z), world::kOre.y);

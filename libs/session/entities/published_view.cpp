@@ -40,5 +40,12 @@ std::pair<HeldHand, std::int32_t> item_use_of(const ActiveItemUse& use) {
   }
 }
 
+std::uint32_t held_block_kind(const PlayerInventory& inventory) {
+  const ItemStack* stack = player_actions::main_hand_stack(inventory);
+  if (!stack || stack->count == 0) return kNoHeldBlockKind;
+  const std::optional<BlockKind> kind = BlockKind::from_name(stack->id);
+  return kind ? kind->value : kNoHeldBlockKind;
+}
+
 }  // namespace published_view
 }  // namespace loam

@@ -146,6 +146,9 @@ float underwater_fraction(bool eyes_in_water, std::int32_t counter);
 // use of an armour slot, which no hand draws.
 std::pair<HeldHand, std::int32_t> item_use_of(const ActiveItemUse& use);
 
+// The `BlockKind` value of the selected stack when it is a known block item, else `kNoHeldBlockKind`.
+std::uint32_t held_block_kind(const PlayerInventory& inventory);
+
 }  // namespace published_view
 
 }  // namespace loam

@@ -22,6 +22,14 @@
 namespace loam {
 namespace {
 
+constexpr std::string_view kGrassBlockId = "voxelmoor:grass_block";
+constexpr std::string_view kPodzolId = "voxelmoor:podzol";
+constexpr std::string_view kMyceliumId = "voxelmoor:mycelium";
+constexpr std::string_view kDirtPathId = "voxelmoor:dirt_path";
+constexpr std::string_view kFarmlandId = "voxelmoor:farmland";
+constexpr std::string_view kRedstoneOreId = "voxelmoor:redstone_ore";
+constexpr std::string_view kDeepslateRedstoneOreId = "voxelmoor:deepslate_redstone_ore";
+
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
@@ -36,6 +44,7 @@ IVec3 negate(const IVec3& v) { return {-v.x, -v.y, -v.z}; }
 bool is_low_soil(BlockKind kind) {
   return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland;
 }
+bool is_low_soil(std::string_view name) { return name == kDirtPathId || name == kFarmlandId; }
 
 PlaceKind block_interaction_kind(const BlockState& state, const BlockTraits& traits) {
   if (crop_kind_and_age(state)) return PlaceKind::Solid;
@@ -238,36 +247,25 @@ std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateI
   return reads.states.fluids[id];
 }
 
-std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, BlockKind kind) {
-  const std::uint8_t k = kind.byte(0);
-  if (kind.kind_class() == BlockKind::kWoodClass) {
-    if (kind.byte(2) >= wood::kWoodTypeCount) fatal("placeable block");
-    const std::optional<std::string_view> name = kind.name();
-    if (!name) fatal("placeable block");
-    const std::uint8_t axis = kind.byte(3);
-    return BlockState{std::string(*name), {{"axis", axis == 0 ? "x" : (axis == 2 ? "z" : "y")}}};
+std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, std::string_view name,
+                                                const IVec3& face) {
+  if (wood::wood_block_from_name(name)) {
+    const std::string_view axis = face.x != 0 ? "x" : (face.z != 0 ? "z" : "y");
+    return BlockState{std::string(name), {{"axis", std::string(axis)}}};
   }
-  if (k == BlockKind::kAir) return std::nullopt;
-  const std::optional<std::string_view> name = kind.name();
-  if (!name) fatal("placeable block");
-  switch (k) {
-    case BlockKind::kGrassBlock:
-    case 10:    // podzol
-    case 11: {  // mycelium
-      if (target.y == std::numeric_limits<std::int32_t>::max() || !reads.installed.snowy_block_tag) return std::nullopt;
-      const std::optional<placement::ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
-      if (!above || !reads.is_known_block(above->state->name)) return std::nullopt;
-      bool snowy = false;
-      for (const auto& [tag, members] : (*reads.installed.snowy_block_tag)->tags)
-        snowy = snowy || members.contains(above->state->name);
-      return BlockState{std::string(*name), {{"snowy", snowy ? "true" : "false"}}};
-    }
-    case BlockKind::kFarmland: return BlockState{std::string(*name), {{"moisture", std::to_string(kind.byte(1))}}};
-    case BlockKind::kOre:
-      if (kind.byte(1) == 14 || kind.byte(1) == 15) return BlockState{std::string(*name), {{"lit", "false"}}};
-      return BlockState{std::string(*name), {}};
-    default: return BlockState{std::string(*name), {}};
+  if (name == kGrassBlockId || name == kPodzolId || name == kMyceliumId) {
+    if (target.y == std::numeric_limits<std::int32_t>::max() || !reads.installed.snowy_block_tag) return std::nullopt;
+    const std::optional<placement::ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
+    if (!above || !reads.is_known_block(above->state->name)) return std::nullopt;
+    bool snowy = false;
+    for (const auto& [tag, members] : (*reads.installed.snowy_block_tag)->tags)
+      snowy = snowy || members.contains(above->state->name);
+    return BlockState{std::string(name), {{"snowy", snowy ? "true" : "false"}}};
   }
+  if (name == kFarmlandId) return BlockState{std::string(name), {{"moisture", "0"}}};
+  if (name == kRedstoneOreId || name == kDeepslateRedstoneOreId)
+    return BlockState{std::string(name), {{"lit", "false"}}};
+  return BlockState{std::string(name), {}};
 }
 
 }  // namespace placement

@@ -46,6 +46,7 @@ struct PlacerBox {
 bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeBox> boxes, const IVec3& block);
 // A dirt path or farmland: the soils a block above may cover, 0.9375 high.
 bool is_low_soil(BlockKind kind);
+bool is_low_soil(std::string_view name);
 // The block counts as 0.9375 high for a dirt path or farmland, as a full cube otherwise.
 bool player_box_intersects_block(const std::array<float, 3>& feet, Pose pose, const IVec3& block, BlockKind kind);
 
@@ -103,10 +104,12 @@ std::optional<FluidState> fluid_block_cache(const BlockReads& reads, BlockStateI
 // The cell a block placed at `hit` goes into: the clicked block when it is replaceable, else its
 // neighbour on the clicked face, which must be; none when either cannot be read.
 std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit);
-// The state a placed block of `kind` takes at `target`: a grass block, podzol or mycelium is "snowy"
-// under a block of the snowy tag. None for air, and for those three without the tag or without a
+// The state a plain block `name` placed at `target` from the clicked `face` takes: a log or wood
+// lies along the face's axis; a grass block, podzol or mycelium is "snowy" under a block of the snowy
+// tag; farmland starts dry; a redstone ore unlit. None for those three without the tag or without a
 // known block above.
-std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, BlockKind kind);
+std::optional<BlockState> placement_block_state(const BlockReads& reads, const IVec3& target, std::string_view name,
+                                                const IVec3& face);
 
 }  // namespace placement
 

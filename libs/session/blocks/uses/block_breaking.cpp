@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "session/blocks/growth/crops.h"
-#include "session/blocks/placement/slabs_stairs.h"
 #include "session/residency/world_tables.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -36,8 +35,8 @@ BreakFamily break_family(const BlockReads& reads, BlockStateId id, const BlockSt
   const BlockTraits traits = reads.world.world->traits(id);
   const NamedBlock block = traits.kind;
   const auto valid = [](bool ok) { return ok ? BreakFamily::Special : BreakFamily::Invalid; };
-  if (stairs_kind(name)) return valid(reads.known_stairs_octants(id).has_value());
-  if (slab_kind(name) != kNoSlab) {
+  if (traits.is_stairs_kind()) return valid(reads.known_stairs_octants(id).has_value());
+  if (traits.is_slab_kind()) {
     const auto& known = reads.installed.blockstate_asset_ids;
     return valid(known && (*known)->contains(name) &&
                  collision::is_slab_or_stairs(state, traits) == OptionalBool::True);

@@ -43,8 +43,4 @@ ToolChoice tool_hands_for_block_use(const PlayerInventory& inventory, bool sneak
 // its enchantments do not read.
 Result<ToolContext> tool_context_of(const ItemStack& tool);
 
-// The block kind of a state with the properties the kinds carry (farmland moisture, wood axis); none
-// for a block that is no kind.
-std::optional<BlockKind> transformed_block_kind(const BlockState& state);
-
 }  // namespace loam

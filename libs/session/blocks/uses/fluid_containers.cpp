@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "session/blocks/placement/slabs_stairs.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 
@@ -22,20 +21,20 @@ std::optional<std::string_view> property(const BlockState& state, std::string_vi
 WaterHolder water_holder_kind(const BlockState& state, const BlockTraits& traits) {
   const std::optional<std::string_view> waterlogged = property(state, "waterlogged");
   if (!waterlogged) return WaterHolder::None;
-  const bool slab = slab_kind(state.name) != kNoSlab;
+  const bool slab = traits.is_slab_kind();
   const std::optional<std::string_view> type = property(state, "type");
   if (slab && type && *type == "double") return WaterHolder::None;
   if (*waterlogged != "true" && *waterlogged != "false") return WaterHolder::Unsupported;
   if (has_value(collision::fence_family(state, traits)) || collision::ladder_props(state))
     return WaterHolder::Supported;
-  if (stairs_kind(state.name) || traits.has(BlockFlag::Chest))
+  if (traits.is_stairs_kind() || traits.has(BlockFlag::Chest))
     return collision::outline_shape(state, traits) ? WaterHolder::Supported : WaterHolder::Unsupported;
   if (slab && type && (*type == "bottom" || *type == "top")) return WaterHolder::Supported;
   return WaterHolder::Unsupported;
 }
 
 bool drainable_water_holder(const BlockState& state, const BlockTraits& traits) {
-  return stairs_kind(state.name) || slab_kind(state.name) != kNoSlab || collision::ladder_props(state) ||
+  return traits.is_stairs_kind() || traits.is_slab_kind() || collision::ladder_props(state) ||
          has_value(collision::fence_family(state, traits)) || traits.has(BlockFlag::Chest);
 }
 

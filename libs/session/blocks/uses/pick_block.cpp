@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "session/blocks/placement/slabs_stairs.h"
 #include "session/blocks/records/block_entities.h"
 #include "session/blocks/redstone/redstone_lamp.h"
 #include "session/items/item_defaults.h"
@@ -47,7 +46,7 @@ std::optional<ItemStack> pick_block_stack(const BlockState& s, const BlockTraits
       collision::door_props(s, traits) != OptionalBool::None ||
       collision::trapdoor_props(s, traits) != OptionalBool::None)
     return named_stack(n);
-  if (stairs_kind(n) || slab_kind(n) != kNoSlab) {
+  if (traits.is_stairs_kind() || traits.is_slab_kind()) {
     if (collision::is_slab_or_stairs(s, traits) != OptionalBool::True) return std::nullopt;
     return named_stack(n);
   }

@@ -37,6 +37,7 @@
 #include "session/game/world/tick_scheduling.h"
 #include "session/items/durability.h"
 #include "session/items/hand_exchanges.h"
+#include "world/block_kind_states.h"
 #include "world/block_traits.h"
 
 namespace loam::use_handlers {
@@ -571,7 +572,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     const std::optional<Shared<BlockTransformer>>& table =
         game.installed.tool_transformations[std::to_underlying(*candidate.table)];
     if (!table) return true;
-    Result<std::optional<TransformOutcome>> answer = transform_block(game, **table, clicked, face_name, position);
+    Result<std::optional<TransformOutcome>> answer =
+        transform_block(BlockReads(game), **table, clicked, face_name, position);
     if (!answer) return true;
     if (!*answer) continue;
     outcome = std::move(**answer);
@@ -580,18 +582,16 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   }
   if (!outcome) return false;
 
-  const std::optional<BlockKind> kind = transformed_block_kind(outcome->state);
-  if (!kind) return true;
+  if (!transformed_block_kind(outcome->state)) return true;
   if (outcome->above_check) {
-    const std::uint8_t k = kind->byte(0);
     const std::string& name = outcome->state.name;
     if (name == "voxelmoor:grass_block" || name == "voxelmoor:podzol" || name == "voxelmoor:mycelium") return true;
-    if (k == BlockKind::kDirtPath || k == BlockKind::kFarmland) {
+    if (is_low_soil(name)) {
       if (position.y == INT32_MAX) return true;
       const auto [above_loaded, above_id] =
           BlockReads(game).full_chunk_block_at(IVec3{position.x, position.y + 1, position.z});
       if (!above_loaded) return true;
-      const SoilKind soil = k == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
+      const SoilKind soil = name == "voxelmoor:dirt_path" ? SoilKind::DirtPath : SoilKind::Farmland;
       if (covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids, soil,
                       game.world.world->state(above_id), game.world.world->traits(above_id)) != OptionalBool::False)
         return true;

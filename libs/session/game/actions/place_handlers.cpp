@@ -50,7 +50,7 @@ bool finite_hit(const RayHit& hit) {
 PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:ladder"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:ladder"; });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
@@ -67,14 +67,15 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(
-      game, [](std::string_view id) { return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block"; });
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, [](std::string_view id) {
+    return id == "voxelmoor:redstone_lamp" || id == "voxelmoor:redstone_block";
+  });
   if (!held) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
@@ -100,7 +101,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
 PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:snow"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:snow"; });
   if (!held) return previous;
   const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
@@ -131,26 +132,27 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   }
   if (cascade::snow_layer_can_survive(BlockReads(game), *target) != OptionalBool::True) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:honey_block"; });
   if (!held || !placement::stack_check(*held->stack)) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:honey_block", {}});
-  if (!placement::shape_unobstructed(game, place->target.position, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, place->target.position, id))
+    return previous;
   return placement::place_with_event(game, place->target.position, id, held->hand);
 }
 
 PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, item_ids::is_banner_id);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, item_ids::is_banner_id);
   if (!held) return previous;
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
@@ -198,7 +200,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
   }
-  if (overlaps || !placement_unobstructed_at(game, *target, 1.0)) return kNotHandled;
+  if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return kNotHandled;
   if (!place_block_at_world(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
   return static_cast<std::uint8_t>(hit.slot_kind);
 }
@@ -206,7 +208,7 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
 PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
       !finite_hit(hit))
     return previous;
@@ -244,13 +246,13 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
       item, hit.face, hit_y, target->y, placement::is_water_source(BlockReads(game), into->id), double_slab);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, loam::stairs_kind);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, loam::stairs_kind);
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id))
     return previous;
   if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
@@ -263,14 +265,14 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!placement::shape_unobstructed(game, *target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
 
 PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   // 1, 2.
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, block_traits::is_chest);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, block_traits::is_chest);
   if (!held || !held->stack->resolved()) return previous;
   const Result<ChestComponents> components = chest_components::read(held->stack->components);
   // Placing could not keep the contents of a filled chest item.
@@ -312,7 +314,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   // 8.
   if (!state) return previous;
   const BlockStateId id = intern_block_state(game, *state);
-  if (!placement::shape_unobstructed(game, target, id)) return previous;
+  if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, target, id)) return previous;
   // 9.
   std::optional<std::pair<IVec3, BlockState>> partner;
   if (property(*state, "type") != std::optional<std::string>("single")) {
@@ -360,7 +362,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
 
 PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
-  const std::optional<placement::HeldStack> held = placement::held_stack(game, is_switch_item);
+  const std::optional<placement::HeldStack> held = placement::held_stack(*game.inventory, is_switch_item);
   if (!held) return previous;
   const std::string name = held->stack->id == "voxelmoor:lever"
                                ? held->stack->id

@@ -124,8 +124,6 @@ std::optional<IVec3> placement_position(Use& u) {
   return std::nullopt;
 }
 
-bool low_block(BlockKind kind) { return kind.byte(0) == BlockKind::kDirtPath || kind.byte(0) == BlockKind::kFarmland; }
-
 bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
   const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
                                   static_cast<double>(cell.z)};
@@ -141,22 +139,17 @@ bool generic_placement(Use& u) {
   const HandChoice hand = held_item_is_tool_like(*game.inventory);
   if (hand.index == kNoHand) return false;
   const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
-  if (!stack || stack->count == 0) return false;
-  std::optional<BlockKind> kind = BlockKind::from_name(stack->id);
-  if (!kind || !kind->is_present()) return false;
+  if (!stack || stack->count == 0 || !plain_blocks::is_plain_block_id(stack->id)) return false;
   const std::optional<IVec3> target = placement_position(u);
   if (!target) return false;
-  kind = placement::adjust_placed_soil_kind(game, *target, *kind);
-  if (!kind) return false;
-  const double top = low_block(*kind) ? 0.9375 : 1.0;
+  const std::optional<std::string_view> name = placement::placed_soil_block(game, *target, stack->id);
+  if (!name) return false;
+  const double top = is_low_soil(*name) ? 0.9375 : 1.0;
   if (player_box_intersects(game.player, *target, top)) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
-  if (!world || !placement_unobstructed_at(game, *world, top)) return false;
-  if (kind->kind_class() == BlockKind::kWoodClass) {
-    const std::uint32_t axis = u.hit.face.x != 0 ? 0 : (u.hit.face.z != 0 ? 2 : 1);
-    kind->value = (kind->value & 0x00FFFFFFu) | axis << 24;
-  }
-  const std::optional<BlockState> state = placement::placement_block_state(BlockReads(game), *target, *kind);
+  if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
+  const std::optional<BlockState> state =
+      placement::placement_block_state(BlockReads(game), *target, *name, u.hit.face);
   if (!state || !place_block_at_world(game, *world, *state)) return false;
   const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
   u.placed(placing_hand, hand.index);

@@ -6,12 +6,12 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockReads;
 
 // What the camera is in (`SubmersionKind`); camera points are local.
 
-SubmersionKind camera_in_powder_snow(const LoadedGame& game, const std::array<double, 3>& camera,
+SubmersionKind camera_in_powder_snow(const BlockReads& reads, const std::array<double, 3>& camera,
                                      const std::array<std::array<double, 3>, 5>& offsets);
-bool camera_in_water(const LoadedGame& game, const std::array<double, 3>& camera);
+bool camera_in_water(const BlockReads& reads, const std::array<double, 3>& camera);
 
 }  // namespace loam

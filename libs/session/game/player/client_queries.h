@@ -2,8 +2,8 @@
 
 // What the game's owner reads of the running game once a frame and hands the renderer beside the
 // snapshot the game publishes (`GameFrameValues`): the fraction of the next tick already elapsed, the
-// world clocks and what the camera is in. Each takes the game read-only, so a frame can never change
-// what it draws from.
+// world clocks and what the camera is in. Each reads the game's records read-only, so a frame can never
+// change what it draws from.
 
 #include <array>
 #include <cstdint>
@@ -15,22 +15,24 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
+struct RestoreSlots;
 
 namespace client_queries {
 
 // 0 right after a tick, 1 once a whole tick's time is waiting.
 float partial_tick(const LoadedGame& game);
 // Every world clock; none before the clocks are restored.
-const ClockStates& world_clocks(const LoadedGame& game);
+const ClockStates& world_clocks(const RestoreSlots& restores);
 // The fluid or powder snow of the camera at `eye` and at the points of its near rectangle; all are
 // world positions, which the game turns to its own frame.
-SubmersionKind camera_submersion(const LoadedGame& game, const std::array<double, 3>& eye,
+SubmersionKind camera_submersion(const BlockReads& reads, const std::array<double, 3>& eye,
                                  const std::array<std::array<double, 3>, 5>& probes);
 
 }  // namespace client_queries
 
 // The block the player looks at, within 5 blocks of the eye of the client copy of the position.
-std::optional<LookTarget> look_target(const LoadedGame& game);
+std::optional<LookTarget> look_target(const BlockReads& reads, const PlayerPlacement& placement);
 
 }  // namespace loam

@@ -7,8 +7,8 @@
 #include "core/saturating.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_mining.h"
+#include "session/entities/published_view.h"
 #include "session/game/player/equipment_values.h"
-#include "session/game/player/player_actions.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/chest_opening.h"
@@ -72,7 +72,7 @@ class SavedDeath final : public DeathTarget {
                                       ThrowLook{p_.yaw, p_.pitch, p_.pose}, true);
   }
   void drained() override {
-    p_.held_block_kind = player_actions::held_block_kind(*game_.inventory);
+    p_.held_block_kind = published_view::held_block_kind(*game_.inventory);
     equipment_values::refresh_armor(game_);
     s_.respawn.death_drops_done = 1;
   }

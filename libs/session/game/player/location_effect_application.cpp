@@ -131,7 +131,7 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
 
 Result<bool> DiskApplication::block_matches(const IVec3& position, const IdTextSet& blocks) const {
   if (chosen.contains(position)) return blocks.contains(kFrostedIce);
-  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(game, position));
+  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(BlockReads(game), position));
   return blocks.contains(state.name);
 }
 
@@ -172,9 +172,9 @@ Result<BlockStateId> disk_block_id_at(const BlockReads& reads, const IVec3& posi
   return id;
 }
 
-Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position) {
-  const BlockStateId id = LOAM_TRY(disk_block_id_at(BlockReads(game), position));
-  return *game.world.world->state(id);
+Result<BlockState> disk_block_state_at(const BlockReads& reads, const IVec3& position) {
+  const BlockStateId id = LOAM_TRY(disk_block_id_at(reads, position));
+  return *reads.world.world->state(id);
 }
 
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin) {
@@ -193,7 +193,8 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
         if (effect.predicate && !LOAM_TRY(location_predicates::eval_disk_predicate(*effect.predicate, disk, p))) {
           continue;
         }
-        if (!still_water(LOAM_TRY(disk_block_state_at(game, p)))) return fail("unsupported disk replacement target");
+        if (!still_water(LOAM_TRY(disk_block_state_at(BlockReads(game), p))))
+          return fail("unsupported disk replacement target");
         static constexpr std::array<IVec3, 6> kSides{IVec3{-1, 0, 0}, IVec3{1, 0, 0},  IVec3{0, -1, 0},
                                                      IVec3{0, 1, 0},  IVec3{0, 0, -1}, IVec3{0, 0, 1}};
         for (const IVec3& side : kSides) {

@@ -37,7 +37,7 @@ void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode);
 
 // The state at a world position, read in the game's loaded full chunks, and its id, whose traits the
 // disk's fluid test reads.
-Result<BlockState> disk_block_state_at(const LoadedGame& game, const IVec3& position);
+Result<BlockState> disk_block_state_at(const BlockReads& reads, const IVec3& position);
 Result<BlockStateId> disk_block_id_at(const BlockReads& reads, const IVec3& position);
 
 // Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes

@@ -208,16 +208,15 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   return result;
 }
 
-FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block) {
-  const MovementQueryContext context = movement_query_context(BlockReads(game));
-  const FluidQueryContext fluids = fluid_query_context(BlockReads(game));
+FallingTravel falling_block_step(const BlockReads& reads, FallingBlock& block) {
+  const MovementQueryContext context = movement_query_context(reads);
+  const FluidQueryContext fluids = fluid_query_context(reads);
   BubbleContactsSlot contacts;
   const FallingBlockStep step =
-      falling_block(block, game.world.origin, movement::saved_shape_source(context), &fluids, contacts);
+      falling_block(block, reads.world.origin, movement::saved_shape_source(context), &fluids, contacts);
   FallingTravel out;
   out.on_ground = step.landed;
   if (contacts && *contacts) {
-    const BlockReads reads(game);
     for (const BubbleContact& column : **contacts) {
       if (const std::optional<IVec3> at = reads.absolute_position(column.position)) {
         out.effect_positions.emplace_back(*at, column.at_top != 0);

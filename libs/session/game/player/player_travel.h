@@ -16,6 +16,7 @@
 
 namespace loam {
 
+struct BlockReads;
 struct FallingTravel;
 struct LoadedGame;
 
@@ -64,7 +65,7 @@ TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, co
 // The tick's entry points: the player's travel in the mode the tick chose over the saved world, and one
 // falling block's step.
 TravelResult player_travel(LoadedGame& game, const TravelValues& values);
-FallingTravel falling_block_step(LoadedGame& game, FallingBlock& block);
+FallingTravel falling_block_step(const BlockReads& reads, FallingBlock& block);
 
 }  // namespace travel
 }  // namespace loam

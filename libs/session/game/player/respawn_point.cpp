@@ -8,6 +8,7 @@
 
 #include "core/sine_table.h"
 #include "gamedata/blocks/contact_damage.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/loaded_game.h"
@@ -43,7 +44,7 @@ bool is_full_cube(const ShapeBox& b) {
 std::string cell_text(const IVec3& p) { return fmt::format("{}, {}, {}", p.x, p.y, p.z); }
 
 SpawnResult<const BlockState*> state_at(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   return c.game.world.world->state(id);
 }
 
@@ -53,7 +54,7 @@ SpawnResult<BlockContact> block_class(const RespawnContext& c, const IVec3& p) {
 }
 
 SpawnResult<const CollisionShape*> shape_at(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   const auto& shapes = c.game.states.collision_shapes;
   if (id >= shapes.size() || !shapes[id])
     return spawn_fail(fmt::format("unsupported respawn collision shape at {}", cell_text(p)));
@@ -118,10 +119,10 @@ std::uint64_t border_stamp(const DriverState& driver, const SetupState& setup, c
 
 }  // namespace
 
-SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const RespawnBlockTags& registry,
-                                                 const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, p));
-  const BlockState* state = game.world.world->state(id);
+SpawnResult<BlockStateId> respawn_block_state_at(const BlockReads& reads, const ResidencyState& residency,
+                                                 const RespawnBlockTags& registry, const IVec3& p) {
+  const BlockStateId id = LOAM_TRY(spawn_block_state_at(reads, residency, p));
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return spawn_fail("unknown respawn block state");
   if (!registry.block_ids.contains(state->name))
     return spawn_fail(fmt::format("block {} is absent from the respawn registry", state->name));
@@ -129,7 +130,7 @@ SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const R
 }
 
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   const BlockState* state = c.game.world.world->state(id);
   if (is_respawn_bed(c.game.world.world->traits(id)))
     return RespawnBlockKind{RespawnBlockKind::Kind::Bed, c.game.world.world->traits(id).is(NamedBlock::StrawBed), 0};
@@ -166,19 +167,20 @@ SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& c, const IVe
     }
   }
   if (!forced) return RespawnPosition{};
-  LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   return spawn_fail("forced respawn block rules are not yet supported");
 }
 
 SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p, float yaw) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockStateId bed_id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockStateId bed_id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   const BlockState* bed = c.game.world.world->state(bed_id);
   if (!is_respawn_bed(c.game.world.world->traits(bed_id))) return Found{};
   const std::string* facing_text = find_property(bed->properties, "facing");
   const auto steps = facing_and_clockwise(facing_text ? std::string_view(*facing_text) : std::string_view{});
   if (!steps) return spawn_fail("bed facing is missing or invalid");
-  const BlockStateId below = LOAM_TRY(respawn_block_state_at(c.game, c.registry, IVec3{p.x, p.y - 1, p.z}));
+  const BlockStateId below =
+      LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, IVec3{p.x, p.y - 1, p.z}));
   const bool bunk = is_respawn_bed(c.game.world.world->traits(below));
 
   const auto [f, clockwise] = *steps;
@@ -200,7 +202,7 @@ SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p
 
 SpawnResult<Found> anchor_stand_up_position(const RespawnContext& c, const IVec3& p) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockStateId anchor = LOAM_TRY(respawn_block_state_at(c.game, c.registry, p));
+  const BlockStateId anchor = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
   if (!c.game.world.world->traits(anchor).is(NamedBlock::RespawnAnchor)) return Found{};
   static constexpr std::array<Step, 8> kOffsets{Step{0, -1},  Step{-1, 0}, Step{0, 1},  Step{1, 0},
                                                 Step{-1, -1}, Step{1, -1}, Step{-1, 1}, Step{1, 1}};
@@ -233,7 +235,7 @@ SpawnResult<Found> dismount_position(const RespawnContext& c, const IVec3& cell,
 }
 
 SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& c, const IVec3& cell) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.game, c.registry, cell));
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, cell));
   const BlockState* state = c.game.world.world->state(id);
   const BlockContact contact =
       LOAM_SPAWN_TRY(contact_damage::classify_block(c.registry, state->name, state->properties));
@@ -289,7 +291,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   if (!st.respawn_registry) return spawn_fail("saved respawn data is unavailable");
   const IVec3 p{point.x, point.y, point.z};
 
-  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(game, p.x, p.z));
+  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(game.world, game.residency, p.x, p.z));
   if (p.y < -2048 || p.y > 2047) return spawn_fail("saved respawn position is out of range");
   const auto section = chunk->sections.find(static_cast<std::int8_t>(p.y >> 4));
   if (section == chunk->sections.end() || !section->second->biomes)
@@ -298,7 +300,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   if (biome == nullptr) return spawn_fail("unknown saved respawn biome");
   const RespawnRuleValues rules = LOAM_SPAWN_TRY(dimension_sky::respawn_rules_at(game.setup, game.restores, *biome));
 
-  const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, p));
+  const BlockStateId id = LOAM_TRY(spawn_block_state_at(BlockReads(game), game.residency, p));
   const BlockState* block = game.world.world->state(id);
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
   const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(game.setup, game.restores);

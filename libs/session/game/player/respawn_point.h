@@ -17,7 +17,9 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
+struct ResidencyState;
 
 struct RespawnContext {
   const LoadedGame& game;
@@ -32,8 +34,8 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game);
 SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& context, const IVec3& position, float yaw,
                                               float pitch, bool forced, bool consume_charge);
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& context, const IVec3& position);
-SpawnResult<BlockStateId> respawn_block_state_at(const LoadedGame& game, const RespawnBlockTags& registry,
-                                                 const IVec3& position);
+SpawnResult<BlockStateId> respawn_block_state_at(const BlockReads& reads, const ResidencyState& residency,
+                                                 const RespawnBlockTags& registry, const IVec3& position);
 SpawnResult<std::optional<std::array<double, 3>>> bed_stand_up_position(const RespawnContext& context, const IVec3& bed,
                                                                         float yaw);
 SpawnResult<std::optional<std::array<double, 3>>> anchor_stand_up_position(const RespawnContext& context,

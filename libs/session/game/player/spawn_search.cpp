@@ -6,6 +6,7 @@
 
 #include "core/random.h"
 #include "core/uniquifier_seed.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/world_border.h"
 #include "session/game/player/spawn_obstruction.h"
 #include "session/game/state/loaded_game.h"
@@ -70,7 +71,7 @@ SpawnResult<SpawnSearch> set_up_search(LoadedGame& game, const WorldRespawn& spa
     if (!std::isfinite(fx) || !std::isfinite(fz) || !fits_i32(fx) || !fits_i32(fz))
       return spawn_fail("world border center is out of range");
     const auto x = static_cast<std::int32_t>(fx), z = static_cast<std::int32_t>(fz);
-    const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game, x, z));
+    const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game.world, game.residency, x, z));
     if (heights.motion == kI32Max) return spawn_fail("world spawn height is out of range");
     origin = IVec3{x, heights.motion + 1, z};
   }
@@ -186,7 +187,7 @@ SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
 }
 
 SpawnResult<std::optional<IVec3>> spawn_column_position(LoadedGame& game, std::int32_t x, std::int32_t z) {
-  const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game, x, z));
+  const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game.world, game.residency, x, z));
   const std::int32_t top = heights.motion;
   if (top > kI32Max - 2) return spawn_fail("spawn column height is out of range");
   const std::int32_t min_y = game.world.min_y;
@@ -194,21 +195,23 @@ SpawnResult<std::optional<IVec3>> spawn_column_position(LoadedGame& game, std::i
   if (std::int64_t{top} - min_y > kMaxColumnScan) return spawn_fail("unsupported spawn column height");
   // A fluid surface above the floor offers no footing.
   if (top >= heights.surface && heights.surface > heights.ocean_floor) return std::optional<IVec3>{};
+  const BlockReads reads(game);
   for (std::int32_t y = top + 1; y >= min_y; --y) {
     const IVec3 at{x, y, z};
-    const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, at));
+    const BlockStateId id = LOAM_TRY(spawn_block_state_at(reads, game.residency, at));
     const std::vector<std::optional<HeightmapBehavior>>& behaviors = game.heightmap.behaviors;
     if (id >= behaviors.size() || !behaviors[id]) return spawn_fail("spawn block fluid state is unavailable");
     if (behaviors[id]->has_fluid) return std::optional<IVec3>{};
-    if (LOAM_TRY(spawn_top_face_full(game, at))) return std::optional{IVec3{x, y + 1, z}};
+    if (LOAM_TRY(spawn_top_face_full(reads, game.residency, at))) return std::optional{IVec3{x, y + 1, z}};
   }
   return std::optional<IVec3>{};
 }
 
-SpawnResult<SpawnColumnHeights> spawn_column_heights(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  LOAM_TRY(respawn_chunk_ready(game, x, z));
-  const auto it = game.world.heightmaps->find(ChunkPos{x >> 4, z >> 4});
-  if (it == game.world.heightmaps->end()) return spawn_fail("spawn heightmaps are unavailable");
+SpawnResult<SpawnColumnHeights> spawn_column_heights(const GameWorld& world, const ResidencyState& residency,
+                                                     std::int32_t x, std::int32_t z) {
+  LOAM_TRY(respawn_chunk_ready(world, residency, x, z));
+  const auto it = world.heightmaps->find(ChunkPos{x >> 4, z >> 4});
+  if (it == world.heightmaps->end()) return spawn_fail("spawn heightmaps are unavailable");
   const SpawnHeightmaps& maps = *it->second;
   const std::optional<std::int32_t> motion = maps.top_y(HeightmapKind::MotionBlocking, x, z);
   if (!motion) return spawn_fail("motion heightmap is unavailable");
@@ -239,6 +242,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
     }
   }
   const LoadedWorld& world = *game.world.world;
+  const BlockReads reads(game);
   std::optional<SpawnError> kept;
   for (std::int64_t k = low[2]; k <= high[2]; ++k) {
     for (std::int64_t j = low[1]; j <= high[1]; ++j) {
@@ -246,7 +250,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
         const int edges = (i == low[0] || i == high[0]) + (j == low[1] || j == high[1]) + (k == low[2] || k == high[2]);
         if (edges == 3) continue;
         const IVec3 cell{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k)};
-        SpawnResult<BlockStateId> id = spawn_block_state_at(game, cell);
+        SpawnResult<BlockStateId> id = spawn_block_state_at(reads, game.residency, cell);
         if (!id) {
           remember(kept, std::move(id).error());
           continue;
@@ -291,20 +295,21 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
   return true;
 }
 
-SpawnResult<BlockStateId> spawn_block_state_at(const LoadedGame& game, const IVec3& p) {
-  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(game, p.x, p.z));
-  if (p.y < game.world.min_y || p.y >= game.world.top) return game.blocks.air;
+SpawnResult<BlockStateId> spawn_block_state_at(const BlockReads& reads, const ResidencyState& residency,
+                                               const IVec3& p) {
+  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(reads.world, residency, p.x, p.z));
+  if (p.y < reads.world.min_y || p.y >= reads.world.top) return reads.blocks.air;
   const std::int32_t sy = p.y >> 4;
   if (sy < std::numeric_limits<std::int8_t>::min() || sy > std::numeric_limits<std::int8_t>::max())
-    return game.blocks.air;
+    return reads.blocks.air;
   const auto it = chunk->sections.find(static_cast<std::int8_t>(sy));
-  if (it == chunk->sections.end() || !it->second->states) return game.blocks.air;
+  if (it == chunk->sections.end() || !it->second->states) return reads.blocks.air;
   return (*it->second->states)[Section::block_index(p.x, p.y, p.z)];
 }
 
-SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(spawn_block_state_at(game, p));
-  const auto& shapes = game.states.collision_shapes;
+SpawnResult<bool> spawn_top_face_full(const BlockReads& reads, const ResidencyState& residency, const IVec3& p) {
+  const BlockStateId id = LOAM_TRY(spawn_block_state_at(reads, residency, p));
+  const auto& shapes = reads.states.collision_shapes;
   if (id >= shapes.size() || !shapes[id]) return spawn_fail("spawn block collision shape is unavailable");
   const CollisionShape& shape = *shapes[id];
   if (shape.size() == 1 && is_full_cube(shape[0])) return true;
@@ -312,12 +317,13 @@ SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& p) {
   return collision::shape_covers_face(shape, IVec3{0, 1, 0});
 }
 
-SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z) {
+SpawnResult<const Chunk*> respawn_chunk_ready(const GameWorld& world, const ResidencyState& residency, std::int32_t x,
+                                              std::int32_t z) {
   const ChunkPos pos{x >> 4, z >> 4};
   const Chunk* chunk = nullptr;
-  if (const auto it = game.world.world->chunks.find(pos); it != game.world.world->chunks.end()) {
+  if (const auto it = world.world->chunks.find(pos); it != world.world->chunks.end()) {
     chunk = it->second.get();
-  } else if (const auto parked = game.residency.parked_chunks.find(pos); parked != game.residency.parked_chunks.end()) {
+  } else if (const auto parked = residency.parked_chunks.find(pos); parked != residency.parked_chunks.end()) {
     chunk = parked->second.get();
   }
   if (chunk == nullptr) return std::unexpected(SpawnError::missing_chunk(pos));

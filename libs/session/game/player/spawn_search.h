@@ -18,7 +18,10 @@
 
 namespace loam {
 
+struct BlockReads;
+struct GameWorld;
 struct LoadedGame;
+struct ResidencyState;
 
 // At most `budget` steps; the found block position, or none while pending.
 SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& search, LoadedGame& game, std::int32_t budget);
@@ -26,14 +29,17 @@ SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& search, LoadedG
 SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game);
 // The standing position of the column, or none when the column offers none.
 SpawnResult<std::optional<IVec3>> spawn_column_position(LoadedGame& game, std::int32_t x, std::int32_t z);
-SpawnResult<SpawnColumnHeights> spawn_column_heights(const LoadedGame& game, std::int32_t x, std::int32_t z);
+SpawnResult<SpawnColumnHeights> spawn_column_heights(const GameWorld& world, const ResidencyState& residency,
+                                                     std::int32_t x, std::int32_t z);
 SpawnResult<bool> spawn_position_free(LoadedGame& game, const IVec3& position);
 // `box`: min x, y, z then max x, y, z, world coordinates.
 SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<double, 6>& box);
-SpawnResult<BlockStateId> spawn_block_state_at(const LoadedGame& game, const IVec3& position);
-SpawnResult<bool> spawn_top_face_full(const LoadedGame& game, const IVec3& position);
+SpawnResult<BlockStateId> spawn_block_state_at(const BlockReads& reads, const ResidencyState& residency,
+                                               const IVec3& position);
+SpawnResult<bool> spawn_top_face_full(const BlockReads& reads, const ResidencyState& residency, const IVec3& position);
 // The loaded chunk of block column (x, z), resident or parked, and complete.
-SpawnResult<const Chunk*> respawn_chunk_ready(const LoadedGame& game, std::int32_t x, std::int32_t z);
+SpawnResult<const Chunk*> respawn_chunk_ready(const GameWorld& world, const ResidencyState& residency, std::int32_t x,
+                                              std::int32_t z);
 // The game time the border is read at: ticks run since the world was opened.
 std::uint64_t spawn_game_time(const DriverState& driver);
 

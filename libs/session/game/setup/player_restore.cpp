@@ -6,6 +6,7 @@
 
 #include "persistence/nbt.h"
 #include "platform/fs.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
@@ -18,13 +19,6 @@ namespace loam {
 namespace {
 
 bool finite_as_f32(double v) { return std::isfinite(v) && std::isfinite(static_cast<float>(v)); }
-
-std::uint32_t held_block_kind_of(const PlayerInventory& inventory) {
-  const ItemStack* held = inventory.slot(ItemSlotKind::Main, inventory.selected_slot);
-  if (!held) return kNoHeldBlockKind;
-  const std::optional<BlockKind> kind = BlockKind::from_name(held->id);
-  return kind ? kind->value : kNoHeldBlockKind;
-}
 
 std::optional<DeathLocation> to_death_location(const GlobalPos& pos) {
   return DeathLocation{pos.dimension.ns, pos.dimension.path, pos.pos};
@@ -47,31 +41,31 @@ Result<double> evaluate(const AttributeInstance& attribute, double minimum, doub
 
 }  // namespace
 
-Result<void> restore::restore_player_motion(LoadedGame& game, const std::array<double, 3>& position,
-                                            const PlayerMotion& motion) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "saved player motion must be restored before the first tick"));
+Result<void> restore::restore_player_motion(PlayerState& player, DriverState& driver,
+                                            const std::array<double, 3>& position, const PlayerMotion& motion) {
+  LOAM_TRY(restore::before_first_tick(driver, "saved player motion must be restored before the first tick"));
   bool valid = finite_as_f32(position[0]) && finite_as_f32(position[1]) && finite_as_f32(position[2]) &&
                std::isfinite(motion.motion[0]) && std::isfinite(motion.motion[1]) && std::isfinite(motion.motion[2]) &&
                std::isfinite(motion.fall_distance) && finite_as_f32(motion.motion[1] * 20.0);
   if (!valid) return fail(std::string("invalid saved player motion"));
-  game.player.position = position;
-  game.player.previous_position = position;
-  game.player.motion = motion.motion;
-  game.player.fall_distance = motion.fall_distance;
-  game.player.on_ground = motion.on_ground ? 1 : 0;
-  game.player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
-                               static_cast<float>(position[2])};
-  game.player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
-  const float eye = pose_eye_height(game.player.pose);
-  game.player.view.previous_position = position;
-  game.player.view.current_position = position;
-  game.player.view.previous_eye_height = eye;
-  game.player.view.current_eye_height = eye;
-  PublishedView& view = game.published_view_mut();
-  view.player_view = game.player.view;
-  view.placement.x = game.player.view_position[0];
-  view.placement.y = game.player.view_position[1];
-  view.placement.z = game.player.view_position[2];
+  player.position = position;
+  player.previous_position = position;
+  player.motion = motion.motion;
+  player.fall_distance = motion.fall_distance;
+  player.on_ground = motion.on_ground ? 1 : 0;
+  player.view_position = {static_cast<float>(position[0]), static_cast<float>(position[1]),
+                          static_cast<float>(position[2])};
+  player.placement.vertical_speed = static_cast<float>(motion.motion[1] * 20.0);
+  const float eye = pose_eye_height(player.pose);
+  player.view.previous_position = position;
+  player.view.current_position = position;
+  player.view.previous_eye_height = eye;
+  player.view.current_eye_height = eye;
+  PublishedView& view = driver.published_view.make_mut();
+  view.player_view = player.view;
+  view.placement.x = player.view_position[0];
+  view.placement.y = player.view_position[1];
+  view.placement.z = player.view_position[2];
   return {};
 }
 
@@ -81,7 +75,7 @@ void restore::replace_inventory(LoadedGame& game, PlayerInventory replacement) {
   game.player.mining.reset();
   game.player.active_use = ActiveItemUse{};
   ++game.setup.game_mode_change_drops;
-  game.player.held_block_kind = held_block_kind_of(replacement);
+  game.player.held_block_kind = published_view::held_block_kind(replacement);
   const std::uint64_t old_revision = game.inventory ? game.inventory->revision : 0;
   const bool revision_changed = !game.inventory || replacement.revision != old_revision;
   game.inventory = Shared<PlayerInventory>::make(std::move(replacement));
@@ -96,10 +90,10 @@ void restore::replace_inventory(LoadedGame& game, PlayerInventory replacement) {
   game.published_view_mut().held_block_kind = game.player.held_block_kind;
 }
 
-Result<void> restore::begin_new_player(LoadedGame& game) {
-  if (game.driver.ticks_completed != 0 || game.player.source)
+Result<void> restore::begin_new_player(const PlayerState& player, DriverState& driver) {
+  if (driver.ticks_completed != 0 || player.source)
     return fail(std::string("new player state must be set before loading or ticking"));
-  game.published_view_mut().last_death.reset();
+  driver.published_view.make_mut().last_death.reset();
   return {};
 }
 
@@ -125,9 +119,10 @@ Result<std::array<std::uint32_t, 4>> restore::init_player_identity(LoadedGame& g
   return words;
 }
 
-void restore::restore_experience(LoadedGame& game, float progress, std::int32_t level, std::int32_t total) {
-  game.survival.experience = ExperienceView{progress, level, total};
-  game.published_view_mut().experience = game.survival.experience;
+void restore::restore_experience(SurvivalState& survival, DriverState& driver, float progress, std::int32_t level,
+                                 std::int32_t total) {
+  survival.experience = ExperienceView{progress, level, total};
+  driver.published_view.make_mut().experience = survival.experience;
 }
 
 Result<void> restore::restore_player_data(LoadedGame& game, const NbtRoot& player_compound) {

@@ -20,11 +20,13 @@ struct LoadedGame;
 namespace restore {
 
 // Player restores.
-Result<void> restore_player_motion(LoadedGame& game, const std::array<double, 3>& position, const PlayerMotion& motion);
+Result<void> restore_player_motion(PlayerState& player, DriverState& driver, const std::array<double, 3>& position,
+                                   const PlayerMotion& motion);
 void replace_inventory(LoadedGame& game, PlayerInventory inventory);
-Result<void> begin_new_player(LoadedGame& game);
+Result<void> begin_new_player(const PlayerState& player, DriverState& driver);
 Result<std::array<std::uint32_t, 4>> init_player_identity(LoadedGame& game);
-void restore_experience(LoadedGame& game, float progress, std::int32_t level, std::int32_t total);
+void restore_experience(SurvivalState& survival, DriverState& driver, float progress, std::int32_t level,
+                        std::int32_t total);
 Result<void> restore_player_data(LoadedGame& game, const NbtRoot& player_compound);
 Result<void> restore_breathing_state(LoadedGame& game, BreathingEffects effects, const AttributeInstance& oxygen_bonus);
 

@@ -8,6 +8,7 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/chat_entry.h"
+#include "session/entities/published_view.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_actions.h"
@@ -29,7 +30,7 @@ void tick_items_while_dead(LoadedGame& game, Rain raining) {
 }
 
 Result<void> respawn_chunk_loaded(const LoadedGame& game, std::int32_t x, std::int32_t z) {
-  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game, x, z);
+  SpawnResult<const Chunk*> chunk = loam::respawn_chunk_ready(game.world, game.residency, x, z);
   if (!chunk) return std::unexpected(std::move(chunk).error().error);
   return {};
 }
@@ -134,7 +135,7 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
     game_.player_phases.tick_effect_sources.reset();
     game_.player_phases.tick_effect_latch = {};
   }
-  void refresh_held_kind() override { p_.held_block_kind = player_actions::held_block_kind(*game_.inventory); }
+  void refresh_held_kind() override { p_.held_block_kind = published_view::held_block_kind(*game_.inventory); }
   void refresh_armor() override { equipment_values::refresh_armor(game_); }
 
  private:

@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "session/entities/pickup_records.h"
+#include "session/entities/published_view.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/items/event_queues.h"
@@ -125,13 +126,6 @@ Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
   return Shared<std::vector<EffectView>>::make(std::move(views));
 }
 
-std::uint32_t held_block_kind(const PlayerInventory& inventory) {
-  if (inventory.selected_slot >= kHotbarSlots) return kNoHeldBlockKind;
-  const std::optional<ItemStack>& stack = inventory.main[inventory.selected_slot];
-  if (!stack) return kNoHeldBlockKind;
-  return BlockKind::from_name(stack->id).value_or(BlockKind::air()).value;
-}
-
 }  // namespace
 
 void frame_driver::rebuild_published_view(LoadedGame& game) {
@@ -174,7 +168,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   }
   view.placement = game.player.placement;
   view.health_and_food = game.survival.health_and_food;
-  view.held_block_kind = game.inventory ? held_block_kind(*game.inventory) : kNoHeldBlockKind;
+  view.held_block_kind = game.inventory ? published_view::held_block_kind(*game.inventory) : kNoHeldBlockKind;
   view.experience = game.survival.experience;
   view.underwater_fraction =
       published_view::underwater_fraction(game.player.eyes_in_water != 0, game.player.underwater_counter);

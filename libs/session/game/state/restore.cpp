@@ -24,21 +24,21 @@ void reset_respawn_caches(SetupState& setup) { setup.respawn_choice_stale = true
 
 }  // namespace
 
-void restore::refresh_respawn_validity(LoadedGame& game) {
+void restore::refresh_respawn_validity(SetupState& setup, const RestoreSlots& restores) {
   std::optional<bool> valid;
-  if (game.setup.saved_respawn) {
+  if (setup.saved_respawn) {
     std::optional<std::pair<float, float>> weather;
-    if (game.restores.weather_participation == 0 && game.setup.weather) {
+    if (restores.weather_participation == 0 && setup.weather) {
       weather = std::pair{0.0f, 0.0f};
-    } else if (game.restores.weather_participation != 2 && game.setup.weather && game.restores.weather_levels) {
-      const WeatherLevels& levels = *game.restores.weather_levels;
+    } else if (restores.weather_participation != 2 && setup.weather && restores.weather_levels) {
+      const WeatherLevels& levels = *restores.weather_levels;
       weather = std::pair{levels.rain, levels.rain * levels.thunder};
     }
-    valid = dimension_sky::respawn_condition(game.setup, game.restores.world_clocks.value_or(ClockStates{}), weather);
+    valid = dimension_sky::respawn_condition(setup, restores.world_clocks.value_or(ClockStates{}), weather);
   }
-  if (valid != game.setup.respawn_valid) {
-    game.setup.respawn_valid = valid;
-    game.setup.respawn_choice_stale = true;
+  if (valid != setup.respawn_valid) {
+    setup.respawn_valid = valid;
+    setup.respawn_choice_stale = true;
   }
 }
 
@@ -62,7 +62,7 @@ Result<void> restore::restore_saved_respawn(LoadedGame& game, SavedRespawn respa
   if (!valid_max_health(respawn.max_health)) return fail(std::string("invalid respawn maximum health"));
   game.setup.saved_respawn = std::move(respawn);
   game.survival.respawn.no_saved_respawn = 0;
-  restore::refresh_respawn_validity(game);
+  restore::refresh_respawn_validity(game.setup, game.restores);
   reset_respawn_caches(game.setup);
   return {};
 }
@@ -112,7 +112,7 @@ void restore::set_weather_state(LoadedGame& game, std::uint8_t participation, st
   game.restores.weather_levels = state ? std::optional{initial_levels(*state)} : std::nullopt;
   game.setup.weather_source.reset();
   game.setup.advance_weather = advance_weather;
-  if (game.driver.ticks_completed == 0) restore::refresh_respawn_validity(game);
+  if (game.driver.ticks_completed == 0) restore::refresh_respawn_validity(game.setup, game.restores);
 
   std::optional<WeatherLevels> published;
   if (participation != 2 && state) {
@@ -169,16 +169,16 @@ void restore::restore_health_and_food(LoadedGame& game, const HealthAndFood& val
   view.death = dead ? std::optional{game.survival.death} : std::nullopt;
 }
 
-void restore::restore_score(LoadedGame& game, std::int32_t score) {
-  game.survival.score = score;
-  if (game.survival.death.state != kDeathStateAlive) game.survival.death.score = score;
-  game.published_view_mut().death =
-      game.survival.death.state != kDeathStateAlive ? std::optional{game.survival.death} : std::nullopt;
+void restore::restore_score(SurvivalState& survival, DriverState& driver, std::int32_t score) {
+  survival.score = score;
+  if (survival.death.state != kDeathStateAlive) survival.death.score = score;
+  driver.published_view.make_mut().death =
+      survival.death.state != kDeathStateAlive ? std::optional{survival.death} : std::nullopt;
 }
 
-Result<void> restore::set_world_spawn(LoadedGame& game, RespawnPoint spawn) {
-  if (game.driver.ticks_completed != 0) return fail(std::string("world spawn must be set before the first tick"));
-  game.published_view_mut().world_spawn = Shared<RespawnPoint>::make(std::move(spawn));
+Result<void> restore::set_world_spawn(DriverState& driver, RespawnPoint spawn) {
+  if (driver.ticks_completed != 0) return fail(std::string("world spawn must be set before the first tick"));
+  driver.published_view.make_mut().world_spawn = Shared<RespawnPoint>::make(std::move(spawn));
   return {};
 }
 

@@ -15,15 +15,17 @@
 
 namespace loam {
 
+struct DriverState;
 struct LoadedGame;
+struct SurvivalState;
 
 namespace restore {
 
-// The restores that need the whole game: they read or set the world, the player, the survival record
-// or the published view beside the set-up records.
+// The restores of the running game: they read or set the world, the player, the survival record or
+// the published view beside the set-up records; one that sets a single record takes only that.
 
 // Re-evaluates whether the saved respawn point is usable now; the cached choice goes stale on a change.
-void refresh_respawn_validity(LoadedGame& game);
+void refresh_respawn_validity(SetupState& setup, const RestoreSlots& restores);
 
 Result<void> set_game_time(LoadedGame& game, std::int64_t time);
 Result<void> restore_saved_respawn(LoadedGame& game, SavedRespawn respawn);
@@ -36,8 +38,8 @@ void set_weather_state(LoadedGame& game, std::uint8_t participation, std::option
 void set_game_mode(LoadedGame& game, GameMode mode);
 void set_death_rules(LoadedGame& game, std::uint32_t packed);
 void restore_health_and_food(LoadedGame& game, const HealthAndFood& values);
-void restore_score(LoadedGame& game, std::int32_t score);
-Result<void> set_world_spawn(LoadedGame& game, RespawnPoint spawn);
+void restore_score(SurvivalState& survival, DriverState& driver, std::int32_t score);
+Result<void> set_world_spawn(DriverState& driver, RespawnPoint spawn);
 Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& armor,
                                    const AttributeInstance& toughness);
 Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,

@@ -165,7 +165,7 @@ void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
 bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
   if (!ready(game, block)) return true;
   if (block.fall_time < std::numeric_limits<std::int32_t>::max()) ++block.fall_time;
-  const FallingTravel travel = travel::falling_block_step(game, block);
+  const FallingTravel travel = travel::falling_block_step(BlockReads(game), block);
   for (const auto& [position, flagged] : travel.effect_positions) {
     if (flagged) push_surface_bubbles(game.driver, game.queues, game.randoms, position);
   }

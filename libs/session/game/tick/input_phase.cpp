@@ -6,6 +6,7 @@
 
 #include "session/entities/item_drops.h"
 #include "session/entities/player_mining.h"
+#include "session/entities/published_view.h"
 #include "session/game/actions/breaking.h"
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
@@ -274,7 +275,7 @@ class SavedInputs final : public InputTarget {
     survival::apply_consume_results(game_);
     chest_access::close_chest(game_);
     recipe_book::unlock_on_inventory_change(before, game_.inventory, game_.installed.recipes);
-    game_.player.held_block_kind = player_actions::held_block_kind(*game_.inventory);
+    game_.player.held_block_kind = published_view::held_block_kind(*game_.inventory);
   }
   void continue_breaking() override { breaking::continue_breaking(game_); }
 

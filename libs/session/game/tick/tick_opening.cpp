@@ -55,7 +55,7 @@ void opening(LoadedGame& game) {
   if (game.restores.world_clocks)
     tick_opening::advance_world_clocks(*game.restores.world_clocks, game.setup.advance_time);
   tick_opening::advance_weather(game);
-  restore::refresh_respawn_validity(game);
+  restore::refresh_respawn_validity(game.setup, game.restores);
 
   if (game.setup.fast_lava_attribute) {
     const std::optional<bool> fast = environment::bool_attribute_at(**game.setup.fast_lava_attribute,

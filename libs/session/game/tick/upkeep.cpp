@@ -9,12 +9,12 @@
 #include "session/blocks/containers/chest_placement.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_view.h"
+#include "session/entities/published_view.h"
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/player/breathing.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/death.h"
-#include "session/game/player/player_actions.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/saved_entity_world.h"
@@ -204,7 +204,7 @@ void run(LoadedGame& game) {
     item_use_phase::tick(game);
     survival::apply_consume_results(game);
   }
-  game.player.held_block_kind = player_actions::held_block_kind(*game.inventory);
+  game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
   attack_charge(game);
   SavedFood food(game);
   food_step(game.survival.health_and_food, food,

@@ -70,7 +70,7 @@ Result<void> restore::default_world_clocks(LoadedGame& game, ClockStates clocks,
   LOAM_TRY(world_clocks::document_from_states(clocks));
   game.restores.world_clocks = std::move(clocks);
   game.setup.advance_time = advance_time;
-  restore::refresh_respawn_validity(game);
+  restore::refresh_respawn_validity(game.setup, game.restores);
   game.setup.clock_source = std::optional<std::vector<std::uint8_t>>{};
   return {};
 }
@@ -85,7 +85,7 @@ Result<void> restore::restore_world_clocks(LoadedGame& game, const NbtRoot& docu
   std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(document.name, document.tag));
   game.restores.world_clocks = std::move(clocks);
   game.setup.advance_time = advance_time;
-  restore::refresh_respawn_validity(game);
+  restore::refresh_respawn_validity(game.setup, game.restores);
   game.setup.clock_source = std::optional{std::move(bytes)};
   return {};
 }

@@ -261,7 +261,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
       (game.inventory->container->position == p || game.inventory->container->second_position == std::optional(p)))
     chest_access::close_chest(game);
 
-  Result<std::optional<SavedChest>> loaded = chest_access::load_chest_record(game, p, false);
+  Result<std::optional<SavedChest>> loaded = chest_access::load_chest_record(BlockReads(game), game.chests, p, false);
   if (!loaded || !*loaded) return;
   SavedChest record = std::move(**loaded);
 

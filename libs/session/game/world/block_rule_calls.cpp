@@ -55,10 +55,10 @@ RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye
 
 }  // namespace
 
-Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position) {
-  const block_transformers::SavedWorldContext context{saved_block_view(BlockReads(game)), position};
+  const block_transformers::SavedWorldContext context{saved_block_view(reads), position};
   std::optional<TransformationResult> found =
       LOAM_TRY(block_transformers::find_transformation(table, clicked, face, context));
   if (!found) return std::optional<TransformOutcome>{};
@@ -68,7 +68,7 @@ Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, 
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
-  return items::check_block_loot(block_name, components, installed_loot_tables(game_.installed)).has_value();
+  return items::check_block_loot(block_name, components, installed_loot_tables(installed_)).has_value();
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
@@ -111,20 +111,20 @@ BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, Bl
 
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
 }
 
 void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                          BlockChange change) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   pipeline::commit(writes, position, new_id, with_updates, std::move(change));
 }
 
 bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   return pipeline::set_with_updates(writes, position, new_id);
@@ -137,19 +137,19 @@ bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateI
 }
 
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
 }
 
 bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   return leaves::recompute_distance(writes, position);
 }
 
 void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   redstone_lamp::update(writes, signal_reads(game), position);
@@ -219,11 +219,12 @@ std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, cons
 }
 
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
-bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top) {
-  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
+bool placement_unobstructed_at(const BlockReads& reads, const FallingBlockStore& falling, const IVec3& position,
+                               double box_top) {
+  const std::optional<IVec3> relative = reads.relative_position(position);
   if (!relative) return false;
   const ShapeBox box{0, 0, 0, 1, static_cast<float>(box_top), 1};
-  return placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *relative, std::span(&box, 1));
+  return placement::placement_unobstructed(reads, falling.blocks, *relative, std::span(&box, 1));
 }
 
 // The climbable tag with trapdoors over ladders; without the tag only the plain climbing blocks count.

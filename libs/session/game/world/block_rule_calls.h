@@ -30,21 +30,22 @@
 
 namespace loam {
 
+struct FallingBlockStore;
 struct LoadedGame;
 
 // A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
-Result<std::optional<TransformOutcome>> transform_block(const LoadedGame& game, const BlockTransformer& table,
+Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads, const BlockTransformer& table,
                                                         const BlockState& clicked, std::string_view face,
                                                         const IVec3& position);
 
 // The game's answer to a plan's banner loot check, from its installed loot tables.
 class GameLootCheck final : public BannerLootCheck {
  public:
-  explicit GameLootCheck(const LoadedGame& game) : game_(game) {}
+  explicit GameLootCheck(const WorldTables& installed) : installed_(installed) {}
   bool check_block_loot(std::string_view block_name, const NbtTag& components) const override;
 
  private:
-  const LoadedGame& game_;
+  const WorldTables& installed_;
 };
 
 // The game's side of committed changes: the frosted ice tick and the consequence queue.
@@ -104,7 +105,8 @@ bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState st
 std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
                                                     bool with_updates, bool replace_banner);
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
-bool placement_unobstructed_at(const LoadedGame& game, const IVec3& position, double box_top);
+bool placement_unobstructed_at(const BlockReads& reads, const FallingBlockStore& falling, const IVec3& position,
+                               double box_top);
 // Player phases, origin-relative: undecided where the chunk or the block cannot be read.
 OptionalBool climbable_code_at(const BlockReads& reads, const IVec3& position);
 

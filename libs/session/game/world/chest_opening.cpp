@@ -53,7 +53,8 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
   }
   const std::optional<IVec3> back = collision::chest_props(*state, traits);
   if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return std::nullopt;
-  Result<std::optional<SavedChest>> record = chest_access::load_chest_record(game, *partner, true);
+  Result<std::optional<SavedChest>> record =
+      chest_access::load_chest_record(BlockReads(game), game.chests, *partner, true);
   if (!record || !*record) return std::nullopt;
   return std::pair{*partner, std::move(**record)};
 }
@@ -122,7 +123,8 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   if (!loaded || state == nullptr) return false;
   // A copy: the lamp updates of a trapped chest may change the world's registry later on.
   const BlockState used = *state;
-  Result<std::optional<SavedChest>> loaded_record = chest_access::load_chest_record(game, *at, true);
+  Result<std::optional<SavedChest>> loaded_record =
+      chest_access::load_chest_record(BlockReads(game), game.chests, *at, true);
   if (!loaded_record || !*loaded_record) return false;
   SavedChest record = std::move(**loaded_record);
 
@@ -215,9 +217,9 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   return true;
 }
 
-Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGame& game, const IVec3& position,
-                                                                  bool allow_pending_loot) {
-  const auto [loaded, state, traits] = chest_block_at(BlockReads(game), position);
+Result<std::optional<SavedChest>> chest_access::load_chest_record(const BlockReads& reads, const ChestState& chests,
+                                                                  const IVec3& position, bool allow_pending_loot) {
+  const auto [loaded, state, traits] = chest_block_at(reads, position);
   if (!loaded || state == nullptr) return fail("chest block is not loaded");
   if (!traits.has(BlockFlag::Chest)) return std::optional<SavedChest>{};
   const std::optional<std::string_view> facing = property(*state, "facing");
@@ -228,9 +230,9 @@ Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGa
   const std::optional<std::string_view> type = property(*state, "type");
   if (!type || (*type != "single" && *type != "left" && *type != "right")) return fail("unsupported chest type");
 
-  const auto held = game.chests.records.find(position);
-  if (game.chests.placed.contains(position)) {
-    if (held == game.chests.records.end()) return fail("placed chest data is unavailable");
+  const auto held = chests.records.find(position);
+  if (chests.placed.contains(position)) {
+    if (held == chests.records.end()) return fail("placed chest data is unavailable");
     const NbtTag* id = held->second.block_entity->compound_get("id");
     if (id == nullptr || id->string() == nullptr || !tarn::eq_str(*id->string(), state->name))
       return fail("placed chest block entity does not match its block");
@@ -238,7 +240,7 @@ Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGa
   }
 
   const ChunkPos chunk = chunk_of(position);
-  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  const BlockEntityData* entities = reads.world.world->chunk_block_entities(chunk);
   if (entities == nullptr) return fail("block entity chunk is unavailable");
   std::optional<SavedChest> saved = LOAM_TRY(read_chest_block_entities(*entities, chunk.x, chunk.z, position, true));
   if (saved) {
@@ -248,7 +250,7 @@ Result<std::optional<SavedChest>> chest_access::load_chest_record(const LoadedGa
         (!tarn::eq_str(*id->string(), state->name) && !tarn::eq_str(*id->string(), bare)))
       return fail("chest block entity does not match its block type");
   }
-  if (held != game.chests.records.end()) {
+  if (held != chests.records.end()) {
     // Bitwise: a saved value holding a NaN still equals itself, so the chest opens again.
     if (!saved || !block_entity_equal(*saved->block_entity, *held->second.block_entity))
       return fail("saved chest source changed while the session was active");

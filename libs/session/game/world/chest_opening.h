@@ -11,6 +11,7 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
 
 namespace chest_access {
@@ -23,8 +24,8 @@ void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
 // The chest's record at a world position; none where no chest (or no saved chest) stands.
-Result<std::optional<SavedChest>> load_chest_record(const LoadedGame& game, const IVec3& position,
-                                                    bool allow_pending_loot);
+Result<std::optional<SavedChest>> load_chest_record(const BlockReads& reads, const ChestState& chests,
+                                                    const IVec3& position, bool allow_pending_loot);
 // Writes a closed chest screen's slots back into the records.
 void close_chest(LoadedGame& game);
 // Chest opening and loot.

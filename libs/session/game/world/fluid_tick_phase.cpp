@@ -355,6 +355,9 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
 
 }  // namespace
 
+GameFluidContext::RunWrites::RunWrites(LoadedGame& game)
+    : loot_check(game.installed), hooks(game), writes(block_writes(game, loot_check, hooks)) {}
+
 GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
     : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
   check_forms();
@@ -456,7 +459,7 @@ BlockStateId fluid_ticks::fluid_block_state(LoadedGame& game, const FluidState& 
 
 bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
                                     const FluidEnv& env) {
-  const GameLootCheck loot_check(game);
+  const GameLootCheck loot_check(game.installed);
   GameChangeHooks hooks(game);
   BlockWrites writes = block_writes(game, loot_check, hooks);
   return fluid_ticks::apply_write(game, writes, write, ticked, env);

@@ -40,8 +40,7 @@ class GameFluidContext final : public FluidSimContext {
   // What every write of the run goes through, built at its first write: many runs write nothing.
   // The writes refer to the check and the hooks beside them, so the record never moves.
   struct RunWrites {
-    explicit RunWrites(LoadedGame& game)
-        : loot_check(game), hooks(game), writes(block_writes(game, loot_check, hooks)) {}
+    explicit RunWrites(LoadedGame& game);
     RunWrites(const RunWrites&) = delete;
     RunWrites& operator=(const RunWrites&) = delete;
     GameLootCheck loot_check;

@@ -42,7 +42,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
 PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(game, [](std::string_view id) { return id.ends_with("_fence"); });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return id.ends_with("_fence"); });
   if (!held || !placement::stack_check(*held->stack) || !game.installed.fence_connection_tags) return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;

@@ -17,23 +17,31 @@
 #include "world/collision.h"
 
 namespace loam {
+namespace {
+
+constexpr std::string_view kDirtId = "voxelmoor:dirt";
+constexpr std::string_view kDirtPathId = "voxelmoor:dirt_path";
+
+}  // namespace
+
 namespace placement {
 
-std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view)) {
-  const HandChoice hand = held_item_is_tool_like(*game.inventory);
+std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*accepts)(std::string_view)) {
+  const HandChoice hand = held_item_is_tool_like(inventory);
   if (hand.index == kNoHand) return std::nullopt;
-  const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
+  const ItemStack* stack = inventory.slot(hand.kind, hand.index);
   if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
   return HeldStack{hand, stack};
 }
 
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
+bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
+                        const IVec3& target, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
   if (block == nullptr) return false;
-  const std::optional<CollisionShape> shape = collision::collision_shape(*block, game.world.world->traits(state));
+  const std::optional<CollisionShape> shape = collision::collision_shape(*block, reads.world.world->traits(state));
   if (!shape) return false;
-  if (!placement_unobstructed(BlockReads(game), game.falling.blocks, target, *shape)) return false;
-  return !player_box_intersects_shape(player_box_of(game.player), *shape, target);
+  if (!placement_unobstructed(reads, falling.blocks, target, *shape)) return false;
+  return !player_box_intersects_shape(player_box_of(player), *shape, target);
 }
 
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {
@@ -47,19 +55,19 @@ void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
   placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
 }
 
-std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind) {
-  if (!is_low_soil(kind)) return kind;
+std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name) {
+  if (!is_low_soil(name)) return name;
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   const std::optional<placement::ReadBlock> above =
       placement::read_full(BlockReads(game), {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
-  const SoilKind soil = kind.byte(0) == BlockKind::kDirtPath ? SoilKind::DirtPath : SoilKind::Farmland;
+  const SoilKind soil = name == kDirtPathId ? SoilKind::DirtPath : SoilKind::Farmland;
   const OptionalBool covers = covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids,
                                           soil, above->state, game.world.world->traits(above->id));
   if (covers == OptionalBool::None) return std::nullopt;
-  if (covers == OptionalBool::False) return kind;
+  if (covers == OptionalBool::False) return name;
   if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(game, target);
-  return BlockKind::of(BlockKind::kDirt);
+  return kDirtId;
 }
 
 }  // namespace placement

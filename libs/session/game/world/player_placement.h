@@ -16,22 +16,25 @@
 namespace loam {
 
 struct LoadedGame;
+struct PlayerInventory;
 
 namespace placement {
 
 // The held stack a place handler works with; none when the hand is empty, the id does not fit or the
 // count is 0.
-std::optional<HeldStack> held_stack(const LoadedGame& game, bool (*accepts)(std::string_view));
+std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*accepts)(std::string_view));
 // The new state's shape is free of falling blocks and of the player at the target. A handler interns
 // the state it built once and asks by id, so the shape reads the traits the state was interned with.
-bool shape_unobstructed(const LoadedGame& game, const IVec3& target, BlockStateId state);
+bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
+                        const IVec3& target, BlockStateId state);
 // Places the interned state with the place event; the hand's answer when placed.
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
 
 // The sculk sensors hear the player place the block now standing at `relative`.
 void emit_block_place_event(LoadedGame& game, const IVec3& relative);
-// A dirt path or farmland placed under a block that covers it becomes dirt; none while undecided.
-std::optional<BlockKind> adjust_placed_soil_kind(LoadedGame& game, const IVec3& target, BlockKind kind);
+// The block a plain block `name` is placed as: a dirt path or farmland under a block that covers it
+// becomes dirt; none while undecided.
+std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name);
 
 void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative, BlockStateId affected);
 

@@ -87,7 +87,7 @@ void extend_state_tables(LoadedGame& game) {
 Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
   LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
   if (!game.heightmap.air) return fail("heightmap tags are unavailable");
-  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game, chunk));
+  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game.world, game.heightmap, chunk));
   return spawn_chunks::set_chunk_spawn_heightmaps(game, chunk.x, chunk.z, std::move(built));
 }
 
@@ -133,15 +133,15 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
 }
 
 // Every column scanned down from the chunk's highest block, with the installed behaviour of each state.
-Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk) {
-  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
-  const auto found = game.world.world->chunks.find(chunk);
-  if (found == game.world.world->chunks.end() || !found->second) return fail("heightmap chunk is not loaded");
+Result<SpawnHeightmaps> build_spawn_heightmaps(const GameWorld& world, const HeightmapState& heightmap,
+                                               ChunkPos chunk) {
+  if (!heightmap.air) return fail("heightmap tags are unavailable");
+  const auto found = world.world->chunks.find(chunk);
+  if (found == world.world->chunks.end() || !found->second) return fail("heightmap chunk is not loaded");
   SpawnHeightmaps maps;
-  maps.min_y = game.world.min_y;
-  maps.max_y = game.world.top;
-  LOAM_TRY(
-      heightmaps::prime_chunk_heightmaps(maps, found->second->sections, game.heightmap.behaviors, *game.heightmap.air));
+  maps.min_y = world.min_y;
+  maps.max_y = world.top;
+  LOAM_TRY(heightmaps::prime_chunk_heightmaps(maps, found->second->sections, heightmap.behaviors, *heightmap.air));
   return maps;
 }
 

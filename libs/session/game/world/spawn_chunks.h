@@ -15,6 +15,7 @@
 
 namespace loam {
 
+struct GameWorld;
 struct LoadedGame;
 
 namespace spawn_chunks {
@@ -44,7 +45,7 @@ Result<void> take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int
                                       std::optional<SpawnHeightmaps> heightmaps);
 
 // The spawn heightmaps of a loaded chunk, every column scanned down from its highest block.
-Result<SpawnHeightmaps> build_spawn_heightmaps(const LoadedGame& game, ChunkPos chunk);
+Result<SpawnHeightmaps> build_spawn_heightmaps(const GameWorld& world, const HeightmapState& heightmap, ChunkPos chunk);
 
 }  // namespace spawn_chunks
 }  // namespace loam

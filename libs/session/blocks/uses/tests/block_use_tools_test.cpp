@@ -10,6 +10,7 @@
 #include "session/items/tests/inventory_test_support.h"
 #include "testing/snbt_text.h"
 #include "testing/world_fixture.h"
+#include "world/block_kind_states.h"
 #include "world/block_traits.h"
 
 namespace loam {

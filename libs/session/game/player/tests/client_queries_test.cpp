@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 
@@ -39,7 +40,7 @@ TEST(ClientQueries, SubmersionOfTheCameraAtWorldPositions) {
     std::array<Point, 5> probes{};
     probes.fill(c.eye);
     probes[3] = c.probe;
-    EXPECT_EQ(client_queries::camera_submersion(game, c.eye, probes), c.expected) << c.name;
+    EXPECT_EQ(client_queries::camera_submersion(BlockReads(game), c.eye, probes), c.expected) << c.name;
   }
 }
 
@@ -49,15 +50,15 @@ TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, Pose::Crouching, 0};
-  EXPECT_EQ(look_target(game), std::nullopt);
+  EXPECT_EQ(look_target(BlockReads(game), game.player.placement), std::nullopt);
   const IVec3 slab{1, 3, 0};
   ASSERT_TRUE(set_block_with_updates(
       game, slab,
       intern_block_state(game,
                          testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
-  EXPECT_EQ(look_target(game), (LookTarget{slab, {0, 0, 1}}));
+  EXPECT_EQ(look_target(BlockReads(game), game.player.placement), (LookTarget{slab, {0, 0, 1}}));
   game.player.placement.pose = Pose::Standing;
-  EXPECT_EQ(look_target(game), std::nullopt);
+  EXPECT_EQ(look_target(BlockReads(game), game.player.placement), std::nullopt);
 }
 
 }  // namespace

@@ -269,11 +269,11 @@ TEST(PlayerLocationEffects, AnEvaluationErrorClearsAndModeOneWaitsForAChange) {
 
 TEST(DiskBlockStateAt, ChunksAndTheBuildHeight) {
   EnchantedPool pool([](WorldFixture& w) { w.set_status({1, 0}, std::string("voxelmoor:features")); });
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 31, 0})->name, "voxelmoor:water");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {0, 500, 0})->name, "voxelmoor:air");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {20, 31, 0}).error().to_string(),
+  EXPECT_EQ(location_effects::disk_block_state_at(BlockReads(pool.game), {0, 31, 0})->name, "voxelmoor:water");
+  EXPECT_EQ(location_effects::disk_block_state_at(BlockReads(pool.game), {0, 500, 0})->name, "voxelmoor:air");
+  EXPECT_EQ(location_effects::disk_block_state_at(BlockReads(pool.game), {20, 31, 0}).error().to_string(),
             "disk block chunk is unavailable");
-  EXPECT_EQ(location_effects::disk_block_state_at(pool.game, {90, 31, 0}).error().to_string(),
+  EXPECT_EQ(location_effects::disk_block_state_at(BlockReads(pool.game), {90, 31, 0}).error().to_string(),
             "disk block chunk is unavailable");
 }
 

@@ -17,7 +17,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   // Starving on hard with half a heart: the first tick's food step kills.
   t.game.opening_rules.difficulty = 3;
   restore::restore_health_and_food(t.game, HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});
-  restore::restore_experience(t.game, 0.25f, 20, 500);
+  restore::restore_experience(t.game.survival, t.game.driver, 0.25f, 20, 500);
   t.hold(stack_of("voxelmoor:stone", 12));
   t.inv().main[5] = stack_of("voxelmoor:stick", 2);
   const FrameDuration one_tick{0, kTickNanos};

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gamedata/dimensions/dimension_timelines.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/respawn.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/player/tests/spawn_test_support.h"
@@ -218,10 +219,11 @@ TEST(RespawnChunkReady, ParkedChunksCountAsLoaded) {
   RespawnWorld w;
   auto node = w.game.world_mut().chunks.extract(ChunkPos{0, 0});
   w.game.residency.parked_chunks.emplace(ChunkPos{0, 0}, std::move(node.mapped()));
-  EXPECT_TRUE(respawn_chunk_ready(w.game, 3, 3));
-  EXPECT_EQ(*spawn_block_state_at(w.game, IVec3{3, 31, 3}), w.fixture.id("voxelmoor:stone"));
+  EXPECT_TRUE(respawn_chunk_ready(w.game.world, w.game.residency, 3, 3));
+  EXPECT_EQ(*spawn_block_state_at(BlockReads(w.game), w.game.residency, IVec3{3, 31, 3}),
+            w.fixture.id("voxelmoor:stone"));
   w.game.residency.parked_chunks.clear();
-  const SpawnResult<const Chunk*> missing = respawn_chunk_ready(w.game, 3, 3);
+  const SpawnResult<const Chunk*> missing = respawn_chunk_ready(w.game.world, w.game.residency, 3, 3);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().missing, (ChunkPos{0, 0}));
 }

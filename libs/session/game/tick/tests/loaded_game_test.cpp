@@ -253,24 +253,25 @@ TEST(LoadedGameCamera, WaterSurfaceAndLavaSamples) {
   LoadedGame game = game_over(fixture);
 
   const double surface = static_cast<double>(10.0f + 8.0f / 9.0f);
-  EXPECT_FALSE(camera_in_water(game, {0.5, surface, 0.5}));  // exactly at the surface
-  EXPECT_TRUE(camera_in_water(game, {0.5, std::nextafter(surface, 0.0), 0.5}));
-  EXPECT_FALSE(camera_in_water(game, {1.5, 10.2, 0.5}));
+  EXPECT_FALSE(camera_in_water(BlockReads(game), {0.5, surface, 0.5}));  // exactly at the surface
+  EXPECT_TRUE(camera_in_water(BlockReads(game), {0.5, std::nextafter(surface, 0.0), 0.5}));
+  EXPECT_FALSE(camera_in_water(BlockReads(game), {1.5, 10.2, 0.5}));
 
   const std::array<std::array<double, 3>, 5> none{};
   std::array<std::array<double, 3>, 5> to_lava{};
   to_lava[2] = {3.0, 0.0, -2.0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.2, 0.5}, none), SubmersionKind::Water);
+  EXPECT_EQ(camera_in_powder_snow(BlockReads(game), {0.5, 10.2, 0.5}, none), SubmersionKind::Water);
   // Lava of level 2 holds six ninths of a block.
   const double lava_surface = 10.0 + static_cast<double>(6.0f / 9.0f);
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, lava_surface, 2.5}, to_lava),
+  EXPECT_EQ(camera_in_powder_snow(BlockReads(game), {0.5, lava_surface, 2.5}, to_lava),
             SubmersionKind::Lava);  // exactly at the surface
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava), SubmersionKind::None);
+  EXPECT_EQ(camera_in_powder_snow(BlockReads(game), {0.5, std::nextafter(lava_surface, 11.0), 2.5}, to_lava),
+            SubmersionKind::None);
   std::array<std::array<double, 3>, 5> to_snow{};
   to_snow[4] = {5.0, 0.0, -2.0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), SubmersionKind::PowderSnow);
+  EXPECT_EQ(camera_in_powder_snow(BlockReads(game), {0.5, 10.9, 2.5}, to_snow), SubmersionKind::PowderSnow);
   to_snow[0] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
-  EXPECT_EQ(camera_in_powder_snow(game, {0.5, 10.9, 2.5}, to_snow), SubmersionKind::None);
+  EXPECT_EQ(camera_in_powder_snow(BlockReads(game), {0.5, 10.9, 2.5}, to_snow), SubmersionKind::None);
 }
 
 TEST(LoadedGameClient, ChunkColumns) {

@@ -45,7 +45,7 @@ TEST(PlayerRestores, MotionMustStayFiniteAsTheGameStoresIt) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     PlayerMotion motion{c.motion, c.fall, true};
-    const Result<void> r = restore::restore_player_motion(game, c.position, motion);
+    const Result<void> r = restore::restore_player_motion(game.player, game.driver, c.position, motion);
     EXPECT_EQ(player_restore_error_of(r), c.ok ? "" : "invalid saved player motion") << c.position[0];
     if (!c.ok) {
       EXPECT_EQ(game.player.position[1], 64.0);
@@ -134,19 +134,19 @@ TEST(PlayerRestores, ReplacingTheInventoryReleasesThePlayerSource) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::restore_player_data(game, player("{}")));
   ASSERT_TRUE(game.player.source);
-  EXPECT_EQ(player_restore_error_of(restore::begin_new_player(game)),
+  EXPECT_EQ(player_restore_error_of(restore::begin_new_player(game.player, game.driver)),
             "new player state must be set before loading or ticking");
   restore::replace_inventory(game, PlayerInventory::make());
   EXPECT_FALSE(game.player.source);
   EXPECT_EQ(game.player.held_block_kind, kNoHeldBlockKind);
-  EXPECT_TRUE(restore::begin_new_player(game));
+  EXPECT_TRUE(restore::begin_new_player(game.player, game.driver));
 }
 
 TEST(PlayerRestores, NewPlayerIdentityIsARandomVersion4Uuid) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   game.published_view_mut().last_death = DeathLocation{"voxelmoor", "overworld", {1, 2, 3}};
-  ASSERT_TRUE(restore::begin_new_player(game));
+  ASSERT_TRUE(restore::begin_new_player(game.player, game.driver));
   EXPECT_FALSE(game.published_view()->last_death);
   const Result<std::array<std::uint32_t, 4>> uuid = restore::init_player_identity(game);
   ASSERT_TRUE(uuid) << uuid.error().to_string();
@@ -195,7 +195,7 @@ TEST(PlayerRestores, BreathingMayComeLater) {
 TEST(PlayerRestores, ExperienceIsPublished) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::restore_experience(game, 0.5f, 3, 40);
+  restore::restore_experience(game.survival, game.driver, 0.5f, 3, 40);
   EXPECT_EQ(game.published_view()->experience, (ExperienceView{0.5f, 3, 40}));
 }
 

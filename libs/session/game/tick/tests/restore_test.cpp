@@ -92,7 +92,7 @@ std::vector<BftCase> bft_cases() {
        [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
-         return restore_error_of(restore::restore_player_motion(g, {0, 64, 0}, PlayerMotion{}));
+         return restore_error_of(restore::restore_player_motion(g.player, g.driver, {0, 64, 0}, PlayerMotion{}));
        }},
       {"saved player inventory must be restored before the first tick",
        [](LoadedGame& g) {
@@ -407,7 +407,7 @@ TEST(SetupCalls, HealthScoreAndDeathRules) {
   EXPECT_EQ(game.survival.death.death_tick, 0u);
   EXPECT_EQ(game.survival.death.rule, 1);
   EXPECT_EQ(game.published_view()->health_and_food, dead);
-  restore::restore_score(game, 42);
+  restore::restore_score(game.survival, game.driver, 42);
   ASSERT_TRUE(game.published_view()->death);
   EXPECT_EQ(game.published_view()->death->score, 42);
   restore::set_death_rules(game, 0);
@@ -419,11 +419,12 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
   LoadedGame game = game_over(fixture);
   RespawnPoint first = overworld_point();
   first.x = 5;
-  ASSERT_TRUE(restore::set_world_spawn(game, first));
+  ASSERT_TRUE(restore::set_world_spawn(game.driver, first));
   game.tick();
   RespawnPoint second = overworld_point();
   second.x = 9;
-  EXPECT_EQ(restore_error_of(restore::set_world_spawn(game, second)), "world spawn must be set before the first tick");
+  EXPECT_EQ(restore_error_of(restore::set_world_spawn(game.driver, second)),
+            "world spawn must be set before the first tick");
   ASSERT_TRUE(game.published_view()->world_spawn);
   EXPECT_EQ((*game.published_view()->world_spawn)->x, 5);
 }

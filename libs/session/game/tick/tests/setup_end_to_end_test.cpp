@@ -50,14 +50,14 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   ASSERT_TRUE(clocks_doc);
   ASSERT_TRUE(restore::restore_world_clocks(game, *clocks_doc, *world_clocks::decode(*clocks_doc), true));
 
-  ASSERT_TRUE(restore::set_world_spawn(game, *level_dat::read_world_spawn(level)));
+  ASSERT_TRUE(restore::set_world_spawn(game.driver, *level_dat::read_world_spawn(level)));
 
   const std::optional<NbtRoot> saved = *level_dat::read_player(world);
   ASSERT_TRUE(saved);
   const NbtTag& player = saved->tag;
   const std::array<double, 3> pos = **player_data::read_position(player);
   const IVec3& o = game.world.origin;
-  ASSERT_TRUE(restore::restore_player_motion(game, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
+  ASSERT_TRUE(restore::restore_player_motion(game.player, game.driver, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
                                              *player_data::read_motion(player)));
   ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
   restore::set_game_mode(game, player_data::read_game_type(player).value_or(GameMode::Survival));
@@ -65,8 +65,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   restore::set_death_rules(game, 0);
 
   const PlayerExperience xp = player_data::read_experience(player);
-  restore::restore_experience(game, xp.progress, xp.level, xp.total);
-  restore::restore_score(game, player_data::read_score(player));
+  restore::restore_experience(game.survival, game.driver, xp.progress, xp.level, xp.total);
+  restore::restore_score(game.survival, game.driver, player_data::read_score(player));
   restore::restore_health_and_food(game, *player_data::read_health_and_food(player, 0));
   ASSERT_TRUE(restore::restore_player_data(game, *saved));
   ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),

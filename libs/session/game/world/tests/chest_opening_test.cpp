@@ -166,7 +166,7 @@ TEST(OpenChest, ASpectatorCannotOpenPendingLootAndARefusedOpeningChangesNothing)
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
   EXPECT_TRUE(game.chests.changed_chunks.empty());
-  EXPECT_TRUE(chest_access::load_chest_record(game, kSingle, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(BlockReads(game), game.chests, kSingle, true).value()->pending_loot);
 
   PlayerInventory::make_mut(game.inventory).carried.reset();
   EXPECT_TRUE(chest_access::open_chest(game, kSingle));
@@ -183,7 +183,7 @@ TEST(OpenChest, AFailingLeftHalfLeavesBothHalvesPending) {
   EXPECT_FALSE(chest_access::open_chest(game, kRight));
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
-  EXPECT_TRUE(chest_access::load_chest_record(game, kRight, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(BlockReads(game), game.chests, kRight, true).value()->pending_loot);
 }
 
 TEST(OpenChest, AnUntouchedChestOpensAgainWithTheSameContentsAlsoWithANaNInside) {
@@ -260,14 +260,14 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
 
   // By hand: the right half from the sequence's stored state, the left from where it left off.
   SequenceState state = sequences.state_for("voxelmoor:chests/shared", 42).value();
-  SavedChest right = *chest_access::load_chest_record(game, kRight, true).value();
-  SavedChest left = *chest_access::load_chest_record(game, kLeft, true).value();
+  SavedChest right = *chest_access::load_chest_record(BlockReads(game), game.chests, kRight, true).value();
+  SavedChest left = *chest_access::load_chest_record(BlockReads(game), game.chests, kLeft, true).value();
   ASSERT_TRUE(apply_pending_chest_loot(right, id("chests/east"), *tables.get(id("chests/east")), state, std::nullopt,
                                        registry));
   ASSERT_TRUE(
       apply_pending_chest_loot(left, id("chests/west"), *tables.get(id("chests/west")), state, std::nullopt, registry));
   SequenceState reversed = sequences.state_for("voxelmoor:chests/shared", 42).value();
-  SavedChest left_first = *chest_access::load_chest_record(game, kLeft, true).value();
+  SavedChest left_first = *chest_access::load_chest_record(BlockReads(game), game.chests, kLeft, true).value();
   ASSERT_TRUE(apply_pending_chest_loot(left_first, id("chests/west"), *tables.get(id("chests/west")), reversed,
                                        std::nullopt, registry));
   ASSERT_NE(left_first.items, left.items) << "the fixture must tell the two orders apart";
@@ -279,8 +279,8 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   EXPECT_TRUE(sequences.overlay.empty());
   EXPECT_EQ(game.randoms.world_random.state(), random_before);
   EXPECT_TRUE(game.chests.records.empty());
-  EXPECT_TRUE(chest_access::load_chest_record(game, kRight, true).value()->pending_loot);
-  EXPECT_TRUE(chest_access::load_chest_record(game, kLeft, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(BlockReads(game), game.chests, kRight, true).value()->pending_loot);
+  EXPECT_TRUE(chest_access::load_chest_record(BlockReads(game), game.chests, kLeft, true).value()->pending_loot);
   PlayerInventory::make_mut(game.inventory).carried.reset();
 
   // Opened from the left half: the right half fills the first 27 slots.
