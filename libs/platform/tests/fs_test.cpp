@@ -124,7 +124,7 @@ TEST(ReadToEnd, StopsAtTheLimit) {
 TEST(FileCacheEviction, LeavesTheContentAsItWasAndNamesAMissingFile) {
   testing::TempDir dir;
   const std::string contents(300'000, 'r');
-  const auto path = dir.write("r.0.0.mca", contents);
+  const auto path = dir.write("r.0.0.tda", contents);
   ASSERT_TRUE(evict_from_file_cache(path));
   EXPECT_EQ(testing::read_text(path), contents);
 
