@@ -11,10 +11,14 @@
 // next texture with the same depth buffer: the sky's discs, fan, bodies and stars by their own
 // matrices, the opaque and cut-out terrain by the cached draws' ranges, the entities (dropped items,
 // item models on the ground, experience orbs), the translucent terrain blended; then the hand in a
-// pass of its own that clears the depth, as the real one does. (The fixture's installation has no
-// biome registry, so its dimension's sky does not load, and its world holds no entities: neither frame
-// draws those there.) What is left to the real frame is its other work: textures, light, fog, the
-// cut-out test, the sky's composite, the overlays and the CPU.
+// pass of its own that clears the depth, as the real one does. The installation gives the overworld
+// its sky (a biome registry with the sky, fog and water fog colours, the day timeline, the Sun's and
+// Moon's textures) and the world its dimensions' settings and clear weather, so the sky draws its
+// discs, sunrise fan, Sun, Moon and stars; three items lie on the grass ahead of the player and an
+// experience orb beyond them. The counters give each kind's vertices and the sky's and entities'
+// draws: the bare frame takes them from what the real frame last drew, so both drew them. What is
+// left to the real frame is its other work: textures, light, fog, the cut-out test, the sky's
+// composite, the overlays and the CPU.
 // Each block ends once the GPU has drawn it, so frames overlap inside a block as the program's do and
 // never across blocks; the time the bare blocks take is kept off the game's clock, so the game never
 // catches up on them. The CPU time is the frame thread's own, the driver's rasterising threads left
@@ -75,6 +79,8 @@ struct FrameVertices {
   double hand = 0;
   double sky = 0;
   double terrain_draws = 0;
+  double entity_draws = 0;
+  double sky_draws = 0;
   double chunks = 0;
 };
 
@@ -215,6 +221,8 @@ struct BareDraw {
     hands.clear();
     const auto add = [&](std::vector<BareDrawCall>& to, double& count, BareDrawCall call) {
       count += (call.range.end - call.range.start) * (call.copies.end - call.copies.start);
+      if (&count == &counted.sky) ++counted.sky_draws;
+      if (&count == &counted.entities) ++counted.entity_draws;
       to.push_back(std::move(call));
     };
 
@@ -389,7 +397,10 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, PlayedWorld play
   options.first_chunk = -played.chunks_around - 1;
   options.last_chunk = played.chunks_around;
   const std::filesystem::path world = testing::write_play_world(dir / "world", options);
-  const std::filesystem::path game = testing::rich_play_installation().write(dir / "game");
+  testing::write_play_dimension_data(world);
+  testing::write_play_entities(world);
+  testing::GameFolderBuilder installation = testing::rich_play_installation();
+  const std::filesystem::path game = testing::add_play_sky(installation).write(dir / "game");
   PlaySessionRequest request;
   request.video.render_distance = played.render_distance;
   request.video.max_fps = frame_pacer::kUnlimitedRate;
@@ -523,6 +534,8 @@ void frame_beside_bare_draw(benchmark::State& state, gpu::Backend backend) {
   state.counters["entity_vertices"] = drawn.entities;
   state.counters["hand_vertices"] = drawn.hand;
   state.counters["sky_vertices"] = drawn.sky;
+  state.counters["entity_draws"] = drawn.entity_draws;
+  state.counters["sky_draws"] = drawn.sky_draws;
 }
 void BM_FrameBesideBareDraw(benchmark::State& state) { frame_beside_bare_draw(state, gpu::Backend::Vulkan); }
 void BM_FrameBesideBareDrawOnDirect3D12(benchmark::State& state) {

@@ -495,4 +495,52 @@ GameFolderBuilder full_play_installation(PlayBuildHeight build_height, Installat
   return rich_installation(build_height, size, ZipMethod::Deflated);
 }
 
+GameFolderBuilder& add_play_sky(GameFolderBuilder& game, PlayBuildHeight build_height) {
+  const auto text = [&game](std::string name, std::string_view contents) {
+    game.client_entry(std::move(name), contents, ZipMethod::Stored);
+  };
+  // A keyframe track of one value at each of the ticks given.
+  const auto track = [](std::initializer_list<std::pair<int, std::string_view>> keys) {
+    std::string frames;
+    for (const auto& [ticks, value] : keys) {
+      if (!frames.empty()) frames += ',';
+      frames += fmt::format(R"({{"ticks":{},"value":{}}})", ticks, value);
+    }
+    return fmt::format(R"({{"keyframes":[{}]}})", frames);
+  };
+  text("data/voxelmoor/dimension/overworld.json",
+       fmt::format(R"({{"type":{{"has_skylight":true,"has_ceiling":false,"min_y":{},"height":{},)"
+                   R"("default_clock":"voxelmoor:day","timelines":["voxelmoor:day"],)"
+                   R"("attributes":{{"visual/sky_color":"#78A7FF","visual/fog_color":"#C0D8FF",)"
+                   R"("visual/water_fog_color":"#050533","visual/moon_phase":"full_moon",)"
+                   R"("visual/star_brightness":0.35}}}},)"
+                   R"("generator":{{"type":"voxelmoor:noise","settings":"voxelmoor:overworld"}}}})",
+                   build_height.min_y, build_height.height));
+  text("data/voxelmoor/worldgen/noise_settings/overworld.json", R"({"sea_level":63})");
+  text("data/voxelmoor/world_clock/day.json", "{}");
+  text("data/voxelmoor/timeline/day.json",
+       fmt::format(R"({{"clock":"voxelmoor:day","period_ticks":24000,"tracks":{{)"
+                   R"("visual/sun_angle":{},"visual/moon_angle":{},"visual/star_angle":{},)"
+                   R"("visual/sunrise_sunset_color":{}}}}})",
+                   track({{0, "0"}, {12000, "180"}, {23999, "359.985"}}),
+                   track({{0, "180"}, {12000, "360"}, {23999, "539.985"}}),
+                   track({{0, "0"}, {12000, "180"}, {23999, "359.985"}}),
+                   track({{0, R"("#CCFF9933")"}, {1000, R"("#00FF9933")"}})));
+  text("data/voxelmoor/worldgen/biome/plains.json",
+       R"({"has_precipitation":true,"temperature":0.8,"downfall":0.4,"attributes":{)"
+       R"("visual/sky_color":"#78A7FF","visual/fog_color":"#C0D8FF","visual/water_fog_color":"#050533"}})");
+  game.client_entry("assets/voxelmoor/textures/environment/celestial/sun.png", solid_png(32, 32, {255, 240, 160, 255}),
+                    ZipMethod::Stored);
+  for (std::string_view weather : {"rain", "snow"}) {
+    game.client_entry(fmt::format("assets/voxelmoor/textures/environment/{}.png", weather),
+                      solid_png(64, 64, {200, 210, 255, 160}), ZipMethod::Stored);
+  }
+  for (std::string_view phase : {"full_moon", "waning_gibbous", "third_quarter", "waning_crescent", "new_moon",
+                                 "waxing_crescent", "first_quarter", "waxing_gibbous"}) {
+    game.client_entry(fmt::format("assets/voxelmoor/textures/environment/celestial/moon/{}.png", phase),
+                      solid_png(32, 32, {220, 225, 235, 255}), ZipMethod::Stored);
+  }
+  return game;
+}
+
 }  // namespace loam::testing

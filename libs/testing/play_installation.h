@@ -57,6 +57,14 @@ std::string full_installation_block(std::size_t index);
 // a game's are.
 GameFolderBuilder full_play_installation(PlayBuildHeight build_height = {}, InstallationSize size = kWholeGame);
 
+// Gives `game` (a `rich_play_installation` or `full_play_installation` of `build_height`) an overworld
+// sky: the dimension named by a definition of its own whose inline type carries the build height, the
+// sky, fog and water fog colours, a full moon, stars faint enough to show by day, and the day timeline
+// on the day clock (the Sun, Moon and stars turning, a sunrise glow fading); the plains biome the play
+// world's sections name, with colours of its own; the Sun's texture, the Moon's eight, and the rain's
+// and snow's.
+GameFolderBuilder& add_play_sky(GameFolderBuilder& game, PlayBuildHeight build_height = {});
+
 // Reads one line of text drawn in `rich_play_installation`'s font (every character 4 GUI pixels
 // apart, its glyph 3 by 5): `inked(x, y)` tells whether a GUI pixel holds the text's colour; the
 // first glyph's top left is (`left`, `top`), and the line is `width` pixels long. Letters read as
@@ -174,11 +182,33 @@ struct PlayWorldOptions {
 // The meadow of `meadow` with its player at the spawn, its chunks and build height.
 PlayWorldOptions meadow_world();
 
+// The entities `write_play_entities` saves, in the spawn's chunk ahead of the player: a dirt block
+// item, an apple and a stone pickaxe lying on the grass, and an experience orb beyond them, far enough
+// that it does not drift to the player.
+namespace play_entities {
+
+inline constexpr std::array<double, 3> kDirt{1.5, 13.0, 4.5};
+inline constexpr std::array<double, 3> kApple{3.5, 13.0, 6.5};
+inline constexpr std::array<double, 3> kPickaxe{2.5, 13.0, 8.5};
+inline constexpr std::array<double, 3> kOrb{1.5, 13.0, 12.5};
+
+}  // namespace play_entities
+
 // Writes the play world into `folder`: level.dat with the options' difficulty, the game rules, the
 // player's file and the chunks of terrain (16 unless the options widen them), with block entities and
 // the sky and block light of their blocks, as a game that had lit them would have saved them: sky
 // light 15 above the ground, less by one a block through water and leaves, 0 inside solid blocks.
 // Returns `folder`.
 std::filesystem::path write_play_world(const std::filesystem::path& folder, const PlayWorldOptions& options = {});
+
+// Adds to the world written into `folder` by `write_play_world` what a game saves of its dimensions
+// beside it: the world-generation settings (a seed, and the overworld of the type "voxelmoor:overworld"
+// with a noise generator) and clear weather for a game day and more, so that the weather of
+// `add_play_sky`'s overworld runs and tints its sky.
+void write_play_dimension_data(const std::filesystem::path& folder);
+
+// Adds the entities of `play_entities` to the world written into `folder` by `write_play_world`, in
+// the entity storage of the spawn's chunk, as a game that saved them there would have.
+void write_play_entities(const std::filesystem::path& folder);
 
 }  // namespace loam::testing

@@ -274,4 +274,53 @@ std::filesystem::path write_play_world(const std::filesystem::path& folder, cons
   return folder;
 }
 
+void write_play_dimension_data(const std::filesystem::path& folder) {
+  const Compound noise{{"type", str("voxelmoor:noise")}, {"settings", str("voxelmoor:overworld")}};
+  WorldBuilder builder(folder);
+  builder.document(
+      "data/voxelmoor/world_gen_settings.dat",
+      WorldBuilder::document_root(Compound{
+          {"seed", NbtTag(std::int64_t{1234})},
+          {"dimensions",
+           Compound{{"voxelmoor:overworld", Compound{{"type", str("voxelmoor:overworld")}, {"generator", noise}}}}}}));
+  builder.document("data/voxelmoor/weather.dat",
+                   WorldBuilder::document_root(Compound{{"clear_weather_time", NbtTag(std::int32_t{30'000})},
+                                                        {"rain_time", NbtTag(std::int32_t{0})},
+                                                        {"thunder_time", NbtTag(std::int32_t{0})},
+                                                        {"raining", NbtTag(std::int8_t{0})},
+                                                        {"thundering", NbtTag(std::int8_t{0})}}));
+}
+
+void write_play_entities(const std::filesystem::path& folder) {
+  using namespace play_entities;
+  const auto at = [](const std::array<double, 3>& p) {
+    return list(TagId::Double, {NbtTag(p[0]), NbtTag(p[1]), NbtTag(p[2])});
+  };
+  std::int32_t next_uuid = 1;
+  const auto item = [&](const std::array<double, 3>& p, std::string_view id) -> NbtTag {
+    return Compound{{"id", str("voxelmoor:item")},
+                    {"Pos", at(p)},
+                    {"UUID", NbtTag(NbtIntArray{next_uuid++, 0x51ED, 0x17E, 0x4})},
+                    {"OnGround", NbtTag(std::int8_t{1})},
+                    {"Age", NbtTag(std::int16_t{0})},
+                    {"PickupDelay", NbtTag(std::int16_t{0})},
+                    {"Item", Compound{{"id", str(id)}, {"count", NbtTag(std::int32_t{1})}}}};
+  };
+  std::vector<NbtTag> entities{item(kDirt, "voxelmoor:dirt"), item(kApple, "voxelmoor:apple"),
+                               item(kPickaxe, "voxelmoor:stone_pickaxe")};
+  entities.push_back(Compound{{"id", str("voxelmoor:experience_orb")},
+                              {"Pos", at(kOrb)},
+                              {"UUID", NbtTag(NbtIntArray{next_uuid++, 0x51ED, 0x17E, 0x4})},
+                              {"OnGround", NbtTag(std::int8_t{1})},
+                              {"Value", NbtTag(std::int16_t{7})}});
+  const std::int32_t cx = static_cast<std::int32_t>(std::floor(kDirt[0])) >> 4;
+  const std::int32_t cz = static_cast<std::int32_t>(std::floor(kDirt[2])) >> 4;
+  WorldBuilder builder(folder);
+  builder.entity_chunk(cx, cz,
+                       Compound{{"DataVersion", NbtTag(kDataVersion)},
+                                {"Position", NbtTag(NbtIntArray{cx, cz})},
+                                {"Entities", list(TagId::Compound, std::move(entities))}});
+  builder.write();
+}
+
 }  // namespace loam::testing

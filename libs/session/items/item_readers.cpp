@@ -332,8 +332,8 @@ std::optional<std::string> item_break_sound(const NbtTag& value) {
 }
 
 bool breaking_target_unchanged(bool active, IVec3 recorded_position, IVec3 position,
-                               const std::optional<ItemStack>& recorded, const std::optional<ItemStack>& held) {
-  if (!active || recorded_position != position || recorded.has_value() != held.has_value()) return false;
+                               const std::optional<ItemStack>& recorded, const ItemStack* held) {
+  if (!active || recorded_position != position || recorded.has_value() != (held != nullptr)) return false;
   return !recorded || recorded->can_stack_with(*held);
 }
 

@@ -83,10 +83,10 @@ std::optional<AttackAnimation> read_attack_animation(const NbtTag& value);
 std::optional<std::string> item_break_sound(const NbtTag& value);
 
 // Whether breaking may go on at `position` with `held`: breaking must be active (and not idle) and
-// neither the position nor the held stack may have changed since it began; `recorded` and `held`
-// are none for an empty hand.
+// neither the position nor the held stack may have changed since it began; `recorded` is none and
+// `held` null for an empty hand. Asked every tick of breaking, so the held stack is not copied.
 bool breaking_target_unchanged(bool active, IVec3 recorded_position, IVec3 position,
-                               const std::optional<ItemStack>& recorded, const std::optional<ItemStack>& held);
+                               const std::optional<ItemStack>& recorded, const ItemStack* held);
 
 inline constexpr std::size_t kOrientationTableEntries = 257;
 // asin(j / 256) for j = 0..256, built on first use.

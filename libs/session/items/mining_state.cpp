@@ -82,8 +82,7 @@ BreakReport MiningState::tick(const std::optional<BreakTarget>& new_target, cons
   }
   const bool unchanged =
       held && target &&
-      items::breaking_target_unchanged(true, target->position, new_target->position, held->stack,
-                                       held_stack ? std::optional<ItemStack>(*held_stack) : std::nullopt);
+      items::breaking_target_unchanged(true, target->position, new_target->position, held->stack, held_stack);
   if (!unchanged || !c) {
     return restart(new_target, held_stack, false, params);
   }

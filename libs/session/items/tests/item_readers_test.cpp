@@ -21,7 +21,9 @@ ItemStack raw(std::string_view id, std::string_view patch, std::optional<std::ui
   return ItemStack{std::string(id), snbt(patch), max, 1};
 }
 
-std::string item_readers_error_of(const Result<std::vector<ItemEnchantment>>& r) { return r ? "ok" : r.error().to_string(); }
+std::string item_readers_error_of(const Result<std::vector<ItemEnchantment>>& r) {
+  return r ? "ok" : r.error().to_string();
+}
 
 TEST(ItemReaders, DurabilityBar) {
   struct Case {
@@ -78,7 +80,8 @@ TEST(ItemReaders, ItemEnchantments) {
             "duplicate enchantment");
   EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{efficiency:256}}")), "invalid enchantment level");
   EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{efficiency:'1'}}")), "invalid enchantment level");
-  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{'Bad':1}}")), ResourceId::parse("Bad").error().to_string());
+  EXPECT_EQ(item_readers_error_of(read("{'voxelmoor:enchantments':{'Bad':1}}")),
+            ResourceId::parse("Bad").error().to_string());
   ItemStack bad_name = raw("voxelmoor:diamond_sword", "{}");
   bad_name.components =
       Compound{}
@@ -212,12 +215,13 @@ TEST(ItemReaders, BreakingTargetCheck) {
   const ItemStack pick = raw("voxelmoor:iron_pickaxe", "{'voxelmoor:damage':3}");
   const ItemStack more = raw("voxelmoor:iron_pickaxe", "{'voxelmoor:damage':4}");
   const IVec3 at{1, 2, 3};
-  EXPECT_TRUE(items::breaking_target_unchanged(true, at, at, pick, pick));
-  EXPECT_TRUE(items::breaking_target_unchanged(true, at, at, std::nullopt, std::nullopt));
-  EXPECT_FALSE(items::breaking_target_unchanged(false, at, at, pick, pick));
-  EXPECT_FALSE(items::breaking_target_unchanged(true, at, IVec3{1, 2, 4}, pick, pick));
-  EXPECT_FALSE(items::breaking_target_unchanged(true, at, at, pick, std::nullopt));
-  EXPECT_FALSE(items::breaking_target_unchanged(true, at, at, pick, more));
+  EXPECT_TRUE(items::breaking_target_unchanged(true, at, at, pick, &pick));
+  EXPECT_TRUE(items::breaking_target_unchanged(true, at, at, std::nullopt, nullptr));
+  EXPECT_FALSE(items::breaking_target_unchanged(false, at, at, pick, &pick));
+  EXPECT_FALSE(items::breaking_target_unchanged(true, at, IVec3{1, 2, 4}, pick, &pick));
+  EXPECT_FALSE(items::breaking_target_unchanged(true, at, at, pick, nullptr));
+  EXPECT_FALSE(items::breaking_target_unchanged(true, at, at, std::nullopt, &pick));
+  EXPECT_FALSE(items::breaking_target_unchanged(true, at, at, pick, &more));
 }
 
 TEST(ItemReaders, ValuesBuiltOnce) {
