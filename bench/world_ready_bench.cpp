@@ -246,8 +246,9 @@ void look(WorldViewer& viewer, Readiness& readiness) {
   }
   const FrameUpdateState& frame = viewer.render.frame;
   if (!readiness.renderer_at && viewer.render.renderer) readiness.renderer_at = std::chrono::steady_clock::now();
-  // The frame drawn in this wake-up drew what the terrain cache holds.
-  if (!readiness.first_terrain_at && !frame.terrain.draws.empty())
+  // The draws were culled by the frame drawn in this wake-up or an earlier one (a mesh taken up
+  // between frames records its draws afresh, unculled, until a frame draws them).
+  if (!readiness.first_terrain_at && frame.terrain.culled_for && !frame.terrain.draws.empty())
     readiness.first_terrain_at = std::chrono::steady_clock::now();
   readiness.ready = readiness.complete_revision && frame.mesh &&
                     frame.applied_revision >= *readiness.complete_revision && frame.mesh_synced &&

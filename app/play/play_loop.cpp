@@ -17,6 +17,8 @@ namespace event = platform::event;
 
 // Opened after the focus has been away for more than this, unless something else holds the screen.
 constexpr auto kFocusPauseDelay = std::chrono::milliseconds(500);
+// How often a frame held back for a busy GPU asks again.
+constexpr auto kGpuRecheck = std::chrono::milliseconds(2);
 
 bool container_open(const FrameView& frame) {
   return container_layout::screen_mode(frame.inventory->screen) != container_layout::kNoScreen;
@@ -156,8 +158,22 @@ void PlayLoop::pace(platform::ActiveEventLoop& event_loop, platform::Instant now
   const platform::Window& window = **input.cursor.window;
   const platform::PhysicalSize size = window.inner_size();
   const bool visible = size.width != 0 && size.height != 0 && !input.routing.occluded;
-  const PaceStep step = input.pacing.step(input.video(), visible, now);
-  if (step.redraw) window.request_redraw();
+  PaceStep step = input.pacing.step(input.video(), visible, now);
+  if (step.redraw || (frame_owed_ && visible)) {
+    if (frame_would_wait()) {
+      // Recording now would only block the loop until the GPU is done with the frames it has: the
+      // frame is drawn at the first wake-up that finds the GPU ready, and the game, its chunks and
+      // the meshes go on meanwhile.
+      frame_owed_ = true;
+      between_frames(event_loop);
+      const platform::Instant recheck = now + kGpuRecheck;
+      if (step.flow.kind != platform::ControlFlow::Kind::Poll && step.flow.until > recheck)
+        step.flow = platform::ControlFlow::wait_until(recheck);
+    } else {
+      frame_owed_ = false;
+      window.request_redraw();
+    }
+  }
   event_loop.set_control_flow(step.flow);
 }
 

@@ -147,6 +147,10 @@ class PlayLoop : public platform::ApplicationHandler {
   virtual void after_route() {}
   virtual void look_turned() {}
   virtual void after_frame_step(platform::ActiveEventLoop&) {}
+  // Whether a frame recorded now would wait for the GPU to finish earlier ones; such a frame is held
+  // back, and `between_frames` runs on each wake-up until it is drawn.
+  virtual bool frame_would_wait() { return false; }
+  virtual void between_frames(platform::ActiveEventLoop&) {}
 
  private:
   void frame_step(platform::ActiveEventLoop& loop);
@@ -155,6 +159,7 @@ class PlayLoop : public platform::ApplicationHandler {
   void pace(platform::ActiveEventLoop& loop, platform::Instant now);
 
   bool started_ = false;
+  bool frame_owed_ = false;  // a frame came due while the GPU was busy and is not drawn yet
 };
 
 }  // namespace loam

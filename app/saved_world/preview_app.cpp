@@ -326,6 +326,13 @@ void WorldViewer::after_frame_step(platform::ActiveEventLoop& event_loop) {
   if (on_frame_step) on_frame_step(*this, event_loop);
 }
 
+bool WorldViewer::frame_would_wait() { return render.renderer && render.renderer->surface.frame_would_wait(); }
+
+void WorldViewer::between_frames(platform::ActiveEventLoop& event_loop) {
+  Renderer::take_in_meshes(render, event_loop);
+  end_run_with_error(event_loop);
+}
+
 namespace world_viewer {
 
 Result<RgbaImage> load_underwater_overlay(const GameResources& resources) {

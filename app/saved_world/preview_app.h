@@ -105,6 +105,8 @@ struct WorldViewer final : PlayLoop {
   void after_route() override;
   void look_turned() override;
   void after_frame_step(platform::ActiveEventLoop& loop) override;
+  bool frame_would_wait() override;
+  void between_frames(platform::ActiveEventLoop& loop) override;
 
  private:
   // A renderer error stored by the frame update ends the run.

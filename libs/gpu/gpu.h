@@ -309,6 +309,9 @@ class Surface : public detail::Handle {
   // `Validation` when the surface is not configured, or while the previous texture is neither
   // presented nor dropped.
   SurfaceTexture get_current_texture() const;
+  // Whether the GPU still works on as many presented frames as the frame latency allows, so that
+  // `get_current_texture` would wait for it; never blocks.
+  bool frame_would_wait() const;
   // The last frame presented to an off-screen surface, as RGBA bytes; blocks until the GPU has
   // copied it. Fails for window surfaces and before the first presentation.
   Result<RgbaImage> read_presented() const;

@@ -32,6 +32,21 @@ void wait_for_frames_in_flight(SurfaceState& surface) {
     surface.frames_in_flight.pop_front();
   }
 }
+
+// Forgets the frames the GPU has finished, without waiting; true while as many as the frame latency
+// allows are still in flight.
+bool frames_in_flight_full(SurfaceState& surface) {
+  if (!surface.configuration || !surface.device) return false;
+  const std::uint32_t latency = std::max<std::uint32_t>(surface.configuration->desired_maximum_frame_latency, 1);
+  if (surface.frames_in_flight.size() < latency) return false;
+  auto& device = static_cast<DeviceState&>(*surface.device->object);
+  const Result<SubmissionIndex> done = device.impl->poll(std::nullopt, Timeout::zero());
+  // A device that cannot answer is left to the acquisition to report.
+  if (!done) return false;
+  while (!surface.frames_in_flight.empty() && surface.frames_in_flight.front() <= *done)
+    surface.frames_in_flight.pop_front();
+  return surface.frames_in_flight.size() >= latency;
+}
 }  // namespace
 
 // Windows with an off-screen descriptor get an off-screen surface on every back end; the rest go to
@@ -93,6 +108,12 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
   if (!configured) surface.instance_state->report(surface.kind, surface.label, configured.error().to_string());
 }
 
+bool Surface::frame_would_wait() const {
+  auto& surface = state_of<SurfaceState>(*this);
+  std::lock_guard lock(surface.mutex);
+  return frames_in_flight_full(surface);
+}
+
 SurfaceTexture Surface::get_current_texture() const {
   auto& surface = state_of<SurfaceState>(*this);
   std::lock_guard lock(surface.mutex);
@@ -128,13 +149,14 @@ void SurfaceTexture::present() {
   {
     std::lock_guard lock(surface.mutex);
     surface.impl->present();
-    if (surface.offscreen) {
-      surface.presented = texture;
-      if (surface.device) {
-        auto& device = static_cast<DeviceState&>(*surface.device->object);
-        std::lock_guard submissions(device.mutex);
-        surface.frames_in_flight.push_back(SubmissionIndex{device.submissions});
-      }
+    if (surface.offscreen) surface.presented = texture;
+    if (surface.device) {
+      auto& device = static_cast<DeviceState&>(*surface.device->object);
+      // A window's swapchain does its own waiting; its frames are only counted, the newest kept.
+      const std::size_t kept = std::max<std::uint32_t>(surface.configuration->desired_maximum_frame_latency, 1);
+      if (!surface.offscreen && surface.frames_in_flight.size() >= kept) surface.frames_in_flight.pop_front();
+      std::lock_guard submissions(device.mutex);
+      surface.frames_in_flight.push_back(SubmissionIndex{device.submissions});
     }
     surface.outstanding = {};
   }

@@ -68,10 +68,15 @@ class LoggingAudio final : public PlayAudio {
   std::shared_ptr<Log> log_;
 };
 
-// The loop with a plain window of its own and nothing to draw.
+// The loop with a plain window of its own and nothing to draw. With `frames`, its frames, the GPU's
+// answer and what the loop does between frames go there: `gpu_busy` answers whether a frame now
+// would wait for the GPU.
 class TestLoop final : public PlayLoop {
  public:
   using PlayLoop::PlayLoop;
+
+  std::shared_ptr<Log> frames;
+  std::function<bool()> gpu_busy;
 
  protected:
   void open_window(platform::ActiveEventLoop& loop) override {
@@ -80,8 +85,20 @@ class TestLoop final : public PlayLoop {
     if (!window) return fail(std::move(window).error());
     window_opened(std::move(*window));
   }
-  void redraw(platform::ActiveEventLoop&) override {}
+  void redraw(platform::ActiveEventLoop&) override {
+    if (frames) frames->push_back("frame");
+  }
   Result<void> render_frame() override { return {}; }
+  bool frame_would_wait() override { return gpu_busy && gpu_busy(); }
+  void between_frames(platform::ActiveEventLoop&) override {
+    if (frames) frames->push_back("between frames");
+  }
+  void after_frame_step(platform::ActiveEventLoop& event_loop) override {
+    if (!frames) return;
+    const platform::ControlFlow flow = event_loop.control_flow();
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(flow.until - services.clock());
+    frames->push_back(fmt::format("wake in {} ms", wait.count()));
+  }
 };
 
 struct Rig {
@@ -90,6 +107,8 @@ struct Rig {
   testing::FakeEventLoop events;
   std::shared_ptr<Log> log = std::make_shared<Log>();
   std::function<void(TestLoop&, int)> each_step;
+  std::shared_ptr<Log> frames;
+  std::function<bool(int)> gpu_busy;  // by step
 
   ViewerOutcome run(PlayLoopOptions options, bool with_interface, bool menu_open = false) {
     PlayServices services;
@@ -106,6 +125,8 @@ struct Rig {
     }
     loop.attach_interface(std::move(interface), AudioHandle{.requests = std::move(requests)}, false);
     int steps = 0;
+    loop.frames = frames;
+    if (gpu_busy) loop.gpu_busy = [&] { return gpu_busy(steps); };
     events.on_idle = [&](testing::FakeEventLoop& idle) {
       clock.advance(50ms);
       if (each_step) each_step(loop, ++steps);
@@ -155,6 +176,25 @@ TEST(PlayLoop, WhilePausedOnlyTheDemoDrainsAndOnlyTheSavedWorldStepsBeforeItsWin
     loop.about_to_wait(events);
     EXPECT_EQ(log->empty(), !saved_world);
   }
+}
+
+TEST(PlayLoop, AFrameDueWhileTheGpuIsBusyWaitsForItAndTheGameGoesOnMeanwhile) {
+  Rig rig;
+  rig.frames = rig.log;
+  // Each step is 50 ms on, so a frame is due at every one; the GPU is busy through steps 2 and 3.
+  rig.gpu_busy = [](int step) { return step == 2 || step == 3; };
+  rig.each_step = [&](TestLoop& loop, int step) {
+    if (step == 6) loop.loop->exit();
+  };
+  rig.run(PlayLoopOptions::world_viewer(), false);
+  std::vector<std::string> seen;
+  for (const std::string& line : *rig.log)
+    if (!line.starts_with("drain") && !line.starts_with("sounds") && line != "listener") seen.push_back(line);
+  // The window's first frame, then the one of step 1; the frames due at steps 2 and 3 are held, the
+  // loop asking again within 2 ms while the game goes on ticking, and step 4 asks for the frame again.
+  EXPECT_THAT(seen, ElementsAre("frame", "advance 50", "wake in 8 ms", "frame", "advance 50", "between frames",
+                                "wake in 2 ms", "advance 50", "between frames", "wake in 2 ms", "advance 50",
+                                "wake in 8 ms", "frame", "advance 50", "wake in 8 ms"));
 }
 
 }  // namespace

@@ -86,18 +86,26 @@ terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer) {
           std::nullopt};
 }
 
+Result<void> sync_terrain(FrameUpdateState& state, Renderer& renderer) {
+  if (!state.mesh || state.mesh_synced) return {};
+  WorldMesh& mesh = *state.mesh;
+  LOAM_TRY(
+      terrain_cache::sync_chunks(state.terrain, renderer.device, renderer.queue, mesh, terrain_draw_setup(renderer)));
+  state.mesh_synced = true;
+  // The uploads are on the GPU now: what the mesh step prepared of them is not needed again.
+  mesh.uploads = {};
+  return {};
+}
+
 Result<void> update_terrain(FrameUpdateState& state, Renderer& renderer, Vec3 direction) {
   if (!state.mesh) return {};
   WorldMesh& mesh = *state.mesh;
   terrain_cache::TerrainGpuCache& cache = state.terrain;
   const terrain_cache::TerrainDrawSetup setup = terrain_draw_setup(renderer);
-  if (!state.mesh_synced) {
-    if (mesh.lightmap) frame_update::write_lightmap(renderer, *mesh.lightmap);
-    LOAM_TRY(terrain_cache::sync_chunks(cache, renderer.device, renderer.queue, mesh, setup));
-    state.mesh_synced = true;
-    // The uploads are on the GPU now: what the mesh step prepared of them is not needed again.
-    mesh.uploads = {};
-  }
+  // On every frame, as a mesh taken up between frames may not have had its lightmap written; an
+  // unchanged lightmap writes nothing.
+  if (mesh.lightmap) frame_update::write_lightmap(renderer, *mesh.lightmap);
+  LOAM_TRY(sync_terrain(state, renderer));
   if (state.chest_lids) {
     LOAM_TRY(terrain_cache::pose_chest_lids(cache, renderer.queue, *state.chest_lids, state.chest_partial));
   }

@@ -27,6 +27,10 @@ Vec3 orb_up_hint(Vec3 direction, float yaw);
 // The renderer's terrain pipeline and bind groups, which the terrain cache records its draws with.
 terrain_cache::TerrainDrawSetup terrain_draw_setup(const Renderer& renderer);
 
+// Brings the chunk buffers and the cached draws in line with the mesh in use, once per adopted mesh;
+// nothing without a mesh or once it is synced.
+Result<void> sync_terrain(FrameUpdateState& state, Renderer& renderer);
+
 // Chunk buffers (only while the mesh is not synced), chest lids, banner flags, the chunks in view of
 // the eye looking along `direction`, the atlas animation and the translucent order, then the draws
 // the frame recording takes. Nothing without a mesh.

@@ -300,7 +300,23 @@ Result<void> run(WorldViewerState& viewer, platform::Instant now) {
   return frame_content::run(viewer, view ? &*view : nullptr, sky_view ? &*sky_view : nullptr, partial);
 }
 
+Result<void> take_in_meshes(WorldViewerState& viewer) {
+  if (!viewer.game || !viewer.view || !viewer.mesh_worker || !viewer.renderer) return {};
+  FrameUpdateState& state = viewer.frame;
+  LOAM_TRY(hand_off_snapshot(state, *viewer.mesh_worker, *viewer.view, viewer.video.biome_blend));
+  LOAM_TRY(adopt_replies(state, *viewer.mesh_worker, &*viewer.renderer, *viewer.view, viewer.video.biome_blend,
+                         viewer.game->partial));
+  return frame_content::sync_terrain(state, *viewer.renderer);
+}
+
 }  // namespace frame_update
+
+void Renderer::take_in_meshes(WorldViewerState& viewer, platform::ActiveEventLoop& loop) {
+  Result<void> done = frame_update::take_in_meshes(viewer);
+  if (done) return;
+  viewer.error = std::move(done.error());
+  loop.exit();
+}
 
 void Renderer::update_frame(WorldViewerState& viewer, platform::ActiveEventLoop& loop) {
   Result<void> done = frame_update::run(viewer, std::chrono::steady_clock::now());

@@ -96,5 +96,9 @@ void write_lightmap(Renderer& renderer, const Lightmap& lightmap);
 // The whole step without its error handling; `now` is the step's instant.
 Result<void> run(WorldViewerState& viewer, platform::Instant now);
 
+// The frame's snapshot hand-off, reply adoption and chunk buffer sync alone, for a wake-up whose frame
+// waits for the GPU: what the mesh worker finished meanwhile is on the GPU when the frame is recorded.
+Result<void> take_in_meshes(WorldViewerState& viewer);
+
 }  // namespace frame_update
 }  // namespace loam

@@ -138,7 +138,7 @@ struct Renderer {
   gpu::ShaderModule terrain_shader;
   gpu::RenderPipeline terrain_pipeline;
   gpu::RenderPipeline translucent_pipeline;
-  gpu::RenderPipeline solid_terrain_pipeline;  // the terrain pipeline for quads no sample can cut
+  gpu::RenderPipeline solid_terrain_pipeline;     // the terrain pipeline for quads no sample can cut
   gpu::RenderPipeline unfogged_terrain_pipeline;  // and for those of them short of the fog
 
   // Overlays.
@@ -252,6 +252,9 @@ struct Renderer {
   // world viewer frame
   // One redraw of the world viewer; a failure goes to its error slot and asks `loop` to exit.
   static void update_frame(WorldViewerState& viewer, platform::ActiveEventLoop& loop);
+  // Between frames: the meshes finished since the last frame taken up, as the frame would; a failure
+  // is handled as the frame's.
+  static void take_in_meshes(WorldViewerState& viewer, platform::ActiveEventLoop& loop);
 };
 
 inline constexpr std::size_t kFrameScreenshotLimit = 4;

@@ -51,8 +51,10 @@ bool back_to_front(std::span<const std::array<float, 3>> centres, const std::arr
   return true;
 }
 
-Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
-                                          std::uint64_t max_buffer_size) {
+namespace {
+
+// The checks of a rebuild over every translucent quad of the mesh, and the vertex count it makes.
+Result<std::uint64_t> translucent_vertices(const WorldMesh& mesh, std::uint64_t max_buffer_size) {
   std::uint64_t quads = 0;
   for (const auto& [pos, chunk] : *mesh.meshes) {
     const std::uint64_t count = chunk->translucent->size();
@@ -65,40 +67,116 @@ Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::arra
     return fail("translucent buffer size overflow");
   if (max_buffer_size < vertices * kVertexBytes) return fail("translucent terrain buffer exceeds GPU limits");
   if (vertices >= (std::uint64_t{1} << 32)) return fail("too many translucent vertices");
+  return vertices;
+}
 
-  std::vector<const TranslucentQuad*> gathered;
+// The complement of the distance key, so that ascending order puts the farthest first.
+std::uint32_t back_key(const TranslucentQuad& quad, const std::array<float, 3>& eye) {
+  return ~distance_key(quad.centre, eye);
+}
+
+// Farthest first; equal distances in gathering order (chunks in key order, quads in list order), as
+// a stable sort of the gathered quads leaves them.
+bool comes_before(const SortedQuad& a, const SortedQuad& b) {
+  if (a.key != b.key) return a.key < b.key;
+  if (a.pos != b.pos) return a.pos < b.pos;
+  return a.index < b.index;
+}
+
+// Every translucent quad of the mesh in back-to-front order from `eye`.
+std::vector<SortedQuad> sort_all(const WorldMesh& mesh, const std::array<float, 3>& eye, std::uint64_t quads) {
+  std::vector<SortedQuad> gathered;
   gathered.reserve(quads);
-  for (const auto& [pos, chunk] : *mesh.meshes)
-    for (const TranslucentQuad& quad : *chunk->translucent) gathered.push_back(&quad);
-  // Keys first, so the sort compares integers rather than recomputing distances: the complement of
-  // the key above the quad's place, so that one ascending sort of distinct numbers puts the farthest
-  // first and keeps equal distances in gathering order, as a stable sort would.
+  for (const auto& [pos, chunk] : *mesh.meshes) {
+    const std::vector<TranslucentQuad>& list = *chunk->translucent;
+    for (std::uint32_t i = 0; i < list.size(); ++i) gathered.push_back({back_key(list[i], eye), pos, i, &list[i]});
+  }
+  // Keys first, so the sort compares integers: the key above the quad's place, so that one ascending
+  // sort of distinct numbers orders as `comes_before` does.
   std::vector<std::uint64_t> keyed(gathered.size());
-  for (std::size_t i = 0; i < gathered.size(); ++i)
-    keyed[i] = std::uint64_t{~distance_key(gathered[i]->centre, eye)} << 32 | i;
+  for (std::size_t i = 0; i < gathered.size(); ++i) keyed[i] = std::uint64_t{gathered[i].key} << 32 | i;
   std::sort(keyed.begin(), keyed.end());
+  std::vector<SortedQuad> sorted;
+  sorted.reserve(keyed.size());
+  for (const std::uint64_t k : keyed) sorted.push_back(gathered[static_cast<std::uint32_t>(k)]);
+  return sorted;
+}
 
+// The chunks whose translucent list in `mesh` is not the one `sorted` was built from, or that only
+// one of them has.
+std::set<ChunkPos> changed_lists(const TranslucentLists& sorted, const WorldMesh& mesh) {
+  std::set<ChunkPos> changed;
+  auto was = sorted.begin();
+  for (const auto& [pos, chunk] : *mesh.meshes) {
+    for (; was != sorted.end() && was->first < pos; ++was) changed.insert(was->first);
+    if (was != sorted.end() && was->first == pos) {
+      if (!Shared<std::vector<TranslucentQuad>>::same(was->second, chunk->translucent)) changed.insert(pos);
+      ++was;
+    } else if (!chunk->translucent->empty()) {
+      changed.insert(pos);
+    }
+  }
+  for (; was != sorted.end(); ++was) changed.insert(was->first);
+  return changed;
+}
+
+TranslucentLists lists_of(const WorldMesh& mesh) {
+  TranslucentLists lists;
+  for (const auto& [pos, chunk] : *mesh.meshes)
+    if (!chunk->translucent->empty()) lists.emplace_hint(lists.end(), pos, chunk->translucent);
+  return lists;
+}
+
+// The order of `previous` (sorted from `eye`) with the quads of the `changed` chunks taken out and
+// those they hold in `mesh` now sorted in: the same order a sort of every quad gives, at the cost of
+// one pass over the rest.
+std::vector<SortedQuad> merge_changed(const std::vector<SortedQuad>& previous, const std::set<ChunkPos>& changed,
+                                      const WorldMesh& mesh, const std::array<float, 3>& eye) {
+  std::vector<SortedQuad> fresh;
+  for (const ChunkPos pos : changed) {
+    const auto chunk = mesh.meshes->find(pos);
+    if (chunk == mesh.meshes->end()) continue;
+    const std::vector<TranslucentQuad>& list = *chunk->second->translucent;
+    for (std::uint32_t i = 0; i < list.size(); ++i) fresh.push_back({back_key(list[i], eye), pos, i, &list[i]});
+  }
+  std::sort(fresh.begin(), fresh.end(), comes_before);
+  std::vector<SortedQuad> kept;
+  kept.reserve(previous.size());
+  for (const SortedQuad& quad : previous)
+    if (!changed.contains(quad.pos)) kept.push_back(quad);
+  std::vector<SortedQuad> merged(kept.size() + fresh.size());
+  std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), merged.begin(), comes_before);
+  return merged;
+}
+
+// The centres and vertices of `sorted`, in its order.
+TranslucentOrder order_of(std::span<const SortedQuad> sorted) {
   TranslucentOrder out;
-  out.vertex_count = static_cast<std::uint32_t>(vertices);
-  out.centres.reserve(keyed.size());
+  out.vertex_count = static_cast<std::uint32_t>(sorted.size() * 6);
+  out.centres.reserve(sorted.size());
   // Copied straight in, each vertex written once. The quads are read in the sorted order, all over
   // the meshes: each is asked of memory `kQuadsAhead` quads before it is copied, so that the reads
   // overlap instead of the copy waiting on one quad at a time.
-  out.vertices.reserve(vertices);
-  const auto quad_at = [&](std::size_t i) -> const TranslucentQuad& {
-    return *gathered[static_cast<std::uint32_t>(keyed[i])];
-  };
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    if (i + kQuadsAhead < keyed.size()) {
-      const auto* ahead = reinterpret_cast<const char*>(&quad_at(i + kQuadsAhead));
+  out.vertices.reserve(sorted.size() * 6);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i + kQuadsAhead < sorted.size()) {
+      const auto* ahead = reinterpret_cast<const char*>(sorted[i + kQuadsAhead].quad);
       for (std::size_t at = 0; at < sizeof(TranslucentQuad); at += kCacheLine) __builtin_prefetch(ahead + at);
       __builtin_prefetch(ahead + sizeof(TranslucentQuad) - 1);
     }
-    const TranslucentQuad& quad = quad_at(i);
+    const TranslucentQuad& quad = *sorted[i].quad;
     out.centres.push_back(quad.centre);
     out.vertices.insert(out.vertices.end(), quad.vertices.begin(), quad.vertices.end());
   }
   return out;
+}
+
+}  // namespace
+
+Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
+                                          std::uint64_t max_buffer_size) {
+  const std::uint64_t vertices = LOAM_TRY(translucent_vertices(mesh, max_buffer_size));
+  return order_of(sort_all(mesh, eye, vertices / 6));
 }
 
 namespace {
@@ -404,11 +482,11 @@ const ChunkUpload* made_upload(const WorldMesh& mesh, ChunkPos pos, const ChunkM
 PreparedUpload prepare_upload(const ChunkMesh& chunk, std::uint64_t max_buffer) {
   PreparedUpload out;
   const std::uint64_t length = chunk.opaque->size();
-  out.indexed = corners_fit(length, max_buffer) &&
-                repeats_corners(*chunk.opaque,
-                                chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
-                                chunk.banners ? std::span<const BannerEntry>(*chunk.banners)
-                                              : std::span<const BannerEntry>{});
+  out.indexed =
+      corners_fit(length, max_buffer) &&
+      repeats_corners(*chunk.opaque,
+                      chunk.chests ? std::span<const ChestEntry>(*chunk.chests) : std::span<const ChestEntry>{},
+                      chunk.banners ? std::span<const BannerEntry>(*chunk.banners) : std::span<const BannerEntry>{});
   out.bounds = bounds_of(*chunk.opaque);
   return out;
 }
@@ -764,7 +842,19 @@ Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device
     }
   }
   const std::uint64_t max_buffer = device.limits().max_buffer_size;
-  TranslucentOrder order = LOAM_TRY(sort_translucent(mesh, eye, max_buffer));
+  const std::uint64_t vertices = LOAM_TRY(translucent_vertices(mesh, max_buffer));
+  // The order last built holds for this eye but for the chunks whose quads changed since: while the
+  // world streams in around a player standing still, each rebuild sorts only the new chunks' quads.
+  if (cache.sorted_eye && *cache.sorted_eye == eye) {
+    const std::set<ChunkPos> changed = changed_lists(cache.sorted_lists, mesh);
+    cache.translucent_sorted = merge_changed(cache.translucent_sorted, changed, mesh, eye);
+  } else {
+    cache.translucent_sorted = sort_all(mesh, eye, vertices / 6);
+  }
+  // The lists the order points into are held as long as it is.
+  cache.sorted_lists = lists_of(mesh);
+  cache.sorted_eye = eye;
+  TranslucentOrder order = order_of(cache.translucent_sorted);
   cache.translucent_order = std::move(order.centres);
   cache.translucent_vertex_count = order.vertex_count;
   if (!order.vertices.empty()) {

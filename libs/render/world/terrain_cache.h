@@ -157,6 +157,17 @@ struct ChestLid {
 inline constexpr std::string_view kUploadHelperThread = "voxelmoor-terrain-upload";
 inline constexpr std::size_t kMaxUploadWorkers = 8;
 
+// A translucent quad in the back-to-front order: its sort key (the complement of its distance key
+// from the eye of the sort), where it comes from and the quad itself.
+struct SortedQuad {
+  std::uint32_t key = 0;
+  ChunkPos pos;
+  std::uint32_t index = 0;  // in its chunk's list
+  const TranslucentQuad* quad = nullptr;
+};
+
+using TranslucentLists = std::map<ChunkPos, Shared<std::vector<TranslucentQuad>>>;
+
 struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;
@@ -183,6 +194,10 @@ struct TerrainGpuCache {
   std::uint32_t translucent_vertex_count = 0;
   std::vector<std::array<float, 3>> translucent_order;  // centres as last uploaded
   std::optional<std::array<float, 3>> translucent_eye;  // where that order was last confirmed
+  // That order as last built, the eye it was sorted from, and the lists of the chunks it holds.
+  std::vector<SortedQuad> translucent_sorted;
+  std::optional<std::array<float, 3>> sorted_eye;
+  TranslucentLists sorted_lists;
   // The threads a sync prepares the new lists on, its own among them.
   std::size_t workers = platform::worker_count(kMaxUploadWorkers);
 };

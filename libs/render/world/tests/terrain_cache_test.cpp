@@ -762,6 +762,40 @@ TEST_F(GpuCacheTest, TranslucentOrderIsKeptUntilItBreaks) {
   EXPECT_EQ(order(tied, {0, 2, 0}), 1u);
 }
 
+TEST_F(GpuCacheTest, ChunksComingAndGoingBeforeTheSameEyeKeepTheOrderOfAWholeSort) {
+  // Quads on rings round the eye, so that many distances tie across chunks.
+  const std::array<std::array<float, 3>, 4> ring{{{3, 0, 0}, {0, 0, -3}, {-3, 0, 0}, {0, 3, 0}}};
+  const auto quads = [&](int first, int count, float far) {
+    std::vector<TranslucentQuad> out;
+    for (int i = first; i < first + count; ++i) {
+      const auto& at = ring[static_cast<std::size_t>(i) % ring.size()];
+      const float r = far + static_cast<float>(i % 3);
+      out.push_back(
+          quad_at({at[0] * r + 0.25f * static_cast<float>(i / 4 % 2), at[1] * r, at[2] * r}, static_cast<float>(i)));
+    }
+    return out;
+  };
+  const std::array<float, 3> eye{0.5f, 1, 0};
+  const auto order = [&](const WorldMesh& mesh) {
+    sync(mesh);
+    const Result<void> done = terrain_cache::order_translucent(cache, renderer->device, renderer->queue, mesh, eye);
+    ASSERT_TRUE(done) << done.error().to_string();
+    const auto whole = terrain_cache::sort_translucent(mesh, eye, 1u << 24);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(cache.translucent_order, whole->centres);
+    EXPECT_EQ(cache.translucent_vertex_count, whole->vertex_count);
+  };
+  WorldMesh mesh = mesh_of({{{0, 0}, quads(0, 24, 1)}, {{2, 0}, quads(24, 24, 1)}, {{4, 0}, quads(48, 24, 2)}});
+  order(mesh);
+  // One chunk's list replaced, one chunk gone, one come between the others, one come with none.
+  WorldMesh next =
+      mesh_of({{{0, 0}, quads(72, 30, 1)}, {{1, 0}, quads(102, 20, 1)}, {{2, 0}, quads(24, 24, 1)}, {{3, 0}, {}}});
+  next.meshes.make_mut()[{2, 0}] = mesh.meshes->at({2, 0});
+  order(next);
+  // And every chunk gone.
+  order(mesh_of({}));
+}
+
 TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
   BannerEntry banner;
   banner.flag_first = 36;
