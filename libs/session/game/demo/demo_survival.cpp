@@ -120,34 +120,6 @@ class DemoConsume final : public survival::ConsumeTarget {
   std::optional<DemoParticles> particles_;
 };
 
-// The demo player's answers to the shared effect steps.
-class DemoEffects final : public status_effects::EffectTarget {
- public:
-  explicit DemoEffects(Session& session) : session_(session) {}
-
-  void poison_and_regeneration(bool poison, bool regeneration) override {
-    HealthAndFood& s = session_.survival.health_and_food;
-    if (poison && s.health > 1.0f) {
-      Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:magic");
-      if (!hurt) {
-        write_step_error("player poison damage: ", hurt.error());
-      } else {
-        session_.hurt_feedback("voxelmoor:magic", *hurt);
-        if (s.health <= 0.0f) session_.record_death(DemoDeathCause::Poison);
-      }
-    }
-    if (regeneration && s.health < s.max_health && s.health > 0.0f) {
-      if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
-      s.health = std::min(s.max_health, s.health + 1.0f);
-    }
-  }
-  // The walk and sprint speeds are cached by the effect keys they were computed for.
-  void speed_effects_changed(bool, bool) override {}
-
- private:
-  Session& session_;
-};
-
 // The demo player's food: its hurt records no death, so a starvation death is the step's, as "other".
 class DemoFood final : public upkeep::FoodTarget {
  public:
@@ -206,10 +178,26 @@ void Session::record_death(DemoDeathCause cause) {
   death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
 }
 
+// The walk and sprint speeds are cached by the effect keys they were computed for, so a changed speed
+// amplifier asks nothing more of the demo.
 void Session::status_effects_step() {
-  DemoEffects target(*this);
-  status_effects::tick_effects(player, survival, target,
-                               status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
+  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
+  const status_effects::DueEffects due = status_effects::effects_due(player, kRules);
+  HealthAndFood& s = survival.health_and_food;
+  if (due.poison && s.health > 1.0f) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
+    if (!hurt) {
+      write_step_error("player poison damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:magic", *hurt);
+      if (s.health <= 0.0f) record_death(DemoDeathCause::Poison);
+    }
+  }
+  if (due.regeneration && s.health < s.max_health && s.health > 0.0f) {
+    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
+    s.health = std::min(s.max_health, s.health + 1.0f);
+  }
+  status_effects::count_down(player, survival, kRules);
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
