@@ -120,26 +120,6 @@ class DemoConsume final : public survival::ConsumeTarget {
   std::optional<DemoParticles> particles_;
 };
 
-// The demo player's food: its hurt records no death, so a starvation death is the step's, as "other".
-class DemoFood final : public upkeep::FoodTarget {
- public:
-  explicit DemoFood(Session& session) : session_(session) {}
-
-  bool alive() const override { return !session_.death; }
-  void starve() override {
-    Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      session_.hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  }
-  void died() override { session_.record_death(DemoDeathCause::Other); }
-
- private:
-  Session& session_;
-};
-
 // The demo player's drops: a death is ready for respawn once the inventory is drained, even when
 // closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
 // grid can still respawn.
@@ -353,9 +333,17 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
   }
 }
 
+// The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  DemoFood target(*this);
-  upkeep::food_step(survival.health_and_food, target, upkeep::FoodRules{natural_regeneration, difficulty});
+  if (upkeep::food_step(survival.health_and_food, !death, upkeep::FoodRules{natural_regeneration, difficulty})) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  }
+  if (upkeep::left_without_health(survival.health_and_food, !death)) record_death(DemoDeathCause::Other);
   // A player dead before or by the food step takes the death step in its place.
   if (death) death_step();
 }

@@ -441,17 +441,17 @@ TEST(Upkeep, FoodExhaustionStep) {
 }
 
 // A player's survival values with the calls the food step makes on them; a starvation hurt takes one point.
-struct FoodRecord final : upkeep::FoodTarget {
+struct FoodRecord {
   HealthAndFood values;
   bool dead = false;
   std::vector<std::string> calls;
 
-  bool alive() const override { return !dead; }
-  void starve() override {
+  bool alive() const { return !dead; }
+  void starve() {
     calls.emplace_back("starve");
     values.health -= 1.0f;
   }
-  void died() override {
+  void died() {
     calls.emplace_back("died");
     dead = true;
   }
@@ -481,7 +481,11 @@ TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
     player.values.exhaustion = 4.5f;
     player.values.food_tick_timer = 79;
     player.dead = c.dead;
-    upkeep::food_step(player.values, player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    if (upkeep::food_step(player.values, player.alive(),
+                          upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3})) {
+      player.starve();
+    }
+    if (upkeep::left_without_health(player.values, player.alive())) player.died();
     EXPECT_EQ(player.values.health, c.health_after) << c.name;
     EXPECT_EQ(player.calls, c.calls) << c.name;
     // Only the living pay the exhaustion.
