@@ -45,25 +45,6 @@ class DemoOrbWorld final : public EntityWorld {
   DemoEntityWorld blocks_;
 };
 
-// The demo's items and orbs over its own cells; the items publish their snapshot for the window.
-class DemoEntityTicks final : public entity_ticks::EntityTickTarget {
- public:
-  explicit DemoEntityTicks(Session& session) : session_(session) {}
-
-  void tick_items(const ItemTickInputs& inputs) override {
-    DemoEntityWorld world(session_.world);
-    ItemEntity::tick_session(session_.items, inputs, world);
-    items::item_entity_snapshot(session_.items);
-  }
-  void tick_orbs(const OrbTickInputs& inputs) override {
-    DemoOrbWorld world(session_);
-    ExperienceOrb::tick(session_.orbs, inputs, world);
-  }
-
- private:
-  Session& session_;
-};
-
 // The demo world's origin is the world's own. A death recorded in this tick already makes the items'
 // player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
 void tick_entities(Session& session, bool alive) {
@@ -75,8 +56,12 @@ void tick_entities(Session& session, bool alive) {
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
   player.random = &session.randoms[0];
-  DemoEntityTicks target(session);
-  entity_ticks::run(player, target, alive ? &session.recipes : nullptr);
+  DemoEntityWorld items(session.world);
+  DemoOrbWorld orbs(session);
+  entity_ticks::run(player, entity_ticks::EntityTickWorlds{session.items, items, session.orbs, orbs, true},
+                    alive ? &session.recipes : nullptr);
+  // The window reads the items' snapshot.
+  items::item_entity_snapshot(session.items);
 }
 
 // The demo world's answers to the input loop.
