@@ -93,33 +93,6 @@ void refresh_jump_boost(Session& s) {
                                                         s.player.effects});
 }
 
-// The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
-// remainders thrown as from a screen.
-class DemoConsume final : public survival::ConsumeTarget {
- public:
-  explicit DemoConsume(Session& session) : session_(session) {}
-
-  Lcg48Random& random() override { return session_.randoms[0]; }
-  ConsumeParticleSink& particles() override {
-    if (!particles_) particles_.emplace(session_);
-    return *particles_;
-  }
-  void play(const ConsumeSound& sound) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound.sound, sound.volume,
-                                     sound.pitch);
-  }
-  void apply(const ItemUseEvent& event) override {
-    const bool jump_before = session_.player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-    item_use_phase::apply_event_to_effects(session_.player.effects, session_.player.breathing, event);
-    if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
-  }
-  void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
-
- private:
-  Session& session_;
-  std::optional<DemoParticles> particles_;
-};
-
 // The demo player's drops: a death is ready for respawn once the inventory is drained, even when
 // closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
 // grid can still respawn.
@@ -273,8 +246,23 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
-  DemoConsume target(*this);
-  survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
+  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
+  std::vector<ItemStack> drops = std::exchange(stacks_to_throw, {});
+  if (!events.empty()) {
+    DemoParticles particles(*this);
+    const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
+    for (const ConsumeSound& sound : outcomes.sounds) {
+      bounded_sound_queue::push_static(sound_events, player.position, sound.sound, sound.volume, sound.pitch);
+    }
+    // The effects go straight to the demo player's slots.
+    for (const ItemUseEvent& event : outcomes.applying) {
+      const bool jump_before = player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+      item_use_phase::apply_event_to_effects(player.effects, player.breathing, event);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+    }
+  }
+  // The remainders are thrown as from a screen.
+  for (ItemStack& stack : drops) throw_item_from_player(std::move(stack), true);
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
