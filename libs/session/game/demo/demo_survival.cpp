@@ -93,33 +93,6 @@ void refresh_jump_boost(Session& s) {
                                                         s.player.effects});
 }
 
-// The demo player's drops: a death is ready for respawn once the inventory is drained, even when
-// closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
-// grid can still respawn.
-class DemoDeathDrops final : public death::DeathTarget {
- public:
-  explicit DemoDeathDrops(Session& session) : session_(session) {}
-
-  void spawn_orbs(std::int32_t amount) override {
-    const std::array<double, 3>& p = session_.player.position;
-    spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
-  }
-  // The demo keeps no respawn choice to forget.
-  void stop_actions() override {}
-  void drain_failed(const Error& error) override {
-    if (session_.death) session_.death->drop_failed = 1;
-    write_step_error("cannot safely process player death: ", error);
-  }
-  void drop_scattered(ItemStack stack) override { session_.drop_item_scattered(std::move(stack)); }
-  void throw_from_player(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
-  void drained() override {
-    if (session_.death) session_.death->ready = 1;
-  }
-
- private:
-  Session& session_;
-};
-
 }  // namespace
 
 void write_step_error(std::string_view prefix, const Error& error) {
@@ -217,9 +190,24 @@ void Session::death_step() {
   last_death = DeathLocation{dimension->ns, dimension->path,
                              IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
                                    saturating_floor(player.position[2])}};
-  DemoDeathDrops target(*this);
-  death::drop_everything(player, survival, inventory, target,
-                         death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  death::DeathDrops drops = death::drop_everything(
+      player, survival, inventory, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  if (drops.orbs) {
+    const std::array<double, 3>& p = player.position;
+    spawn_experience_orbs(orbs, DVec3{p[0], p[1], p[2]}, *drops.orbs);
+  }
+  // The demo keeps no respawn choice to forget.
+  if (!drops.drained) return;
+  if (!*drops.drained) {
+    if (death) death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", drops.drained->error());
+    return;
+  }
+  for (ItemStack& stack : (*drops.drained)->drained) drop_item_scattered(std::move(stack));
+  for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
+  // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
+  // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
+  if (death) death->ready = 1;
 }
 
 MovementSpeeds Session::movement_speeds() {
