@@ -409,11 +409,10 @@ void Session::attack_charge_step() {
   player.hands.tick(*inventory, progress);
 }
 
+// No held block is air.
 void Session::refresh_held_kind() {
-  const PlayerInventory& inv = *inventory;
-  held_kind = BlockKind::air();
-  if (inv.selected_slot >= kHotbarSlots || !inv.main[inv.selected_slot]) return;
-  held_kind = BlockKind::from_name(inv.main[inv.selected_slot]->id).value_or(BlockKind::air());
+  static_assert(kNoHeldBlockKind == BlockKind::kAir);
+  held_kind = BlockKind{published_view::held_block_kind(*inventory)};
 }
 
 void Session::respawn() {
