@@ -82,63 +82,6 @@ class DemoInputs final : public input_phase::InputTarget {
   Session& session_;
 };
 
-// The demo player's records. Its score starts again with the survival values while the experience
-// stays; its death record simply ends.
-class DemoRespawn final : public respawn_reset::RespawnTarget {
- public:
-  explicit DemoRespawn(Session& session) : s_(session) {}
-
-  void placed() override { s_.player.on_ground = 0; }
-  void revive(const HealthAndFood& vitals) override {
-    SurvivalState& s = s_.survival;
-    s.health_and_food = vitals;
-    s.score = 0;
-    s.hurt_last_amount = 0.0f;
-    s_.player.fall_distance = 0.0;
-    s_.player.actions.hurt_cooldown = 0;
-    s_.player.actions.ticks_alive = 0;
-    s_.death.reset();
-    s_.death_handled = false;
-  }
-  void clear_movement(bool flying) override {
-    ActionState& actions = s_.player.actions;
-    actions.movement_input = MovementInput{};
-    actions.key_states = {};
-    actions.sneaking = 0;
-    s_.player.sprinting = 0;
-    s_.previous_jump = 0;
-    s_.previous_sneak = 0;
-    s_.sprint = SprintTrigger{};
-    s_.double_tap_timer = 0;
-    s_.player.flying = flying;
-    s_.travel_state = 0;
-  }
-  void release_buttons() override {
-    s_.consume_outcomes.clear();
-    s_.stacks_to_throw.clear();
-    s_.player.actions.use_held = 0;
-    s_.player.actions.use_cooldown = 0;
-    s_.player.actions.attack_held = 0;
-  }
-  void reset_attack_cooldown() override {
-    s_.player.actions.attack_cooldown = demo_attack_cooldown();
-    s_.attack_speed = 4.0f;
-    s_.attack_charge.reset();
-  }
-  void reset_attributes() override {
-    s_.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
-    s_.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
-  }
-  void refresh_held_kind() override { s_.refresh_held_kind(); }
-  void refresh_armor() override {
-    s_.armor.cached_revision.reset();
-    s_.refresh_armor();
-  }
-
- private:
-  Session& s_;
-};
-
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -415,16 +358,36 @@ void Session::refresh_held_kind() {
   held_kind = BlockKind{published_view::held_block_kind(*inventory)};
 }
 
+// The demo's score starts again with the survival values while the experience stays; its death
+// record simply ends.
 void Session::respawn() {
-  DemoRespawn target(*this);
   const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
-  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, target, arrival,
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, arrival,
                               respawn_reset::Rules{.keep_inventory = false,
                                                    .empties_inventory = false,
                                                    .keeps_experience = true,
                                                    .stands_up = false,
                                                    .selects_first_slot = true,
-                                                   .zero_first_random = true});
+                                                   .zero_first_random = true,
+                                                   .score_starts_again = true,
+                                                   .puts_out_fire = false});
+  death.reset();
+  death_handled = false;
+  previous_jump = 0;
+  previous_sneak = 0;
+  sprint = SprintTrigger{};
+  double_tap_timer = 0;
+  travel_state = 0;
+  consume_outcomes.clear();
+  stacks_to_throw.clear();
+  player.actions.attack_cooldown = demo_attack_cooldown();
+  attack_speed = 4.0f;
+  attack_charge.reset();
+  survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
+  survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
+  refresh_held_kind();
+  armor.cached_revision.reset();
+  refresh_armor();
 }
 
 }  // namespace loam
