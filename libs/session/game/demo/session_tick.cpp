@@ -64,24 +64,6 @@ void tick_entities(Session& session, bool alive) {
   items::item_entity_snapshot(session.items);
 }
 
-// The demo world's answers to the input loop.
-class DemoInputs final : public input_phase::InputTarget {
- public:
-  explicit DemoInputs(Session& session) : session_(session) {}
-
-  bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
-  // The demo world has no chests to close.
-  void after_input(const Shared<PlayerInventory>& before) override {
-    session_.apply_consume_outcomes();
-    recipe_book::unlock_on_inventory_change(before, session_.inventory, session_.recipes);
-    session_.refresh_held_kind();
-  }
-  void continue_breaking() override { session_.continue_breaking(); }
-
- private:
-  Session& session_;
-};
-
 float movement_axis(float value) {
   if (!std::isfinite(value)) return 0.0f;
   return std::clamp(value, -1.0f, 1.0f);
@@ -115,8 +97,17 @@ void Session::tick() {
     return;
   }
 
-  DemoInputs inputs(*this);
-  input_phase::drain(input_ring, player, inventory, inputs);
+  input_phase::count_down(player);
+  input_phase::InputLoop loop;
+  while (std::optional<PlayerInput> input = loop.next(input_ring, player, *inventory)) {
+    const Shared<PlayerInventory> before = inventory;
+    if (!dispatch_input(*input)) continue;
+    // The demo world has no chests to close.
+    apply_consume_outcomes();
+    recipe_book::unlock_on_inventory_change(before, inventory, recipes);
+    refresh_held_kind();
+  }
+  if (input_phase::breaking_held(player)) continue_breaking();
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();

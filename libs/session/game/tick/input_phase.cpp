@@ -243,51 +243,28 @@ bool breaking_held(const PlayerState& player) {
          game_mode::is_survival_or_creative(player.game_mode);
 }
 
-void drain(RingQueue<PlayerInput>& ring, PlayerState& player, const Shared<PlayerInventory>& inventory,
-           InputTarget& target) {
-  count_down(player);
-  bool synthetic_made = false;
-  for (;;) {
-    std::optional<PlayerInput> input = ring.pop_front();
-    if (!input) {
-      if (synthetic_made || !use_repeats(player) || has_screen(inventory->screen)) break;
-      synthetic_made = true;
-      input = PlayerInput(InputKind::Use);
-    }
-    // The loop holds the handle from before the input, so any change the input makes copies the
-    // inventory and the recipe unlock sees it as a new handle.
-    const Shared<PlayerInventory> before = inventory;
-    if (!target.dispatch(*input)) continue;
-    target.after_input(before);
-  }
-  if (breaking_held(player)) target.continue_breaking();
+std::optional<PlayerInput> InputLoop::next(RingQueue<PlayerInput>& ring, const PlayerState& player,
+                                           const PlayerInventory& inventory) {
+  if (std::optional<PlayerInput> input = ring.pop_front()) return input;
+  if (synthetic_made_ || !use_repeats(player) || has_screen(inventory.screen)) return std::nullopt;
+  synthetic_made_ = true;
+  return PlayerInput(InputKind::Use);
 }
 
-namespace {
-
-// The saved game's answers to the input loop.
-class SavedInputs final : public InputTarget {
- public:
-  explicit SavedInputs(LoadedGame& game) : game_(game) {}
-
-  bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
-  void after_input(const Shared<PlayerInventory>& before) override {
-    survival::apply_consume_results(game_);
-    chest_access::close_chest(game_);
-    recipe_book::unlock_on_inventory_change(before, game_.inventory, game_.installed.recipes);
-    game_.player.held_block_kind = published_view::held_block_kind(*game_.inventory);
-  }
-  void continue_breaking() override { breaking::continue_breaking(game_); }
-
- private:
-  LoadedGame& game_;
-};
-
-}  // namespace
-
 void run(LoadedGame& game) {
-  SavedInputs target(game);
-  drain(game.driver.input_ring, game.player, game.inventory, target);
+  count_down(game.player);
+  InputLoop loop;
+  while (std::optional<PlayerInput> input = loop.next(game.driver.input_ring, game.player, *game.inventory)) {
+    // The handle from before the input, so any change the input makes copies the inventory and the
+    // recipe unlock sees it as a new handle.
+    const Shared<PlayerInventory> before = game.inventory;
+    if (!dispatch(game, *input)) continue;
+    survival::apply_consume_results(game);
+    chest_access::close_chest(game);
+    recipe_book::unlock_on_inventory_change(before, game.inventory, game.installed.recipes);
+    game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
+  }
+  if (breaking_held(game.player)) breaking::continue_breaking(game);
 }
 
 }  // namespace loam::input_phase
