@@ -18,8 +18,6 @@
 namespace loam {
 namespace {
 
-constexpr float kPitchLimit = 1.5707964f;
-
 // The demo cells with the player's experience record, so that a picked-up orb's value is credited.
 class DemoOrbWorld final : public EntityWorld {
  public:
@@ -62,11 +60,6 @@ void tick_entities(Session& session, bool alive) {
                     alive ? &session.recipes : nullptr);
   // The window reads the items' snapshot.
   items::item_entity_snapshot(session.items);
-}
-
-float movement_axis(float value) {
-  if (!std::isfinite(value)) return 0.0f;
-  return std::clamp(value, -1.0f, 1.0f);
 }
 
 }  // namespace
@@ -141,7 +134,10 @@ void Session::tick() {
   ++tick_counter;
 }
 
+// The records that change only the player's records read alike in both games; the demo answers
+// commands as not available and keeps its own readings of the others.
 bool Session::dispatch_input(const PlayerInput& input) {
+  if (input_phase::apply_to_player(player, inventory, recipes, input)) return true;
   switch (input.kind()) {
     case InputKind::SetGameMode:
     case InputKind::SetWeather:
@@ -152,55 +148,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
       append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
       break;
     }
-    case InputKind::Respawn: break;
-    case InputKind::Movement: {
-      const auto* m = input.get<input::Movement>();
-      player.actions.movement_input.forward = movement_axis(m->forward);
-      player.actions.movement_input.strafe = movement_axis(m->sideways);
-      player.actions.movement_input.jump = m->jump;
-      break;
-    }
-    case InputKind::KeyStates: {
-      const auto* k = input.get<input::KeyStates>();
-      player.actions.key_states = {k->sprint, k->backward};
-      break;
-    }
-    case InputKind::SneakState: player.actions.sneaking = input.get<input::Sneak>()->sneak; break;
-    case InputKind::Look: {
-      const auto* l = input.get<input::Look>();
-      if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
-        player.yaw += l->yaw_change;
-        player.pitch = std::clamp(player.pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
-      }
-      break;
-    }
-    case InputKind::SelectBlockKind: {
-      const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
-      if (const std::optional<std::string_view> name = kind.name()) {
-        if (inventory->selected_slot < kHotbarSlots) {
-          PlayerInventory copy = *inventory;
-          if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
-            inventory = Shared<PlayerInventory>::make(std::move(copy));
-          }
-        }
-      }
-      break;
-    }
-    case InputKind::SelectHotbarSlot: {
-      const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
-      if (slot < kHotbarSlots && slot != inventory->selected_slot) {
-        PlayerInventory& inv = PlayerInventory::make_mut(inventory);
-        inv.selected_slot = slot;
-        ++inv.revision;
-      }
-      break;
-    }
-    case InputKind::FlyingSpeed:
-      if (spectator()) {
-        player.flight_speed = std::clamp(
-            player.flight_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
-      }
-      break;
     case InputKind::ToggleInventory: {
       player.actions.attack_held = 0;
       player.mining.reset();
@@ -208,12 +155,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
       if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
         for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
       }
-      break;
-    }
-    case InputKind::PlaceRecipe: {
-      const auto* r = input.get<input::PlaceRecipe>();
-      if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
-      PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes, r->shift != 0);
       break;
     }
     case InputKind::NumberKeySwap: {
@@ -226,15 +167,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
       for (ItemStack& stack : returned) {
         throw_item_from_player(std::move(stack), from_result);
       }
-      break;
-    }
-    case InputKind::SwapOffhand: {
-      if (spectator() || has_screen(inventory->screen)) break;
-      const PlayerInventory& inv = *inventory;
-      if (inv.selected_slot >= kHotbarSlots || (!inv.main[inv.selected_slot] && !inv.offhand)) break;
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      std::swap(m.main[m.selected_slot], m.offhand);
-      ++m.revision;
       break;
     }
     case InputKind::DropSelected: {
@@ -254,14 +186,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
       if (!spectator() && !has_screen(inventory->screen)) pick_block();
       break;
     case InputKind::Attack: return attack();
-    case InputKind::StopBreaking:
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      break;
-    case InputKind::StopUsing:
-      player.actions.use_held = 0;
-      player.active_use = ActiveItemUse{};
-      break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       player.actions.use_held = held != 0;
@@ -274,20 +198,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
     case InputKind::DragSlots:
     case InputKind::DropFromSlot:
     case InputKind::DropCarried: inventory_input(input); break;
-    case InputKind::RecipeBookSettings: {
-      const auto* r = input.get<input::RecipeBookSettings>();
-      const RecipeBook& book = *inventory->recipe_book;
-      if (!has_screen(inventory->screen) ||
-          (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
-        break;
-      }
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
-      edited.isGuiOpen = r->first != 0;
-      edited.isFilteringCraftable = r->second != 0;
-      ++m.revision;
-      break;
-    }
     default: break;
   }
   return true;

@@ -95,40 +95,32 @@ void drop_carried(LoadedGame& game, bool whole_stack) {
   throw_all(game, std::move(dropped), false);
 }
 
-void recipe_book_settings(LoadedGame& game, const input::RecipeBookSettings& settings) {
-  if (!has_screen(game.inventory->screen)) return;
-  const RecipeBook& book = *game.inventory->recipe_book;
+void recipe_book_settings(Shared<PlayerInventory>& inventory, const input::RecipeBookSettings& settings) {
+  if (!has_screen(inventory->screen)) return;
+  const RecipeBook& book = *inventory->recipe_book;
   if (book.isGuiOpen == (settings.first != 0) && book.isFilteringCraftable == (settings.second != 0)) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  RecipeBook& edited = RecipeBook::make_mut(inventory.recipe_book);
-  edited.isGuiOpen = settings.first != 0;
-  edited.isFilteringCraftable = settings.second != 0;
-  ++inventory.revision;
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  RecipeBook& edited_book = RecipeBook::make_mut(edited.recipe_book);
+  edited_book.isGuiOpen = settings.first != 0;
+  edited_book.isFilteringCraftable = settings.second != 0;
+  ++edited.revision;
 }
 
-void swap_offhand(LoadedGame& game) {
-  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
-  const PlayerInventory& current = *game.inventory;
+void swap_offhand(const PlayerState& player, Shared<PlayerInventory>& inventory) {
+  if (spectator(player) || has_screen(inventory->screen)) return;
+  const PlayerInventory& current = *inventory;
   if (current.selected_slot >= kMainSlots || (!current.main[current.selected_slot] && !current.offhand)) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::swap(inventory.main[inventory.selected_slot], inventory.offhand);
-  ++inventory.revision;
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  std::swap(edited.main[edited.selected_slot], edited.offhand);
+  ++edited.revision;
 }
 
 }  // namespace
 
-bool dispatch(LoadedGame& game, const PlayerInput& input) {
-  PlayerState& p = game.player;
+bool apply_to_player(PlayerState& p, Shared<PlayerInventory>& inventory,
+                     const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input) {
   ActionState& a = p.actions;
   switch (input.kind()) {
-    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
-    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
-    case InputKind::TimeCommand:
-      if (const auto* time = input.get<input::Time>(); time && time->command) {
-        chat_commands::time(game, *time->command);
-      }
-      break;
-    case InputKind::ShowSeed: chat_commands::seed(game); break;
     case InputKind::Respawn: break;
     case InputKind::Movement: {
       const auto* m = input.get<input::Movement>();
@@ -153,27 +145,60 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
       const std::optional<std::string_view> name = kind.name();
       if (!name) break;
-      PlayerInventory copy = *game.inventory;
-      if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != game.inventory->selected_slot) {
-        PlayerInventory::make_mut(game.inventory) = std::move(copy);
+      PlayerInventory copy = *inventory;
+      if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
+        PlayerInventory::make_mut(inventory) = std::move(copy);
       }
       break;
     }
     case InputKind::SelectHotbarSlot: {
       const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
-      if (slot < kHotbarSlots && slot != game.inventory->selected_slot) {
-        PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-        inventory.selected_slot = slot;
-        ++inventory.revision;
+      if (slot < kHotbarSlots && slot != inventory->selected_slot) {
+        PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+        edited.selected_slot = slot;
+        ++edited.revision;
       }
       break;
     }
     case InputKind::FlyingSpeed:
-      if (spectator(game.player)) {
+      if (spectator(p)) {
         const float steps = static_cast<float>(input.get<input::FlyingSpeed>()->steps);
         p.flight_speed = std::min(0.2f, std::max(0.0f, p.flight_speed + steps * 0.005f));
       }
       break;
+    case InputKind::RecipeBookSettings: recipe_book_settings(inventory, *input.get<input::RecipeBookSettings>()); break;
+    case InputKind::PlaceRecipe: {
+      const auto* r = input.get<input::PlaceRecipe>();
+      if (spectator(p) || !recipes) break;
+      const RecipeSet& set = **recipes;
+      if (r->recipe_index >= set.recipes.size()) break;
+      PlayerInventory::make_mut(inventory).place_recipe(set.recipes[r->recipe_index], set, (r->shift != 0));
+      break;
+    }
+    case InputKind::SwapOffhand: swap_offhand(p, inventory); break;
+    case InputKind::StopBreaking: breaking::release(p); break;
+    case InputKind::StopUsing:
+      a.use_held = 0;
+      end_active_use(p);
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+bool dispatch(LoadedGame& game, const PlayerInput& input) {
+  if (apply_to_player(game.player, game.inventory, game.installed.recipes, input)) return true;
+  PlayerState& p = game.player;
+  ActionState& a = p.actions;
+  switch (input.kind()) {
+    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
+    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
+    case InputKind::TimeCommand:
+      if (const auto* time = input.get<input::Time>(); time && time->command) {
+        chat_commands::time(game, *time->command);
+      }
+      break;
+    case InputKind::ShowSeed: chat_commands::seed(game); break;
     case InputKind::ToggleInventory:
       release_attack(game.player);
       end_active_use(game.player);
@@ -185,17 +210,6 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
     case InputKind::ShiftClickSlot:
     case InputKind::DragSlots:
     case InputKind::DropFromSlot: inventory_input(game, input); break;
-    case InputKind::RecipeBookSettings: recipe_book_settings(game, *input.get<input::RecipeBookSettings>()); break;
-    case InputKind::PlaceRecipe: {
-      const auto* r = input.get<input::PlaceRecipe>();
-      if (spectator(game.player) || !game.installed.recipes) break;
-      const RecipeSet& recipes = **game.installed.recipes;
-      if (r->recipe_index >= recipes.recipes.size()) break;
-      PlayerInventory::make_mut(game.inventory)
-          .place_recipe(recipes.recipes[r->recipe_index], recipes, (r->shift != 0));
-      break;
-    }
-    case InputKind::SwapOffhand: swap_offhand(game); break;
     case InputKind::NumberKeySwap: {
       if (spectator(game.player)) break;
       const auto* s = input.get<input::NumberKeySwap>();
@@ -210,11 +224,6 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
     case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->whole()); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
-    case InputKind::StopBreaking: breaking::release(game.player); break;
-    case InputKind::StopUsing:
-      a.use_held = 0;
-      end_active_use(game.player);
-      break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       a.use_held = held;
@@ -223,6 +232,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       break;
     }
     case InputKind::Use: use_chain::use(game); break;
+    default: break;
   }
   return true;
 }

@@ -10,6 +10,7 @@ namespace loam {
 struct LoadedGame;
 struct PlayerInventory;
 struct PlayerState;
+struct RecipeSet;
 class PlayerInput;
 
 // The living player's inputs: the per-tick counters, every queued record in arrival order, at most
@@ -36,6 +37,12 @@ class InputLoop {
  private:
   bool synthetic_made_ = false;
 };
+
+// Applies a record that changes only the player's own records, read alike in both games: movement,
+// look, hotbar and flight choices, the recipe book and offhand swap, and the released buttons. False
+// for the others, which each world's dispatch applies; `recipes` are the world's, for placing one.
+bool apply_to_player(PlayerState& player, Shared<PlayerInventory>& inventory,
+                     const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input);
 
 void run(LoadedGame& game);
 // Applies one record of the saved game; false when the steps that follow an input are skipped for it.
