@@ -135,9 +135,16 @@ void Session::tick() {
 }
 
 // The records that change only the player's records read alike in both games; the demo answers
-// commands as not available and keeps its own readings of the others.
+// commands as not available and keeps its own readings of the use button and of some inventory records.
 bool Session::dispatch_input(const PlayerInput& input) {
   if (input_phase::apply_to_player(player, inventory, recipes, input)) return true;
+  constexpr input_phase::InventoryInputRules kInventoryRules{
+      .number_swap_needs_screen = true, .slot_drop_needs_screen = true, .drop_releases_attack_first = true};
+  if (std::optional<input_phase::ThrownStacks> thrown =
+          input_phase::apply_to_inventory(player, inventory, recipes, input, kInventoryRules)) {
+    for (ItemStack& stack : thrown->stacks) throw_item_from_player(std::move(stack), thrown->no_thrower);
+    return true;
+  }
   switch (input.kind()) {
     case InputKind::SetGameMode:
     case InputKind::SetWeather:
@@ -146,40 +153,6 @@ bool Session::dispatch_input(const PlayerInput& input) {
       ChatEntry entry;
       entry.kind = ChatKind::CommandsNotAvailable;
       append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
-      break;
-    }
-    case InputKind::ToggleInventory: {
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      player.active_use = ActiveItemUse{};
-      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
-      }
-      break;
-    }
-    case InputKind::NumberKeySwap: {
-      if (spectator() || !has_screen(inventory->screen)) break;
-      const auto* n = input.get<input::NumberKeySwap>();
-      const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-      std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
-                                                    target_kind, n->hotbar_index, creative(), recipes);
-      const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
-      for (ItemStack& stack : returned) {
-        throw_item_from_player(std::move(stack), from_result);
-      }
-      break;
-    }
-    case InputKind::DropSelected: {
-      if (spectator() || has_screen(inventory->screen)) break;
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      if (m.selected_slot >= kHotbarSlots) break;
-      std::optional<ItemStack> dropped =
-          PlayerInventory::drop_carried(m.main[m.selected_slot], input.get<input::DropSelected>()->whole());
-      if (!dropped) break;
-      ++m.revision;
-      throw_item_from_player(std::move(*dropped), false);
       break;
     }
     case InputKind::PickBlock:
@@ -193,44 +166,9 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     }
     case InputKind::Use: use_or_place(); break;
-    case InputKind::ClickSlot:
-    case InputKind::ShiftClickSlot:
-    case InputKind::DragSlots:
-    case InputKind::DropFromSlot:
-    case InputKind::DropCarried: inventory_input(input); break;
     default: break;
   }
   return true;
-}
-
-void Session::inventory_input(const PlayerInput& input) {
-  if (spectator()) return;
-  static const ArmorChangeRule armor_rule = enchantment_armor_change_rule();
-  const InventoryContext context{recipes, creative(), armor_rule};
-  std::vector<ItemStack> thrown;
-  bool flag = true;
-  if (const auto* c = input.get<input::ClickSlot>()) {
-    thrown = inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
-                             c->slot_index, c->button);
-  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
-    thrown = inventory_quick_move(PlayerInventory::make_mut(inventory), context,
-                                  static_cast<ItemSlotKind>(q->slot_kind), q->slot_index);
-  } else if (const auto* d = input.get<input::DragSlots>()) {
-    thrown = inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
-                            d->button, d->flag);
-  } else if (const auto* f = input.get<input::DropFromSlot>()) {
-    if (!has_screen(inventory->screen)) return;
-    thrown = inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
-                                      static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
-    flag = false;
-  } else if (const auto* k = input.get<input::DropCarried>()) {
-    if (!has_screen(inventory->screen)) return;
-    PlayerInventory& writable = PlayerInventory::make_mut(inventory);
-    thrown = drop_carried_stacks(writable, k->whole());
-    if (!thrown.empty()) ++writable.revision;
-    flag = false;
-  }
-  for (ItemStack& stack : thrown) throw_item_from_player(std::move(stack), flag);
 }
 
 void Session::attack_charge_step() {

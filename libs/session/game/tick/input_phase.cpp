@@ -45,54 +45,55 @@ const ArmorChangeRule& armor_rule() {
   return rule;
 }
 
-void inventory_input(LoadedGame& game, const PlayerInput& input) {
-  if (spectator(game.player)) return;
-  const InventoryContext context{game.installed.recipes, game.player.game_mode == GameMode::Creative, armor_rule()};
+std::vector<ItemStack> inventory_input(const PlayerState& player, Shared<PlayerInventory>& inventory,
+                                       const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input,
+                                       const InventoryInputRules& rules, bool& no_thrower) {
+  if (spectator(player)) return {};
+  const InventoryContext context{recipes, player.game_mode == GameMode::Creative, armor_rule()};
   if (const auto* c = input.get<input::ClickSlot>()) {
-    throw_all(game,
-              inventory_click(PlayerInventory::make_mut(game.inventory), context,
-                              static_cast<ItemSlotKind>(c->slot_kind), c->slot_index, c->button),
-              true);
-  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
-    throw_all(game,
-              inventory_quick_move(PlayerInventory::make_mut(game.inventory), context,
-                                   static_cast<ItemSlotKind>(q->slot_kind), q->slot_index),
-              true);
-  } else if (const auto* d = input.get<input::DragSlots>()) {
-    throw_all(game,
-              inventory_drag(PlayerInventory::make_mut(game.inventory), context, d->phase, d->slot_kind, d->slot_index,
-                             d->button, d->flag),
-              true);
-  } else if (const auto* f = input.get<input::DropFromSlot>()) {
-    throw_all(game,
-              inventory_drop_from_slot(PlayerInventory::make_mut(game.inventory), context,
-                                       static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0),
-              false);
+    return inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
+                           c->slot_index, c->button);
   }
+  if (const auto* q = input.get<input::ShiftClickSlot>()) {
+    return inventory_quick_move(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(q->slot_kind),
+                                q->slot_index);
+  }
+  if (const auto* d = input.get<input::DragSlots>()) {
+    return inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
+                          d->button, d->flag);
+  }
+  if (const auto* f = input.get<input::DropFromSlot>()) {
+    no_thrower = false;
+    if (rules.slot_drop_needs_screen && !has_screen(inventory->screen)) return {};
+    return inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
+                                    static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
+  }
+  return {};
 }
 
-void drop_selected(LoadedGame& game, bool whole_stack) {
-  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
-  const PlayerInventory& current = *game.inventory;
-  if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+std::vector<ItemStack> drop_selected(PlayerState& player, Shared<PlayerInventory>& inventory, bool whole_stack,
+                                     const InventoryInputRules& rules) {
+  if (spectator(player) || has_screen(inventory->screen)) return {};
+  if (rules.drop_releases_attack_first) release_attack(player);
+  const PlayerInventory& current = *inventory;
+  if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return {};
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
   // The stack's own split, so a dropped item is a checked stack like every other one that leaves.
-  std::optional<ItemStack> dropped =
-      PlayerInventory::drop_carried(inventory.main[inventory.selected_slot], whole_stack);
-  if (!dropped) return;
-  ++inventory.revision;
-  release_attack(game.player);
-  inventory::throw_item_from_player(game.items, std::move(*dropped), game.world.origin, game.player.position,
-                                    ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  std::optional<ItemStack> dropped = PlayerInventory::drop_carried(edited.main[edited.selected_slot], whole_stack);
+  if (!dropped) return {};
+  ++edited.revision;
+  release_attack(player);
+  std::vector<ItemStack> thrown;
+  thrown.push_back(std::move(*dropped));
+  return thrown;
 }
 
-void drop_carried(LoadedGame& game, bool whole_stack) {
-  if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, whole_stack);
-  if (dropped.empty()) return;
-  ++inventory.revision;
-  throw_all(game, std::move(dropped), false);
+std::vector<ItemStack> drop_carried(const PlayerState& player, Shared<PlayerInventory>& inventory, bool whole_stack) {
+  if (spectator(player) || !has_screen(inventory->screen) || !inventory->carried) return {};
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  std::vector<ItemStack> dropped = drop_carried_stacks(edited, whole_stack);
+  if (!dropped.empty()) ++edited.revision;
+  return dropped;
 }
 
 void recipe_book_settings(Shared<PlayerInventory>& inventory, const input::RecipeBookSettings& settings) {
@@ -186,8 +187,53 @@ bool apply_to_player(PlayerState& p, Shared<PlayerInventory>& inventory,
   return true;
 }
 
+std::optional<ThrownStacks> apply_to_inventory(PlayerState& p, Shared<PlayerInventory>& inventory,
+                                               const std::optional<Shared<RecipeSet>>& recipes,
+                                               const PlayerInput& input, const InventoryInputRules& rules) {
+  ThrownStacks thrown;
+  switch (input.kind()) {
+    case InputKind::ToggleInventory:
+      release_attack(p);
+      end_active_use(p);
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+        thrown.stacks = std::move(*returned);
+      }
+      break;
+    case InputKind::ClickSlot:
+    case InputKind::ShiftClickSlot:
+    case InputKind::DragSlots:
+    case InputKind::DropFromSlot:
+      thrown.stacks = inventory_input(p, inventory, recipes, input, rules, thrown.no_thrower);
+      break;
+    case InputKind::NumberKeySwap: {
+      if (spectator(p) || (rules.number_swap_needs_screen && !has_screen(inventory->screen))) break;
+      const auto* s = input.get<input::NumberKeySwap>();
+      const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
+      thrown.stacks = hotbar_swap(PlayerInventory::make_mut(inventory), s->slot_kind, s->slot_index, target_kind,
+                                  s->hotbar_index, p.game_mode == GameMode::Creative, recipes);
+      thrown.no_thrower = s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
+      break;
+    }
+    case InputKind::DropSelected:
+      thrown.stacks = drop_selected(p, inventory, input.get<input::DropSelected>()->whole(), rules);
+      thrown.no_thrower = false;
+      break;
+    case InputKind::DropCarried:
+      thrown.stacks = drop_carried(p, inventory, input.get<input::DropCarried>()->whole());
+      thrown.no_thrower = false;
+      break;
+    default: return std::nullopt;
+  }
+  return thrown;
+}
+
 bool dispatch(LoadedGame& game, const PlayerInput& input) {
   if (apply_to_player(game.player, game.inventory, game.installed.recipes, input)) return true;
+  if (std::optional<ThrownStacks> thrown =
+          apply_to_inventory(game.player, game.inventory, game.installed.recipes, input, InventoryInputRules{})) {
+    throw_all(game, std::move(thrown->stacks), thrown->no_thrower);
+    return true;
+  }
   PlayerState& p = game.player;
   ActionState& a = p.actions;
   switch (input.kind()) {
@@ -199,29 +245,6 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       }
       break;
     case InputKind::ShowSeed: chat_commands::seed(game); break;
-    case InputKind::ToggleInventory:
-      release_attack(game.player);
-      end_active_use(game.player);
-      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen()) {
-        throw_all(game, std::move(*returned), true);
-      }
-      break;
-    case InputKind::ClickSlot:
-    case InputKind::ShiftClickSlot:
-    case InputKind::DragSlots:
-    case InputKind::DropFromSlot: inventory_input(game, input); break;
-    case InputKind::NumberKeySwap: {
-      if (spectator(game.player)) break;
-      const auto* s = input.get<input::NumberKeySwap>();
-      const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-      std::vector<ItemStack> returned =
-          hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index, target_kind,
-                      s->hotbar_index, p.game_mode == GameMode::Creative, game.installed.recipes);
-      throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
-      break;
-    }
-    case InputKind::DropSelected: drop_selected(game, input.get<input::DropSelected>()->whole()); break;
-    case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->whole()); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
     case InputKind::UseButtonState: {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/shared.h"
 #include "session/items/event_queues.h"
+#include "session/items/item_stack.h"
 
 namespace loam {
 
@@ -43,6 +45,29 @@ class InputLoop {
 // for the others, which each world's dispatch applies; `recipes` are the world's, for placing one.
 bool apply_to_player(PlayerState& player, Shared<PlayerInventory>& inventory,
                      const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input);
+
+// Where the games read an inventory record differently.
+struct InventoryInputRules {
+  // The demo swaps with a number key and drops from a slot only while a screen is open; the saved
+  // world at any time.
+  bool number_swap_needs_screen = false;
+  bool slot_drop_needs_screen = false;
+  // The demo lets go of the attack at a drop of the selected stack before it looks for a stack; the
+  // saved world once a stack was dropped.
+  bool drop_releases_attack_first = false;
+};
+
+// The stacks an inventory record leaves for the world to throw from the player.
+struct ThrownStacks {
+  std::vector<ItemStack> stacks;
+  bool no_thrower = true;
+};
+
+// Applies a record that changes the player's inventory: the screen toggle, slot clicks, drags and
+// drops, number-key swaps and the drops of the selected or carried stack. None for the others.
+std::optional<ThrownStacks> apply_to_inventory(PlayerState& player, Shared<PlayerInventory>& inventory,
+                                               const std::optional<Shared<RecipeSet>>& recipes,
+                                               const PlayerInput& input, const InventoryInputRules& rules);
 
 void run(LoadedGame& game);
 // Applies one record of the saved game; false when the steps that follow an input are skipped for it.
