@@ -5,8 +5,7 @@
 
 namespace loam::respawn_reset {
 
-void reset_player(PlayerState& p, SurvivalState& survival, const Body& b, RespawnTarget& t, const Arrival& at,
-                  const Rules& rules) {
+void reset_player(PlayerState& p, SurvivalState& survival, const Body& b, const Arrival& at, const Rules& rules) {
   const bool spectator = p.game_mode == GameMode::Spectator;
   const bool kept = spectator || rules.keep_inventory;
 
@@ -26,16 +25,30 @@ void reset_player(PlayerState& p, SurvivalState& survival, const Body& b, Respaw
   p.yaw = at.yaw;
   p.pitch = at.pitch;
   if (rules.stands_up) p.pose = Pose::Standing;
-  t.placed();
+  p.on_ground = 0;
   p.view = PlayerView{};
   p.view.previous_position = p.view.current_position = at.position;
   p.view.previous_eye_height = p.view.current_eye_height = pose_eye_height(p.pose);
 
-  t.revive(HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, survival.health_and_food.hardcore});
-  t.clear_movement(spectator);
-  t.release_buttons();
-  t.reset_attack_cooldown();
-  t.reset_attributes();
+  survival.health_and_food =
+      HealthAndFood{at.health, at.health, 0.0f, 300, 20, 5.0f, 0.0f, 0, survival.health_and_food.hardcore};
+  if (rules.score_starts_again) survival.score = 0;
+  survival.hurt_last_amount = 0.0f;
+  p.fall_distance = 0.0;
+  if (rules.puts_out_fire) p.fire_ticks = 0;
+  ActionState& actions = p.actions;
+  actions.hurt_cooldown = 0;
+  actions.ticks_alive = 0;
+
+  actions.movement_input = MovementInput{};
+  actions.key_states = {};
+  actions.sneaking = 0;
+  p.sprinting = 0;
+  p.flying = spectator ? 1 : 0;
+
+  actions.use_held = 0;
+  actions.use_cooldown = 0;
+  actions.attack_held = 0;
   p.effects.slots = {};
   p.breathing.slots = {};
 
@@ -46,8 +59,6 @@ void reset_player(PlayerState& p, SurvivalState& survival, const Body& b, Respaw
   p.active_use = ActiveItemUse{};
   p.mining.reset();
   p.hands = HandAnimation{};
-  t.refresh_held_kind();
-  t.refresh_armor();
 }
 
 void settle_dead_player(PlayerState& player, DeadViewStep step, const DeadTickRules& rules,

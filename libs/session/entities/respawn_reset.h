@@ -1,8 +1,8 @@
 #pragma once
 
 // What a respawn resets and what a dead player's tick still moves, written once for both worlds on the
-// player records both keep: each world names what it keeps beside them through a small target, and its
-// differences as rules.
+// player records both keep: each world resets what it keeps beside them once the records are reset,
+// and its differences are rules.
 
 #include <array>
 #include <cstdint>
@@ -47,6 +47,10 @@ struct Rules {
   // The demo's first generator starts again from seed 0, as at its construction; the saved world's
   // takes a fresh seed like the second.
   bool zero_first_random = false;
+  // The demo's score starts again with the survival values even while its experience stays.
+  bool score_starts_again = false;
+  // The saved world puts the player's fire out; the demo leaves the count alone.
+  bool puts_out_fire = true;
 };
 
 // The player's records that each world keeps beside its player record: the inventory handle and the
@@ -57,33 +61,14 @@ struct Body {
   Lcg48Random& second_random;
 };
 
-// What a respawn reads and changes beyond the player's records, in the form each world keeps it.
-class RespawnTarget {
- public:
-  virtual ~RespawnTarget() = default;
-  // The copies the world derives from the new position, with the player off the ground.
-  virtual void placed() = 0;
-  // The new life: the health record, the death ended, and the counters of the last life (hurt
-  // cooldown, ticks alive, fall distance) back at 0.
-  virtual void revive(const HealthAndFood& vitals) = 0;
-  // The movement input and flags, with flying as given.
-  virtual void clear_movement(bool flying) = 0;
-  // The use and attack buttons and what eating and drinking left pending.
-  virtual void release_buttons() = 0;
-  // The attack cooldown at attack speed 4 with nothing held recorded.
-  virtual void reset_attack_cooldown() = 0;
-  // The attributes lose their modifiers and their cached values follow the bases.
-  virtual void reset_attributes() = 0;
-  // From the selected stack, once the inventory is final.
-  virtual void refresh_held_kind() = 0;
-  // Armour and toughness at once, from the final inventory.
-  virtual void refresh_armor() = 0;
-};
-
-// Brings the player back alive at `at`; the caller has checked the place and moved the world there. The
+// Brings the player back alive at `at`, off the ground with full health, the counters of the last life
+// (hurt cooldown, ticks alive, fall distance) at 0, no movement input, flying only as a spectator and
+// the use and attack buttons released; the caller has checked the place and moved the world there. The
 // experience values and the score go with the slots unless kept, and the hardcore byte passes through.
-void reset_player(PlayerState& player, SurvivalState& survival, const Body& body, RespawnTarget& target,
-                  const Arrival& at, const Rules& rules);
+// The world then resets what it keeps beside these records: the death itself, the copies of the
+// position, the attack cooldown, the attributes and what it derives from the final inventory.
+void reset_player(PlayerState& player, SurvivalState& survival, const Body& body, const Arrival& at,
+                  const Rules& rules);
 
 // The view's step of a dead player's tick, from the values the tick started with.
 struct DeadViewStep {

@@ -62,12 +62,6 @@ struct RespawningPlayer {
   Shared<PlayerInventory> inventory = Shared<PlayerInventory>::make(PlayerInventory::with_starter_blocks());
   Lcg48Random first{7}, second{7};
 
-  std::optional<HealthAndFood> revived;
-  std::optional<bool> flying;
-  std::vector<std::string> calls;
-  // What the held kind and the armour were refreshed from.
-  std::optional<PlayerInventory> held_from, armor_from;
-
   RespawningPlayer() {
     player.position = {3.0, 70.0, -2.0};
     player.motion = {0.1, -0.8, 0.2};
@@ -81,33 +75,10 @@ struct RespawningPlayer {
   void reset(const respawn_reset::Rules& rules);
 };
 
-class RespawningTarget final : public respawn_reset::RespawnTarget {
- public:
-  explicit RespawningTarget(RespawningPlayer& p) : p_(p) {}
-
-  void placed() override {
-    // The copies are taken from the new position.
-    EXPECT_EQ(p_.player.position, (std::array<double, 3>{0.5, 64.0, 11.5}));
-    p_.calls.push_back("placed");
-  }
-  void revive(const HealthAndFood& vitals) override { p_.revived = vitals; }
-  void clear_movement(bool flying) override { p_.flying = flying; }
-  void release_buttons() override { p_.calls.push_back("buttons"); }
-  void reset_attack_cooldown() override { p_.calls.push_back("cooldown"); }
-  void reset_attributes() override { p_.calls.push_back("attributes"); }
-  void refresh_held_kind() override { p_.held_from = *p_.inventory; }
-  void refresh_armor() override { p_.armor_from = *p_.inventory; }
-
- private:
-  RespawningPlayer& p_;
-};
-
 const respawn_reset::Arrival kRespawnArrival{{0.5, 64.0, 11.5}, 1.25f, 0.5f, 16.0f};
 
 void RespawningPlayer::reset(const respawn_reset::Rules& rules) {
-  RespawningTarget target(*this);
-  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, first, second}, target, kRespawnArrival,
-                              rules);
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, first, second}, kRespawnArrival, rules);
 }
 
 RespawningPlayer dirty_player() {
@@ -121,6 +92,15 @@ RespawningPlayer dirty_player() {
   p.player.mining.held = HeldAtStart{};
   p.player.mining.active = true;
   p.player.hands.swing_timer = 3;
+  p.player.on_ground = 1;
+  p.player.fall_distance = 4.0;
+  p.player.sprinting = 1;
+  p.player.actions.use_held = 1;
+  p.player.actions.use_cooldown = 3;
+  p.player.actions.attack_held = 1;
+  p.player.actions.ticks_alive = 80;
+  p.player.actions.movement_input.forward = 1.0f;
+  p.survival.hurt_last_amount = 2.0f;
   PlayerInventory& inv = PlayerInventory::make_mut(p.inventory);
   inv.selected_slot = 2;
   inv.armor[0] = reset_stack("voxelmoor:iron_helmet");
@@ -131,7 +111,9 @@ RespawningPlayer dirty_player() {
 TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   RespawningPlayer p = dirty_player();
   p.survival.health_and_food.hardcore = 1;
+  p.player.fire_ticks = 40;
   p.reset(respawn_reset::Rules{});
+  EXPECT_EQ(p.player.fire_ticks, 0);
 
   EXPECT_EQ(p.player.position, kRespawnArrival.position);
   EXPECT_EQ(p.player.motion, (std::array<double, 3>{}));
@@ -143,9 +125,18 @@ TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   EXPECT_EQ(p.player.view, view);  // eye heights standing, field of view 1, no walk and no bob
 
   // Full health of the arrival; the hardcore byte passes through.
-  EXPECT_EQ(p.revived, (HealthAndFood{16.0f, 16.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 1}));
-  EXPECT_EQ(p.flying, false);
-  EXPECT_EQ(p.calls, (std::vector<std::string>{"placed", "buttons", "cooldown", "attributes"}));
+  EXPECT_EQ(p.survival.health_and_food, (HealthAndFood{16.0f, 16.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 1}));
+  EXPECT_EQ(p.player.flying, 0);
+  // Off the ground, the last life's counters at 0, no movement and the buttons released.
+  EXPECT_EQ(p.player.on_ground, 0);
+  EXPECT_EQ(p.player.fall_distance, 0.0);
+  EXPECT_EQ(p.survival.hurt_last_amount, 0.0f);
+  EXPECT_EQ(p.player.actions.ticks_alive, 0);
+  EXPECT_EQ(p.player.sprinting, 0);
+  EXPECT_EQ(p.player.actions.movement_input, MovementInput{});
+  EXPECT_EQ(p.player.actions.use_held, 0);
+  EXPECT_EQ(p.player.actions.use_cooldown, 0);
+  EXPECT_EQ(p.player.actions.attack_held, 0);
 
   EXPECT_EQ(p.player.effects.slots, ActiveEffects{}.slots);
   EXPECT_EQ(p.player.breathing.slots, BreathingEffects{}.slots);
@@ -158,10 +149,8 @@ TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
   EXPECT_NE(p.first.state(), Lcg48Random(7).state());
   EXPECT_NE(p.first.state(), p.second.state());
 
-  // The held kind and the armour are refreshed from the emptied inventory.
-  ASSERT_TRUE(p.held_from && p.armor_from);
-  EXPECT_FALSE(p.held_from->armor[0]);
-  EXPECT_EQ(p.armor_from->revision, p.inventory->revision);
+  // The inventory the world derives its held kind and armour from is emptied.
+  EXPECT_FALSE(p.inventory->armor[0]);
 }
 
 TEST(RespawnReset, TheSlotsAndExperienceGoUnlessKept) {
@@ -185,7 +174,7 @@ TEST(RespawnReset, TheSlotsAndExperienceGoUnlessKept) {
     EXPECT_EQ(p.inventory->selected_slot, c.slots_kept ? 2 : 0) << label;
     // The carried stack never stays, kept or not.
     EXPECT_FALSE(p.inventory->carried) << label;
-    EXPECT_EQ(p.flying, c.spectator) << label;
+    EXPECT_EQ(p.player.flying != 0, c.spectator) << label;
   }
 }
 
@@ -195,16 +184,22 @@ TEST(RespawnReset, TheDemoRulesKeepTheInventoryAndPoseAndRestartTheFirstGenerato
                                   .keeps_experience = true,
                                   .stands_up = false,
                                   .selects_first_slot = true,
-                                  .zero_first_random = true};
+                                  .zero_first_random = true,
+                                  .score_starts_again = true,
+                                  .puts_out_fire = false};
   RespawningPlayer p = dirty_player();
+  p.player.fire_ticks = 40;
   const std::uint64_t revision = p.inventory->revision;
   p.reset(demo);
   EXPECT_FALSE(p.experience_cleared());
+  // The experience stays while the score starts again; the fire burns on.
+  EXPECT_EQ(p.survival.experience, (ExperienceView{0.5f, 3, 40}));
+  EXPECT_EQ(p.survival.score, 0);
+  EXPECT_EQ(p.player.fire_ticks, 40);
   EXPECT_TRUE(p.inventory->carried);
   EXPECT_TRUE(p.inventory->armor[0]);
   EXPECT_EQ(p.inventory->selected_slot, 0);
   EXPECT_EQ(p.inventory->revision, revision + 1);
-  EXPECT_EQ(p.held_from->selected_slot, 0);
   // Still crouching: the view starts at the crouching eye.
   EXPECT_EQ(p.player.pose, Pose::Crouching);
   EXPECT_EQ(p.player.view.previous_eye_height, 1.27f);

@@ -46,70 +46,6 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   return out;
 }
 
-// The demo player's landing: the block under the feet is always known, and the reaction to a hit
-// follows the fall sounds.
-class DemoLanding final : public landing::LandingTarget {
- public:
-  DemoLanding(Session& session, double drop) : session_(session), drop_(drop) {}
-
-  double vertical_move() const override { return drop_; }
-  bool fall_cleared() override { return session_.player.flying; }
-  bool alive() const override { return !session_.death; }
-  // The demo keeps no supporting block between ticks and tells no movement events.
-  void in_air() override {}
-  bool find_landing() override {
-    below_ = IVec3{static_cast<std::int32_t>(std::floor(session_.player.position[0])),
-                   static_cast<std::int32_t>(std::floor(session_.player.position[1] - 0.2)),
-                   static_cast<std::int32_t>(std::floor(session_.player.position[2]))};
-    return true;
-  }
-  bool landed_on_farmland() const override {
-    const BlockKind landed = session_.world.block_at(below_);
-    return landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
-  }
-  Lcg48Random& trample_random() override { return session_.randoms[2]; }
-  void trample() override {
-    session_.push_entities_up(below_);
-    session_.set_block_and_schedule(below_, BlockKind::of(BlockKind::kDirt));
-  }
-  // The demo world has no honey to slide on.
-  void before_fall_damage() override {}
-  std::optional<landing::LandingDamage> fall_damage(double) override {
-    const Shared<PlayerInventory> before = session_.inventory;
-    Result<FallDamage> fall = apply_fall_damage(session_);
-    if (!fall) {
-      write_step_error("player fall damage: ", fall.error());
-      return std::nullopt;
-    }
-    if (fall->armor_broke) session_.play_armor_break_effects(*before);
-    fall_ = *fall;
-    return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
-  }
-  void play(std::string_view sound, float volume, float pitch) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound, volume, pitch);
-  }
-  void play_block_fall() override {
-    if (const std::optional<std::string_view> id = session_.world.block_at(below_).name()) {
-      if (std::optional<std::string> sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(session_.sound_events, session_.player.position, std::move(*sound), 0.5f,
-                                        0.75f);
-      }
-    }
-  }
-  void after_fall_sounds() override { session_.hurt_feedback(fall_.damage_type, fall_.hit); }
-  void died(bool long_fall) override {
-    session_.record_death(long_fall ? DemoDeathCause::LongFall : DemoDeathCause::Fall);
-  }
-  // The demo world's blocks have no landing events, lit ore, sensors or hot floors.
-  void after_landing() override {}
-
- private:
-  Session& session_;
-  double drop_;
-  IVec3 below_{};
-  FallDamage fall_;
-};
-
 }  // namespace
 
 bool Session::box_free(double height) const {
@@ -220,10 +156,45 @@ void Session::movement_step(const MovementSpeeds& speeds) {
                            travel_phase::MoveRules{.walk_from_movement = true});
 }
 
+// The block under the feet is always known, the reaction to a hit follows the fall sounds, and the
+// demo keeps no supporting block between ticks and tells no movement events. Its blocks have no honey
+// to slide on and no landing events, lit ore, sensors or hot floors.
 void Session::landing_step(const DVec3& moved) {
-  DemoLanding target(*this, moved[1]);
-  landing::land(player, survival.health_and_food, target,
-                landing::LandingRules{.drop_in_single_precision = false, .sounds_without_a_hit = false});
+  constexpr landing::LandingRules kRules{.drop_in_single_precision = false, .sounds_without_a_hit = false};
+  landing::count_fall(player, moved[1], player.flying != 0, kRules);
+  if (player.on_ground == 0) return;
+  const IVec3 below{static_cast<std::int32_t>(std::floor(player.position[0])),
+                    static_cast<std::int32_t>(std::floor(player.position[1] - 0.2)),
+                    static_cast<std::int32_t>(std::floor(player.position[2]))};
+  const BlockKind landed = world.block_at(below);
+  const bool on_farmland = landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
+  if (landing::tramples(player, on_farmland, randoms[2])) {
+    push_entities_up(below);
+    set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
+  }
+  const Shared<PlayerInventory> before = inventory;
+  Result<FallDamage> fall = apply_fall_damage(*this);
+  std::optional<landing::LandingDamage> damage;
+  if (!fall) {
+    write_step_error("player fall damage: ", fall.error());
+  } else {
+    if (fall->armor_broke) play_armor_break_effects(*before);
+    damage = landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
+  }
+  if (const std::optional<std::string_view> sound = landing::fall_sound(damage, kRules)) {
+    bounded_sound_queue::push_static(sound_events, player.position, *sound, 1.0f, 1.0f);
+    if (const std::optional<std::string_view> id = world.block_at(below).name()) {
+      if (std::optional<std::string> block_sound = loam::fall_sound_for_block(*id)) {
+        bounded_sound_queue::push_owned(sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
+      }
+    }
+    hurt_feedback(fall->damage_type, fall->hit);
+  }
+  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !death);
+      died != landing::FallDeath::None) {
+    record_death(died == landing::FallDeath::LongFall ? DemoDeathCause::LongFall : DemoDeathCause::Fall);
+  }
+  player.fall_distance = 0.0;
 }
 
 void Session::pose_and_view_step(Pose start_pose, float start_speed) {

@@ -93,108 +93,6 @@ void refresh_jump_boost(Session& s) {
                                                         s.player.effects});
 }
 
-// The demo player's side of the consumed items' outcomes: effects applied straight to its slots,
-// remainders thrown as from a screen.
-class DemoConsume final : public survival::ConsumeTarget {
- public:
-  explicit DemoConsume(Session& session) : session_(session) {}
-
-  Lcg48Random& random() override { return session_.randoms[0]; }
-  ConsumeParticleSink& particles() override {
-    if (!particles_) particles_.emplace(session_);
-    return *particles_;
-  }
-  void play(const ConsumeSound& sound) override {
-    bounded_sound_queue::push_static(session_.sound_events, session_.player.position, sound.sound, sound.volume,
-                                     sound.pitch);
-  }
-  void apply(const ItemUseEvent& event) override {
-    const bool jump_before = session_.player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
-    item_use_phase::apply_event_to_effects(session_.player.effects, session_.player.breathing, event);
-    if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session_);
-  }
-  void throw_stack(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
-
- private:
-  Session& session_;
-  std::optional<DemoParticles> particles_;
-};
-
-// The demo player's answers to the shared effect steps.
-class DemoEffects final : public status_effects::EffectTarget {
- public:
-  explicit DemoEffects(Session& session) : session_(session) {}
-
-  void poison_and_regeneration(bool poison, bool regeneration) override {
-    HealthAndFood& s = session_.survival.health_and_food;
-    if (poison && s.health > 1.0f) {
-      Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:magic");
-      if (!hurt) {
-        write_step_error("player poison damage: ", hurt.error());
-      } else {
-        session_.hurt_feedback("voxelmoor:magic", *hurt);
-        if (s.health <= 0.0f) session_.record_death(DemoDeathCause::Poison);
-      }
-    }
-    if (regeneration && s.health < s.max_health && s.health > 0.0f) {
-      if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
-      s.health = std::min(s.max_health, s.health + 1.0f);
-    }
-  }
-  // The walk and sprint speeds are cached by the effect keys they were computed for.
-  void speed_effects_changed(bool, bool) override {}
-
- private:
-  Session& session_;
-};
-
-// The demo player's food: its hurt records no death, so a starvation death is the step's, as "other".
-class DemoFood final : public upkeep::FoodTarget {
- public:
-  explicit DemoFood(Session& session) : session_(session) {}
-
-  bool alive() const override { return !session_.death; }
-  void starve() override {
-    Result<DemoHurt> hurt = session_.hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      session_.hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  }
-  void died() override { session_.record_death(DemoDeathCause::Other); }
-
- private:
-  Session& session_;
-};
-
-// The demo player's drops: a death is ready for respawn once the inventory is drained, even when
-// closing a screen put stacks back into the emptied slots, so a player with items in an open crafting
-// grid can still respawn.
-class DemoDeathDrops final : public death::DeathTarget {
- public:
-  explicit DemoDeathDrops(Session& session) : session_(session) {}
-
-  void spawn_orbs(std::int32_t amount) override {
-    const std::array<double, 3>& p = session_.player.position;
-    spawn_experience_orbs(session_.orbs, DVec3{p[0], p[1], p[2]}, amount);
-  }
-  // The demo keeps no respawn choice to forget.
-  void stop_actions() override {}
-  void drain_failed(const Error& error) override {
-    if (session_.death) session_.death->drop_failed = 1;
-    write_step_error("cannot safely process player death: ", error);
-  }
-  void drop_scattered(ItemStack stack) override { session_.drop_item_scattered(std::move(stack)); }
-  void throw_from_player(ItemStack stack) override { session_.throw_item_from_player(std::move(stack), true); }
-  void drained() override {
-    if (session_.death) session_.death->ready = 1;
-  }
-
- private:
-  Session& session_;
-};
-
 }  // namespace
 
 void write_step_error(std::string_view prefix, const Error& error) {
@@ -206,10 +104,26 @@ void Session::record_death(DemoDeathCause cause) {
   death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
 }
 
+// The walk and sprint speeds are cached by the effect keys they were computed for, so a changed speed
+// amplifier asks nothing more of the demo.
 void Session::status_effects_step() {
-  DemoEffects target(*this);
-  status_effects::tick_effects(player, survival, target,
-                               status_effects::EffectRules{.breathing_first = false, .hunger_amplifier_bits = false});
+  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
+  const status_effects::DueEffects due = status_effects::effects_due(player, kRules);
+  HealthAndFood& s = survival.health_and_food;
+  if (due.poison && s.health > 1.0f) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
+    if (!hurt) {
+      write_step_error("player poison damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:magic", *hurt);
+      if (s.health <= 0.0f) record_death(DemoDeathCause::Poison);
+    }
+  }
+  if (due.regeneration && s.health < s.max_health && s.health > 0.0f) {
+    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
+    s.health = std::min(s.max_health, s.health + 1.0f);
+  }
+  status_effects::count_down(player, survival, kRules);
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
@@ -276,9 +190,24 @@ void Session::death_step() {
   last_death = DeathLocation{dimension->ns, dimension->path,
                              IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
                                    saturating_floor(player.position[2])}};
-  DemoDeathDrops target(*this);
-  death::drop_everything(player, survival, inventory, target,
-                         death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  death::DeathDrops drops = death::drop_everything(
+      player, survival, inventory, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
+  if (drops.orbs) {
+    const std::array<double, 3>& p = player.position;
+    spawn_experience_orbs(orbs, DVec3{p[0], p[1], p[2]}, *drops.orbs);
+  }
+  // The demo keeps no respawn choice to forget.
+  if (!drops.drained) return;
+  if (!*drops.drained) {
+    if (death) death->drop_failed = 1;
+    write_step_error("cannot safely process player death: ", drops.drained->error());
+    return;
+  }
+  for (ItemStack& stack : (*drops.drained)->drained) drop_item_scattered(std::move(stack));
+  for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
+  // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
+  // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
+  if (death) death->ready = 1;
 }
 
 MovementSpeeds Session::movement_speeds() {
@@ -305,8 +234,23 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
-  DemoConsume target(*this);
-  survival::apply_consume_events(std::exchange(consume_outcomes, {}), std::exchange(stacks_to_throw, {}), target);
+  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
+  std::vector<ItemStack> drops = std::exchange(stacks_to_throw, {});
+  if (!events.empty()) {
+    DemoParticles particles(*this);
+    const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
+    for (const ConsumeSound& sound : outcomes.sounds) {
+      bounded_sound_queue::push_static(sound_events, player.position, sound.sound, sound.volume, sound.pitch);
+    }
+    // The effects go straight to the demo player's slots.
+    for (const ItemUseEvent& event : outcomes.applying) {
+      const bool jump_before = player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
+      item_use_phase::apply_event_to_effects(player.effects, player.breathing, event);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+    }
+  }
+  // The remainders are thrown as from a screen.
+  for (ItemStack& stack : drops) throw_item_from_player(std::move(stack), true);
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
@@ -365,9 +309,17 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
   }
 }
 
+// The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  DemoFood target(*this);
-  upkeep::food_step(survival.health_and_food, target, upkeep::FoodRules{natural_regeneration, difficulty});
+  if (upkeep::food_step(survival.health_and_food, !death, upkeep::FoodRules{natural_regeneration, difficulty})) {
+    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  }
+  if (upkeep::left_without_health(survival.health_and_food, !death)) record_death(DemoDeathCause::Other);
   // A player dead before or by the food step takes the death step in its place.
   if (death) death_step();
 }

@@ -262,8 +262,6 @@ struct Session {
   void refresh_held_kind();
   // Applies one input record; false when the steps that follow an input are skipped for it.
   bool dispatch_input(const PlayerInput& input);
-  // The inventory screen inputs (clicks, shift-clicks, drags and drops).
-  void inventory_input(const PlayerInput& input);
   void apply_consume_outcomes();
   void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
   void play_break_effects(const ItemStack& stack);

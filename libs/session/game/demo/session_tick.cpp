@@ -18,8 +18,6 @@
 namespace loam {
 namespace {
 
-constexpr float kPitchLimit = 1.5707964f;
-
 // The demo cells with the player's experience record, so that a picked-up orb's value is credited.
 class DemoOrbWorld final : public EntityWorld {
  public:
@@ -45,25 +43,6 @@ class DemoOrbWorld final : public EntityWorld {
   DemoEntityWorld blocks_;
 };
 
-// The demo's items and orbs over its own cells; the items publish their snapshot for the window.
-class DemoEntityTicks final : public entity_ticks::EntityTickTarget {
- public:
-  explicit DemoEntityTicks(Session& session) : session_(session) {}
-
-  void tick_items(const ItemTickInputs& inputs) override {
-    DemoEntityWorld world(session_.world);
-    ItemEntity::tick_session(session_.items, inputs, world);
-    items::item_entity_snapshot(session_.items);
-  }
-  void tick_orbs(const OrbTickInputs& inputs) override {
-    DemoOrbWorld world(session_);
-    ExperienceOrb::tick(session_.orbs, inputs, world);
-  }
-
- private:
-  Session& session_;
-};
-
 // The demo world's origin is the world's own. A death recorded in this tick already makes the items'
 // player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
 void tick_entities(Session& session, bool alive) {
@@ -75,88 +54,12 @@ void tick_entities(Session& session, bool alive) {
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
   player.random = &session.randoms[0];
-  DemoEntityTicks target(session);
-  entity_ticks::run(player, target, alive ? &session.recipes : nullptr);
-}
-
-// The demo world's answers to the input loop.
-class DemoInputs final : public input_phase::InputTarget {
- public:
-  explicit DemoInputs(Session& session) : session_(session) {}
-
-  bool dispatch(const PlayerInput& input) override { return session_.dispatch_input(input); }
-  // The demo world has no chests to close.
-  void after_input(const Shared<PlayerInventory>& before) override {
-    session_.apply_consume_outcomes();
-    recipe_book::unlock_on_inventory_change(before, session_.inventory, session_.recipes);
-    session_.refresh_held_kind();
-  }
-  void continue_breaking() override { session_.continue_breaking(); }
-
- private:
-  Session& session_;
-};
-
-// The demo player's records. Its score starts again with the survival values while the experience
-// stays; its death record simply ends.
-class DemoRespawn final : public respawn_reset::RespawnTarget {
- public:
-  explicit DemoRespawn(Session& session) : s_(session) {}
-
-  void placed() override { s_.player.on_ground = 0; }
-  void revive(const HealthAndFood& vitals) override {
-    SurvivalState& s = s_.survival;
-    s.health_and_food = vitals;
-    s.score = 0;
-    s.hurt_last_amount = 0.0f;
-    s_.player.fall_distance = 0.0;
-    s_.player.actions.hurt_cooldown = 0;
-    s_.player.actions.ticks_alive = 0;
-    s_.death.reset();
-    s_.death_handled = false;
-  }
-  void clear_movement(bool flying) override {
-    ActionState& actions = s_.player.actions;
-    actions.movement_input = MovementInput{};
-    actions.key_states = {};
-    actions.sneaking = 0;
-    s_.player.sprinting = 0;
-    s_.previous_jump = 0;
-    s_.previous_sneak = 0;
-    s_.sprint = SprintTrigger{};
-    s_.double_tap_timer = 0;
-    s_.player.flying = flying;
-    s_.travel_state = 0;
-  }
-  void release_buttons() override {
-    s_.consume_outcomes.clear();
-    s_.stacks_to_throw.clear();
-    s_.player.actions.use_held = 0;
-    s_.player.actions.use_cooldown = 0;
-    s_.player.actions.attack_held = 0;
-  }
-  void reset_attack_cooldown() override {
-    s_.player.actions.attack_cooldown = demo_attack_cooldown();
-    s_.attack_speed = 4.0f;
-    s_.attack_charge.reset();
-  }
-  void reset_attributes() override {
-    s_.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
-    s_.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
-  }
-  void refresh_held_kind() override { s_.refresh_held_kind(); }
-  void refresh_armor() override {
-    s_.armor.cached_revision.reset();
-    s_.refresh_armor();
-  }
-
- private:
-  Session& s_;
-};
-
-float movement_axis(float value) {
-  if (!std::isfinite(value)) return 0.0f;
-  return std::clamp(value, -1.0f, 1.0f);
+  DemoEntityWorld items(session.world);
+  DemoOrbWorld orbs(session);
+  entity_ticks::run(player, entity_ticks::EntityTickWorlds{session.items, items, session.orbs, orbs, true},
+                    alive ? &session.recipes : nullptr);
+  // The window reads the items' snapshot.
+  items::item_entity_snapshot(session.items);
 }
 
 }  // namespace
@@ -187,8 +90,17 @@ void Session::tick() {
     return;
   }
 
-  DemoInputs inputs(*this);
-  input_phase::drain(input_ring, player, inventory, inputs);
+  input_phase::count_down(player);
+  input_phase::InputLoop loop;
+  while (std::optional<PlayerInput> input = loop.next(input_ring, player, *inventory)) {
+    const Shared<PlayerInventory> before = inventory;
+    if (!dispatch_input(*input)) continue;
+    // The demo world has no chests to close.
+    apply_consume_outcomes();
+    recipe_book::unlock_on_inventory_change(before, inventory, recipes);
+    refresh_held_kind();
+  }
+  if (input_phase::breaking_held(player)) continue_breaking();
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();
@@ -222,7 +134,17 @@ void Session::tick() {
   ++tick_counter;
 }
 
+// The records that change only the player's records read alike in both games; the demo answers
+// commands as not available and keeps its own readings of the use button and of some inventory records.
 bool Session::dispatch_input(const PlayerInput& input) {
+  if (input_phase::apply_to_player(player, inventory, recipes, input)) return true;
+  constexpr input_phase::InventoryInputRules kInventoryRules{
+      .number_swap_needs_screen = true, .slot_drop_needs_screen = true, .drop_releases_attack_first = true};
+  if (std::optional<input_phase::ThrownStacks> thrown =
+          input_phase::apply_to_inventory(player, inventory, recipes, input, kInventoryRules)) {
+    for (ItemStack& stack : thrown->stacks) throw_item_from_player(std::move(stack), thrown->no_thrower);
+    return true;
+  }
   switch (input.kind()) {
     case InputKind::SetGameMode:
     case InputKind::SetWeather:
@@ -233,116 +155,10 @@ bool Session::dispatch_input(const PlayerInput& input) {
       append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
       break;
     }
-    case InputKind::Respawn: break;
-    case InputKind::Movement: {
-      const auto* m = input.get<input::Movement>();
-      player.actions.movement_input.forward = movement_axis(m->forward);
-      player.actions.movement_input.strafe = movement_axis(m->sideways);
-      player.actions.movement_input.jump = m->jump;
-      break;
-    }
-    case InputKind::KeyStates: {
-      const auto* k = input.get<input::KeyStates>();
-      player.actions.key_states = {k->sprint, k->backward};
-      break;
-    }
-    case InputKind::SneakState: player.actions.sneaking = input.get<input::Sneak>()->sneak; break;
-    case InputKind::Look: {
-      const auto* l = input.get<input::Look>();
-      if (std::isfinite(l->yaw_change) && std::isfinite(l->pitch_change)) {
-        player.yaw += l->yaw_change;
-        player.pitch = std::clamp(player.pitch + l->pitch_change, -kPitchLimit, kPitchLimit);
-      }
-      break;
-    }
-    case InputKind::SelectBlockKind: {
-      const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
-      if (const std::optional<std::string_view> name = kind.name()) {
-        if (inventory->selected_slot < kHotbarSlots) {
-          PlayerInventory copy = *inventory;
-          if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
-            inventory = Shared<PlayerInventory>::make(std::move(copy));
-          }
-        }
-      }
-      break;
-    }
-    case InputKind::SelectHotbarSlot: {
-      const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
-      if (slot < kHotbarSlots && slot != inventory->selected_slot) {
-        PlayerInventory& inv = PlayerInventory::make_mut(inventory);
-        inv.selected_slot = slot;
-        ++inv.revision;
-      }
-      break;
-    }
-    case InputKind::FlyingSpeed:
-      if (spectator()) {
-        player.flight_speed = std::clamp(
-            player.flight_speed + static_cast<float>(input.get<input::FlyingSpeed>()->steps) * 0.005f, 0.0f, 0.2f);
-      }
-      break;
-    case InputKind::ToggleInventory: {
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      player.active_use = ActiveItemUse{};
-      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned) throw_item_from_player(std::move(stack), true);
-      }
-      break;
-    }
-    case InputKind::PlaceRecipe: {
-      const auto* r = input.get<input::PlaceRecipe>();
-      if (spectator() || !recipes || r->recipe_index >= (*recipes)->recipes.size()) break;
-      PlayerInventory::make_mut(inventory).place_recipe((*recipes)->recipes[r->recipe_index], **recipes, r->shift != 0);
-      break;
-    }
-    case InputKind::NumberKeySwap: {
-      if (spectator() || !has_screen(inventory->screen)) break;
-      const auto* n = input.get<input::NumberKeySwap>();
-      const std::uint8_t target_kind = n->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-      std::vector<ItemStack> returned = hotbar_swap(PlayerInventory::make_mut(inventory), n->slot_kind, n->slot_index,
-                                                    target_kind, n->hotbar_index, creative(), recipes);
-      const bool from_result = n->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
-      for (ItemStack& stack : returned) {
-        throw_item_from_player(std::move(stack), from_result);
-      }
-      break;
-    }
-    case InputKind::SwapOffhand: {
-      if (spectator() || has_screen(inventory->screen)) break;
-      const PlayerInventory& inv = *inventory;
-      if (inv.selected_slot >= kHotbarSlots || (!inv.main[inv.selected_slot] && !inv.offhand)) break;
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      std::swap(m.main[m.selected_slot], m.offhand);
-      ++m.revision;
-      break;
-    }
-    case InputKind::DropSelected: {
-      if (spectator() || has_screen(inventory->screen)) break;
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      if (m.selected_slot >= kHotbarSlots) break;
-      std::optional<ItemStack> dropped =
-          PlayerInventory::drop_carried(m.main[m.selected_slot], input.get<input::DropSelected>()->whole());
-      if (!dropped) break;
-      ++m.revision;
-      throw_item_from_player(std::move(*dropped), false);
-      break;
-    }
     case InputKind::PickBlock:
       if (!spectator() && !has_screen(inventory->screen)) pick_block();
       break;
     case InputKind::Attack: return attack();
-    case InputKind::StopBreaking:
-      player.actions.attack_held = 0;
-      player.mining.reset();
-      break;
-    case InputKind::StopUsing:
-      player.actions.use_held = 0;
-      player.active_use = ActiveItemUse{};
-      break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       player.actions.use_held = held != 0;
@@ -350,58 +166,9 @@ bool Session::dispatch_input(const PlayerInput& input) {
       break;
     }
     case InputKind::Use: use_or_place(); break;
-    case InputKind::ClickSlot:
-    case InputKind::ShiftClickSlot:
-    case InputKind::DragSlots:
-    case InputKind::DropFromSlot:
-    case InputKind::DropCarried: inventory_input(input); break;
-    case InputKind::RecipeBookSettings: {
-      const auto* r = input.get<input::RecipeBookSettings>();
-      const RecipeBook& book = *inventory->recipe_book;
-      if (!has_screen(inventory->screen) ||
-          (book.isGuiOpen == (r->first != 0) && book.isFilteringCraftable == (r->second != 0))) {
-        break;
-      }
-      PlayerInventory& m = PlayerInventory::make_mut(inventory);
-      RecipeBook& edited = RecipeBook::make_mut(m.recipe_book);
-      edited.isGuiOpen = r->first != 0;
-      edited.isFilteringCraftable = r->second != 0;
-      ++m.revision;
-      break;
-    }
     default: break;
   }
   return true;
-}
-
-void Session::inventory_input(const PlayerInput& input) {
-  if (spectator()) return;
-  static const ArmorChangeRule armor_rule = enchantment_armor_change_rule();
-  const InventoryContext context{recipes, creative(), armor_rule};
-  std::vector<ItemStack> thrown;
-  bool flag = true;
-  if (const auto* c = input.get<input::ClickSlot>()) {
-    thrown = inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
-                             c->slot_index, c->button);
-  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
-    thrown = inventory_quick_move(PlayerInventory::make_mut(inventory), context,
-                                  static_cast<ItemSlotKind>(q->slot_kind), q->slot_index);
-  } else if (const auto* d = input.get<input::DragSlots>()) {
-    thrown = inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
-                            d->button, d->flag);
-  } else if (const auto* f = input.get<input::DropFromSlot>()) {
-    if (!has_screen(inventory->screen)) return;
-    thrown = inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
-                                      static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
-    flag = false;
-  } else if (const auto* k = input.get<input::DropCarried>()) {
-    if (!has_screen(inventory->screen)) return;
-    PlayerInventory& writable = PlayerInventory::make_mut(inventory);
-    thrown = drop_carried_stacks(writable, k->whole());
-    if (!thrown.empty()) ++writable.revision;
-    flag = false;
-  }
-  for (ItemStack& stack : thrown) throw_item_from_player(std::move(stack), flag);
 }
 
 void Session::attack_charge_step() {
@@ -424,23 +191,42 @@ void Session::attack_charge_step() {
   player.hands.tick(*inventory, progress);
 }
 
+// No held block is air.
 void Session::refresh_held_kind() {
-  const PlayerInventory& inv = *inventory;
-  held_kind = BlockKind::air();
-  if (inv.selected_slot >= kHotbarSlots || !inv.main[inv.selected_slot]) return;
-  held_kind = BlockKind::from_name(inv.main[inv.selected_slot]->id).value_or(BlockKind::air());
+  static_assert(kNoHeldBlockKind == BlockKind::kAir);
+  held_kind = BlockKind{published_view::held_block_kind(*inventory)};
 }
 
+// The demo's score starts again with the survival values while the experience stays; its death
+// record simply ends.
 void Session::respawn() {
-  DemoRespawn target(*this);
   const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
-  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, target, arrival,
+  respawn_reset::reset_player(player, survival, respawn_reset::Body{inventory, randoms[0], randoms[1]}, arrival,
                               respawn_reset::Rules{.keep_inventory = false,
                                                    .empties_inventory = false,
                                                    .keeps_experience = true,
                                                    .stands_up = false,
                                                    .selects_first_slot = true,
-                                                   .zero_first_random = true});
+                                                   .zero_first_random = true,
+                                                   .score_starts_again = true,
+                                                   .puts_out_fire = false});
+  death.reset();
+  death_handled = false;
+  previous_jump = 0;
+  previous_sneak = 0;
+  sprint = SprintTrigger{};
+  double_tap_timer = 0;
+  travel_state = 0;
+  consume_outcomes.clear();
+  stacks_to_throw.clear();
+  player.actions.attack_cooldown = demo_attack_cooldown();
+  attack_speed = 4.0f;
+  attack_charge.reset();
+  survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
+  survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
+  refresh_held_kind();
+  armor.cached_revision.reset();
+  refresh_armor();
 }
 
 }  // namespace loam

@@ -19,69 +19,54 @@ std::int32_t dropped_experience(std::int32_t level) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{7} * level, 0, kMaxDeathExperience));
 }
 
-void drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
-                     DeathTarget& t, const DeathRules& rules) {
+DeathDrops drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
+                           const DeathRules& rules) {
+  DeathDrops drops;
   const bool spectator = player.game_mode == GameMode::Spectator;
-  if (!spectator && !rules.keep_inventory) t.spawn_orbs(dropped_experience(survival.experience.level));
+  if (!spectator && !rules.keep_inventory) drops.orbs = dropped_experience(survival.experience.level);
   breaking::release(player);
   player.active_use = ActiveItemUse{};
-  t.stop_actions();
-  if (spectator && !rules.drains_spectator) return;
-  Result<DeathDrainResult> drained = PlayerInventory::make_mut(inventory).drain_for_death(rules.keep_inventory);
-  if (!drained) {
-    t.drain_failed(drained.error());
-    return;
-  }
-  for (ItemStack& stack : drained->drained) t.drop_scattered(std::move(stack));
-  for (ItemStack& stack : drained->closed) t.throw_from_player(std::move(stack));
-  t.drained();
+  if (spectator && !rules.drains_spectator) return drops;
+  drops.drained = PlayerInventory::make_mut(inventory).drain_for_death(rules.keep_inventory);
+  return drops;
 }
 
 namespace {
 
 // The saved player's drops: a new death also forgets the last respawn choice, and a drained
 // inventory gives its held block and armour values again.
-class SavedDeath final : public DeathTarget {
- public:
-  explicit SavedDeath(LoadedGame& game) : game_(game), p_(game.player), s_(game.survival) {}
-
-  void spawn_orbs(std::int32_t amount) override {
-    const IVec3& o = game_.world.origin;
-    loam::spawn_experience_orbs(game_.orbs, DVec3{o.x + p_.position[0], o.y + p_.position[1], o.z + p_.position[2]},
-                                amount);
+void make_saved_drops(LoadedGame& game, DeathDrops drops) {
+  PlayerState& p = game.player;
+  SurvivalState& s = game.survival;
+  if (drops.orbs) {
+    const IVec3& o = game.world.origin;
+    loam::spawn_experience_orbs(game.orbs, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
+                                *drops.orbs);
   }
-  void stop_actions() override {
-    RespawnState& r = s_.respawn;
-    r.death_drops_done = 0;
-    game_.setup.respawn_choice_stale = true;
-    r.saved_unusable = 0;
-    r.available = 0;
-    r.world_spawn_choice = WorldSpawnChoice{};
-    r.pending = 0;
+  RespawnState& r = s.respawn;
+  r.death_drops_done = 0;
+  game.setup.respawn_choice_stale = true;
+  r.saved_unusable = 0;
+  r.available = 0;
+  r.world_spawn_choice = WorldSpawnChoice{};
+  r.pending = 0;
+  if (!drops.drained) return;
+  if (!*drops.drained) {
+    if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
+    game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drops.drained->error().to_string());
+    return;
   }
-  void drain_failed(const Error& error) override {
-    if (s_.death.state != kDeathStateAlive) s_.death.drops_failed = 1;
-    game_.messages.status.push_back(std::string(kDeathInventoryPreserved) + error.to_string());
+  const ThrowLook look{p.yaw, p.pitch, p.pose};
+  for (ItemStack& stack : (*drops.drained)->drained) {
+    inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, p.position, look);
   }
-  void drop_scattered(ItemStack stack) override {
-    inventory::drop_item_scattered(game_.items, std::move(stack), game_.world.origin, p_.position,
-                                   ThrowLook{p_.yaw, p_.pitch, p_.pose});
+  for (ItemStack& stack : (*drops.drained)->closed) {
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, p.position, look, true);
   }
-  void throw_from_player(ItemStack stack) override {
-    inventory::throw_item_from_player(game_.items, std::move(stack), game_.world.origin, p_.position,
-                                      ThrowLook{p_.yaw, p_.pitch, p_.pose}, true);
-  }
-  void drained() override {
-    p_.held_block_kind = published_view::held_block_kind(*game_.inventory);
-    equipment_values::refresh_armor(game_);
-    s_.respawn.death_drops_done = 1;
-  }
-
- private:
-  LoadedGame& game_;
-  PlayerState& p_;
-  SurvivalState& s_;
-};
+  p.held_block_kind = published_view::held_block_kind(*game.inventory);
+  equipment_values::refresh_armor(game);
+  s.respawn.death_drops_done = 1;
+}
 
 }  // namespace
 
@@ -90,9 +75,9 @@ void drops(LoadedGame& game) {
   if (s.death.state == kDeathStateAlive) return;
   if (s.respawn.player_dead == 0) {
     s.respawn.player_dead = 1;
-    SavedDeath target(game);
-    drop_everything(game.player, game.survival, game.inventory, target,
-                    DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
+    make_saved_drops(game, drop_everything(game.player, game.survival, game.inventory,
+                                           DeathRules{.keep_inventory = game.restores.keep_inventory != 0,
+                                                      .drains_spectator = false}));
   }
   chest_access::close_chest(game);
   loam::update_respawn_availability(game);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
@@ -30,25 +31,20 @@ struct DeathRules {
   bool drains_spectator = false;
 };
 
-// What the drops of a death ask of the player's world beside the player's records.
-class DeathTarget {
- public:
-  virtual ~DeathTarget() = default;
-  virtual void spawn_orbs(std::int32_t amount) = 0;
-  // The world's own bookkeeping of a new death, once the player's actions have ended.
-  virtual void stop_actions() = 0;
-  // The inventory stays as it is; the world marks the death and tells why.
-  virtual void drain_failed(const Error& error) = 0;
-  virtual void drop_scattered(ItemStack stack) = 0;
-  // A stack that closing the open screen could not put back.
-  virtual void throw_from_player(ItemStack stack) = 0;
-  virtual void drained() = 0;
+// What the drops of a death leave to the player's world, which makes them in this order: the
+// experience orbs, its own bookkeeping of the new death, then the drained inventory's stacks scattered
+// and those that closing the open screen could not put back thrown from the player.
+struct DeathDrops {
+  std::optional<std::int32_t> orbs;
+  // None where the inventory stays as it is; an error leaves it so too, and the world marks the death
+  // and tells why.
+  std::optional<Result<DeathDrainResult>> drained;
 };
 
-// The orbs of the experience, the end of the player's actions (the held attack, the mining and the item
-// in use) and `inventory` emptied round the player: the drops a death makes once.
-void drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
-                     DeathTarget& target, const DeathRules& rules);
+// The end of the player's actions (the held attack, the mining and the item in use) and `inventory`
+// emptied: the drops a death makes once.
+DeathDrops drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
+                           const DeathRules& rules);
 
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.

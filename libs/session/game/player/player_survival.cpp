@@ -110,71 +110,59 @@ void clear_all(LoadedGame& game, const PlayerDamageContext& context) {
 
 }  // namespace
 
-void apply_consume_events(std::vector<ItemUseEvent> events, std::vector<ItemStack> drops, ConsumeTarget& target) {
-  if (!events.empty()) {
-    ConsumeParticleSink& particles = target.particles();
-    for (const ItemUseEvent& event : events) {
-      const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, target.random(), &particles);
-      for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
-        if (sound) target.play(*sound);
-      }
-      if (outcome.apply) target.apply(event);
+ConsumeOutcomes consume_outcomes(std::vector<ItemUseEvent> events, Lcg48Random& random,
+                                 ConsumeParticleSink& particles) {
+  ConsumeOutcomes outcomes;
+  for (ItemUseEvent& event : events) {
+    const ConsumeEventOutcome outcome = items::consume_effect_outcome(event, random, &particles);
+    for (const std::optional<ConsumeSound>& sound : outcome.sounds) {
+      if (sound) outcomes.sounds.push_back(*sound);
     }
+    if (outcome.apply) outcomes.applying.push_back(std::move(event));
   }
-  for (ItemStack& stack : drops) target.throw_stack(std::move(stack));
+  return outcomes;
 }
 
 namespace {
 
-// The saved player's side: effects through the damage context with the effect journal, remainders
-// thrown as the player's own.
-class SavedConsume final : public ConsumeTarget {
- public:
-  explicit SavedConsume(LoadedGame& game) : game_(game) {}
-
-  Lcg48Random& random() override { return game_.randoms.effects_random; }
-  ConsumeParticleSink& particles() override {
-    if (!particles_) particles_.emplace(game_);
-    return *particles_;
+// The saved player's effects go through the damage context with the effect journal.
+void apply_to_saved_player(LoadedGame& game, const PlayerDamageContext& context, const ItemUseEvent& event) {
+  if (std::holds_alternative<UseFinished>(event)) {
+    add_instance(game, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
+  } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
+    for (const EffectInstance& instance : apply->effects) add_instance(game, context, instance);
+  } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
+    for (const EffectInstance& instance : potion->effects) add_instance(game, context, instance);
+  } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
+    for (const EffectId kind : remove->effects) remove_kind(game, context, kind);
+  } else if (std::holds_alternative<ClearAllEffects>(event)) {
+    clear_all(game, context);
   }
-  void play(const ConsumeSound& sound) override {
-    bounded_sound_queue::push_static(game_.queues.sound_events, world_point(game_.world, game_.player.position),
-                                     sound.sound, sound.volume, sound.pitch);
-  }
-  void apply(const ItemUseEvent& event) override {
-    if (!context_) context_.emplace(damage::damage_context(game_.player, game_.survival, game_.installed));
-    const PlayerDamageContext& context = *context_;
-    if (std::holds_alternative<UseFinished>(event)) {
-      add_instance(game_, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
-    } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
-      for (const EffectInstance& instance : apply->effects) add_instance(game_, context, instance);
-    } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
-      for (const EffectInstance& instance : potion->effects) add_instance(game_, context, instance);
-    } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
-      for (const EffectId kind : remove->effects) remove_kind(game_, context, kind);
-    } else if (std::holds_alternative<ClearAllEffects>(event)) {
-      clear_all(game_, context);
-    }
-  }
-  void throw_stack(ItemStack stack) override {
-    const PlayerState& p = game_.player;
-    inventory::throw_item_from_player(game_.items, std::move(stack), game_.world.origin, p.position,
-                                      ThrowLook{p.yaw, p.pitch, p.pose}, false);
-  }
-
- private:
-  LoadedGame& game_;
-  std::optional<ConsumeParticles> particles_;
-  std::optional<PlayerDamageContext> context_;
-};
+}
 
 }  // namespace
 
 void apply_consume_results(LoadedGame& game) {
   std::vector<ItemUseEvent> events = std::exchange(game.item_use.events, {});
   std::vector<ItemStack> drops = std::exchange(game.item_use.drops, {});
-  SavedConsume target(game);
-  apply_consume_events(std::move(events), std::move(drops), target);
+  if (!events.empty()) {
+    ConsumeParticles particles(game);
+    const ConsumeOutcomes outcomes = consume_outcomes(std::move(events), game.randoms.effects_random, particles);
+    for (const ConsumeSound& sound : outcomes.sounds) {
+      bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
+                                       sound.sound, sound.volume, sound.pitch);
+    }
+    if (!outcomes.applying.empty()) {
+      const PlayerDamageContext context = damage::damage_context(game.player, game.survival, game.installed);
+      for (const ItemUseEvent& event : outcomes.applying) apply_to_saved_player(game, context, event);
+    }
+  }
+  // The remainders are thrown as the player's own.
+  const PlayerState& p = game.player;
+  for (ItemStack& stack : drops) {
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, p.position,
+                                      ThrowLook{p.yaw, p.pitch, p.pose}, false);
+  }
 }
 
 void ignite_player(LoadedGame& game, std::int32_t ticks) {

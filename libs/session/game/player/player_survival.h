@@ -20,23 +20,16 @@ struct EventQueues;
 
 namespace survival {
 
-// What applying the consumed items' outcomes reads and changes in the player's world.
-class ConsumeTarget {
- public:
-  virtual ~ConsumeTarget() = default;
-  // The random the outcomes draw from.
-  virtual Lcg48Random& random() = 0;
-  // The eating and drinking particles' sink, asked for only when there are events.
-  virtual ConsumeParticleSink& particles() = 0;
-  virtual void play(const ConsumeSound& sound) = 0;
-  // The effects of one event that applies.
-  virtual void apply(const ItemUseEvent& event) = 0;
-  virtual void throw_stack(ItemStack stack) = 0;
+// What the consumed items' events come to before they reach the player: their sounds in order and
+// the events whose effects apply.
+struct ConsumeOutcomes {
+  std::vector<ConsumeSound> sounds;
+  std::vector<ItemUseEvent> applying;
 };
 
-// Applies the events in order (sounds, particles and random rolls first, then the effects of those
-// that apply), then throws the remainders from the player.
-void apply_consume_events(std::vector<ItemUseEvent> events, std::vector<ItemStack> drops, ConsumeTarget& target);
+// Rolls the events in order from `random`, their particles into `particles`. The sounds and effects
+// are then each world's to play and apply, and the remainders its to throw from the player.
+ConsumeOutcomes consume_outcomes(std::vector<ItemUseEvent> events, Lcg48Random& random, ConsumeParticleSink& particles);
 
 // Takes item use's pending events and remainders whole and applies them. The one place where consumed
 // items reach the saved player's status effects.

@@ -47,103 +47,71 @@ double base_value_or(const AttributeInstance& instance, double minimum, double m
   return value ? *value : fallback;
 }
 
-// The saved player's records beside the body: the copies of its position, the survival and respawn
-// bookkeeping, the attribute values and the caches derived from them.
-class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
- public:
-  SavedRespawnTarget(LoadedGame& game, double oxygen_bonus)
-      : game_(game), p_(game.player), s_(game.survival), oxygen_bonus_(oxygen_bonus) {}
+// The saved player's records beside the body, once it is reset: the copies of its position, the
+// survival and respawn bookkeeping, the attribute values and the caches derived from them.
+void reset_saved_records(LoadedGame& game, double oxygen_bonus) {
+  PlayerState& p = game.player;
+  SurvivalState& s = game.survival;
+  const std::array<double, 3>& at = p.position;
+  p.previous_position = at;
+  p.view_position = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
+  p.placement.vertical_speed = 0.0f;
+  p.box_min = {at[0] - 0.3, at[1], at[2] - 0.3};
+  p.box_max = {at[0] + 0.3, at[1] + 1.8, at[2] + 0.3};
 
-  void placed() override {
-    const std::array<double, 3>& at = p_.position;
-    p_.previous_position = at;
-    p_.on_ground = 0;
-    p_.view_position = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
-    p_.placement.vertical_speed = 0.0f;
-    p_.box_min = {at[0] - 0.3, at[1], at[2] - 0.3};
-    p_.box_max = {at[0] + 0.3, at[1] + 1.8, at[2] + 0.3};
-  }
-  void revive(const HealthAndFood& vitals) override {
-    s_.health_and_food = vitals;
-    s_.death.state = kDeathStateAlive;
-    s_.respawn.player_dead = 0;
-    s_.respawn.death_drops_done = 0;
-    s_.respawn.saved_unusable = 0;
-    s_.respawn.available = 0;
-    s_.respawn.pending = 0;
-    s_.respawn.world_spawn_choice = WorldSpawnChoice{};
-    game_.setup.respawn_choice_stale = true;
-    p_.actions.hurt_cooldown = 0;
-    s_.hurt_last_amount = 0.0f;
-    p_.actions.ticks_alive = 0;
-    p_.fall_distance = 0.0;
-    p_.fire_ticks = 0;
-  }
-  void clear_movement(bool flying) override {
-    ActionState& a = p_.actions;
-    a.movement_input = MovementInput{};
-    a.key_states = {};
-    a.sneaking = 0;
-    p_.sprinting = 0;
-    p_.eyes_in_water = 0;
-    p_.underwater_counter = 0;
-    p_.no_gravity = 0;
-    p_.walking_speed = 0.1f;
-    p_.flying = flying ? 1 : 0;
-  }
-  void release_buttons() override {
-    ActionState& a = p_.actions;
-    a.use_held = 0;
-    a.use_cooldown = 0;
-    a.attack_held = 0;
-    a.attack_result = 0;
-    game_.item_use.events.clear();
-    game_.item_use.drops.clear();
-  }
+  s.death.state = kDeathStateAlive;
+  s.respawn.player_dead = 0;
+  s.respawn.death_drops_done = 0;
+  s.respawn.saved_unusable = 0;
+  s.respawn.available = 0;
+  s.respawn.pending = 0;
+  s.respawn.world_spawn_choice = WorldSpawnChoice{};
+  game.setup.respawn_choice_stale = true;
+
+  p.eyes_in_water = 0;
+  p.underwater_counter = 0;
+  p.no_gravity = 0;
+  p.walking_speed = 0.1f;
+
+  ActionState& a = p.actions;
+  a.attack_result = 0;
+  game.item_use.events.clear();
+  game.item_use.drops.clear();
   // The saved attack speed instance stays: it is the player's own attribute.
-  void reset_attack_cooldown() override {
-    ActionState& a = p_.actions;
-    AttackCooldown cooldown = initial_attack_cooldown();
-    cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
-    cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
-    a.attack_cooldown = std::move(cooldown);
-  }
-  void reset_attributes() override {
-    PlayerAttributes& attrs = p_.attributes;
-    RestoredAttributeValues& values = p_.values;
-    for (AttributeInstance* instance :
-         {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
-          &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
-          &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
-          &attrs.armor_toughness, &s_.fall_damage.safe_fall_distance, &s_.fall_damage.fall_damage_multiplier}) {
-      instance->modifiers.clear();
-    }
-    values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
-    values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
-    values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
-    values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
-    values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
-    values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
-    Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
-    Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
-    Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
-    p_.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
-                                                              : MiningValues{0.0, 1.0, 0.2};
-    values.oxygen_bonus = oxygen_bonus_;
-    p_.movement_speed_cache.reset();
-    game_.ticks.state_inexact = 1;
-    game_.player_phases.tick_effect_sources.reset();
-    game_.player_phases.tick_effect_latch = {};
-  }
-  void refresh_held_kind() override { p_.held_block_kind = published_view::held_block_kind(*game_.inventory); }
-  void refresh_armor() override { equipment_values::refresh_armor(game_); }
+  AttackCooldown cooldown = initial_attack_cooldown();
+  cooldown.saved_attack_speed = a.attack_cooldown.saved_attack_speed;
+  cooldown.attack_speed = a.attack_cooldown.saved_attack_speed;
+  a.attack_cooldown = std::move(cooldown);
 
- private:
-  LoadedGame& game_;
-  PlayerState& p_;
-  SurvivalState& s_;
-  double oxygen_bonus_;
-};
+  PlayerAttributes& attrs = p.attributes;
+  RestoredAttributeValues& values = p.values;
+  for (AttributeInstance* instance :
+       {&attrs.knockback_resistance, &attrs.bounciness, &attrs.jump_strength, &attrs.gravity,
+        &attrs.water_movement_efficiency, &attrs.movement_efficiency, &attrs.mining_efficiency,
+        &attrs.block_break_speed, &attrs.submerged_mining_speed, &attrs.movement_speed, &attrs.armor,
+        &attrs.armor_toughness, &s.fall_damage.safe_fall_distance, &s.fall_damage.fall_damage_multiplier}) {
+    instance->modifiers.clear();
+  }
+  values.knockback_resistance = base_value_or(attrs.knockback_resistance, -2.0, 1.0, 0.0);
+  values.bounciness = base_value_or(attrs.bounciness, 0.0, 1.0, 0.0);
+  values.jump_strength = base_value_or(attrs.jump_strength, 0.0, 32.0, static_cast<double>(0.42f));
+  values.gravity = base_value_or(attrs.gravity, -1.0, 1.0, 0.08);
+  values.water_movement_efficiency = base_value_or(attrs.water_movement_efficiency, 0.0, 1.0, 0.0);
+  values.movement_efficiency = base_value_or(attrs.movement_efficiency, 0.0, 1.0, 0.0);
+  Result<double> efficiency = attrs.mining_efficiency.value(0.0, 1024.0);
+  Result<double> break_speed = attrs.block_break_speed.value(0.0, 1024.0);
+  Result<double> submerged = attrs.submerged_mining_speed.value(0.0, 20.0);
+  p.mining_values = efficiency && break_speed && submerged ? MiningValues{*efficiency, *break_speed, *submerged}
+                                                           : MiningValues{0.0, 1.0, 0.2};
+  values.oxygen_bonus = oxygen_bonus;
+  p.movement_speed_cache.reset();
+  game.ticks.state_inexact = 1;
+  game.player_phases.tick_effect_sources.reset();
+  game.player_phases.tick_effect_latch = {};
+
+  p.held_block_kind = published_view::held_block_kind(*game.inventory);
+  equipment_values::refresh_armor(game);
+}
 
 }  // namespace
 
@@ -244,13 +212,13 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     }
   }
 
-  SavedRespawnTarget records(game, oxygen_bonus);
   const respawn_reset::Arrival arrival{local, (yaw + 180.0f) * 0.017453292f,
                                        std::clamp(pitch * -0.017453292f, -kPitchLimit, kPitchLimit), health};
   respawn_reset::reset_player(
       game.player, game.survival,
-      respawn_reset::Body{game.inventory, game.randoms.player_random, game.randoms.effects_random}, records, arrival,
+      respawn_reset::Body{game.inventory, game.randoms.player_random, game.randoms.effects_random}, arrival,
       respawn_reset::Rules{.keep_inventory = game.restores.keep_inventory != 0});
+  reset_saved_records(game, oxygen_bonus);
   if (saved_point_unusable) {
     game.setup.saved_respawn.reset();
     game.survival.respawn.no_saved_respawn = 1;

@@ -632,39 +632,21 @@ OrbTickInputs orb_inputs(const EntityTickPlayer& player) {
   return inputs;
 }
 
-void run(const EntityTickPlayer& player, EntityTickTarget& target, const std::optional<Shared<RecipeSet>>* recipes) {
+void run(const EntityTickPlayer& player, const EntityTickWorlds& worlds,
+         const std::optional<Shared<RecipeSet>>* recipes) {
   const Shared<PlayerInventory> before = *player.inventory;
-  target.tick_items(item_inputs(player));
+  if (worlds.demo_rules) {
+    ItemEntity::tick_session(worlds.items, item_inputs(player), worlds.item_world);
+  } else {
+    ItemEntity::tick(worlds.items, item_inputs(player), worlds.item_world);
+  }
   if (recipes != nullptr) recipe_book::unlock_on_inventory_change(before, *player.inventory, *recipes);
-  target.tick_orbs(orb_inputs(player));
+  if (worlds.demo_rules) {
+    ExperienceOrb::tick(worlds.orbs, orb_inputs(player), worlds.orb_world);
+  } else {
+    ExperienceOrb::tick_world(worlds.orbs, orb_inputs(player), worlds.orb_world);
+  }
 }
-
-namespace {
-
-class SavedEntityTicks final : public EntityTickTarget {
- public:
-  SavedEntityTicks(LoadedGame& game, Rain raining) : game_(game), raining_(raining) {}
-
-  void tick_items(const ItemTickInputs& inputs) override {
-    install_player(game_);
-    SavedEntityWorld world(game_, raining_);
-    world.expect_entities(game_.items.items.size());
-    ItemEntity::tick(game_.items, inputs, world);
-  }
-  void tick_orbs(const OrbTickInputs& inputs) override {
-    install_player(game_);
-    SavedEntityWorld world(game_, raining_);
-    world.expect_entities(game_.orbs.orbs.size());
-    world.expect_free_box_tests();
-    ExperienceOrb::tick_world(game_.orbs, inputs, world);
-  }
-
- private:
-  LoadedGame& game_;
-  Rain raining_;
-};
-
-}  // namespace
 
 EntityTickPlayer saved_player(LoadedGame& game, bool items_alive, bool orbs_alive) {
   EntityTickPlayer player;
@@ -680,17 +662,41 @@ EntityTickPlayer saved_player(LoadedGame& game, bool items_alive, bool orbs_aliv
   return player;
 }
 
+namespace {
+
+// Each pass is told how many entities it walks; the orb tick follows each fluid query with a free-box
+// test of the same box.
+void expect_items(SavedEntityWorld& world, const LoadedGame& game) { world.expect_entities(game.items.items.size()); }
+
+void expect_orbs(SavedEntityWorld& world, const LoadedGame& game) {
+  world.expect_entities(game.orbs.orbs.size());
+  world.expect_free_box_tests();
+}
+
+}  // namespace
+
 void run_saved(LoadedGame& game, bool orbs_alive, Rain raining) {
-  SavedEntityTicks target(game, raining);
-  run(saved_player(game, true, orbs_alive), target, &game.installed.recipes);
+  install_player(game);
+  SavedEntityWorld items(game, raining);
+  expect_items(items, game);
+  SavedEntityWorld orbs(game, raining);
+  expect_orbs(orbs, game);
+  run(saved_player(game, true, orbs_alive), EntityTickWorlds{game.items, items, game.orbs, orbs},
+      &game.installed.recipes);
 }
 
 void tick_items(LoadedGame& game, bool alive, Rain raining) {
-  SavedEntityTicks(game, raining).tick_items(item_inputs(saved_player(game, alive, alive)));
+  install_player(game);
+  SavedEntityWorld world(game, raining);
+  expect_items(world, game);
+  ItemEntity::tick(game.items, item_inputs(saved_player(game, alive, alive)), world);
 }
 
 void tick_orbs(LoadedGame& game, bool alive, Rain raining) {
-  SavedEntityTicks(game, raining).tick_orbs(orb_inputs(saved_player(game, alive, alive)));
+  install_player(game);
+  SavedEntityWorld world(game, raining);
+  expect_orbs(world, game);
+  ExperienceOrb::tick_world(game.orbs, orb_inputs(saved_player(game, alive, alive)), world);
 }
 
 }  // namespace entity_ticks

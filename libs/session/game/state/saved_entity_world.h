@@ -132,17 +132,21 @@ struct EntityTickPlayer {
 ItemTickInputs item_inputs(const EntityTickPlayer& player);
 OrbTickInputs orb_inputs(const EntityTickPlayer& player);
 
-// Each world's item and orb ticks over its own blocks and stores.
-class EntityTickTarget {
- public:
-  virtual ~EntityTickTarget() = default;
-  virtual void tick_items(const ItemTickInputs& inputs) = 0;
-  virtual void tick_orbs(const OrbTickInputs& inputs) = 0;
+// One world's item and orb stores with the worlds their ticks read, one for each since each keeps the
+// answers of its own pass.
+struct EntityTickWorlds {
+  ItemStore& items;
+  EntityWorld& item_world;
+  OrbStore& orbs;
+  EntityWorld& orb_world;
+  // The demo's item and orb rules in place of the saved world's.
+  bool demo_rules = false;
 };
 
 // Dropped items, then the recipes that the stacks they gave unlock (`recipes` given only in a living
 // player's tick), then experience orbs.
-void run(const EntityTickPlayer& player, EntityTickTarget& target, const std::optional<Shared<RecipeSet>>* recipes);
+void run(const EntityTickPlayer& player, const EntityTickWorlds& worlds,
+         const std::optional<Shared<RecipeSet>>* recipes);
 
 // The saved game's player record for the ticks; `items_alive` and `orbs_alive` false while the player
 // is dead (mode 3, no orb pickup).

@@ -45,90 +45,83 @@ const ArmorChangeRule& armor_rule() {
   return rule;
 }
 
-void inventory_input(LoadedGame& game, const PlayerInput& input) {
-  if (spectator(game.player)) return;
-  const InventoryContext context{game.installed.recipes, game.player.game_mode == GameMode::Creative, armor_rule()};
+std::vector<ItemStack> inventory_input(const PlayerState& player, Shared<PlayerInventory>& inventory,
+                                       const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input,
+                                       const InventoryInputRules& rules, bool& no_thrower) {
+  if (spectator(player)) return {};
+  const InventoryContext context{recipes, player.game_mode == GameMode::Creative, armor_rule()};
   if (const auto* c = input.get<input::ClickSlot>()) {
-    throw_all(game,
-              inventory_click(PlayerInventory::make_mut(game.inventory), context,
-                              static_cast<ItemSlotKind>(c->slot_kind), c->slot_index, c->button),
-              true);
-  } else if (const auto* q = input.get<input::ShiftClickSlot>()) {
-    throw_all(game,
-              inventory_quick_move(PlayerInventory::make_mut(game.inventory), context,
-                                   static_cast<ItemSlotKind>(q->slot_kind), q->slot_index),
-              true);
-  } else if (const auto* d = input.get<input::DragSlots>()) {
-    throw_all(game,
-              inventory_drag(PlayerInventory::make_mut(game.inventory), context, d->phase, d->slot_kind, d->slot_index,
-                             d->button, d->flag),
-              true);
-  } else if (const auto* f = input.get<input::DropFromSlot>()) {
-    throw_all(game,
-              inventory_drop_from_slot(PlayerInventory::make_mut(game.inventory), context,
-                                       static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0),
-              false);
+    return inventory_click(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(c->slot_kind),
+                           c->slot_index, c->button);
   }
+  if (const auto* q = input.get<input::ShiftClickSlot>()) {
+    return inventory_quick_move(PlayerInventory::make_mut(inventory), context, static_cast<ItemSlotKind>(q->slot_kind),
+                                q->slot_index);
+  }
+  if (const auto* d = input.get<input::DragSlots>()) {
+    return inventory_drag(PlayerInventory::make_mut(inventory), context, d->phase, d->slot_kind, d->slot_index,
+                          d->button, d->flag);
+  }
+  if (const auto* f = input.get<input::DropFromSlot>()) {
+    no_thrower = false;
+    if (rules.slot_drop_needs_screen && !has_screen(inventory->screen)) return {};
+    return inventory_drop_from_slot(PlayerInventory::make_mut(inventory), context,
+                                    static_cast<ItemSlotKind>(f->slot_kind), f->slot_index, f->whole_stack != 0);
+  }
+  return {};
 }
 
-void drop_selected(LoadedGame& game, bool whole_stack) {
-  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
-  const PlayerInventory& current = *game.inventory;
-  if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
+std::vector<ItemStack> drop_selected(PlayerState& player, Shared<PlayerInventory>& inventory, bool whole_stack,
+                                     const InventoryInputRules& rules) {
+  if (spectator(player) || has_screen(inventory->screen)) return {};
+  if (rules.drop_releases_attack_first) release_attack(player);
+  const PlayerInventory& current = *inventory;
+  if (current.selected_slot >= kMainSlots || !current.main[current.selected_slot]) return {};
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
   // The stack's own split, so a dropped item is a checked stack like every other one that leaves.
-  std::optional<ItemStack> dropped =
-      PlayerInventory::drop_carried(inventory.main[inventory.selected_slot], whole_stack);
-  if (!dropped) return;
-  ++inventory.revision;
-  release_attack(game.player);
-  inventory::throw_item_from_player(game.items, std::move(*dropped), game.world.origin, game.player.position,
-                                    ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
+  std::optional<ItemStack> dropped = PlayerInventory::drop_carried(edited.main[edited.selected_slot], whole_stack);
+  if (!dropped) return {};
+  ++edited.revision;
+  release_attack(player);
+  std::vector<ItemStack> thrown;
+  thrown.push_back(std::move(*dropped));
+  return thrown;
 }
 
-void drop_carried(LoadedGame& game, bool whole_stack) {
-  if (spectator(game.player) || !has_screen(game.inventory->screen) || !game.inventory->carried) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::vector<ItemStack> dropped = drop_carried_stacks(inventory, whole_stack);
-  if (dropped.empty()) return;
-  ++inventory.revision;
-  throw_all(game, std::move(dropped), false);
+std::vector<ItemStack> drop_carried(const PlayerState& player, Shared<PlayerInventory>& inventory, bool whole_stack) {
+  if (spectator(player) || !has_screen(inventory->screen) || !inventory->carried) return {};
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  std::vector<ItemStack> dropped = drop_carried_stacks(edited, whole_stack);
+  if (!dropped.empty()) ++edited.revision;
+  return dropped;
 }
 
-void recipe_book_settings(LoadedGame& game, const input::RecipeBookSettings& settings) {
-  if (!has_screen(game.inventory->screen)) return;
-  const RecipeBook& book = *game.inventory->recipe_book;
+void recipe_book_settings(Shared<PlayerInventory>& inventory, const input::RecipeBookSettings& settings) {
+  if (!has_screen(inventory->screen)) return;
+  const RecipeBook& book = *inventory->recipe_book;
   if (book.isGuiOpen == (settings.first != 0) && book.isFilteringCraftable == (settings.second != 0)) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  RecipeBook& edited = RecipeBook::make_mut(inventory.recipe_book);
-  edited.isGuiOpen = settings.first != 0;
-  edited.isFilteringCraftable = settings.second != 0;
-  ++inventory.revision;
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  RecipeBook& edited_book = RecipeBook::make_mut(edited.recipe_book);
+  edited_book.isGuiOpen = settings.first != 0;
+  edited_book.isFilteringCraftable = settings.second != 0;
+  ++edited.revision;
 }
 
-void swap_offhand(LoadedGame& game) {
-  if (spectator(game.player) || has_screen(game.inventory->screen)) return;
-  const PlayerInventory& current = *game.inventory;
+void swap_offhand(const PlayerState& player, Shared<PlayerInventory>& inventory) {
+  if (spectator(player) || has_screen(inventory->screen)) return;
+  const PlayerInventory& current = *inventory;
   if (current.selected_slot >= kMainSlots || (!current.main[current.selected_slot] && !current.offhand)) return;
-  PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  std::swap(inventory.main[inventory.selected_slot], inventory.offhand);
-  ++inventory.revision;
+  PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+  std::swap(edited.main[edited.selected_slot], edited.offhand);
+  ++edited.revision;
 }
 
 }  // namespace
 
-bool dispatch(LoadedGame& game, const PlayerInput& input) {
-  PlayerState& p = game.player;
+bool apply_to_player(PlayerState& p, Shared<PlayerInventory>& inventory,
+                     const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input) {
   ActionState& a = p.actions;
   switch (input.kind()) {
-    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
-    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
-    case InputKind::TimeCommand:
-      if (const auto* time = input.get<input::Time>(); time && time->command) {
-        chat_commands::time(game, *time->command);
-      }
-      break;
-    case InputKind::ShowSeed: chat_commands::seed(game); break;
     case InputKind::Respawn: break;
     case InputKind::Movement: {
       const auto* m = input.get<input::Movement>();
@@ -153,68 +146,107 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       const BlockKind kind{input.get<input::SelectBlockKind>()->block_kind};
       const std::optional<std::string_view> name = kind.name();
       if (!name) break;
-      PlayerInventory copy = *game.inventory;
-      if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != game.inventory->selected_slot) {
-        PlayerInventory::make_mut(game.inventory) = std::move(copy);
+      PlayerInventory copy = *inventory;
+      if (select_hotbar_slot_with_block(copy, *name) && copy.selected_slot != inventory->selected_slot) {
+        PlayerInventory::make_mut(inventory) = std::move(copy);
       }
       break;
     }
     case InputKind::SelectHotbarSlot: {
       const std::uint8_t slot = input.get<input::SelectHotbarSlot>()->slot;
-      if (slot < kHotbarSlots && slot != game.inventory->selected_slot) {
-        PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-        inventory.selected_slot = slot;
-        ++inventory.revision;
+      if (slot < kHotbarSlots && slot != inventory->selected_slot) {
+        PlayerInventory& edited = PlayerInventory::make_mut(inventory);
+        edited.selected_slot = slot;
+        ++edited.revision;
       }
       break;
     }
     case InputKind::FlyingSpeed:
-      if (spectator(game.player)) {
+      if (spectator(p)) {
         const float steps = static_cast<float>(input.get<input::FlyingSpeed>()->steps);
         p.flight_speed = std::min(0.2f, std::max(0.0f, p.flight_speed + steps * 0.005f));
       }
       break;
+    case InputKind::RecipeBookSettings: recipe_book_settings(inventory, *input.get<input::RecipeBookSettings>()); break;
+    case InputKind::PlaceRecipe: {
+      const auto* r = input.get<input::PlaceRecipe>();
+      if (spectator(p) || !recipes) break;
+      const RecipeSet& set = **recipes;
+      if (r->recipe_index >= set.recipes.size()) break;
+      PlayerInventory::make_mut(inventory).place_recipe(set.recipes[r->recipe_index], set, (r->shift != 0));
+      break;
+    }
+    case InputKind::SwapOffhand: swap_offhand(p, inventory); break;
+    case InputKind::StopBreaking: breaking::release(p); break;
+    case InputKind::StopUsing:
+      a.use_held = 0;
+      end_active_use(p);
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+std::optional<ThrownStacks> apply_to_inventory(PlayerState& p, Shared<PlayerInventory>& inventory,
+                                               const std::optional<Shared<RecipeSet>>& recipes,
+                                               const PlayerInput& input, const InventoryInputRules& rules) {
+  ThrownStacks thrown;
+  switch (input.kind()) {
     case InputKind::ToggleInventory:
-      release_attack(game.player);
-      end_active_use(game.player);
-      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen()) {
-        throw_all(game, std::move(*returned), true);
+      release_attack(p);
+      end_active_use(p);
+      if (std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(inventory).toggle_screen()) {
+        thrown.stacks = std::move(*returned);
       }
       break;
     case InputKind::ClickSlot:
     case InputKind::ShiftClickSlot:
     case InputKind::DragSlots:
-    case InputKind::DropFromSlot: inventory_input(game, input); break;
-    case InputKind::RecipeBookSettings: recipe_book_settings(game, *input.get<input::RecipeBookSettings>()); break;
-    case InputKind::PlaceRecipe: {
-      const auto* r = input.get<input::PlaceRecipe>();
-      if (spectator(game.player) || !game.installed.recipes) break;
-      const RecipeSet& recipes = **game.installed.recipes;
-      if (r->recipe_index >= recipes.recipes.size()) break;
-      PlayerInventory::make_mut(game.inventory)
-          .place_recipe(recipes.recipes[r->recipe_index], recipes, (r->shift != 0));
+    case InputKind::DropFromSlot:
+      thrown.stacks = inventory_input(p, inventory, recipes, input, rules, thrown.no_thrower);
       break;
-    }
-    case InputKind::SwapOffhand: swap_offhand(game); break;
     case InputKind::NumberKeySwap: {
-      if (spectator(game.player)) break;
+      if (spectator(p) || (rules.number_swap_needs_screen && !has_screen(inventory->screen))) break;
       const auto* s = input.get<input::NumberKeySwap>();
       const std::uint8_t target_kind = s->offhand != 0 ? static_cast<std::uint8_t>(ItemSlotKind::Offhand) : 0;
-      std::vector<ItemStack> returned =
-          hotbar_swap(PlayerInventory::make_mut(game.inventory), s->slot_kind, s->slot_index, target_kind,
-                      s->hotbar_index, p.game_mode == GameMode::Creative, game.installed.recipes);
-      throw_all(game, std::move(returned), s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult));
+      thrown.stacks = hotbar_swap(PlayerInventory::make_mut(inventory), s->slot_kind, s->slot_index, target_kind,
+                                  s->hotbar_index, p.game_mode == GameMode::Creative, recipes);
+      thrown.no_thrower = s->slot_kind == static_cast<std::uint8_t>(ItemSlotKind::CraftingResult);
       break;
     }
-    case InputKind::DropSelected: drop_selected(game, input.get<input::DropSelected>()->whole()); break;
-    case InputKind::DropCarried: drop_carried(game, input.get<input::DropCarried>()->whole()); break;
+    case InputKind::DropSelected:
+      thrown.stacks = drop_selected(p, inventory, input.get<input::DropSelected>()->whole(), rules);
+      thrown.no_thrower = false;
+      break;
+    case InputKind::DropCarried:
+      thrown.stacks = drop_carried(p, inventory, input.get<input::DropCarried>()->whole());
+      thrown.no_thrower = false;
+      break;
+    default: return std::nullopt;
+  }
+  return thrown;
+}
+
+bool dispatch(LoadedGame& game, const PlayerInput& input) {
+  if (apply_to_player(game.player, game.inventory, game.installed.recipes, input)) return true;
+  if (std::optional<ThrownStacks> thrown =
+          apply_to_inventory(game.player, game.inventory, game.installed.recipes, input, InventoryInputRules{})) {
+    throw_all(game, std::move(thrown->stacks), thrown->no_thrower);
+    return true;
+  }
+  PlayerState& p = game.player;
+  ActionState& a = p.actions;
+  switch (input.kind()) {
+    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
+    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
+    case InputKind::TimeCommand:
+      if (const auto* time = input.get<input::Time>(); time && time->command) {
+        chat_commands::time(game, *time->command);
+      }
+      break;
+    case InputKind::ShowSeed: chat_commands::seed(game); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
-    case InputKind::StopBreaking: breaking::release(game.player); break;
-    case InputKind::StopUsing:
-      a.use_held = 0;
-      end_active_use(game.player);
-      break;
     case InputKind::UseButtonState: {
       const std::uint8_t held = input.get<input::UseButtonState>()->held;
       a.use_held = held;
@@ -223,6 +255,7 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
       break;
     }
     case InputKind::Use: use_chain::use(game); break;
+    default: break;
   }
   return true;
 }
@@ -243,51 +276,28 @@ bool breaking_held(const PlayerState& player) {
          game_mode::is_survival_or_creative(player.game_mode);
 }
 
-void drain(RingQueue<PlayerInput>& ring, PlayerState& player, const Shared<PlayerInventory>& inventory,
-           InputTarget& target) {
-  count_down(player);
-  bool synthetic_made = false;
-  for (;;) {
-    std::optional<PlayerInput> input = ring.pop_front();
-    if (!input) {
-      if (synthetic_made || !use_repeats(player) || has_screen(inventory->screen)) break;
-      synthetic_made = true;
-      input = PlayerInput(InputKind::Use);
-    }
-    // The loop holds the handle from before the input, so any change the input makes copies the
-    // inventory and the recipe unlock sees it as a new handle.
-    const Shared<PlayerInventory> before = inventory;
-    if (!target.dispatch(*input)) continue;
-    target.after_input(before);
-  }
-  if (breaking_held(player)) target.continue_breaking();
+std::optional<PlayerInput> InputLoop::next(RingQueue<PlayerInput>& ring, const PlayerState& player,
+                                           const PlayerInventory& inventory) {
+  if (std::optional<PlayerInput> input = ring.pop_front()) return input;
+  if (synthetic_made_ || !use_repeats(player) || has_screen(inventory.screen)) return std::nullopt;
+  synthetic_made_ = true;
+  return PlayerInput(InputKind::Use);
 }
 
-namespace {
-
-// The saved game's answers to the input loop.
-class SavedInputs final : public InputTarget {
- public:
-  explicit SavedInputs(LoadedGame& game) : game_(game) {}
-
-  bool dispatch(const PlayerInput& input) override { return input_phase::dispatch(game_, input); }
-  void after_input(const Shared<PlayerInventory>& before) override {
-    survival::apply_consume_results(game_);
-    chest_access::close_chest(game_);
-    recipe_book::unlock_on_inventory_change(before, game_.inventory, game_.installed.recipes);
-    game_.player.held_block_kind = published_view::held_block_kind(*game_.inventory);
-  }
-  void continue_breaking() override { breaking::continue_breaking(game_); }
-
- private:
-  LoadedGame& game_;
-};
-
-}  // namespace
-
 void run(LoadedGame& game) {
-  SavedInputs target(game);
-  drain(game.driver.input_ring, game.player, game.inventory, target);
+  count_down(game.player);
+  InputLoop loop;
+  while (std::optional<PlayerInput> input = loop.next(game.driver.input_ring, game.player, *game.inventory)) {
+    // The handle from before the input, so any change the input makes copies the inventory and the
+    // recipe unlock sees it as a new handle.
+    const Shared<PlayerInventory> before = game.inventory;
+    if (!dispatch(game, *input)) continue;
+    survival::apply_consume_results(game);
+    chest_access::close_chest(game);
+    recipe_book::unlock_on_inventory_change(before, game.inventory, game.installed.recipes);
+    game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
+  }
+  if (breaking_held(game.player)) breaking::continue_breaking(game);
 }
 
 }  // namespace loam::input_phase

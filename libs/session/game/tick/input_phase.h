@@ -1,31 +1,23 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "core/shared.h"
 #include "session/items/event_queues.h"
+#include "session/items/item_stack.h"
 
 namespace loam {
 
 struct LoadedGame;
 struct PlayerInventory;
 struct PlayerState;
+struct RecipeSet;
 class PlayerInput;
 
 // The living player's inputs: the per-tick counters, every queued record in arrival order, at most
 // one synthetic use while the use button is held and at most one continued-breaking step.
 namespace input_phase {
-
-// What the input loop asks of the world it runs in. The saved game and the demo world each apply an
-// input with their own rules; the counters and buttons are the player record's, and the order of the
-// steps is the loop's alone.
-class InputTarget {
- public:
-  virtual ~InputTarget() = default;
-  // Applies one record; false when the steps that follow an input are skipped for it.
-  virtual bool dispatch(const PlayerInput& input) = 0;
-  // The steps after an applied input; `before` is the inventory handle from before it.
-  virtual void after_input(const Shared<PlayerInventory>& before) = 0;
-  virtual void continue_breaking() = 0;
-};
 
 // The hurt cooldown, the ticks alive and the use cooldown, before any input.
 void count_down(PlayerState& player);
@@ -34,10 +26,48 @@ bool use_repeats(const PlayerState& player);
 // Whether a held attack button keeps breaking: no item in use, in survival or creative mode.
 bool breaking_held(const PlayerState& player);
 
-// Runs the loop over `ring` for `player`; `inventory` is the player's handle, read for its screen and
-// kept from before each input.
-void drain(RingQueue<PlayerInput>& ring, PlayerState& player, const Shared<PlayerInventory>& inventory,
-           InputTarget& target);
+// The loop's order over `ring`: every queued record in arrival order, then at most one synthetic use
+// while the use button would use again and no screen is open. Each world applies the records with its
+// own dispatch, after `count_down`, and keeps the inventory handle from before each one; the loop's
+// breaking step follows when `breaking_held`.
+class InputLoop {
+ public:
+  // The next record to apply; none once the loop is over.
+  std::optional<PlayerInput> next(RingQueue<PlayerInput>& ring, const PlayerState& player,
+                                  const PlayerInventory& inventory);
+
+ private:
+  bool synthetic_made_ = false;
+};
+
+// Applies a record that changes only the player's own records, read alike in both games: movement,
+// look, hotbar and flight choices, the recipe book and offhand swap, and the released buttons. False
+// for the others, which each world's dispatch applies; `recipes` are the world's, for placing one.
+bool apply_to_player(PlayerState& player, Shared<PlayerInventory>& inventory,
+                     const std::optional<Shared<RecipeSet>>& recipes, const PlayerInput& input);
+
+// Where the games read an inventory record differently.
+struct InventoryInputRules {
+  // The demo swaps with a number key and drops from a slot only while a screen is open; the saved
+  // world at any time.
+  bool number_swap_needs_screen = false;
+  bool slot_drop_needs_screen = false;
+  // The demo lets go of the attack at a drop of the selected stack before it looks for a stack; the
+  // saved world once a stack was dropped.
+  bool drop_releases_attack_first = false;
+};
+
+// The stacks an inventory record leaves for the world to throw from the player.
+struct ThrownStacks {
+  std::vector<ItemStack> stacks;
+  bool no_thrower = true;
+};
+
+// Applies a record that changes the player's inventory: the screen toggle, slot clicks, drags and
+// drops, number-key swaps and the drops of the selected or carried stack. None for the others.
+std::optional<ThrownStacks> apply_to_inventory(PlayerState& player, Shared<PlayerInventory>& inventory,
+                                               const std::optional<Shared<RecipeSet>>& recipes,
+                                               const PlayerInput& input, const InventoryInputRules& rules);
 
 void run(LoadedGame& game);
 // Applies one record of the saved game; false when the steps that follow an input are skipped for it.

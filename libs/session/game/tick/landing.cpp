@@ -96,163 +96,170 @@ namespace {
 
 bool tall_enough_to_trample(Pose pose) { return 0.36 * pose_box_height(pose) > 0.512; }
 
-// The saved player's landing over the loaded chunks: water ends a fall, the support found is kept for
-// the next tick, and a landing also tells its events, lights redstone ore, stirs a sculk sensor and
-// burns on magma.
-class SavedLanding final : public LandingTarget {
- public:
-  explicit SavedLanding(LoadedGame& game) : game_(game), p_(game.player), s_(game.player_phases) {}
+// Water ends the saved player's fall as flight does.
+bool fall_cleared(const LoadedGame& game) {
+  const PlayerState& p = game.player;
+  const PlayerPhaseState& s = game.player_phases;
+  if (s.in_water || p.flying != 0) return true;
+  const std::array<double, 3>& m = s.travel_result.movement;
+  if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
+  const PlayerBox box = breathing::player_box(p.position, p.pose);
+  return box_fluids::measure_fluids(BlockReads(game), box, p.position[1] + static_cast<double>(pose_eye_height(p.pose)))
+             .water.height > 0.0;
+}
 
-  double vertical_move() const override { return s_.travel_result.movement[1]; }
-  bool fall_cleared() override {
-    if (s_.in_water || p_.flying != 0) return true;
-    const std::array<double, 3>& m = s_.travel_result.movement;
-    if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0) return false;
-    const PlayerBox box = breathing::player_box(p_.position, p_.pose);
-    return box_fluids::measure_fluids(BlockReads(game_), box,
-                                      p_.position[1] + static_cast<double>(pose_eye_height(p_.pose)))
-               .water.height > 0.0;
-  }
-  bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
-  void in_air() override {
-    s_.supporting_block.reset();
-    loam::movement_game_events(game_, movement_input(p_, s_, on_block_pos(game_)));
-    s_.unsupported = 0;
-  }
-  bool find_landing() override {
-    const std::array<double, 3>& m = s_.travel_result.movement;
-    const PlayerBox box = breathing::player_box(p_.position, p_.pose);
-    std::optional<IVec3> support = supporting_block(game_, box, {0.0, 0.0, 0.0});
-    if (!support && s_.unsupported == 0) support = supporting_block(game_, box, {-m[0], 0.0, -m[2]});
-    s_.unsupported = support ? 0 : 1;
-    s_.supporting_block = support ? BlockReads(game_).absolute_position(*support) : std::nullopt;
-    on_at_ = on_block_pos(game_);
-    on_ = on_at_ ? full_state(game_, *on_at_, &on_id_) : nullptr;
-    return on_ != nullptr;
-  }
-  bool landed_on_farmland() const override { return on_traits().is(NamedBlock::Farmland); }
-  Lcg48Random& trample_random() override { return game_.randoms.world_random; }
-  void trample() override {
-    push_entities_out_of_blocks(game_, *on_at_);
-    set_block_with_updates(game_, *on_at_, game_.blocks.dirt);
-    on_ = full_state(game_, *on_at_, &on_id_);
-  }
-  void before_fall_damage() override {
-    if (p_.fall_distance > 0.0 && on_ != nullptr && p_.game_mode != GameMode::Spectator &&
-        on_traits().is(NamedBlock::HoneyBlock) && on_->properties.empty()) {
-      const std::array<double, 3> at = world_point(game_.world, p_.position);
-      push_sound(game_.world, p_, game_.queues, "block.honey_block.slide", 1.0f, 1.0f);
-      game_.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game_.driver.ticks_completed), 1});
-      honey_landing_ = true;
-    }
-  }
-  // The hurt reaction with its knockback is the fall damage's own.
-  std::optional<LandingDamage> fall_damage(double fall_distance) override {
-    Result<FallDamageResult> result = fall::land(game_, fall_distance, on_id_);
-    if (!result) {
-      game_.messages.status.push_back("player fall damage: " + result.error().to_string());
-      game_.ticks.damage_inexact = 1;
-      return std::nullopt;
-    }
-    return LandingDamage{result->damage, result->hit.has_value()};
-  }
-  void play(std::string_view sound, float volume, float pitch) override {
-    push_sound(game_.world, p_, game_.queues, sound, volume, pitch);
-  }
-  // The saved world's reaction to the hit came with the fall damage, before the sounds.
-  void after_fall_sounds() override {}
-  void play_block_fall() override {
-    if (p_.silent != 0) return;
-    const std::optional<std::int32_t> x = checked_floor_i32(p_.position[0]);
-    const std::optional<std::int32_t> y = checked_floor_i32(p_.position[1] - 0.2);
-    const std::optional<std::int32_t> z = checked_floor_i32(p_.position[2]);
-    BlockStateId below_id = 0;
-    const BlockState* below = x && y && z ? full_state(game_, IVec3{*x, *y, *z}, &below_id) : nullptr;
-    if (below != nullptr && !traits_of(game_, below_id).is(NamedBlock::HoneyBlock)) {
-      if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game_, below_id))) {
-        bounded_sound_queue::push_owned(game_.queues.sound_events, world_point(game_.world, p_.position),
-                                        std::move(*sound), 0.5f, 0.75f);
-      }
-    }
-    if (honey_landing_) play("block.honey_block.fall", 0.5f, 0.75f);
-  }
-  void died(bool long_fall) override {
-    const DeathCause cause = on_traits().is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
-                             : long_fall                                  ? DeathCause::LongFall
-                                                                          : DeathCause::Fall;
-    death::record_death(game_, cause);
-  }
-  void after_landing() override {
-    const bool spectating = p_.game_mode == GameMode::Spectator;
-    if (p_.fall_distance > 0.0) {
-      const std::optional<IVec3> landed =
-          s_.supporting_block ? BlockReads(game_).relative_position(*s_.supporting_block) : on_at_;
-      if (const BlockState* state = landed ? full_state(game_, *landed) : nullptr) {
-        const std::array<double, 3> at = world_point(game_.world, p_.position);
-        emit_hit_ground(game_, DVec3{at[0], at[1], at[2]}, *state, spectating, p_.actions.sneaking != 0);
-      }
-    }
-    loam::movement_game_events(game_, movement_input(p_, s_, on_at_));
-    if (!spectating && p_.actions.sneaking == 0 && on_at_) use_handlers::set_redstone_ore_lit(game_, *on_at_, true);
-    if (!spectating && on_ != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
-      if (const std::optional<IVec3> sensor = BlockReads(game_).absolute_position(*on_at_))
-        game_events::sculk_sensor_step_vibration(game_, *sensor);
-    }
-    if (alive() && on_ != nullptr && !spectating && p_.actions.sneaking == 0 &&
-        on_traits().is(NamedBlock::MagmaBlock)) {
-      game_.ticks.fire_inexact = 1;
-      bubble_push::damage_player(game_, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
-    }
-  }
-
- private:
-  BlockTraits on_traits() const { return traits_of(game_, on_id_); }
-
-  LoadedGame& game_;
-  PlayerState& p_;
-  PlayerPhaseState& s_;
-  std::optional<IVec3> on_at_;
-  const BlockState* on_ = nullptr;
-  BlockStateId on_id_ = 0;
-  bool honey_landing_ = false;
+// The saved player's block landed on, over the loaded chunks.
+struct LandedOn {
+  std::optional<IVec3> at;
+  const BlockState* state = nullptr;
+  BlockStateId id = 0;
+  bool honey = false;  // a slide on a honey block was told
 };
+
+// Finds the support, kept for the next tick, and the block landed on; false where its cell is not loaded.
+bool find_landing(LoadedGame& game, LandedOn& on) {
+  PlayerPhaseState& s = game.player_phases;
+  const std::array<double, 3>& m = s.travel_result.movement;
+  const PlayerBox box = breathing::player_box(game.player.position, game.player.pose);
+  std::optional<IVec3> support = supporting_block(game, box, {0.0, 0.0, 0.0});
+  if (!support && s.unsupported == 0) support = supporting_block(game, box, {-m[0], 0.0, -m[2]});
+  s.unsupported = support ? 0 : 1;
+  s.supporting_block = support ? BlockReads(game).absolute_position(*support) : std::nullopt;
+  on.at = on_block_pos(game);
+  on.state = on.at ? full_state(game, *on.at, &on.id) : nullptr;
+  return on.state != nullptr;
+}
+
+void honey_slide(LoadedGame& game, LandedOn& on) {
+  PlayerState& p = game.player;
+  if (p.fall_distance > 0.0 && on.state != nullptr && p.game_mode != GameMode::Spectator &&
+      traits_of(game, on.id).is(NamedBlock::HoneyBlock) && on.state->properties.empty()) {
+    const std::array<double, 3> at = world_point(game.world, p.position);
+    push_sound(game.world, p, game.queues, "block.honey_block.slide", 1.0f, 1.0f);
+    game.queues.honey_slides.push(HoneySlide{at[0], at[1], at[2], next_tick_stamp(game.driver.ticks_completed), 1});
+    on.honey = true;
+  }
+}
+
+// The hurt reaction with its knockback is the fall damage's own, before the sounds.
+std::optional<LandingDamage> fall_damage(LoadedGame& game, double fall_distance, BlockStateId on) {
+  Result<FallDamageResult> result = fall::land(game, fall_distance, on);
+  if (!result) {
+    game.messages.status.push_back("player fall damage: " + result.error().to_string());
+    game.ticks.damage_inexact = 1;
+    return std::nullopt;
+  }
+  return LandingDamage{result->damage, result->hit.has_value()};
+}
+
+void play_block_fall(LoadedGame& game, const LandedOn& on) {
+  PlayerState& p = game.player;
+  if (p.silent != 0) return;
+  const std::optional<std::int32_t> x = checked_floor_i32(p.position[0]);
+  const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
+  const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
+  BlockStateId below_id = 0;
+  const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
+  if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
+    if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game, below_id))) {
+      bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, p.position), std::move(*sound),
+                                      0.5f, 0.75f);
+    }
+  }
+  if (on.honey) push_sound(game.world, p, game.queues, "block.honey_block.fall", 0.5f, 0.75f);
+}
+
+// A landing also tells its events, lights redstone ore, stirs a sculk sensor and burns on magma.
+void after_landing(LoadedGame& game, const LandedOn& on) {
+  PlayerState& p = game.player;
+  const PlayerPhaseState& s = game.player_phases;
+  const bool spectating = p.game_mode == GameMode::Spectator;
+  if (p.fall_distance > 0.0) {
+    const std::optional<IVec3> landed =
+        s.supporting_block ? BlockReads(game).relative_position(*s.supporting_block) : on.at;
+    if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
+      const std::array<double, 3> at = world_point(game.world, p.position);
+      emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectating, p.actions.sneaking != 0);
+    }
+  }
+  loam::movement_game_events(game, movement_input(p, s, on.at));
+  if (!spectating && p.actions.sneaking == 0 && on.at) use_handlers::set_redstone_ore_lit(game, *on.at, true);
+  if (!spectating && on.state != nullptr && traits_of(game, on.id).has(BlockFlag::SculkSensor)) {
+    if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on.at))
+      game_events::sculk_sensor_step_vibration(game, *sensor);
+  }
+  if (game.survival.death.state == kDeathStateAlive && on.state != nullptr && !spectating && p.actions.sneaking == 0 &&
+      traits_of(game, on.id).is(NamedBlock::MagmaBlock)) {
+    game.ticks.fire_inexact = 1;
+    bubble_push::damage_player(game, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+  }
+}
 
 }  // namespace
 
-void land(PlayerState& player, const HealthAndFood& vitals, LandingTarget& t, const LandingRules& rules) {
+void count_fall(PlayerState& player, double drop, bool cleared, const LandingRules& rules) {
   double& fall = player.fall_distance;
-  const double drop = t.vertical_move();
-  if (t.fall_cleared()) {
+  if (cleared) {
     fall = 0.0;
   } else if (drop < 0.0) {
     fall -= rules.drop_in_single_precision ? static_cast<double>(static_cast<float>(drop)) : drop;
   }
-  if (player.on_ground == 0) {
-    t.in_air();
-    return;
-  }
-  const bool landed = t.find_landing();
-  if (landed && player.game_mode != GameMode::Spectator && fall > 0.0 && t.landed_on_farmland()) {
-    const float draw = t.trample_random().next_float();
-    if (tall_enough_to_trample(player.pose) && fall - 0.5 > static_cast<double>(draw)) t.trample();
-  }
-  if (landed) {
-    t.before_fall_damage();
-    const std::optional<LandingDamage> damage = t.fall_damage(fall);
-    if (damage && damage->damage >= 1 && (damage->hit || rules.sounds_without_a_hit)) {
-      t.play(damage->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall", 1.0f, 1.0f);
-      t.play_block_fall();
-      t.after_fall_sounds();
-    }
-    if (t.alive() && !(vitals.health > 0.0f)) t.died(fall > 5.0);
-  }
-  t.after_landing();
-  fall = 0.0;
 }
 
+bool tramples(const PlayerState& player, bool on_farmland, Lcg48Random& random) {
+  if (player.game_mode == GameMode::Spectator || !(player.fall_distance > 0.0) || !on_farmland) return false;
+  const float draw = random.next_float();
+  return tall_enough_to_trample(player.pose) && player.fall_distance - 0.5 > static_cast<double>(draw);
+}
+
+std::optional<std::string_view> fall_sound(const std::optional<LandingDamage>& damage, const LandingRules& rules) {
+  if (!damage || damage->damage < 1 || (!damage->hit && !rules.sounds_without_a_hit)) return std::nullopt;
+  return damage->damage < 5 ? "entity.player.small_fall" : "entity.player.big_fall";
+}
+
+FallDeath fall_death(const PlayerState& player, const HealthAndFood& vitals, bool alive) {
+  if (!alive || vitals.health > 0.0f) return FallDeath::None;
+  return player.fall_distance > 5.0 ? FallDeath::LongFall : FallDeath::Fall;
+}
+
+// The saved player's landing: the support found is kept for the next tick, and in the air the player
+// forgets it and tells the move's events.
 void run(LoadedGame& game) {
-  SavedLanding target(game);
-  land(game.player, game.survival.health_and_food, target, LandingRules{});
+  const LandingRules rules;
+  PlayerState& p = game.player;
+  PlayerPhaseState& s = game.player_phases;
+  count_fall(p, s.travel_result.movement[1], fall_cleared(game), rules);
+  if (p.on_ground == 0) {
+    s.supporting_block.reset();
+    loam::movement_game_events(game, movement_input(p, s, on_block_pos(game)));
+    s.unsupported = 0;
+    return;
+  }
+  LandedOn on;
+  const bool landed = find_landing(game, on);
+  if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
+    push_entities_out_of_blocks(game, *on.at);
+    set_block_with_updates(game, *on.at, game.blocks.dirt);
+    on.state = full_state(game, *on.at, &on.id);
+  }
+  if (landed) {
+    honey_slide(game, on);
+    const std::optional<LandingDamage> damage = fall_damage(game, p.fall_distance, on.id);
+    if (const std::optional<std::string_view> sound = fall_sound(damage, rules)) {
+      push_sound(game.world, p, game.queues, *sound, 1.0f, 1.0f);
+      play_block_fall(game, on);
+    }
+    if (const FallDeath died =
+            fall_death(p, game.survival.health_and_food, game.survival.death.state == kDeathStateAlive);
+        died != FallDeath::None) {
+      const DeathCause cause = traits_of(game, on.id).is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
+                               : died == FallDeath::LongFall                           ? DeathCause::LongFall
+                                                                                       : DeathCause::Fall;
+      death::record_death(game, cause);
+    }
+  }
+  after_landing(game, on);
+  p.fall_distance = 0.0;
 }
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback

@@ -33,41 +33,24 @@ struct LandingDamage {
   bool hit = false;
 };
 
-// What a landing asks of the player's world beside the player's records.
-class LandingTarget {
- public:
-  virtual ~LandingTarget() = default;
-  // The move's vertical distance.
-  virtual double vertical_move() const = 0;
-  // Whether the move ends the fall without damage: flight, and in the saved world water.
-  virtual bool fall_cleared() = 0;
-  virtual bool alive() const = 0;
-  // In the air: the saved world forgets its support and tells the move's events.
-  virtual void in_air() = 0;
-  // Finds the block landed on; false where its cell is not loaded.
-  virtual bool find_landing() = 0;
-  virtual bool landed_on_farmland() const = 0;
-  // The random of the trampling draw, which is taken even when the player is too small to trample.
-  virtual Lcg48Random& trample_random() = 0;
-  virtual void trample() = 0;
-  // The saved world's honey slide.
-  virtual void before_fall_damage() = 0;
-  // The fall damage with the break effects of armour it broke and, where the world's rule has it so,
-  // the reaction to the hit; none after an error, which the world has told.
-  virtual std::optional<LandingDamage> fall_damage(double fall_distance) = 0;
-  virtual void play(std::string_view sound, float volume, float pitch) = 0;
-  // The landed-on block's fall sound.
-  virtual void play_block_fall() = 0;
-  // The reaction to the hit where it follows the sounds, as in the demo.
-  virtual void after_fall_sounds() = 0;
-  virtual void died(bool long_fall) = 0;
-  // What a landing does besides the fall, before the fall distance is cleared.
-  virtual void after_landing() = 0;
-};
+// A landing's steps on the player's records; each world runs them in this order with its own block
+// reads and writes between them. `count_fall` after the move; in the air the landing ends there. On
+// the ground, where the block landed on is known, `tramples` then the fall damage and `fall_sound`,
+// the landed-on block's fall sound after it, and the death the fall may come to (fall distance above 5:
+// a long fall); then what a landing does besides the fall, and the fall distance is cleared.
 
-// The player's fall distance after the move, and on the ground the trampling, the fall damage with its
-// sounds and the death it may come to; `vitals` is the health record the fall damage changes.
-void land(PlayerState& player, const HealthAndFood& vitals, LandingTarget& target, const LandingRules& rules);
+// The fall distance after a move of `drop` vertically; a move that ends the fall without damage
+// (`cleared`: flight, and in the saved world water) clears it.
+void count_fall(PlayerState& player, double drop, bool cleared, const LandingRules& rules);
+// Whether the landing tramples the farmland it is `on_farmland`; the random's draw is taken even when
+// the player is too small to trample.
+bool tramples(const PlayerState& player, bool on_farmland, Lcg48Random& random);
+// The fall sound of the damage the landing came to, none after an error or where none plays.
+std::optional<std::string_view> fall_sound(const std::optional<LandingDamage>& damage, const LandingRules& rules);
+
+enum class FallDeath : std::uint8_t { None, Fall, LongFall };
+// Whether the landing left a player who was `alive` without health, by a long fall above 5.
+FallDeath fall_death(const PlayerState& player, const HealthAndFood& vitals, bool alive);
 
 // The block the player stands on (origin-relative): 0.2 below the feet in the column of the
 // supporting block, or the fence, wall or gate below when that cell is empty.

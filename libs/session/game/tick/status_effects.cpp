@@ -120,22 +120,22 @@ void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
   }
 }
 
+void tick_breathing(BreathingEffects& breathing) {
+  for (EffectSlot& slot : breathing.slots) slot.tick();
+}
+
 }  // namespace
 
-void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules) {
+DueEffects effects_due(PlayerState& player, EffectRules rules) {
+  if (rules.breathing_first) tick_breathing(player.breathing);
+  const std::int64_t ticks_alive = player.actions.ticks_alive;
+  return DueEffects{.poison = due(player.effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive),
+                    .regeneration = due(player.effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive)};
+}
+
+SpeedChange count_down(PlayerState& player, SurvivalState& survival, EffectRules rules) {
   HealthAndFood& vitals = survival.health_and_food;
   ActiveEffects& effects = player.effects;
-  BreathingEffects& breathing = player.breathing;
-  const auto tick_breathing = [&breathing] {
-    for (EffectSlot& slot : breathing.slots) slot.tick();
-  };
-  if (rules.breathing_first) tick_breathing();
-
-  const std::int64_t ticks_alive = player.actions.ticks_alive;
-  const bool poison = due(effects.slot(EffectSlotId::Poison), 25, 4, ticks_alive);
-  const bool regeneration = due(effects.slot(EffectSlotId::Regeneration), 50, 5, ticks_alive);
-  target.poison_and_regeneration(poison, regeneration);
-
   if (const EffectSlot& hunger = effects.slot(EffectSlotId::Hunger);
       hunger.effect && (hunger.effect->duration == kInfiniteEffectDuration || hunger.effect->duration > 0) &&
       vitals.health > 0.0f && player.game_mode != GameMode::Creative && player.game_mode != GameMode::Spectator) {
@@ -157,30 +157,10 @@ void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& ta
   effects.tick();
   if (jump_ends) sync_jump_boost(player, survival);
   const auto after = amplifiers();
-  if (before != after) target.speed_effects_changed(before.first != after.first, before.second != after.second);
 
-  if (!rules.breathing_first) tick_breathing();
+  if (!rules.breathing_first) tick_breathing(player.breathing);
+  return SpeedChange{.speed = before.first != after.first, .slowness = before.second != after.second};
 }
-
-namespace {
-
-// The saved game's answers to the effect steps.
-class SavedEffects final : public EffectTarget {
- public:
-  explicit SavedEffects(LoadedGame& game) : game_(game) {}
-
-  void poison_and_regeneration(bool poison, bool regeneration) override {
-    loam::status_effects::poison_and_regeneration(game_, poison, regeneration);
-  }
-  void speed_effects_changed(bool speed, bool slowness) override {
-    equipment_values::movement_effects(game_.player, speed, slowness);
-  }
-
- private:
-  LoadedGame& game_;
-};
-
-}  // namespace
 
 void run(LoadedGame& game) {
   location_effects(game);
@@ -188,8 +168,12 @@ void run(LoadedGame& game) {
   EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
   if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
 
-  SavedEffects target(game);
-  tick_effects(game.player, game.survival, target, EffectRules{});
+  const EffectRules rules;
+  const DueEffects due = effects_due(game.player, rules);
+  poison_and_regeneration(game, due.poison, due.regeneration);
+  if (const SpeedChange changed = count_down(game.player, game.survival, rules); changed.any()) {
+    equipment_values::movement_effects(game.player, changed.speed, changed.slowness);
+  }
 
   location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
 }

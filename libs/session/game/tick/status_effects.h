@@ -21,20 +21,26 @@ struct EffectRules {
   bool hunger_amplifier_bits = true;
 };
 
-// What the effect steps ask of the player's world beside the player's records.
-class EffectTarget {
- public:
-  virtual ~EffectTarget() = default;
-  // Poison then regeneration, each when `due`; the player's own health rules decide whether it acts.
-  virtual void poison_and_regeneration(bool poison, bool regeneration) = 0;
-  // The speed or slowness amplifier differs after the countdown.
-  virtual void speed_effects_changed(bool speed, bool slowness) = 0;
+// The effects that act this tick, read before they act.
+struct DueEffects {
+  bool poison = false;
+  bool regeneration = false;
 };
 
-// Poison, regeneration, hunger and the countdowns of the player's effect and breathing slots. Hunger's
-// exhaustion is paid only with health above 0 outside creative and spectator mode; jump boost that runs
-// out takes its share of the safe fall distance with it.
-void tick_effects(PlayerState& player, SurvivalState& survival, EffectTarget& target, EffectRules rules);
+// Which of the speed and slowness amplifiers the countdown changed.
+struct SpeedChange {
+  bool speed = false;
+  bool slowness = false;
+  bool any() const { return speed || slowness; }
+};
+
+// Where poison and regeneration are due, the saved world's breathing slots first counted down. Each
+// world then lets them act by its own health rules before `count_down`.
+DueEffects effects_due(PlayerState& player, EffectRules rules);
+// Hunger and the countdowns of the player's effect and breathing slots. Hunger's exhaustion is paid
+// only with health above 0 outside creative and spectator mode; jump boost that runs out takes its
+// share of the safe fall distance with it.
+SpeedChange count_down(PlayerState& player, SurvivalState& survival, EffectRules rules);
 
 // Location effects on a block change, the effects view, the breathing and status effect countdowns,
 // and poison, regeneration and hunger.

@@ -128,19 +128,6 @@ void attack_charge(LoadedGame& game) {
   p.hands.tick(*game.inventory, progress);
 }
 
-// The saved player's food: a starvation death is recorded as such, whether the hurt or the step found it.
-class SavedFood final : public FoodTarget {
- public:
-  explicit SavedFood(LoadedGame& game) : game_(game) {}
-
-  bool alive() const override { return game_.survival.death.state == kDeathStateAlive; }
-  void starve() override { bubble_push::damage_player(game_, 1.0f, "voxelmoor:starve", DeathCause::Starvation); }
-  void died() override { death::record_death(game_, DeathCause::Starvation); }
-
- private:
-  LoadedGame& game_;
-};
-
 }  // namespace
 
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits) {
@@ -152,17 +139,18 @@ Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool fly
   return Pose::Crawling;
 }
 
-void food_step(HealthAndFood& vitals, FoodTarget& target, const FoodRules& rules) {
-  if (!target.alive()) return;
+bool food_step(HealthAndFood& vitals, bool alive, const FoodRules& rules) {
+  if (!alive) return false;
   const FoodStepAnswer answer = survival::food_exhaustion_step(vitals, rules.natural_regeneration, rules.difficulty);
-  if (answer.kind == kFoodStarving) {
-    target.starve();
-  } else if (answer.kind == kFoodHeal && vitals.health > 0.0f) {
+  if (answer.kind == kFoodStarving) return true;
+  if (answer.kind == kFoodHeal && vitals.health > 0.0f) {
     // The step heals only a hurt living player, so its maximum is above 0 and either clamp order answers alike.
     vitals.health = std::min(vitals.max_health, std::max(0.0f, vitals.health + answer.amount));
   }
-  if (target.alive() && !(vitals.health > 0.0f)) target.died();
+  return false;
 }
+
+bool left_without_health(const HealthAndFood& vitals, bool alive) { return alive && !(vitals.health > 0.0f); }
 
 bool screen_stays_open(const LoadedGame& game) {
   const InventoryScreen& screen = game.inventory->screen;
@@ -206,9 +194,13 @@ void run(LoadedGame& game) {
   }
   game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
   attack_charge(game);
-  SavedFood food(game);
-  food_step(game.survival.health_and_food, food,
-            FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty});
+  // A starvation death is recorded as such, whether the hurt or the step found it.
+  const auto alive = [&game] { return game.survival.death.state == kDeathStateAlive; };
+  if (food_step(game.survival.health_and_food, alive(),
+                FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty})) {
+    bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
+  }
+  if (left_without_health(game.survival.health_and_food, alive())) death::record_death(game, DeathCause::Starvation);
 }
 
 }  // namespace loam::upkeep

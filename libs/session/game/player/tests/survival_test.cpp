@@ -231,20 +231,26 @@ TEST(SurvivalEffects, BreathingKindsNeverReachTheActiveEffects) {
 namespace loam {
 namespace {
 
-// A player's world that lists what the drops of its death did.
-struct DeathRecordingWorld final : death::DeathTarget {
+// A player's world that lists what the drops of its death did, in the order a world makes them.
+struct DeathRecordingWorld {
   PlayerState player;
   SurvivalState survival;
   Shared<PlayerInventory> held = Shared<PlayerInventory>::make(PlayerInventory::make());
   std::vector<std::string> calls;
 
   DeathRecordingWorld() { survival.experience.level = 20; }
-  void spawn_orbs(std::int32_t amount) override { calls.push_back("orbs " + std::to_string(amount)); }
-  void stop_actions() override { calls.emplace_back("stop"); }
-  void drain_failed(const Error& error) override { calls.push_back("failed " + error.to_string()); }
-  void drop_scattered(ItemStack stack) override { calls.push_back("drop " + stack.id); }
-  void throw_from_player(ItemStack stack) override { calls.push_back("throw " + stack.id); }
-  void drained() override { calls.emplace_back("drained"); }
+  void make(const death::DeathDrops& drops) {
+    if (drops.orbs) calls.push_back("orbs " + std::to_string(*drops.orbs));
+    calls.emplace_back("stop");
+    if (!drops.drained) return;
+    if (!*drops.drained) {
+      calls.push_back("failed " + drops.drained->error().to_string());
+      return;
+    }
+    for (const ItemStack& stack : (*drops.drained)->drained) calls.push_back("drop " + stack.id);
+    for (const ItemStack& stack : (*drops.drained)->closed) calls.push_back("throw " + stack.id);
+    calls.emplace_back("drained");
+  }
 };
 
 TEST(Death, TheDropsOfADeathFollowTheWorldsRules) {
@@ -267,7 +273,7 @@ TEST(Death, TheDropsOfADeathFollowTheWorldsRules) {
     DeathRecordingWorld world;
     if (c.spectator) world.player.game_mode = GameMode::Spectator;
     PlayerInventory::make_mut(world.held).main[4] = ItemStack::make("voxelmoor:stone", 3, 64, NbtTag(NbtCompound{}));
-    death::drop_everything(world.player, world.survival, world.held, world, c.rules);
+    world.make(death::drop_everything(world.player, world.survival, world.held, c.rules));
     EXPECT_EQ(world.calls, c.calls) << c.name;
     EXPECT_EQ(world.held->main[4].has_value(), c.rules.keep_inventory || (c.spectator && !c.rules.drains_spectator))
         << c.name;

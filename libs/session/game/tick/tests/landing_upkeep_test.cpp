@@ -287,8 +287,9 @@ TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
   EXPECT_FALSE(g.game.player_phases.supporting_block);
 }
 
-// A landing whose world answers from its fields and writes down what the landing asked of it.
-struct LandingRecord final : landing::LandingTarget {
+// A world that runs a landing's steps in their order, answering from its fields and writing down what
+// each step asked of it.
+struct LandingRecord {
   PlayerState player;
   HealthAndFood vitals;
   double drop = 0.0;
@@ -298,25 +299,24 @@ struct LandingRecord final : landing::LandingTarget {
   std::vector<std::string> calls;
 
   LandingRecord() { player.on_ground = 1; }
-  void land(const landing::LandingRules& rules) { landing::land(player, vitals, *this, rules); }
-  double vertical_move() const override { return drop; }
-  bool fall_cleared() override { return cleared; }
-  bool alive() const override { return !dead; }
-  void in_air() override { calls.emplace_back("air"); }
-  bool find_landing() override { return true; }
-  bool landed_on_farmland() const override { return farmland; }
-  Lcg48Random& trample_random() override { return random; }
-  void trample() override { calls.emplace_back("trample"); }
-  void before_fall_damage() override {}
-  std::optional<landing::LandingDamage> fall_damage(double distance) override {
-    calls.emplace_back("damage " + std::to_string(distance));
-    return damage;
+  void land(const landing::LandingRules& rules) {
+    landing::count_fall(player, drop, cleared, rules);
+    if (player.on_ground == 0) {
+      calls.emplace_back("air");
+      return;
+    }
+    if (landing::tramples(player, farmland, random)) calls.emplace_back("trample");
+    calls.emplace_back("damage " + std::to_string(player.fall_distance));
+    if (const std::optional<std::string_view> sound = landing::fall_sound(damage, rules)) {
+      calls.emplace_back(*sound);
+      calls.emplace_back("block fall");
+      calls.emplace_back("reaction");
+    }
+    if (const landing::FallDeath died = landing::fall_death(player, vitals, !dead); died != landing::FallDeath::None)
+      calls.emplace_back(died == landing::FallDeath::LongFall ? "died long" : "died");
+    calls.emplace_back("after " + std::to_string(player.fall_distance));
+    player.fall_distance = 0.0;
   }
-  void play(std::string_view sound, float, float) override { calls.emplace_back(sound); }
-  void play_block_fall() override { calls.emplace_back("block fall"); }
-  void after_fall_sounds() override { calls.emplace_back("reaction"); }
-  void died(bool long_fall) override { calls.emplace_back(long_fall ? "died long" : "died"); }
-  void after_landing() override { calls.emplace_back("after " + std::to_string(player.fall_distance)); }
 };
 
 TEST(Landing, OneLandingForBothWorldsWithItsDifferencesAsRules) {
@@ -441,17 +441,17 @@ TEST(Upkeep, FoodExhaustionStep) {
 }
 
 // A player's survival values with the calls the food step makes on them; a starvation hurt takes one point.
-struct FoodRecord final : upkeep::FoodTarget {
+struct FoodRecord {
   HealthAndFood values;
   bool dead = false;
   std::vector<std::string> calls;
 
-  bool alive() const override { return !dead; }
-  void starve() override {
+  bool alive() const { return !dead; }
+  void starve() {
     calls.emplace_back("starve");
     values.health -= 1.0f;
   }
-  void died() override {
+  void died() {
     calls.emplace_back("died");
     dead = true;
   }
@@ -481,7 +481,11 @@ TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
     player.values.exhaustion = 4.5f;
     player.values.food_tick_timer = 79;
     player.dead = c.dead;
-    upkeep::food_step(player.values, player, upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3});
+    if (upkeep::food_step(player.values, player.alive(),
+                          upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3})) {
+      player.starve();
+    }
+    if (upkeep::left_without_health(player.values, player.alive())) player.died();
     EXPECT_EQ(player.values.health, c.health_after) << c.name;
     EXPECT_EQ(player.calls, c.calls) << c.name;
     // Only the living pay the exhaustion.
