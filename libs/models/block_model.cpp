@@ -338,7 +338,9 @@ Result<BlockModel> BlockModel::load_rotated(const nlohmann::json& document, cons
 namespace block_model {
 
 const nlohmann::json& missing_model_document() {
-  static const nlohmann::json document = [] {
+  // Leaked on purpose: a mesh worker left to the process's end may still bake a chunk after the
+  // process's static objects are gone.
+  static const nlohmann::json* const document = new nlohmann::json([] {
     nlohmann::json faces = nlohmann::json::object();
     for (std::uint8_t code = 0; code < Direction::kCount; ++code) {
       const std::string name(Direction::at(code).name());
@@ -348,8 +350,8 @@ const nlohmann::json& missing_model_document() {
         {"textures", {{"all", std::string(kMissingSprite)}}},
         {"elements", nlohmann::json::array({{{"from", {0, 0, 0}}, {"to", {16, 16, 16}}, {"faces", faces}}})},
     };
-  }();
-  return document;
+  }());
+  return *document;
 }
 
 }  // namespace block_model

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "testing/result_text.h"
 
@@ -358,6 +362,53 @@ TEST(MissingModel, IsACubeOfTheMissingSpriteCulledOnEachSide) {
     EXPECT_EQ(quad.texture, (ModelTexture{{"loam", "block/missing"}, false}));
   }
   EXPECT_EQ(model->quads, BlockModel::parse(block_model::missing_model_document())->quads);
+}
+
+// A reader that is still running when the process ends, and reads once more after the static objects
+// made after its start are gone, as a mesh worker left to the process's end does.
+struct LateReader {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool started = false;
+  bool read_now = false;
+  std::size_t faces = 0;
+  std::thread thread;
+};
+LateReader* late_reader = nullptr;
+
+void read_at_process_end() {
+  LateReader& reader = *late_reader;
+  {
+    std::lock_guard lock(reader.mutex);
+    reader.read_now = true;
+  }
+  reader.wake.notify_all();
+  reader.thread.join();
+  std::_Exit(reader.faces == 6 ? 0 : 3);
+}
+
+TEST(MissingModel, IsStillThereForAWorkerThatOutlivesTheProcessEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        late_reader = new LateReader;
+        // Registered before the document is first made: the process's end runs it after the document's
+        // own end, were the document a static object.
+        std::atexit(read_at_process_end);
+        late_reader->thread = std::thread([reader = late_reader] {
+          (void)block_model::missing_model_document();
+          std::unique_lock lock(reader->mutex);
+          reader->started = true;
+          reader->wake.notify_all();
+          reader->wake.wait(lock, [reader] { return reader->read_now; });
+          reader->faces = block_model::missing_model_document().at("elements").at(0).at("faces").size();
+        });
+        std::unique_lock lock(late_reader->mutex);
+        late_reader->wake.wait(lock, [] { return late_reader->started; });
+        lock.unlock();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
