@@ -103,7 +103,7 @@ bool attack(LoadedGame& game) {
   const std::optional<MiningTarget> target = block_breaking::mining_target(game);
   if (target) {
     if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
-      use_handlers::set_redstone_ore_lit(game, *local, true);
+      use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *local, true);
     }
   } else {
     reset_attack_timer(game.player);

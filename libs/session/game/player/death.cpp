@@ -73,7 +73,7 @@ class SavedDeath final : public DeathTarget {
   }
   void drained() override {
     p_.held_block_kind = published_view::held_block_kind(*game_.inventory);
-    equipment_values::refresh_armor(game_);
+    equipment_values::refresh_armor(EquipmentValueContext(game_));
     s_.respawn.death_drops_done = 1;
   }
 

@@ -136,7 +136,7 @@ class SavedRespawnTarget final : public respawn_reset::RespawnTarget {
     game_.player_phases.tick_effect_latch = {};
   }
   void refresh_held_kind() override { p_.held_block_kind = published_view::held_block_kind(*game_.inventory); }
-  void refresh_armor() override { equipment_values::refresh_armor(game_); }
+  void refresh_armor() override { equipment_values::refresh_armor(EquipmentValueContext(game_)); }
 
  private:
   LoadedGame& game_;
@@ -239,7 +239,8 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     const std::optional<IVec3> at = local_from_world(game.world, IVec3{point.x, point.y, point.z});
     if (!at) return fail("respawn anchor is out of range");
-    if (!loam::set_block_with_updates(game, *at, loam::intern_block_state(game, *anchor))) {
+    if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), *at,
+                                    loam::intern_block_state(StateTables(game), *anchor))) {
       return fail("cannot update respawn anchor charge");
     }
   }

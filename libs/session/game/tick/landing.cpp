@@ -32,8 +32,8 @@ namespace {
 void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking) {
   const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
                            0};
-  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game.player), source,
-                               block.name);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:hit_ground", position,
+                               game_events::player_entity(game.player), source, block.name);
 }
 
 // The block nearest the feet whose boxes reach into the thin probe under the shifted box.
@@ -134,7 +134,7 @@ class SavedLanding final : public LandingTarget {
   Lcg48Random& trample_random() override { return game_.randoms.world_random; }
   void trample() override {
     push_entities_out_of_blocks(game_, *on_at_);
-    set_block_with_updates(game_, *on_at_, game_.blocks.dirt);
+    pipeline::set_with_updates(BlockChangeContext(game_).writes(), *on_at_, game_.blocks.dirt);
     on_ = full_state(game_, *on_at_, &on_id_);
   }
   void before_fall_damage() override {
@@ -193,10 +193,11 @@ class SavedLanding final : public LandingTarget {
       }
     }
     loam::movement_game_events(game_, movement_input(p_, s_, on_at_));
-    if (!spectating && p_.actions.sneaking == 0 && on_at_) use_handlers::set_redstone_ore_lit(game_, *on_at_, true);
+    if (!spectating && p_.actions.sneaking == 0 && on_at_)
+      use_handlers::set_redstone_ore_lit(BlockChangeContext(game_).writes(), *on_at_, true);
     if (!spectating && on_ != nullptr && on_traits().has(BlockFlag::SculkSensor)) {
       if (const std::optional<IVec3> sensor = BlockReads(game_).absolute_position(*on_at_))
-        game_events::sculk_sensor_step_vibration(game_, *sensor);
+        game_events::sculk_sensor_step_vibration(GameEventContext(game_), *sensor);
     }
     if (alive() && on_ != nullptr && !spectating && p_.actions.sneaking == 0 &&
         on_traits().is(NamedBlock::MagmaBlock)) {

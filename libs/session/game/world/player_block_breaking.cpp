@@ -134,8 +134,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
 
   BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
   if (plan.empty()) return;
-  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
-  commit_block_change(game, *relative, replacement, true, std::move(plan));
+  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", *relative);
+  pipeline::commit(BlockChangeContext(game).writes(), *relative, replacement, true, std::move(plan));
 
   if (costs_wear(cls)) {
     const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;

@@ -235,21 +235,6 @@ Result<void> tick_scheduling::restore_fluid_ticks(ScheduledTicks& scheduled, con
   return {};
 }
 
-void tick_scheduling::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay) {
-  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
-  if (!absolute) return;
-  const IVec3 position = *absolute;
-  TickQueues& q = game.scheduled.queues;
-  const std::int64_t order = q.next_sub_tick++;
-  const bool already = !q.frosted_ice.payloads.insert(position).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, frame_driver::tick_clock(game.driver), "voxelmoor:frosted_ice",
-                                       position, delay, order, already);
-  if (already) return;
-  game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
-  q.frosted_ice.queue.insert_or_assign(
-      TickKey{frame_driver::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
-}
-
 void tick_scheduling::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,
                                                   TickState& ticks, std::span<const TickRecord> entries) {
   scheduled_ticks::restore_redstone_lamp_ticks(

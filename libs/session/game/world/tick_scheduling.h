@@ -30,7 +30,6 @@ void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t c
                           std::span<const TickRecord> fluid_ticks, std::span<const TickRecord> block_ticks);
 // Whether the block and the fluid ordering were installed.
 Result<std::pair<bool, bool>> install_tick_ordering(LoadedGame& game, std::span<const ChunkPos> chunks);
-void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay);
 // A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
 void restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
                                  std::span<const TickRecord> entries);

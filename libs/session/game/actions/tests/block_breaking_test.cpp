@@ -233,7 +233,7 @@ TEST(MiningTarget, TheBlockUnderTheCrosshair) {
   std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
   ASSERT_TRUE(target);
   EXPECT_EQ(target->position, kBlock);
-  EXPECT_EQ(target->state, intern_block_state(fx.game(), block("voxelmoor:dirt")));
+  EXPECT_EQ(target->state, intern_block_state(StateTables(fx.game()), block("voxelmoor:dirt")));
   fx.game().player.pitch = static_cast<float>(std::numbers::pi / 2);  // up at the empty sky
   EXPECT_FALSE(block_breaking::mining_target(fx.game()));
 }

@@ -12,6 +12,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
@@ -288,7 +289,7 @@ TEST(FrostedIceEndToEnd, BrightOldIceMeltsThroughTheTickAndItsWaterFlows) {
     f.set_block_light(kP, 15);
   });
   LoadedGame& game = w.game();
-  tick_scheduling::schedule_frosted_ice_tick(game, kP, 1);
+  schedule_frosted_ice_tick(TickSchedule(game), kP, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(w.fx.state_at(kP), block("voxelmoor:water", {{"level", "0"}}));
   const auto& fluid_queue = game.scheduled.queues.fluid.queue;

@@ -48,7 +48,7 @@ std::vector<ChunkPos> all_chunks() {
 TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrder) {
   testing::WorldFixture fixture = saved_tick_world(std::nullopt);
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(restore::set_game_time(game, 1200));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
   const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
@@ -90,7 +90,7 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
 TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   testing::WorldFixture fixture = saved_tick_world("voxelmoor:redstone_torch");
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(restore::set_game_time(game, 1200));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
   const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();

@@ -8,6 +8,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {
@@ -89,15 +90,15 @@ TEST(TickQueues, RestoresDuringATickCountFromTheNextTick) {
 TEST(TickQueues, FrostedIceIsScheduledOncePerPosition) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), IVec3{16, 0, 0});
-  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 20);
-  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 40);
+  schedule_frosted_ice_tick(TickSchedule(game), {1, 64, 2}, 20);
+  schedule_frosted_ice_tick(TickSchedule(game), {1, 64, 2}, 40);
   const TickQueues& q = game.scheduled.queues;
   ASSERT_EQ(q.frosted_ice.queue.size(), 1u);
   EXPECT_EQ(q.frosted_ice.queue.begin()->second, (IVec3{17, 64, 2}));
   EXPECT_EQ(q.frosted_ice.queue.begin()->first.due, 20);
   EXPECT_EQ(q.next_sub_tick, 2);
   EXPECT_TRUE(game.ticks.scheduled_tick_chunks.contains(ChunkPos{1, 0}));
-  tick_scheduling::schedule_frosted_ice_tick(game, {INT32_MAX, 0, 0}, 1);
+  schedule_frosted_ice_tick(TickSchedule(game), {INT32_MAX, 0, 0}, 1);
   EXPECT_EQ(q.frosted_ice.queue.size(), 1u);
 }
 
@@ -123,7 +124,7 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
   LoadedGame game = game_over(fixture);
   EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game))),
             "saved tick ordering must be initialized after game time and before simulation");
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
   std::vector<ChunkPos> chunks = scheduled_ticks_all_chunks(game);
   std::vector<ChunkPos> repeated = chunks;
   repeated.back() = repeated.front();
@@ -142,9 +143,9 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
             "tick ordering is already installed");
 
   // A later time drops both.
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
   EXPECT_TRUE(game.scheduled.block_ordering);
-  ASSERT_TRUE(restore::set_game_time(game, 2000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 2000));
   EXPECT_FALSE(game.scheduled.block_ordering);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
 }
@@ -153,7 +154,7 @@ TEST(TickOrdering, AnUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, true);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   const Result<std::pair<bool, bool>> flags =
       tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game));
   ASSERT_TRUE(flags);
@@ -169,7 +170,7 @@ TEST(TickOrdering, AnOutOfRangePriorityDropsTheBlockOrdering) {
   WorldFixture fixture(chunks_around_origin(1));
   fixture.world().block_ticks[ChunkPos{0, 0}] = {saved("sand", 1, 1, 3, 7)};
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.begin()->first.priority, 3);
 }
@@ -178,7 +179,7 @@ TEST(TickOrdering, QueuesChangedBeforeInstallAreRefused) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   game.scheduled.queues.leaves.queue.clear();
   EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
 }
@@ -187,11 +188,11 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
   ASSERT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{true, true}));
 
   // Scheduling agrees with the queue: the ordering stays and holds the tick.
-  tick_scheduling::schedule_frosted_ice_tick(game, {3, 64, 3}, 10);
+  schedule_frosted_ice_tick(TickSchedule(game), {3, 64, 3}, 10);
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->store.containers.at(ChunkPos{0, 0}).size(), 3u);
 
