@@ -69,7 +69,8 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   const std::int64_t time = LOAM_TRY(level_dat::read_time(world));
   LOAM_TRY(restore::set_game_time(game.driver, game.setup, game.scheduled, time));
 
-  const std::pair<bool, bool> ordering = LOAM_TRY(tick_scheduling::install_tick_ordering(game, in.initial_chunks));
+  const std::pair<bool, bool> ordering = LOAM_TRY(
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, in.initial_chunks));
   if (!ordering.first || !ordering.second) platform::write_stderr_line(kTickOrderingLine);
 
   if (Result<void> level = restore::set_level_data(game.driver, game.setup, world.level); !level)
@@ -77,7 +78,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
 
   for (const std::string& line : in.table_lines) platform::write_stderr_line(line);
 
-  LOAM_TRY(restore::configure_sky_light(game, in.has_skylight));
+  LOAM_TRY(restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, in.has_skylight));
 
   const OutsideEndMode own_mode = restore::dimension_mode_outside_end(world.dimension, in.has_skylight, in.has_ceiling);
   std::optional<std::vector<DimensionId>> topology;
@@ -204,7 +205,7 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
     std::vector<ChunkPos> held;
     for (const auto& [chunk, data] : game.world.world->chunks) held.push_back(chunk);
     for (const ChunkPos& chunk : held) {
-      warn_on_failure(spawn_chunks::prepare_chunk_spawn_heightmaps(game, chunk),
+      warn_on_failure(spawn_chunks::prepare_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, chunk),
                       fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
     }
   }
@@ -314,7 +315,7 @@ Result<void> restore_rules_and_tags(Series& s) {
   const GameRules& rules = s.in.rules;
   const NbtTag* player = s.in.player != nullptr ? &s.in.player->tag : nullptr;
 
-  LOAM_TRY(restore::publish_initial_weather_terrain(game));
+  LOAM_TRY(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
 
   const std::int32_t level_type = LOAM_TRY(level_dat::read_game_type(world));
   const std::optional<GameMode> player_mode =

@@ -79,7 +79,8 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
     if (!game.residency.indexed_chunks.insert(c).second) {
       unpark_orderings(game.scheduled, c);
     } else {
-      tick_scheduling::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
+      tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, c.x,
+                                            c.z, fluid_ticks, block_ticks);
     }
     index_sculk_listeners(game, c);
     flags.resident_changed = true;

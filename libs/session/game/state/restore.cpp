@@ -84,20 +84,20 @@ bool restore::has_loaded_chunk(const BlockReads& reads, std::int32_t chunk_x, st
   return reads.world.world->chunks.contains(ChunkPos{chunk_x, chunk_z});
 }
 
-Result<void> restore::publish_initial_weather_terrain(LoadedGame& game) {
-  LOAM_TRY(
-      restore::before_first_tick(game.driver, "initial weather terrain must be published before simulation begins"));
+Result<void> restore::publish_initial_weather_terrain(DriverState& driver, const SetupState& setup,
+                                                      const GameWorld& world, RestoreSlots& restores) {
+  LOAM_TRY(restore::before_first_tick(driver, "initial weather terrain must be published before simulation begins"));
   PrecipitationRecord record;
-  record.environment = game.setup.precipitation_environment;
-  record.first = game.setup.precipitation_first;
-  record.second = game.setup.precipitation_second;
-  record.dimension_environment = game.setup.dimension_environment;
-  record.min_y = game.world.min_y;
-  record.top = game.world.top;
-  record.sky_light = game.setup.sky_light_capability;
-  game.restores.precipitation = record;
-  PublishedView& view = game.published_view_mut();
-  view.world = game.world.world;
+  record.environment = setup.precipitation_environment;
+  record.first = setup.precipitation_first;
+  record.second = setup.precipitation_second;
+  record.dimension_environment = setup.dimension_environment;
+  record.min_y = world.min_y;
+  record.top = world.top;
+  record.sky_light = setup.sky_light_capability;
+  restores.precipitation = record;
+  PublishedView& view = driver.published_view.make_mut();
+  view.world = world.world;
   view.precipitation = std::move(record);
   return {};
 }

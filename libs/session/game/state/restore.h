@@ -36,7 +36,8 @@ Result<void> restore_saved_respawn(const DriverState& driver, SetupState& setup,
 Result<void> set_world_respawn(const DriverState& driver, SetupState& setup, const GameWorld& world,
                                WorldRespawn respawn);
 bool has_loaded_chunk(const BlockReads& reads, std::int32_t chunk_x, std::int32_t chunk_z);
-Result<void> publish_initial_weather_terrain(LoadedGame& game);
+Result<void> publish_initial_weather_terrain(DriverState& driver, const SetupState& setup, const GameWorld& world,
+                                             RestoreSlots& restores);
 // Set-up calls that restore world and player state.
 void set_weather_state(DriverState& driver, SetupState& setup, RestoreSlots& restores, std::uint8_t participation,
                        std::optional<WeatherState> state, bool advance_weather);

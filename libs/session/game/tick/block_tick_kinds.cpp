@@ -190,7 +190,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   OptionalBool power = OptionalBool::False;
   if (lit) {
-    power = redstone_lamp::has_power(signal_reads(game), relative);
+    power = redstone_lamp::has_power(SignalReads(game), relative);
     if (power == OptionalBool::None) return TickOutcome::Deferred;
   }
   mark_chunk(game.ticks, at);

@@ -21,7 +21,7 @@ constexpr std::array<IVec3, 6> kLampNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0
 void update_lamps_around(LoadedGame& game, const IVec3& centre) {
   for (const IVec3& d : kLampNeighbours) {
     if (const std::optional<IVec3> n = checked_add(centre, d))
-      redstone_lamp::update(BlockChangeContext(game).writes(), signal_reads(game), *n);
+      redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *n);
   }
 }
 

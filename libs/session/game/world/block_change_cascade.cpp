@@ -103,7 +103,7 @@ class Cascade {
       loam::bubble_column_neighbour_update(BlockReads(game_), TickSchedule(game_), *n, *s);
       const std::optional<BlockStateId> again = state_at(*n);
       if (again && redstone_lamp_lit_state(game_, *again))
-        redstone_lamp::update(BlockChangeContext(game_).writes(), signal_reads(game_), *n);
+        redstone_lamp::update(BlockChangeContext(game_).writes(), SignalReads(game_), *n);
     }
     for (const IVec3& d : kSecondPass) neighbour(d);
 
@@ -299,7 +299,7 @@ class Cascade {
     if (!q) return;
     for (const IVec3& d : kLampOrder) {
       if (const std::optional<IVec3> n = checked_add(*q, d))
-        redstone_lamp::update(BlockChangeContext(game_).writes(), signal_reads(game_), *n);
+        redstone_lamp::update(BlockChangeContext(game_).writes(), SignalReads(game_), *n);
     }
   }
 

@@ -111,7 +111,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
     for (const IVec3& d : kAround) {
       const std::optional<IVec3> n = checked_add(centre, d);
       if (!n) continue;
-      redstone_lamp::update(BlockChangeContext(game).writes(), signal_reads(game), *n);
+      redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *n);
     }
   };
   update_round(*p);

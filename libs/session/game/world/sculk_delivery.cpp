@@ -70,7 +70,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   for (const IVec3& base : around) {
     for (const IVec3& offset : kLampNeighbours) {
       if (const std::optional<IVec3> lamp = deferred_updates::add(base, offset))
-        redstone_lamp::update(BlockChangeContext(game).writes(), signal_reads(game), *lamp);
+        redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *lamp);
     }
   }
   if (!sensor.waterlogged) {

@@ -89,12 +89,12 @@ void extend_state_tables(const GameWorld& world, StateCaches& states, HeightmapS
   }
 }
 
-Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
-  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
-  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game.world, game.heightmap, chunk));
-  return spawn_chunks::set_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, chunk.x, chunk.z,
-                                                  std::move(built));
+Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world,
+                                            const HeightmapState& heightmap, ChunkPos chunk) {
+  LOAM_TRY(restore::no_tick_yet(driver, "heightmaps must be prepared before the first tick"));
+  if (!heightmap.air) return fail("heightmap tags are unavailable");
+  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(world, heightmap, chunk));
+  return spawn_chunks::set_chunk_spawn_heightmaps(driver, world, heightmap, chunk.x, chunk.z, std::move(built));
 }
 
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
@@ -130,7 +130,8 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
     }
   } else {
     game.residency.indexed_chunks.insert(c);
-    tick_scheduling::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
+    tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, x, z,
+                                          fluid_ticks, block_ticks);
   }
   index_sculk_listeners(game, c);
   ++game.world.change_epoch;

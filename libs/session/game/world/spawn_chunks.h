@@ -26,7 +26,8 @@ namespace spawn_chunks {
 // Appends the per-state table entries of every state the registry gained since they were built.
 void extend_state_tables(const GameWorld& world, StateCaches& states, HeightmapState& heightmap);
 // Builds the chunk's spawn heightmaps from its blocks and files them, before the first tick.
-Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk);
+Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world,
+                                            const HeightmapState& heightmap, ChunkPos chunk);
 // The body of both initial spawn chunk imports: copies from `source`, or takes from it when `owner`
 // (then `source` itself) is given.
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,

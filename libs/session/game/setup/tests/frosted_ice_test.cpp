@@ -65,7 +65,7 @@ struct IceWorld {
       : fx(build, testing::BlockGameData::with_tables([column_tags](WorldTables& t) {
              if (column_tags) t.bubble_column_tags = Shared<BubbleColumnTags>::make(frosted_ice_standard_tags());
            })) {
-    EXPECT_TRUE(restore::configure_sky_light(game(), false));
+    EXPECT_TRUE(restore::configure_sky_light(game().driver, game().setup, game().opening_rules, game().changes, false));
     restore::set_water_evaporation_environment(game().setup,
                                                Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }

@@ -89,7 +89,9 @@ std::vector<BftCase> bft_cases() {
       {"initial player spawn must be resolved before the first tick",
        [](LoadedGame& g) { return restore_error_of(set_initial_player_spawn(g)); }},
       {"initial weather terrain must be published before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::publish_initial_weather_terrain(g.driver, g.setup, g.world, g.restores));
+       }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
          return restore_error_of(restore::restore_player_motion(g.player, g.driver, {0, 64, 0}, PlayerMotion{}));
@@ -331,7 +333,7 @@ TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
   LoadedGame game = game_over(fixture);
   restore::set_precipitation_environment(game.setup, Shared<PrecipitationBiomes>::make(), 3, -4);
   game.setup.sky_light_capability = 1;
-  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
   const auto& record = game.published_view()->precipitation;
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->environment);

@@ -59,7 +59,7 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const IVec3& o = game.world.origin;
   ASSERT_TRUE(restore::restore_player_motion(game.player, game.driver, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
                                              *player_data::read_motion(player)));
-  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
   restore::set_game_mode(game.driver, game.setup, game.player, game.survival,
                          player_data::read_game_type(player).value_or(GameMode::Survival));
   restore::set_commands_allowed(game.restores, game.setup, *level_dat::read_allow_commands(level));

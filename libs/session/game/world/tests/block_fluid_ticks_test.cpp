@@ -220,7 +220,8 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   LoadedGame game = testing::game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 500));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   ASSERT_TRUE(installed && installed->second);
 
   fluid_ticks::schedule_fluid_tick(TickSchedule(game), {3, 5, 3}, kFluidTicksWaterSource,

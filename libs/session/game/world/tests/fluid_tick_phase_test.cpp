@@ -247,7 +247,8 @@ LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_
   LoadedGame game = game_over(fixture);
   EXPECT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, game_time));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   EXPECT_TRUE(installed && installed->second);
   return game;
 }
@@ -318,7 +319,7 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   LoadedGame game = game_over(fixture);
   ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
   fluid_phase(game);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);

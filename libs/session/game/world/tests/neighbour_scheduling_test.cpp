@@ -132,7 +132,7 @@ TEST(ScheduleFluidTick, OffersEachTickToTheFluidOrdering) {
   game.driver.game_time = 1000;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const FluidState lava{FluidState::Fluid::Lava, false, false, 4};
   fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, lava, 30);
@@ -154,7 +154,7 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
   game.driver.game_time = std::numeric_limits<std::int64_t>::max() - 3;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
   fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8},
                                    5);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
