@@ -371,7 +371,9 @@ Result<void> restore_saved_player(Series& s) {
 
   const auto [armor, toughness] =
       LOAM_TRY(with_context(player_data::read_armor_attributes(player), "cannot read saved armor attributes"));
-  LOAM_TRY(with_context(restore::apply_armor_equipment(game, armor, toughness), "cannot evaluate armor equipment"));
+  LOAM_TRY(with_context(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory,
+                                                       game.installed, armor, toughness),
+                        "cannot evaluate armor equipment"));
 
   auto fall = LOAM_TRY(with_context(player_data::read_fall_attributes(player), "cannot read saved fall attributes"));
 
@@ -402,7 +404,8 @@ Result<void> restore_saved_player(Series& s) {
   ActiveEffects fall_effects =
       LOAM_TRY(with_context(player_data::read_active_effects(player), "cannot read saved fall effects"));
   LOAM_TRY(with_context(
-      restore::configure_fall_damage(game, std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
+      restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks, game.installed,
+                                     std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
       "cannot configure fall damage"));
 
   Result<AttributeInstance> luck = player_data::read_luck(player);

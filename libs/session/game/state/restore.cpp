@@ -185,38 +185,41 @@ Result<void> restore::set_world_spawn(DriverState& driver, RespawnPoint spawn) {
   return {};
 }
 
-Result<void> restore::apply_armor_equipment(LoadedGame& game, const AttributeInstance& armor,
-                                            const AttributeInstance& toughness) {
+Result<void> restore::apply_armor_equipment(DriverState& driver, PlayerState& player, SurvivalState& survival,
+                                            const Shared<PlayerInventory>& inventory, const WorldTables& installed,
+                                            const AttributeInstance& armor, const AttributeInstance& toughness) {
   const Shared<EnchantmentRegistry> registry =
-      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
+      installed.enchantments ? *installed.enchantments : Shared<EnchantmentRegistry>::make();
   const std::pair<double, double> values =
-      LOAM_TRY(inventory::armor_and_toughness(armor, toughness, *game.inventory, ActiveRegistries(registry)));
-  game.player.attributes.armor = armor;
-  game.player.attributes.armor_toughness = toughness;
-  game.survival.armor_values = values;
-  game.published_view_mut().armor = values;
+      LOAM_TRY(inventory::armor_and_toughness(armor, toughness, *inventory, ActiveRegistries(registry)));
+  player.attributes.armor = armor;
+  player.attributes.armor_toughness = toughness;
+  survival.armor_values = values;
+  driver.published_view.make_mut().armor = values;
   return {};
 }
 
-Result<void> restore::configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
+Result<void> restore::configure_fall_damage(DriverState& driver, PlayerState& player, SurvivalState& survival,
+                                            TickState& ticks, const WorldTables& installed,
+                                            AttributeInstance safe_fall_distance,
                                             AttributeInstance fall_damage_multiplier, ActiveEffects effects) {
-  if (!game.installed.enchantments) return fail(std::string("active enchantment registry is unavailable"));
-  if (game.driver.ticks_completed != 0) game.ticks.state_inexact = 1;
-  install_fall_attributes(game.player, game.survival, std::move(safe_fall_distance), std::move(fall_damage_multiplier),
-                          std::move(effects), *game.installed.enchantments);
-  if (game.driver.ticks_completed == 0) {
-    game.player.values.attack_speed = LOAM_TRY(game.player.attributes.attack_speed.value(0.0, 1024.0));
+  if (!installed.enchantments) return fail(std::string("active enchantment registry is unavailable"));
+  if (driver.ticks_completed != 0) ticks.state_inexact = 1;
+  install_fall_attributes(player, survival, std::move(safe_fall_distance), std::move(fall_damage_multiplier),
+                          std::move(effects), *installed.enchantments);
+  if (driver.ticks_completed == 0) {
+    player.values.attack_speed = LOAM_TRY(player.attributes.attack_speed.value(0.0, 1024.0));
   }
-  const EffectSlot& hunger = game.player.effects.slot(EffectSlotId::Hunger);
-  const EffectSlot& poison = game.player.effects.slot(EffectSlotId::Poison);
-  game.survival.flags.hunger = hunger.effect ? 1 : 0;
-  game.survival.flags.poison = poison.effect ? 1 : 0;
-  const EffectSlot& night = game.player.effects.slot(EffectSlotId::NightVision);
-  PublishedView& view = game.published_view_mut();
-  view.flags.hunger = game.survival.flags.hunger;
-  view.flags.poison = game.survival.flags.poison;
+  const EffectSlot& hunger = player.effects.slot(EffectSlotId::Hunger);
+  const EffectSlot& poison = player.effects.slot(EffectSlotId::Poison);
+  survival.flags.hunger = hunger.effect ? 1 : 0;
+  survival.flags.poison = poison.effect ? 1 : 0;
+  const EffectSlot& night = player.effects.slot(EffectSlotId::NightVision);
+  PublishedView& view = driver.published_view.make_mut();
+  view.flags.hunger = survival.flags.hunger;
+  view.flags.poison = survival.flags.poison;
   view.night_vision = night.effect ? std::optional{night.effect->duration} : std::nullopt;
-  game.player.movement_speed_cache.reset();
+  player.movement_speed_cache.reset();
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/position.h"
+#include "core/shared.h"
 #include "persistence/data_documents.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/setup_state.h"
@@ -17,10 +18,12 @@ namespace loam {
 
 struct DriverState;
 struct GameWorld;
-struct LoadedGame;
+struct PlayerInventory;
 struct PlayerState;
 struct ScheduledTicks;
 struct SurvivalState;
+struct TickState;
+struct WorldTables;
 
 namespace restore {
 
@@ -47,9 +50,11 @@ void restore_health_and_food(DriverState& driver, SetupState& setup, SurvivalSta
                              const HealthAndFood& values);
 void restore_score(SurvivalState& survival, DriverState& driver, std::int32_t score);
 Result<void> set_world_spawn(DriverState& driver, RespawnPoint spawn);
-Result<void> apply_armor_equipment(LoadedGame& game, const AttributeInstance& armor,
-                                   const AttributeInstance& toughness);
-Result<void> configure_fall_damage(LoadedGame& game, AttributeInstance safe_fall_distance,
+Result<void> apply_armor_equipment(DriverState& driver, PlayerState& player, SurvivalState& survival,
+                                   const Shared<PlayerInventory>& inventory, const WorldTables& installed,
+                                   const AttributeInstance& armor, const AttributeInstance& toughness);
+Result<void> configure_fall_damage(DriverState& driver, PlayerState& player, SurvivalState& survival, TickState& ticks,
+                                   const WorldTables& installed, AttributeInstance safe_fall_distance,
                                    AttributeInstance fall_damage_multiplier, ActiveEffects effects);
 
 }  // namespace restore

@@ -438,35 +438,42 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
 TEST(SetupCalls, ArmorAndFallDamage) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::apply_armor_equipment(game, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                             AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
-  EXPECT_FALSE(restore::apply_armor_equipment(game, AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
+  EXPECT_FALSE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                              AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
 
   ActiveEffects effects;
   effects.slot(EffectSlotId::NightVision).effect = StatusEffect{};
   effects.slot(EffectSlotId::NightVision).effect->duration = 300;
   effects.slot(EffectSlotId::Hunger).effect = StatusEffect{};
-  EXPECT_EQ(
-      restore_error_of(restore::configure_fall_damage(game, AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
-      "active enchantment registry is unavailable");
+  EXPECT_EQ(restore_error_of(restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks,
+                                                            game.installed, AttributeInstance{5.0, {}},
+                                                            AttributeInstance{}, effects)),
+            "active enchantment registry is unavailable");
   EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
 
   WorldFixture enchanted_fixture;
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame enchanted = game_over(enchanted_fixture, std::move(tables));
-  ASSERT_TRUE(restore::apply_armor_equipment(enchanted, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
-  ASSERT_TRUE(
-      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(restore::apply_armor_equipment(enchanted.driver, enchanted.player, enchanted.survival,
+                                             enchanted.inventory, enchanted.installed, AttributeInstance{7.0, {}},
+                                             AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::configure_fall_damage(enchanted.driver, enchanted.player, enchanted.survival, enchanted.ticks,
+                                             enchanted.installed, AttributeInstance{5.0, {}},
+                                             AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.survival.fall_damage.safe_fall_distance.base, 5.0);
   EXPECT_TRUE(enchanted.survival.fall_damage.enchantments);
   EXPECT_EQ(enchanted.published_view()->night_vision, 300);
   EXPECT_EQ(enchanted.published_view()->flags.hunger, 1);
   EXPECT_EQ(enchanted.ticks.state_inexact, 0);
   enchanted.tick();
-  ASSERT_TRUE(
-      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(restore::configure_fall_damage(enchanted.driver, enchanted.player, enchanted.survival, enchanted.ticks,
+                                             enchanted.installed, AttributeInstance{5.0, {}},
+                                             AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.ticks.state_inexact, 1);
 }
 

@@ -74,7 +74,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),
                                                *player_data::read_oxygen_attribute(player)));
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
-  ASSERT_TRUE(restore::apply_armor_equipment(game, armor, toughness));
+  ASSERT_TRUE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                             armor, toughness));
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
   ASSERT_TRUE(restore::restore_bounciness(game.player, *player_data::read_bounciness(player)));
   ASSERT_TRUE(restore::restore_jump_strength(game.player, *player_data::read_jump_strength(player)));
@@ -86,7 +87,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
       restore::restore_movement_efficiency(game.player, game.driver, *player_data::read_movement_efficiency(player)));
   ASSERT_TRUE(
       restore::restore_mining_attributes(game.player, game.driver, *player_data::read_mining_attributes(player)));
-  ASSERT_TRUE(restore::configure_fall_damage(game, std::move(safe_fall), std::move(fall_multiplier),
+  ASSERT_TRUE(restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks, game.installed,
+                                             std::move(safe_fall), std::move(fall_multiplier),
                                              *player_data::read_active_effects(player)));
   ASSERT_TRUE(restore::restore_luck(game.player, game.driver, *player_data::read_luck(player)));
   ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, *player_data::read_movement_speed(player)));
