@@ -46,7 +46,7 @@ void BM_PlanAndCommitSwaps(benchmark::State& state) {
     const BlockStateId id = ids[round++ & 1];
     for (const IVec3& p : positions) {
       BlockChange change = plan_block_change(game, p, id, true, false);
-      commit_block_change(game, p, id, true, std::move(change));
+      pipeline::commit(BlockChangeContext(game).writes(), p, id, true, std::move(change));
     }
   }
   benchmark::DoNotOptimize(game.changes.world_revision);

@@ -13,6 +13,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/fluids/fluid_cells.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 
@@ -42,7 +43,8 @@ LoadedGame lake() {
   LoadedGame game = *LoadedGame::create(std::move(fixture.world()), {}, spec.min_y, spec.max_y, placement);
   const FluidState water{FluidState::Fluid::Water, false, false, 7};
   for (std::int32_t x = kLow; x < kLow + kSide; ++x)
-    for (std::int32_t z = kLow; z < kLow + kSide; ++z) fluid_ticks::schedule_fluid_tick(game, {x, kLakeY, z}, water, 5);
+    for (std::int32_t z = kLow; z < kLow + kSide; ++z)
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game), {x, kLakeY, z}, water, 5);
   return game;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "testing/world_fixture.h"
 
@@ -41,7 +42,7 @@ LoadedGame game_without_ticks() {
 LoadedGame game_with_parked_ticks() {
   LoadedGame game = game_without_ticks();
   for (std::int32_t i = 0; i < kParkedTicks; ++i)
-    fluid_ticks::schedule_fluid_tick(game, {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
   return game;
 }
 
@@ -82,7 +83,7 @@ void BM_DueFluidTicks(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (std::int32_t i = 0; i < count; ++i)
-      fluid_ticks::schedule_fluid_tick(game, {i % 128, 1 + i / 16384, (i / 128) % 128}, kWaterSource, 0);
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game), {i % 128, 1 + i / 16384, (i / 128) % 128}, kWaterSource, 0);
     state.ResumeTiming();
     fluid_phase(game);
   }
@@ -94,7 +95,7 @@ BENCHMARK(BM_DueFluidTicks)->Arg(1'000)->Arg(8'000)->Arg(65'536)->Unit(benchmark
 void BM_QueueWalk(benchmark::State& state) {
   LoadedGame game = game_without_ticks();
   for (std::int32_t i = 0; i < kParkedTicks; ++i)
-    fluid_ticks::schedule_fluid_tick(game, {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1024 + i % 1000, 4, 1024 + i / 1000}, kWaterSource, 0);
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (const auto& [key, payload] : game.scheduled.queues.fluid.queue) sum += payload.position.x + key.order;

@@ -67,9 +67,10 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   }
 
   const std::int64_t time = LOAM_TRY(level_dat::read_time(world));
-  LOAM_TRY(restore::set_game_time(game, time));
+  LOAM_TRY(restore::set_game_time(game.driver, game.setup, game.scheduled, time));
 
-  const std::pair<bool, bool> ordering = LOAM_TRY(tick_scheduling::install_tick_ordering(game, in.initial_chunks));
+  const std::pair<bool, bool> ordering = LOAM_TRY(
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, in.initial_chunks));
   if (!ordering.first || !ordering.second) platform::write_stderr_line(kTickOrderingLine);
 
   if (Result<void> level = restore::set_level_data(game.driver, game.setup, world.level); !level)
@@ -77,7 +78,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
 
   for (const std::string& line : in.table_lines) platform::write_stderr_line(line);
 
-  LOAM_TRY(restore::configure_sky_light(game, in.has_skylight));
+  LOAM_TRY(restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, in.has_skylight));
 
   const OutsideEndMode own_mode = restore::dimension_mode_outside_end(world.dimension, in.has_skylight, in.has_ceiling);
   std::optional<std::vector<DimensionId>> topology;
@@ -100,7 +101,7 @@ Result<std::uint8_t> restore_world_state(LoadedGame& game, const OpeningServices
   } else if (*document) {
     values = LOAM_TRY(weather::decode(**document));
   }
-  restore::set_weather_state(game, decision.mode, values, rules.advance_weather);
+  restore::set_weather_state(game.driver, game.setup, game.restores, decision.mode, values, rules.advance_weather);
   if (decision.use_topology)
     LOAM_TRY(restore::set_weather_tick_order(game.driver, game.restores, game.setup,
                                              world_opening::weather_tick_order(*topology, world.dimension)));
@@ -196,13 +197,15 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
   LOAM_TRY(report_tables(s.read, TableStep::Registries));
 
   if (s.in.heightmap_tags) {
-    warn_on_failure(spawn_chunks::set_heightmap_tags(game, *s.in.heightmap_tags), "Spawn heightmaps are unavailable: ");
+    warn_on_failure(
+        spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap, *s.in.heightmap_tags),
+        "Spawn heightmaps are unavailable: ");
     // The chunks the opening already holds get theirs from their blocks; the spawn chunks read later
     // bring their own.
     std::vector<ChunkPos> held;
     for (const auto& [chunk, data] : game.world.world->chunks) held.push_back(chunk);
     for (const ChunkPos& chunk : held) {
-      warn_on_failure(spawn_chunks::prepare_chunk_spawn_heightmaps(game, chunk),
+      warn_on_failure(spawn_chunks::prepare_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, chunk),
                       fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
     }
   }
@@ -280,7 +283,8 @@ Result<void> place_player(Series& s) {
   const std::int32_t game_type = LOAM_TRY(level_dat::read_game_type(s.world));
   const bool exact = game_mode::from_saved(game_type) == GameMode::Adventure;
   if (!exact && s.in.has_ceiling.value_or(true)) return fail("cannot determine the world spawn in this dimension yet");
-  LOAM_TRY(restore::set_world_respawn(game, WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
+  LOAM_TRY(restore::set_world_respawn(game.driver, game.setup, game.world,
+                                      WorldRespawn{start.spawn, s.in.rules.respawn_radius, 20.0f}));
   LOAM_TRY(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   game.spawn_respawn.world_border = start.border;
   // An exact spawn keeps the world spawn's column; the search then only finds free space in it.
@@ -311,13 +315,13 @@ Result<void> restore_rules_and_tags(Series& s) {
   const GameRules& rules = s.in.rules;
   const NbtTag* player = s.in.player != nullptr ? &s.in.player->tag : nullptr;
 
-  LOAM_TRY(restore::publish_initial_weather_terrain(game));
+  LOAM_TRY(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
 
   const std::int32_t level_type = LOAM_TRY(level_dat::read_game_type(world));
   const std::optional<GameMode> player_mode =
       player != nullptr ? player_data::read_game_type(*player) : std::optional<GameMode>();
   const GameMode mode = world_opening::game_mode_of(level_type, player_mode);
-  restore::set_game_mode(game, mode);
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival, mode);
 
   if (game_mode::is_creative_or_spectator(mode) && player != nullptr) {
     const float flight =
@@ -335,9 +339,10 @@ Result<void> restore_rules_and_tags(Series& s) {
   restore::apply_rule_values(game.phases, game.opening_rules, rules.natural_health_regeneration,
                              static_cast<std::uint8_t>(s.in.difficulty.difficulty), rules.random_tick_speed);
   game.survival.fall_damage_rule = rules.fall_damage;
-  restore::set_death_rules(game, static_cast<std::uint32_t>(rules.keep_inventory) |
-                                     (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
-                                     (static_cast<std::uint32_t>(rules.show_death_messages) << 16));
+  restore::set_death_rules(game.driver, game.restores, game.survival,
+                           static_cast<std::uint32_t>(rules.keep_inventory) |
+                               (static_cast<std::uint32_t>(rules.immediate_respawn) << 8) |
+                               (static_cast<std::uint32_t>(rules.show_death_messages) << 16));
   return {};
 }
 
@@ -350,8 +355,9 @@ Result<void> restore_saved_player(Series& s) {
   restore::restore_experience(game.survival, game.driver, experience.progress, experience.level, experience.total);
   restore::restore_score(game.survival, game.driver, player_data::read_score(player));
   restore::restore_health_and_food(
-      game, LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
-                                  "cannot read saved player health and food")));
+      game.driver, game.setup, game.survival,
+      LOAM_TRY(with_context(player_data::read_health_and_food(player, s.in.difficulty.hardcore ? 1 : 0),
+                            "cannot read saved player health and food")));
   LOAM_TRY(with_context(restore::restore_player_data(game, *s.in.player), "cannot read saved player inventory"));
 
   BreathingEffects breathing =
@@ -365,7 +371,9 @@ Result<void> restore_saved_player(Series& s) {
 
   const auto [armor, toughness] =
       LOAM_TRY(with_context(player_data::read_armor_attributes(player), "cannot read saved armor attributes"));
-  LOAM_TRY(with_context(restore::apply_armor_equipment(game, armor, toughness), "cannot evaluate armor equipment"));
+  LOAM_TRY(with_context(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory,
+                                                       game.installed, armor, toughness),
+                        "cannot evaluate armor equipment"));
 
   auto fall = LOAM_TRY(with_context(player_data::read_fall_attributes(player), "cannot read saved fall attributes"));
 
@@ -396,7 +404,8 @@ Result<void> restore_saved_player(Series& s) {
   ActiveEffects fall_effects =
       LOAM_TRY(with_context(player_data::read_active_effects(player), "cannot read saved fall effects"));
   LOAM_TRY(with_context(
-      restore::configure_fall_damage(game, std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
+      restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks, game.installed,
+                                     std::move(fall.first), std::move(fall.second), std::move(fall_effects)),
       "cannot configure fall damage"));
 
   Result<AttributeInstance> luck = player_data::read_luck(player);
@@ -425,7 +434,8 @@ Result<void> restore_saved_player(Series& s) {
   } else if (std::holds_alternative<std::monostate>(*saved)) {
     LOAM_TRY(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   } else if (auto* record = std::get_if<session_loaders::SavedRespawnRecord>(&*saved)) {
-    LOAM_TRY(restore::restore_saved_respawn(game, std::move(record->respawn)));
+    LOAM_TRY(restore::restore_saved_respawn(game.driver, game.setup, game.survival, game.restores,
+                                            std::move(record->respawn)));
     game.spawn_respawn.respawn_border = record->border;
     game.spawn_respawn.respawn_registry = record->tags;
   }
@@ -436,7 +446,7 @@ Result<void> restore_saved_player(Series& s) {
   if (!world_respawn) {
     print_warning("World respawn is unavailable: ", world_respawn.error());
   } else if (*world_respawn) {
-    LOAM_TRY(restore::set_world_respawn(game, (*world_respawn)->respawn()));
+    LOAM_TRY(restore::set_world_respawn(game.driver, game.setup, game.world, (*world_respawn)->respawn()));
     game.spawn_respawn.world_border = (*world_respawn)->border;
     game.spawn_respawn.walk_disabled = (*world_respawn)->exact_spawn;
   }
@@ -449,7 +459,7 @@ Result<void> restore_player_state(Series& s) {
     LOAM_TRY(restore::begin_new_player(game.player, game.driver));
     HealthAndFood start;
     start.hardcore = s.in.difficulty.hardcore ? 1 : 0;
-    restore::restore_health_and_food(game, start);
+    restore::restore_health_and_food(game.driver, game.setup, game.survival, start);
     s.new_identity = LOAM_TRY(restore::init_player_identity(game));
     return {};
   }

@@ -251,7 +251,7 @@ void WorldViewer::update_camera() {
 void WorldViewer::publish_frame_values() {
   const LoadedGame& game = loaded_game();
   GameFrameValues values;
-  values.partial = client_queries::partial_tick(game);
+  values.partial = game.partial_tick();
   values.clocks = client_queries::world_clocks(game.restores);
   if (const std::optional<frame_sky::CameraProbes> probes = frame_update::camera_probes(render, values.partial)) {
     values.submersion = client_queries::camera_submersion(BlockReads(game), probes->eye, probes->points);

@@ -412,7 +412,7 @@ TEST(WorldViewer, TheFrameReadsThePartialTickAndClocksAsTheGameAnsweredBeforeIt)
     if (rig.idle_batches >= 2 && viewer.render.game)
       handed.emplace_back(viewer.render.game->partial, viewer.render.game->clocks);
     const LoadedGame& game = viewer.loaded_game();
-    answered.emplace_back(client_queries::partial_tick(game), client_queries::world_clocks(game.restores));
+    answered.emplace_back(game.partial_tick(), client_queries::world_clocks(game.restores));
     if (rig.idle_batches >= 5) loop.exit();
   };
   const ViewerOutcome outcome = rig.run(rig.prepare());

@@ -93,11 +93,11 @@ class BlockGameFixture {
   static WorldSpec standard_spec();
 
   LoadedGame& game() { return game_; }
-  BlockStateId id(const BlockState& state) { return intern_block_state(game_, state); }
+  BlockStateId id(const BlockState& state) { return intern_block_state(StateTables(game_), state); }
   BlockStateId id(std::string_view name) { return id(block(name)); }
   // Through the pipeline with its consequences.
   bool set(const IVec3& position, const BlockState& state) {
-    return set_block_with_updates(game_, position, id(state));
+    return pipeline::set_with_updates(BlockChangeContext(game_).writes(), position, id(state));
   }
   bool set(const IVec3& position, std::string_view name) { return set(position, block(name)); }
   // The state the game reads at a position (air where nothing is stored).

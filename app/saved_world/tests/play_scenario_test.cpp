@@ -198,7 +198,8 @@ TEST(PlayScenario, InTheMeadowABrokenBlockIsLitByTheSkyInTheTickThatFollows) {
 // Digs as the set-block path does, with the game's rules, at a position in world coordinates.
 void dig(LoadedGame& game, IVec3 at) {
   const IVec3 origin = game.world.origin;
-  ASSERT_TRUE(set_block_with_updates(game, {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
+  ASSERT_TRUE(pipeline::set_with_updates(BlockChangeContext(game).writes(),
+                                         {at.x - origin.x, at.y - origin.y, at.z - origin.z}, game.blocks.air));
 }
 
 // A player's base is full of blocks the light list has no row for, a furnace among them: a break
@@ -425,8 +426,8 @@ TEST(PlayScenario, SnowBesideTheTorchIsOneTheRandomTicksMayMelt) {
   const auto local = [](std::int32_t v) { return static_cast<std::uint64_t>(v & 15); };
   const std::uint64_t cell = static_cast<std::uint64_t>(snow.y & 15) * 256 + local(snow.z) * 16 + local(snow.x);
   const std::vector<std::uint64_t> cells{cell};
-  EXPECT_TRUE(
-      section_has_melting_snow(play.game(), snow.x >> 4, snow.z >> 4, static_cast<std::int8_t>(snow.y >> 4), cells));
+  EXPECT_TRUE(section_has_melting_snow(TickProbeReads(play.game()), snow.x >> 4, snow.z >> 4,
+                                       static_cast<std::int8_t>(snow.y >> 4), cells));
 }
 
 TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
@@ -435,7 +436,8 @@ TEST(PlayScenario, FarmlandCoveredByAStoneTurnsToDirt) {
   const IVec3 above{world::kFarmland.x, world::kFarmland.y + 1, world::kFarmland.z};
   const std::optional<IVec3> relative = BlockReads(game).relative_position(above);
   ASSERT_TRUE(relative);
-  ASSERT_TRUE(set_block_with_updates(game, *relative, intern_block_state(game, BlockState{"voxelmoor:stone", {}})));
+  ASSERT_TRUE(pipeline::set_with_updates(BlockChangeContext(game).writes(), *relative,
+                                         intern_block_state(StateTables(game), BlockState{"voxelmoor:stone", {}})));
   play.ticks(5);
   EXPECT_EQ(play.block_name(world::kFarmland), "voxelmoor:dirt");
 }

@@ -30,6 +30,7 @@
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/game_event_emission.h"
 #include "session/game/world/player_block_breaking.h"
@@ -72,7 +73,8 @@ void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState&
 void emit_lever_event(LoadedGame& game, const IVec3& relative, bool powered) {
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return;
-  game_events::emit_game_event_by(game, powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
+  game_events::emit_game_event_by(GameEventContext(game),
+                                  powered ? "voxelmoor:block_activate" : "voxelmoor:block_deactivate",
                                   centre_of(*absolute), std::nullopt);
 }
 
@@ -137,7 +139,9 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   if (!hand_uses::exchange_accepted(
           inventory::empty_potion_in_hand(copy, kind, index, (game.player.game_mode == GameMode::Creative)), leftover))
     return false;
-  if (!set_block_with_updates(game, hit.block, intern_block_state(game, BlockState{"voxelmoor:mud", {}}))) return false;
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), hit.block,
+                                  intern_block_state(StateTables(game), BlockState{"voxelmoor:mud", {}})))
+    return false;
   std::vector<hand_uses::Cue> cues;
   if (const std::optional<DVec3> centre = hand_uses::block_centre(BlockReads(game), hit.block)) {
     cues.push_back({hand_uses::FluidCue::Splash, *centre, 1.0f, 1.0f});
@@ -161,7 +165,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     if (!BlockReads(game).is_known_block(name)) return false;
     const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
     if (!target || crop_can_survive(game, *target) != OptionalBool::True) return false;
-    const BlockStateId id = intern_block_state(game, BlockState{std::string(name), {{"age", "0"}}});
+    const BlockStateId id = intern_block_state(StateTables(game), BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(game, *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
     const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
@@ -176,11 +180,11 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     if (age != crop->age) {
       BlockState grown = *state;
       grown.properties["age"] = std::to_string(age);
-      const BlockStateId id = intern_block_state(game, std::move(grown));
+      const BlockStateId id = intern_block_state(StateTables(game), std::move(grown));
       BlockChange change = plan_block_change(game, hit.block, id, false, false);
       if (change.empty()) return false;
       game.randoms.world_random = random;
-      commit_block_change(game, hit.block, id, false, std::move(change));
+      pipeline::commit(BlockChangeContext(game).writes(), hit.block, id, false, std::move(change));
     } else {
       game.randoms.world_random = random;
     }
@@ -263,8 +267,8 @@ bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, co
   }
   std::optional<ItemStack> leftover;
   if (!hand_uses::exchange_accepted(std::move(outcome), leftover)) return false;
-  const BlockStateId next_id = intern_block_state(game, std::move(next));
-  if (next_id != id && !set_block_with_updates(game, position, next_id)) return false;
+  const BlockStateId next_id = intern_block_state(StateTables(game), std::move(next));
+  if (next_id != id && !pipeline::set_with_updates(BlockChangeContext(game).writes(), position, next_id)) return false;
   std::vector<hand_uses::Cue> cues;
   if (cue) {
     const std::optional<DVec3> centre = hand_uses::block_centre(BlockReads(game), position);
@@ -306,8 +310,8 @@ bool use_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   std::optional<ItemStack> leftover;
   if (!hand_uses::exchange_accepted(inventory::fill_bucket_in_hand(copy, kind, index, item, creative), leftover))
     return false;
-  const BlockStateId new_id = drained ? intern_block_state(game, std::move(*drained)) : game.blocks.air;
-  if (!set_block_with_updates(game, hit.block, new_id)) return false;
+  const BlockStateId new_id = drained ? intern_block_state(StateTables(game), std::move(*drained)) : game.blocks.air;
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), hit.block, new_id)) return false;
   const std::array cues{hand_uses::Cue{cue, player_world_position(game.world, game.player), 1.0f, 1.0f}};
   finish_fluid_use(game, kind, std::move(copy), cues, std::move(leftover));
   return true;
@@ -386,20 +390,21 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
     if (!loot) return false;
     drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
-    commit_block_change(game, target, game.blocks.air, true, std::move(removal));
+    pipeline::commit(BlockChangeContext(game).writes(), target, game.blocks.air, true, std::move(removal));
     hand_uses::queue_fluid_cue(game.queues, hand_uses::FluidCue::WashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
         WashedPlantEvent{next_tick_stamp(game.driver.ticks_completed), *world_target, *plant});
   }
 
-  const BlockStateId new_id = intern_block_state(game, std::move(placed));
+  const BlockStateId new_id = intern_block_state(StateTables(game), std::move(placed));
   const BlockStateId now_id = plant ? game.blocks.air : old_id;
   if (new_id != now_id) {
     // A washed plant stays removed when this write is refused.
-    if (!set_block_with_updates(game, target, new_id)) return false;
+    if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), target, new_id)) return false;
   }
   if (holder)
-    fluid_ticks::schedule_fluid_tick(game, target, FluidState{FluidState::Fluid::Water, true, false, 8}, kWaterDelay);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), target, FluidState{FluidState::Fluid::Water, true, false, 8},
+                                     kWaterDelay);
   cues.push_back({water ? hand_uses::FluidCue::PourWater : hand_uses::FluidCue::PourLava, sound, 1.0f, 1.0f});
   finish_fluid_use(game, kind, std::move(copy), cues, std::nullopt);
   return true;
@@ -425,18 +430,18 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
   return true;
 }
 
-bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value) {
-  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
+bool set_powered(BlockWrites& writes, const IVec3& relative, std::string_view name, bool value) {
+  const std::optional<placement::ReadBlock> block = read_switch(writes.reads(), relative);
   if (!block || block->state->name != name) return false;
   const std::string wanted = value ? "true" : "false";
   const auto powered = block->state->properties.find("powered");
   if (powered != block->state->properties.end() && powered->second == wanted) return false;
   BlockState changed = *block->state;
   changed.properties["powered"] = wanted;
-  const BlockStateId id = intern_block_state(game, std::move(changed));
-  BlockChange change = plan_block_change(game, relative, id, true, false);
+  const BlockStateId id = writes.hooks.intern_block_state(std::move(changed));
+  BlockChange change = pipeline::plan(writes.plan_reads(), relative, id, true, false);
   if (change.empty()) return false;
-  commit_block_change(game, relative, id, true, std::move(change));
+  pipeline::commit(writes, relative, id, true, std::move(change));
   return true;
 }
 
@@ -445,14 +450,15 @@ bool press_button(LoadedGame& game, const IVec3& relative) {
   if (!block) return false;
   const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
   if (!name) return false;
-  if (!set_powered(game, relative, *name, true)) return true;
+  if (!set_powered(BlockChangeContext(game).writes(), relative, *name, true)) return true;
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
   swing_main_hand(game.player);
   game.queues.button_sounds.push(
       ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
-  game_events::emit_game_event_by(game, "voxelmoor:block_activate", centre_of(*absolute), EntityUuid{});
+  game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_activate", centre_of(*absolute),
+                                  EntityUuid{});
   return true;
 }
 
@@ -463,10 +469,10 @@ bool toggle_lever(LoadedGame& game, const IVec3& relative) {
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");
   BlockState changed = *block->state;
   changed.properties["powered"] = value ? "true" : "false";
-  const BlockStateId id = intern_block_state(game, std::move(changed));
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(changed));
   BlockChange change = plan_block_change(game, relative, id, true, false);
   if (change.empty()) return true;
-  commit_block_change(game, relative, id, true, std::move(change));
+  pipeline::commit(BlockChangeContext(game).writes(), relative, id, true, std::move(change));
   swing_main_hand(game.player);
   if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
     game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
@@ -475,18 +481,19 @@ bool toggle_lever(LoadedGame& game, const IVec3& relative) {
   return true;
 }
 
-bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit) {
-  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
-  const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
-  if (state == nullptr || !BlockReads(game).absolute_position(position)) return false;
-  const std::uint8_t now = redstone_ore_lit_state(*state, game.world.world->traits(id));
+bool set_redstone_ore_lit(BlockWrites& writes, const IVec3& position, bool lit) {
+  const BlockReads reads = writes.reads();
+  const auto [loaded, id] = reads.full_chunk_block_at(position);
+  const BlockState* state = loaded ? writes.world.world->state(id) : nullptr;
+  if (state == nullptr || !reads.absolute_position(position)) return false;
+  const std::uint8_t now = redstone_ore_lit_state(*state, writes.world.world->traits(id));
   if (now == 2 || (now == 1) == lit) return false;
   BlockState changed = *state;
   changed.properties["lit"] = lit ? "true" : "false";
-  const BlockStateId next = intern_block_state(game, std::move(changed));
-  BlockChange plan = plan_block_change(game, position, next, true, false);
+  const BlockStateId next = writes.hooks.intern_block_state(std::move(changed));
+  BlockChange plan = pipeline::plan(writes.plan_reads(), position, next, true, false);
   if (plan.empty()) return false;
-  commit_block_change(game, position, next, true, std::move(plan));
+  pipeline::commit(writes, position, next, true, std::move(plan));
   return true;
 }
 
@@ -599,7 +606,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   }
   const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
   if (!at) return true;
-  const BlockStateId next = intern_block_state(game, outcome->state);
+  const BlockStateId next = intern_block_state(StateTables(game), outcome->state);
   std::optional<BlockChange> plan;
   if (next != clicked_id) {
     plan = plan_block_change(game, position, next, true, false);
@@ -622,7 +629,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   }
   if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
-  if (plan) commit_block_change(game, position, next, true, std::move(*plan));
+  if (plan) pipeline::commit(BlockChangeContext(game).writes(), position, next, true, std::move(*plan));
   swing_hand(game.player, used.kind);
   if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) reset_equip_progress(game.player, used.kind);
   return true;

@@ -9,6 +9,7 @@
 #include "gamedata/loot/loot.h"
 #include "resources/resource_id.h"
 #include "session/blocks/records/block_uses.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"
 
@@ -33,10 +34,10 @@ bool press_button(LoadedGame& game, const IVec3& relative);
 bool toggle_lever(LoadedGame& game, const IVec3& relative);
 // Sets "powered" of the lever or button `name` at `relative`; false when it is no such block, already
 // has the value, or the change is refused. The button's release tick calls it as well.
-bool set_powered(LoadedGame& game, const IVec3& relative, std::string_view name, bool value);
+bool set_powered(BlockWrites& writes, const IVec3& relative, std::string_view name, bool value);
 
 // True when the ore's "lit" changed; a step or a punch lights it as well, a random tick puts it out.
-bool set_redstone_ore_lit(LoadedGame& game, const IVec3& position, bool lit);
+bool set_redstone_ore_lit(BlockWrites& writes, const IVec3& position, bool lit);
 // The hand that bound a compass (0 main, 4 offhand), or `kNoHandAnswer`.
 std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
 // An axe, shovel or hoe turns the clicked block by its transformation table.

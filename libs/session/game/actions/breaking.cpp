@@ -82,7 +82,7 @@ bool attack(LoadedGame& game) {
     if (!ItemStack::minimum_attack_charge(a.attack_cooldown, ptr(held))) return false;
     if (is_piercing(ptr(held))) {
       a.attack_cooldown.ticks_since_attack = 0;
-    } else if (!block_breaking::mining_target(game)) {
+    } else if (!block_breaking::mining_target(BlockReads(game), game.player, game.restores)) {
       reset_attack_timer(game.player);
     }
     swing(game.player, ptr(held));
@@ -100,10 +100,11 @@ bool attack(LoadedGame& game) {
     a.attack_held = 1;
     return true;
   }
-  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
+  const std::optional<MiningTarget> target =
+      block_breaking::mining_target(BlockReads(game), game.player, game.restores);
   if (target) {
     if (const std::optional<IVec3> local = local_from_world(game.world, target->position)) {
-      use_handlers::set_redstone_ore_lit(game, *local, true);
+      use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *local, true);
     }
   } else {
     reset_attack_timer(game.player);
@@ -121,7 +122,8 @@ void continue_breaking(LoadedGame& game) {
   PlayerState& p = game.player;
   const std::optional<ItemStack> held = held_stack(game);
   if (is_piercing(ptr(held))) return;
-  const std::optional<MiningTarget> target = block_breaking::mining_target(game);
+  const std::optional<MiningTarget> target =
+      block_breaking::mining_target(BlockReads(game), game.player, game.restores);
   if (target) swing(game.player, ptr(held));
   const MiningParams params = mining_context(game.player);
   finish(game, break_step(p.mining.tick(break_target_of(game, target, ptr(held)), ptr(held),

@@ -6,47 +6,46 @@
 #include <vector>
 
 #include "session/entities/survival.h"
-#include "session/game/state/loaded_game.h"
 
 namespace loam::item_use_phase {
 namespace {
 
 // The use record travels with its queues for one call; every member moves without copying.
 template <typename Body>
-auto with_state(LoadedGame& game, Body&& body) {
-  ItemUseState state{std::move(game.item_use.drops), std::move(game.item_use.events),
-                     std::move(game.player.active_use)};
-  state.use.started = game.player.actions.use_held;
+auto with_state(const ItemUseRecords& records, Body&& body) {
+  ItemUseState state{std::move(records.outputs.drops), std::move(records.outputs.events),
+                     std::move(records.player.active_use)};
+  state.use.started = records.player.actions.use_held;
   struct Restore {
-    LoadedGame& game;
+    const ItemUseRecords& records;
     ItemUseState& state;
     ~Restore() {
-      game.item_use.drops = std::move(state.drops);
-      game.item_use.events = std::move(state.events);
-      game.player.active_use = std::move(state.use);
+      records.outputs.drops = std::move(state.drops);
+      records.outputs.events = std::move(state.events);
+      records.player.active_use = std::move(state.use);
     }
-  } restore{game, state};
+  } restore{records, state};
   return body(state);
 }
 
 }  // namespace
 
-bool start(LoadedGame& game, std::uint8_t hand, std::uint8_t slot) {
-  return with_state(game, [&](ItemUseState& state) {
-    return ActiveItemUse::start_in_slot(state, game.inventory, game.survival.health_and_food, game.player.game_mode,
-                                        static_cast<ItemSlotKind>(hand), slot);
+bool start(const ItemUseRecords& records, std::uint8_t hand, std::uint8_t slot) {
+  return with_state(records, [&](ItemUseState& state) {
+    return ActiveItemUse::start_in_slot(state, records.inventory, records.survival.health_and_food,
+                                        records.player.game_mode, static_cast<ItemSlotKind>(hand), slot);
   });
 }
 
-void validate(LoadedGame& game) {
-  with_state(game, [&](ItemUseState& state) {
-    ActiveItemUse::validate(state, game.inventory, game.survival.health_and_food, game.player.game_mode);
+void validate(const ItemUseRecords& records) {
+  with_state(records, [&](ItemUseState& state) {
+    ActiveItemUse::validate(state, records.inventory, records.survival.health_and_food, records.player.game_mode);
   });
 }
 
-void tick(LoadedGame& game) {
-  with_state(game, [&](ItemUseState& state) {
-    ActiveItemUse::tick(state, game.inventory, game.survival.health_and_food, game.player.game_mode);
+void tick(const ItemUseRecords& records) {
+  with_state(records, [&](ItemUseState& state) {
+    ActiveItemUse::tick(state, records.inventory, records.survival.health_and_food, records.player.game_mode);
   });
 }
 

@@ -66,7 +66,7 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
       ladder_placement_state(*directions, hit.face, clicked_kind, *clicked->state,
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, std::move(*state));
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
@@ -95,7 +95,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
     if (power == OptionalBool::None) return previous;
     state.properties["lit"] = power == OptionalBool::True ? "true" : "false";
   }
-  return placement::place_with_event(game, target, intern_block_state(game, std::move(state)), held->hand);
+  return placement::place_with_event(game, target, intern_block_state(StateTables(game), std::move(state)), held->hand);
 }
 
 PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -131,7 +131,8 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     count = static_cast<std::uint8_t>(*layers + 1);
   }
   if (cascade::snow_layer_can_survive(BlockReads(game), *target) != OptionalBool::True) return previous;
-  const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
+  const BlockStateId id =
+      intern_block_state(StateTables(game), BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
@@ -144,7 +145,7 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
   const std::optional<placement::PlaceTarget> place =
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
-  const BlockStateId id = intern_block_state(game, BlockState{"voxelmoor:honey_block", {}});
+  const BlockStateId id = intern_block_state(StateTables(game), BlockState{"voxelmoor:honey_block", {}});
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, place->target.position, id))
     return previous;
   return placement::place_with_event(game, place->target.position, id, held->hand);
@@ -170,11 +171,11 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   std::optional<BlockState> state = banner_placement_state(held->stack->id, game.player.yaw, game.player.pitch,
                                                            hit.face, place->clicked_kind, target, BlockReads(game));
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, std::move(*state));
-  if (!set_block_with_updates(game, target, id)) return previous;
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), target, id)) return previous;
   game.changes.placed_banner_entities.insert_or_assign(*at, std::move(*entity));
   game.world_mut().block_entity_overrides[chunk] = std::move(*updated);
-  placement::emit_block_place_event(game, target);
+  placement::emit_block_place_event(GameEventContext(game), target);
   return placement::answer_of(held->hand);
 }
 
@@ -245,7 +246,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   std::optional<BlockState> state = slab_placement_state(
       item, hit.face, hit_y, target->y, placement::is_water_source(BlockReads(game), into->id), double_slab);
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, std::move(*state));
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
@@ -264,7 +265,7 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
       stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
                              placement::is_water_source(BlockReads(game), into->id), BlockReads(game), *target);
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, std::move(*state));
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
   return placement::place_with_event(game, *target, id, held->hand);
 }
@@ -313,7 +314,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
       chest_placement_state(name, look, hit.face, game.player.actions.sneaking != 0, waterlogged, read);
   // 8.
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, *state);
+  const BlockStateId id = intern_block_state(StateTables(game), *state);
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, target, id)) return previous;
   // 9.
   std::optional<std::pair<IVec3, BlockState>> partner;
@@ -342,21 +343,21 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     game.chests.records.erase(*at);
   };
   // 12.
-  if (!set_block_with_updates(game, target, id)) {
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), target, id)) {
     undo();
     return previous;
   }
   // 13.
   if (partner) {
-    const BlockStateId partner_id = intern_block_state(game, std::move(partner->second));
-    if (!set_block_with_updates(game, partner->first, partner_id)) {
-      set_block_with_updates(game, target, before);
+    const BlockStateId partner_id = intern_block_state(StateTables(game), std::move(partner->second));
+    if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), partner->first, partner_id)) {
+      pipeline::set_with_updates(BlockChangeContext(game).writes(), target, before);
       undo();
       return previous;
     }
   }
   // 14, 15.
-  placement::emit_block_place_event(game, target);
+  placement::emit_block_place_event(GameEventContext(game), target);
   return placement::answer_of(held->hand);
 }
 
@@ -385,8 +386,8 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
     if (sturdy == Sturdiness::Undetermined) return previous;
     std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);
     if (!state) return previous;
-    return placement::place_with_event(game, place->target.position, intern_block_state(game, std::move(*state)),
-                                       held->hand);
+    return placement::place_with_event(game, place->target.position,
+                                       intern_block_state(StateTables(game), std::move(*state)), held->hand);
   }
   return previous;
 }

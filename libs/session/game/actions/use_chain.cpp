@@ -191,7 +191,7 @@ void without_block(Use& u) {
   if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
                           use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
     return;
-  if (item_use_phase::start(game, kMainHand, u.slot)) return;
+  if (item_use_phase::start(ItemUseRecords(game), kMainHand, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
       return target_block(BlockReads(game), player_actions::eye_position(game.player),
@@ -211,7 +211,7 @@ void without_block(Use& u) {
                             use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
       return;
   }
-  item_use_phase::start(game, kOffhandHand, 0);
+  item_use_phase::start(ItemUseRecords(game), kOffhandHand, 0);
 }
 
 // True when the use ended; false goes on with the uses that need no block.
@@ -238,7 +238,7 @@ bool on_block(Use& u) {
   }
 
   if (ore && !u.spectator) {
-    use_handlers::set_redstone_ore_lit(game, u.hit.block, true);
+    use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), u.hit.block, true);
     if (!pass_through) {
       u.swing(kMainHand);
       return true;
@@ -271,7 +271,7 @@ bool on_block(Use& u) {
   if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
     return true;
   if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
-  if (item_use_phase::start(game, kMainHand, u.slot)) return true;
+  if (item_use_phase::start(ItemUseRecords(game), kMainHand, u.slot)) return true;
   if (!u.placing_modes) return false;
   if (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
       use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))

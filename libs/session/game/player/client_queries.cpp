@@ -10,8 +10,6 @@
 
 namespace loam::client_queries {
 
-float partial_tick(const LoadedGame& game) { return game.partial_tick(); }
-
 const ClockStates& world_clocks(const RestoreSlots& restores) {
   static const ClockStates none;
   return restores.world_clocks ? *restores.world_clocks : none;

@@ -16,13 +16,10 @@
 namespace loam {
 
 struct BlockReads;
-struct LoadedGame;
 struct RestoreSlots;
 
 namespace client_queries {
 
-// 0 right after a tick, 1 once a whole tick's time is waiting.
-float partial_tick(const LoadedGame& game);
 // Every world clock; none before the clocks are restored.
 const ClockStates& world_clocks(const RestoreSlots& restores);
 // The fluid or powder snow of the camera at `eye` and at the points of its near rectangle; all are

@@ -64,7 +64,7 @@ void make_saved_drops(LoadedGame& game, DeathDrops drops) {
     inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, p.position, look, true);
   }
   p.held_block_kind = published_view::held_block_kind(*game.inventory);
-  equipment_values::refresh_armor(game);
+  equipment_values::refresh_armor(EquipmentValueContext(game));
   s.respawn.death_drops_done = 1;
 }
 

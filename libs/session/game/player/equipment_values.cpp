@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "session/game/state/loaded_game.h"
 #include "session/items/active_registries.h"
 #include "session/items/equipment_attributes.h"
 
@@ -40,23 +39,23 @@ std::optional<std::uint8_t> amplifier_of(const PlayerState& player, EffectSlotId
 
 // Whether the value keyed by `key` must be computed now; the key is taken before computing so that
 // a failure is not repeated until the inventory changes.
-bool take_key(const LoadedGame& game, std::optional<std::uint64_t>& key) {
-  const std::uint64_t revision = game.inventory->revision;
+bool take_key(const EquipmentValueContext& context, std::optional<std::uint64_t>& key) {
+  const std::uint64_t revision = context.inventory->revision;
   if (key == revision) return false;
   key = revision;
   return true;
 }
 
 // `location`: the attribute also takes the applied location-enchantment modifiers.
-void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t>& key, const AttributeInstance& base,
-             std::optional<double>& stored, bool location = false) {
-  if (!take_key(game, key)) return;
+void refresh(const EquipmentValueContext& context, const Member& member, std::optional<std::uint64_t>& key,
+             const AttributeInstance& base, std::optional<double>& stored, bool location = false) {
+  if (!take_key(context, key)) return;
   Result<double> value = [&]() -> Result<double> {
     AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
-        base, *game.inventory, active_registries(game.installed), member.attribute));
+        base, *context.inventory, active_registries(context.installed), member.attribute));
     if (location) {
-      collected = LOAM_TRY(location_enchantments::insert_location_modifier(
-          std::move(collected), game.location_effects.state, member.attribute));
+      collected = LOAM_TRY(
+          location_enchantments::insert_location_modifier(std::move(collected), context.location, member.attribute));
     }
     return collected.value(member.minimum, member.maximum);
   }();
@@ -64,29 +63,29 @@ void refresh(LoadedGame& game, const Member& member, std::optional<std::uint64_t
     stored = *value;
   } else {
     stored.reset();
-    game.messages.status.push_back(std::string(member.prefix) + value.error().to_string());
+    context.status.push_back(std::string(member.prefix) + value.error().to_string());
   }
 }
 
 }  // namespace
 
-void refresh_movement_speed(LoadedGame& game) {
-  PlayerState& p = game.player;
-  const MovementSpeedKey key{game.inventory->revision, amplifier_of(p, EffectSlotId::Speed),
+void refresh_movement_speed(const EquipmentValueContext& context) {
+  PlayerState& p = context.player;
+  const MovementSpeedKey key{context.inventory->revision, amplifier_of(p, EffectSlotId::Speed),
                              amplifier_of(p, EffectSlotId::Slowness)};
   if (p.movement_speed_cache && p.movement_speed_key == key) return;
   Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
     AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
-        p.attributes.movement_speed, *game.inventory, active_registries(game.installed), "movement_speed"));
-    collected = LOAM_TRY(location_enchantments::insert_location_modifier(
-        std::move(collected), game.location_effects.state, "movement_speed"));
+        p.attributes.movement_speed, *context.inventory, active_registries(context.installed), "movement_speed"));
+    collected = LOAM_TRY(
+        location_enchantments::insert_location_modifier(std::move(collected), context.location, "movement_speed"));
     const float walking =
         LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, false));
     const float sprinting =
         LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, true));
     return std::array{walking, sprinting};
   }();
-  if (!speeds) game.messages.status.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
+  if (!speeds) context.status.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
   // Kept after a failure too, so the warning waits for the key to change.
   p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
   p.movement_speed_key = key;
@@ -107,52 +106,53 @@ void movement_effects(PlayerState& player, bool speed_changed, bool slowness_cha
   if (slowness_changed) update(EffectSlotId::Slowness, "effect.slowness", -0.15f);
 }
 
-void refresh_before_breathing(LoadedGame& game) {
-  PlayerState& p = game.player;
-  EquipmentValueKeys& keys = game.player_phases.equipment_keys;
+void refresh_before_breathing(const EquipmentValueContext& context) {
+  PlayerState& p = context.player;
+  EquipmentValueKeys& keys = context.keys;
   const PlayerAttributes& a = p.attributes;
   RestoredAttributeValues& v = p.values;
   // Without a registry the bonus keeps its last value and flag; breathing reads the flag.
-  if (game.installed.enchantments) refresh(game, kOxygen, keys.oxygen_bonus, a.oxygen_bonus, v.oxygen_bonus);
-  refresh(game, kBounciness, keys.bounciness, a.bounciness, v.bounciness);
-  refresh(game, kJumpStrength, keys.jump_strength, a.jump_strength, v.jump_strength);
-  refresh(game, kGravity, keys.gravity, a.gravity, v.gravity);
-  refresh(game, kWaterEfficiency, keys.water_movement_efficiency, a.water_movement_efficiency,
+  if (context.installed.enchantments) refresh(context, kOxygen, keys.oxygen_bonus, a.oxygen_bonus, v.oxygen_bonus);
+  refresh(context, kBounciness, keys.bounciness, a.bounciness, v.bounciness);
+  refresh(context, kJumpStrength, keys.jump_strength, a.jump_strength, v.jump_strength);
+  refresh(context, kGravity, keys.gravity, a.gravity, v.gravity);
+  refresh(context, kWaterEfficiency, keys.water_movement_efficiency, a.water_movement_efficiency,
           v.water_movement_efficiency);
-  refresh_movement_efficiency(game);
-  if (take_key(game, keys.mining)) {
+  refresh_movement_efficiency(context);
+  if (take_key(context, keys.mining)) {
     Result<std::array<double, 3>> mining =
         inventory::mining_attributes(a.mining_efficiency, a.block_break_speed, a.submerged_mining_speed,
-                                     *game.inventory, active_registries(game.installed));
+                                     *context.inventory, active_registries(context.installed));
     if (mining) {
       p.mining_values = MiningValues{(*mining)[0], (*mining)[1], (*mining)[2]};
     } else {
       p.mining_values = MiningValues{0.0, 1.0, 0.2};
-      game.messages.status.push_back(std::string(kMiningPrefix) + mining.error().to_string());
+      context.status.push_back(std::string(kMiningPrefix) + mining.error().to_string());
     }
   }
 }
 
-void refresh_movement_efficiency(LoadedGame& game) {
-  refresh(game, kMovementEfficiency, game.player_phases.equipment_keys.movement_efficiency,
-          game.player.attributes.movement_efficiency, game.player.values.movement_efficiency, true);
+void refresh_movement_efficiency(const EquipmentValueContext& context) {
+  refresh(context, kMovementEfficiency, context.keys.movement_efficiency, context.player.attributes.movement_efficiency,
+          context.player.values.movement_efficiency, true);
 }
 
-void refresh_knockback_resistance(LoadedGame& game) {
-  refresh(game, kKnockback, game.player_phases.equipment_keys.knockback_resistance,
-          game.player.attributes.knockback_resistance, game.player.values.knockback_resistance);
+void refresh_knockback_resistance(const EquipmentValueContext& context) {
+  refresh(context, kKnockback, context.keys.knockback_resistance, context.player.attributes.knockback_resistance,
+          context.player.values.knockback_resistance);
 }
 
-void refresh_armor(LoadedGame& game) {
+void refresh_armor(const EquipmentValueContext& context) {
   const Shared<EnchantmentRegistry> registry =
-      game.installed.enchantments ? *game.installed.enchantments : Shared<EnchantmentRegistry>::make();
-  Result<std::pair<double, double>> armor = inventory::armor_and_toughness(
-      game.player.attributes.armor, game.player.attributes.armor_toughness, *game.inventory, ActiveRegistries(registry));
+      context.installed.enchantments ? *context.installed.enchantments : Shared<EnchantmentRegistry>::make();
+  Result<std::pair<double, double>> armor =
+      inventory::armor_and_toughness(context.player.attributes.armor, context.player.attributes.armor_toughness,
+                                     *context.inventory, ActiveRegistries(registry));
   if (armor) {
-    game.survival.armor_values = *armor;
+    context.survival.armor_values = *armor;
   } else {
-    game.survival.armor_values.reset();
-    game.messages.status.push_back("player armor equipment: " + armor.error().to_string());
+    context.survival.armor_values.reset();
+    context.status.push_back("player armor equipment: " + armor.error().to_string());
   }
 }
 

@@ -73,8 +73,8 @@ void refresh_movement_values(LoadedGame& game) {
   game.player.movement_speed_cache.reset();
   game.player_phases.equipment_keys.movement_efficiency.reset();
   ++game.player.derived_cache_drops;
-  equipment_values::refresh_movement_efficiency(game);
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_efficiency(EquipmentValueContext(game));
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
 }
 
 Result<void> check_provider(const ReplaceDiskAction& effect) {
@@ -136,7 +136,7 @@ Result<bool> DiskApplication::block_matches(const IVec3& position, const IdTextS
 }
 
 Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
-  replace_disk::DiskContext context{game, verdicts};
+  replace_disk::DiskContext context{BlockReads(game), game.player, game.falling, game.residency, verdicts};
   return replace_disk::placement_clear_of_entities(context, position);
 }
 
@@ -202,7 +202,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
           if (!n) return fail("disk neighbor overflow");
           LOAM_TRY(check_neighbour(disk, p, *n));
         }
-        replace_disk::DiskContext context{game, disk.verdicts};
+        replace_disk::DiskContext context{BlockReads(game), game.player, game.falling, game.residency, disk.verdicts};
         if (!LOAM_TRY(replace_disk::placement_clear_of_entities(context, p))) continue;
         disk.chosen.insert(p);
         disk.order.push_back(p);
@@ -210,7 +210,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
     }
   }
 
-  const BlockStateId ice = intern_block_state(game, BlockState{std::string(kFrostedIce), {{"age", "0"}}});
+  const BlockStateId ice = intern_block_state(StateTables(game), BlockState{std::string(kFrostedIce), {{"age", "0"}}});
   std::vector<IVec3> local;
   for (const IVec3& p : disk.order) {
     const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
@@ -221,11 +221,15 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   for (const IVec3& relative : local) {
     BlockChange change = plan_block_change(game, relative, ice, true, false);
     if (change.empty()) return fail("disk block changed during application");
-    commit_block_change(game, relative, ice, true, std::move(change));
+    pipeline::commit(BlockChangeContext(game).writes(), relative, ice, true, std::move(change));
   }
   return {};
 }
 
+namespace {
+
+// Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
+// new inventory; changes nothing.
 Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
                                                 const PlayerInventory& inventory) {
   const PlayerAttributes& a = game.player.attributes;
@@ -234,12 +238,15 @@ Result<void> check_location_attribute_modifiers(const LoadedGame& game, const Lo
                                                 a.movement_efficiency);
 }
 
+// Proves that both movement attributes can be built with the game's applied location modifiers.
 Result<void> check_movement_modifiers(const LoadedGame& game) {
   const PlayerAttributes& a = game.player.attributes;
   return location_enchantments::check_movement_modifier_ids(game.location_effects.state, *game.inventory,
                                                             equipment_values::active_registries(game.installed),
                                                             a.movement_speed, a.movement_efficiency);
 }
+
+}  // namespace
 
 void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode) {
   PlayerLocationEffects& le = game.location_effects;

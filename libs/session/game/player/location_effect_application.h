@@ -44,13 +44,6 @@ Result<BlockStateId> disk_block_id_at(const BlockReads& reads, const IVec3& posi
 // nothing.
 Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
 
-// Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
-// new inventory; changes nothing.
-Result<void> check_location_attribute_modifiers(const LoadedGame& game, const LocationEffectOutcome& outcome,
-                                                const PlayerInventory& inventory);
-// Proves that both movement attributes can be built with the game's applied location modifiers.
-Result<void> check_movement_modifiers(const LoadedGame& game);
-
 }  // namespace location_effects
 
 namespace location_predicates {

@@ -65,7 +65,8 @@ void movement_game_events(LoadedGame& game, const MovementEventInput& input) {
   if (kind == MovementEvent::Step && here) {
     if (const BlockState* state = game.world.world->state(here->state)) block = state->name;
   }
-  game_events::emit_game_event(game, kind == MovementEvent::Step ? "voxelmoor:step" : "voxelmoor:swim", position,
+  game_events::emit_game_event(GameEventContext(game),
+                               kind == MovementEvent::Step ? "voxelmoor:step" : "voxelmoor:swim", position,
                                game_events::player_entity(game.player), game_events::player_source(game.player), block);
 }
 

@@ -22,21 +22,22 @@ void push_player_sound(LoadedGame& game, std::string_view sound) {
 
 }  // namespace
 
-ArmorCache armor_cache(const LoadedGame& game) {
+ArmorCache armor_cache(const PlayerState& player, const SurvivalState& survival, const PlayerPhaseState& player_phases,
+                       const WorldTables& installed) {
   ArmorCache cache;
-  cache.cached_revision = game.player_phases.armor_key;
-  cache.cached_values = game.survival.armor_values;
-  cache.registries = Shared<ActiveRegistries>::make(game.installed.enchantments ? *game.installed.enchantments
-                                                                                : Shared<EnchantmentRegistry>::make());
-  cache.armor = game.player.attributes.armor;
-  cache.armor_toughness = game.player.attributes.armor_toughness;
+  cache.cached_revision = player_phases.armor_key;
+  cache.cached_values = survival.armor_values;
+  cache.registries = Shared<ActiveRegistries>::make(installed.enchantments ? *installed.enchantments
+                                                                           : Shared<EnchantmentRegistry>::make());
+  cache.armor = player.attributes.armor;
+  cache.armor_toughness = player.attributes.armor_toughness;
   return cache;
 }
 
 Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
   const Shared<PlayerInventory> before = game.inventory;
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
-  ArmorCache armor = armor_cache(game);
+  ArmorCache armor = armor_cache(game.player, game.survival, game.player_phases, game.installed);
   HurtCooldown cooldown = hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = item_damage_rules(game.installed, enchantments);
@@ -53,26 +54,27 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
   return result;
 }
 
-void knock_back_player(LoadedGame& game, std::string_view damage_type) {
-  const EnchantmentRegistry* data = game.installed.enchantments ? &**game.installed.enchantments : nullptr;
+void knock_back_player(PlayerState& player, const WorldTables& installed, Lcg48Random& effects_random,
+                       std::vector<std::string>& status, std::string_view damage_type) {
+  const EnchantmentRegistry* data = installed.enchantments ? &**installed.enchantments : nullptr;
   Result<bool> immune = damage_type_has_tag(data, "voxelmoor:no_knockback", damage_type);
   if (!immune) {
-    game.messages.status.push_back("player damage knockback tag: " + immune.error().to_string());
+    status.push_back("player damage knockback tag: " + immune.error().to_string());
     return;
   }
   if (*immune) return;
-  const std::optional<double> resistance = game.player.values.knockback_resistance;
+  const std::optional<double> resistance = player.values.knockback_resistance;
   if (!resistance) {
-    game.messages.status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
+    status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
     return;
   }
-  game.player.motion =
-      knockback_vector(game.player.motion, game.player.on_ground != 0, *resistance, game.randoms.effects_random);
+  player.motion = knockback_vector(player.motion, player.on_ground != 0, *resistance, effects_random);
 }
 
 void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result) {
   if (!result) return;
-  if (result->new_hit) knock_back_player(game, damage_type);
+  if (result->new_hit)
+    knock_back_player(game.player, game.installed, game.randoms.effects_random, game.messages.status, damage_type);
   if (result->amount > 0.0f || result->new_hit) {
     Result<DamageTypeDefinition> definition =
         damage_type_lookup(damage_context(game.player, game.survival, game.installed), damage_type);
@@ -107,7 +109,7 @@ Result<FallDamageResult> land(LoadedGame& game, double fall_distance, BlockState
   const LoadedWorld& world = *game.world.world;
   const LandingRule rule = landing_rule(world.state(landing), world.traits(landing));
   const Shared<PlayerInventory> before = game.inventory;
-  ArmorCache armor = damage::armor_cache(game);
+  ArmorCache armor = damage::armor_cache(game.player, game.survival, game.player_phases, game.installed);
   HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   const ActiveRegistries enchantments = *armor.registries;
   const ItemDamageRules rules = damage::item_damage_rules(game.installed, enchantments);

@@ -4,9 +4,12 @@
 // the game's reaction (knockback, sounds, the break effects of armour, a recorded death). The rules,
 // and the contexts and caches they read from the player's records, live with the entities.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
+#include "core/random.h"
 #include "session/entities/damage.h"
 #include "session/entities/fall.h"
 #include "session/entities/player_phase_state.h"
@@ -24,7 +27,8 @@ struct LoadedGame;
 namespace damage {
 
 // The armour cache over the game's armour key and values; `store_armor_cache` writes it back.
-ArmorCache armor_cache(const LoadedGame& game);
+ArmorCache armor_cache(const PlayerState& player, const SurvivalState& survival, const PlayerPhaseState& player_phases,
+                       const WorldTables& installed);
 
 // Hurts the player with the game's records, plays the break effects of armour the hit broke and the
 // reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.
@@ -32,7 +36,8 @@ Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_vie
 // Knockback, exhaustion, the hurt sound and the death sound; errors become status messages.
 void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result);
 // The knockback part of the reaction alone.
-void knock_back_player(LoadedGame& game, std::string_view damage_type);
+void knock_back_player(PlayerState& player, const WorldTables& installed, Lcg48Random& effects_random,
+                       std::vector<std::string>& status, std::string_view damage_type);
 // The break effects of each armour piece that `before` held and the inventory no longer does.
 void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
 

@@ -26,7 +26,7 @@ bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect =
 // sprinting speeds are worked out again from them.
 void refresh_movement_speed(LoadedGame& game, bool speed_changed, bool slowness_changed) {
   equipment_values::movement_effects(game.player, speed_changed, slowness_changed);
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
 }
 
 void refresh_movement_speed_for(LoadedGame& game, EffectId kind) {

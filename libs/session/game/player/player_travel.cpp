@@ -95,8 +95,8 @@ void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
   game.location_effects.cache_valid = false;
   game.player.movement_speed_cache.reset();
   game.player_phases.equipment_keys.movement_efficiency.reset();
-  equipment_values::refresh_movement_efficiency(game);
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_efficiency(EquipmentValueContext(game));
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   for (const ItemStack& broken : slot.broken) damage::item_break_effects_at_player(game, broken);
 }
 

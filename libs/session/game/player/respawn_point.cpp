@@ -44,8 +44,8 @@ bool is_full_cube(const ShapeBox& b) {
 std::string cell_text(const IVec3& p) { return fmt::format("{}, {}, {}", p.x, p.y, p.z); }
 
 SpawnResult<const BlockState*> state_at(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
-  return c.game.world.world->state(id);
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
+  return c.reads.world.world->state(id);
 }
 
 SpawnResult<BlockContact> block_class(const RespawnContext& c, const IVec3& p) {
@@ -54,8 +54,8 @@ SpawnResult<BlockContact> block_class(const RespawnContext& c, const IVec3& p) {
 }
 
 SpawnResult<const CollisionShape*> shape_at(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
-  const auto& shapes = c.game.states.collision_shapes;
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
+  const auto& shapes = c.reads.states.collision_shapes;
   if (id >= shapes.size() || !shapes[id])
     return spawn_fail(fmt::format("unsupported respawn collision shape at {}", cell_text(p)));
   return &*shapes[id];
@@ -130,11 +130,11 @@ SpawnResult<BlockStateId> respawn_block_state_at(const BlockReads& reads, const 
 }
 
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& c, const IVec3& p) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
-  const BlockState* state = c.game.world.world->state(id);
-  if (is_respawn_bed(c.game.world.world->traits(id)))
-    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, c.game.world.world->traits(id).is(NamedBlock::StrawBed), 0};
-  if (c.game.world.world->traits(id).is(NamedBlock::RespawnAnchor)) {
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
+  const BlockState* state = c.reads.world.world->state(id);
+  if (is_respawn_bed(c.reads.world.world->traits(id)))
+    return RespawnBlockKind{RespawnBlockKind::Kind::Bed, c.reads.world.world->traits(id).is(NamedBlock::StrawBed), 0};
+  if (c.reads.world.world->traits(id).is(NamedBlock::RespawnAnchor)) {
     const std::optional<std::uint8_t> charges = parse_charges(find_property(state->properties, "charges"));
     if (!charges) return spawn_fail("respawn anchor charge is missing or invalid");
     return RespawnBlockKind{RespawnBlockKind::Kind::Anchor, false, *charges};
@@ -167,21 +167,21 @@ SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& c, const IVe
     }
   }
   if (!forced) return RespawnPosition{};
-  LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
+  LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
   return spawn_fail("forced respawn block rules are not yet supported");
 }
 
 SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p, float yaw) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockStateId bed_id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
-  const BlockState* bed = c.game.world.world->state(bed_id);
-  if (!is_respawn_bed(c.game.world.world->traits(bed_id))) return Found{};
+  const BlockStateId bed_id = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
+  const BlockState* bed = c.reads.world.world->state(bed_id);
+  if (!is_respawn_bed(c.reads.world.world->traits(bed_id))) return Found{};
   const std::string* facing_text = find_property(bed->properties, "facing");
   const auto steps = facing_and_clockwise(facing_text ? std::string_view(*facing_text) : std::string_view{});
   if (!steps) return spawn_fail("bed facing is missing or invalid");
   const BlockStateId below =
-      LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, IVec3{p.x, p.y - 1, p.z}));
-  const bool bunk = is_respawn_bed(c.game.world.world->traits(below));
+      LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, IVec3{p.x, p.y - 1, p.z}));
+  const bool bunk = is_respawn_bed(c.reads.world.world->traits(below));
 
   const auto [f, clockwise] = *steps;
   const std::uint32_t index = sine_table::index_of_f64(static_cast<double>(yaw * 0.017453292f));
@@ -202,8 +202,8 @@ SpawnResult<Found> bed_stand_up_position(const RespawnContext& c, const IVec3& p
 
 SpawnResult<Found> anchor_stand_up_position(const RespawnContext& c, const IVec3& p) {
   if (!ordered_and_finite(c.bounds)) return spawn_fail("world border is invalid");
-  const BlockStateId anchor = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, p));
-  if (!c.game.world.world->traits(anchor).is(NamedBlock::RespawnAnchor)) return Found{};
+  const BlockStateId anchor = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, p));
+  if (!c.reads.world.world->traits(anchor).is(NamedBlock::RespawnAnchor)) return Found{};
   static constexpr std::array<Step, 8> kOffsets{Step{0, -1},  Step{-1, 0}, Step{0, 1},  Step{1, 0},
                                                 Step{-1, -1}, Step{1, -1}, Step{-1, 1}, Step{1, 1}};
   std::vector<IVec3> candidates;
@@ -235,12 +235,12 @@ SpawnResult<Found> dismount_position(const RespawnContext& c, const IVec3& cell,
 }
 
 SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& c, const IVec3& cell) {
-  const BlockStateId id = LOAM_TRY(respawn_block_state_at(BlockReads(c.game), c.game.residency, c.registry, cell));
-  const BlockState* state = c.game.world.world->state(id);
+  const BlockStateId id = LOAM_TRY(respawn_block_state_at(c.reads, c.residency, c.registry, cell));
+  const BlockState* state = c.reads.world.world->state(id);
   const BlockContact contact =
       LOAM_SPAWN_TRY(contact_damage::classify_block(c.registry, state->name, state->properties));
   if (contact.climbable) return std::optional<double>{};
-  if (c.game.world.world->traits(id).has(BlockFlag::Trapdoor)) {
+  if (c.reads.world.world->traits(id).has(BlockFlag::Trapdoor)) {
     const std::string* open = find_property(state->properties, "open");
     if (open == nullptr || (*open != "true" && *open != "false"))
       return spawn_fail("trapdoor open state is missing or invalid");
@@ -310,7 +310,7 @@ SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
   }
   const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game.driver)));
   if (!ordered_and_finite(bounds)) return spawn_fail("world border is invalid");
-  const RespawnContext context{game, **st.respawn_registry, bounds, rules, sky_dark};
+  const RespawnContext context{BlockReads(game), game.residency, **st.respawn_registry, bounds, rules, sky_dark};
   return respawn_at_block(context, p, point.yaw, point.pitch, support.forced, true);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/position.h"
 #include "gamedata/blocks/respawn_tags.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/respawn.h"
 #include "session/entities/world_border.h"
@@ -17,12 +18,12 @@
 
 namespace loam {
 
-struct BlockReads;
 struct LoadedGame;
 struct ResidencyState;
 
 struct RespawnContext {
-  const LoadedGame& game;
+  BlockReads reads;
+  const ResidencyState& residency;
   const RespawnBlockTags& registry;
   BorderBounds bounds;
   RespawnRuleValues rules;

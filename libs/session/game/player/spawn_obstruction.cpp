@@ -83,12 +83,11 @@ std::optional<std::string> disk_verdict(const ResidencyState& residency, ChunkPo
 }  // namespace
 
 Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
-  const LoadedGame& game = disk.game;
-  if (game.player.game_mode != GameMode::Spectator) {
-    const IVec3& o = game.world.origin;
-    const std::array<double, 3>& p = game.player.position;
+  if (disk.player.game_mode != GameMode::Spectator) {
+    const IVec3& o = disk.reads.world.origin;
+    const std::array<double, 3>& p = disk.player.position;
     const double px = o.x + p[0], py = o.y + p[1], pz = o.z + p[2];
-    const double height = pose_box_height(game.player.pose);
+    const double height = pose_box_height(disk.player.pose);
     const auto overlap = [](double low, double high, double cell) {
       return std::min(high, cell + 1.0) - std::max(low, cell);
     };
@@ -98,11 +97,10 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
       return false;
     }
   }
-  const std::optional<IVec3> local = BlockReads(game).relative_position(b);
+  const std::optional<IVec3> local = disk.reads.relative_position(b);
   if (!local) return fail("disk position overflow");
   const ShapeBox cube{0, 0, 0, 1, 1, 1};
-  if (!placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *local, std::span(&cube, 1)))
-    return false;
+  if (!placement::placement_unobstructed(disk.reads, disk.falling.blocks, *local, std::span(&cube, 1))) return false;
 
   std::int32_t x0 = 0, x1 = 0, z0 = 0, z1 = 0;
   if (__builtin_sub_overflow(b.x, 2, &x0) || __builtin_add_overflow(b.x, 3, &x1) ||
@@ -113,7 +111,7 @@ Result<bool> placement_clear_of_entities(DiskContext& disk, const IVec3& b) {
     for (std::int32_t chunk_x = x0 >> 4; chunk_x <= x1 >> 4; ++chunk_x) {
       const ChunkPos chunk{chunk_x, chunk_z};
       auto it = disk.verdicts.find(chunk);
-      if (it == disk.verdicts.end()) it = disk.verdicts.emplace(chunk, disk_verdict(game.residency, chunk)).first;
+      if (it == disk.verdicts.end()) it = disk.verdicts.emplace(chunk, disk_verdict(disk.residency, chunk)).first;
       if (it->second) return fail(*it->second);
     }
   }

@@ -8,14 +8,15 @@
 
 #include "core/error.h"
 #include "core/position.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/blocks/movement/location_effects.h"
 #include "session/entities/entity_obstruction.h"
+#include "session/entities/falling_block.h"
+#include "session/entities/player_state.h"
 #include "session/residency/residency_state.h"
 #include "session/residency/world_tables.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 // Whether no saved entity of the chunks round column (x, z) may stand in the player's way; computes
 // (and keeps) the collision verdict of each chunk on first use.
@@ -24,8 +25,13 @@ SpawnResult<void> spawn_entities_clear(const WorldTables& installed, ResidencySt
 
 namespace replace_disk {
 
+// What the placement check reads: the blocks, the player's box, the falling blocks and the parked
+// chunks' saved entities, whose verdicts it keeps per chunk.
 struct DiskContext {
-  LoadedGame& game;
+  BlockReads reads;
+  const PlayerState& player;
+  const FallingBlockStore& falling;
+  const ResidencyState& residency;
   DiskVerdicts& verdicts;
 };
 

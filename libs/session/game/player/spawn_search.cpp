@@ -104,12 +104,13 @@ SpawnResult<SpawnSearch> set_up_search(LoadedGame& game, const WorldRespawn& spa
 
 std::uint64_t spawn_game_time(const DriverState& driver) { return driver.ticks_completed; }
 
-SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& s, LoadedGame& game, std::int32_t budget) {
+SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& s, const SpawnSearchReads& spawn,
+                                                    std::int32_t budget) {
   for (std::int32_t step = 0; step < budget; ++step) {
     if (s.found) return s.found;
     if (s.walk && s.candidate_pending) {
-      const std::optional<IVec3> column = LOAM_TRY(spawn_column_position(game, s.candidate_x, s.candidate_z));
-      if (column && LOAM_TRY(spawn_position_free(game, *column))) {
+      const std::optional<IVec3> column = LOAM_TRY(spawn_column_position(spawn, s.candidate_x, s.candidate_z));
+      if (column && LOAM_TRY(spawn_position_free(spawn, *column))) {
         s.found = column;
         return s.found;
       }
@@ -125,10 +126,10 @@ SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& s, LoadedGame& 
       continue;
     }
     if (s.phase == SpawnSearch::Phase::None) fatal("unfinished search has a phase");
-    const std::int32_t min_y = game.world.min_y, max_y = game.world.top;
+    const std::int32_t min_y = spawn.reads.world.min_y, max_y = spawn.reads.world.top;
     if (min_y >= max_y - 1 || s.scan.y == kI32Max || s.scan.y == kI32Min)
       return spawn_fail("invalid spawn height bounds");
-    const bool free = LOAM_TRY(spawn_position_free(game, s.scan));
+    const bool free = LOAM_TRY(spawn_position_free(spawn, s.scan));
     if (s.phase == SpawnSearch::Phase::Rising) {
       if (free || s.scan.y >= max_y - 1) {
         s.phase = SpawnSearch::Phase::Falling;
@@ -169,7 +170,7 @@ SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
     cache.form = Form::Running;
   }
 
-  SpawnResult<std::optional<IVec3>> stepped = spawn_search_step(cache.search, game, kSpawnStepBudget);
+  SpawnResult<std::optional<IVec3>> stepped = spawn_search_step(cache.search, SpawnSearchReads(game), kSpawnStepBudget);
   if (!stepped) {
     cache.form = Form::Failed;
     cache.found_stamp = false;
@@ -186,23 +187,23 @@ SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
   return SpawnPosition{true, {p.x + 0.5, static_cast<double>(p.y), p.z + 0.5}, spawn.point.yaw, spawn.point.pitch};
 }
 
-SpawnResult<std::optional<IVec3>> spawn_column_position(LoadedGame& game, std::int32_t x, std::int32_t z) {
-  const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game.world, game.residency, x, z));
+SpawnResult<std::optional<IVec3>> spawn_column_position(const SpawnSearchReads& spawn, std::int32_t x, std::int32_t z) {
+  const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(spawn.reads.world, spawn.residency, x, z));
   const std::int32_t top = heights.motion;
   if (top > kI32Max - 2) return spawn_fail("spawn column height is out of range");
-  const std::int32_t min_y = game.world.min_y;
+  const std::int32_t min_y = spawn.reads.world.min_y;
   if (top < min_y) return std::optional<IVec3>{};
   if (std::int64_t{top} - min_y > kMaxColumnScan) return spawn_fail("unsupported spawn column height");
   // A fluid surface above the floor offers no footing.
   if (top >= heights.surface && heights.surface > heights.ocean_floor) return std::optional<IVec3>{};
-  const BlockReads reads(game);
+  const BlockReads& reads = spawn.reads;
   for (std::int32_t y = top + 1; y >= min_y; --y) {
     const IVec3 at{x, y, z};
-    const BlockStateId id = LOAM_TRY(spawn_block_state_at(reads, game.residency, at));
-    const std::vector<std::optional<HeightmapBehavior>>& behaviors = game.heightmap.behaviors;
+    const BlockStateId id = LOAM_TRY(spawn_block_state_at(reads, spawn.residency, at));
+    const std::vector<std::optional<HeightmapBehavior>>& behaviors = spawn.heightmap.behaviors;
     if (id >= behaviors.size() || !behaviors[id]) return spawn_fail("spawn block fluid state is unavailable");
     if (behaviors[id]->has_fluid) return std::optional<IVec3>{};
-    if (LOAM_TRY(spawn_top_face_full(reads, game.residency, at))) return std::optional{IVec3{x, y + 1, z}};
+    if (LOAM_TRY(spawn_top_face_full(reads, spawn.residency, at))) return std::optional{IVec3{x, y + 1, z}};
   }
   return std::optional<IVec3>{};
 }
@@ -222,16 +223,16 @@ SpawnResult<SpawnColumnHeights> spawn_column_heights(const GameWorld& world, con
   return SpawnColumnHeights{*motion, *surface, *ocean};
 }
 
-SpawnResult<bool> spawn_position_free(LoadedGame& game, const IVec3& p) {
+SpawnResult<bool> spawn_position_free(const SpawnSearchReads& spawn, const IVec3& p) {
   const double cx = p.x + 0.5, cz = p.z + 0.5;
   const std::array<double, 6> box{cx - kSpawnBoxHalfWidth, static_cast<double>(p.y), cz - kSpawnBoxHalfWidth,
                                   cx + kSpawnBoxHalfWidth, p.y + kStandingHeight,    cz + kSpawnBoxHalfWidth};
-  if (!LOAM_TRY(spawn_blocks_free(game, box))) return false;
-  LOAM_TRY(spawn_entities_clear(game.installed, game.residency, p.x, p.z));
+  if (!LOAM_TRY(spawn_blocks_free(spawn, box))) return false;
+  LOAM_TRY(spawn_entities_clear(spawn.reads.installed, spawn.residency, p.x, p.z));
   return true;
 }
 
-SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<double, 6>& box) {
+SpawnResult<bool> spawn_blocks_free(const SpawnSearchReads& spawn, const std::array<double, 6>& box) {
   std::array<std::int32_t, 3> low{}, high{};
   for (int a = 0; a < 3; ++a) {
     const double lo = std::floor(box[a] - kCellMargin), hi = std::floor(box[a + 3] + kCellMargin);
@@ -241,8 +242,8 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
       return spawn_fail("spawn collision coordinate overflow");
     }
   }
-  const LoadedWorld& world = *game.world.world;
-  const BlockReads reads(game);
+  const LoadedWorld& world = *spawn.reads.world.world;
+  const BlockReads& reads = spawn.reads;
   std::optional<SpawnError> kept;
   for (std::int64_t k = low[2]; k <= high[2]; ++k) {
     for (std::int64_t j = low[1]; j <= high[1]; ++j) {
@@ -250,7 +251,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
         const int edges = (i == low[0] || i == high[0]) + (j == low[1] || j == high[1]) + (k == low[2] || k == high[2]);
         if (edges == 3) continue;
         const IVec3 cell{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k)};
-        SpawnResult<BlockStateId> id = spawn_block_state_at(reads, game.residency, cell);
+        SpawnResult<BlockStateId> id = spawn_block_state_at(reads, spawn.residency, cell);
         if (!id) {
           remember(kept, std::move(id).error());
           continue;
@@ -262,7 +263,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
         }
         const BlockTraits traits = world.traits(*id);
         if (edges == 2 && !traits.is(NamedBlock::MovingPiston)) continue;
-        const auto& shapes = game.states.collision_shapes;
+        const auto& shapes = spawn.reads.states.collision_shapes;
         if (*id >= shapes.size() || !shapes[*id]) {
           remember(kept, SpawnError::of(Error::msg("spawn collision shape is unavailable")));
           continue;
@@ -273,7 +274,7 @@ SpawnResult<bool> spawn_blocks_free(const LoadedGame& game, const std::array<dou
             })) {
           continue;
         }
-        const auto& behaviors = game.heightmap.behaviors;
+        const auto& behaviors = spawn.heightmap.behaviors;
         if (*id >= behaviors.size() || !behaviors[*id]) {
           remember(kept, SpawnError::of(Error::msg("spawn block state behavior is unavailable")));
           continue;

@@ -25,6 +25,10 @@ using chunk_intake::install_side_documents;
 using chunk_intake::kEntityMismatch;
 using residency::unpark_orderings;
 
+namespace {
+
+// Installs a delivered block chunk with its ticks, side documents and heightmaps; a chunk that is only
+// wanted by the respawn window is parked at once.
 void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
                        std::vector<IntakeProblem>& problems) {
   const ChunkPos c = delivery.pos;
@@ -68,13 +72,15 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
     game.residency.entity_slots.insert_or_assign(c, std::move(entity_field));
   game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
   if (heightmaps) game.heightmaps_mut().insert_or_assign(c, Shared<SpawnHeightmaps>::make(std::move(*heightmaps)));
-  if (game.world.world->block_states.size() != before) spawn_chunks::extend_state_tables(game);
+  if (game.world.world->block_states.size() != before)
+    spawn_chunks::extend_state_tables(game.world, game.states, game.heightmap);
 
   if (resident) {
     if (!game.residency.indexed_chunks.insert(c).second) {
       unpark_orderings(game.scheduled, c);
     } else {
-      tick_scheduling::index_resident_chunk(game, c.x, c.z, fluid_ticks, block_ticks);
+      tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, c.x,
+                                            c.z, fluid_ticks, block_ticks);
     }
     index_sculk_listeners(game, c);
     flags.resident_changed = true;
@@ -85,6 +91,8 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
   }
   flags.changed = true;
 }
+
+}  // namespace
 
 void take_deliveries(LoadedGame& game, ResidencyFlags& flags) {
   while (!game.residency.deliveries.empty()) {

@@ -15,10 +15,6 @@ namespace chunk_deliveries {
 // read ticket, then installed as a new chunk or as side documents when the windows accept it; what
 // went wrong becomes a diagnostic once the world handle is released.
 void take_deliveries(LoadedGame& game, ResidencyFlags& flags);
-// Installs a delivered block chunk with its ticks, side documents and heightmaps; a chunk that is only
-// wanted by the respawn window is parked at once.
-void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident, ResidencyFlags& flags,
-                       std::vector<IntakeProblem>& problems);
 
 }  // namespace chunk_deliveries
 }  // namespace loam

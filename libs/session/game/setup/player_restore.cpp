@@ -81,7 +81,8 @@ void restore::replace_inventory(LoadedGame& game, PlayerInventory replacement) {
   game.inventory = Shared<PlayerInventory>::make(std::move(replacement));
   if (revision_changed) {
     if (Result<void> armor =
-            restore::apply_armor_equipment(game, game.player.attributes.armor, game.player.attributes.armor_toughness);
+            restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                           game.player.attributes.armor, game.player.attributes.armor_toughness);
         !armor) {
       game.messages.warnings.push_back("player armor equipment: " + armor.error().to_string());
     }
@@ -172,7 +173,8 @@ Result<void> restore::restore_breathing_state(LoadedGame& game, BreathingEffects
   const double value = LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
   game.player.attributes.oxygen_bonus = oxygen_bonus;
   game.player.values.oxygen_bonus = value;
-  (void)restore::apply_armor_equipment(game, game.player.attributes.armor, game.player.attributes.armor_toughness);
+  (void)restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                       game.player.attributes.armor, game.player.attributes.armor_toughness);
   PublishedView& view = game.published_view_mut();
   view.inventory = game.inventory;
   view.armor = game.survival.armor_values;

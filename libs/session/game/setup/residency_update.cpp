@@ -130,7 +130,8 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
   std::erase_if(game.world_mut().requested_chunks, [&](const ChunkPos& c) { return !window.holds(c); });
 
   for (const Remembered& entry : remembered) {
-    tick_scheduling::index_resident_chunk(game, entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
+    tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics,
+                                          entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
     index_sculk_listeners(game, entry.chunk);
   }
 }

@@ -110,7 +110,7 @@ void reset_saved_records(LoadedGame& game, double oxygen_bonus) {
   game.player_phases.tick_effect_latch = {};
 
   p.held_block_kind = published_view::held_block_kind(*game.inventory);
-  equipment_values::refresh_armor(game);
+  equipment_values::refresh_armor(EquipmentValueContext(game));
 }
 
 }  // namespace
@@ -207,7 +207,8 @@ Result<void> step(LoadedGame& game, bool& respawned) {
     const RespawnPoint& point = game.setup.saved_respawn->point;
     const std::optional<IVec3> at = local_from_world(game.world, IVec3{point.x, point.y, point.z});
     if (!at) return fail("respawn anchor is out of range");
-    if (!loam::set_block_with_updates(game, *at, loam::intern_block_state(game, *anchor))) {
+    if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), *at,
+                                    loam::intern_block_state(StateTables(game), *anchor))) {
       return fail("cannot update respawn anchor charge");
     }
   }

@@ -19,15 +19,16 @@ OutsideEndMode restore::dimension_mode_outside_end(const DimensionId& dimension,
   return *has_ceiling ? OutsideEndMode::None : OutsideEndMode::Weather;
 }
 
-Result<void> restore::configure_sky_light(LoadedGame& game, bool has_skylight) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "sky-light capability must be configured before simulation begins"));
-  game.opening_rules.has_skylight = has_skylight;
-  game.opening_rules.sky_light_configured = true;
-  if (has_skylight) ++game.setup.sky_light_capability;
+Result<void> restore::configure_sky_light(const DriverState& driver, SetupState& setup, OpeningRules& opening_rules,
+                                          BlockChangeState& changes, bool has_skylight) {
+  LOAM_TRY(restore::before_first_tick(driver, "sky-light capability must be configured before simulation begins"));
+  opening_rules.has_skylight = has_skylight;
+  opening_rules.sky_light_configured = true;
+  if (has_skylight) ++setup.sky_light_capability;
   // In play the tracker follows every committed change, so a changed cell's sky light is recomputed
   // within the ticks its job takes.
-  game.changes.sky_light.enabled = has_skylight;
-  game.changes.sky_light.has_sky_light = has_skylight;
+  changes.sky_light.enabled = has_skylight;
+  changes.sky_light.has_sky_light = has_skylight;
   return {};
 }
 

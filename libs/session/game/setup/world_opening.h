@@ -17,7 +17,8 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockChangeState;
+struct DriverState;
 
 // The opened dimension's weather outside the End: none (no sky light, the End itself, or a ceiling),
 // weather (sky light and no ceiling), or undetermined (its type does not state a ceiling).
@@ -30,7 +31,8 @@ OutsideEndMode dimension_mode_outside_end(const DimensionId& dimension, bool has
                                           std::optional<bool> has_ceiling);
 
 // World opening: values that only the opening of a saved world writes, in the restore window.
-Result<void> configure_sky_light(LoadedGame& game, bool has_skylight);
+Result<void> configure_sky_light(const DriverState& driver, SetupState& setup, OpeningRules& opening_rules,
+                                 BlockChangeState& changes, bool has_skylight);
 void restore_singleplayer_uuid(OpeningRules& opening_rules, std::optional<std::array<std::int32_t, 4>> uuid);
 void set_world_seed(RestoreSlots& restores, bool known, std::int64_t seed);
 void apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_rules, bool natural_health_regeneration,

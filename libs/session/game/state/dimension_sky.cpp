@@ -63,31 +63,31 @@ std::optional<bool> respawn_sky_dark(const SetupState& setup, const RestoreSlots
 
 namespace loam {
 
-void refresh_sky_environment(LoadedGame& game) {
-  const std::uint8_t old = game.ticks.sky_environment;
-  const std::optional<bool> varies = dimension_sky::sky_environment_varies(game.setup);
+void refresh_sky_environment(const SetupState& setup, const RestoreSlots& restores, TickState& ticks) {
+  const std::uint8_t old = ticks.sky_environment;
+  const std::optional<bool> varies = dimension_sky::sky_environment_varies(setup);
   if (!varies) {
-    game.ticks.sky_environment = 2;
-    if (old != 2) ++game.ticks.light_cache_drops;
+    ticks.sky_environment = 2;
+    if (old != 2) ++ticks.light_cache_drops;
     return;
   }
   std::optional<std::pair<float, float>> weather;
-  const std::uint8_t participation = game.restores.weather_participation;
+  const std::uint8_t participation = restores.weather_participation;
   if (participation == 0) {
     weather = std::pair{0.0f, 0.0f};
-  } else if (participation != 2 && game.restores.weather_levels) {
-    const WeatherLevels& levels = *game.restores.weather_levels;
+  } else if (participation != 2 && restores.weather_levels) {
+    const WeatherLevels& levels = *restores.weather_levels;
     weather = std::pair{levels.rain, levels.rain * levels.thunder};
   }
-  const ClockStates* clocks = game.restores.world_clocks ? &*game.restores.world_clocks : nullptr;
-  const Result<std::uint8_t> value = dimension_sky::sky_light_environment(game.setup, clocks, weather);
-  game.ticks.sky_environment = value ? *value : 2;
+  const ClockStates* clocks = restores.world_clocks ? &*restores.world_clocks : nullptr;
+  const Result<std::uint8_t> value = dimension_sky::sky_light_environment(setup, clocks, weather);
+  ticks.sky_environment = value ? *value : 2;
   const bool had = old != 2;
-  const bool has = game.ticks.sky_environment != 2;
+  const bool has = ticks.sky_environment != 2;
   bool stale = true;
-  if (had && has && old == game.ticks.sky_environment && !*varies) stale = false;
+  if (had && has && old == ticks.sky_environment && !*varies) stale = false;
   if (!had && !has) stale = *varies;
-  if (stale) ++game.ticks.light_cache_drops;
+  if (stale) ++ticks.light_cache_drops;
 }
 
 }  // namespace loam

@@ -35,8 +35,8 @@ std::optional<bool> respawn_sky_dark(const SetupState& setup, const RestoreSlots
 
 namespace loam {
 
-struct LoadedGame;
+struct TickState;
 
-void refresh_sky_environment(LoadedGame& game);
+void refresh_sky_environment(const SetupState& setup, const RestoreSlots& restores, TickState& ticks);
 
 }  // namespace loam

@@ -43,8 +43,4 @@ FarmlandReads farmland_reads(const LoadedGame& game) {
   return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
 }
 
-SignalReads signal_reads(const LoadedGame& game) {
-  return SignalReads{BlockReads(game), game.chests.placed, game.chests.open_trapped};
-}
-
 }  // namespace loam

@@ -16,7 +16,6 @@ struct LoadedGame;
 IceReads ice_reads(const LoadedGame& game);
 // The saved world as the view ray sees it: outline shapes and fluids by state.
 SavedBlockView saved_block_view(const BlockReads& reads);
-SignalReads signal_reads(const LoadedGame& game);
 // The saved game's rain query at `base` (world coordinates) under `weather`.
 RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather);
 // The blocks and the rain query under the restored weather; each block sets the query's base.

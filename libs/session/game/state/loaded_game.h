@@ -50,7 +50,7 @@ struct LoadedGame;
 // as the preflight did; a test installs its own to script the failure that only a changed table could give.
 struct BlockLootRolls {
   std::function<Result<BlockLootRoll>(LoadedGame&, BlockStateId, const std::optional<ItemStack>&, bool)> block;
-  std::function<Result<std::vector<ItemStack>>(const LoadedGame&, std::string_view, BlockStateId,
+  std::function<Result<std::vector<ItemStack>>(const LoadedWorld&, std::string_view, BlockStateId,
                                                const std::optional<ItemStack>&, bool, const NbtTag&,
                                                const BlockLootTables&, RandomSource&)>
       block_entity;

@@ -106,7 +106,8 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
   if (fall != OptionalBool::True) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;
   if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
-  if (!loam::set_block_with_updates(game, relative, game.blocks.air)) return TickOutcome::Deferred;
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), relative, game.blocks.air))
+    return TickOutcome::Deferred;
   FallingBlock block;
   block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
   block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
@@ -121,12 +122,13 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
   if (!runnable(game, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!use_handlers::set_powered(game, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  if (!use_handlers::set_powered(BlockChangeContext(game).writes(), relative, tick.payload.id, false))
+    return TickOutcome::Consumed;
   const std::optional<IVec3> absolute = world_from_local(game.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = button_table::button_block_id(tick.payload.id).value_or(button_table::kButtonIds[0]);
   game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
-  game_events::emit_game_event_by(game, "voxelmoor:block_deactivate",
+  game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_deactivate",
                                   DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5}, std::nullopt);
   return TickOutcome::Consumed;
 }
@@ -176,7 +178,7 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   const IVec3 relative = *local_from_world(game.world, at);
   push_entities_out_of_blocks(game, relative);
   if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.dirt, true, false))
-    loam::commit_block_change(game, relative, game.blocks.dirt, true, std::move(*plan));
+    pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.dirt, true, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
@@ -188,7 +190,7 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   OptionalBool power = OptionalBool::False;
   if (lit) {
-    power = redstone_lamp::has_power(signal_reads(game), relative);
+    power = redstone_lamp::has_power(SignalReads(game), relative);
     if (power == OptionalBool::None) return TickOutcome::Deferred;
   }
   mark_chunk(game.ticks, at);
@@ -197,9 +199,9 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   if (!state) fatal("lamp state exists");
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
-  const BlockStateId target = intern_block_state(game, unlit);
+  const BlockStateId target = intern_block_state(StateTables(game), unlit);
   if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, false, false))
-    loam::commit_block_change(game, relative, target, false, std::move(*plan));
+    pipeline::commit(BlockChangeContext(game).writes(), relative, target, false, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
@@ -228,8 +230,9 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   }
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
-  const BlockStateId target = intern_block_state(game, changed);
-  if (!loam::set_block_with_updates(game, *local_from_world(game.world, at), target)) return TickOutcome::Deferred;
+  const BlockStateId target = intern_block_state(StateTables(game), changed);
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), *local_from_world(game.world, at), target))
+    return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   return TickOutcome::Consumed;
 }

@@ -198,9 +198,9 @@ bool step(LoadedGame& game, FallingBlock& block, CollisionMemo& memo) {
       case FallingLanding::Place: break;
     }
     const std::optional<IVec3> relative = local_from_world(game.world, cell);
-    const BlockStateId id =
-        intern_block_state(game, BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
-    const bool set = relative && loam::set_block_with_updates(game, *relative, id);
+    const BlockStateId id = intern_block_state(
+        StateTables(game), BlockState{std::string(kKindNames[static_cast<std::size_t>(block.kind) % 3]), {}});
+    const bool set = relative && pipeline::set_with_updates(BlockChangeContext(game).writes(), *relative, id);
     memo.clear();
     if (set) {
       retire_falling_block(game, block);

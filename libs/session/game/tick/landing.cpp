@@ -32,8 +32,8 @@ namespace {
 void emit_hit_ground(LoadedGame& game, const DVec3& position, const BlockState& block, bool spectator, bool sneaking) {
   const EventSource source{static_cast<std::uint8_t>(spectator ? 1 : 0), static_cast<std::uint8_t>(sneaking ? 1 : 0),
                            0};
-  game_events::emit_game_event(game, "voxelmoor:hit_ground", position, game_events::player_entity(game.player), source,
-                               block.name);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:hit_ground", position,
+                               game_events::player_entity(game.player), source, block.name);
 }
 
 // The block nearest the feet whose boxes reach into the thin probe under the shifted box.
@@ -183,10 +183,10 @@ void after_landing(LoadedGame& game, const LandedOn& on) {
     }
   }
   loam::movement_game_events(game, movement_input(p, s, on.at));
-  if (!spectating && p.actions.sneaking == 0 && on.at) use_handlers::set_redstone_ore_lit(game, *on.at, true);
+  if (!spectating && p.actions.sneaking == 0 && on.at) use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *on.at, true);
   if (!spectating && on.state != nullptr && traits_of(game, on.id).has(BlockFlag::SculkSensor)) {
     if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on.at))
-      game_events::sculk_sensor_step_vibration(game, *sensor);
+      game_events::sculk_sensor_step_vibration(GameEventContext(game), *sensor);
   }
   if (game.survival.death.state == kDeathStateAlive && on.state != nullptr && !spectating && p.actions.sneaking == 0 &&
       traits_of(game, on.id).is(NamedBlock::MagmaBlock)) {
@@ -239,7 +239,7 @@ void run(LoadedGame& game) {
   const bool landed = find_landing(game, on);
   if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
     push_entities_out_of_blocks(game, *on.at);
-    set_block_with_updates(game, *on.at, game.blocks.dirt);
+    pipeline::set_with_updates(BlockChangeContext(game).writes(), *on.at, game.blocks.dirt);
     on.state = full_state(game, *on.at, &on.id);
   }
   if (landed) {

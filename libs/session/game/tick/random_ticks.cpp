@@ -52,11 +52,13 @@ std::vector<std::uint64_t> cells_of(const std::vector<std::uint16_t>& cells) { r
 
 bool snow_melts_somewhere(const LoadedGame& game, const SectionWork& work) {
   if (work.index.snow.empty()) return false;
-  return section_has_melting_snow(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.snow));
+  return section_has_melting_snow(TickProbeReads(game), work.chunk.x, work.chunk.z, work.section_y,
+                                  cells_of(work.index.snow));
 }
 
 bool crop_grows_somewhere(const LoadedGame& game, const SectionWork& work) {
-  return section_has_growing_crop(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.crops));
+  return section_has_growing_crop(TickProbeReads(game), work.chunk.x, work.chunk.z, work.section_y,
+                                  cells_of(work.index.crops));
 }
 
 bool leaves_decay_somewhere(LoadedGame& game, const SectionWork& work) {
@@ -72,7 +74,7 @@ struct Flags {
 bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, id, true, false);
   if (!plan) return false;
-  loam::commit_block_change(game, relative, id, true, std::move(*plan));
+  pipeline::commit(BlockChangeContext(game).writes(), relative, id, true, std::move(*plan));
   return true;
 }
 
@@ -86,7 +88,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
   if (!state || cls == RandomTickClass::None) return false;
   switch (cls) {
     case RandomTickClass::LitRedstoneOre: {
-      if (!use_handlers::set_redstone_ore_lit(game, relative, false)) return false;
+      if (!use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), relative, false)) return false;
       if (work.index.ore_count != 0) --work.index.ore_count;
       flags.ore = work.index.ore_count != 0;
       return true;
@@ -102,8 +104,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.air, true, false);
       if (!plan) return false;
       if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
-      loam::commit_block_change(game, relative, game.blocks.air, true, std::move(*plan));
-      game_events::emit_game_event_by(game, "voxelmoor:block_destroy",
+      pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.air, true, std::move(*plan));
+      game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_destroy",
                                       DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
       return true;
     }
@@ -116,9 +118,9 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         BlockState wet = *state;
         wet.properties["moisture"] = std::to_string(moisture);
         // A new moisture is silent: nothing round the farmland reacts to it.
-        const BlockStateId wet_id = intern_block_state(game, wet);
+        const BlockStateId wet_id = intern_block_state(StateTables(game), wet);
         if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, wet_id, false, false)) {
-          loam::commit_block_change(game, relative, wet_id, false, std::move(*plan));
+          pipeline::commit(BlockChangeContext(game).writes(), relative, wet_id, false, std::move(*plan));
           changed = true;
         }
       } else if (result == FarmlandChange::ToDirt) {
@@ -132,13 +134,13 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
     case RandomTickClass::DecayingLeaves: {
       const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
       if (!info || info->distance != 7 || info->persistent) return false;
-      const BlockStateId target = info->waterlogged
-                                      ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})
-                                      : game.blocks.air;
+      const BlockStateId target =
+          info->waterlogged ? intern_block_state(StateTables(game), BlockState{"voxelmoor:water", {{"level", "0"}}})
+                            : game.blocks.air;
       const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, true, false);
       if (!plan) return false;
       if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
-      loam::commit_block_change(game, relative, target, true, std::move(*plan));
+      pipeline::commit(BlockChangeContext(game).writes(), relative, target, true, std::move(*plan));
       if (exact) flags.leaves = leaves_decay_somewhere(game, work);
       return true;
     }
@@ -146,13 +148,13 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<std::uint8_t> max = crop_max_age(game.world.world->traits(id).kind);
       const std::optional<std::uint8_t> age = single_digit(*state, "age", '7');
       if (!max || !age || *age >= *max) return false;
-      const LightAnswer light = light_level_at_least(game, relative, 9);
+      const LightAnswer light = light_level_at_least(TickProbeReads(game), relative, 9);
       const std::optional<std::uint8_t> grown =
           roll_crop_growth(game, relative, id, light.lit, light.level.value_or(0), game.randoms.world_random);
       if (!grown) return false;
       BlockState older = *state;
       older.properties["age"] = std::to_string(*grown);
-      const bool changed = change_block(game, relative, intern_block_state(game, older));
+      const bool changed = change_block(game, relative, intern_block_state(StateTables(game), older));
       if (*grown >= *max && work.index.crop_count != 0) {
         --work.index.crop_count;
         if (!exact) flags.crops = work.index.crop_count != 0;

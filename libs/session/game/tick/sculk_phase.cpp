@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/growth/rain.h"
+#include "session/blocks/redstone/redstone_lamp.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/neighbour_scheduling.h"
@@ -19,7 +20,8 @@ constexpr std::array<IVec3, 6> kLampNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0
 
 void update_lamps_around(LoadedGame& game, const IVec3& centre) {
   for (const IVec3& d : kLampNeighbours) {
-    if (const std::optional<IVec3> n = checked_add(centre, d)) loam::update_redstone_lamp(game, *n);
+    if (const std::optional<IVec3> n = checked_add(centre, d))
+      redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *n);
   }
 }
 
@@ -49,7 +51,7 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (cooling) next.power = 0;
   const std::optional<BlockState> built = sculk_sensor_block_state(next);
   if (!built) fatal("validated sensor state");
-  const BlockStateId id = intern_block_state(game, *built);
+  const BlockStateId id = intern_block_state(StateTables(game), *built);
   const IVec3 relative = *local_from_world(game.world, at);
   if (!plan_block_change_if_any(game, relative, id, false, false)) return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;

@@ -9,6 +9,7 @@
 #include "session/blocks/fluids/bubble_column_staging.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
@@ -71,7 +72,7 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < cascade.size(); ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (entry.type > 1) continue;
-    const BlockStateId id = intern_block_state(game, ice_target(entry));
+    const BlockStateId id = intern_block_state(StateTables(game), ice_target(entry));
     if (!plan_block_change_if_any(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
     staged[i] = id;
   }
@@ -92,16 +93,18 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
         stopped = true;
         break;
       }
-      loam::commit_block_change(game, entry.position, *staged[i], false, std::move(*plan));
-      if (entry.type == 1) recheck_fluid_source(game, entry.position, *staged[i]);
+      pipeline::commit(BlockChangeContext(game).writes(), entry.position, *staged[i], false, std::move(*plan));
+      if (entry.type == 1) recheck_fluid_source(BlockReads(game), TickSchedule(game), entry.position, *staged[i]);
       ++committed;
       continue;
     }
     switch (entry.type) {
-      case 2: tick_scheduling::schedule_frosted_ice_tick(game, entry.position, entry.delay); break;
-      case 3: stopped = !schedule_water_tick_at(game, entry.position); break;
-      case 4: notify_neighbour_ticks(game, entry.position, entry.value != 0); break;
-      case 5: schedule_bubble_column_tick(game, entry.position, ColumnTickBlock::Water, kWaterColumnDelay); break;
+      case 2: schedule_frosted_ice_tick(TickSchedule(game), entry.position, entry.delay); break;
+      case 3: stopped = !schedule_water_tick_at(BlockReads(game), TickSchedule(game), entry.position); break;
+      case 4: notify_neighbour_ticks(BlockReads(game), TickSchedule(game), entry.position, entry.value != 0); break;
+      case 5:
+        schedule_bubble_column_tick(TickSchedule(game), entry.position, ColumnTickBlock::Water, kWaterColumnDelay);
+        break;
       default: fatal("internal error: entered unreachable code: block changes have a replacement");
     }
   }
@@ -150,7 +153,7 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < staging.changes.size(); ++i) {
     const BubbleChange& change = staging.changes[i];
     if (change.kind != BubbleChange::Kind::Block) continue;
-    const BlockStateId id = intern_block_state(game, change.state);
+    const BlockStateId id = intern_block_state(StateTables(game), change.state);
     if (!plan_block_change_if_any(game, change.position, id, false, false)) return TickOutcome::Deferred;
     ids[i] = id;
   }
@@ -165,17 +168,17 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
           game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
           return TickOutcome::Consumed;
         }
-        loam::commit_block_change(game, change.position, *ids[i], false, std::move(*plan));
+        pipeline::commit(BlockChangeContext(game).writes(), change.position, *ids[i], false, std::move(*plan));
         break;
       }
       case BubbleChange::Kind::FluidTick: {
         const bool lava = change.fluid.fluid == FluidState::Fluid::Lava;
         const std::int32_t delay = !lava ? kWaterDelay : game.setup.fast_lava ? kFastLavaDelay : kLavaDelay;
-        fluid_ticks::schedule_fluid_tick(game, change.position, change.fluid, delay);
+        fluid_ticks::schedule_fluid_tick(TickSchedule(game), change.position, change.fluid, delay);
         break;
       }
       case BubbleChange::Kind::ColumnTick:
-        schedule_bubble_column_tick(game, change.position, change.variant, change.delay);
+        schedule_bubble_column_tick(TickSchedule(game), change.position, change.variant, change.delay);
         break;
       default: fatal("internal error: entered unreachable code");
     }

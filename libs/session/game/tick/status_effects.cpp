@@ -28,7 +28,7 @@ Result<float> hurt(const LoadedGame& game, HealthAndFood& health, float amount, 
   const PlayerDamageContext context{safe_fall_distance, fall_damage_multiplier,
                                     game.installed.enchantments ? &**game.installed.enchantments : nullptr, effects};
   PlayerInventory inventory = game.inventory->clone();
-  ArmorCache armor = damage::armor_cache(game);
+  ArmorCache armor = damage::armor_cache(game.player, game.survival, game.player_phases, game.installed);
   HurtCooldown cooldown = damage::hurt_cooldown(game.player, game.survival);
   Lcg48Random random = game.survival.equipment_random;
   const ActiveRegistries enchantments = *armor.registries;

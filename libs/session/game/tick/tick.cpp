@@ -66,7 +66,7 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
                        splash.motion[2],
                        static_cast<std::uint32_t>(splash.entity_id),
                        entity_uuid_bytes(splash.uuid)};
-      game_events::emit_game_event_by(*this, "voxelmoor:splash", splash.position, event.source);
+      game_events::emit_game_event_by(GameEventContext(*this), "voxelmoor:splash", splash.position, event.source);
       queues.world_events.push(std::move(event));
     }
     items::item_entity_snapshot(items);
@@ -154,10 +154,10 @@ void armour_and_enchantment_effects(LoadedGame& game) {
 void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }
 // Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
 void item_use_and_equipment(LoadedGame& game) {
-  item_use_phase::validate(game);
+  item_use_phase::validate(ItemUseRecords(game));
   survival::apply_consume_results(game);
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
-  equipment_values::refresh_before_breathing(game);
+  equipment_values::refresh_before_breathing(EquipmentValueContext(game));
   // Chest loot counts equipped luck only for the inventory the tick last refreshed.
   game.player_phases.equipment_refresh_revision = game.inventory->revision;
 }
@@ -165,7 +165,7 @@ void slipperiness(LoadedGame& game) { movement_prep::slipperiness(game); }
 void fluids_and_breathing(LoadedGame& game) { breathing::run(game); }
 void location_and_status_effects(LoadedGame& game) {
   status_effects::run(game);
-  equipment_values::refresh_knockback_resistance(game);
+  equipment_values::refresh_knockback_resistance(EquipmentValueContext(game));
 }
 void movement_preparation(LoadedGame& game) { movement_prep::run(game); }
 void travel(LoadedGame& game) { travel_phase::run(game); }

@@ -39,7 +39,7 @@ void advance_weather(LoadedGame& game) {
 }
 
 float movement_speed(LoadedGame& game) {
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   const PlayerState& player = game.player;
   return (*player.movement_speed_cache)[player.sprinting != 0 ? 1 : 0];
 }

@@ -189,7 +189,7 @@ void run(LoadedGame& game) {
   entity_ticks::run_saved(game, game.survival.death.state == kDeathStateAlive, entity_rain_state(game.restores));
 
   if (game.survival.death.state == kDeathStateAlive) {
-    item_use_phase::tick(game);
+    item_use_phase::tick(ItemUseRecords(game));
     survival::apply_consume_results(game);
   }
   game.player.held_block_kind = published_view::held_block_kind(*game.inventory);

@@ -90,17 +90,20 @@ class Cascade {
         (same_name && game_.world.world->traits(new_id_).is(NamedBlock::Water))) {
       if (state_at(p_) == new_id_) fluid_tick(p_, new_id_);
     }
-    if (state_at(p_) == new_id_) loam::bubble_column_neighbour_update(game_, p_, new_id_);
-    if (!same_name && falling && state_at(p_) == new_id_) schedule_block_tick_of_kind(game_, p_, *falling);
+    if (state_at(p_) == new_id_)
+      loam::bubble_column_neighbour_update(BlockReads(game_), TickSchedule(game_), p_, new_id_);
+    if (!same_name && falling && state_at(p_) == new_id_)
+      schedule_block_tick_of_kind(TickSchedule(game_), p_, *falling);
 
     for (const IVec3& d : kFirstPass) {
       const std::optional<IVec3> n = checked_add(p_, d);
       if (!n) continue;
       const std::optional<BlockStateId> s = state_at(*n);
       if (!s) continue;
-      loam::bubble_column_neighbour_update(game_, *n, *s);
+      loam::bubble_column_neighbour_update(BlockReads(game_), TickSchedule(game_), *n, *s);
       const std::optional<BlockStateId> again = state_at(*n);
-      if (again && redstone_lamp_lit_state(game_, *again)) loam::update_redstone_lamp(game_, *n);
+      if (again && redstone_lamp_lit_state(game_, *again))
+        redstone_lamp::update(BlockChangeContext(game_).writes(), SignalReads(game_), *n);
     }
     for (const IVec3& d : kSecondPass) neighbour(d);
 
@@ -130,15 +133,15 @@ class Cascade {
     if (!fluid) return;
     if (fluid->fluid == FluidState::Fluid::Lava) {
       if (fluid_ticks::mix_lava_and_water(game_, position)) return;
-      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, lava_delay());
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, *fluid, lava_delay());
     } else {
-      fluid_ticks::schedule_fluid_tick(game_, position, *fluid, kWaterTickDelay);
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, *fluid, kWaterTickDelay);
     }
   }
 
   void destroy_event(const IVec3& relative) {
     if (const std::optional<IVec3> at = absolute(relative))
-      game_events::emit_game_event_by(game_, "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
+      game_events::emit_game_event_by(GameEventContext(game_), "voxelmoor:block_destroy", centre_of(*at), std::nullopt);
   }
 
   // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
@@ -149,7 +152,7 @@ class Cascade {
     Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
     if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
-    commit_block_change(game_, n, replacement, true, std::move(plan));
+    pipeline::commit(BlockChangeContext(game_).writes(), n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
   }
@@ -196,7 +199,8 @@ class Cascade {
         if (wanted != OptionalBool::None && snowy->second != text) {
           BlockState next = *s;
           next.properties["snowy"] = text;
-          set_block_with_updates(game_, *n, intern_block_state(game_, std::move(next)));
+          pipeline::set_with_updates(BlockChangeContext(game_).writes(), *n,
+                                     intern_block_state(StateTables(game_), std::move(next)));
           reread();
         }
       }
@@ -218,7 +222,7 @@ class Cascade {
         cascade::snow_layer_can_survive(BlockReads(game_), *n) == OptionalBool::False) {
       BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
-        commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
+        pipeline::commit(BlockChangeContext(game_).writes(), *n, game_.blocks.air, true, std::move(plan));
         return;
       }
     }
@@ -242,22 +246,22 @@ class Cascade {
       if (!plan.empty()) {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
-        commit_block_change(game_, *n, game_.blocks.air, true, std::move(plan));
+        pipeline::commit(BlockChangeContext(game_).writes(), *n, game_.blocks.air, true, std::move(plan));
         drop_block_loot_for_change(game_, *n_abs, removed);
         return;
       }
     }
     if (const std::optional<std::uint8_t> kind = neighbour_ticks::falling_kind(s->name))
-      schedule_block_tick_of_kind(game_, *n, *kind);
+      schedule_block_tick_of_kind(TickSchedule(game_), *n, *kind);
     if (const std::optional<std::string> leaves = leaves_kind(s->name)) {
       const LeavesInfo info = leaves_state_info(*s);
       if (!info.valid) return;
       if (s->properties.at("waterlogged") == "true") fluid_tick(*n, *s_id);
       if (info.distance != 1) {
-        schedule_leaves_tick(game_, *n, *leaves);
+        schedule_leaves_tick(TickSchedule(game_), *n, *leaves);
       } else if (const std::optional<std::uint8_t> value = leaves::distance_value(BlockReads(game_), *p_id);
                  value && *value != 0) {
-        schedule_leaves_tick(game_, *n, *leaves);
+        schedule_leaves_tick(TickSchedule(game_), *n, *leaves);
       }
       return;
     }
@@ -287,14 +291,15 @@ class Cascade {
       }
     }
     if (!can_stand || d == kUp || opening)
-      loam::schedule_bubble_column_tick(game_, n, ColumnTickBlock::BubbleColumn, kBubbleColumnDelay);
+      loam::schedule_bubble_column_tick(TickSchedule(game_), n, ColumnTickBlock::BubbleColumn, kBubbleColumnDelay);
   }
 
   void lamps_around(const IVec3& support) {
     const std::optional<IVec3> q = checked_add(p_, support);
     if (!q) return;
     for (const IVec3& d : kLampOrder) {
-      if (const std::optional<IVec3> n = checked_add(*q, d)) loam::update_redstone_lamp(game_, *n);
+      if (const std::optional<IVec3> n = checked_add(*q, d))
+        redstone_lamp::update(BlockChangeContext(game_).writes(), SignalReads(game_), *n);
     }
   }
 
@@ -308,7 +313,7 @@ class Cascade {
         covers_soil(game_.installed.farmland_maintenance_tag, game_.installed.blockstate_asset_ids, *kind,
                     game_.world.world->state(new_id_), game_.world.world->traits(new_id_));
     if (covered == OptionalBool::False || (covered == OptionalBool::None && *kind == SoilKind::DirtPath)) return;
-    schedule_soil_tick(game_, *u, *kind);
+    schedule_soil_tick(TickSchedule(game_), *u, *kind);
   }
 
   LoadedGame& game_;
@@ -319,10 +324,6 @@ class Cascade {
 
 }  // namespace
 
-void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId old_id, BlockStateId new_id) {
-  Cascade(game, position, old_id, new_id).run();
-}
-
 void drain_block_changes(LoadedGame& game) {
   BlockChangeState& changes = game.changes;
   if (changes.draining_block_changes != 0) return;
@@ -330,13 +331,13 @@ void drain_block_changes(LoadedGame& game) {
   while (!changes.pending_block_changes.empty()) {
     const PendingBlockChange next = changes.pending_block_changes.front();
     changes.pending_block_changes.pop_front();
-    apply_block_change(game, next.position, next.old_id, next.new_id);
+    Cascade(game, next.position, next.old_id, next.new_id).run();
   }
   changes.draining_block_changes = 0;
 }
 
 OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position) {
-  return cascade::crop_can_survive(BlockReads(game), position, light_level_at_least(game, position, 8));
+  return cascade::crop_can_survive(BlockReads(game), position, light_level_at_least(TickProbeReads(game), position, 8));
 }
 
 }  // namespace loam

@@ -10,10 +10,9 @@ namespace loam {
 
 struct LoadedGame;
 
-// Runs the consequences of one committed change at `position` (relative to the origin).
-void apply_block_change(LoadedGame& game, const IVec3& position, BlockStateId old_id, BlockStateId new_id);
-// Runs the queued changes' consequences in order, each of which may queue more; a call made while
-// they run returns at once and leaves the rest to the running one.
+// Runs the consequences of the queued changes (positions relative to the origin) in order, each of
+// which may queue more; a call made while they run returns at once and leaves the rest to the running
+// one.
 void drain_block_changes(LoadedGame& game);
 
 // The crop rule at `position` with the light read there; undecided where soil or light cannot be read.

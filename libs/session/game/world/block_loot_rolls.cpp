@@ -91,12 +91,12 @@ Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, cons
   });
 }
 
-Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
+Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedWorld& world, std::string_view block_name,
                                                          BlockStateId state, const std::optional<ItemStack>& tool,
                                                          bool player, const NbtTag& components,
                                                          const BlockLootTables& tables, RandomSource& random) {
   std::optional<LootBlockState> origin;
-  if (const BlockState* s = game.world.world->state(state)) origin = LootBlockState{s->name, s->properties};
+  if (const BlockState* s = world.state(state)) origin = LootBlockState{s->name, s->properties};
   const RolledBlockLoot rolled = LOAM_TRY(items::roll_block_loot_with_tool(block_name, origin, tool ? &*tool : nullptr,
                                                                            player, components, &tables, random));
   std::vector<ItemStack> stacks;
@@ -152,8 +152,8 @@ Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view 
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
   return roll_from_source(game, sequence, [&](RandomSource& random) {
     if (game.loot_rolls.block_entity)
-      return game.loot_rolls.block_entity(game, name, state, tool, player, components, *tables, random);
-    return roll_block_loot_with_tool(game, name, state, tool, player, components, *tables, random);
+      return game.loot_rolls.block_entity(*game.world.world, name, state, tool, player, components, *tables, random);
+    return roll_block_loot_with_tool(*game.world.world, name, state, tool, player, components, *tables, random);
   });
 }
 
@@ -230,8 +230,8 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
     return;
   }
-  if (by_player) game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
-  commit_block_change(game, relative, game.blocks.air, true, std::move(plan));
+  if (by_player) game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", relative);
+  pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.air, true, std::move(plan));
 
   if (!placed && *e1) game.changes.removed_banner_entities[p] = std::move(**e1);
   game.changes.placed_banner_entities.erase(p);
@@ -284,7 +284,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
     BlockState single = *other;
     single.properties["type"] = "single";
-    partner.emplace(*partner_relative, intern_block_state(game, std::move(single)));
+    partner.emplace(*partner_relative, intern_block_state(StateTables(game), std::move(single)));
   }
 
   const bool creative = game.player.game_mode == GameMode::Creative;
@@ -304,17 +304,18 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
   }
 
   const auto waterlogged = state.properties.find("waterlogged");
-  const BlockStateId replacement = waterlogged != state.properties.end() && waterlogged->second == "true"
-                                       ? intern_block_state(game, BlockState{"voxelmoor:water", {{"level", "0"}}})
-                                       : game.blocks.air;
+  const BlockStateId replacement =
+      waterlogged != state.properties.end() && waterlogged->second == "true"
+          ? intern_block_state(StateTables(game), BlockState{"voxelmoor:water", {{"level", "0"}}})
+          : game.blocks.air;
   BlockChange plan = plan_block_change(game, relative, replacement, false, false);
   if (plan.empty()) return;
-  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", relative);
-  commit_block_change(game, relative, replacement, false, std::move(plan));
+  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", relative);
+  pipeline::commit(BlockChangeContext(game).writes(), relative, replacement, false, std::move(plan));
   items::scatter_container_contents(game.items, p, record.items, game.randoms.world_random);
   game.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
   drain_block_changes(game);
-  if (partner) set_block_with_updates(game, partner->first, partner->second);
+  if (partner) pipeline::set_with_updates(BlockChangeContext(game).writes(), partner->first, partner->second);
 
   if (!game.chests.placed.contains(p)) game.chests.destroyed_saved.insert(p);
   game.chests.placed.erase(p);

@@ -31,7 +31,7 @@ Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view 
                                              const std::optional<ItemStack>& tool, bool player,
                                              const NbtTag& components);
 // The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
-Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedGame& game, std::string_view block_name,
+Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedWorld& world, std::string_view block_name,
                                                          BlockStateId state, const std::optional<ItemStack>& tool,
                                                          bool player, const NbtTag& components,
                                                          const BlockLootTables& tables, RandomSource& random);

@@ -11,10 +11,8 @@
 #include "session/blocks/fluids/fluid_cells.h"
 #include "session/blocks/growth/farmland.h"
 #include "session/blocks/growth/frosted_ice.h"
-#include "session/blocks/growth/leaves.h"
 #include "session/blocks/movement/movement_queries.h"
 #include "session/blocks/records/block_uses.h"
-#include "session/blocks/redstone/redstone_lamp.h"
 #include "session/blocks/redstone/redstone_signal.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/falling_block.h"
@@ -72,39 +70,44 @@ bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& 
 }
 
 void GameChangeHooks::schedule_frosted_ice_tick(const IVec3& relative, std::int32_t delay) {
-  tick_scheduling::schedule_frosted_ice_tick(game_, relative, delay);
+  loam::schedule_frosted_ice_tick(TickSchedule(game_), relative, delay);
 }
 
 BlockStateId GameChangeHooks::intern_block_state(BlockState state) {
-  return loam::intern_block_state(game_, std::move(state));
+  return loam::intern_block_state(StateTables(game_), std::move(state));
 }
 
 void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
-  loam::schedule_redstone_lamp_tick(game_, relative);
+  loam::schedule_redstone_lamp_tick(TickSchedule(game_), relative);
 }
 
 void GameChangeHooks::drain_block_changes() { loam::drain_block_changes(game_); }
+
+namespace {
 
 BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
   return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
                         loot_check};
 }
 
-BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks) {
-  return BlockWrites{game.world,
-                     game.blocks,
-                     game.states,
-                     game.installed,
-                     game.changes,
-                     game.residency.sculk,
-                     game.heightmap,
-                     game.rule_caches.light_change_memo,
-                     game.randoms.world_random,
-                     game.setup.random_sequences,
-                     game.messages.warnings,
-                     loot_check,
-                     hooks};
-}
+}  // namespace
+
+BlockChangeContext::BlockChangeContext(LoadedGame& game)
+    : loot_check_(game.installed),
+      hooks_(game),
+      writes_{game.world,
+              game.blocks,
+              game.states,
+              game.installed,
+              game.changes,
+              game.residency.sculk,
+              game.heightmap,
+              game.rule_caches.light_change_memo,
+              game.randoms.world_random,
+              game.setup.random_sequences,
+              game.messages.warnings,
+              loot_check_,
+              hooks_} {}
 
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
@@ -115,24 +118,9 @@ BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, Blo
   return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
 }
 
-void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
-                         BlockChange change) {
-  const GameLootCheck loot_check(game.installed);
-  GameChangeHooks hooks(game);
-  BlockWrites writes = block_writes(game, loot_check, hooks);
-  pipeline::commit(writes, position, new_id, with_updates, std::move(change));
-}
-
-bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
-  const GameLootCheck loot_check(game.installed);
-  GameChangeHooks hooks(game);
-  BlockWrites writes = block_writes(game, loot_check, hooks);
-  return pipeline::set_with_updates(writes, position, new_id);
-}
-
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
-  if (!set_block_with_updates(game, position, new_id)) return false;
-  placement::emit_block_place_event(game, position);
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), position, new_id)) return false;
+  placement::emit_block_place_event(GameEventContext(game), position);
   return true;
 }
 
@@ -141,35 +129,22 @@ bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
   return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
 }
 
-bool recompute_leaves_distance(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game.installed);
-  GameChangeHooks hooks(game);
-  BlockWrites writes = block_writes(game, loot_check, hooks);
-  return leaves::recompute_distance(writes, position);
-}
-
-void update_redstone_lamp(LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game.installed);
-  GameChangeHooks hooks(game);
-  BlockWrites writes = block_writes(game, loot_check, hooks);
-  redstone_lamp::update(writes, signal_reads(game), position);
-}
-
-void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state) {
-  if (bubble_columns::source_water_needs_tick(BlockReads(game), position, state))
-    loam::schedule_bubble_column_tick(game, position, ColumnTickBlock::Water, kSourceWaterDelay);
+void bubble_column_neighbour_update(const BlockReads& reads, const TickSchedule& schedule, const IVec3& position,
+                                    BlockStateId state) {
+  if (bubble_columns::source_water_needs_tick(reads, position, state))
+    loam::schedule_bubble_column_tick(schedule, position, ColumnTickBlock::Water, kSourceWaterDelay);
 }
 
 // Interning reaches every per-state table of the game, so it stays with the game.
-BlockStateId intern_block_state(LoadedGame& game, BlockState state) {
+BlockStateId intern_block_state(const StateTables& tables, BlockState state) {
   // Looking first keeps a known state from copying a world that a client snapshot shares.
-  if (const std::optional<BlockStateId> known = game.world.world->block_states.find(state)) return *known;
-  const std::size_t before = game.world.world->block_states.size();
-  LoadedWorld& w = game.world_mut();
+  if (const std::optional<BlockStateId> known = tables.world.world->block_states.find(state)) return *known;
+  const std::size_t before = tables.world.world->block_states.size();
+  LoadedWorld& w = tables.world.world.make_mut();
   const BlockStateId id = w.intern_state(std::move(state));
   if (w.block_states.size() == before) return id;
   if (w.state(id) == nullptr) fatal("new state is interned");
-  spawn_chunks::extend_state_tables(game);
+  spawn_chunks::extend_state_tables(tables.world, tables.states, tables.heightmap);
   return id;
 }
 
@@ -208,7 +183,7 @@ PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
   const std::optional<IVec3> relative = local_from_world(game.world, position);
   if (!relative) return false;
-  return loam::place_block_with_event(game, *relative, loam::intern_block_state(game, std::move(state)));
+  return loam::place_block_with_event(game, *relative, loam::intern_block_state(StateTables(game), std::move(state)));
 }
 
 std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,9 +21,12 @@
 #include "session/blocks/records/block_uses.h"
 #include "session/blocks/redstone/redstone_signal.h"
 #include "session/game/state/game_reads.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/items/block_transformations.h"
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"
+#include "session/residency/spawn_heightmaps.h"
+#include "session/residency/state_caches.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 #include "world/fluid_cell.h"
@@ -32,6 +36,7 @@ namespace loam {
 
 struct FallingBlockStore;
 struct LoadedGame;
+struct TickSchedule;
 
 // A tool transformation table's answer for the clicked state and face at `position` (origin-relative).
 Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads, const BlockTransformer& table,
@@ -61,26 +66,49 @@ class GameChangeHooks final : public BlockChangeHooks {
   LoadedGame& game_;
 };
 
-BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check);
-// The hooks must outlive the context; a loop of changes builds both once.
-BlockWrites block_writes(LoadedGame& game, const BannerLootCheck& loot_check, BlockChangeHooks& hooks);
+// What a run of block changes writes through, with the loot check and the hooks the writes refer to
+// kept beside them, so the record never moves; a loop of changes builds one.
+class BlockChangeContext {
+ public:
+  explicit BlockChangeContext(LoadedGame& game);
+  BlockChangeContext(const BlockChangeContext&) = delete;
+  BlockChangeContext& operator=(const BlockChangeContext&) = delete;
+
+  BlockWrites& writes() { return writes_; }
+
+ private:
+  GameLootCheck loot_check_;
+  GameChangeHooks hooks_;
+  BlockWrites writes_;
+};
 
 // After a change at `position` (relative to the origin) to `state`: a new water source on a column
 // source gets a water tick.
-void bubble_column_neighbour_update(LoadedGame& game, const IVec3& position, BlockStateId state);
+void bubble_column_neighbour_update(const BlockReads& reads, const TickSchedule& schedule, const IVec3& position,
+                                    BlockStateId state);
 
-BlockStateId intern_block_state(LoadedGame& game, BlockState state);
+// What interning a state extends: the world's registry and the per-state tables built over it.
+struct StateTables {
+  GameWorld& world;
+  StateCaches& states;
+  HeightmapState& heightmap;
+
+  // From whatever holds these sub-states under these names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.world } -> std::convertible_to<GameWorld&>;
+    { h.states } -> std::convertible_to<StateCaches&>;
+    { h.heightmap } -> std::convertible_to<HeightmapState&>;
+  }
+  explicit StateTables(Holder& holder) : world(holder.world), states(holder.states), heightmap(holder.heightmap) {}
+};
+
+// The id of `state`, interned with its per-state table entries when the registry lacks it.
+BlockStateId intern_block_state(const StateTables& tables, BlockState state);
 BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
                               bool replace_banner);
-void commit_block_change(LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
-                         BlockChange change);
-bool set_block_with_updates(LoadedGame& game, const IVec3& position, BlockStateId new_id);
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
 bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
-// The leaves tick at `position`: recomputes the distance; true when it changed the block.
-bool recompute_leaves_distance(LoadedGame& game, const IVec3& position);
-// Lights a lamp at once when powered; a lit one without power goes out on its tick.
-void update_redstone_lamp(LoadedGame& game, const IVec3& position);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
 bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box);

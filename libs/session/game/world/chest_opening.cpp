@@ -10,6 +10,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/records/block_entities.h"
 #include "session/blocks/records/block_loot.h"
+#include "session/blocks/redstone/redstone_lamp.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/game_event_emission.h"
@@ -62,7 +63,10 @@ std::optional<std::pair<IVec3, SavedChest>> find_partner(const LoadedGame& game,
 }  // namespace
 
 namespace chest_access {
+namespace {
 
+// The sound of a chest's lid at its centre (the middle of both halves for a double chest): one per
+// double chest, from its right half; nothing for a spectator.
 void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
   if (game.player.game_mode == GameMode::Spectator) return;
   const ChestBlock block = chest_block_at(BlockReads(game), position);
@@ -79,16 +83,18 @@ void play_chest_sound(LoadedGame& game, const IVec3& position, const std::option
                                            pitch, open ? std::uint8_t{1} : std::uint8_t{0}});
 }
 
+// "voxelmoor:container_open" or "voxelmoor:container_close" at the chest, when a sensor could hear it.
 void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
   if (game.player.game_mode == GameMode::Spectator || game.residency.sculk.sensors.empty()) return;
   const ChestBlock block = chest_block_at(BlockReads(game), position);
   if (!block.loaded || !block.is_chest()) return;
   const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
   if (!relative) return;
-  game_events::emit_player_block_event(game, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
-                                       *relative);
+  game_events::emit_player_block_event(GameEventContext(game),
+                                       open ? "voxelmoor:container_open" : "voxelmoor:container_close", *relative);
 }
 
+// Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
 void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   const ChestBlock block = chest_block_at(BlockReads(game), position);
   const bool trapped = block.loaded && block.state != nullptr && block.traits.is(NamedBlock::TrappedChest);
@@ -105,7 +111,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
     for (const IVec3& d : kAround) {
       const std::optional<IVec3> n = checked_add(centre, d);
       if (!n) continue;
-      loam::update_redstone_lamp(game, *n);
+      redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *n);
     }
   };
   update_round(*p);
@@ -114,6 +120,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
   update_round(below);
 }
 
+}  // namespace
 }  // namespace chest_access
 
 bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {

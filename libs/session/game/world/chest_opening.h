@@ -16,13 +16,6 @@ struct LoadedGame;
 
 namespace chest_access {
 
-// The sound of a chest's lid at its centre (the middle of both halves for a double chest): one per
-// double chest, from its right half; nothing for a spectator.
-void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open);
-// "voxelmoor:container_open" or "voxelmoor:container_close" at the chest, when a sensor could hear it.
-void emit_container_event(LoadedGame& game, const IVec3& position, bool open);
-// Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
-void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open);
 // The chest's record at a world position; none where no chest (or no saved chest) stands.
 Result<std::optional<SavedChest>> load_chest_record(const BlockReads& reads, const ChestState& chests,
                                                     const IVec3& position, bool allow_pending_loot);

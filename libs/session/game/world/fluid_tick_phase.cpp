@@ -17,6 +17,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
 #include "session/residency/saved_chunk_ticks.h"
@@ -250,7 +251,9 @@ bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
   const std::optional<MixingResult> result = lava_mixing::mixing_result(BlockReads(game), relative);
   if (!result) return false;
   GameChangeHooks hooks(game);
-  if (!set_block_with_updates(game, relative, lava_mixing::mixing_result_state(hooks, *result))) return false;
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), relative,
+                                  lava_mixing::mixing_result_state(hooks, *result)))
+    return false;
   push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
   return true;
 }
@@ -301,7 +304,7 @@ void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
         BlockReads(game).ticking_fluid(BlockReads(game).block_at(tick.position)).value_or(FluidState{});
     if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
     const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
-    fluid_ticks::schedule_fluid_tick(game, *relative, after, delay);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), *relative, after, delay);
   }
   if (!keep.empty()) game.scheduled.fluid_ordering.reset();
   for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
@@ -313,23 +316,24 @@ void scheduled_fluid_ticks(LoadedGame& game) { fluid_ticks::run_fluid_ticks(game
 
 }  // namespace tick
 
-void fluid_ticks::schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid,
+void fluid_ticks::schedule_fluid_tick(const TickSchedule& schedule, const IVec3& relative, const FluidState& fluid,
                                       std::int32_t delay) {
-  const std::optional<IVec3> at = world_from_local(game.world, relative);
+  const std::optional<IVec3> at = world_from_local(schedule.world, relative);
   if (!at) return;
-  TickQueues& q = game.scheduled.queues;
+  TickQueues& q = schedule.scheduled.queues;
   const std::int64_t order = q.next_sub_tick++;
   const bool lava = fluid.fluid == FluidState::Fluid::Lava;
   const FluidTickPayload payload{*at, lava, fluid.source};
   const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = frame_driver::tick_clock(game.driver);
+  const TickClock clock = schedule.now();
   if (!already) {
-    game.ticks.scheduled_tick_chunks.insert(chunk_of(*at));
+    schedule.scheduled_chunks.insert(chunk_of(*at));
     insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
   }
-  if (game.scheduled.fluid_ordering && !game.scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source),
-                                                                             *at, clock, delay, order, already))
-    game.scheduled.fluid_ordering.reset();
+  if (schedule.scheduled.fluid_ordering &&
+      !schedule.scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order,
+                                                already))
+    schedule.scheduled.fluid_ordering.reset();
 }
 
 // ---- The simulation over the game ----
@@ -354,9 +358,6 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
 }
 
 }  // namespace
-
-GameFluidContext::RunWrites::RunWrites(LoadedGame& game)
-    : loot_check(game.installed), hooks(game), writes(block_writes(game, loot_check, hooks)) {}
 
 GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
     : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
@@ -406,7 +407,7 @@ void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, Flui
 
 void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
   const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
-  fluid_ticks::schedule_fluid_tick(game_, position, fluid, static_cast<std::int32_t>(bounded));
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, fluid, static_cast<std::int32_t>(bounded));
   // Scheduling reaches the game's rules, which may have changed the world.
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
@@ -414,7 +415,7 @@ void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidSta
 
 bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
   if (!writes_) writes_.emplace(game_);
-  const bool applied = fluid_ticks::apply_write(game_, writes_->writes, write, fluid_kind, env);
+  const bool applied = fluid_ticks::apply_write(game_, writes_->writes(), write, fluid_kind, env);
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
   return applied;
@@ -445,7 +446,7 @@ BlockStateId fluid_ticks::fluid_block_state(LoadedGame& game, const FluidState& 
     if (game.rule_caches.fluid_state_ids.registry == game.world.world->block_states.instance() && *known)
       return **known;
   }
-  const BlockStateId id = intern_block_state(game, BlockState{name, {{"level", std::to_string(level)}}});
+  const BlockStateId id = intern_block_state(StateTables(game), BlockState{name, {{"level", std::to_string(level)}}});
   if (known) {
     // Interning may have copied the world, and with it the registry.
     if (game.rule_caches.fluid_state_ids.registry != game.world.world->block_states.instance()) {
@@ -459,10 +460,8 @@ BlockStateId fluid_ticks::fluid_block_state(LoadedGame& game, const FluidState& 
 
 bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
                                     const FluidEnv& env) {
-  const GameLootCheck loot_check(game.installed);
-  GameChangeHooks hooks(game);
-  BlockWrites writes = block_writes(game, loot_check, hooks);
-  return fluid_ticks::apply_write(game, writes, write, ticked, env);
+  BlockChangeContext change(game);
+  return fluid_ticks::apply_write(game, change.writes(), write, ticked, env);
 }
 
 namespace fluid_ticks {
@@ -493,7 +492,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       if (dry == nullptr) return true;
       BlockState wet = *dry;
       wet.properties["waterlogged"] = "true";
-      target = intern_block_state(game, std::move(wet));
+      target = intern_block_state(StateTables(game), std::move(wet));
       break;
     }
   }
@@ -530,7 +529,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
-      fluid_ticks::schedule_fluid_tick(game, y, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game), y, *fluid, delay);
     }
   }
   return true;
@@ -538,13 +537,14 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
 
 }  // namespace fluid_ticks
 
-void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state) {
-  const BlockState* s = game.world.world->state(state);
-  if (!s || state >= game.states.fluids.size()) return;
-  if (!game.world.world->traits(state).has(BlockFlag::FluidBlock)) return;
-  const FluidState& fluid = game.states.fluids[state];
+void recheck_fluid_source(const BlockReads& reads, const TickSchedule& schedule, const IVec3& relative,
+                          BlockStateId state) {
+  const BlockState* s = reads.world.world->state(state);
+  if (!s || state >= reads.states.fluids.size()) return;
+  if (!reads.world.world->traits(state).has(BlockFlag::FluidBlock)) return;
+  const FluidState& fluid = reads.states.fluids[state];
   if (fluid.fluid != FluidState::Fluid::Water) return;
-  fluid_ticks::schedule_fluid_tick(game, relative, fluid, kWaterTickDelay);
+  fluid_ticks::schedule_fluid_tick(schedule, relative, fluid, kWaterTickDelay);
 }
 
 }  // namespace loam

@@ -12,6 +12,7 @@
 #include "session/blocks/fluids/fluid_ticks.h"
 #include "session/blocks/fluids/lava_mixing.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/residency/scheduled_ticks.h"
 #include "world/block_state.h"
 #include "world/fluid_sim.h"
@@ -37,19 +38,9 @@ class GameFluidContext final : public FluidSimContext {
   // Whether the game's classified fluid cells are those of its installed tables.
   void check_forms();
 
-  // What every write of the run goes through, built at its first write: many runs write nothing.
-  // The writes refer to the check and the hooks beside them, so the record never moves.
-  struct RunWrites {
-    explicit RunWrites(LoadedGame& game);
-    RunWrites(const RunWrites&) = delete;
-    RunWrites& operator=(const RunWrites&) = delete;
-    GameLootCheck loot_check;
-    GameChangeHooks hooks;
-    BlockWrites writes;
-  };
-
   LoadedGame& game_;
-  std::optional<RunWrites> writes_;
+  // What every write of the run goes through, built at its first write: many runs write nothing.
+  std::optional<BlockChangeContext> writes_;
   bool forms_current_ = false;
   // A tick reads its neighbourhood many times over between two writes; a new reader after each.
   FullChunkReader reads_;
@@ -73,7 +64,8 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
 
 // Schedules a fluid tick after `delay` unless one for that fluid is pending at the position, and
 // offers it to the fluid ordering.
-void schedule_fluid_tick(LoadedGame& game, const IVec3& relative, const FluidState& fluid, std::int32_t delay);
+void schedule_fluid_tick(const TickSchedule& schedule, const IVec3& relative, const FluidState& fluid,
+                         std::int32_t delay);
 // Fluid ticks.
 // The tick's phase of due fluid ticks: at most 65,536 run, in the saved order while the fluid
 // ordering agrees with the queue, else by key; ticks that cannot run yet go back under their keys.
@@ -89,6 +81,7 @@ bool mix_lava_and_water(LoadedGame& game, const IVec3& relative);
 
 }  // namespace fluid_ticks
 // A water tick after 5 when the state is a water or lava block holding water.
-void recheck_fluid_source(LoadedGame& game, const IVec3& relative, BlockStateId state);
+void recheck_fluid_source(const BlockReads& reads, const TickSchedule& schedule, const IVec3& relative,
+                          BlockStateId state);
 
 }  // namespace loam

@@ -8,6 +8,7 @@
 #include "session/entities/falling_block.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/neighbour_scheduling.h"
 #include "session/game/world/player_placement.h"
@@ -27,7 +28,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   if (waterlogged == OptionalBool::True) {
     if (const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(fence_state)) {
       const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
-      fluid_ticks::schedule_fluid_tick(game, fence, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game), fence, *fluid, delay);
     }
   }
   const BlockState* neighbour = game.world.world->state(neighbour_state);
@@ -35,7 +36,7 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   std::optional<BlockState> changed = fences::arm_update(**game.installed.fence_connection_tags, *state, *neighbour,
                                                          game.world.world->traits(neighbour_state), direction);
   if (!changed) return true;
-  plan_and_commit_block_change(game, fence, intern_block_state(game, std::move(*changed)), 3);
+  plan_and_commit_block_change(game, fence, intern_block_state(StateTables(game), std::move(*changed)), 3);
   return true;
 }
 
@@ -51,7 +52,7 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   Result<BlockState> state = fences::placement_state(held->stack->id, current->id,
                                                      **game.installed.fence_connection_tags, BlockReads(game), *target);
   if (!state) return previous;
-  const BlockStateId id = intern_block_state(game, std::move(*state));
+  const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   const BlockState& fence = *game.world.world->state(id);
   const BlockTraits traits = game.world.world->traits(id);
   // Only the fence families place as a fence; any other "_fence" item is not one.

@@ -40,17 +40,18 @@ bool costs_wear(const std::optional<BlockMiningClass>& cls) {
 
 }  // namespace
 
-std::optional<MiningTarget> block_breaking::mining_target(const LoadedGame& game) {
-  const RayHit hit = target_block(BlockReads(game), player_actions::eye_position(game.player),
-                                  player_actions::view_direction(game.player), kReach);
+std::optional<MiningTarget> block_breaking::mining_target(const BlockReads& reads, const PlayerState& player,
+                                                          const RestoreSlots& restores) {
+  const RayHit hit =
+      target_block(reads, player_actions::eye_position(player), player_actions::view_direction(player), kReach);
   if (!hit.hit()) return std::nullopt;
-  const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
-  if (!at || !BlockReads(game).chunk_full_at(at->x, at->z)) return std::nullopt;
-  const BlockStateId id = BlockReads(game).block_at(*at);
-  const BlockState* state = game.world.world->state(id);
+  const std::optional<IVec3> at = reads.absolute_position(hit.block);
+  if (!at || !reads.chunk_full_at(at->x, at->z)) return std::nullopt;
+  const BlockStateId id = reads.block_at(*at);
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  if (game.world.world->traits(id).is(RuleList::OperatorBlock) &&
-      !(game.player.game_mode == GameMode::Creative && game.restores.commands_allowed != 0))
+  if (reads.world.world->traits(id).is(RuleList::OperatorBlock) &&
+      !(player.game_mode == GameMode::Creative && restores.commands_allowed != 0))
     return std::nullopt;
 
   MiningTarget target;
@@ -134,8 +135,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
 
   BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
   if (plan.empty()) return;
-  game_events::emit_player_block_event(game, "voxelmoor:block_destroy", *relative);
-  commit_block_change(game, *relative, replacement, true, std::move(plan));
+  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", *relative);
+  pipeline::commit(BlockChangeContext(game).writes(), *relative, replacement, true, std::move(plan));
 
   if (costs_wear(cls)) {
     const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;

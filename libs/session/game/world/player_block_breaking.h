@@ -13,12 +13,16 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
+struct PlayerState;
+struct RestoreSlots;
 
 namespace block_breaking {
 
 // The block under the crosshair and how the held stack fares against it; none without a target.
-std::optional<MiningTarget> mining_target(const LoadedGame& game);
+std::optional<MiningTarget> mining_target(const BlockReads& reads, const PlayerState& player,
+                                          const RestoreSlots& restores);
 // Breaks the block at a world position as the player does, with its wear, loot and experience.
 void player_break_block(LoadedGame& game, const IVec3& world_position);
 void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);

@@ -49,10 +49,10 @@ PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId
   return answer_of(hand);
 }
 
-void emit_block_place_event(LoadedGame& game, const IVec3& relative) {
-  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(relative);
+void emit_block_place_event(const GameEventContext& events, const IVec3& relative) {
+  const auto [loaded, id] = events.signals.full_chunk_block_at(relative);
   if (!loaded) return;
-  placement::emit_player_block_event(game, "voxelmoor:block_place", relative, id);
+  placement::emit_player_block_event(events, "voxelmoor:block_place", relative, id);
 }
 
 std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name) {
@@ -72,16 +72,16 @@ std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3&
 
 }  // namespace placement
 
-void placement::emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative,
+void placement::emit_player_block_event(const GameEventContext& events, std::string_view event, const IVec3& relative,
                                         BlockStateId affected) {
-  if (game.residency.sculk.sensors.empty() || !game.installed.vibration_tags) return;
-  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
-  const BlockState* state = game.world.world->state(affected);
+  if (events.residency.sculk.sensors.empty() || !events.signals.installed.vibration_tags) return;
+  const std::optional<IVec3> at = events.signals.absolute_position(relative);
+  const BlockState* state = events.signals.world.world->state(affected);
   if (!at || state == nullptr) return;
-  const EventSource source{static_cast<std::uint8_t>(game.player.game_mode == GameMode::Spectator ? 1 : 0),
-                           static_cast<std::uint8_t>(game.player.actions.sneaking != 0 ? 1 : 0), 0};
-  game_events::emit_game_event(game, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
-                               game_events::player_entity(game.player), source, std::string_view(state->name));
+  const EventSource source{static_cast<std::uint8_t>(events.player.game_mode == GameMode::Spectator ? 1 : 0),
+                           static_cast<std::uint8_t>(events.player.actions.sneaking != 0 ? 1 : 0), 0};
+  game_events::emit_game_event(events, event, DVec3{at->x + 0.5, at->y + 0.5, at->z + 0.5},
+                               game_events::player_entity(events.player), source, std::string_view(state->name));
 }
 
 }  // namespace loam

@@ -11,6 +11,7 @@
 #include "session/blocks/records/block_uses.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/player_state.h"
+#include "session/game/world/game_event_emission.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -31,12 +32,13 @@ bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& fallin
 PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
 
 // The sculk sensors hear the player place the block now standing at `relative`.
-void emit_block_place_event(LoadedGame& game, const IVec3& relative);
+void emit_block_place_event(const GameEventContext& events, const IVec3& relative);
 // The block a plain block `name` is placed as: a dirt path or farmland under a block that covers it
 // becomes dirt; none while undecided.
 std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name);
 
-void emit_player_block_event(LoadedGame& game, std::string_view event, const IVec3& relative, BlockStateId affected);
+void emit_player_block_event(const GameEventContext& events, std::string_view event, const IVec3& relative,
+                             BlockStateId affected);
 
 }  // namespace placement
 }  // namespace loam

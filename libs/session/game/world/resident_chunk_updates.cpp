@@ -16,6 +16,7 @@
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/placed_fences.h"
 #include "session/residency/deferred_updates.h"
@@ -56,10 +57,10 @@ Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, Block
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
                                      : (game.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
-      fluid_ticks::schedule_fluid_tick(game, relative, fluid, delay);
+      fluid_ticks::schedule_fluid_tick(TickSchedule(game), relative, fluid, delay);
     }
-    const BlockStateId id = loam::intern_block_state(game, std::move(std::move(reshaped)));
-    loam::set_block_with_updates(game, relative, id);
+    const BlockStateId id = loam::intern_block_state(StateTables(game), std::move(std::move(reshaped)));
+    pipeline::set_with_updates(BlockChangeContext(game).writes(), relative, id);
     return true;
   }
 

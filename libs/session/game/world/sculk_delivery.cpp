@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "session/blocks/changes/block_reads.h"
+#include "session/blocks/redstone/redstone_lamp.h"
 #include "session/blocks/redstone/sculk_sensor.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -58,8 +59,8 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   active.power = sculk_sensor::vibration_power(d, calibrated);
   const std::optional<BlockState> state = loam::sculk_sensor_block_state(active);
   if (!state) return;
-  const BlockStateId id = loam::intern_block_state(game, std::move(*state));
-  if (!loam::set_block_with_updates(game, *relative, id)) return;
+  const BlockStateId id = loam::intern_block_state(StateTables(game), std::move(*state));
+  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), *relative, id)) return;
   scheduled_ticks::schedule_sculk_sensor_tick(game.scheduled, game.ticks.scheduled_tick_chunks,
                                               frame_driver::tick_clock(game.driver), p, sensor.variant, duration);
 
@@ -69,7 +70,7 @@ void activate(LoadedGame& game, const IVec3& p, const SculkSensorState& sensor, 
   for (const IVec3& base : around) {
     for (const IVec3& offset : kLampNeighbours) {
       if (const std::optional<IVec3> lamp = deferred_updates::add(base, offset))
-        loam::update_redstone_lamp(game, *lamp);
+        redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *lamp);
     }
   }
   if (!sensor.waterlogged) {

@@ -12,45 +12,50 @@
 
 namespace loam {
 
-Result<void> spawn_chunks::set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmap tags must be set before the first tick"));
-  if (!game.world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
+Result<void> spawn_chunks::set_heightmap_tags(const DriverState& driver, const GameWorld& world, StateCaches& states,
+                                              HeightmapState& heightmap, Shared<HeightmapBlockTags> tags) {
+  LOAM_TRY(restore::no_tick_yet(driver, "heightmap tags must be set before the first tick"));
+  if (!world.heightmaps->empty()) return std::unexpected(Error::msg("heightmap tags are already in use"));
   const HeightmapBehavior air = LOAM_TRY(heightmaps::heightmap_behavior(BlockState{"voxelmoor:air", {}}, *tags));
-  game.heightmap.behaviors.clear();
-  game.heightmap.tags = std::move(tags);
-  game.heightmap.air = air;
-  spawn_chunks::extend_state_tables(game);
+  heightmap.behaviors.clear();
+  heightmap.tags = std::move(tags);
+  heightmap.air = air;
+  spawn_chunks::extend_state_tables(world, states, heightmap);
   return {};
 }
 
-Result<void> spawn_chunks::set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "POI chunks must be set before the first tick"));
+Result<void> spawn_chunks::set_poi_chunks(const DriverState& driver, const GameWorld& world, ResidencyState& residency,
+                                          std::int32_t x, std::int32_t z, PoiSlot field) {
+  LOAM_TRY(restore::before_first_tick(driver, "POI chunks must be set before the first tick"));
   const ChunkPos c{x, z};
-  if (!game.world.world->chunks.contains(c)) return fail("POI chunk has no loaded block chunk");
-  if (game.residency.poi_slots.contains(c) || game.residency.poi_edited.contains(c))
+  if (!world.world->chunks.contains(c)) return fail("POI chunk has no loaded block chunk");
+  if (residency.poi_slots.contains(c) || residency.poi_edited.contains(c))
     return fail("POI source was already captured or edited");
   LOAM_TRY(poi_chunk::validate_for(x, z, field));
-  game.residency.poi_slots.emplace(c, std::move(field));
+  residency.poi_slots.emplace(c, std::move(field));
   return {};
 }
 
-Result<void> spawn_chunks::set_entity_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, EntitySlot field) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, "entity chunks must be set before the first tick"));
+Result<void> spawn_chunks::set_entity_chunks(const DriverState& driver, const GameWorld& world,
+                                             ResidencyState& residency, std::int32_t x, std::int32_t z,
+                                             EntitySlot field) {
+  LOAM_TRY(restore::no_tick_yet(driver, "entity chunks must be set before the first tick"));
   const ChunkPos c{x, z};
-  if (!game.world.world->chunks.contains(c)) return fail("entity chunk has no loaded block chunk");
+  if (!world.world->chunks.contains(c)) return fail("entity chunk has no loaded block chunk");
   if (field.is_present() && ((*field.document)->x != x || (*field.document)->z != z))
     return fail("entity chunk position mismatch");
-  game.residency.entity_slots.insert_or_assign(c, std::move(field));
-  game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
+  residency.entity_slots.insert_or_assign(c, std::move(field));
+  residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
   return {};
 }
 
-Result<void> spawn_chunks::set_chunk_spawn_heightmaps(LoadedGame& game, std::int32_t x, std::int32_t z,
+Result<void> spawn_chunks::set_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world,
+                                                      const HeightmapState& heightmap, std::int32_t x, std::int32_t z,
                                                       SpawnHeightmaps heightmaps) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be set before the first tick"));
-  if (!game.world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
-  LOAM_TRY(spawn_heightmaps::check_for_world(heightmaps, game.heightmap, game.world));
-  game.heightmaps_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
+  LOAM_TRY(restore::no_tick_yet(driver, "heightmaps must be set before the first tick"));
+  if (!world.world->chunks.contains({x, z})) return fail("heightmap chunk is not loaded");
+  LOAM_TRY(spawn_heightmaps::check_for_world(heightmaps, heightmap, world));
+  world.heightmaps.make_mut().insert_or_assign(ChunkPos{x, z}, Shared<SpawnHeightmaps>::make(std::move(heightmaps)));
   return {};
 }
 
@@ -72,23 +77,24 @@ Result<void> spawn_chunks::take_initial_spawn_chunk(LoadedGame& game, std::int32
 
 namespace spawn_chunks {
 
-void extend_state_tables(LoadedGame& game) {
-  const BlockStateRegistry& registry = game.world.world->block_states;
-  build_state_caches(game.states, registry);
-  if (!game.heightmap.tags) return;
-  const HeightmapBlockTags& tags = **game.heightmap.tags;
-  for (std::size_t id = game.heightmap.behaviors.size(); id < registry.size(); ++id) {
+void extend_state_tables(const GameWorld& world, StateCaches& states, HeightmapState& heightmap) {
+  const BlockStateRegistry& registry = world.world->block_states;
+  build_state_caches(states, registry);
+  if (!heightmap.tags) return;
+  const HeightmapBlockTags& tags = **heightmap.tags;
+  for (std::size_t id = heightmap.behaviors.size(); id < registry.size(); ++id) {
     Result<HeightmapBehavior> behavior =
         heightmaps::heightmap_behavior(*registry.get(static_cast<BlockStateId>(id)), tags);
-    game.heightmap.behaviors.push_back(behavior ? std::optional{*behavior} : std::nullopt);
+    heightmap.behaviors.push_back(behavior ? std::optional{*behavior} : std::nullopt);
   }
 }
 
-Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk) {
-  LOAM_TRY(restore::no_tick_yet(game.driver, "heightmaps must be prepared before the first tick"));
-  if (!game.heightmap.air) return fail("heightmap tags are unavailable");
-  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(game.world, game.heightmap, chunk));
-  return spawn_chunks::set_chunk_spawn_heightmaps(game, chunk.x, chunk.z, std::move(built));
+Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world,
+                                            const HeightmapState& heightmap, ChunkPos chunk) {
+  LOAM_TRY(restore::no_tick_yet(driver, "heightmaps must be prepared before the first tick"));
+  if (!heightmap.air) return fail("heightmap tags are unavailable");
+  SpawnHeightmaps built = LOAM_TRY(build_spawn_heightmaps(world, heightmap, chunk));
+  return spawn_chunks::set_chunk_spawn_heightmaps(driver, world, heightmap, chunk.x, chunk.z, std::move(built));
 }
 
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
@@ -111,7 +117,7 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
   if (!copied)
     return fail(fmt::format("cannot import initial spawn chunk {}, {}: {}", x, z, overlay_error_text(copied.error())));
   if (!*copied) return fail("initial spawn chunk is already loaded");
-  if (game.world.world->block_states.size() != before) extend_state_tables(game);
+  if (game.world.world->block_states.size() != before) extend_state_tables(game.world, game.states, game.heightmap);
 
   game.residency.entity_slots.insert_or_assign(c, std::move(entities));
   game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
@@ -124,7 +130,8 @@ Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::in
     }
   } else {
     game.residency.indexed_chunks.insert(c);
-    tick_scheduling::index_resident_chunk(game, x, z, fluid_ticks, block_ticks);
+    tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, x, z,
+                                          fluid_ticks, block_ticks);
   }
   index_sculk_listeners(game, c);
   ++game.world.change_epoch;

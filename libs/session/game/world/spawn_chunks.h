@@ -15,26 +15,34 @@
 
 namespace loam {
 
+struct DriverState;
 struct GameWorld;
 struct LoadedGame;
+struct ResidencyState;
+struct StateCaches;
 
 namespace spawn_chunks {
 
 // Appends the per-state table entries of every state the registry gained since they were built.
-void extend_state_tables(LoadedGame& game);
+void extend_state_tables(const GameWorld& world, StateCaches& states, HeightmapState& heightmap);
 // Builds the chunk's spawn heightmaps from its blocks and files them, before the first tick.
-Result<void> prepare_chunk_spawn_heightmaps(LoadedGame& game, ChunkPos chunk);
+Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world,
+                                            const HeightmapState& heightmap, ChunkPos chunk);
 // The body of both initial spawn chunk imports: copies from `source`, or takes from it when `owner`
 // (then `source` itself) is given.
 Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                        LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
                                        std::optional<SpawnHeightmaps> heightmaps);
 
-Result<void> set_heightmap_tags(LoadedGame& game, Shared<HeightmapBlockTags> tags);
+Result<void> set_heightmap_tags(const DriverState& driver, const GameWorld& world, StateCaches& states,
+                                HeightmapState& heightmap, Shared<HeightmapBlockTags> tags);
 // Set-up side data of the chunks read before the first tick.
-Result<void> set_poi_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, PoiSlot field);
-Result<void> set_entity_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, EntitySlot field);
-Result<void> set_chunk_spawn_heightmaps(LoadedGame& game, std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
+Result<void> set_poi_chunks(const DriverState& driver, const GameWorld& world, ResidencyState& residency,
+                            std::int32_t x, std::int32_t z, PoiSlot field);
+Result<void> set_entity_chunks(const DriverState& driver, const GameWorld& world, ResidencyState& residency,
+                               std::int32_t x, std::int32_t z, EntitySlot field);
+Result<void> set_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world, const HeightmapState& heightmap,
+                                        std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
 Result<void> import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
                                          EntitySlot entities, std::optional<PoiSlot> poi,
                                          std::optional<SpawnHeightmaps> heightmaps);

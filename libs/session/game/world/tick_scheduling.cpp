@@ -130,40 +130,40 @@ Result<const std::vector<ScheduledTick>*> checked_container(const TickStore& sto
 
 }  // namespace
 
-void tick_scheduling::index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
-                                           std::span<const TickRecord> fluid_ticks,
+void tick_scheduling::index_resident_chunk(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                                           std::vector<std::string>& diagnostics, std::int32_t chunk_x,
+                                           std::int32_t chunk_z, std::span<const TickRecord> fluid_ticks,
                                            std::span<const TickRecord> block_ticks) {
-  std::optional<TickOrdering> block = std::exchange(game.scheduled.block_ordering, std::nullopt);
-  std::optional<TickOrdering> fluid = std::exchange(game.scheduled.fluid_ordering, std::nullopt);
-  const TickRestore tick_restore{game.scheduled, game.ticks.restored_tick_chunks,
-                                 frame_driver::tick_clock(game.driver)};
-  scheduled_ticks::restore_saved_fluid_ticks(tick_restore, game.messages.diagnostics, ChunkPos{chunk_x, chunk_z},
-                                             fluid_ticks);
+  std::optional<TickOrdering> block = std::exchange(scheduled.block_ordering, std::nullopt);
+  std::optional<TickOrdering> fluid = std::exchange(scheduled.fluid_ordering, std::nullopt);
+  const TickRestore tick_restore{scheduled, ticks.restored_tick_chunks, frame_driver::tick_clock(driver)};
+  scheduled_ticks::restore_saved_fluid_ticks(tick_restore, diagnostics, ChunkPos{chunk_x, chunk_z}, fluid_ticks);
   scheduled_ticks::restore_every_block_kind(tick_restore, block_ticks);
-  const TickClock clock = frame_driver::tick_clock(game.driver);
+  const TickClock clock = frame_driver::tick_clock(driver);
   if (fluid && (!every_fluid_id_known(fluid_ticks) || !fluid->load_chunk(chunk_x, chunk_z, clock, fluid_ticks)))
     fluid.reset();
   if (block && (!every_block_id_tracked(block_ticks) || !block->load_chunk(chunk_x, chunk_z, clock, block_ticks)))
     block.reset();
-  game.scheduled.block_ordering = std::move(block);
-  game.scheduled.fluid_ordering = std::move(fluid);
+  scheduled.block_ordering = std::move(block);
+  scheduled.fluid_ordering = std::move(fluid);
 }
 
-Result<std::pair<bool, bool>> tick_scheduling::install_tick_ordering(LoadedGame& game,
+Result<std::pair<bool, bool>> tick_scheduling::install_tick_ordering(const DriverState& driver, const SetupState& setup,
+                                                                     const GameWorld& world, ScheduledTicks& scheduled,
                                                                      std::span<const ChunkPos> chunks) {
-  if (restore::simulation_begun(game.driver) || !game.setup.game_time_restored)
+  if (restore::simulation_begun(driver) || !setup.game_time_restored)
     return fail("saved tick ordering must be initialized after game time and before simulation");
-  if (game.scheduled.block_ordering || game.scheduled.fluid_ordering || game.scheduled.ordering_installed)
+  if (scheduled.block_ordering || scheduled.fluid_ordering || scheduled.ordering_installed)
     return fail("tick ordering is already installed");
-  const auto& resident = game.world.world->chunks;
+  const auto& resident = world.world->chunks;
   const std::set<ChunkPos> distinct(chunks.begin(), chunks.end());
   const bool exact = chunks.size() == resident.size() && distinct.size() == chunks.size() &&
                      std::ranges::all_of(chunks, [&](const ChunkPos& c) { return resident.contains(c); });
   if (!exact) return fail("saved tick registration must contain each resident chunk exactly once");
 
-  std::optional<TickOrdering> block = TickOrdering{TickStore{}, game.driver.game_time, {}};
-  std::optional<TickOrdering> fluid = TickOrdering{TickStore{}, game.driver.game_time, {}};
-  const LoadedWorld& w = *game.world.world;
+  std::optional<TickOrdering> block = TickOrdering{TickStore{}, driver.game_time, {}};
+  std::optional<TickOrdering> fluid = TickOrdering{TickStore{}, driver.game_time, {}};
+  const LoadedWorld& w = *world.world;
   for (const ChunkPos& c : chunks) {
     if (block) {
       const std::span<const TickRecord> list = saved_list(w.block_ticks, c);
@@ -174,20 +174,20 @@ Result<std::pair<bool, bool>> tick_scheduling::install_tick_ordering(LoadedGame&
       if (!every_fluid_id_known(list) || !fluid->load_chunk(c.x, c.z, 0, list)) fluid.reset();
     }
   }
-  TickSnapshot snapshot{game.driver.game_time, game.scheduled.queues.next_sub_tick, {}};
+  TickSnapshot snapshot{driver.game_time, scheduled.queues.next_sub_tick, {}};
   for (const ChunkPos& c : chunks) snapshot.chunks[c] = {sorted_of(block, c), sorted_of(fluid, c)};
 
   bool block_installed = false;
   bool fluid_installed = false;
   if (block)
-    block_installed = tick_scheduling::restore_block_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
-                                                           std::move(block->store))
-                          .has_value();
+    block_installed =
+        tick_scheduling::restore_block_ticks(scheduled, driver, *world.world, snapshot, std::move(block->store))
+            .has_value();
   if (fluid)
-    fluid_installed = tick_scheduling::restore_fluid_ticks(game.scheduled, game.driver, *game.world.world, snapshot,
-                                                           std::move(fluid->store))
-                          .has_value();
-  game.scheduled.ordering_installed = true;
+    fluid_installed =
+        tick_scheduling::restore_fluid_ticks(scheduled, driver, *world.world, snapshot, std::move(fluid->store))
+            .has_value();
+  scheduled.ordering_installed = true;
   return std::pair{block_installed, fluid_installed};
 }
 
@@ -233,21 +233,6 @@ Result<void> tick_scheduling::restore_fluid_ticks(ScheduledTicks& scheduled, con
   if (expected != queued) return fail("session fluid ticks changed before ordering was installed");
   scheduled.fluid_ordering = TickOrdering{std::move(store), driver.game_time, {}};
   return {};
-}
-
-void tick_scheduling::schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay) {
-  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
-  if (!absolute) return;
-  const IVec3 position = *absolute;
-  TickQueues& q = game.scheduled.queues;
-  const std::int64_t order = q.next_sub_tick++;
-  const bool already = !q.frosted_ice.payloads.insert(position).second;
-  scheduled_ticks::schedule_block_tick(game.scheduled, frame_driver::tick_clock(game.driver), "voxelmoor:frosted_ice",
-                                       position, delay, order, already);
-  if (already) return;
-  game.ticks.scheduled_tick_chunks.insert(chunk_of(position));
-  q.frosted_ice.queue.insert_or_assign(
-      TickKey{frame_driver::tick_clock(game.driver) + delay, 0, order, q.insertion_counter++}, position);
 }
 
 void tick_scheduling::restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled,

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -14,7 +16,8 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct GameWorld;
+struct SetupState;
 struct TickState;
 namespace tick_scheduling {
 
@@ -26,11 +29,13 @@ Result<void> restore_fluid_ticks(ScheduledTicks& scheduled, const DriverState& d
                                  const TickSnapshot& snapshot, TickStore store);
 
 // Restores a newly resident chunk's saved ticks into the queues and loads them into the orderings.
-void index_resident_chunk(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z,
+void index_resident_chunk(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
+                          std::vector<std::string>& diagnostics, std::int32_t chunk_x, std::int32_t chunk_z,
                           std::span<const TickRecord> fluid_ticks, std::span<const TickRecord> block_ticks);
 // Whether the block and the fluid ordering were installed.
-Result<std::pair<bool, bool>> install_tick_ordering(LoadedGame& game, std::span<const ChunkPos> chunks);
-void schedule_frosted_ice_tick(LoadedGame& game, const IVec3& relative, std::int32_t delay);
+Result<std::pair<bool, bool>> install_tick_ordering(const DriverState& driver, const SetupState& setup,
+                                                    const GameWorld& world, ScheduledTicks& scheduled,
+                                                    std::span<const ChunkPos> chunks);
 // A chunk's saved redstone lamp ticks go to the lamp tick queue, as the construction restores them.
 void restore_redstone_lamp_ticks(const DriverState& driver, ScheduledTicks& scheduled, TickState& ticks,
                                  std::span<const TickRecord> entries);

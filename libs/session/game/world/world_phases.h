@@ -8,12 +8,8 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // A changed block at `relative` waits for its relight.
 void mark_for_relight(WorldPhaseState& phases, const IVec3& relative);
 void set_relight_mark(WorldPhaseState& phases, const IVec3& relative, RelightMark mark);
-// A water column tick for `block` at `relative` after `delay`.
-void schedule_bubble_column_tick(LoadedGame& game, const IVec3& relative, ColumnTickBlock block, std::int32_t delay);
 
 }  // namespace loam

@@ -218,7 +218,8 @@ TEST(MiningTarget, OperatorBlocksNeedCreativeWithCommands) {
     fx.mode(c.mode);
     restore::set_commands_allowed(fx.game().restores, fx.game().setup, c.commands);
     fx.aim(kBlock, IVec3{0, 1, 0});
-    const std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
+    const std::optional<MiningTarget> target =
+        block_breaking::mining_target(BlockReads(fx.game()), fx.game().player, fx.game().restores);
     EXPECT_EQ(target.has_value(), c.target) << c.block << " " << int(c.mode);
     if (target) {
       EXPECT_EQ(target->position, kBlock);
@@ -230,12 +231,13 @@ TEST(MiningTarget, TheBlockUnderTheCrosshair) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlock, "voxelmoor:dirt"); });
   fx.aim(kBlock, IVec3{0, 1, 0});
   fx.hold("voxelmoor:stick");
-  std::optional<MiningTarget> target = block_breaking::mining_target(fx.game());
+  std::optional<MiningTarget> target =
+      block_breaking::mining_target(BlockReads(fx.game()), fx.game().player, fx.game().restores);
   ASSERT_TRUE(target);
   EXPECT_EQ(target->position, kBlock);
-  EXPECT_EQ(target->state, intern_block_state(fx.game(), block("voxelmoor:dirt")));
+  EXPECT_EQ(target->state, intern_block_state(StateTables(fx.game()), block("voxelmoor:dirt")));
   fx.game().player.pitch = static_cast<float>(std::numbers::pi / 2);  // up at the empty sky
-  EXPECT_FALSE(block_breaking::mining_target(fx.game()));
+  EXPECT_FALSE(block_breaking::mining_target(BlockReads(fx.game()), fx.game().player, fx.game().restores));
 }
 
 // The whole break from the attack input and the held button: the right tool, loot preflighted and

@@ -28,7 +28,7 @@ struct EatingGame {
   }
   void run_ticks(int n) {
     for (int i = 0; i < n; ++i) {
-      item_use_phase::tick(g.game);
+      item_use_phase::tick(ItemUseRecords(g.game));
       survival::apply_consume_results(g.game);
     }
   }
@@ -42,7 +42,7 @@ struct EatingGame {
 TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EatingGame e;
   e.g.hold(stack_of("voxelmoor:rotten_flesh", 2));
-  ASSERT_TRUE(item_use_phase::start(e.g.game, kMainHand, 0));
+  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), kMainHand, 0));
   EXPECT_EQ(e.g.game.player.active_use.state, 0);
   e.run_ticks(32);
   EXPECT_EQ(e.g.game.player.active_use.state, kNoItemUse);
@@ -61,7 +61,7 @@ TEST(ItemUsePhase, ThePublishedViewNamesTheHandInUseAndItsRemainingTicks) {
   e.g.inv().offhand = stack_of("voxelmoor:rotten_flesh", 2);
   frame_driver::rebuild_published_view(e.g.game);
   EXPECT_EQ(e.g.game.published_view()->using_hand, HeldHand::None);
-  ASSERT_TRUE(item_use_phase::start(e.g.game, kOffhandHand, 0));
+  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), kOffhandHand, 0));
   e.run_ticks(3);
   frame_driver::rebuild_published_view(e.g.game);
   ASSERT_TRUE(e.g.game.player.active_use.use);

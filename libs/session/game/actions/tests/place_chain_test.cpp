@@ -233,10 +233,13 @@ TEST(Switches, PressingAndReleasingAButton) {
   EXPECT_EQ(g.scheduled.queues.button.queue.size(), 1u);
   EXPECT_TRUE(g.queues.button_sounds.take().empty());
   // The release sets it back; a broken button is left alone.
-  EXPECT_TRUE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_TRUE(
+      use_handlers::set_powered(BlockChangeContext(g).writes(), kPlaceChainAbove, "voxelmoor:oak_button", false));
   EXPECT_EQ(fx.at(kPlaceChainAbove), released);
-  EXPECT_FALSE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:oak_button", false));
-  EXPECT_FALSE(use_handlers::set_powered(g, kPlaceChainAbove, "voxelmoor:stone_button", true));
+  EXPECT_FALSE(
+      use_handlers::set_powered(BlockChangeContext(g).writes(), kPlaceChainAbove, "voxelmoor:oak_button", false));
+  EXPECT_FALSE(
+      use_handlers::set_powered(BlockChangeContext(g).writes(), kPlaceChainAbove, "voxelmoor:stone_button", true));
   EXPECT_FALSE(use_handlers::press_button(g, kPlaceChainFloor));
 }
 

@@ -32,7 +32,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     // A lit ore stays as it is.
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, ore("true")); });
     const std::uint64_t changes = fx.game().world.change_epoch;
-    EXPECT_FALSE(use_handlers::set_redstone_ore_lit(fx.game(), kBlockUseToolsBlock, true));
+    EXPECT_FALSE(use_handlers::set_redstone_ore_lit(BlockChangeContext(fx.game()).writes(), kBlockUseToolsBlock, true));
     EXPECT_EQ(fx.game().world.change_epoch, changes);
   }
   {

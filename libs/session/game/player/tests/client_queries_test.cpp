@@ -52,9 +52,9 @@ TEST(LookTarget, RayFromTheEyeOfTheClientCopyAlongTheView) {
   game.player.placement = PlayerPlacement{1.5f, 2.0f, 3.5f, 0.0f, 0.0f, 0.0f, Pose::Crouching, 0};
   EXPECT_EQ(look_target(BlockReads(game), game.player.placement), std::nullopt);
   const IVec3 slab{1, 3, 0};
-  ASSERT_TRUE(set_block_with_updates(
-      game, slab,
-      intern_block_state(game,
+  ASSERT_TRUE(pipeline::set_with_updates(
+      BlockChangeContext(game).writes(), slab,
+      intern_block_state(StateTables(game),
                          testing::block("voxelmoor:stone_slab", {{"type", "bottom"}, {"waterlogged", "false"}}))));
   EXPECT_EQ(look_target(BlockReads(game), game.player.placement), (LookTarget{slab, {0, 0, 1}}));
   game.player.placement.pose = Pose::Standing;

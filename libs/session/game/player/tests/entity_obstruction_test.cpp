@@ -81,7 +81,7 @@ TEST(PlacementClearOfEntities, ThePlayerSimulatedEntitiesAndSavedOnes) {
   LoadedGame& game = fixture.game();
   spawn_test::prepare(game);
   replace_disk::DiskVerdicts verdicts;
-  replace_disk::DiskContext disk{game, verdicts};
+  replace_disk::DiskContext disk{BlockReads(game), game.player, game.falling, game.residency, verdicts};
   game.player.position = {0.5, 32.0, 0.5};
   game.player.pose = Pose::Standing;
 

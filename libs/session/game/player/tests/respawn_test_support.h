@@ -31,7 +31,7 @@ inline RespawnPoint respawn_point(std::int32_t x, std::int32_t y, std::int32_t z
 inline void give_world_spawn(LoadedGame& game, const RespawnPoint& point) {
   spawn_test::prepare(game);
   game.spawn_respawn.world_border = spawn_test::border(1000);
-  ASSERT_TRUE(restore::set_world_respawn(game, WorldRespawn{point, 0, 20.0f}));
+  ASSERT_TRUE(restore::set_world_respawn(game.driver, game.setup, game.world, WorldRespawn{point, 0, 20.0f}));
 }
 
 // What checking a saved respawn point reads: its border, the blocks the checks may meet and the rules

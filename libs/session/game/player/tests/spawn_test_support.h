@@ -90,7 +90,7 @@ inline void set_world_spawn(LoadedGame& game, IVec3 at, std::int32_t radius, Wor
   point.y = at.y;
   point.z = at.z;
   point.yaw = 45.0f;
-  ASSERT_TRUE(restore::set_world_respawn(game, WorldRespawn{point, radius, 20.0f}));
+  ASSERT_TRUE(restore::set_world_respawn(game.driver, game.setup, game.world, WorldRespawn{point, radius, 20.0f}));
   game.spawn_respawn.world_border = world_border;
   game.spawn_respawn.seed_source = [] { return std::uint64_t{7}; };
 }

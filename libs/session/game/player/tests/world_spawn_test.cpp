@@ -70,7 +70,7 @@ struct EmptyColumns {
     std::vector<std::pair<std::int32_t, std::int32_t>> visited;
     while (s.candidate_pending) {
       visited.emplace_back(s.candidate_x, s.candidate_z);
-      const SpawnResult<std::optional<IVec3>> step = spawn_search_step(s, game, 1);
+      const SpawnResult<std::optional<IVec3>> step = spawn_search_step(s, SpawnSearchReads(game), 1);
       EXPECT_TRUE(step) << step.error().error.to_string();
       if (!step) break;
       EXPECT_FALSE(*step);
@@ -124,7 +124,7 @@ TEST(SpawnSearchStep, AMissingCandidateChunkResumesAtTheSameCandidate) {
   s.walk = s.candidate_pending = true;
   s.index = 1;
   s.scan = s.fallback_start = s.origin;
-  SpawnResult<std::optional<IVec3>> step = spawn_search_step(s, game, kSpawnStepBudget);
+  SpawnResult<std::optional<IVec3>> step = spawn_search_step(s, SpawnSearchReads(game), kSpawnStepBudget);
   ASSERT_FALSE(step);
   ASSERT_TRUE(step.error().is_missing_chunk());
   EXPECT_EQ(*step.error().missing, (ChunkPos{0, 0}));
@@ -140,7 +140,7 @@ TEST(SpawnSearchStep, AMissingCandidateChunkResumesAtTheSameCandidate) {
                                                         std::nullopt));
   spawn_test::prepare(game);
 
-  step = spawn_search_step(s, game, kSpawnStepBudget);
+  step = spawn_search_step(s, SpawnSearchReads(game), kSpawnStepBudget);
   ASSERT_TRUE(step) << step.error().error.to_string();
   EXPECT_EQ(*step, (IVec3{0, 32, 0}));
 }
@@ -155,11 +155,11 @@ TEST(SpawnColumnPosition, FluidSurfacesAndFootings) {
   LoadedGame& game = fixture.game();
   spawn_test::prepare(game);
   // Water standing on sand: the surface is the fluid above the floor.
-  EXPECT_EQ(*spawn_column_position(game, 1, 1), std::nullopt);
-  EXPECT_EQ(*spawn_column_position(game, 0, 0), (IVec3{0, 32, 0}));
+  EXPECT_EQ(*spawn_column_position(SpawnSearchReads(game), 1, 1), std::nullopt);
+  EXPECT_EQ(*spawn_column_position(SpawnSearchReads(game), 0, 0), (IVec3{0, 32, 0}));
   // A bottom slab does not cover its top face: the stone below is the footing.
-  EXPECT_EQ(*spawn_column_position(game, 2, 2), (IVec3{2, 32, 2}));
-  EXPECT_EQ(*spawn_column_position(game, 3, 3), (IVec3{3, 31, 3}));
+  EXPECT_EQ(*spawn_column_position(SpawnSearchReads(game), 2, 2), (IVec3{2, 32, 2}));
+  EXPECT_EQ(*spawn_column_position(SpawnSearchReads(game), 3, 3), (IVec3{3, 31, 3}));
 }
 
 TEST(SpawnBlocksFree, FluidsAreFullCubesAndWaterloggedBlocksKeepTheirShape) {
@@ -172,14 +172,14 @@ TEST(SpawnBlocksFree, FluidsAreFullCubesAndWaterloggedBlocksKeepTheirShape) {
   const auto box_at = [](double x, double y, double z) {
     return std::array<double, 6>{x + 0.2, y, z + 0.2, x + 0.8, y + 1.8, z + 0.8};
   };
-  EXPECT_EQ(*spawn_blocks_free(game, box_at(0, 32.5, 0)), true);   // on top of the slab
-  EXPECT_EQ(*spawn_blocks_free(game, box_at(4, 32.5, 0)), false);  // in the water
-  EXPECT_EQ(*spawn_blocks_free(game, box_at(8, 32, 8)), true);
+  EXPECT_EQ(*spawn_blocks_free(SpawnSearchReads(game), box_at(0, 32.5, 0)), true);   // on top of the slab
+  EXPECT_EQ(*spawn_blocks_free(SpawnSearchReads(game), box_at(4, 32.5, 0)), false);  // in the water
+  EXPECT_EQ(*spawn_blocks_free(SpawnSearchReads(game), box_at(8, 32, 8)), true);
 
   // An unreadable shape met first, a missing chunk later: the missing chunk is what is reported.
   game.states.collision_shapes[fixture.id(testing::block("voxelmoor:water", {{"level", "0"}}))].reset();
   game.world_mut().chunks.erase(ChunkPos{0, 1});
-  const SpawnResult<bool> mixed = spawn_blocks_free(game, {4.2, 32.5, 0.2, 4.8, 34.3, 16.5});
+  const SpawnResult<bool> mixed = spawn_blocks_free(SpawnSearchReads(game), {4.2, 32.5, 0.2, 4.8, 34.3, 16.5});
   ASSERT_FALSE(mixed);
   EXPECT_EQ(mixed.error().missing, (ChunkPos{0, 1}));
 }

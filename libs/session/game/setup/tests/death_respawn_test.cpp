@@ -70,7 +70,7 @@ TEST(Death, TheDropsHappenOncePerDeath) {
 
 TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   ActionGame keep = with_world_spawn();
-  restore::set_death_rules(keep.game, 1);
+  restore::set_death_rules(keep.game.driver, keep.game.restores, keep.game.survival, 1);
   keep.game.survival.experience.level = 20;
   keep.hold(stack_of("voxelmoor:stone", 4));
   death_respawn_kill(keep.game);
@@ -130,7 +130,7 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
   // The immediate-respawn rule asks on the first tick after the drops, with no input, once the
   // respawn data is complete.
   ActionGame rule = dead_game();
-  restore::set_death_rules(rule.game, 0x100);
+  restore::set_death_rules(rule.game.driver, rule.game.restores, rule.game.survival, 0x100);
   rule.game.tick();
   EXPECT_EQ(rule.game.survival.respawn.pending, 0);  // no saved point, but not known to be absent
   EXPECT_EQ(rule.game.survival.death.state, kDeathStateRespawnAvailable);
@@ -142,7 +142,8 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
 TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
   ActionGame t = with_world_spawn();
   t.hold(stack_of("voxelmoor:stone", 5));
-  restore::restore_health_and_food(t.game, HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
+  restore::restore_health_and_food(t.game.driver, t.game.setup, t.game.survival,
+                                   HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.tick();
   EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
   EXPECT_TRUE(t.dropped().empty());
@@ -168,7 +169,8 @@ TEST(Respawn, HardcorePlayersStayDead) {
 TEST(Respawn, DeadTicksCountAndMoveItemsButNeverThePlayer) {
   ActionGame t = dead_game();
   testing::drop_stick(t.game, DVec3{8.5, 64.0, 8.5});
-  restore::set_weather_state(t.game, 1, WeatherState{0, 100, 0, true, false}, true);
+  restore::set_weather_state(t.game.driver, t.game.setup, t.game.restores, 1, WeatherState{0, 100, 0, true, false},
+                             true);
   t.game.restores.weather_levels->rain = 0.5f;
   t.game.player.view.current_bob = 1.0f;
   const std::array<double, 3> position = t.game.player.position;
@@ -218,7 +220,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
 
 TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
   ActionGame t = with_world_spawn();
-  restore::set_death_rules(t.game, 1);
+  restore::set_death_rules(t.game.driver, t.game.restores, t.game.survival, 1);
   t.hold(stack_of("voxelmoor:stone", 4));
   t.game.survival.experience = ExperienceView{0.5f, 7, 90};
   death_respawn_kill(t.game);
@@ -235,7 +237,8 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   // The saved bed is gone.
   ActionGame t = with_world_spawn();
   testing::give_respawn_rules(t.game);
-  ASSERT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 16.0f}));
+  ASSERT_TRUE(restore::restore_saved_respawn(t.game.driver, t.game.setup, t.game.survival, t.game.restores,
+                                             SavedRespawn{respawn_point(3, 64, 3), false, 16.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
@@ -260,7 +263,8 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
       f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", charges}}));
     });
     testing::give_respawn_rules(t.game);
-    EXPECT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
+    EXPECT_TRUE(restore::restore_saved_respawn(t.game.driver, t.game.setup, t.game.survival, t.game.restores,
+                                               SavedRespawn{respawn_point(3, 64, 3), false, 12.0f}));
     death_respawn_kill(t.game);
     death::drops(t.game);
     return t;
@@ -279,7 +283,8 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
 
   // Broken before the request: the player comes back at the world spawn and loses the point.
   ActionGame broken = anchor_game();
-  ASSERT_TRUE(set_block_with_updates(broken.game, IVec3{3, 64, 3}, broken.game.blocks.air));
+  ASSERT_TRUE(
+      pipeline::set_with_updates(BlockChangeContext(broken.game).writes(), IVec3{3, 64, 3}, broken.game.blocks.air));
   broken.push(PlayerInput(InputKind::Respawn));
   broken.game.tick();
   EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
@@ -304,7 +309,8 @@ TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
     f.set({3, 64, 3}, testing::block("voxelmoor:respawn_anchor", {{"charges", "7"}}));
   });
   testing::give_respawn_rules(t.game);
-  ASSERT_TRUE(restore::restore_saved_respawn(t.game, SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
+  ASSERT_TRUE(restore::restore_saved_respawn(t.game.driver, t.game.setup, t.game.survival, t.game.restores,
+                                             SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
   EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);

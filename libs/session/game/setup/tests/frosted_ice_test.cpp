@@ -12,6 +12,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
@@ -64,7 +65,7 @@ struct IceWorld {
       : fx(build, testing::BlockGameData::with_tables([column_tags](WorldTables& t) {
              if (column_tags) t.bubble_column_tags = Shared<BubbleColumnTags>::make(frosted_ice_standard_tags());
            })) {
-    EXPECT_TRUE(restore::configure_sky_light(game(), false));
+    EXPECT_TRUE(restore::configure_sky_light(game().driver, game().setup, game().opening_rules, game().changes, false));
     restore::set_water_evaporation_environment(game().setup,
                                                Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }
@@ -288,7 +289,7 @@ TEST(FrostedIceEndToEnd, BrightOldIceMeltsThroughTheTickAndItsWaterFlows) {
     f.set_block_light(kP, 15);
   });
   LoadedGame& game = w.game();
-  tick_scheduling::schedule_frosted_ice_tick(game, kP, 1);
+  schedule_frosted_ice_tick(TickSchedule(game), kP, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(w.fx.state_at(kP), block("voxelmoor:water", {{"level", "0"}}));
   const auto& fluid_queue = game.scheduled.queues.fluid.queue;

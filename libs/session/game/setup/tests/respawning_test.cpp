@@ -66,7 +66,9 @@ struct RespawnWorld {
   }
 
   RespawnContext context(std::int32_t border_size = 1000) const {
-    return RespawnContext{game, tags, *world_border_bounds(spawn_test::border(border_size), 0), rules, sky_dark};
+    return RespawnContext{
+        BlockReads(game), game.residency, tags, *world_border_bounds(spawn_test::border(border_size), 0), rules,
+        sky_dark};
   }
 };
 
@@ -248,8 +250,8 @@ SavedRespawn saved_at(const LoadedGame& game, IVec3 p, std::string_view dimensio
 TEST(RespawnBlockPosition, APointInAnotherDimensionFallsBackToTheWorldSpawn) {
   RespawnWorld w;
   spawn_test::set_world_spawn(w.game, IVec3{0, 40, 0}, 0, spawn_test::border(1000));
-  ASSERT_TRUE(
-      restore::restore_saved_respawn(w.game, saved_at(w.game, IVec3{90000, 64, 90000}, "voxelmoor:the_nether")));
+  ASSERT_TRUE(restore::restore_saved_respawn(w.game.driver, w.game.setup, w.game.survival, w.game.restores,
+                                             saved_at(w.game, IVec3{90000, 64, 90000}, "voxelmoor:the_nether")));
   w.game.spawn_respawn.respawn_registry = Shared<RespawnBlockTags>::make(w.tags);
   const SpawnResult<RespawnPosition> found = respawn_block_position(w.game);
   ASSERT_TRUE(found) << found.error().error.to_string();
@@ -272,7 +274,8 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   LoadedGame& game = w.game;
   game.residency.entity_slots.erase(ChunkPos{0, 0});
   spawn_test::set_world_spawn(game, IVec3{10, 40, 12}, 0, spawn_test::border(1000));
-  ASSERT_TRUE(restore::restore_saved_respawn(game, saved_at(game, IVec3{5, 32, 5})));
+  ASSERT_TRUE(restore::restore_saved_respawn(game.driver, game.setup, game.survival, game.restores,
+                                             saved_at(game, IVec3{5, 32, 5})));
   game.spawn_respawn.respawn_registry = Shared<RespawnBlockTags>::make(w.tags);
   game.spawn_respawn.respawn_border = spawn_test::border(1000);
   kill(game);

@@ -309,28 +309,35 @@ TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
 TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(spawn_chunks::set_poi_chunks(game, 0, 0, PoiSlot::absent()));
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_poi_chunks(game, 0, 0, PoiSlot::absent())),
+  ASSERT_TRUE(spawn_chunks::set_poi_chunks(game.driver, game.world, game.residency, 0, 0, PoiSlot::absent()));
+  EXPECT_EQ(saved_entities_error_of(
+                spawn_chunks::set_poi_chunks(game.driver, game.world, game.residency, 0, 0, PoiSlot::absent())),
             "POI source was already captured or edited");
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_poi_chunks(game, 1, 0, PoiSlot::absent())),
+  EXPECT_EQ(saved_entities_error_of(
+                spawn_chunks::set_poi_chunks(game.driver, game.world, game.residency, 1, 0, PoiSlot::absent())),
             "POI chunk has no loaded block chunk");
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_entity_chunks(game, 0, 0, saved_entities_entities_of(0, 1, {}))),
+  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_entity_chunks(game.driver, game.world, game.residency, 0, 0,
+                                                                    saved_entities_entities_of(0, 1, {}))),
             "entity chunk position mismatch");
 
   SpawnHeightmaps partial;
   partial.min_y = game.world.min_y;
   partial.max_y = game.world.top;
   partial.columns[0].emplace();
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
+  EXPECT_EQ(saved_entities_error_of(
+                spawn_chunks::set_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, 0, 0, partial)),
             "heightmap tags are unavailable");
   HeightmapBlockTags tags;
   tags.block_ids = {"voxelmoor:air"};
-  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game, Shared<HeightmapBlockTags>::make(tags)));
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
+  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap,
+                                               Shared<HeightmapBlockTags>::make(tags)));
+  EXPECT_EQ(saved_entities_error_of(
+                spawn_chunks::set_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, 0, 0, partial)),
             "spawn heightmaps have not been primed");
   for (auto& column : partial.columns) column.emplace();
   partial.min_y -= 16;
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::set_chunk_spawn_heightmaps(game, 0, 0, partial)),
+  EXPECT_EQ(saved_entities_error_of(
+                spawn_chunks::set_chunk_spawn_heightmaps(game.driver, game.world, game.heightmap, 0, 0, partial)),
             "heightmap bounds differ from the dimension");
 
   for (const auto& [type, expected] :

@@ -30,16 +30,16 @@ TEST(WorldOpening, SkyLightIsConfiguredOnlyBeforeSimulationAndCountsSkylitDimens
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   const std::uint8_t before = game.setup.sky_light_capability;
-  ASSERT_TRUE(restore::configure_sky_light(game, true));
+  ASSERT_TRUE(restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, true));
   EXPECT_TRUE(game.opening_rules.sky_light_configured);
   EXPECT_TRUE(game.opening_rules.has_skylight);
   EXPECT_EQ(game.setup.sky_light_capability, before + 1);
-  ASSERT_TRUE(restore::configure_sky_light(game, false));
+  ASSERT_TRUE(restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, false));
   EXPECT_FALSE(game.opening_rules.has_skylight);
   EXPECT_EQ(game.setup.sky_light_capability, before + 1);
 
   game.driver.ticks_completed = 1;
-  Result<void> late = restore::configure_sky_light(game, true);
+  Result<void> late = restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, true);
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "sky-light capability must be configured before simulation begins");
 }

@@ -4,8 +4,8 @@
 
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
-#include "testing/world_fixture.h"
 #include "testing/breaking_state.h"
+#include "testing/world_fixture.h"
 
 namespace loam {
 namespace {
@@ -18,17 +18,17 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
 
-  refresh_sky_environment(game);  // no data, no value before: nothing goes stale
+  refresh_sky_environment(game.setup, game.restores, game.ticks);  // no data, no value before: nothing goes stale
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 0u);
 
   // A level of 11 is dark in dry weather.
   game.setup.dimension_environment = testing::sky_at(11.0f);
   game.restores.weather_participation = 0;
-  refresh_sky_environment(game);
+  refresh_sky_environment(game.setup, game.restores, game.ticks);
   EXPECT_EQ(game.ticks.sky_environment, 1);
   EXPECT_EQ(game.ticks.light_cache_drops, 1u);
-  refresh_sky_environment(game);  // same value, data that does not vary
+  refresh_sky_environment(game.setup, game.restores, game.ticks);  // same value, data that does not vary
   EXPECT_EQ(game.ticks.light_cache_drops, 1u);
 
   // A level of 12 with a timeline on the world's clock: light when dry, dark under the thundering
@@ -44,22 +44,22 @@ TEST(RefreshSkyEnvironment, WeatherArgumentAndCacheInvalidation) {
   game.restores.world_clocks = ClockStates{{DimensionId{"voxelmoor", "overworld"}, ClockState{}}};
   game.restores.weather_participation = 1;
   game.restores.weather_levels = WeatherLevels{0.0f, 0.0f, 0.0f, 0.0f};
-  refresh_sky_environment(game);  // data that varies by itself always goes stale
+  refresh_sky_environment(game.setup, game.restores, game.ticks);  // data that varies by itself always goes stale
   EXPECT_EQ(game.ticks.sky_environment, 0);
   EXPECT_EQ(game.ticks.light_cache_drops, 2u);
   game.restores.weather_levels = WeatherLevels{0.5f, 0.5f, 0.0f, 0.0f};
-  refresh_sky_environment(game);
+  refresh_sky_environment(game.setup, game.restores, game.ticks);
   EXPECT_EQ(game.ticks.sky_environment, 1);
   EXPECT_EQ(game.ticks.light_cache_drops, 3u);
   // Without weather levels the darkness cannot be told.
   game.restores.weather_levels.reset();
-  refresh_sky_environment(game);
+  refresh_sky_environment(game.setup, game.restores, game.ticks);
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 4u);
 
   game.setup.dimension_environment.reset();
   game.ticks.sky_environment = 4;
-  refresh_sky_environment(game);
+  refresh_sky_environment(game.setup, game.restores, game.ticks);
   EXPECT_EQ(game.ticks.sky_environment, 2);
   EXPECT_EQ(game.ticks.light_cache_drops, 5u);
 }

@@ -151,7 +151,8 @@ TEST(ButtonTicks, AReleaseQueuesItsSoundAndDeactivationOnlyWhenThePowerChanged) 
   EXPECT_FALSE(testing::heard_vibration(w.game, kSensor));
 
   // A pressed button there is released.
-  w.game.world_mut().set_block_state(2, 5, 3, intern_block_state(w.game, pressed_button("voxelmoor:stone_button")));
+  w.game.world_mut().set_block_state(2, 5, 3,
+                                     intern_block_state(StateTables(w.game), pressed_button("voxelmoor:stone_button")));
   w.game.queues.event_serial = 7;
   w.game.driver.ticks_completed = 12;
   w.run(BlockTickKind::Button, payload);

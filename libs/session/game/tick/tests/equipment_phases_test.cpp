@@ -211,7 +211,7 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     for (const auto& [amount, expected] : {std::pair{-1.5, -1.5}, {-3.0, -2.0}, {2.0, 1.0}}) {
       EquipmentGame e;
       e.inv().offhand = modifier("knockback_resistance", amount);
-      equipment_values::refresh_knockback_resistance(e.g.game);
+      equipment_values::refresh_knockback_resistance(EquipmentValueContext(e.g.game));
       EXPECT_EQ(e.g.game.player.values.knockback_resistance, expected) << amount;
     }
   }
@@ -220,15 +220,15 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     EquipmentGame e;
     e.inv().offhand = modifier("gravity", 1e308, "add_multiplied_total");
     e.inv().main[0] = modifier("gravity", 1e308, "add_multiplied_total", "x:n");
-    equipment_values::refresh_before_breathing(e.g.game);
-    equipment_values::refresh_before_breathing(e.g.game);
+    equipment_values::refresh_before_breathing(EquipmentValueContext(e.g.game));
+    equipment_values::refresh_before_breathing(EquipmentValueContext(e.g.game));
     EXPECT_FALSE(e.g.game.player.values.gravity);
     ASSERT_EQ(e.g.game.messages.status.size(), 1u);
     EXPECT_TRUE(e.g.game.messages.status[0].starts_with("player gravity equipment: ")) << e.g.game.messages.status[0];
     EXPECT_EQ(e.g.game.player.values.jump_strength, static_cast<double>(0.42f));
     e.inv().offhand.reset();
     e.inv().main[0].reset();
-    equipment_values::refresh_before_breathing(e.g.game);
+    equipment_values::refresh_before_breathing(EquipmentValueContext(e.g.game));
     EXPECT_EQ(e.g.game.player.values.gravity, 0.08);
   }
   {
@@ -239,7 +239,7 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     e.inv().armor[2] = modifier("bounciness", 0.25);
     e.inv().armor[0] = stack_of("voxelmoor:stick", 1, "{'voxelmoor:attribute_modifiers':[{id:'x:a'}]}");
     e.g.game.player.mining_values = MiningValues{5.0, 5.0, 5.0};
-    equipment_values::refresh_before_breathing(e.g.game);
+    equipment_values::refresh_before_breathing(EquipmentValueContext(e.g.game));
     EXPECT_EQ(e.g.game.player.values.oxygen_bonus, 3.0);
     EXPECT_FALSE(e.g.game.player_phases.equipment_keys.oxygen_bonus);
     EXPECT_FALSE(e.g.game.player.values.bounciness);  // the helmet's broken component fails it too
@@ -248,7 +248,7 @@ TEST(EquipmentValues, MembersKeyedByRevisionWithTheirRangesAndPrefixes) {
     EXPECT_EQ(e.g.game.player.mining_values.submerged_speed, 0.2);
     EXPECT_EQ(e.g.game.messages.status.back(), "player mining equipment: item attribute type is missing");
     e.inv().armor[0].reset();
-    equipment_values::refresh_before_breathing(e.g.game);
+    equipment_values::refresh_before_breathing(EquipmentValueContext(e.g.game));
     EXPECT_EQ(e.g.game.player.values.bounciness, 0.25);
   }
 }
@@ -260,7 +260,7 @@ TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChange
   e.inv().armor[0] = stack_of("voxelmoor:stick", 1,
                               "{'voxelmoor:attribute_modifiers':[{type:'movement_speed',id:'x:boots',amount:0.5d,"
                               "operation:'add_multiplied_base',slot:'any'}]}");
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   const float walking = static_cast<float>(static_cast<double>(0.1f) * 1.5);
   ASSERT_TRUE(p.movement_speed_cache);
   EXPECT_EQ((*p.movement_speed_cache)[0], walking);
@@ -272,18 +272,18 @@ TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChange
   equipment_values::movement_effects(game.player, true, false);
   ASSERT_EQ(p.attributes.movement_speed.modifiers.size(), 1u);
   EXPECT_EQ(p.attributes.movement_speed.modifiers.begin()->second.amount, static_cast<double>(0.2f) * 2.0);
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   EXPECT_GT((*p.movement_speed_cache)[0], walking);
   p.effects.slot(EffectSlotId::Speed).effect.reset();
   equipment_values::movement_effects(game.player, true, false);
   EXPECT_TRUE(p.attributes.movement_speed.modifiers.empty());
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   EXPECT_EQ((*p.movement_speed_cache)[0], walking);
 
   // A broken component falls back to the plain speeds and warns once per key.
   e.inv().armor[0] = stack_of("voxelmoor:stick", 1, "{'voxelmoor:attribute_modifiers':[{id:'x:a'}]}");
-  equipment_values::refresh_movement_speed(game);
-  equipment_values::refresh_movement_speed(game);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
+  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
   EXPECT_EQ(p.movement_speed_cache, (std::array{0.1f, 0.13000001f}));
   ASSERT_EQ(game.messages.status.size(), 1u);
   EXPECT_EQ(game.messages.status[0], "player movement speed equipment: item attribute type is missing");

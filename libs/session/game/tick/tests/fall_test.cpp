@@ -176,7 +176,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   testing::WorldFixture fixture(testing::chunks_around_origin(0));
   LoadedGame game = testing::game_over(fixture);
   game.player.position = {0.5, 40.0, 0.5};
-  const BlockStateId stone = intern_block_state(game, fall_block("voxelmoor:stone"));
+  const BlockStateId stone = intern_block_state(StateTables(game), fall_block("voxelmoor:stone"));
   const Result<FallDamageResult> result = fall::land(game, 9.0, stone);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->damage, 6);
@@ -210,7 +210,7 @@ TEST(FallDamage, TheLandingStepReadsTheLandedBlockById) {
   for (const Case& c : cases) {
     LoadedGame game = testing::game_over(fixture);
     game.player.position = {0.5, 40.0, 0.5};
-    const BlockStateId on = c.on ? intern_block_state(game, *c.on) : 0xFFFFFFF0u;
+    const BlockStateId on = c.on ? intern_block_state(StateTables(game), *c.on) : 0xFFFFFFF0u;
     const std::string name = c.on ? c.on->name : "none";
     const Result<FallDamageResult> result = fall::land(game, 9.0, on);
     ASSERT_TRUE(result) << name;
@@ -241,7 +241,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     game.player.values.knockback_resistance = 0.0;
     Lcg48Random random = game.randoms.effects_random;
     const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
-    const BlockStateId stone = intern_block_state(game, fall_block("voxelmoor:stone"));
+    const BlockStateId stone = intern_block_state(StateTables(game), fall_block("voxelmoor:stone"));
     const Result<FallDamageOutcome> landed = landing::apply_fall_damage(game, 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;

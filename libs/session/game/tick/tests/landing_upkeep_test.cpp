@@ -270,12 +270,13 @@ TEST(Landing, StandingOnRedstoneOreLightsIt) {
 TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
   // Standing on the fence's collision box, which reaches half a block into the air cell above it.
   LandingUpkeepLandingGame g("voxelmoor:air", "voxelmoor:oak_fence");
-  set_block_with_updates(g.game, IVec3{0, 62, 0},
-                         intern_block_state(g.game, testing::block("voxelmoor:oak_fence", {{"east", "false"},
-                                                                                           {"north", "false"},
-                                                                                           {"south", "false"},
-                                                                                           {"waterlogged", "false"},
-                                                                                           {"west", "false"}})));
+  pipeline::set_with_updates(
+      BlockChangeContext(g.game).writes(), IVec3{0, 62, 0},
+      intern_block_state(StateTables(g.game), testing::block("voxelmoor:oak_fence", {{"east", "false"},
+                                                                                     {"north", "false"},
+                                                                                     {"south", "false"},
+                                                                                     {"waterlogged", "false"},
+                                                                                     {"west", "false"}})));
   g.game.player.position = {0.5, 63.5, 0.5};
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
@@ -520,7 +521,8 @@ TEST(Upkeep, ScreensCloseWhenTheirBlockIsGoneOrOutOfReach) {
                         Case{"table broken", 2.0, 0, "voxelmoor:air", false}}) {
     UpkeepGame g;
     const IVec3 table{0, 64, 0};
-    set_block_with_updates(g.game, table, intern_block_state(g.game, testing::block(c.block)));
+    pipeline::set_with_updates(BlockChangeContext(g.game).writes(), table,
+                               intern_block_state(StateTables(g.game), testing::block(c.block)));
     ASSERT_TRUE(g.inv().open_crafting_table(table));
     g.inv().crafting_grid[0] = testing::checked_stack("voxelmoor:stick", testing::snbt("{}"), 3);
     g.game.player.position = {0.5, 64.0, c.z};
@@ -537,9 +539,10 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
   for (const auto& [type, open] : {std::pair{"single", true}, {"left", false}}) {
     UpkeepGame g;
     const IVec3 chest{0, 64, 2};
-    set_block_with_updates(
-        g.game, chest,
-        intern_block_state(g.game, testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
+    pipeline::set_with_updates(
+        BlockChangeContext(g.game).writes(), chest,
+        intern_block_state(StateTables(g.game),
+                           testing::block("voxelmoor:chest", {{"type", type}, {"facing", "north"}})));
     g.record_chest(chest);
     ASSERT_TRUE(g.inv().open_chest(chest, {}));
     upkeep::run(g.game);
@@ -550,11 +553,11 @@ TEST(Upkeep, ChestScreensStayOpenOnlyOnASingleChest) {
     UpkeepGame g;
     const IVec3 right{1, 64, 2}, left{0, 64, 2};
     const auto chest = [&](const char* name, const char* type) {
-      return intern_block_state(g.game,
+      return intern_block_state(StateTables(g.game),
                                 testing::block(name, {{"type", type}, {"facing", "north"}, {"waterlogged", "false"}}));
     };
-    set_block_with_updates(g.game, right, chest("voxelmoor:chest", "right"));
-    set_block_with_updates(g.game, left, chest(partner, "left"));
+    pipeline::set_with_updates(BlockChangeContext(g.game).writes(), right, chest("voxelmoor:chest", "right"));
+    pipeline::set_with_updates(BlockChangeContext(g.game).writes(), left, chest(partner, "left"));
     g.record_chest(right);
     g.record_chest(left, partner);
     ASSERT_TRUE(g.inv().open_container_with_items(right, left, {}, {}));

@@ -73,7 +73,7 @@ std::vector<BftCase> bft_cases() {
          return restore_error_of(restore::set_random_sequences(g.driver, g.restores, g.setup, 1, RandomSequences{}));
        }},
       {"game time must be restored before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(restore::set_game_time(g, 5)); }},
+       [](LoadedGame& g) { return restore_error_of(restore::set_game_time(g.driver, g.setup, g.scheduled, 5)); }},
       {"level source must be captured before simulation begins",
        [](LoadedGame& g) {
          return restore_error_of(restore::set_level_data(g.driver, g.setup, Shared<NbtRoot>::make(level_with_time(0))));
@@ -89,7 +89,9 @@ std::vector<BftCase> bft_cases() {
       {"initial player spawn must be resolved before the first tick",
        [](LoadedGame& g) { return restore_error_of(set_initial_player_spawn(g)); }},
       {"initial weather terrain must be published before simulation begins",
-       [](LoadedGame& g) { return restore_error_of(restore::publish_initial_weather_terrain(g)); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::publish_initial_weather_terrain(g.driver, g.setup, g.world, g.restores));
+       }},
       {"saved player motion must be restored before the first tick",
        [](LoadedGame& g) {
          return restore_error_of(restore::restore_player_motion(g.player, g.driver, {0, 64, 0}, PlayerMotion{}));
@@ -164,14 +166,15 @@ TEST(RestoreOrder, NoTickRestoresStillSucceedAfterAFrameWithoutATick) {
   EXPECT_TRUE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   WorldRespawn respawn;
   respawn.point = overworld_point();
-  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), "");
+  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game.driver, game.setup, game.world, respawn)), "");
 
   // A 50 ms frame runs a tick, after which they refuse too.
   game.advance_frame(restore_ms(50));
   ASSERT_EQ(game.driver.ticks_completed, 1u);
   EXPECT_EQ(restore_error_of(restore::clear_saved_respawn(game.survival, game.driver, game.setup)),
             kRespawnRestoreTooLate);
-  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), kRespawnRestoreTooLate);
+  EXPECT_EQ(restore_error_of(restore::set_world_respawn(game.driver, game.setup, game.world, respawn)),
+            kRespawnRestoreTooLate);
 }
 
 TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
@@ -180,17 +183,17 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
   const auto level = Shared<NbtRoot>::make(level_with_time(100));
   EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
             "initial level time is not ready or source was already captured");
-  ASSERT_TRUE(restore::set_game_time(game, 99));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 99));
   EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
             "level source differs from the initialized time");
   EXPECT_FALSE(game.setup.level_source);
-  ASSERT_TRUE(restore::set_game_time(game, 100));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 100));
   EXPECT_EQ(game.published_view()->game_time, 100);
   ASSERT_TRUE(restore::set_level_data(game.driver, game.setup, level));
   EXPECT_EQ(restore_error_of(restore::set_level_data(game.driver, game.setup, level)),
             "initial level time is not ready or source was already captured");
   // Restoring the time again releases the captured source.
-  ASSERT_TRUE(restore::set_game_time(game, 100));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 100));
   EXPECT_FALSE(game.setup.level_source);
   EXPECT_TRUE(restore::set_level_data(game.driver, game.setup, level));
 }
@@ -198,7 +201,7 @@ TEST(WorldRestores, LevelSourceFollowsTheGameTime) {
 TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_weather_state(game, 1, WeatherState{}, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, WeatherState{}, true);
   const std::vector<std::uint8_t> zeros{0, 0, 0};
   EXPECT_EQ(restore_error_of(restore::set_weather_tick_order(game.driver, game.restores, game.setup, zeros)),
             "weather tick order does not match the current dimension");
@@ -211,7 +214,7 @@ TEST(WorldRestores, WeatherTickOrderMustMatchTheParticipation) {
   EXPECT_TRUE(game.setup.weather_drivers[2].has_value());
 
   // Without weather (participation 2) only an all-zero list fits.
-  restore::set_weather_state(game, 2, std::nullopt, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 2, std::nullopt, true);
   EXPECT_TRUE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, zeros));
   EXPECT_FALSE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, mixed));
 }
@@ -220,7 +223,7 @@ TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   const WeatherState rain{0, 1200, 300, true, false};
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_weather_state(game, 1, rain, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, rain, true);
   EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup, std::nullopt)),
             "weather source differs from the initialized state");
   EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup,
@@ -230,7 +233,7 @@ TEST(WorldRestores, WeatherSourceIsComparedWithTheState) {
   EXPECT_EQ(restore_error_of(restore::capture_weather_source(game.driver, game.setup, weather_document(rain))),
             "weather source was already captured");
   // A new weather state releases the source, so it can be captured again.
-  restore::set_weather_state(game, 1, WeatherState{}, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, WeatherState{}, true);
   EXPECT_FALSE(game.setup.weather_source);
   ASSERT_TRUE(restore::capture_weather_source(game.driver, game.setup, std::nullopt));
   EXPECT_EQ(game.setup.weather_source, std::optional<std::optional<NbtRoot>>(std::optional<NbtRoot>{}));
@@ -267,16 +270,19 @@ TEST(WorldRestores, RespawnRecordsAreChecked) {
     respawn.point.yaw = c.yaw;
     respawn.radius = c.radius;
     respawn.max_health = c.health;
-    EXPECT_EQ(restore_error_of(restore::set_world_respawn(game, respawn)), c.message) << c.health << " " << c.radius;
+    EXPECT_EQ(restore_error_of(restore::set_world_respawn(game.driver, game.setup, game.world, respawn)), c.message)
+        << c.health << " " << c.radius;
     EXPECT_EQ(game.setup.world_respawn.has_value(), c.message.empty());
   }
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
   SavedRespawn saved;
   saved.max_health = 1025.0f;
-  EXPECT_EQ(restore_error_of(restore::restore_saved_respawn(game, saved)), "invalid respawn maximum health");
+  EXPECT_EQ(
+      restore_error_of(restore::restore_saved_respawn(game.driver, game.setup, game.survival, game.restores, saved)),
+      "invalid respawn maximum health");
   saved.max_health = 20.0f;
-  ASSERT_TRUE(restore::restore_saved_respawn(game, saved));
+  ASSERT_TRUE(restore::restore_saved_respawn(game.driver, game.setup, game.survival, game.restores, saved));
   EXPECT_TRUE(game.setup.saved_respawn);
   ASSERT_TRUE(restore::clear_saved_respawn(game.survival, game.driver, game.setup));
   EXPECT_FALSE(game.setup.saved_respawn);
@@ -327,7 +333,7 @@ TEST(WorldRestores, InitialWeatherTerrainIsPublished) {
   LoadedGame game = game_over(fixture);
   restore::set_precipitation_environment(game.setup, Shared<PrecipitationBiomes>::make(), 3, -4);
   game.setup.sky_light_capability = 1;
-  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
   const auto& record = game.published_view()->precipitation;
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->environment);
@@ -363,7 +369,7 @@ TEST(SetupCalls, WeatherStatePublishesItsLevels) {
   for (const Case& c : cases) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
-    restore::set_weather_state(game, c.participation, c.state, true);
+    restore::set_weather_state(game.driver, game.setup, game.restores, c.participation, c.state, true);
     EXPECT_EQ(game.published_view()->weather_levels, c.published) << c.name;
     EXPECT_EQ(game.setup.weather_drivers.size(), c.drivers) << c.name;
     frame_driver::rebuild_published_view(game);
@@ -374,14 +380,14 @@ TEST(SetupCalls, WeatherStatePublishesItsLevels) {
 TEST(SetupCalls, GameModeSetsFlying) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_game_mode(game, GameMode::Spectator);
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival, GameMode::Spectator);
   EXPECT_EQ(game.player.flying, 1);
-  restore::set_game_mode(game, GameMode::Creative);
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival, GameMode::Creative);
   EXPECT_EQ(game.player.flying, 1);
-  restore::set_game_mode(game, GameMode::Survival);
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival, GameMode::Survival);
   EXPECT_EQ(game.player.flying, 0);
   game.player.flying = 0;
-  restore::set_game_mode(game, GameMode::Creative);
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival, GameMode::Creative);
   EXPECT_EQ(game.player.flying, 0);
   EXPECT_EQ(game.published_view()->flags.game_mode, GameMode::Creative);
 }
@@ -389,19 +395,19 @@ TEST(SetupCalls, GameModeSetsFlying) {
 TEST(SetupCalls, HealthScoreAndDeathRules) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_death_rules(game, 0x010001);
+  restore::set_death_rules(game.driver, game.restores, game.survival, 0x010001);
   EXPECT_EQ(game.restores.keep_inventory, 1);
   EXPECT_EQ(game.restores.immediate_respawn, 0);
   EXPECT_EQ(game.survival.show_death_messages, 1);
 
   HealthAndFood alive;
-  restore::restore_health_and_food(game, alive);
+  restore::restore_health_and_food(game.driver, game.setup, game.survival, alive);
   EXPECT_EQ(game.survival.death.state, kDeathStateAlive);
   EXPECT_FALSE(game.published_view()->death);
 
   HealthAndFood dead;
   dead.health = 0.0f;
-  restore::restore_health_and_food(game, dead);
+  restore::restore_health_and_food(game.driver, game.setup, game.survival, dead);
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
   EXPECT_EQ(game.survival.respawn.player_dead, 1);  // a restored death drops nothing again
   EXPECT_EQ(game.survival.death.death_tick, 0u);
@@ -410,7 +416,7 @@ TEST(SetupCalls, HealthScoreAndDeathRules) {
   restore::restore_score(game.survival, game.driver, 42);
   ASSERT_TRUE(game.published_view()->death);
   EXPECT_EQ(game.published_view()->death->score, 42);
-  restore::set_death_rules(game, 0);
+  restore::set_death_rules(game.driver, game.restores, game.survival, 0);
   EXPECT_EQ(game.published_view()->death->rule, 0);
 }
 
@@ -432,35 +438,42 @@ TEST(SetupCalls, WorldSpawnOnlyBeforeTheFirstTick) {
 TEST(SetupCalls, ArmorAndFallDamage) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::apply_armor_equipment(game, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                             AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
-  EXPECT_FALSE(restore::apply_armor_equipment(game, AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
+  EXPECT_FALSE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                              AttributeInstance{std::nan(""), {}}, AttributeInstance{}));
   EXPECT_EQ(game.published_view()->armor, (std::pair{7.0, 2.0}));
 
   ActiveEffects effects;
   effects.slot(EffectSlotId::NightVision).effect = StatusEffect{};
   effects.slot(EffectSlotId::NightVision).effect->duration = 300;
   effects.slot(EffectSlotId::Hunger).effect = StatusEffect{};
-  EXPECT_EQ(
-      restore_error_of(restore::configure_fall_damage(game, AttributeInstance{5.0, {}}, AttributeInstance{}, effects)),
-      "active enchantment registry is unavailable");
+  EXPECT_EQ(restore_error_of(restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks,
+                                                            game.installed, AttributeInstance{5.0, {}},
+                                                            AttributeInstance{}, effects)),
+            "active enchantment registry is unavailable");
   EXPECT_EQ(game.survival.fall_damage.safe_fall_distance.base, 3.0);
 
   WorldFixture enchanted_fixture;
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame enchanted = game_over(enchanted_fixture, std::move(tables));
-  ASSERT_TRUE(restore::apply_armor_equipment(enchanted, AttributeInstance{7.0, {}}, AttributeInstance{2.0, {}}));
-  ASSERT_TRUE(
-      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(restore::apply_armor_equipment(enchanted.driver, enchanted.player, enchanted.survival,
+                                             enchanted.inventory, enchanted.installed, AttributeInstance{7.0, {}},
+                                             AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::configure_fall_damage(enchanted.driver, enchanted.player, enchanted.survival, enchanted.ticks,
+                                             enchanted.installed, AttributeInstance{5.0, {}},
+                                             AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.survival.fall_damage.safe_fall_distance.base, 5.0);
   EXPECT_TRUE(enchanted.survival.fall_damage.enchantments);
   EXPECT_EQ(enchanted.published_view()->night_vision, 300);
   EXPECT_EQ(enchanted.published_view()->flags.hunger, 1);
   EXPECT_EQ(enchanted.ticks.state_inexact, 0);
   enchanted.tick();
-  ASSERT_TRUE(
-      restore::configure_fall_damage(enchanted, AttributeInstance{5.0, {}}, AttributeInstance{2.0, {}}, effects));
+  ASSERT_TRUE(restore::configure_fall_damage(enchanted.driver, enchanted.player, enchanted.survival, enchanted.ticks,
+                                             enchanted.installed, AttributeInstance{5.0, {}},
+                                             AttributeInstance{2.0, {}}, effects));
   EXPECT_EQ(enchanted.ticks.state_inexact, 1);
 }
 

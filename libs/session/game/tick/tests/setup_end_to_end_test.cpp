@@ -38,12 +38,12 @@ WorldTables opening_tables() {
 // Stands in for the world open: the landed readers feed this calls in the open's order.
 void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const NbtRoot& level = *world.level;
-  ASSERT_TRUE(restore::set_game_time(game, *level_dat::read_time(level)));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, *level_dat::read_time(level)));
   ASSERT_TRUE(restore::set_level_data(game.driver, game.setup, world.level));
 
   const std::optional<NbtRoot> weather_doc = *weather::read_document(world);
   ASSERT_TRUE(weather_doc);
-  restore::set_weather_state(game, 1, *weather::decode(*weather_doc), true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, *weather::decode(*weather_doc), true);
   ASSERT_TRUE(restore::capture_weather_source(game.driver, game.setup, weather_doc));
 
   const std::optional<NbtRoot> clocks_doc = *world_clocks::read_document(world);
@@ -59,20 +59,23 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   const IVec3& o = game.world.origin;
   ASSERT_TRUE(restore::restore_player_motion(game.player, game.driver, {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z},
                                              *player_data::read_motion(player)));
-  ASSERT_TRUE(restore::publish_initial_weather_terrain(game));
-  restore::set_game_mode(game, player_data::read_game_type(player).value_or(GameMode::Survival));
+  ASSERT_TRUE(restore::publish_initial_weather_terrain(game.driver, game.setup, game.world, game.restores));
+  restore::set_game_mode(game.driver, game.setup, game.player, game.survival,
+                         player_data::read_game_type(player).value_or(GameMode::Survival));
   restore::set_commands_allowed(game.restores, game.setup, *level_dat::read_allow_commands(level));
-  restore::set_death_rules(game, 0);
+  restore::set_death_rules(game.driver, game.restores, game.survival, 0);
 
   const PlayerExperience xp = player_data::read_experience(player);
   restore::restore_experience(game.survival, game.driver, xp.progress, xp.level, xp.total);
   restore::restore_score(game.survival, game.driver, player_data::read_score(player));
-  restore::restore_health_and_food(game, *player_data::read_health_and_food(player, 0));
+  restore::restore_health_and_food(game.driver, game.setup, game.survival,
+                                   *player_data::read_health_and_food(player, 0));
   ASSERT_TRUE(restore::restore_player_data(game, *saved));
   ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),
                                                *player_data::read_oxygen_attribute(player)));
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
-  ASSERT_TRUE(restore::apply_armor_equipment(game, armor, toughness));
+  ASSERT_TRUE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                             armor, toughness));
   auto [safe_fall, fall_multiplier] = *player_data::read_fall_attributes(player);
   ASSERT_TRUE(restore::restore_bounciness(game.player, *player_data::read_bounciness(player)));
   ASSERT_TRUE(restore::restore_jump_strength(game.player, *player_data::read_jump_strength(player)));
@@ -84,7 +87,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
       restore::restore_movement_efficiency(game.player, game.driver, *player_data::read_movement_efficiency(player)));
   ASSERT_TRUE(
       restore::restore_mining_attributes(game.player, game.driver, *player_data::read_mining_attributes(player)));
-  ASSERT_TRUE(restore::configure_fall_damage(game, std::move(safe_fall), std::move(fall_multiplier),
+  ASSERT_TRUE(restore::configure_fall_damage(game.driver, game.player, game.survival, game.ticks, game.installed,
+                                             std::move(safe_fall), std::move(fall_multiplier),
                                              *player_data::read_active_effects(player)));
   ASSERT_TRUE(restore::restore_luck(game.player, game.driver, *player_data::read_luck(player)));
   ASSERT_TRUE(restore::restore_movement_speed(game.player, game.driver, *player_data::read_movement_speed(player)));

@@ -51,7 +51,7 @@ struct CascadeWorld {
   // What the ice rules read beside the column tags: no sky in this dimension, so block light alone
   // melts; water that stays water.
   void prepare_ice() {
-    EXPECT_TRUE(restore::configure_sky_light(game, false));
+    EXPECT_TRUE(restore::configure_sky_light(game.driver, game.setup, game.opening_rules, game.changes, false));
     restore::set_water_evaporation_environment(game.setup, Shared<BooleanAttribute>::make(BooleanAttribute{false, {}}));
   }
 };

@@ -74,7 +74,7 @@ TEST(TickOpening, ClockStepSaturates) {
 TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 100));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 100));
   ClockStates clocks;
   clocks[clock_id("day")] = ClockState{};
   ASSERT_TRUE(restore::default_world_clocks(game, clocks, true));
@@ -87,7 +87,8 @@ TEST(TickOpening, RainLevelRisesInStepsOfOneHundredth) {
   // The timers outlast the watched ticks, so the cycle leaves the rain on and the thunder off.
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  restore::set_weather_state(game, 1, WeatherState{0, 100000, 100000, false, false}, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, WeatherState{0, 100000, 100000, false, false},
+                             true);
   game.setup.weather->raining = true;  // started by the cycle, levels still 0
   std::vector<float> levels;
   for (int i = 0; i < 101; ++i) {
@@ -110,7 +111,7 @@ TEST(TickOpening, WeatherDriversStepTheCycle) {
   LoadedGame game = game_over(fixture);
   // The rain timer runs out on the first step and starts the rain.
   const WeatherState start{0, 1, 0, false, false};
-  restore::set_weather_state(game, 1, start, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, start, true);
   const std::vector<std::uint8_t> order{0, 1};
   ASSERT_TRUE(restore::set_weather_tick_order(game.driver, game.restores, game.setup, order));
   // The dimension's own driver steps with its generator, then the world random's.
@@ -128,10 +129,10 @@ TEST(TickOpening, WeatherDriversStepTheCycle) {
   EXPECT_EQ(game.restores.weather_levels->rain, 0.01f);
 
   // Without a weather state, or with advance_weather clear, nothing is stepped.
-  restore::set_weather_state(game, 1, start, false);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, start, false);
   game.tick();
   EXPECT_EQ(*game.setup.weather, start);
-  restore::set_weather_state(game, 1, std::nullopt, true);
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, std::nullopt, true);
   game.tick();
   EXPECT_FALSE(game.setup.weather);
   EXPECT_FALSE(game.restores.weather_levels);
@@ -188,8 +189,8 @@ TEST(TickOpening, RespawnValidityIsRefreshedThroughTheRespawnRules) {
   LoadedGame game = game_over(fixture);
   // A full sky light is dark only under the thunderstorm the weather state gives.
   game.setup.dimension_environment = testing::sky_at(15.0f);
-  restore::set_weather_state(game, 1, WeatherState{0, 0, 0, true, true}, false);
-  ASSERT_TRUE(restore::restore_saved_respawn(game, SavedRespawn{}));
+  restore::set_weather_state(game.driver, game.setup, game.restores, 1, WeatherState{0, 0, 0, true, true}, false);
+  ASSERT_TRUE(restore::restore_saved_respawn(game.driver, game.setup, game.survival, game.restores, SavedRespawn{}));
   EXPECT_EQ(game.setup.respawn_valid, true);
   game.setup.respawn_choice_stale = false;
   game.tick();

@@ -50,7 +50,8 @@ TEST(SkyLightPhase, InstallsWhatAFinishedJobDeliversAndCountsArrivals) {
   };
   game.opening.light_min_y = game.world.min_y;
   game.opening.light_top = game.world.top;
-  ASSERT_TRUE(set_block_with_updates(game, {4, 20, 4}, intern_block_state(game, block("voxelmoor:stone"))));
+  ASSERT_TRUE(pipeline::set_with_updates(BlockChangeContext(game).writes(), {4, 20, 4},
+                                         intern_block_state(StateTables(game), block("voxelmoor:stone"))));
   EXPECT_EQ(game.world.world->light_at(4, 19, 4, 1), 15);
 
   sky_light_phase::run(game);  // starts the job
@@ -111,7 +112,7 @@ TEST(SkyLightPhase, RelightsWaitingMarksOnceEach) {
 TEST(RandomTicks, AnIdleSectionAdvancesTheGeneratorAsItsDrawsWould) {
   PhaseWorld w([](auto& f) { f.set({20, 40, 3}, block("voxelmoor:wheat", {{"age", "7"}})); });
   // A reacting state exists, so the sections are visited, but none holds a reacting cell.
-  intern_block_state(w.game, block("voxelmoor:snow", {{"layers", "1"}}));
+  intern_block_state(StateTables(w.game), block("voxelmoor:snow", {{"layers", "1"}}));
   const std::uint32_t seed = 99;
   w.game.randoms.random_tick_state = seed;
   random_ticks::run(w.game);
@@ -140,7 +141,7 @@ TEST(RandomTicks, AReactingStateInternedAfterAnIdleTickIsTickedOnTheNext) {
   random_ticks::run(w.game);
   EXPECT_EQ(w.game.randoms.random_tick_state, 5u);
   const std::uint64_t light = w.game.ticks.light_revision;
-  intern_block_state(w.game, block("voxelmoor:snow", {{"layers", "1"}}));
+  intern_block_state(StateTables(w.game), block("voxelmoor:snow", {{"layers", "1"}}));
   random_ticks::run(w.game);
   EXPECT_EQ(w.game.ticks.light_revision, light);
   const std::size_t sections = w.game.phases.random_ticks.work.size();

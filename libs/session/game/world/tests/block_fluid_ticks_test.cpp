@@ -9,6 +9,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/block_game_fixture.h"
@@ -71,9 +72,9 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   RealFluids t;
   LoadedGame& game = t.game();
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 5);
-  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, kFluidTicksWaterSource, 2);
-  fluid_ticks::schedule_fluid_tick(game, {1, 40, 1}, FluidState{Kind::Water, false, false, 7}, 5);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 40, 1}, kFluidTicksWaterSource, 5);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 40, 1}, kFluidTicksWaterSource, 2);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 40, 1}, FluidState{Kind::Water, false, false, 7}, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   const auto queued = t.queued();
   ASSERT_EQ(queued.size(), 2u);  // the source once, at its first delay; the flowing form beside it
@@ -83,7 +84,7 @@ TEST(ScheduleFluidTick, OneTickPerKeyTwoSequenceNumbersAndDueFromTheTickCounter)
   EXPECT_FALSE(queued[1].second.source);
 
   game.driver.in_tick = 1;  // inside a tick the delay counts from the tick being run
-  fluid_ticks::schedule_fluid_tick(game, {2, 40, 1}, kFluidTicksWaterSource, 5);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {2, 40, 1}, kFluidTicksWaterSource, 5);
   game.driver.in_tick = 0;
   const auto inside = t.queued();
   ASSERT_EQ(inside.size(), 3u);
@@ -217,16 +218,18 @@ TEST(ScheduleFluidTick, TheChunkMirrorIsDroppedWhenItDisagreesWithTheQueue) {
   fixture.fill({0, 5, 0}, {15, 5, 15}, level("voxelmoor:water", "0"));
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}};
   LoadedGame game = testing::game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 500));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 500));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   ASSERT_TRUE(installed && installed->second);
 
-  fluid_ticks::schedule_fluid_tick(game, {3, 5, 3}, kFluidTicksWaterSource, 5);  // both know it is pending
-  fluid_ticks::schedule_fluid_tick(game, {4, 5, 4}, kFluidTicksWaterSource, 5);  // both take it
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {3, 5, 3}, kFluidTicksWaterSource,
+                                   5);  // both know it is pending
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {4, 5, 4}, kFluidTicksWaterSource, 5);  // both take it
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   game.scheduled.queues.fluid.payloads.erase(FluidTickPayload{{4, 5, 4}, false, true});
-  fluid_ticks::schedule_fluid_tick(game, {4, 5, 4}, kFluidTicksWaterSource,
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {4, 5, 4}, kFluidTicksWaterSource,
                                    5);  // the queue takes it again, the mirror holds it
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 3u);
@@ -296,7 +299,7 @@ TEST(FluidTicksEndToEnd, WaterAtTheBottomOfTheBuildHeightIsRescheduledEvery5Tick
     w.set(source, level("voxelmoor:water", "0"));
   });
   LoadedGame& game = t.game();
-  fluid_ticks::schedule_fluid_tick(game, source, kFluidTicksWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), source, kFluidTicksWaterSource, 1);
   game.advance_frame({0, kTickNanos});
   for (const TickClock due : {6, 11, 16}) {
     const auto queued = t.queued();

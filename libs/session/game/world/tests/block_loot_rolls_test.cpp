@@ -114,12 +114,12 @@ void hold_axe(LoadedGame& game) {
 struct FailingRolls {
   std::uint32_t rolls_left = 1;
 
-  Result<std::vector<ItemStack>> operator()(const LoadedGame& game, std::string_view name, BlockStateId state,
+  Result<std::vector<ItemStack>> operator()(const LoadedWorld& world, std::string_view name, BlockStateId state,
                                             const std::optional<ItemStack>& tool, bool player, const NbtTag& components,
                                             const BlockLootTables& tables, RandomSource& random) {
     if (rolls_left == 0) return fail("loot changed");
     --rolls_left;
-    return roll_block_loot_with_tool(game, name, state, tool, player, components, tables, random);
+    return roll_block_loot_with_tool(world, name, state, tool, player, components, tables, random);
   }
 };
 

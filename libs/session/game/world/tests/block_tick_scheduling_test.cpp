@@ -21,8 +21,8 @@ TEST(BlockTicks, RepeatedRequestSpendsASequenceNumberAndMirrorsAsAlreadyPending)
   LoadedGame& game = fx.game();
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
-  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
-  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
+  schedule_block_tick_of_kind(TickSchedule(game), {0, 40, 0}, 0);
+  schedule_block_tick_of_kind(TickSchedule(game), {0, 40, 0}, 0);
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.next_sub_tick, 2);
   EXPECT_EQ(q.insertion_counter, 1u);
@@ -36,8 +36,8 @@ TEST(BlockTicks, RepeatedRequestSpendsASequenceNumberAndMirrorsAsAlreadyPending)
 TEST(BlockTicks, FallingKindsAreSeparateKeys) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
-  schedule_block_tick_of_kind(game, {0, 40, 0}, 0);
-  schedule_block_tick_of_kind(game, {0, 40, 0}, 2);
+  schedule_block_tick_of_kind(TickSchedule(game), {0, 40, 0}, 0);
+  schedule_block_tick_of_kind(TickSchedule(game), {0, 40, 0}, 2);
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.size(), 2u);
 }
 
@@ -47,9 +47,9 @@ TEST(BlockTicks, DisagreeingContainerIsDroppedWhileTheQueuesGoOn) {
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
   game.scheduled.queues.leaves.payloads.insert(NamedTickPayload{"voxelmoor:oak_leaves", {0, 40, 0}});
-  schedule_leaves_tick(game, {0, 40, 0}, "voxelmoor:oak_leaves");
+  schedule_leaves_tick(TickSchedule(game), {0, 40, 0}, "voxelmoor:oak_leaves");
   EXPECT_FALSE(game.scheduled.block_ordering.has_value());
-  schedule_leaves_tick(game, {1, 40, 0}, "voxelmoor:oak_leaves");
+  schedule_leaves_tick(TickSchedule(game), {1, 40, 0}, "voxelmoor:oak_leaves");
   EXPECT_EQ(game.scheduled.queues.leaves.queue.size(), 1u);
   EXPECT_FALSE(game.scheduled.block_ordering.has_value()) << "stays unavailable";
 }
@@ -59,8 +59,8 @@ TEST(BlockTicks, FamiliesUseTheirNamesAndDelays) {
   LoadedGame& game = fx.game();
   game.scheduled.block_ordering = TickOrdering{TickStore{}, 0, {}};
   ASSERT_TRUE(game.scheduled.block_ordering->load_chunk(0, 0, 0, {}));
-  schedule_soil_tick(game, {0, 40, 0}, SoilKind::Farmland);
-  schedule_redstone_lamp_tick(game, {1, 40, 0});
+  schedule_soil_tick(TickSchedule(game), {0, 40, 0}, SoilKind::Farmland);
+  schedule_redstone_lamp_tick(TickSchedule(game), {1, 40, 0});
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.farmland_path.queue.begin()->first.due, 1);
   EXPECT_EQ(q.farmland_path.queue.begin()->second, (VariantTickPayload{{0, 40, 0}, 1}));
@@ -75,7 +75,7 @@ TEST(BlockTicks, OverflowingPositionSchedulesNothing) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   game.world.origin = {2147483647, 0, 0};
-  schedule_block_tick_of_kind(game, {1, 40, 0}, 0);
+  schedule_block_tick_of_kind(TickSchedule(game), {1, 40, 0}, 0);
   EXPECT_TRUE(game.scheduled.queues.falling_block.queue.empty());
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, 0);
 }

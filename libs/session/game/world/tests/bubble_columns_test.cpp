@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/world_phases.h"
 #include "testing/block_game_fixture.h"
 
@@ -297,16 +298,16 @@ TEST(ScheduleBubbleColumnTick, OneQueuedTickPerPositionAndKindDueOneLaterInsideA
   LoadedGame& game = fx.game();
   const auto& queue = game.scheduled.queues.water_column.queue;
   const std::int64_t before = game.scheduled.queues.next_sub_tick;
-  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::Water, 20);
-  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::Water, 3);
-  schedule_bubble_column_tick(game, {1, 40, 1}, ColumnTickBlock::BubbleColumn, 5);
+  schedule_bubble_column_tick(TickSchedule(game), {1, 40, 1}, ColumnTickBlock::Water, 20);
+  schedule_bubble_column_tick(TickSchedule(game), {1, 40, 1}, ColumnTickBlock::Water, 3);
+  schedule_bubble_column_tick(TickSchedule(game), {1, 40, 1}, ColumnTickBlock::BubbleColumn, 5);
   EXPECT_EQ(game.scheduled.queues.next_sub_tick, before + 3);
   ASSERT_EQ(queue.size(), 2u);
   EXPECT_EQ(queue.begin()->first.due, 5);  // the column tick; the water tick keeps its first delay
   EXPECT_EQ(std::next(queue.begin())->first.due, 20);
 
   game.driver.in_tick = 1;
-  schedule_bubble_column_tick(game, {2, 40, 1}, ColumnTickBlock::Water, 20);
+  schedule_bubble_column_tick(TickSchedule(game), {2, 40, 1}, ColumnTickBlock::Water, 20);
   game.driver.in_tick = 0;
   ASSERT_EQ(queue.size(), 3u);
   EXPECT_EQ(std::prev(queue.end())->first.due, 21);

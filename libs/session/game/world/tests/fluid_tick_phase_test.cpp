@@ -10,6 +10,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/tick_scheduling.h"
 #include "testing/world_fixture.h"
 
@@ -71,7 +72,8 @@ TEST(FluidTicks, AtMost65536RunInOneTickAndTheRestNext) {
   LoadedGame game = game_over(fixture);
   const FluidState flowing{FluidState::Fluid::Water, false, false, 5};
   for (const IVec3& p : scheduled)
-    fluid_ticks::schedule_fluid_tick(game, p, p == last_in || p == first_out ? flowing : kGameFluidWaterSource, 1);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), p,
+                                     p == last_in || p == first_out ? flowing : kGameFluidWaterSource, 1);
   const TickClock due = game.scheduled.queues.fluid.queue.begin()->first.due;
 
   fluid_phase(game);
@@ -89,10 +91,10 @@ TEST(FluidTicks, ATickWhoseFluidNoLongerMatchesIsDropped) {
   fixture.set({1, 5, 1}, game_fluid_water("0"));
   fixture.set({2, 5, 1}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
-  fluid_ticks::schedule_fluid_tick(game, {1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5},
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 5, 1}, FluidState{FluidState::Fluid::Water, false, false, 5},
                                    1);  // flowing
-  fluid_ticks::schedule_fluid_tick(game, {1, 5, 1}, kGameFluidLavaSource, 1);
-  fluid_ticks::schedule_fluid_tick(game, {2, 5, 1}, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 5, 1}, kGameFluidLavaSource, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {2, 5, 1}, kGameFluidWaterSource, 1);
   fluid_phase(game);
   EXPECT_EQ(state_at(game, {1, 4, 1}), block("voxelmoor:air"));  // the source never ran to fall
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
@@ -105,9 +107,9 @@ TEST(FluidTicks, ATickInAChunkThatIsNotFullWaitsAndRunsFirstOnceItIs) {
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   const IVec3 waiting{20, 5, 1}, second{1, 5, 1}, third{2, 5, 1};
-  fluid_ticks::schedule_fluid_tick(game, waiting, kGameFluidWaterSource, 1);
-  fluid_ticks::schedule_fluid_tick(game, second, kGameFluidWaterSource, 2);
-  fluid_ticks::schedule_fluid_tick(game, third, kGameFluidWaterSource, 3);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), waiting, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), second, kGameFluidWaterSource, 2);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), third, kGameFluidWaterSource, 3);
   fluid_phase(game);
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), std::vector<IVec3>{second});
@@ -130,7 +132,8 @@ TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
   fixture.set_status({-1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   const IVec3 a1{17, 5, 1}, b1{1, 5, 1}, c1{-15, 5, 1}, a2{18, 5, 2}, b2{2, 5, 2}, c2{-14, 5, 2}, d{3, 5, 3};
-  for (const IVec3& p : {a1, b1, c1, a2, b2, c2}) fluid_ticks::schedule_fluid_tick(game, p, kGameFluidWaterSource, 1);
+  for (const IVec3& p : {a1, b1, c1, a2, b2, c2})
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), p, kGameFluidWaterSource, 1);
   fluid_phase(game);
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2}));
@@ -139,7 +142,8 @@ TEST(FluidTicks, WaitingTicksOfSeveralChunksKeepTheirOrderAgainstTheRest) {
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2}));
   game.world_mut().chunks.at({-1, 0}).make_mut().status = "voxelmoor:full";
-  fluid_ticks::schedule_fluid_tick(game, d, kGameFluidWaterSource, 0);  // due now, but keyed after the waiting ones
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), d, kGameFluidWaterSource,
+                                   0);  // due now, but keyed after the waiting ones
   fluid_phase(game);
   EXPECT_EQ(fallen_from(game, 5), (std::vector<IVec3>{b1, b2, a1, a2, c1, c2, d}));
   EXPECT_EQ(parked_ticks(game), 0u);
@@ -166,7 +170,7 @@ TEST(FluidTicks, ARefusedWriteGetsTheFluidsNextTick) {
     fixture.set(at, c.state);
     LoadedGame game = game_over(fixture);
     game.setup.fast_lava = c.fast_lava;
-    fluid_ticks::schedule_fluid_tick(game, at, c.fluid, 1);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), at, c.fluid, 1);
     fluid_phase(game);
     EXPECT_EQ(state_at(game, at), c.state) << c.name;
     EXPECT_EQ(state_at(game, {2, at.y, 1}), block("voxelmoor:air")) << c.name;
@@ -208,8 +212,8 @@ TEST(FluidTicks, TheTickRunsUnderTheWorldsFluidRules) {
     const bool lava = c.fluid == "voxelmoor:lava";
     const auto amount = static_cast<std::uint8_t>(8 - std::stoi(c.level));
     fluid_ticks::schedule_fluid_tick(
-        game, {1, 5, 1}, FluidState{lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, false, false, amount},
-        1);
+        TickSchedule(game), {1, 5, 1},
+        FluidState{lava ? FluidState::Fluid::Lava : FluidState::Fluid::Water, false, false, amount}, 1);
     fluid_phase(game);
     EXPECT_EQ(state_at(game, {1, 5, 1}), block(c.fluid, {{"level", c.after}})) << c.name;
   }
@@ -220,7 +224,7 @@ TEST(FluidTicks, UnreadableBubbleColumnsGoBack) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.set({2, 5, 1}, block("voxelmoor:bubble_column", {{"drag", "sideways"}}));
   LoadedGame game = game_over(fixture);
-  fluid_ticks::schedule_fluid_tick(game, {2, 5, 1}, kGameFluidWaterSource, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {2, 5, 1}, kGameFluidWaterSource, 1);
   const auto keys = game.scheduled.queues.fluid.queue;
   fluid_phase(game);
   fluid_phase(game);
@@ -241,9 +245,10 @@ LoadedGame game_with_saved_fluid_ticks(WorldFixture& fixture, std::int64_t game_
   fixture.set({1, 5, 1}, at_second);
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 1, 0}, {"water", 1, 5, 1, 1, 0}};
   LoadedGame game = game_over(fixture);
-  EXPECT_TRUE(restore::set_game_time(game, game_time));
+  EXPECT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, game_time));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   EXPECT_TRUE(installed && installed->second);
   return game;
 }
@@ -312,9 +317,9 @@ TEST(FluidTicks, NothingDueLeavesTheOrderingAlone) {
   WorldFixture fixture(chunks_around_origin(0));
   fixture.world().fluid_ticks[{0, 0}] = {{"voxelmoor:water", 3, 5, 3, 4, 0}};
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
   fluid_phase(game);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
@@ -325,10 +330,10 @@ TEST(RecheckFluidSource, OnlyWaterBlocksHoldingWater) {
   const BlockStateId water = fixture.id(block("voxelmoor:water", {{"level", "2"}}));
   const BlockStateId lava = fixture.id(block("voxelmoor:lava", {{"level", "0"}}));
   LoadedGame game = game_over(fixture);
-  recheck_fluid_source(game, {1, 1, 1}, lava);
-  recheck_fluid_source(game, {1, 1, 1}, 99999);
+  recheck_fluid_source(BlockReads(game), TickSchedule(game), {1, 1, 1}, lava);
+  recheck_fluid_source(BlockReads(game), TickSchedule(game), {1, 1, 1}, 99999);
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
-  recheck_fluid_source(game, {1, 1, 1}, water);
+  recheck_fluid_source(BlockReads(game), TickSchedule(game), {1, 1, 1}, water);
   ASSERT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->first.due, 5);
 }

@@ -68,7 +68,8 @@ TEST(GameEvents, HearingRangeOfPlainAndCalibratedSensors) {
                         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor, c.calibrated ? SensorVariant::Calibrated : SensorVariant::Plain);
-    game_events::emit_game_event(game, "voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(GameEventContext(game), "voxelmoor:step", centre({c.dx, 40, 0}), {}, kPlayer,
+                                 std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.calibrated << " " << c.dx;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard);
     EXPECT_EQ(game.changes.changed_sensor_positions.contains(kSensor), c.heard);
@@ -100,7 +101,7 @@ TEST(GameEvents, SourceRulesDecideWhatIsHeard) {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor);
-    game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, c.source, c.affected);
+    game_events::emit_game_event(GameEventContext(game), c.event, centre({3, 40, 0}), {}, c.source, c.affected);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
@@ -109,7 +110,8 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
   {
     BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); });
     add_vibration_sensor(fx.game(), kSensor);
-    game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(GameEventContext(fx.game()), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer,
+                                 std::nullopt);
     EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << "no tags installed";
   }
   struct Case {
@@ -123,7 +125,8 @@ TEST(GameEvents, NothingIsHeardWithoutTagsOrBySensorsThatCannotListen) {
                         Case{"not a sensor", block("voxelmoor:stone"), SensorVariant::Plain}}) {
     BlockGameFixture fx([&](WorldFixture& w) { w.set(kSensor, c.block); }, BlockGameData::with_vibration_tags());
     add_vibration_sensor(fx.game(), kSensor, c.calibrated_flag);
-    game_events::emit_game_event(fx.game(), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(GameEventContext(fx.game()), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer,
+                                 std::nullopt);
     EXPECT_FALSE(heard_vibration(fx.game(), kSensor)) << c.name;
   }
 }
@@ -132,9 +135,10 @@ TEST(GameEvents, ASensorIgnoresBlocksPlacedOnItself) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  game_events::emit_game_event(game, "voxelmoor:block_place", centre(kSensor), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:block_place", centre(kSensor), {}, kPlayer,
+                               std::nullopt);
   EXPECT_FALSE(heard_vibration(game, kSensor));
-  game_events::emit_game_event(game, "voxelmoor:step", centre(kSensor), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:step", centre(kSensor), {}, kPlayer, std::nullopt);
   EXPECT_TRUE(heard_vibration(game, kSensor)) << "other events at its own block are heard";
 }
 
@@ -149,7 +153,8 @@ TEST(GameEvents, AClosedWallHidesTheEventAndAGapLetsItThrough) {
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor);
-    game_events::emit_game_event(game, "voxelmoor:step", centre({4, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(GameEventContext(game), "voxelmoor:step", centre({4, 40, 0}), {}, kPlayer,
+                                 std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), gap);
   }
 }
@@ -208,16 +213,18 @@ TEST(GameEvents, TheTicksCandidateIsTheClosestThenTheHigherFrequency) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kSensor, sensor_block()); }, BlockGameData::with_vibration_tags());
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
-  game_events::emit_game_event(game, "voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
-  game_events::emit_game_event(game, "voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:step", centre({3, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:block_place", centre({-3, 40, 0}), {}, kPlayer,
+                               std::nullopt);
   ASSERT_TRUE(heard_vibration(game, kSensor));
   EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:block_place") << "equal distance, higher frequency";
-  game_events::emit_game_event(game, "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:step", centre({1, 40, 0}), {}, kPlayer, std::nullopt);
   EXPECT_EQ(heard_vibration(game, kSensor)->game_event, "voxelmoor:step") << "closer wins within the tick";
   EXPECT_FLOAT_EQ(heard_vibration(game, kSensor)->distance, 1.0f);
 
   game.driver.game_time += 1;
-  game_events::emit_game_event(game, "voxelmoor:block_place", centre({0, 41, 0}), {}, kPlayer, std::nullopt);
+  game_events::emit_game_event(GameEventContext(game), "voxelmoor:block_place", centre({0, 41, 0}), {}, kPlayer,
+                               std::nullopt);
   EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({1, 40, 0})) << "an earlier tick's candidate stays";
 }
 
@@ -242,7 +249,7 @@ TEST(GameEvents, ACalibratedSensorListensToTheFrequencyAtItsBack) {
         BlockGameData::with_vibration_tags());
     LoadedGame& game = fx.game();
     add_vibration_sensor(game, kSensor, SensorVariant::Calibrated);
-    game_events::emit_game_event(game, c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
+    game_events::emit_game_event(GameEventContext(game), c.event, centre({3, 40, 0}), {}, kPlayer, std::nullopt);
     EXPECT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
   }
 }
@@ -252,10 +259,10 @@ TEST(GameEvents, TheDefaultRulesEmitForThePlayer) {
   LoadedGame& game = fx.game();
   add_vibration_sensor(game, kSensor);
   game.player.game_mode = GameMode::Spectator;
-  game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
+  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_place", {2, 40, 0});
   EXPECT_FALSE(heard_vibration(game, kSensor)) << "a spectator's placement";
   game.player.game_mode = GameMode::Creative;
-  game_events::emit_player_block_event(game, "voxelmoor:block_place", {2, 40, 0});
+  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_place", {2, 40, 0});
   ASSERT_TRUE(heard_vibration(game, kSensor));
   EXPECT_EQ(heard_vibration(game, kSensor)->pos, centre({2, 40, 0}));
 }
@@ -287,7 +294,7 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     add_vibration_sensor(game, kSensor, c.listener_kind);
     game.player.game_mode = static_cast<GameMode>(c.game_mode);
     game.player.position = {0.5, 41.0, 0.5};
-    game_events::sculk_sensor_step_vibration(game, kSensor);
+    game_events::sculk_sensor_step_vibration(GameEventContext(game), kSensor);
     ASSERT_EQ(heard_vibration(game, kSensor).has_value(), c.heard) << c.name;
     EXPECT_EQ(game.residency.sculk.pending.contains(kSensor), c.heard) << c.name;
     if (!c.heard) continue;
@@ -296,7 +303,8 @@ TEST(GameEvents, AStepOnASensorGoesStraightToItsListener) {
     EXPECT_EQ(heard_vibration(game, kSensor)->distance, 0.5f);
   }
   BlockGameFixture empty;
-  game_events::sculk_sensor_step_vibration(empty.game(), kSensor);  // no listener there: nothing to do
+  game_events::sculk_sensor_step_vibration(GameEventContext(empty.game()),
+                                           kSensor);  // no listener there: nothing to do
   EXPECT_TRUE(empty.game().residency.sculk.pending.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "testing/block_game_fixture.h"
 
@@ -119,7 +120,8 @@ TEST(MixLavaAndWater, LavaFallingOntoWaterMakesStoneAndOneEvent) {
     w.set(kLavaMixingP, lava("0"));
   });
   LoadedGame& game = fx.game();
-  fluid_ticks::schedule_fluid_tick(game, kLavaMixingP, FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), kLavaMixingP,
+                                   FluidState{FluidState::Fluid::Lava, true, false, 8}, 1);
   game.advance_frame({0, kTickNanos});
   EXPECT_EQ(fx.state_at({0, 31, 0}), block("voxelmoor:stone"));
   EXPECT_EQ(fx.state_at(kLavaMixingP), lava("0"));

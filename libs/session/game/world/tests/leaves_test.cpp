@@ -71,13 +71,14 @@ TEST(Leaves, RecomputationTakesTheNearestSupport) {
     w.set({9, 40, 0}, block("voxelmoor:stone", {{"distance", "1"}}));
   });
   LoadedGame& game = fx.game();
-  EXPECT_TRUE(recompute_leaves_distance(game, {1, 40, 0}));
+  EXPECT_TRUE(leaves::recompute_distance(BlockChangeContext(game).writes(), {1, 40, 0}));
   EXPECT_EQ(fx.state_at({1, 40, 0}), leaves_leaves("1"));
-  EXPECT_TRUE(recompute_leaves_distance(game, {2, 40, 0}));
+  EXPECT_TRUE(leaves::recompute_distance(BlockChangeContext(game).writes(), {2, 40, 0}));
   EXPECT_EQ(fx.state_at({2, 40, 0}), leaves_leaves("2"));
-  EXPECT_TRUE(recompute_leaves_distance(game, {5, 40, 0})) << "only air around";
+  EXPECT_TRUE(leaves::recompute_distance(BlockChangeContext(game).writes(), {5, 40, 0})) << "only air around";
   EXPECT_EQ(fx.state_at({5, 40, 0}), leaves_leaves("7"));
-  EXPECT_FALSE(recompute_leaves_distance(game, {8, 40, 0})) << "an unknown neighbour stops it";
+  EXPECT_FALSE(leaves::recompute_distance(BlockChangeContext(game).writes(), {8, 40, 0}))
+      << "an unknown neighbour stops it";
   EXPECT_EQ(fx.state_at({8, 40, 0}), leaves_leaves("5"));
 }
 

@@ -9,6 +9,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/neighbour_ticks.h"
@@ -53,7 +54,7 @@ TEST(NotifyNeighbourTicks, FallingBlocksAndWaterBesideTheChangedBlock) {
   for (const bool flowing : {false, true}) {
     WorldFixture copy = fixture;
     LoadedGame game = game_over(copy);
-    notify_neighbour_ticks(game, changed, flowing);
+    notify_neighbour_ticks(BlockReads(game), TickSchedule(game), changed, flowing);
     const std::vector<std::pair<IVec3, std::uint8_t>> kinds = {{{3, 20, 4}, 1}, {{4, 20, 3}, 2}, {{4, 21, 4}, 0}};
     EXPECT_EQ(falling_ticks(game), kinds) << flowing;
     std::set<FluidTickPayload> expected = {{{4, 20, 5}, false, true}};
@@ -69,13 +70,13 @@ TEST(NotifyNeighbourTicks, SkipsChunksThatAreNotFullAndCellsAboveTheBuildHeight)
   fixture.set({16, 20, 4}, "voxelmoor:sand");  // +x lies in chunk (1, 0)
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
-  notify_neighbour_ticks(game, {15, 20, 4}, true);
+  notify_neighbour_ticks(BlockReads(game), TickSchedule(game), {15, 20, 4}, true);
   EXPECT_TRUE(falling_ticks(game).empty());
 
   // Above the build height reads as air even where a stored section holds sand.
   game.world.top = 20;
-  notify_neighbour_ticks(game, {4, 20, 4}, true);
-  notify_neighbour_ticks(game, {std::numeric_limits<std::int32_t>::max(), 20, 4}, true);
+  notify_neighbour_ticks(BlockReads(game), TickSchedule(game), {4, 20, 4}, true);
+  notify_neighbour_ticks(BlockReads(game), TickSchedule(game), {std::numeric_limits<std::int32_t>::max(), 20, 4}, true);
   EXPECT_TRUE(falling_ticks(game).empty());
   EXPECT_TRUE(game.scheduled.queues.fluid.queue.empty());
 }
@@ -98,7 +99,7 @@ TEST(ScheduleWaterTickAt, OnlyWaterBlocksHoldingWater) {
     fixture.set({2, 30, 2}, c.state);
     LoadedGame game = game_over(fixture);
     game.world.origin = {0, 10, 0};
-    EXPECT_EQ(schedule_water_tick_at(game, {2, 20, 2}), c.scheduled) << c.name;
+    EXPECT_EQ(schedule_water_tick_at(BlockReads(game), TickSchedule(game), {2, 20, 2}), c.scheduled) << c.name;
     EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), c.scheduled ? 1u : 0u) << c.name;
     if (c.scheduled) {
       EXPECT_EQ(game.scheduled.queues.fluid.queue.begin()->second.position, (IVec3{2, 30, 2}));
@@ -112,10 +113,10 @@ TEST(ScheduleFluidTick, OneTickPerFluidAndPositionWhileItIsPending) {
   const FluidState source{FluidState::Fluid::Water, true, false, 8};
   const FluidState flowing{FluidState::Fluid::Water, false, false, 3};
   game.driver.ticks_completed = 7;
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, source, 5);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, source, 5);
   game.driver.in_tick = 1;
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, source, 9);  // pending: the first delay stands
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, flowing, 5);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, source, 9);  // pending: the first delay stands
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, flowing, 5);
   const TickQueues& q = game.scheduled.queues;
   EXPECT_EQ(q.next_sub_tick, 3);
   ASSERT_EQ(q.fluid.queue.size(), 2u);
@@ -131,18 +132,18 @@ TEST(ScheduleFluidTick, OffersEachTickToTheFluidOrdering) {
   game.driver.game_time = 1000;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const FluidState lava{FluidState::Fluid::Lava, false, false, 4};
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, lava, 30);
   ASSERT_TRUE(game.scheduled.fluid_ordering);
   const std::vector<ScheduledTick> held = game.scheduled.fluid_ordering->store.containers.at({0, 0}).sorted_ticks(0);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0], (ScheduledTick{"voxelmoor:flowing_lava", 1030, 0, 1, 2, 3, 0}));
 
   // A tick the ordering holds no container for means it no longer mirrors the queue.
-  fluid_ticks::schedule_fluid_tick(game, {40, 2, 3}, lava, 30);
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {40, 2, 3}, lava, 30);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 2u);
 }
@@ -153,8 +154,9 @@ TEST(ScheduleFluidTick, AnOverflowingDueTimeDropsTheOrdering) {
   game.driver.game_time = std::numeric_limits<std::int64_t>::max() - 3;
   game.setup.game_time_restored = true;
   const std::vector<ChunkPos> chunks = {{0, 0}};
-  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game, chunks));
-  fluid_ticks::schedule_fluid_tick(game, {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8}, 5);
+  ASSERT_TRUE(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks));
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game), {1, 2, 3}, FluidState{FluidState::Fluid::Water, true, false, 8},
+                                   5);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.queues.fluid.queue.size(), 1u);
 }

@@ -21,7 +21,7 @@ TEST(BlockPipeline, SameStateGivesAnEmptyPlanAndLeavesTheGameAlone) {
   LoadedGame& game = fx.game();
   const BlockStateId stone = fx.id("voxelmoor:stone");
   EXPECT_TRUE(plan_block_change(game, {0, 10, 0}, stone, true, false).empty());
-  EXPECT_FALSE(set_block_with_updates(game, {0, 10, 0}, stone));
+  EXPECT_FALSE(pipeline::set_with_updates(BlockChangeContext(game).writes(), {0, 10, 0}, stone));
   EXPECT_EQ(game.changes.world_revision, 0u);
   EXPECT_TRUE(game.changes.tick_block_changes.empty());
   EXPECT_TRUE(game.changes.changed_chunks.empty());
@@ -58,7 +58,7 @@ TEST(BlockPipeline, MissingSectionIsCreatedFullOfAirAndSkyLightLearnsTheAir) {
   EXPECT_EQ(plan.had_section, 0u);
   EXPECT_FALSE(plan.old_state.has_value());
   EXPECT_EQ(plan.old_id, game.blocks.air);
-  commit_block_change(game, {1, 50, 2}, stone, false, plan);
+  pipeline::commit(BlockChangeContext(game).writes(), {1, 50, 2}, stone, false, plan);
 
   const Section& section = *game.world.world->chunks.at({0, 0})->sections.at(3);
   ASSERT_TRUE(section.states.has_value());
@@ -73,7 +73,7 @@ TEST(BlockPipeline, FrostedIceTicksLaterExceptDuringABatch) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId ice = fx.id(block("voxelmoor:frosted_ice", {{"age", "0"}}));
-  ASSERT_TRUE(set_block_with_updates(game, {0, 40, 0}, ice));
+  ASSERT_TRUE(pipeline::set_with_updates(BlockChangeContext(game).writes(), {0, 40, 0}, ice));
   const auto& queue = game.scheduled.queues.frosted_ice.queue;
   ASSERT_EQ(queue.size(), 1u);
   const TickClock due = queue.begin()->first.due;
@@ -81,7 +81,7 @@ TEST(BlockPipeline, FrostedIceTicksLaterExceptDuringABatch) {
   EXPECT_LE(due, 120);
 
   game.changes.frosted_ice_batch = 1;
-  ASSERT_TRUE(set_block_with_updates(game, {2, 40, 0}, ice));
+  ASSERT_TRUE(pipeline::set_with_updates(BlockChangeContext(game).writes(), {2, 40, 0}, ice));
   EXPECT_EQ(queue.size(), 1u);
 }
 
@@ -179,7 +179,7 @@ TEST(BlockPipelineDeathTest, CommitWithoutItsCheckedChunkStops) {
   const BlockChange plan = plan_block_change(game, {0, 40, 0}, dirt, false, false);
   ASSERT_FALSE(plan.empty());
   game.world_mut().chunks.erase({0, 0});
-  EXPECT_DEATH(commit_block_change(game, {0, 40, 0}, dirt, false, plan), "checked chunk");
+  EXPECT_DEATH(pipeline::commit(BlockChangeContext(game).writes(), {0, 40, 0}, dirt, false, plan), "checked chunk");
 }
 
 }  // namespace

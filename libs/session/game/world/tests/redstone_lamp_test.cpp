@@ -57,7 +57,7 @@ TEST(RedstoneLamp, PowerDirectlyAndThroughConductors) {
       w.set(kLamp, lamp("false"));
       for (const auto& [p, s] : c.blocks) w.set(p, s);
     });
-    EXPECT_EQ(redstone_lamp::has_power(signal_reads(fx.game()), kLamp), c.power) << c.name;
+    EXPECT_EQ(redstone_lamp::has_power(SignalReads(fx.game()), kLamp), c.power) << c.name;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set(kLamp, lever_west);
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
-    EXPECT_EQ(redstone_lamp::has_power(signal_reads(fx.game()), kLamp), OptionalBool::True);
+    EXPECT_EQ(redstone_lamp::has_power(SignalReads(fx.game()), kLamp), OptionalBool::True);
     EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::False);
   }
   {
@@ -98,7 +98,7 @@ TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
     w.set({0, 39, 0}, snowy_grass);
   });
   LoadedGame& game = fx.game();
-  update_redstone_lamp(game, kLamp);
+  redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), kLamp);
   EXPECT_EQ(fx.state_at(kLamp), lamp("true"));
   EXPECT_EQ(fx.state_at({0, 39, 0}), snowy_grass) << "no cascade ran";
   EXPECT_TRUE(game.changes.pending_block_changes.empty());
@@ -108,8 +108,8 @@ TEST(RedstoneLamp, LightsAtOnceWithoutConsequences) {
 TEST(RedstoneLamp, GoesOutOnItsTickAndTwoUpdatesQueueOneTick) {
   BlockGameFixture fx([](WorldFixture& w) { w.set(kLamp, lamp("true")); });
   LoadedGame& game = fx.game();
-  update_redstone_lamp(game, kLamp);
-  update_redstone_lamp(game, kLamp);
+  redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), kLamp);
+  redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), kLamp);
   EXPECT_EQ(fx.state_at(kLamp), lamp("true")) << "stays lit until its tick";
   const auto& queue = game.scheduled.queues.redstone_lamp.queue;
   ASSERT_EQ(queue.size(), 1u);
@@ -129,7 +129,7 @@ TEST(RedstoneLamp, IgnoredWhenNotALampOrWhenPowerIsUndecided) {
       w.set({1, 40, 0},
             c.at_lamp.properties.size() == 1 ? block("voxelmoor:white_stained_glass") : block("voxelmoor:air"));
     });
-    update_redstone_lamp(fx.game(), kLamp);
+    redstone_lamp::update(BlockChangeContext(fx.game()).writes(), SignalReads(fx.game()), kLamp);
     EXPECT_EQ(fx.state_at(kLamp), c.at_lamp) << c.name;
     EXPECT_TRUE(fx.game().scheduled.queues.redstone_lamp.queue.empty()) << c.name;
   }

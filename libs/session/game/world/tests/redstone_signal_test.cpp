@@ -95,18 +95,18 @@ TEST(RedstoneSignal, ReceivedSignalThroughConductors) {
     w.set({10, 40, 0}, "voxelmoor:redstone_block");
   });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {0, 40, 0}, kWest), (SignalReading{true, 15}))
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {0, 40, 0}, kWest), (SignalReading{true, 15}))
       << "stone conducts the lever";
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {1, 40, 0}, kWest), (SignalReading{true, 15}))
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {1, 40, 0}, kWest), (SignalReading{true, 15}))
       << "the lever itself";
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {1, 40, 1}, kNorth), (SignalReading{true, 0}))
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {1, 40, 1}, kNorth), (SignalReading{true, 0}))
       << "glass does not conduct";
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}))
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {5, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}))
       << "unknown neighbour";
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
-  EXPECT_EQ(redstone_signal::signal_at(signal_reads(game), {0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
-  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 40}, kRedstoneSignalUp), kUnknownSignal)
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {6, 40, 0}, kRedstoneSignalUp), (SignalReading{false, 0}));
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {9, 40, 0}, kRedstoneSignalUp), (SignalReading{true, 0}));
+  EXPECT_EQ(redstone_signal::signal_at(SignalReads(game), {0, 40, 0}, IVec3{0, 0, 0}), (SignalReading{false, 0}));
+  EXPECT_EQ(redstone_signal::block_signal_at(SignalReads(game), {0, 40, 40}, kRedstoneSignalUp), kUnknownSignal)
       << "outside the loaded chunks";
 }
 
@@ -115,15 +115,15 @@ TEST(RedstoneSignal, TrappedChestsGiveOneWhileOpen) {
       block("voxelmoor:trapped_chest", {{"facing", "north"}, {"type", "single"}, {"waterlogged", "false"}});
   BlockGameFixture fx([&](WorldFixture& w) { w.set({0, 40, 0}, chest); });
   LoadedGame& game = fx.game();
-  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal)
+  EXPECT_EQ(redstone_signal::block_signal_at(SignalReads(game), {0, 40, 0}, kRedstoneSignalUp), kUnknownSignal)
       << "no chest data";
   game.chests.placed.insert({0, 40, 0});
-  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp),
+  EXPECT_EQ(redstone_signal::block_signal_at(SignalReads(game), {0, 40, 0}, kRedstoneSignalUp),
             (BlockSignal{0, 0, OptionalBool::False}));
   game.chests.open_trapped.insert({0, 40, 0});
-  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kRedstoneSignalUp),
+  EXPECT_EQ(redstone_signal::block_signal_at(SignalReads(game), {0, 40, 0}, kRedstoneSignalUp),
             (BlockSignal{1, 1, OptionalBool::False}));
-  EXPECT_EQ(redstone_signal::block_signal_at(signal_reads(game), {0, 40, 0}, kEast),
+  EXPECT_EQ(redstone_signal::block_signal_at(SignalReads(game), {0, 40, 0}, kEast),
             (BlockSignal{1, 0, OptionalBool::False}));
 }
 

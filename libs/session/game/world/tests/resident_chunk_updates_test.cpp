@@ -215,7 +215,7 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
   const auto tags = heightmap_tags({"voxelmoor:air", "voxelmoor:stone", "voxelmoor:water", "voxelmoor:oak_fence",
                                     "voxelmoor:grass_block", "voxelmoor:dirt", "voxelmoor:stone_bricks"},
                                    {"voxelmoor:stone"});
-  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game, tags));
+  ASSERT_TRUE(spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap, tags));
   const BlockStateRegistry& registry = game.world.world->block_states;
   ASSERT_EQ(game.heightmap.behaviors.size(), registry.size());
   EXPECT_EQ(game.heightmap.air, (HeightmapBehavior{true, false, false}));
@@ -226,7 +226,7 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
             std::nullopt);
 
   // A state interned later gets its behaviour too: unknown to the registry, so unavailable.
-  loam::intern_block_state(game, std::move(block("voxelmoor:sand")));
+  loam::intern_block_state(StateTables(game), std::move(block("voxelmoor:sand")));
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.heightmap.behaviors.back(), std::nullopt);
   EXPECT_EQ(game.states.size(), game.world.world->block_states.size());
@@ -235,19 +235,22 @@ TEST(HeightmapTags, BuildEveryStateBehaviourAndKeepLaterStatesInStep) {
 TEST(HeightmapTags, RefusedOnceInUseAfterATickOrWithoutAir) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  const auto no_air = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:stone"}, {}));
+  const auto no_air = spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap,
+                                                       heightmap_tags({"voxelmoor:stone"}, {}));
   ASSERT_FALSE(no_air);
   EXPECT_EQ(no_air.error().to_string(), "block voxelmoor:air is absent from the registry");
   EXPECT_FALSE(game.heightmap.tags);
 
   game.heightmaps_mut()[{0, 0}] = Shared<SpawnHeightmaps>::make();
-  const auto in_use = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:air"}, {}));
+  const auto in_use = spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap,
+                                                       heightmap_tags({"voxelmoor:air"}, {}));
   ASSERT_FALSE(in_use);
   EXPECT_EQ(in_use.error().to_string(), "heightmap tags are already in use");
 
   game.heightmaps_mut().clear();
   game.driver.ticks_completed = 1;
-  const auto late = spawn_chunks::set_heightmap_tags(game, heightmap_tags({"voxelmoor:air"}, {}));
+  const auto late = spawn_chunks::set_heightmap_tags(game.driver, game.world, game.states, game.heightmap,
+                                                     heightmap_tags({"voxelmoor:air"}, {}));
   ASSERT_FALSE(late);
   EXPECT_EQ(late.error().to_string(), "heightmap tags must be set before the first tick");
 }

@@ -56,7 +56,7 @@ TEST(LightLevelAtLeast, ReadsSkyLightThenTheSwitchesAndTheEnd) {
     LoadedGame game = game_over(fixture);
     game.ticks.light_switch = c.light_switch;
     game.ticks.light_value_switch = c.value_switch;
-    EXPECT_EQ(light_level_at_least(game, kCell, 9), c.expected) << c.name;
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), c.expected) << c.name;
   }
 }
 
@@ -65,14 +65,15 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     WorldFixture fixture(chunks_around_origin(0));
     fixture.set_light_on({0, 0}, false);
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "light not on";
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), LightAnswer{}) << "light not on";
   }
   {
     WorldFixture fixture(chunks_around_origin(0));
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(light_level_at_least(game, {20, 40, 5}, 9), LightAnswer{}) << "chunk not resident";
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), {20, 40, 5}, 9), LightAnswer{}) << "chunk not resident";
     game.world.origin = {16, 0, 0};
-    EXPECT_EQ(light_level_at_least(game, {std::numeric_limits<std::int32_t>::max(), 40, 5}, 9), LightAnswer{})
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), {std::numeric_limits<std::int32_t>::max(), 40, 5}, 9),
+              LightAnswer{})
         << "origin overflow";
   }
   {
@@ -80,7 +81,7 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     spec.sky_light = std::nullopt;
     WorldFixture fixture(spec);
     LoadedGame game = game_over(fixture);
-    EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "no sky light stored";
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), LightAnswer{}) << "no sky light stored";
   }
   {
     WorldSpec spec = chunks_around_origin(0);
@@ -92,7 +93,7 @@ TEST(LightLevelAtLeast, CannotAnswerWithoutReadableLight) {
     game.ticks.light_switch = 1;
     game.ticks.light_value_switch = 1;
     // Block light of a lit chunk without an array reads as dark, so both switches answer the sky.
-    EXPECT_EQ(light_level_at_least(game, kCell, 9), (LightAnswer{true, 2}));
+    EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), (LightAnswer{true, 2}));
   }
 }
 
@@ -100,15 +101,16 @@ TEST(LightLevelAtLeast, PendingLightWorkAnswersNothing) {
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
   const LightAnswer lit{true, 15};
-  ASSERT_EQ(light_level_at_least(game, kCell, 9), lit);
+  ASSERT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), lit);
 
   // The pipeline keeps a change in its pending block light only while it alters the light unrelit.
   game.changes.pending_block_light[{0, 10, 0}] = PendingLight{};
-  EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "a block-light change waiting for its relight";
+  EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), LightAnswer{})
+      << "a block-light change waiting for its relight";
   game.changes.pending_block_light.clear();
-  EXPECT_EQ(light_level_at_least(game, kCell, 9), lit) << "relit";
+  EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), lit) << "relit";
   testing::leave_sky_light_work(game);
-  EXPECT_EQ(light_level_at_least(game, kCell, 9), LightAnswer{}) << "sky-light job pending";
+  EXPECT_EQ(light_level_at_least(TickProbeReads(game), kCell, 9), LightAnswer{}) << "sky-light job pending";
 }
 
 BlockState light_test_leaves(std::string_view persistent, std::string_view distance,
@@ -244,11 +246,11 @@ TEST(SectionHasGrowingCrop, AgesAndTheLightDecide) {
     fixture.set_sky_light({2, 20, 3}, c.sky);
     LoadedGame game = game_over(fixture);
     const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
-    EXPECT_EQ(section_has_growing_crop(game, 0, 0, 1, cells), c.counts) << c.name;
+    EXPECT_EQ(section_has_growing_crop(TickProbeReads(game), 0, 0, 1, cells), c.counts) << c.name;
   }
   WorldFixture fixture(chunks_around_origin(0));
   LoadedGame game = game_over(fixture);
-  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, {}));
+  EXPECT_FALSE(section_has_growing_crop(TickProbeReads(game), 0, 0, 1, {}));
 }
 
 TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
@@ -257,9 +259,9 @@ TEST(SectionHasGrowingCrop, CountsWhenTheLightCannotBeRead) {
   fixture.set_sky_light({2, 20, 3}, 0);
   LoadedGame game = game_over(fixture);
   const std::vector<std::uint64_t> cells = {crop_cell(2, 4, 3)};
-  EXPECT_FALSE(section_has_growing_crop(game, 0, 0, 1, cells));
+  EXPECT_FALSE(section_has_growing_crop(TickProbeReads(game), 0, 0, 1, cells));
   testing::leave_sky_light_work(game);
-  EXPECT_TRUE(section_has_growing_crop(game, 0, 0, 1, cells));
+  EXPECT_TRUE(section_has_growing_crop(TickProbeReads(game), 0, 0, 1, cells));
 }
 
 TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
@@ -278,13 +280,13 @@ TEST(SectionHasMeltingSnow, SnowUnderBrightBlockLightThatDropsLoot) {
   const std::vector<std::uint64_t> cells = {1, 4, 2, 3};  // y 0, z 0
 
   // Snow drops loot only when the game has a loot table for it.
-  EXPECT_FALSE(section_has_melting_snow(game_over(unlooted_fixture), 0, 0, 1, cells));
-  EXPECT_TRUE(section_has_melting_snow(game, 0, 0, 1, cells));
+  EXPECT_FALSE(section_has_melting_snow(TickProbeReads(game_over(unlooted_fixture)), 0, 0, 1, cells));
+  EXPECT_TRUE(section_has_melting_snow(TickProbeReads(game), 0, 0, 1, cells));
   game.ticks.random_tick_switch = 0;
-  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, cells));
+  EXPECT_FALSE(section_has_melting_snow(TickProbeReads(game), 0, 0, 1, cells));
   game.ticks.random_tick_switch = 1;
-  EXPECT_FALSE(section_has_melting_snow(game, 0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
-  EXPECT_FALSE(section_has_melting_snow(game, 5, 0, 1, cells));                          // no such chunk
+  EXPECT_FALSE(section_has_melting_snow(TickProbeReads(game), 0, 0, 1, std::vector<std::uint64_t>{1}));  // light 11
+  EXPECT_FALSE(section_has_melting_snow(TickProbeReads(game), 5, 0, 1, cells));  // no such chunk
 }
 
 }  // namespace

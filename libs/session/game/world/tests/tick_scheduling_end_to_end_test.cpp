@@ -48,9 +48,10 @@ std::vector<ChunkPos> all_chunks() {
 TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrder) {
   testing::WorldFixture fixture = saved_tick_world(std::nullopt);
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(restore::set_game_time(game, 1200));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{true, true}));
 
@@ -90,9 +91,10 @@ TEST(ScheduledTicksEndToEnd, SavedTicksInstallBothOrderingsAndRunInTheirSavedOrd
 TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   testing::WorldFixture fixture = saved_tick_world("voxelmoor:redstone_torch");
   LoadedGame game = testing::game_over(fixture, testing::placement_at(0.5f, 20.0f, 0.5f));
-  ASSERT_TRUE(restore::set_game_time(game, 1200));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1200));
   const std::vector<ChunkPos> chunks = all_chunks();
-  const auto installed = tick_scheduling::install_tick_ordering(game, chunks);
+  const auto installed =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   ASSERT_TRUE(installed) << installed.error().to_string();
   EXPECT_EQ(*installed, (std::pair{false, true}));
   EXPECT_FALSE(game.scheduled.block_ordering);
@@ -102,7 +104,9 @@ TEST(ScheduledTicksEndToEnd, OneUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   EXPECT_EQ(q.button.queue.size(), 9u);
   EXPECT_EQ(q.frosted_ice.queue.size(), 9u);
   EXPECT_EQ(q.fluid.queue.size(), 18u);
-  EXPECT_EQ(tick_scheduling::install_tick_ordering(game, chunks).error().to_string(),
+  EXPECT_EQ(tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks)
+                .error()
+                .to_string(),
             "tick ordering is already installed");
 }
 

@@ -8,6 +8,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/residency/tick_queues.h"
 
 namespace loam {
@@ -89,15 +90,15 @@ TEST(TickQueues, RestoresDuringATickCountFromTheNextTick) {
 TEST(TickQueues, FrostedIceIsScheduledOncePerPosition) {
   WorldFixture fixture;
   LoadedGame game = game_over(fixture, testing::placement_at(0.5f, 64.0f, 0.5f), IVec3{16, 0, 0});
-  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 20);
-  tick_scheduling::schedule_frosted_ice_tick(game, {1, 64, 2}, 40);
+  schedule_frosted_ice_tick(TickSchedule(game), {1, 64, 2}, 20);
+  schedule_frosted_ice_tick(TickSchedule(game), {1, 64, 2}, 40);
   const TickQueues& q = game.scheduled.queues;
   ASSERT_EQ(q.frosted_ice.queue.size(), 1u);
   EXPECT_EQ(q.frosted_ice.queue.begin()->second, (IVec3{17, 64, 2}));
   EXPECT_EQ(q.frosted_ice.queue.begin()->first.due, 20);
   EXPECT_EQ(q.next_sub_tick, 2);
   EXPECT_TRUE(game.ticks.scheduled_tick_chunks.contains(ChunkPos{1, 0}));
-  tick_scheduling::schedule_frosted_ice_tick(game, {INT32_MAX, 0, 0}, 1);
+  schedule_frosted_ice_tick(TickSchedule(game), {INT32_MAX, 0, 0}, 1);
   EXPECT_EQ(q.frosted_ice.queue.size(), 1u);
 }
 
@@ -121,30 +122,35 @@ TEST(TickOrdering, InstallVerifiesBothOrderings) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game))),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(
+                game.driver, game.setup, game.world, game.scheduled, scheduled_ticks_all_chunks(game))),
             "saved tick ordering must be initialized after game time and before simulation");
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
   std::vector<ChunkPos> chunks = scheduled_ticks_all_chunks(game);
   std::vector<ChunkPos> repeated = chunks;
   repeated.back() = repeated.front();
-  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, repeated)),
+  EXPECT_EQ(scheduled_ticks_error_of(
+                tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, repeated)),
             "saved tick registration must contain each resident chunk exactly once");
-  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, std::span(chunks).first(8))),
+  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(
+                game.driver, game.setup, game.world, game.scheduled, std::span(chunks).first(8))),
             "saved tick registration must contain each resident chunk exactly once");
 
-  const Result<std::pair<bool, bool>> flags = tick_scheduling::install_tick_ordering(game, chunks);
+  const Result<std::pair<bool, bool>> flags =
+      tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks);
   ASSERT_TRUE(flags) << flags.error().to_string();
   EXPECT_EQ(*flags, (std::pair{true, true}));
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->base, 1000);
   EXPECT_EQ(game.scheduled.block_ordering->store.index.get(0, 0), 1001);
-  EXPECT_EQ(scheduled_ticks_error_of(tick_scheduling::install_tick_ordering(game, chunks)),
+  EXPECT_EQ(scheduled_ticks_error_of(
+                tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled, chunks)),
             "tick ordering is already installed");
 
   // A later time drops both.
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
   EXPECT_TRUE(game.scheduled.block_ordering);
-  ASSERT_TRUE(restore::set_game_time(game, 2000));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 2000));
   EXPECT_FALSE(game.scheduled.block_ordering);
   EXPECT_FALSE(game.scheduled.fluid_ordering);
 }
@@ -153,9 +159,9 @@ TEST(TickOrdering, AnUnsupportedBlockIdDropsOnlyTheBlockOrdering) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, true);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
-  const Result<std::pair<bool, bool>> flags =
-      tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
+  const Result<std::pair<bool, bool>> flags = tick_scheduling::install_tick_ordering(
+      game.driver, game.setup, game.world, game.scheduled, scheduled_ticks_all_chunks(game));
   ASSERT_TRUE(flags);
   EXPECT_EQ(*flags, (std::pair{false, true}));
   const TickQueues& q = game.scheduled.queues;
@@ -169,8 +175,10 @@ TEST(TickOrdering, AnOutOfRangePriorityDropsTheBlockOrdering) {
   WorldFixture fixture(chunks_around_origin(1));
   fixture.world().block_ticks[ChunkPos{0, 0}] = {saved("sand", 1, 1, 3, 7)};
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
-  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
+  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled,
+                                                    scheduled_ticks_all_chunks(game)),
+            (std::pair{false, true}));
   EXPECT_EQ(game.scheduled.queues.falling_block.queue.begin()->first.priority, 3);
 }
 
@@ -178,20 +186,24 @@ TEST(TickOrdering, QueuesChangedBeforeInstallAreRefused) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 0));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 0));
   game.scheduled.queues.leaves.queue.clear();
-  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{false, true}));
+  EXPECT_EQ(*tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled,
+                                                    scheduled_ticks_all_chunks(game)),
+            (std::pair{false, true}));
 }
 
 TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   WorldFixture fixture(chunks_around_origin(1));
   fill_ticks(fixture, false);
   LoadedGame game = game_over(fixture);
-  ASSERT_TRUE(restore::set_game_time(game, 1000));
-  ASSERT_EQ(*tick_scheduling::install_tick_ordering(game, scheduled_ticks_all_chunks(game)), (std::pair{true, true}));
+  ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 1000));
+  ASSERT_EQ(*tick_scheduling::install_tick_ordering(game.driver, game.setup, game.world, game.scheduled,
+                                                    scheduled_ticks_all_chunks(game)),
+            (std::pair{true, true}));
 
   // Scheduling agrees with the queue: the ordering stays and holds the tick.
-  tick_scheduling::schedule_frosted_ice_tick(game, {3, 64, 3}, 10);
+  schedule_frosted_ice_tick(TickSchedule(game), {3, 64, 3}, 10);
   ASSERT_TRUE(game.scheduled.block_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->store.containers.at(ChunkPos{0, 0}).size(), 3u);
 
@@ -199,7 +211,8 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
   game.driver.ticks_completed = 5;
   const std::vector<TickRecord> sand{saved("sand", 33, 33, 2)};
   const std::vector<TickRecord> water{saved("water", 34, 34, 1)};
-  tick_scheduling::index_resident_chunk(game, 2, 2, water, sand);
+  tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, 2, 2, water,
+                                        sand);
   ASSERT_TRUE(game.scheduled.block_ordering && game.scheduled.fluid_ordering);
   EXPECT_EQ(game.scheduled.block_ordering->store.containers.at(ChunkPos{2, 2}).head()->due, 1007);
   EXPECT_EQ(game.scheduled.fluid_ordering->store.index.get(2, 2), 1006);
@@ -207,7 +220,8 @@ TEST(TickOrdering, ResidentChunksAndSchedulingKeepTheOrderingInStep) {
 
   // A bare "frosted_ice" is queued but the ordering cannot hold it.
   const std::vector<TickRecord> bare{saved("frosted_ice", -10, 20, 2)};
-  tick_scheduling::index_resident_chunk(game, -1, 1, {}, bare);
+  tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, -1, 1, {},
+                                        bare);
   EXPECT_FALSE(game.scheduled.block_ordering);
   EXPECT_TRUE(game.scheduled.fluid_ordering);
   EXPECT_TRUE(game.scheduled.queues.frosted_ice.payloads.contains(IVec3{-10, 64, 20}));
