@@ -130,7 +130,9 @@ ChunkReply serve_request(const ChunkReaderContext& context, const ChunkReaderSha
   return reply;
 }
 
-std::size_t request_capacity(std::size_t workers) { return kChunkRequestCapacity * std::max<std::size_t>(workers, 1); }
+std::size_t request_capacity(std::size_t workers) {
+  return workers > 1 ? kPooledChunkRequestCapacity * workers : kChunkRequestCapacity;
+}
 
 void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> requests, Sender<ChunkReply> replies,
                        Shared<ChunkReaderShared> shared, std::size_t workers) {

@@ -29,8 +29,13 @@
 
 namespace loam {
 
-// How far the streaming step can run ahead of each reader thread.
+// How far the streaming step can run ahead of a lone reader thread.
 inline constexpr std::size_t kChunkRequestCapacity = 8;
+// How far it can run ahead of each thread of a pool. The step refills the channel only when the main
+// thread comes round, and a frame that takes in a large mesh holds it there for a hundred
+// milliseconds and more, while a pool gets through eight requests a thread in a few: a deeper queue
+// keeps the pool reading across such a frame instead of waiting for it.
+inline constexpr std::size_t kPooledChunkRequestCapacity = 32;
 // How far each reader thread may read ahead of the reply the stream is to take next: the replies
 // held back for their turn are at most this many per thread.
 inline constexpr std::size_t kChunkReadAhead = 4;

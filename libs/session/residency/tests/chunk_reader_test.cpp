@@ -333,7 +333,7 @@ TEST(ChunkReaderStart, DroppedStreamStopsTheReaderWithItsQueueFullAndWaitsForIt)
     auto stream = chunk_stream::start_chunk_reader(*world.handle, {}, 2, {}, std::nullopt, gated.spawner(), workers);
     ASSERT_TRUE(stream);
     const std::size_t capacity = chunk_stream::request_capacity(workers);
-    EXPECT_EQ(capacity, 8 * workers);
+    EXPECT_EQ(capacity, workers == 1 ? 8 : 32 * workers);
     for (std::size_t i = 0; i < capacity; ++i) {
       const auto x = static_cast<std::int32_t>(i % 7) - 3;
       ASSERT_TRUE(stream->requests->try_send(request(x, static_cast<std::int32_t>(i / 7 % 7) - 3)));
