@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
-#include <stop_token>
 
 #include "platform/testing/latch.h"
 #include "platform/thread.h"
