@@ -204,7 +204,7 @@ function(loam_tests name)
   if(TARGET ${name}_includes)
     add_dependencies(${name}_tests ${name}_includes)
   endif()
-  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} loam::testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} loam::testing GTest::gtest GTest::gmock loam::testing_main)
   # The test files are about half of the debug build's compile time, and optimising their long test bodies
   # buys little: the code they exercise is optimised in its libraries.
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Debug>:-O0>)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,7 @@ thread_local std::string t_thread_name = "main";
 struct Running {
   std::mutex mutex;
   std::condition_variable finished;
-  std::size_t count = 0;
+  std::multiset<std::string> names;
 };
 
 Running& running() {
@@ -102,27 +103,29 @@ void hold(ProgramWorker worker) {
 
 }  // namespace
 
-WorkerToken::WorkerToken() : held_(true) {
+WorkerToken::WorkerToken(std::string name) : held_(true), name_(std::move(name)) {
   Running& r = running();
   std::lock_guard lock(r.mutex);
-  ++r.count;
+  r.names.insert(name_);
 }
 
-WorkerToken::WorkerToken(WorkerToken&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+WorkerToken::WorkerToken(WorkerToken&& other) noexcept
+    : held_(std::exchange(other.held_, false)), name_(std::move(other.name_)) {}
 
 WorkerToken::~WorkerToken() {
   if (!held_) return;
   Running& r = running();
   {
     std::lock_guard lock(r.mutex);
-    --r.count;
+    r.names.erase(r.names.find(name_));
   }
   r.finished.notify_all();
 }
 
 std::jthread spawn_named(std::string name, std::function<void(std::stop_token)> body) {
+  WorkerToken token(name);
   return std::jthread(
-      [name = std::move(name), body = std::move(body), token = WorkerToken()](std::stop_token stop) mutable {
+      [name = std::move(name), body = std::move(body), token = std::move(token)](std::stop_token stop) mutable {
         t_thread_name = name;
         native::set_thread_name(name);
         body(std::move(stop));
@@ -180,13 +183,19 @@ const std::string& current_thread_name() { return t_thread_name; }
 std::size_t running_worker_threads() {
   Running& r = running();
   std::lock_guard lock(r.mutex);
-  return r.count;
+  return r.names.size();
+}
+
+std::vector<std::string> running_worker_names() {
+  Running& r = running();
+  std::lock_guard lock(r.mutex);
+  return {r.names.begin(), r.names.end()};
 }
 
 bool wait_for_worker_threads(std::chrono::milliseconds limit) {
   Running& r = running();
   std::unique_lock lock(r.mutex);
-  return r.finished.wait_for(lock, limit, [&] { return r.count == 0; });
+  return r.finished.wait_for(lock, limit, [&] { return r.names.empty(); });
 }
 
 }  // namespace loam::platform

@@ -11,6 +11,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace loam::platform {
 
@@ -19,10 +20,10 @@ inline constexpr std::size_t kOsThreadNameLimit = 15;
 
 // Counts a worker as running for as long as it lives; `spawn_named` holds one for every thread it
 // starts, until the body and everything it captured are gone. Threads started otherwise take one
-// into their body.
+// into their body. `name` is what `running_worker_names` tells of it.
 class WorkerToken {
  public:
-  WorkerToken();
+  explicit WorkerToken(std::string name = "unnamed");
   WorkerToken(WorkerToken&& other) noexcept;
   WorkerToken& operator=(WorkerToken&&) = delete;
   WorkerToken(const WorkerToken&) = delete;
@@ -30,6 +31,7 @@ class WorkerToken {
 
  private:
   bool held_ = false;
+  std::string name_;
 };
 
 // Starts a worker thread under `name`; the full name stays readable through `current_thread_name`.
@@ -63,6 +65,8 @@ void leave_to_program_end(std::jthread thread, std::shared_ptr<const std::atomic
 
 // Workers whose token is still held.
 std::size_t running_worker_threads();
+// The names of those workers, sorted, a name once for each worker.
+std::vector<std::string> running_worker_names();
 // The threads the program holds that are not joined yet, ended or not.
 std::size_t program_workers_held();
 // Waits until no worker runs, at most `limit`; false when some still do.

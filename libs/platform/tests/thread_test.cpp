@@ -105,6 +105,17 @@ TEST(WorkerThreads, AWorkerAsleepUntilItsStopRequestEndsOnIt) {
   }
 }
 
+// Waits until the running workers are `names`, which a worker's own end reaches only some time after
+// its stop.
+bool wait_until_names(const std::vector<std::string>& names) {
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (running_worker_names() != names) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 // The program's end asks each worker it holds to stop and joins it; one that will not end in time is
 // reported, and joined once it has.
 TEST(ProgramWorkers, TheEndStopsAndJoinsEveryWorkerOrReportsOneThatWillNotEnd) {
@@ -129,8 +140,10 @@ TEST(ProgramWorkers, TheEndStopsAndJoinsEveryWorkerOrReportsOneThatWillNotEnd) {
   spawn_program_worker("stubborn", [&release] { release.wait(); });
   listening.wait();
   EXPECT_EQ(running_worker_threads(), 2u);
-  // The stubborn one does not look at its stop token: the end gives up on it, joining nothing.
+  // The stubborn one does not look at its stop token: the end gives up on it, joining nothing, and
+  // its name is there for the report.
   EXPECT_FALSE(join_program_workers(0ms));
+  EXPECT_TRUE(wait_until_names({"stubborn"}));
   release.count_down();
   EXPECT_TRUE(join_program_workers(60s));
   EXPECT_TRUE(saw_stop);
@@ -211,9 +224,10 @@ TEST(AtomicWait, NoWakeIsLostBetweenTheLookAndTheSleep) {
 
 TEST(WorkerThreads, AMovedTokenCountsOnce) {
   {
-    WorkerToken first;
+    WorkerToken first("moved");
     WorkerToken second = std::move(first);
-    EXPECT_EQ(running_worker_threads(), 1u);
+    WorkerToken same("moved");
+    EXPECT_EQ(running_worker_names(), (std::vector<std::string>{"moved", "moved"}));
   }
   EXPECT_EQ(running_worker_threads(), 0u);
 }
