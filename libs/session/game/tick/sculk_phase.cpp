@@ -31,11 +31,12 @@ namespace sculk_phase {
 
 TickOutcome run(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  const BlockState* state =
+      block_tick_kinds::runnable(BlockReads(game), at) ? block_tick_kinds::state_at(BlockReads(game), at) : nullptr;
   if (!state) return TickOutcome::Deferred;
   static constexpr std::array<NamedBlock, 2> kSensors = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
   if (tick.payload.variant >= kSensors.size() ||
-      !block_tick_kinds::traits_at(game, at).is(kSensors[tick.payload.variant])) {
+      !block_tick_kinds::traits_at(BlockReads(game), at).is(kSensors[tick.payload.variant])) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }

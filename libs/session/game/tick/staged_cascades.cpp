@@ -52,9 +52,9 @@ BlockState ice_target(const FrostedIceEntry& entry) {
 TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   game.phases.ice_tick = 1;
   const IVec3& at = tick.payload.position;
-  if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
-  const BlockState* state = block_tick_kinds::state_at(game, at);
-  if (!state || !block_tick_kinds::traits_at(game, at).is(NamedBlock::FrostedIce)) {
+  if (!block_tick_kinds::runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  const BlockState* state = block_tick_kinds::state_at(BlockReads(game), at);
+  if (!state || !block_tick_kinds::traits_at(BlockReads(game), at).is(NamedBlock::FrostedIce)) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
@@ -121,13 +121,14 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  const BlockState* state =
+      block_tick_kinds::runnable(BlockReads(game), at) ? block_tick_kinds::state_at(BlockReads(game), at) : nullptr;
   if (!state) {
     game.phases.fluid_changed = 1;
     return TickOutcome::Deferred;
   }
   const bool column = static_cast<ColumnTickBlock>(tick.payload.variant) == ColumnTickBlock::BubbleColumn;
-  const BlockTraits traits = block_tick_kinds::traits_at(game, at);
+  const BlockTraits traits = block_tick_kinds::traits_at(BlockReads(game), at);
   if (!traits.is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
