@@ -181,7 +181,8 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   if (!to_dirt) return TickOutcome::Consumed;
   const IVec3 relative = *local_from_world(game.world, at);
   push_entities_out_of_blocks(game, relative);
-  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.dirt, true, false))
+  if (const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, game.blocks.dirt, true, false))
     pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.dirt, true, std::move(*plan));
   return TickOutcome::Consumed;
 }
@@ -205,7 +206,8 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
   const BlockStateId target = intern_block_state(StateTables(game), unlit);
-  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, false, false))
+  if (const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, target, false, false))
     pipeline::commit(BlockChangeContext(game).writes(), relative, target, false, std::move(*plan));
   return TickOutcome::Consumed;
 }

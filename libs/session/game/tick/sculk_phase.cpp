@@ -54,7 +54,8 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (!built) fatal("validated sensor state");
   const BlockStateId id = intern_block_state(StateTables(game), *built);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!plan_block_change_if_any(game, relative, id, false, false)) return TickOutcome::Deferred;
+  if (!plan_block_change_if_any(BlockPlanContext(game).reads(), relative, id, false, false))
+    return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {

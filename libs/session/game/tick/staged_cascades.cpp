@@ -73,7 +73,8 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
     const FrostedIceEntry& entry = cascade[i];
     if (entry.type > 1) continue;
     const BlockStateId id = intern_block_state(StateTables(game), ice_target(entry));
-    if (!plan_block_change_if_any(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), entry.position, id, entry.type == 1, false))
+      return TickOutcome::Deferred;
     staged[i] = id;
   }
 
@@ -88,7 +89,8 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < cascade.size() && !stopped; ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (staged[i]) {
-      const std::optional<BlockChange> plan = plan_block_change_if_any(game, entry.position, *staged[i], false, false);
+      const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), entry.position, *staged[i], false, false);
       if (!plan) {
         stopped = true;
         break;
@@ -155,7 +157,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     const BubbleChange& change = staging.changes[i];
     if (change.kind != BubbleChange::Kind::Block) continue;
     const BlockStateId id = intern_block_state(StateTables(game), change.state);
-    if (!plan_block_change_if_any(game, change.position, id, false, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), change.position, id, false, false))
+      return TickOutcome::Deferred;
     ids[i] = id;
   }
   block_tick_kinds::mark_chunk(game.ticks, at);
@@ -164,7 +167,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     switch (change.kind) {
       case BubbleChange::Kind::Block: {
         if (!ids[i]) fatal("internal error: entered unreachable code");
-        const std::optional<BlockChange> plan = plan_block_change_if_any(game, change.position, *ids[i], false, false);
+        const std::optional<BlockChange> plan =
+            plan_block_change_if_any(BlockPlanContext(game).reads(), change.position, *ids[i], false, false);
         if (!plan) {
           game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
           return TickOutcome::Consumed;
