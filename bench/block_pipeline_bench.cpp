@@ -45,7 +45,7 @@ void BM_PlanAndCommitSwaps(benchmark::State& state) {
   for (auto _ : state) {
     const BlockStateId id = ids[round++ & 1];
     for (const IVec3& p : positions) {
-      BlockChange change = plan_block_change(game, p, id, true, false);
+      BlockChange change = pipeline::plan(BlockPlanContext(game).reads(), p, id, true, false);
       pipeline::commit(BlockChangeContext(game).writes(), p, id, true, std::move(change));
     }
   }

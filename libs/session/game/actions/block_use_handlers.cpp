@@ -181,7 +181,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
       BlockState grown = *state;
       grown.properties["age"] = std::to_string(age);
       const BlockStateId id = intern_block_state(StateTables(game), std::move(grown));
-      BlockChange change = plan_block_change(game, hit.block, id, false, false);
+      BlockChange change = pipeline::plan(BlockPlanContext(game).reads(), hit.block, id, false, false);
       if (change.empty()) return false;
       game.randoms.world_random = random;
       pipeline::commit(BlockChangeContext(game).writes(), hit.block, id, false, std::move(change));
@@ -385,7 +385,7 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
     if (!BlockReads(game).chunk_full_at(world_target->x, world_target->z) || (world_target->y >> 4) < -128 ||
         (world_target->y >> 4) > 127)
       return false;
-    BlockChange removal = plan_block_change(game, target, game.blocks.air, true, false);
+    BlockChange removal = pipeline::plan(BlockPlanContext(game).reads(), target, game.blocks.air, true, false);
     if (removal.empty()) return false;
     Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
     if (!loot) return false;
@@ -470,7 +470,7 @@ bool toggle_lever(LoadedGame& game, const IVec3& relative) {
   BlockState changed = *block->state;
   changed.properties["powered"] = value ? "true" : "false";
   const BlockStateId id = intern_block_state(StateTables(game), std::move(changed));
-  BlockChange change = plan_block_change(game, relative, id, true, false);
+  BlockChange change = pipeline::plan(BlockPlanContext(game).reads(), relative, id, true, false);
   if (change.empty()) return true;
   pipeline::commit(BlockChangeContext(game).writes(), relative, id, true, std::move(change));
   swing_main_hand(game.player);
@@ -609,7 +609,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   const BlockStateId next = intern_block_state(StateTables(game), outcome->state);
   std::optional<BlockChange> plan;
   if (next != clicked_id) {
-    plan = plan_block_change(game, position, next, true, false);
+    plan = pipeline::plan(BlockPlanContext(game).reads(), position, next, true, false);
     if (plan->empty()) return true;
   }
 

@@ -215,11 +215,12 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   for (const IVec3& p : disk.order) {
     const std::optional<IVec3> relative = BlockReads(game).relative_position(p);
     if (!relative) return fail("disk position overflow");
-    if (plan_block_change(game, *relative, ice, true, false).empty()) return fail("disk block change is unavailable");
+    if (pipeline::plan(BlockPlanContext(game).reads(), *relative, ice, true, false).empty())
+      return fail("disk block change is unavailable");
     local.push_back(*relative);
   }
   for (const IVec3& relative : local) {
-    BlockChange change = plan_block_change(game, relative, ice, true, false);
+    BlockChange change = pipeline::plan(BlockPlanContext(game).reads(), relative, ice, true, false);
     if (change.empty()) return fail("disk block changed during application");
     pipeline::commit(BlockChangeContext(game).writes(), relative, ice, true, std::move(change));
   }

@@ -57,26 +57,26 @@ bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
 
 }  // namespace
 
-bool runnable(const LoadedGame& game, const IVec3& absolute) {
-  if (!local_from_world(game.world, absolute)) return false;
-  return BlockReads(game).chunk_full_at(absolute.x, absolute.z);
+bool runnable(const BlockReads& reads, const IVec3& absolute) {
+  if (!local_from_world(reads.world, absolute)) return false;
+  return reads.chunk_full_at(absolute.x, absolute.z);
 }
 
 void mark_chunk(TickState& ticks, const IVec3& absolute) { ticks.scheduled_tick_chunks.insert(chunk_of(absolute)); }
 
-const BlockState* state_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->state(BlockReads(game).block_at(absolute));
+const BlockState* state_at(const BlockReads& reads, const IVec3& absolute) {
+  return reads.world.world->state(reads.block_at(absolute));
 }
 
-BlockTraits traits_at(const LoadedGame& game, const IVec3& absolute) {
-  return game.world.world->traits(BlockReads(game).block_at(absolute));
+BlockTraits traits_at(const BlockReads& reads, const IVec3& absolute) {
+  return reads.world.world->traits(reads.block_at(absolute));
 }
 
-std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, BlockStateId id) {
-  if (!game.installed.leaf_support_tag) return std::nullopt;
-  const BlockState* state = game.world.world->state(id);
+std::optional<std::uint8_t> update_leaves_distance(const BlockReads& reads, BlockStateId id) {
+  if (!reads.installed.leaf_support_tag) return std::nullopt;
+  const BlockState* state = reads.world.world->state(id);
   if (!state) return std::nullopt;
-  if (block_tags::in_any_tag(**game.installed.leaf_support_tag, state->name)) return 0;
+  if (block_tags::in_any_tag(**reads.installed.leaf_support_tag, state->name)) return 0;
   if (leaves_kind(state->name)) {
     const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
     if (!info) return std::nullopt;
@@ -87,21 +87,23 @@ std::optional<std::uint8_t> update_leaves_distance(const LoadedGame& game, Block
 }
 
 TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
-  if (!runnable(game, tick.payload.position)) return TickOutcome::Deferred;
+  const BlockReads reads(game);
+  if (!runnable(reads, tick.payload.position)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, tick.payload.position);
   return TickOutcome::Consumed;
 }
 
 TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
+  const BlockReads reads(game);
   const IVec3& at = tick.payload.position;
-  if (!runnable(game, at)) return TickOutcome::Deferred;
+  if (!runnable(reads, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
-  if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(game, at).is(kFallingBlocks[tick.payload.variant]))
+  if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(reads, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
   const IVec3 relative = *local_from_world(game.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
-  const OptionalBool fall = replaceable::falling_block_can_enter(BlockReads(game), *below);
+  const OptionalBool fall = replaceable::falling_block_can_enter(reads, *below);
   if (fall == OptionalBool::False) return TickOutcome::Consumed;
   if (fall != OptionalBool::True) return TickOutcome::Deferred;
   if (at.y < game.world.min_y) return TickOutcome::Consumed;
@@ -118,8 +120,9 @@ TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
 }
 
 TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
+  const BlockReads reads(game);
   const IVec3& at = tick.payload.position;
-  if (!runnable(game, at)) return TickOutcome::Deferred;
+  if (!runnable(reads, at)) return TickOutcome::Deferred;
   mark_chunk(game.ticks, at);
   const IVec3 relative = *local_from_world(game.world, at);
   if (!use_handlers::set_powered(BlockChangeContext(game).writes(), relative, tick.payload.id, false))
@@ -134,9 +137,10 @@ TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
 }
 
 TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
+  const BlockReads reads(game);
   const IVec3& at = tick.payload.position;
-  if (!runnable(game, at)) return TickOutcome::Deferred;
-  const BlockState* state = state_at(game, at);
+  if (!runnable(reads, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(reads, at);
   const std::optional<SoilKind> kind = state ? classify_farmland_or_path(state->name) : std::nullopt;
   const bool as_scheduled = kind && static_cast<std::uint8_t>(*kind) == tick.payload.variant;
   bool to_dirt = false;
@@ -145,8 +149,8 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   } else if (as_scheduled) {
     const std::optional<IVec3> above = checked_add(at, {0, 1, 0});
     if (!above) return TickOutcome::Consumed;
-    if (!runnable(game, *above)) return TickOutcome::Deferred;
-    const BlockStateId above_id = BlockReads(game).block_at(*above);
+    if (!runnable(reads, *above)) return TickOutcome::Deferred;
+    const BlockStateId above_id = reads.block_at(*above);
     const BlockState* above_state = game.world.world->state(above_id);
     if (!above_state) return TickOutcome::Deferred;
     const bool tagged = game.installed.farmland_maintenance_tag.has_value();
@@ -177,16 +181,18 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
   if (!to_dirt) return TickOutcome::Consumed;
   const IVec3 relative = *local_from_world(game.world, at);
   push_entities_out_of_blocks(game, relative);
-  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.dirt, true, false))
+  if (const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, game.blocks.dirt, true, false))
     pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.dirt, true, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
 TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
+  const BlockReads reads(game);
   const IVec3& at = tick.payload.position;
-  if (!runnable(game, at)) return TickOutcome::Deferred;
+  if (!runnable(reads, at)) return TickOutcome::Deferred;
   const IVec3 relative = *local_from_world(game.world, at);
-  const BlockStateId id = BlockReads(game).block_at(at);
+  const BlockStateId id = reads.block_at(at);
   const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
   OptionalBool power = OptionalBool::False;
   if (lit) {
@@ -200,15 +206,17 @@ TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
   const BlockStateId target = intern_block_state(StateTables(game), unlit);
-  if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, false, false))
+  if (const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, target, false, false))
     pipeline::commit(BlockChangeContext(game).writes(), relative, target, false, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
 TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
+  const BlockReads reads(game);
   const IVec3& at = tick.payload.position;
-  if (!runnable(game, at)) return TickOutcome::Deferred;
-  const BlockState* state = state_at(game, at);
+  if (!runnable(reads, at)) return TickOutcome::Deferred;
+  const BlockState* state = state_at(reads, at);
   if (!state || state->name != tick.payload.id) {
     mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
@@ -218,8 +226,8 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
   std::uint8_t distance = 7;
   for (const IVec3& d : kNeighbours) {
     const std::optional<IVec3> n = checked_add(at, d);
-    if (!n || !runnable(game, *n)) return TickOutcome::Deferred;
-    const std::optional<std::uint8_t> contributed = update_leaves_distance(game, BlockReads(game).block_at(*n));
+    if (!n || !runnable(reads, *n)) return TickOutcome::Deferred;
+    const std::optional<std::uint8_t> contributed = update_leaves_distance(reads, reads.block_at(*n));
     if (!contributed) return TickOutcome::Deferred;
     distance = std::min<std::uint8_t>(distance, static_cast<std::uint8_t>(*contributed + 1));
     if (distance == 1) break;

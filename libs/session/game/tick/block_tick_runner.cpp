@@ -90,7 +90,7 @@ std::optional<std::vector<DueTick>> mirror_path(LoadedGame& game, TickOrdering& 
       }
       return std::nullopt;
     });
-    if (!key || !block_tick_kinds::runnable(game, payload.position)) return std::nullopt;
+    if (!key || !block_tick_kinds::runnable(BlockReads(game), payload.position)) return std::nullopt;
     taken.insert({kind, *key});
     due.push_back(DueTick{*key, kind, payload});
   }
@@ -125,7 +125,7 @@ std::vector<DueTick> merge_path(LoadedGame& game, TickClock now) {
       const auto it = queue.queue.find(tick.key);
       if (it == queue.queue.end()) fatal("no entry found for key");
       tick.payload = to_common(it->second);
-      if (block_tick_kinds::runnable(game, tick.payload.position)) {
+      if (block_tick_kinds::runnable(BlockReads(game), tick.payload.position)) {
         queue.payloads.erase(it->second);
         ++taken;
       }

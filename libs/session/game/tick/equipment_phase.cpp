@@ -26,7 +26,7 @@ Shared<EnchantmentRegistry> registry_or_empty(const WorldTables& installed) {
 Result<std::vector<TickEffectSource>> collect_sources(const LoadedGame& game) {
   std::vector<TickEffectSource> sources;
   for (std::uint8_t slot = 0; slot < 6; ++slot) {
-    const ItemStack* stack = equipment_stack(game, static_cast<EquipmentSlot>(slot));
+    const ItemStack* stack = equipment_stack(*game.inventory, static_cast<EquipmentSlot>(slot));
     if (stack == nullptr) continue;
     const std::vector<ItemEnchantment> list = LOAM_TRY(enchantments::read_item_enchantments(*stack));
     if (list.empty()) continue;
@@ -53,7 +53,8 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
   if (!game.installed.enchantments) return fail(std::string("enchantment registry is unavailable"));
   const EnchantmentRegistry& registry = **game.installed.enchantments;
   const PlayerState& p = game.player;
-  const std::optional<IVec3> under = supporting_block_pos(game);
+  const std::optional<IVec3> under =
+      supporting_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block);
   const std::optional<IVec3> world_under = under ? BlockReads(game).absolute_position(*under) : std::nullopt;
   const auto [loaded, id] =
       under && world_under ? BlockReads(game).full_chunk_block_at(*under) : std::pair{false, BlockStateId{}};
@@ -97,8 +98,7 @@ Result<Evaluated> evaluate(const LoadedGame& game, const std::vector<TickEffectS
 
 }  // namespace
 
-const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot) {
-  const PlayerInventory& inv = *game.inventory;
+const ItemStack* equipment_stack(const PlayerInventory& inv, EquipmentSlot slot) {
   const std::optional<ItemStack>* cell = nullptr;
   switch (slot) {
     case EquipmentSlot::Mainhand:
@@ -113,13 +113,12 @@ const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot) {
   return cell != nullptr && cell->has_value() ? &**cell : nullptr;
 }
 
-std::optional<IVec3> supporting_block_pos(const LoadedGame& game) {
-  const PlayerState& p = game.player;
-  const std::optional<IVec3>& support = game.player_phases.supporting_block;
-  const std::optional<IVec3> hint = support ? BlockReads(game).relative_position(*support) : std::nullopt;
+std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerState& p,
+                                          const std::optional<IVec3>& support) {
+  const std::optional<IVec3> hint = support ? reads.relative_position(*support) : std::nullopt;
   if (hint) {
-    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*hint);
-    const BlockTraits traits = loaded ? game.world.world->traits(id) : BlockTraits{};
+    const auto [loaded, id] = reads.full_chunk_block_at(*hint);
+    const BlockTraits traits = loaded ? reads.world.world->traits(id) : BlockTraits{};
     if (traits.has(BlockFlag::Wall) || traits.has(BlockFlag::FenceGate)) return hint;
   }
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - static_cast<double>(0.500001f));

@@ -9,8 +9,11 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
 struct ItemStack;
+struct PlayerInventory;
+struct PlayerState;
 
 namespace equipment_phase {
 
@@ -18,12 +21,13 @@ inline constexpr std::string_view kArmorFailure = "player armor equipment: ";
 inline constexpr std::string_view kTickEffectFailure = " player enchantment tick effect: ";
 
 // The stack worn or held in an equipment slot, or null; the main hand is the selected hotbar slot.
-const ItemStack* equipment_stack(const LoadedGame& game, EquipmentSlot slot);
+const ItemStack* equipment_stack(const PlayerInventory& inventory, EquipmentSlot slot);
 
 // The block (origin-relative) that movement reads under the player: a wall or fence gate that
 // supports the player itself, else the column of the supporting block (or of the feet) half a block
 // below the feet. None when a coordinate leaves 32 bits.
-std::optional<IVec3> supporting_block_pos(const LoadedGame& game);
+std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerState& player,
+                                          const std::optional<IVec3>& supporting_block);
 
 // The armour values of the worn equipment, computed once per inventory revision.
 void refresh_armor(LoadedGame& game);

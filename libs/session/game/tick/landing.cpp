@@ -47,10 +47,10 @@ std::optional<IVec3> supporting_block(const LoadedGame& game, const PlayerBox& b
   return support.pos;
 }
 
-const BlockState* full_state(const LoadedGame& game, const IVec3& at, BlockStateId* id_out = nullptr) {
-  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(at);
+const BlockState* full_state(const BlockReads& reads, const IVec3& at, BlockStateId* id_out = nullptr) {
+  const auto [loaded, id] = reads.full_chunk_block_at(at);
   if (id_out != nullptr) *id_out = id;
-  return loaded ? game.world.world->state(id) : nullptr;
+  return loaded ? reads.world.world->state(id) : nullptr;
 }
 
 BlockTraits traits_of(const LoadedGame& game, BlockStateId id) { return game.world.world->traits(id); }
@@ -72,22 +72,20 @@ MovementEventInput movement_input(const PlayerState& player, const PlayerPhaseSt
 
 }  // namespace
 
-std::optional<IVec3> on_block_pos(const LoadedGame& game) {
-  const PlayerState& p = game.player;
-  const std::optional<IVec3>& support = game.player_phases.supporting_block;
-  const std::optional<IVec3> hint = support ? BlockReads(game).relative_position(*support) : std::nullopt;
+std::optional<IVec3> on_block_pos(const BlockReads& reads, const PlayerState& p, const std::optional<IVec3>& support) {
+  const std::optional<IVec3> hint = support ? reads.relative_position(*support) : std::nullopt;
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
   const std::optional<std::int32_t> x = hint ? std::optional(hint->x) : checked_floor_i32(p.position[0]);
   const std::optional<std::int32_t> z = hint ? std::optional(hint->z) : checked_floor_i32(p.position[2]);
   if (!x || !y || !z) return std::nullopt;
   const IVec3 at{*x, *y, *z};
   BlockStateId here_id = 0;
-  const BlockState* here = full_state(game, at, &here_id);
-  if (here != nullptr && traits_of(game, here_id).has(BlockFlag::Air) && *y > INT32_MIN) {
+  const BlockState* here = full_state(reads, at, &here_id);
+  if (here != nullptr && reads.world.world->traits(here_id).has(BlockFlag::Air) && *y > INT32_MIN) {
     const IVec3 under{*x, *y - 1, *z};
     BlockStateId below_id = 0;
-    const BlockState* below = full_state(game, under, &below_id);
-    if (below != nullptr && fence_like(traits_of(game, below_id))) return under;
+    const BlockState* below = full_state(reads, under, &below_id);
+    if (below != nullptr && fence_like(reads.world.world->traits(below_id))) return under;
   }
   return at;
 }
@@ -125,8 +123,8 @@ bool find_landing(LoadedGame& game, LandedOn& on) {
   if (!support && s.unsupported == 0) support = supporting_block(game, box, {-m[0], 0.0, -m[2]});
   s.unsupported = support ? 0 : 1;
   s.supporting_block = support ? BlockReads(game).absolute_position(*support) : std::nullopt;
-  on.at = on_block_pos(game);
-  on.state = on.at ? full_state(game, *on.at, &on.id) : nullptr;
+  on.at = on_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block);
+  on.state = on.at ? full_state(BlockReads(game), *on.at, &on.id) : nullptr;
   return on.state != nullptr;
 }
 
@@ -159,7 +157,7 @@ void play_block_fall(LoadedGame& game, const LandedOn& on) {
   const std::optional<std::int32_t> y = checked_floor_i32(p.position[1] - 0.2);
   const std::optional<std::int32_t> z = checked_floor_i32(p.position[2]);
   BlockStateId below_id = 0;
-  const BlockState* below = x && y && z ? full_state(game, IVec3{*x, *y, *z}, &below_id) : nullptr;
+  const BlockState* below = x && y && z ? full_state(BlockReads(game), IVec3{*x, *y, *z}, &below_id) : nullptr;
   if (below != nullptr && !traits_of(game, below_id).is(NamedBlock::HoneyBlock)) {
     if (std::optional<std::string> sound = loam::fall_sound_for_block(traits_of(game, below_id))) {
       bounded_sound_queue::push_owned(game.queues.sound_events, world_point(game.world, p.position), std::move(*sound),
@@ -177,13 +175,14 @@ void after_landing(LoadedGame& game, const LandedOn& on) {
   if (p.fall_distance > 0.0) {
     const std::optional<IVec3> landed =
         s.supporting_block ? BlockReads(game).relative_position(*s.supporting_block) : on.at;
-    if (const BlockState* state = landed ? full_state(game, *landed) : nullptr) {
+    if (const BlockState* state = landed ? full_state(BlockReads(game), *landed) : nullptr) {
       const std::array<double, 3> at = world_point(game.world, p.position);
       emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectating, p.actions.sneaking != 0);
     }
   }
   loam::movement_game_events(game, movement_input(p, s, on.at));
-  if (!spectating && p.actions.sneaking == 0 && on.at) use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *on.at, true);
+  if (!spectating && p.actions.sneaking == 0 && on.at)
+    use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *on.at, true);
   if (!spectating && on.state != nullptr && traits_of(game, on.id).has(BlockFlag::SculkSensor)) {
     if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on.at))
       game_events::sculk_sensor_step_vibration(GameEventContext(game), *sensor);
@@ -231,7 +230,8 @@ void run(LoadedGame& game) {
   count_fall(p, s.travel_result.movement[1], fall_cleared(game), rules);
   if (p.on_ground == 0) {
     s.supporting_block.reset();
-    loam::movement_game_events(game, movement_input(p, s, on_block_pos(game)));
+    loam::movement_game_events(
+        game, movement_input(p, s, on_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block)));
     s.unsupported = 0;
     return;
   }
@@ -240,7 +240,7 @@ void run(LoadedGame& game) {
   if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
     push_entities_out_of_blocks(game, *on.at);
     pipeline::set_with_updates(BlockChangeContext(game).writes(), *on.at, game.blocks.dirt);
-    on.state = full_state(game, *on.at, &on.id);
+    on.state = full_state(BlockReads(game), *on.at, &on.id);
   }
   if (landed) {
     honey_slide(game, on);

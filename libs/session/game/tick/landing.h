@@ -12,6 +12,7 @@
 
 namespace loam {
 
+struct BlockReads;
 struct HealthAndFood;
 struct LoadedGame;
 struct PlayerState;
@@ -54,7 +55,8 @@ FallDeath fall_death(const PlayerState& player, const HealthAndFood& vitals, boo
 
 // The block the player stands on (origin-relative): 0.2 below the feet in the column of the
 // supporting block, or the fence, wall or gate below when that cell is empty.
-std::optional<IVec3> on_block_pos(const LoadedGame& game);
+std::optional<IVec3> on_block_pos(const BlockReads& reads, const PlayerState& player,
+                                  const std::optional<IVec3>& supporting_block);
 
 // The fall distance, the block underfoot and what landing on it does.
 void run(LoadedGame& game);

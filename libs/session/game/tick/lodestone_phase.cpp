@@ -25,11 +25,12 @@ std::uint8_t lodestone_kind(const BlockState& state, const BlockTraits& traits) 
   return state.properties.empty() ? 1 : 2;
 }
 
-std::optional<std::uint8_t> from_staged_changes(const LoadedGame& game, const IVec3& at) {
-  const auto& staged = game.changes.poi_changes;
+std::optional<std::uint8_t> from_staged_changes(const BlockReads& reads, const BlockChangeState& changes,
+                                                const IVec3& at) {
+  const auto& staged = changes.poi_changes;
   const auto chunk = staged.find(ChunkPos{at.x >> 4, at.z >> 4});
   if (chunk == staged.end()) return std::nullopt;
-  const LoadedWorld& world = *game.world.world;
+  const LoadedWorld& world = *reads.world.world;
   for (auto it = chunk->second.rbegin(); it != chunk->second.rend(); ++it) {
     if (it->x != at.x || it->y != at.y || it->z != at.z) continue;
     if (it->had_section == 0) return kUndetermined;
@@ -66,9 +67,9 @@ std::optional<std::uint8_t> from_poi_sections(const ResidencyState& residency, c
   return std::nullopt;
 }
 
-std::uint8_t from_blocks(const LoadedGame& game, const IVec3& at, const std::optional<std::string>& found) {
-  const LoadedWorld& world = *game.world.world;
-  if (!BlockReads(game).chunk_full_at(at.x, at.z)) return kUndetermined;
+std::uint8_t from_blocks(const BlockReads& reads, const IVec3& at, const std::optional<std::string>& found) {
+  const LoadedWorld& world = *reads.world.world;
+  if (!reads.chunk_full_at(at.x, at.z)) return kUndetermined;
   const Section* section = world.section_at(at.x, at.y, at.z);
   if (section == nullptr || !section->states) return kUndetermined;
   const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
@@ -102,11 +103,12 @@ std::uint8_t poi_type_for_block(std::string_view type) {
   return kUndetermined;
 }
 
-std::uint8_t lodestone_at(const LoadedGame& game, const IVec3& position) {
-  if (const std::optional<std::uint8_t> staged = from_staged_changes(game, position)) return *staged;
+std::uint8_t lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
+                          const IVec3& position) {
+  if (const std::optional<std::uint8_t> staged = from_staged_changes(reads, changes, position)) return *staged;
   std::optional<std::string> found;
-  if (const std::optional<std::uint8_t> sections = from_poi_sections(game.residency, position, found)) return *sections;
-  return from_blocks(game, position, found);
+  if (const std::optional<std::uint8_t> sections = from_poi_sections(residency, position, found)) return *sections;
+  return from_blocks(reads, position, found);
 }
 
 ScanReport run(LoadedGame& game) {
@@ -145,7 +147,7 @@ ScanReport run(LoadedGame& game) {
     if (in_bounds) {
       const auto [cached, fresh] = memo.try_emplace(at, kUndetermined);
       if (fresh) {
-        cached->second = lodestone_at(game, at);
+        cached->second = lodestone_at(BlockReads(game), game.changes, game.residency, at);
         ++report.lookups;
       }
       answer = cached->second;

@@ -8,7 +8,10 @@
 
 namespace loam {
 
+struct BlockChangeState;
+struct BlockReads;
 struct LoadedGame;
+struct ResidencyState;
 
 namespace lodestone_phase {
 
@@ -23,7 +26,8 @@ std::uint8_t poi_type_for_block(std::string_view type);
 
 // Whether a lodestone stands at a world position, from this tick's staged point-of-interest
 // changes, then the loaded point-of-interest sections, then the blocks.
-std::uint8_t lodestone_at(const LoadedGame& game, const IVec3& position);
+std::uint8_t lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
+                          const IVec3& position);
 
 // What one scan did: the positions looked up and the compasses rewritten.
 struct ScanReport {

@@ -72,7 +72,8 @@ struct Flags {
 };
 
 bool change_block(LoadedGame& game, const IVec3& relative, BlockStateId id) {
-  const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, id, true, false);
+  const std::optional<BlockChange> plan =
+      plan_block_change_if_any(BlockPlanContext(game).reads(), relative, id, true, false);
   if (!plan) return false;
   pipeline::commit(BlockChangeContext(game).writes(), relative, id, true, std::move(*plan));
   return true;
@@ -101,7 +102,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         return false;
       const std::optional<std::uint8_t> light = game.world.world->light_at(absolute.x, absolute.y, absolute.z, 0);
       if (!light || *light < 12) return false;
-      const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, game.blocks.air, true, false);
+      const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, game.blocks.air, true, false);
       if (!plan) return false;
       if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
       pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.air, true, std::move(*plan));
@@ -119,7 +121,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
         wet.properties["moisture"] = std::to_string(moisture);
         // A new moisture is silent: nothing round the farmland reacts to it.
         const BlockStateId wet_id = intern_block_state(StateTables(game), wet);
-        if (const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, wet_id, false, false)) {
+        if (const std::optional<BlockChange> plan =
+                plan_block_change_if_any(BlockPlanContext(game).reads(), relative, wet_id, false, false)) {
           pipeline::commit(BlockChangeContext(game).writes(), relative, wet_id, false, std::move(*plan));
           changed = true;
         }
@@ -137,7 +140,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const BlockStateId target =
           info->waterlogged ? intern_block_state(StateTables(game), BlockState{"voxelmoor:water", {{"level", "0"}}})
                             : game.blocks.air;
-      const std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, target, true, false);
+      const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, target, true, false);
       if (!plan) return false;
       if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
       pipeline::commit(BlockChangeContext(game).writes(), relative, target, true, std::move(*plan));

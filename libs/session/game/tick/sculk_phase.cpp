@@ -31,11 +31,12 @@ namespace sculk_phase {
 
 TickOutcome run(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  const BlockState* state =
+      block_tick_kinds::runnable(BlockReads(game), at) ? block_tick_kinds::state_at(BlockReads(game), at) : nullptr;
   if (!state) return TickOutcome::Deferred;
   static constexpr std::array<NamedBlock, 2> kSensors = {NamedBlock::SculkSensor, NamedBlock::CalibratedSculkSensor};
   if (tick.payload.variant >= kSensors.size() ||
-      !block_tick_kinds::traits_at(game, at).is(kSensors[tick.payload.variant])) {
+      !block_tick_kinds::traits_at(BlockReads(game), at).is(kSensors[tick.payload.variant])) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
@@ -53,7 +54,8 @@ TickOutcome run(LoadedGame& game, const DueTick& tick) {
   if (!built) fatal("validated sensor state");
   const BlockStateId id = intern_block_state(StateTables(game), *built);
   const IVec3 relative = *local_from_world(game.world, at);
-  if (!plan_block_change_if_any(game, relative, id, false, false)) return TickOutcome::Deferred;
+  if (!plan_block_change_if_any(BlockPlanContext(game).reads(), relative, id, false, false))
+    return TickOutcome::Deferred;
   if (!plan_and_commit_block_change(game, relative, id, 0)) return TickOutcome::Deferred;
 
   if (cooling) {

@@ -52,9 +52,9 @@ BlockState ice_target(const FrostedIceEntry& entry) {
 TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   game.phases.ice_tick = 1;
   const IVec3& at = tick.payload.position;
-  if (!block_tick_kinds::runnable(game, at)) return TickOutcome::Deferred;
-  const BlockState* state = block_tick_kinds::state_at(game, at);
-  if (!state || !block_tick_kinds::traits_at(game, at).is(NamedBlock::FrostedIce)) {
+  if (!block_tick_kinds::runnable(BlockReads(game), at)) return TickOutcome::Deferred;
+  const BlockState* state = block_tick_kinds::state_at(BlockReads(game), at);
+  if (!state || !block_tick_kinds::traits_at(BlockReads(game), at).is(NamedBlock::FrostedIce)) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
   }
@@ -73,7 +73,8 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
     const FrostedIceEntry& entry = cascade[i];
     if (entry.type > 1) continue;
     const BlockStateId id = intern_block_state(StateTables(game), ice_target(entry));
-    if (!plan_block_change_if_any(game, entry.position, id, entry.type == 1, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), entry.position, id, entry.type == 1, false))
+      return TickOutcome::Deferred;
     staged[i] = id;
   }
 
@@ -88,7 +89,8 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
   for (std::size_t i = 0; i < cascade.size() && !stopped; ++i) {
     const FrostedIceEntry& entry = cascade[i];
     if (staged[i]) {
-      const std::optional<BlockChange> plan = plan_block_change_if_any(game, entry.position, *staged[i], false, false);
+      const std::optional<BlockChange> plan =
+          plan_block_change_if_any(BlockPlanContext(game).reads(), entry.position, *staged[i], false, false);
       if (!plan) {
         stopped = true;
         break;
@@ -121,13 +123,14 @@ TickOutcome run_frosted_ice(LoadedGame& game, const DueTick& tick) {
 
 TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
   const IVec3& at = tick.payload.position;
-  const BlockState* state = block_tick_kinds::runnable(game, at) ? block_tick_kinds::state_at(game, at) : nullptr;
+  const BlockState* state =
+      block_tick_kinds::runnable(BlockReads(game), at) ? block_tick_kinds::state_at(BlockReads(game), at) : nullptr;
   if (!state) {
     game.phases.fluid_changed = 1;
     return TickOutcome::Deferred;
   }
   const bool column = static_cast<ColumnTickBlock>(tick.payload.variant) == ColumnTickBlock::BubbleColumn;
-  const BlockTraits traits = block_tick_kinds::traits_at(game, at);
+  const BlockTraits traits = block_tick_kinds::traits_at(BlockReads(game), at);
   if (!traits.is(column ? NamedBlock::BubbleColumn : NamedBlock::Water)) {
     block_tick_kinds::mark_chunk(game.ticks, at);
     return TickOutcome::Consumed;
@@ -154,7 +157,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     const BubbleChange& change = staging.changes[i];
     if (change.kind != BubbleChange::Kind::Block) continue;
     const BlockStateId id = intern_block_state(StateTables(game), change.state);
-    if (!plan_block_change_if_any(game, change.position, id, false, false)) return TickOutcome::Deferred;
+    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), change.position, id, false, false))
+      return TickOutcome::Deferred;
     ids[i] = id;
   }
   block_tick_kinds::mark_chunk(game.ticks, at);
@@ -163,7 +167,8 @@ TickOutcome run_water_column(LoadedGame& game, const DueTick& tick) {
     switch (change.kind) {
       case BubbleChange::Kind::Block: {
         if (!ids[i]) fatal("internal error: entered unreachable code");
-        const std::optional<BlockChange> plan = plan_block_change_if_any(game, change.position, *ids[i], false, false);
+        const std::optional<BlockChange> plan =
+            plan_block_change_if_any(BlockPlanContext(game).reads(), change.position, *ids[i], false, false);
         if (!plan) {
           game.messages.diagnostics.emplace_back(kBubbleCascadeChangedText);
           return TickOutcome::Consumed;

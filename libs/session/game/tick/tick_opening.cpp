@@ -38,9 +38,9 @@ void advance_weather(LoadedGame& game) {
   }
 }
 
-float movement_speed(LoadedGame& game) {
-  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
-  const PlayerState& player = game.player;
+float movement_speed(const EquipmentValueContext& context) {
+  equipment_values::refresh_movement_speed(context);
+  const PlayerState& player = context.player;
   return (*player.movement_speed_cache)[player.sprinting != 0 ? 1 : 0];
 }
 
@@ -66,7 +66,7 @@ void opening(LoadedGame& game) {
   game.opening.eye_height = pose_eye_height(game.player.pose);
   game.opening.sprinting = game.player.sprinting;
   game.opening.flying = game.player.flying;
-  game.opening.movement_speed = tick_opening::movement_speed(game);
+  game.opening.movement_speed = tick_opening::movement_speed(EquipmentValueContext(game));
 
   update_chunk_residency(game);
 

@@ -4,6 +4,7 @@
 
 namespace loam {
 
+struct EquipmentValueContext;
 struct LoadedGame;
 
 // The opening steps of the tick, each on its own for the phase `tick::opening` runs in order.
@@ -15,7 +16,7 @@ void advance_world_clocks(ClockStates& clocks, bool advance_time);
 // stands for this dimension.
 void advance_weather(LoadedGame& game);
 // The walking or sprinting speed of this tick, the stale cache refreshed first.
-float movement_speed(LoadedGame& game);
+float movement_speed(const EquipmentValueContext& context);
 
 }  // namespace tick_opening
 }  // namespace loam

@@ -30,18 +30,18 @@ namespace {
 bool creative(const PlayerState& player) { return player.game_mode == GameMode::Creative; }
 
 // The state at a world position with its traits; none (and no block's traits) where it is not loaded.
-const BlockState* block_at_world(const LoadedGame& game, const IVec3& world, BlockTraits* traits = nullptr) {
-  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
+const BlockState* block_at_world(const BlockReads& reads, const IVec3& world, BlockTraits* traits = nullptr) {
+  const std::optional<IVec3> local = reads.relative_position(world);
   if (!local) return nullptr;
-  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*local);
+  const auto [loaded, id] = reads.full_chunk_block_at(*local);
   if (!loaded) return nullptr;
-  if (traits != nullptr) *traits = game.world.world->traits(id);
-  return game.world.world->state(id);
+  if (traits != nullptr) *traits = reads.world.world->traits(id);
+  return reads.world.world->state(id);
 }
 
-bool in_reach(const LoadedGame& game, const IVec3& world) {
-  const std::optional<IVec3> local = BlockReads(game).relative_position(world);
-  return local && crafting_table_in_reach(game.player.position, *local, game.player.pose, creative(game.player));
+bool in_reach(const BlockReads& reads, const PlayerState& player, const IVec3& world) {
+  const std::optional<IVec3> local = reads.relative_position(world);
+  return local && crafting_table_in_reach(player.position, *local, player.pose, creative(player));
 }
 
 std::string_view property(const BlockState& state, std::string_view key) {
@@ -93,7 +93,7 @@ void settle_pose(LoadedGame& game) {
 }
 
 void close_screen_out_of_reach(LoadedGame& game) {
-  if (screen_stays_open(game)) return;
+  if (screen_stays_open(BlockReads(game), game.player, *game.inventory)) return;
   std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen();
   if (!returned) return;
   for (ItemStack& stack : *returned)
@@ -152,30 +152,30 @@ bool food_step(HealthAndFood& vitals, bool alive, const FoodRules& rules) {
 
 bool left_without_health(const HealthAndFood& vitals, bool alive) { return alive && !(vitals.health > 0.0f); }
 
-bool screen_stays_open(const LoadedGame& game) {
-  const InventoryScreen& screen = game.inventory->screen;
+bool screen_stays_open(const BlockReads& reads, const PlayerState& player, const PlayerInventory& inventory) {
+  const InventoryScreen& screen = inventory.screen;
   if (const auto* table = std::get_if<CraftingTableScreen>(&screen)) {
     BlockTraits traits;
-    const BlockState* state = block_at_world(game, table->position, &traits);
-    return state != nullptr && traits.is(NamedBlock::CraftingTable) && in_reach(game, table->position);
+    const BlockState* state = block_at_world(reads, table->position, &traits);
+    return state != nullptr && traits.is(NamedBlock::CraftingTable) && in_reach(reads, player, table->position);
   }
   if (const auto* chest = std::get_if<ChestScreen>(&screen)) {
     BlockTraits traits;
-    const BlockState* state = block_at_world(game, chest->position, &traits);
+    const BlockState* state = block_at_world(reads, chest->position, &traits);
     return state != nullptr && traits.has(BlockFlag::Chest) && property(*state, "type") == "single" &&
-           in_reach(game, chest->position);
+           in_reach(reads, player, chest->position);
   }
   if (const auto* pair = std::get_if<DoubleChestScreen>(&screen)) {
     BlockTraits first_traits;
-    const BlockState* first = block_at_world(game, pair->position, &first_traits);
-    const BlockState* second = block_at_world(game, pair->second_position);
+    const BlockState* first = block_at_world(reads, pair->position, &first_traits);
+    const BlockState* second = block_at_world(reads, pair->second_position);
     if (first == nullptr || second == nullptr || !first_traits.has(BlockFlag::Chest) ||
         property(*first, "type") != "right")
       return false;
     if (partner_of(*first, first_traits, pair->position) != pair->second_position) return false;
     if (!is_matching_left_half(*first, first_traits, collision::chest_props(*first, first_traits), *second))
       return false;
-    return in_reach(game, pair->position);
+    return in_reach(reads, player, pair->position);
   }
   return true;
 }

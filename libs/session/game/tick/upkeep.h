@@ -9,7 +9,10 @@
 
 namespace loam {
 
+struct BlockReads;
 struct LoadedGame;
+struct PlayerInventory;
+struct PlayerState;
 
 namespace upkeep {
 
@@ -30,7 +33,7 @@ bool food_step(HealthAndFood& vitals, bool alive, const FoodRules& rules);
 bool left_without_health(const HealthAndFood& vitals, bool alive);
 
 // Whether a screen bound to a block stays open: the block is still there and within reach.
-bool screen_stays_open(const LoadedGame& game);
+bool screen_stays_open(const BlockReads& reads, const PlayerState& player, const PlayerInventory& inventory);
 
 // The pose, the published values, the camera's eye height and field of view, the open-screen check,
 // dropped items and orbs, item use, the attack charge, the hand animation and the food step.

@@ -147,7 +147,7 @@ class Cascade {
   // Plans `replacement` at N, rolls the loot of what stands there and only then commits: a block
   // whose loot cannot be rolled stays.
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
-    BlockChange plan = plan_block_change(game_, n, replacement, true, false);
+    BlockChange plan = pipeline::plan(BlockPlanContext(game_).reads(), n, replacement, true, false);
     if (plan.empty()) return false;
     Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
     if (!loot) return false;
@@ -220,7 +220,7 @@ class Cascade {
     }
     if (game_.world.world->traits(*s_id).is(NamedBlock::Snow) &&
         cascade::snow_layer_can_survive(BlockReads(game_), *n) == OptionalBool::False) {
-      BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
+      BlockChange plan = pipeline::plan(BlockPlanContext(game_).reads(), *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         pipeline::commit(BlockChangeContext(game_).writes(), *n, game_.blocks.air, true, std::move(plan));
         return;
@@ -242,7 +242,7 @@ class Cascade {
     }
     if (attached_switch_support(BlockReads(game_), *s_id) == back &&
         sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
-      BlockChange plan = plan_block_change(game_, *n, game_.blocks.air, true, false);
+      BlockChange plan = pipeline::plan(BlockPlanContext(game_).reads(), *n, game_.blocks.air, true, false);
       if (!plan.empty()) {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");

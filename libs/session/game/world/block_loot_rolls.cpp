@@ -225,7 +225,7 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     }
   }
 
-  BlockChange plan = plan_block_change(game, relative, game.blocks.air, true, true);
+  BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), relative, game.blocks.air, true, true);
   if (plan.empty()) {
     if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
     return;
@@ -308,7 +308,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
       waterlogged != state.properties.end() && waterlogged->second == "true"
           ? intern_block_state(StateTables(game), BlockState{"voxelmoor:water", {{"level", "0"}}})
           : game.blocks.air;
-  BlockChange plan = plan_block_change(game, relative, replacement, false, false);
+  BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), relative, replacement, false, false);
   if (plan.empty()) return;
   game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", relative);
   pipeline::commit(BlockChangeContext(game).writes(), relative, replacement, false, std::move(plan));

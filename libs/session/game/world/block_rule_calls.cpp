@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/error.h"
-#include "session/blocks/changes/attached_support.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/relight.h"
 #include "session/blocks/changes/replaceable.h"
@@ -83,14 +82,9 @@ void GameChangeHooks::schedule_redstone_lamp_tick(const IVec3& relative) {
 
 void GameChangeHooks::drain_block_changes() { loam::drain_block_changes(game_); }
 
-namespace {
-
-BlockPlanReads block_plan_reads(const LoadedGame& game, const BannerLootCheck& loot_check) {
-  return BlockPlanReads{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random,
-                        loot_check};
-}
-
-}  // namespace
+BlockPlanContext::BlockPlanContext(const LoadedGame& game)
+    : loot_check_(game.installed),
+      reads_{BlockReads(game), game.changes, game.setup.random_sequences, game.randoms.world_random, loot_check_} {}
 
 BlockChangeContext::BlockChangeContext(LoadedGame& game)
     : loot_check_(game.installed),
@@ -112,21 +106,10 @@ BlockChangeContext::BlockChangeContext(LoadedGame& game)
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
-                              bool replace_banner) {
-  const GameLootCheck loot_check(game.installed);
-  return pipeline::plan(block_plan_reads(game, loot_check), position, new_id, with_updates, replace_banner);
-}
-
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
   if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), position, new_id)) return false;
   placement::emit_block_place_event(GameEventContext(game), position);
   return true;
-}
-
-bool ladder_chain_removable(const LoadedGame& game, const IVec3& position) {
-  const GameLootCheck loot_check(game.installed);
-  return attached_support::ladder_chain_removable(block_plan_reads(game, loot_check), position);
 }
 
 void bubble_column_neighbour_update(const BlockReads& reads, const TickSchedule& schedule, const IVec3& position,
@@ -186,9 +169,9 @@ bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState st
   return loam::place_block_with_event(game, *relative, loam::intern_block_state(StateTables(game), std::move(state)));
 }
 
-std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                                    bool with_updates, bool replace_banner) {
-  BlockChange change = loam::plan_block_change(game, relative, state, with_updates, replace_banner);
+std::optional<BlockChange> plan_block_change_if_any(const BlockPlanReads& plan, const IVec3& relative,
+                                                    BlockStateId state, bool with_updates, bool replace_banner) {
+  BlockChange change = pipeline::plan(plan, relative, state, with_updates, replace_banner);
   if (change.empty()) return std::nullopt;
   return change;
 }

@@ -82,6 +82,21 @@ class BlockChangeContext {
   BlockWrites writes_;
 };
 
+// What planning block changes reads, with the loot check the plan refers to kept beside it, as
+// `BlockChangeContext` keeps its own; a loop of plans builds one.
+class BlockPlanContext {
+ public:
+  explicit BlockPlanContext(const LoadedGame& game);
+  BlockPlanContext(const BlockPlanContext&) = delete;
+  BlockPlanContext& operator=(const BlockPlanContext&) = delete;
+
+  const BlockPlanReads& reads() const { return reads_; }
+
+ private:
+  GameLootCheck loot_check_;
+  BlockPlanReads reads_;
+};
+
 // After a change at `position` (relative to the origin) to `state`: a new water source on a column
 // source gets a water tick.
 void bubble_column_neighbour_update(const BlockReads& reads, const TickSchedule& schedule, const IVec3& position,
@@ -105,10 +120,7 @@ struct StateTables {
 
 // The id of `state`, interned with its per-state table entries when the registry lacks it.
 BlockStateId intern_block_state(const StateTables& tables, BlockState state);
-BlockChange plan_block_change(const LoadedGame& game, const IVec3& position, BlockStateId new_id, bool with_updates,
-                              bool replace_banner);
 bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
-bool ladder_chain_removable(const LoadedGame& game, const IVec3& position);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
 bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box);
@@ -130,8 +142,8 @@ PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state
 bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
 // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
 // set now.
-std::optional<BlockChange> plan_block_change_if_any(const LoadedGame& game, const IVec3& relative, BlockStateId state,
-                                                    bool with_updates, bool replace_banner);
+std::optional<BlockChange> plan_block_change_if_any(const BlockPlanReads& plan, const IVec3& relative,
+                                                    BlockStateId state, bool with_updates, bool replace_banner);
 // Whether no entity box stands in a block of height `box_top` at `position` (world coordinates).
 bool placement_unobstructed_at(const BlockReads& reads, const FallingBlockStore& falling, const IVec3& position,
                                double box_top);

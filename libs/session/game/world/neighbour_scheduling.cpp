@@ -61,7 +61,8 @@ void notify_neighbour_ticks(const BlockReads& reads, const TickSchedule& schedul
 }
 
 bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
-  std::optional<BlockChange> plan = plan_block_change_if_any(game, relative, state, flags != 0, false);
+  std::optional<BlockChange> plan =
+      plan_block_change_if_any(BlockPlanContext(game).reads(), relative, state, flags != 0, false);
   if (!plan) return false;
   pipeline::commit(BlockChangeContext(game).writes(), relative, state, (flags != 0), std::move(std::move(*plan)));
   return true;

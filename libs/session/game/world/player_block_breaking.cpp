@@ -133,7 +133,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (waterlogged_slab || holds_water)
     replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
 
-  BlockChange plan = plan_block_change(game, *relative, replacement, true, false);
+  BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), *relative, replacement, true, false);
   if (plan.empty()) return;
   game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", *relative);
   pipeline::commit(BlockChangeContext(game).writes(), *relative, replacement, true, std::move(plan));

@@ -89,7 +89,7 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
 
     const BlockStateId replacement =
         leaves->waterlogged ? fluid_ticks::fluid_block_state(game, kWaterSource) : game.blocks.air;
-    if (!plan_block_change_if_any(game, *relative, replacement, true, false)) continue;
+    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), *relative, replacement, true, false)) continue;
     // The roll's advance stays with the game.
     if (!loam::roll_block_loot(game, *id, std::nullopt, false)) continue;
     return true;

@@ -5,6 +5,7 @@
 
 #include "gamedata/enchantments/enchantment_registry.h"
 #include "gamedata/enchantments/enchantment_tick.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/equipment_phase.h"
@@ -360,10 +361,12 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
     CompassGame g;
     const BlockStateId lodestone = g.g.game.world_mut().intern_state(testing::block("voxelmoor:lodestone"));
     g.g.game.changes.poi_changes[ChunkPos{0, 0}].push_back(PoiChangeRecord{1, lodestone, 2, 70, 3, air});
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 70, 3}), lodestone_phase::kNoLodestone);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
+              lodestone_phase::kNoLodestone);
     // A record without the old section cannot tell.
     g.g.game.changes.poi_changes[ChunkPos{0, 0}].push_back(PoiChangeRecord{0, air, 2, 70, 3, lodestone});
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 70, 3}), lodestone_phase::kUndetermined);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
+              lodestone_phase::kUndetermined);
   }
   {
     CompassGame g;
@@ -372,14 +375,19 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
     chunk.sections[4].records.push_back(PoiRecord{tarn::from_str("voxelmoor:armorer"), 5, 70, 5, 0});
     chunk.sections[4].records.push_back(PoiRecord{tarn::from_str("voxelmoor:strange"), 6, 70, 5, 0});
     g.g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::present(std::move(chunk));
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {5, 70, 5}), lodestone_phase::kNoLodestone);
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {6, 70, 5}), lodestone_phase::kUndetermined);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {5, 70, 5}),
+              lodestone_phase::kNoLodestone);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {6, 70, 5}),
+              lodestone_phase::kUndetermined);
     // A valid section without a record: no lodestone, whatever the block says.
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 70, 3}), lodestone_phase::kNoLodestone);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
+              lodestone_phase::kNoLodestone);
     // No section there: the block decides.
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 20, 3}), lodestone_phase::kNoLodestone);  // stone
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 20, 3}),
+              lodestone_phase::kNoLodestone);  // stone
     g.g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::wanted();
-    EXPECT_EQ(lodestone_phase::lodestone_at(g.g.game, {2, 70, 3}), lodestone_phase::kUndetermined);
+    EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
+              lodestone_phase::kUndetermined);
   }
 }
 

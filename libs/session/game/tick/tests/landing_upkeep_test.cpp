@@ -281,7 +281,8 @@ TEST(Landing, SupportingBlockAndTheFenceUnderfoot) {
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.supporting_block, (IVec3{0, 62, 0}));
   EXPECT_EQ(g.game.player_phases.unsupported, 0);
-  EXPECT_EQ(landing::on_block_pos(g.game), (IVec3{0, 62, 0}));
+  EXPECT_EQ(landing::on_block_pos(BlockReads(g.game), g.game.player, g.game.player_phases.supporting_block),
+            (IVec3{0, 62, 0}));
   g.game.player.position = {0.5, 70.0, 0.5};  // on the ground as far as the flag tells, over air
   g.land(0.0);
   EXPECT_EQ(g.game.player_phases.unsupported, 1);

@@ -67,11 +67,12 @@ TEST(AttachedSupport, StandingBannerGoesWithItsDropOnlyWithUpdates) {
         {"id", testing::str("voxelmoor:banner")}, {"x", NbtTag{0}}, {"y", NbtTag{41}}, {"z", NbtTag{0}}};
     const BlockStateId air = game.blocks.air;
     if (!loot) {
-      EXPECT_TRUE(plan_block_change(game, kHolder, air, true, false).empty()) << "the drop cannot be rolled";
+      EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, air, true, false).empty())
+          << "the drop cannot be rolled";
       continue;
     }
-    EXPECT_FALSE(plan_block_change(game, kHolder, air, true, false).empty());
-    EXPECT_TRUE(plan_block_change(game, kHolder, air, false, false).empty());
+    EXPECT_FALSE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, air, true, false).empty());
+    EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, air, false, false).empty());
   }
 }
 
@@ -82,9 +83,11 @@ TEST(AttachedSupport, WallBannerRefusesABlockOfUnknownClass) {
   });
   LoadedGame& game = fx.game();
   game.changes.placed_banner_entities[{0, 40, 1}] = testing::Compound{{"id", testing::str("voxelmoor:banner")}};
-  EXPECT_TRUE(plan_block_change(game, kHolder, fx.id("voxelmoor:poppy"), true, false).empty());
-  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
-  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cave_air"), true, false).empty());
+  EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, fx.id("voxelmoor:poppy"), true, false).empty());
+  EXPECT_FALSE(
+      pipeline::plan(BlockPlanContext(game).reads(), kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
+  EXPECT_FALSE(
+      pipeline::plan(BlockPlanContext(game).reads(), kHolder, fx.id("voxelmoor:cave_air"), true, false).empty());
 }
 
 TEST(AttachedSupport, LadderStaysOnAFullBlockAndGoesOnlyWithUpdates) {
@@ -94,13 +97,16 @@ TEST(AttachedSupport, LadderStaysOnAFullBlockAndGoesOnlyWithUpdates) {
   };
   BlockGameFixture fx(world);
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(plan_block_change(game, kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
-  EXPECT_TRUE(plan_block_change(game, kHolder, game.blocks.air, false, false).empty());
-  EXPECT_FALSE(plan_block_change(game, kHolder, game.blocks.air, true, false).empty());
+  EXPECT_FALSE(
+      pipeline::plan(BlockPlanContext(game).reads(), kHolder, fx.id("voxelmoor:cobblestone"), false, false).empty());
+  EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, game.blocks.air, false, false).empty());
+  EXPECT_FALSE(pipeline::plan(BlockPlanContext(game).reads(), kHolder, game.blocks.air, true, false).empty());
 
   BlockGameFixture without_loot(
       world, testing::BlockGameData::with_tables([](WorldTables& t) { t.block_loot_tables.reset(); }));
-  EXPECT_TRUE(plan_block_change(without_loot.game(), kHolder, without_loot.game().blocks.air, true, false).empty())
+  EXPECT_TRUE(pipeline::plan(BlockPlanContext(without_loot.game()).reads(), kHolder, without_loot.game().blocks.air,
+                             true, false)
+                  .empty())
       << "without block loot tables no ladder can be dropped";
 }
 
@@ -112,9 +118,10 @@ TEST(AttachedSupport, LaddersHangingOnEachOtherCannotBeRemoved) {
     w.set({6, 40, 0}, ladder("east"));  // hangs on (5, 40, 0)
   });
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(ladder_chain_removable(game, {1, 40, 0}));
-  EXPECT_TRUE(ladder_chain_removable(game, {5, 40, 0})) << "a chain that ends is removable";
-  EXPECT_TRUE(ladder_chain_removable(game, {6, 40, 0}));
+  EXPECT_FALSE(attached_support::ladder_chain_removable(BlockPlanContext(game).reads(), {1, 40, 0}));
+  EXPECT_TRUE(attached_support::ladder_chain_removable(BlockPlanContext(game).reads(), {5, 40, 0}))
+      << "a chain that ends is removable";
+  EXPECT_TRUE(attached_support::ladder_chain_removable(BlockPlanContext(game).reads(), {6, 40, 0}));
 }
 
 TEST(AttachedSupport, UnreadableNeighbourIsSkippedButFailsTheLadderChain) {
@@ -125,8 +132,8 @@ TEST(AttachedSupport, UnreadableNeighbourIsSkippedButFailsTheLadderChain) {
     w.set_status({1, 0}, std::string("voxelmoor:features"));
   });
   LoadedGame& game = fx.game();
-  EXPECT_FALSE(ladder_chain_removable(game, {15, 40, 0}));
-  EXPECT_FALSE(plan_block_change(game, {15, 41, 0}, game.blocks.air, false, false).empty());
+  EXPECT_FALSE(attached_support::ladder_chain_removable(BlockPlanContext(game).reads(), {15, 40, 0}));
+  EXPECT_FALSE(pipeline::plan(BlockPlanContext(game).reads(), {15, 41, 0}, game.blocks.air, false, false).empty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(BlockPipeline, SameStateGivesAnEmptyPlanAndLeavesTheGameAlone) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId stone = fx.id("voxelmoor:stone");
-  EXPECT_TRUE(plan_block_change(game, {0, 10, 0}, stone, true, false).empty());
+  EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), {0, 10, 0}, stone, true, false).empty());
   EXPECT_FALSE(pipeline::set_with_updates(BlockChangeContext(game).writes(), {0, 10, 0}, stone));
   EXPECT_EQ(game.changes.world_revision, 0u);
   EXPECT_TRUE(game.changes.tick_block_changes.empty());
@@ -44,8 +44,10 @@ TEST(BlockPipeline, ImpossibleChangesGiveEmptyPlans) {
       {"chunk absent", {100, 10, 0}, dirt},         {"chunk not full", {20, 10, 20}, dirt},
       {"unknown id", {0, 10, 0}, 1'000'000},        {"banner replaced without breaking", {5, 40, 5}, dirt},
   };
-  for (const Case& c : cases) EXPECT_TRUE(plan_block_change(game, c.position, c.id, true, false).empty()) << c.what;
-  EXPECT_FALSE(plan_block_change(game, {5, 40, 5}, dirt, true, true).empty()) << "the break may replace a banner";
+  for (const Case& c : cases)
+    EXPECT_TRUE(pipeline::plan(BlockPlanContext(game).reads(), c.position, c.id, true, false).empty()) << c.what;
+  EXPECT_FALSE(pipeline::plan(BlockPlanContext(game).reads(), {5, 40, 5}, dirt, true, true).empty())
+      << "the break may replace a banner";
 }
 
 TEST(BlockPipeline, MissingSectionIsCreatedFullOfAirAndSkyLightLearnsTheAir) {
@@ -53,7 +55,7 @@ TEST(BlockPipeline, MissingSectionIsCreatedFullOfAirAndSkyLightLearnsTheAir) {
   LoadedGame& game = fx.game();
   game.changes.sky_light.enabled = true;
   const BlockStateId stone = fx.id("voxelmoor:stone");
-  const BlockChange plan = plan_block_change(game, {1, 50, 2}, stone, false, false);
+  const BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), {1, 50, 2}, stone, false, false);
   ASSERT_FALSE(plan.empty());
   EXPECT_EQ(plan.had_section, 0u);
   EXPECT_FALSE(plan.old_state.has_value());
@@ -176,7 +178,7 @@ TEST(BlockPipelineDeathTest, CommitWithoutItsCheckedChunkStops) {
   BlockGameFixture fx;
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
-  const BlockChange plan = plan_block_change(game, {0, 40, 0}, dirt, false, false);
+  const BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), {0, 40, 0}, dirt, false, false);
   ASSERT_FALSE(plan.empty());
   game.world_mut().chunks.erase({0, 0});
   EXPECT_DEATH(pipeline::commit(BlockChangeContext(game).writes(), {0, 40, 0}, dirt, false, plan), "checked chunk");
