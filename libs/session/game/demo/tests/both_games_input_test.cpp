@@ -226,7 +226,7 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
     // An alike row also shows the saved game changed, so two games that both ignore an input do not
     // pass unless the row says so.
     const Seen saved_before = seen_in(saved);
-    demo.dispatch_input(row.input);
+    input_phase::dispatch(demo, row.input);
     input_phase::dispatch(saved.game, row.input);
     Seen in_demo = seen_in(demo);
     Seen in_saved = seen_in(saved);
