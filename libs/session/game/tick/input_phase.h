@@ -87,14 +87,11 @@ struct InputRules {
 template <typename World>
 concept InputWorld = requires(World& w, ItemStack stack, GameMode mode, const input::Weather& weather,
                               const TimeCommand& time) {
-  requires std::same_as<std::remove_cvref_t<decltype(World::kInputRules)>, InputRules>;
-  requires std::same_as<decltype((w.player)), PlayerState&>;
-  requires std::same_as < decltype((w.inventory)), Shared<PlayerInventory>
-  & > ;
-  requires std::convertible_to < decltype((w.recipes)), const std::optional<Shared<RecipeSet>>
-  & > ;
-  requires std::same_as < decltype((w.input_ring)), RingQueue<PlayerInput>
-  & > ;
+  { World::kInputRules } -> std::convertible_to<const InputRules&>;
+  { w.player } -> std::same_as<PlayerState&>;
+  { w.inventory } -> std::same_as<Shared<PlayerInventory>&>;
+  { w.recipes } -> std::convertible_to<const std::optional<Shared<RecipeSet>>&>;
+  { w.input_ring } -> std::same_as<RingQueue<PlayerInput>&>;
   w.throw_item_from_player(std::move(stack), true);
   w.pick_block();
   { w.attack() } -> std::same_as<bool>;
