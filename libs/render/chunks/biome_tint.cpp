@@ -100,10 +100,21 @@ std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32
   return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
 }
 
+// Every stamp the window's cells hold back to 0, below any stamp a layer is given.
+void forget_stamps(TintWindow& window) {
+  for (TintWindow::Cell& cell : window.cells) cell.stamp = 0;
+  for (TintWindow::Row& row : window.rows) row.stamp = 0;
+  for (TintWindow::Blend& blend : window.blends) blend.stamp = 0;
+  window.layer_stamp.fill(0);
+  window.last_stamp = 0;
+}
+
 // The window's layer for height `y`, reusing the oldest slot for a new height.
 std::size_t window_layer(TintWindow& window, std::int32_t y) {
   for (std::size_t i = 0; i < TintWindow::kLayers; ++i)
     if (window.layer_stamp[i] != 0 && window.layer_y[i] == y) return i;
+  // A stamp that wrapped round would make cells of long ago look filled.
+  if (window.last_stamp == std::numeric_limits<std::uint32_t>::max()) forget_stamps(window);
   const std::size_t slot = window.next_layer;
   window.next_layer = (slot + 1) % TintWindow::kLayers;
   window.layer_y[slot] = y;
@@ -211,10 +222,14 @@ bool in_window(const TintCaches& caches, IVec3 pos) {
 }  // namespace
 
 void open_tint_window(TintCaches& caches, ChunkPos chunk) {
-  TintWindow& w = caches.window.emplace();
+  // A window kept from the chunk before keeps its storage: its cells' stamps are all older than the
+  // stamps the new chunk's layers get, so nothing needs clearing.
+  TintWindow& w = caches.window ? *caches.window : caches.window.emplace();
   w.chunk_x = std::int64_t{16} * chunk.x;
   w.chunk_z = std::int64_t{16} * chunk.z;
   w.side = 16 + 2 * std::int32_t{std::min(caches.radius, kMaxBlendRadius)};
+  w.layer_stamp.fill(0);
+  w.next_layer = 0;
   const auto side = static_cast<std::size_t>(w.side);
   w.cells.resize(TintWindow::kLayers * side * side);
   if (caches.radius > 0) {
@@ -222,6 +237,17 @@ void open_tint_window(TintCaches& caches, ChunkPos chunk) {
     w.blends.resize(TintWindow::kLayers * 4 * 256);
     w.line.resize(side);
   }
+}
+
+void reuse_tint_caches(TintCaches& caches, std::uint8_t radius) {
+  caches.radius = std::min(radius, kMaxBlendRadius);
+  caches.columns.clear();
+  caches.rows.clear();
+  caches.last_biome = nullptr;
+  caches.last_biome_size = 0;
+  caches.last_colors = nullptr;
+  caches.last_cell.reset();
+  caches.last_cell_colors = nullptr;
 }
 
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,

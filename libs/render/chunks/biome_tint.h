@@ -88,8 +88,12 @@ inline constexpr std::uint8_t kMaxBlendRadius = 7;
 // around it at its own y.
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
                                    ColorKind kind);
-// Gives `caches` a dense window over the columns of `chunk` and around it, at the caches' radius.
+// Gives `caches` a dense window over the columns of `chunk` and around it, at the caches' radius,
+// in the storage of the window it had before, if any.
 void open_tint_window(TintCaches& caches, ChunkPos chunk);
+// Readies caches of an earlier call for another world or chunk at blend `radius`: every lookup is
+// forgotten, the window's storage kept for the next `open_tint_window`.
+void reuse_tint_caches(TintCaches& caches, std::uint8_t radius);
 // The blended grass colour at 60 %, for the in-game interface.
 std::array<float, 3> shaded_grass_tint(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos,
                                        std::uint8_t biome_blend);

@@ -98,6 +98,14 @@ std::vector<TranslucentQuad>& thread_translucent_run() {
   return run;
 }
 
+// The tint caches of a thread's meshing calls, one after another: the blend window's few hundred
+// kilobytes stay allocated instead of being found and cleared again for every chunk.
+TintCaches& thread_tint_caches(std::uint8_t blend) {
+  thread_local TintCaches caches;
+  biome_tint::reuse_tint_caches(caches, blend);
+  return caches;
+}
+
 // The light of one quad: the chunk mesher's flat lighting, one value per face.
 struct LightReader {
   const BlockReader& reader;
@@ -122,8 +130,8 @@ class Mesher {
         light_{fluids_.reader(), materials.lighting.has_sky_light},
         origin_(origin),
         nether_(materials.lighting.cardinal_light == CardinalLight::Nether),
-        colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()) {
-    caches_.radius = std::min(blend, biome_tint::kMaxBlendRadius);
+        colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()),
+        caches_(thread_tint_caches(blend)) {
     if (materials.atlas) {
       atlas_width_ = static_cast<float>(materials.atlas->width);
       atlas_height_ = static_cast<float>(materials.atlas->height);
@@ -580,7 +588,7 @@ class Mesher {
   IVec3 origin_;
   bool nether_;
   const BiomeColorMap& colors_;
-  TintCaches caches_;
+  TintCaches& caches_;
   float atlas_width_ = 1;
   float atlas_height_ = 1;
   std::vector<std::size_t> chosen_;
