@@ -749,7 +749,7 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
   if (lava) {
     for (const auto name : {"block/lava_still", "block/lava_flow"}) sprites.push_back(fixed_id(name));
   }
-  Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit));
+  Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit, workers));
   if (water) out.water = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Water, atlas));
   if (lava) out.lava = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Lava, atlas));
   for (const std::string& path : source.missing_paths) out.issues.push_back(fmt::format("missing texture: {}", path));
