@@ -161,8 +161,8 @@ inline constexpr std::string_view kBannerBaseSprite = "voxelmoor:entity/banner/b
 inline constexpr std::uint32_t kColormapSide = 256;
 inline constexpr std::uint64_t kColormapBytes = 4ull * 1024 * 1024;
 
-// The block states' models are read on up to `workers` threads (the caller's among them); the
-// materials do not depend on the count.
+// The block states' models and the atlas's textures are worked out on up to `workers` threads (the
+// caller's among them); the materials do not depend on the count.
 Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
                                         std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
                                         const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
