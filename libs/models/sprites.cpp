@@ -10,6 +10,7 @@
 #include <string>
 
 #include "models/texture_source.h"
+#include "platform/parallel.h"
 
 namespace loam {
 
@@ -403,10 +404,12 @@ struct Kept {
   AtlasSprite sprite;
 };
 
-Result<Kept> read_sprite(const ResourceId& id, const TextureReader& read, std::uint32_t size_limit,
-                         std::uint64_t& decoded_bytes) {
-  const std::string path = texture_path(id);
-  auto file = LOAM_TRY(read(path));
+using TextureRead = Result<std::optional<AssetWithMetadata>>;
+
+// One texture as read, made a sprite; `decoded_bytes` counts the images of the whole atlas.
+Result<Kept> make_sprite(const ResourceId& id, const std::string& path, TextureRead read_outcome,
+                         std::uint32_t size_limit, std::uint64_t& decoded_bytes) {
+  auto file = LOAM_TRY(std::move(read_outcome));
   if (!file) return fail(fmt::format("missing texture {}", path));
   RgbaImage image = LOAM_TRY(with_context(png::decode_rgba(file->asset, kMaxTextureSide, kMaxTextureDecodeBytes),
                                           [&] { return fmt::format("invalid PNG texture {}", path); }));
@@ -446,9 +449,81 @@ Result<Kept> read_sprite(const ResourceId& id, const TextureReader& read, std::u
   return Kept{id, std::move(sprite)};
 }
 
+Result<Kept> read_sprite(const ResourceId& id, const TextureReader& read, std::uint32_t size_limit,
+                         std::uint64_t& decoded_bytes) {
+  const std::string path = texture_path(id);
+  return make_sprite(id, path, read(path), size_limit, decoded_bytes);
+}
+
+// What one reading window holds before it is decoded: the files read ahead, in id order.
+struct ReadAhead {
+  const ResourceId* id = nullptr;
+  std::string path;
+  TextureRead file;
+  std::uint64_t decoded_bytes = 0;  // the image's size, from the file's header
+  std::optional<Result<Kept>> made;
+};
+
+constexpr std::uint64_t kReadAheadBytes = 16ull * 1024 * 1024;
+constexpr std::size_t kReadAheadFiles = 1024;
+
+// The sprites of `distinct` as one reading and decoding after another makes them, the first failure
+// in id order included, with the decoding done side by side on `workers` threads. The reader is
+// called on this thread alone, in id order. Files are read ahead in windows; a window takes a file
+// only when its header tells a size that keeps every image so far within the atlas's memory limit, so
+// no more is decoded than one thread would hold. A file it cannot take (unreadable, absent, a header
+// that does not read, past the limit) closes the window and is then made alone.
+Result<void> read_sprites_side_by_side(const std::set<ResourceId>& distinct, const TextureReader& read,
+                                       std::uint32_t size_limit, std::size_t workers, std::vector<Kept>& kept) {
+  std::uint64_t decoded_bytes = 0;
+  auto next = distinct.begin();
+  while (next != distinct.end()) {
+    std::vector<ReadAhead> window;
+    std::optional<ReadAhead> closing;
+    std::uint64_t raw = 0, planned = decoded_bytes;
+    while (next != distinct.end() && raw < kReadAheadBytes && window.size() < kReadAheadFiles) {
+      ReadAhead one{&*next, texture_path(*next), {}, 0, std::nullopt};
+      one.file = read(one.path);
+      ++next;
+      std::optional<ImageSize> size;
+      if (one.file && *one.file) {
+        if (Result<ImageSize> header = png::decode_size((*one.file)->asset, kMaxTextureSide, kMaxTextureDecodeBytes))
+          size = *header;
+      }
+      const std::uint64_t bytes = size ? std::uint64_t{size->width} * size->height * 4 : 0;
+      if (!size || planned + bytes > kMaxSpriteImageBytes) {
+        closing = std::move(one);
+        break;
+      }
+      planned += bytes;
+      raw += (*one.file)->asset.size() + ((*one.file)->metadata ? (*one.file)->metadata->size() : 0);
+      one.decoded_bytes = bytes;
+      window.push_back(std::move(one));
+    }
+    const auto make = [&](std::size_t i) {
+      ReadAhead& one = window[i];
+      std::uint64_t alone = 0;
+      one.made = make_sprite(*one.id, one.path, std::move(one.file), size_limit, alone);
+    };
+    if (!window.empty())
+      platform::parallel_for(std::string(kAtlasHelperThread), std::min(workers, window.size()), window.size(), make);
+    for (ReadAhead& one : window) {
+      Kept made = LOAM_TRY(std::move(*one.made));
+      decoded_bytes += one.decoded_bytes;
+      if (decoded_bytes > kMaxSpriteImageBytes) return fail("sprite images exceed memory limit");
+      kept.push_back(std::move(made));
+    }
+    if (closing)
+      kept.push_back(
+          LOAM_TRY(make_sprite(*closing->id, closing->path, std::move(closing->file), size_limit, decoded_bytes)));
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& read, std::uint32_t size_limit) {
+Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& read, std::uint32_t size_limit,
+                          std::size_t workers) {
   if (size_limit < kMinAtlasSizeLimit || size_limit > kMaxAtlasSizeLimit) return fail("invalid atlas size limit");
   const std::set<ResourceId> distinct(ids.begin(), ids.end());
   if (distinct.empty()) return fail("cannot build an empty texture atlas");
@@ -457,7 +532,11 @@ Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& 
   std::vector<Kept> kept;
   kept.reserve(distinct.size());
   std::uint64_t decoded_bytes = 0;
-  for (const ResourceId& id : distinct) kept.push_back(LOAM_TRY(read_sprite(id, read, size_limit, decoded_bytes)));
+  if (workers > 1 && distinct.size() > 1) {
+    LOAM_TRY(read_sprites_side_by_side(distinct, read, size_limit, workers, kept));
+  } else {
+    for (const ResourceId& id : distinct) kept.push_back(LOAM_TRY(read_sprite(id, read, size_limit, decoded_bytes)));
+  }
   std::ranges::stable_sort(kept, [](const Kept& a, const Kept& b) {
     if (a.sprite.height != b.sprite.height) return a.sprite.height > b.sprite.height;
     if (a.sprite.width != b.sprite.width) return a.sprite.width > b.sprite.width;
@@ -491,9 +570,11 @@ Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& 
   return Atlas(std::move(pixels), best_width, best->height, std::move(placed));
 }
 
-Result<Atlas> build_atlas_for_blocks(std::span<const ResourceId> ids, TextureSource& source, std::uint32_t size_limit) {
+Result<Atlas> build_atlas_for_blocks(std::span<const ResourceId> ids, TextureSource& source, std::uint32_t size_limit,
+                                     std::size_t workers) {
   return build_atlas(
-      ids, [&source](std::string_view path) { return texture_or_missing_for_atlas(source, path); }, size_limit);
+      ids, [&source](std::string_view path) { return texture_or_missing_for_atlas(source, path); }, size_limit,
+      workers);
 }
 
 Result<Atlas> build_atlas_for_environment(const ResourceId& id, const GameResources& resources,

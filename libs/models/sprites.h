@@ -175,6 +175,8 @@ inline constexpr std::uint32_t kMaxTextureSide = 4096;
 inline constexpr std::uint64_t kMaxTextureDecodeBytes = 64ull * 1024 * 1024;
 inline constexpr std::uint64_t kMaxSpriteImageBytes = 256ull * 1024 * 1024;
 inline constexpr std::size_t kMaxParticleTextures = 256;
+// The threads an atlas build starts beside its caller's to decode textures.
+inline constexpr std::string_view kAtlasHelperThread = "voxelmoor-atlas-helper";
 inline constexpr std::uint64_t kMaxCachedParticleImageBytes = 16ull * 1024 * 1024;
 
 // A texture file and its sidecar, absent, or a read failure.
@@ -198,9 +200,13 @@ std::optional<ShelfPacking> shelf_pack(std::span<const FrameSize> sprites, std::
 // "assets/{ns}/textures/{path}.png".
 std::string texture_path(const ResourceId& id);
 
-// The builder behind the three forms: ids in any order, repeats counted once.
-Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& read, std::uint32_t size_limit);
-Result<Atlas> build_atlas_for_blocks(std::span<const ResourceId> ids, TextureSource& source, std::uint32_t size_limit);
+// The builder behind the three forms: ids in any order, repeats counted once. The textures are read on
+// the calling thread and decoded on up to `workers` threads (the caller's among them); the atlas and
+// the error, if any, do not depend on the count.
+Result<Atlas> build_atlas(std::span<const ResourceId> ids, const TextureReader& read, std::uint32_t size_limit,
+                          std::size_t workers = 1);
+Result<Atlas> build_atlas_for_blocks(std::span<const ResourceId> ids, TextureSource& source, std::uint32_t size_limit,
+                                     std::size_t workers = 1);
 Result<Atlas> build_atlas_for_environment(const ResourceId& id, const GameResources& resources,
                                           std::uint32_t size_limit);
 Result<Atlas> build_atlas_for_particles(std::span<const ResourceId> ids, const GameResources& resources,

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_resources.h"
 #include "models/texture_source.h"
 #include "testing/game_folder.h"
 #include "testing/png.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
+#include "testing/test_resources.h"
 
 namespace loam {
 namespace {
@@ -41,7 +41,7 @@ RgbaImage gradient(std::uint32_t width, std::uint32_t height, std::uint8_t alpha
 }
 
 std::array<std::uint8_t, 4> sprites_pixel(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t x,
-                                  std::uint32_t y) {
+                                          std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * width + x) * 4;
   return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
 }
@@ -68,10 +68,10 @@ struct FakeTextures {
       return std::optional<AssetWithMetadata>(found->second);
     };
   }
-  Result<Atlas> build(std::vector<std::string_view> texts, std::uint32_t limit = 4096) {
+  Result<Atlas> build(std::vector<std::string_view> texts, std::uint32_t limit = 4096, std::size_t workers = 1) {
     std::vector<ResourceId> ids;
     for (auto text : texts) ids.push_back(sprites_id(text));
-    return sprites::build_atlas(ids, reader(), limit);
+    return sprites::build_atlas(ids, reader(), limit, workers);
   }
 };
 
@@ -320,6 +320,84 @@ TEST(BuildAtlas, RefusesBadLimitsTexturesAndSidecars) {
   EXPECT_EQ(error_of(crowded.build({"a", "b", "c", "d", "e"}, 32)), "textures do not fit in the atlas size limit");
 }
 
+// Decoding side by side gives the atlas, or the first failure in id order, that one thread gives, and
+// decodes no more than one thread holds.
+TEST(BuildAtlas, ThreadsBuildWhatOneThreadBuilds) {
+  std::vector<std::string> names;
+  const auto textures_with = [&](const std::function<void(FakeTextures&)>& edit) {
+    FakeTextures textures;
+    names.clear();
+    for (int i = 0; i < 40; ++i) {
+      names.push_back(fmt::format("t{:02}", i));
+      textures.add(names.back(), gradient(8 + static_cast<std::uint32_t>(i % 3) * 8, 16, i % 5 == 0 ? 128 : 255));
+    }
+    names.push_back("animated");
+    textures.add("animated", gradient(16, 48), R"({"animation":{"frametime":2}})");
+    edit(textures);
+    return textures;
+  };
+  const auto build = [&](FakeTextures& textures, std::size_t workers) {
+    return textures.build(std::vector<std::string_view>(names.begin(), names.end()), 4096, workers);
+  };
+
+  FakeTextures whole = textures_with([](FakeTextures&) {});
+  const Result<Atlas> one = build(whole, 1);
+  ASSERT_TRUE(one) << one.error().to_string();
+  for (const std::size_t workers : {2u, 8u}) {
+    const Result<Atlas> threaded = build(whole, workers);
+    ASSERT_TRUE(threaded) << threaded.error().to_string();
+    EXPECT_EQ(std::pair(threaded->width, threaded->height), std::pair(one->width, one->height));
+    EXPECT_EQ(threaded->pixels, one->pixels);
+    EXPECT_EQ(placements(*threaded), placements(*one));
+    EXPECT_EQ(threaded->sprite_class(sprites_id("t05")), one->sprite_class(sprites_id("t05")));
+    EXPECT_EQ(threaded->sprites().at(sprites_id("animated")).frames, one->sprites().at(sprites_id("animated")).frames);
+  }
+
+  const std::string t05 = "assets/voxelmoor/textures/t05.png";
+  const std::vector<std::pair<std::string, std::function<void(FakeTextures&)>>> broken = {
+      {"missing before a bad PNG",
+       [](FakeTextures& f) {
+         f.files.erase(sprites::texture_path(sprites_id("t05")));
+         f.add_png("t20", owned("text"));
+       }},
+      {"a bad PNG before a missing one",
+       [](FakeTextures& f) {
+         f.add_png("t05", owned("text"));
+         f.files.erase(sprites::texture_path(sprites_id("t20")));
+       }},
+      {"a bad animation before a bad PNG",
+       [](FakeTextures& f) {
+         f.add("t05", gradient(16, 48), R"({"animation":{"width":5}})");
+         f.add_png("t06", owned("text"));
+       }},
+      {"a truncated PNG whose header reads",
+       [](FakeTextures& f) {
+         Bytes cut = testing::encode_png(16, 16, gradient(16, 16).pixels);
+         cut.resize(cut.size() - 20);
+         f.add_png("t05", std::move(cut));
+         f.add("t30", gradient(4095, 1));
+       }},
+  };
+  for (const auto& [name, edit] : broken) {
+    SCOPED_TRACE(name);
+    FakeTextures alone = textures_with(edit);
+    const std::string expected = error_of(build(alone, 1));
+    ASSERT_NE(expected, testing::kSuccess);
+    EXPECT_NE(expected.find(t05), std::string::npos) << expected;
+    FakeTextures threaded = textures_with(edit);
+    EXPECT_EQ(error_of(build(threaded, 4)), expected);
+  }
+
+  // 17 textures of 2048 x 2048 decode to 272 MiB: the seventeenth is never decoded beside the others.
+  FakeTextures huge;
+  const Bytes big = testing::solid_png(2048, 2048, {1, 2, 3, 255});
+  std::vector<std::string> bigs;
+  for (int i = 0; i < 17; ++i) huge.add_png(bigs.emplace_back(fmt::format("big{:02}", i)), big);
+  EXPECT_EQ(error_of(huge.build(std::vector<std::string_view>(bigs.begin(), bigs.end()), 4096, 4)),
+            "sprite images exceed memory limit");
+  EXPECT_EQ(huge.reads, 17);
+}
+
 TEST(BuildAtlas, AlphaClassesCoverEveryFrame) {
   RgbaImage cutout = gradient(16, 16);
   cutout.pixels[3] = 0;
@@ -426,17 +504,20 @@ TEST(AtlasAnimation, AdvancesOnlyWhatChanges) {
   // Frame 0 blended a quarter into frame 2: row 0 turns (0 * 750 + 32 * 250 + 500) / 1000 = 8 red.
   EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x, rect.y), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
   // The border is blended like the rest; the copy taken before keeps its pixels and its state.
-  EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x - 1, rect.y - 1), (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
+  EXPECT_EQ(sprites_pixel(atlas.pixels, atlas.width, rect.x - 1, rect.y - 1),
+            (std::array<std::uint8_t, 4>{8, 0, 7, 255}));
   EXPECT_EQ(before.sprites().at(sprites_id("lava")).state(), (FrameState{2, 2, 0}));
   EXPECT_TRUE(before.has_animation_changes(3));
-  EXPECT_TRUE(Shared<RgbaImage>::same(before.sprites().at(sprites_id("lava")).image, atlas.sprites().at(sprites_id("lava")).image));
+  EXPECT_TRUE(Shared<RgbaImage>::same(before.sprites().at(sprites_id("lava")).image,
+                                      atlas.sprites().at(sprites_id("lava")).image));
   // Only the lava cell changed.
   const SpriteRect stone = *atlas.sprite_uv(sprites_id("stone"));
   for (std::uint32_t y = 0; y < atlas.height; ++y) {
     for (std::uint32_t x = 0; x < atlas.width; ++x) {
       const bool in_lava = x + 1 >= rect.x && x <= rect.x + rect.width && y + 1 >= rect.y && y <= rect.y + rect.height;
       if (in_lava) continue;
-      ASSERT_EQ(sprites_pixel(atlas.pixels, atlas.width, x, y), sprites_pixel(before.pixels, before.width, x, y)) << x << "," << y;
+      ASSERT_EQ(sprites_pixel(atlas.pixels, atlas.width, x, y), sprites_pixel(before.pixels, before.width, x, y))
+          << x << "," << y;
     }
   }
   EXPECT_EQ(stone.width, 16u);

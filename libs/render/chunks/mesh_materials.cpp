@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
 #include "models/texture_source.h"
+#include "platform/parallel.h"
 #include "resources/png.h"
 #include "world/block_traits.h"
 
@@ -569,15 +572,97 @@ void add_chest_box(std::vector<ModelQuad>& quads, const ResourceId& sprite, std:
   }
 }
 
+namespace {
+
+// What one block state adds to the materials: its issues in the order the walk meets them, its fluid
+// and its models (none for a state that draws none).
+struct StateBake {
+  std::vector<std::string> issues;
+  std::optional<FluidState> fluid;
+  std::optional<BakedBlockstate> entry;
+};
+
+// The reads of one bake, shared by its threads: the resources serve one thread at a time, and most
+// models name the same few parents, so each file is read once a bake (up to a bound on what is kept).
+class SharedReads {
+ public:
+  explicit SharedReads(TextureSource& source) : source_(source) {}
+
+  ReadResult read(std::string_view path) {
+    const std::lock_guard lock(mutex_);
+    if (const auto it = kept_.find(path); it != kept_.end()) return it->second;
+    ReadResult result = texture_or_missing(source_, path);
+    const std::size_t size = result && *result ? (*result)->size() : 0;
+    if (kept_bytes_ + size <= kMaxKeptReadBytes) {
+      kept_bytes_ += size;
+      kept_.emplace(std::string(path), result);
+    }
+    return result;
+  }
+
+ private:
+  static constexpr std::size_t kMaxKeptReadBytes = 16 * 1024 * 1024;
+  TextureSource& source_;
+  std::mutex mutex_;
+  std::map<std::string, ReadResult, std::less<>> kept_;
+  std::size_t kept_bytes_ = 0;
+};
+
+template <typename MissingEntry>
+StateBake bake_state(const LoadedWorld& world, const BlockState& state, BlockStateId id, const ModelReader& reader,
+                     const MissingEntry& missing_entry) {
+  StateBake one;
+  bool fluid = false;
+  if (auto fluid_state = state.fluid_state(); !fluid_state) {
+    one.issues.push_back(fluid_state.error().to_string());
+  } else if (fluid_state->fluid != FluidState::Fluid::None) {
+    one.fluid = *fluid_state;
+    fluid = true;
+  }
+  const BlockTraits traits = world.block_states.traits(id);
+  if (invisible(traits)) return one;
+  if (fluid && traits.has(BlockFlag::FluidBlock)) return one;
+
+  if (traits.has(BlockFlag::Chest)) {
+    auto chest = chest_part(state, traits);
+    if (!chest) {
+      one.issues.push_back(block_issue(state, chest.error()));
+      one.entry = missing_entry();
+      return one;
+    }
+    BakedBlockstate entry;
+    if (auto document = blockstates::parse_for_meshing(reader, state.name, state.properties)) {
+      entry.selection = std::move(*document);
+    } else {
+      one.issues.push_back(block_issue(state, document.error()));
+      entry.selection.models = BlockstateModels({}, false);
+    }
+    std::vector<std::vector<BlockstateVariant>> groups = entry.selection.models.groups();
+    groups.push_back(chest->models.groups().front());
+    entry.selection.models = BlockstateModels(std::move(groups), entry.selection.models.multipart());
+    entry.selection.baked.push_back(std::move(chest->baked.front()));
+    one.entry = std::move(entry);
+    return one;
+  }
+  if (auto document = blockstates::parse_for_meshing(reader, state.name, state.properties)) {
+    one.entry = BakedBlockstate{std::move(*document), {}, false, {}};
+  } else {
+    one.issues.push_back(block_issue(state, document.error()));
+    one.entry = missing_entry();
+  }
+  return one;
+}
+
+}  // namespace
+
 Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
                                         std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
                                         const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
-                                        const DimensionTypeSource& dimension) {
+                                        const DimensionTypeSource& dimension, std::size_t workers) {
   MeshMaterials out;
   TextureSource source;
   source.missing_png = missing_texture_png();
   source.resources = &resources;
-  const ModelReader reader = [&source](std::string_view path) { return texture_or_missing(source, path); };
 
   const nlohmann::json& missing_document = block_model::missing_model_document();
   if (!missing_document.is_object()) return fail("missing model must be an object");
@@ -617,47 +702,28 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
   LOAM_TRY(std::move(biome_outcome));
   out.biome_colors = make_shared_value<std::map<std::string, BiomeColors, std::less<>>>(std::move(colors));
 
-  for (const BlockStateId id : states) {
-    const BlockState* state = world.state(id);
-    if (!state) return fail("invalid block state ID");
-    bool fluid = false;
-    if (auto fluid_state = state->fluid_state(); !fluid_state) {
-      out.issues.push_back(fluid_state.error().to_string());
-    } else if (fluid_state->fluid != FluidState::Fluid::None) {
-      out.fluids.emplace(id, *fluid_state);
-      fluid = true;
-    }
-    const BlockTraits traits = world.block_states.traits(id);
-    if (invisible(traits)) continue;
-    if (fluid && traits.has(BlockFlag::FluidBlock)) continue;
-
-    if (traits.has(BlockFlag::Chest)) {
-      auto chest = chest_part(*state, traits);
-      if (!chest) {
-        out.issues.push_back(block_issue(*state, chest.error()));
-        out.models.emplace(id, missing_entry());
-        continue;
-      }
-      BakedBlockstate entry;
-      if (auto document = blockstates::parse_for_meshing(reader, state->name, state->properties)) {
-        entry.selection = std::move(*document);
-      } else {
-        out.issues.push_back(block_issue(*state, document.error()));
-        entry.selection.models = BlockstateModels({}, false);
-      }
-      std::vector<std::vector<BlockstateVariant>> groups = entry.selection.models.groups();
-      groups.push_back(chest->models.groups().front());
-      entry.selection.models = BlockstateModels(std::move(groups), entry.selection.models.multipart());
-      entry.selection.baked.push_back(std::move(chest->baked.front()));
-      out.models.emplace(id, std::move(entry));
-      continue;
-    }
-    if (auto document = blockstates::parse_for_meshing(reader, state->name, state->properties)) {
-      out.models.emplace(id, BakedBlockstate{std::move(*document), {}, false, {}});
-    } else {
-      out.issues.push_back(block_issue(*state, document.error()));
-      out.models.emplace(id, missing_entry());
-    }
+  // Each state is worked out apart, on the caller's threads when it gives some: no state's models
+  // depend on another's. What they make is gathered in id order afterwards, as one walk would.
+  for (const BlockStateId id : states)
+    if (!world.state(id)) return fail("invalid block state ID");
+  const std::vector<BlockStateId> ids(states.begin(), states.end());
+  std::vector<StateBake> baked(ids.size());
+  SharedReads reads(source);
+  const ModelReader reader = [&reads](std::string_view path) { return reads.read(path); };
+  const auto bake_one = [&](std::size_t i) {
+    baked[i] = bake_state(world, *world.state(ids[i]), ids[i], reader, missing_entry);
+  };
+  if (workers > 1 && ids.size() > 1) {
+    platform::parallel_for(std::string(kBakeHelperThread), std::min(workers, ids.size()), ids.size(), bake_one);
+  } else {
+    for (std::size_t i = 0; i < ids.size(); ++i) bake_one(i);
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    StateBake& one = baked[i];
+    out.issues.insert(out.issues.end(), std::make_move_iterator(one.issues.begin()),
+                      std::make_move_iterator(one.issues.end()));
+    if (one.fluid) out.fluids.emplace(ids[i], *one.fluid);
+    if (one.entry) out.models.emplace(ids[i], std::move(*one.entry));
   }
 
   std::vector<ResourceId> sprites{fixed_id(block_model::kMissingSprite)};
@@ -683,7 +749,7 @@ Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameReso
   if (lava) {
     for (const auto name : {"block/lava_still", "block/lava_flow"}) sprites.push_back(fixed_id(name));
   }
-  Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit));
+  Atlas atlas = LOAM_TRY(sprites::build_atlas_for_blocks(sprites, source, texture_size_limit, workers));
   if (water) out.water = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Water, atlas));
   if (lava) out.lava = LOAM_TRY(resolve_fluid_sprites(FluidState::Fluid::Lava, atlas));
   for (const std::string& path : source.missing_paths) out.issues.push_back(fmt::format("missing texture: {}", path));

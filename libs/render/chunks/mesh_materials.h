@@ -154,15 +154,19 @@ struct MeshMaterials {
 
 namespace mesh_materials {
 
+// The threads a bake starts beside its caller's.
+inline constexpr std::string_view kBakeHelperThread = "voxelmoor-bake-helper";
 inline constexpr std::string_view kChestModel = "loam:entity/chest";
 inline constexpr std::string_view kBannerBaseSprite = "voxelmoor:entity/banner/banner_base";
 inline constexpr std::uint32_t kColormapSide = 256;
 inline constexpr std::uint64_t kColormapBytes = 4ull * 1024 * 1024;
 
+// The block states' models and the atlas's textures are worked out on up to `workers` threads (the
+// caller's among them); the materials do not depend on the count.
 Result<MeshMaterials> bake_block_models(const LoadedWorld& world, const GameResources& resources,
                                         std::uint32_t texture_size_limit, const std::set<BlockStateId>& states,
                                         const std::set<std::uint32_t>& biomes, const BannerDesignSet& banners,
-                                        const DimensionTypeSource& dimension = Unspecified{});
+                                        const DimensionTypeSource& dimension = Unspecified{}, std::size_t workers = 1);
 
 // The fallback of a dimension whose type cannot be read.
 MeshLighting fallback_lighting(std::string_view dimension_id);

@@ -501,15 +501,16 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
     MaterialsKey key =
         LOAM_TRY(materials_key(world, texture_size_limit, bake_states, bake_biomes, bake_designs, dimension));
     if (!state.materials_key || !(*state.materials_key == key)) {
-      Result<MeshMaterials> baked = mesh_materials::bake_block_models(
-          world, resources, bake_limit(texture_size_limit), bake_states, bake_biomes, bake_designs, dimension);
+      Result<MeshMaterials> baked =
+          mesh_materials::bake_block_models(world, resources, bake_limit(texture_size_limit), bake_states, bake_biomes,
+                                            bake_designs, dimension, state.workers);
       if (!baked) {
         const bool grown = bake_states.size() > needed_states.size() || bake_biomes.size() > needed_biomes.size() ||
                            bake_designs.size() > needed_designs.size();
         if (!grown) return std::unexpected(std::move(baked).error());
         const std::string first = baked.error().to_string();
         baked = mesh_materials::bake_block_models(world, resources, bake_limit(texture_size_limit), needed_states,
-                                                  needed_biomes, needed_designs, dimension);
+                                                  needed_biomes, needed_designs, dimension, state.workers);
         if (!baked)
           return std::unexpected(
               std::move(baked).error().context(fmt::format("material cache fallback after: {}", first)));

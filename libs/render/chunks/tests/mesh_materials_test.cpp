@@ -194,6 +194,53 @@ TEST(BakeBlockModels, ChestPartsAndInvalidChests) {
             R"(voxelmoor:chest {"facing": "west", "type": "left", "waterlogged": "false"}: x)");
 }
 
+// The states are worked out side by side when the caller gives threads; what comes out is what one
+// thread makes: the same issues in the same order, the same models, fluids and atlas.
+TEST(BakeBlockModels, ThreadsBakeWhatOneThreadBakes) {
+  const std::vector<BlockState> states{
+      block("voxelmoor:stone"),
+      block("voxelmoor:glass"),
+      block("voxelmoor:slab"),
+      block("voxelmoor:absent_a"),
+      block("voxelmoor:absent_b"),
+      block("voxelmoor:nothing_here"),
+      block("voxelmoor:water", {{"level", "0"}}),
+      block("voxelmoor:stairs", {{"waterlogged", "true"}}),
+      block("voxelmoor:chest", {{"facing", "up"}, {"type", "left"}, {"waterlogged", "false"}}),
+      block("voxelmoor:chest", {{"facing", "west"}, {"type", "left"}, {"waterlogged", "false"}}),
+      block("voxelmoor:trapped_chest", {{"facing", "south"}, {"type", "single"}, {"waterlogged", "true"}}),
+      block("voxelmoor:still_missing"),
+  };
+  const auto one = bake(states);
+  ASSERT_TRUE(one->materials) << one->materials.error().to_string();
+  const MeshMaterials& a = *one->materials;
+  ASSERT_GE(count_issues(a, "voxelmoor:"), 3u);  // the broken states each tell theirs
+  for (const std::size_t workers : {2u, 5u, 16u}) {
+    SCOPED_TRACE(workers);
+    const Result<MeshMaterials> threaded = mesh_materials::bake_block_models(
+        one->world, *one->resources, 4096, all_states(one->world), {}, {}, Unspecified{}, workers);
+    ASSERT_TRUE(threaded) << threaded.error().to_string();
+    const MeshMaterials& b = *threaded;
+    EXPECT_EQ(b.issues, a.issues);
+    EXPECT_EQ(b.fluids, a.fluids);
+    EXPECT_EQ(b.atlas->width, a.atlas->width);
+    EXPECT_EQ(b.atlas->height, a.atlas->height);
+    EXPECT_EQ(b.atlas->pixels, a.atlas->pixels);
+    ASSERT_EQ(b.models.size(), a.models.size());
+    for (const auto& [id, entry] : a.models) {
+      const BakedBlockstate& other = b.models.at(id);
+      EXPECT_EQ(other.full, entry.full) << id;
+      EXPECT_EQ(other.selection.models.groups(), entry.selection.models.groups()) << id;
+      ASSERT_EQ(other.selection.baked.size(), entry.selection.baked.size()) << id;
+      for (std::size_t g = 0; g < entry.selection.baked.size(); ++g) {
+        ASSERT_EQ(other.selection.baked[g].size(), entry.selection.baked[g].size()) << id;
+        for (std::size_t v = 0; v < entry.selection.baked[g].size(); ++v)
+          EXPECT_TRUE(other.selection.baked[g][v].quads == entry.selection.baked[g][v].quads) << id;
+      }
+    }
+  }
+}
+
 TEST(BakeBlockModels, EndingErrors) {
   auto biome = bake({block("voxelmoor:stone")}, "voxelmoor:overworld", {}, {7});
   EXPECT_EQ(error_of(biome->materials), "invalid biome ID");
