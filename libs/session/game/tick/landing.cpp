@@ -238,7 +238,7 @@ void run(LoadedGame& game) {
   LandedOn on;
   const bool landed = find_landing(game, on);
   if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
-    push_entities_out_of_blocks(game, *on.at);
+    push_entities_out_of_blocks(PushedEntities(game), *on.at);
     pipeline::set_with_updates(BlockChangeContext(game).writes(), *on.at, game.blocks.dirt);
     on.state = full_state(BlockReads(game), *on.at, &on.id);
   }

@@ -127,7 +127,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
           changed = true;
         }
       } else if (result == FarmlandChange::ToDirt) {
-        push_entities_out_of_blocks(game, relative);
+        push_entities_out_of_blocks(PushedEntities(game), relative);
         changed = change_block(game, relative, game.blocks.dirt);
       }
       if (exact && result != FarmlandChange::Leave)
