@@ -387,9 +387,9 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
       return false;
     BlockChange removal = pipeline::plan(BlockPlanContext(game).reads(), target, game.blocks.air, true, false);
     if (removal.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game), old_id, std::nullopt, false);
     if (!loot) return false;
-    drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
+    drop_block_loot(BlockLootContext(game), *world_target, std::nullopt, std::move(loot->stacks));
     pipeline::commit(BlockChangeContext(game).writes(), target, game.blocks.air, true, std::move(removal));
     hand_uses::queue_fluid_cue(game.queues, hand_uses::FluidCue::WashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
@@ -625,7 +625,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     Result<std::vector<ItemStack>> stacks = use_handlers::interaction_loot_roll(
         game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
-    drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+    drop_block_loot(BlockLootContext(game), *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt,
+                    std::move(*stacks));
   }
   if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);

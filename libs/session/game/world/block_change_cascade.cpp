@@ -149,9 +149,10 @@ class Cascade {
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
     BlockChange plan = pipeline::plan(BlockPlanContext(game_).reads(), n, replacement, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game_), standing, std::nullopt, false);
     if (!loot) return false;
-    if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
+    if (const std::optional<IVec3> at = absolute(n))
+      drop_block_loot(BlockLootContext(game_), *at, std::nullopt, std::move(loot->stacks));
     pipeline::commit(BlockChangeContext(game_).writes(), n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
@@ -247,7 +248,7 @@ class Cascade {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
         pipeline::commit(BlockChangeContext(game_).writes(), *n, game_.blocks.air, true, std::move(plan));
-        drop_block_loot_for_change(game_, *n_abs, removed);
+        drop_block_loot_for_change(BlockLootContext(game_), *n_abs, removed);
         return;
       }
     }
