@@ -164,7 +164,8 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     const std::string_view name = crop_block_name(*planted);
     if (!BlockReads(game).is_known_block(name)) return false;
     const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
-    if (!target || crop_can_survive(game, *target) != OptionalBool::True) return false;
+    if (!target || crop_can_survive(BlockReads(game), TickProbeReads(game), *target) != OptionalBool::True)
+      return false;
     const BlockStateId id = intern_block_state(StateTables(game), BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(game, *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {

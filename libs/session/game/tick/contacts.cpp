@@ -36,8 +36,9 @@ namespace {
 
 // The sky above the player is not known here, so only a dry world answers for certain.
 Rain rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height, Rain raining) {
-  return entity_in_rain(DVec3{position[0], position[1], position[2]}, height,
-                        rain_query(game, game.world.origin, raining));
+  return entity_in_rain(
+      DVec3{position[0], position[1], position[2]}, height,
+      rain_query(game.world, game.setup, game.opening_rules.has_skylight, game.world.origin, raining));
 }
 
 bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }

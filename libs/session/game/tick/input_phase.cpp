@@ -238,13 +238,13 @@ bool dispatch(LoadedGame& game, const PlayerInput& input) {
   ActionState& a = p.actions;
   switch (input.kind()) {
     case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
-    case InputKind::SetWeather: chat_commands::weather(game, *input.get<input::Weather>()); break;
+    case InputKind::SetWeather: chat_commands::weather(CommandRecords(game), *input.get<input::Weather>()); break;
     case InputKind::TimeCommand:
       if (const auto* time = input.get<input::Time>(); time && time->command) {
-        chat_commands::time(game, *time->command);
+        chat_commands::time(CommandRecords(game), *time->command);
       }
       break;
-    case InputKind::ShowSeed: chat_commands::seed(game); break;
+    case InputKind::ShowSeed: chat_commands::seed(CommandRecords(game)); break;
     case InputKind::PickBlock: use_chain::pick_block(game); break;
     case InputKind::Attack: return breaking::attack(game);
     case InputKind::UseButtonState: {

@@ -215,7 +215,8 @@ class Cascade {
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == OptionalBool::False)
+      if (loam::crop_kind_and_age(*s) &&
+          crop_can_survive(BlockReads(game_), TickProbeReads(game_), *n) == OptionalBool::False)
         break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
@@ -337,8 +338,8 @@ void drain_block_changes(LoadedGame& game) {
   changes.draining_block_changes = 0;
 }
 
-OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position) {
-  return cascade::crop_can_survive(BlockReads(game), position, light_level_at_least(TickProbeReads(game), position, 8));
+OptionalBool crop_can_survive(const BlockReads& reads, const TickProbeReads& probes, const IVec3& position) {
+  return cascade::crop_can_survive(reads, position, light_level_at_least(probes, position, 8));
 }
 
 }  // namespace loam
