@@ -264,11 +264,11 @@ void run(LoadedGame& game) {
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
 // included; the landing step records a death with its own cause.
-Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block) {
-  const FallDamageResult result = LOAM_TRY(fall::land(PlayerHitRecords(game), fall_distance, on_block));
+Result<FallDamageOutcome> apply_fall_damage(const PlayerHitRecords& harm, double fall_distance, BlockStateId on_block) {
+  const FallDamageResult result = LOAM_TRY(fall::land(harm, fall_distance, on_block));
   FallDamageOutcome outcome;
   outcome.damage = result.damage;
-  outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
+  outcome.died = result.hit.has_value() && !(harm.survival.health_and_food.health > 0.0f);
   return outcome;
 }
 

@@ -242,7 +242,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     Lcg48Random random = game.randoms.effects_random;
     const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
     const BlockStateId stone = intern_block_state(StateTables(game), fall_block("voxelmoor:stone"));
-    const Result<FallDamageOutcome> landed = landing::apply_fall_damage(game, 9.0, stone);
+    const Result<FallDamageOutcome> landed = landing::apply_fall_damage(PlayerHitRecords(game), 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;
     EXPECT_TRUE(game.messages.status.empty()) << game.messages.status.front();
