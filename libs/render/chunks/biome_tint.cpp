@@ -19,9 +19,15 @@ std::size_t TintCaches::KeyHash::operator()(const std::array<std::int32_t, 4>& k
 namespace biome_tint {
 namespace {
 
+// Each channel value over 255, divided once: a table gives the very quotients the division does.
+constexpr std::array<float, 256> kChannels = [] {
+  std::array<float, 256> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(i) / 255.0f;
+  return out;
+}();
+
 std::array<float, 3> unpack(std::uint32_t rgb) {
-  return {static_cast<float>(rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(rgb >> 8 & 0xFF) / 255.0f,
-          static_cast<float>(rgb & 0xFF) / 255.0f};
+  return {kChannels[rgb >> 16 & 0xFF], kChannels[rgb >> 8 & 0xFF], kChannels[rgb & 0xFF]};
 }
 
 const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches,
@@ -35,16 +41,23 @@ const BiomeColors* biome_colors_at(const LoadedWorld& world, const BiomeColorMap
   const auto biome = world.biome_at_unclamped(x, y, z);
   if (!biome) return nullptr;
   // Names live in the world's table, so equal pointers are equal names.
-  if (biome->data() == caches.last_biome && biome->size() == caches.last_biome_size) {
-    if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
-    return caches.last_colors;
+  const BiomeColors* found = nullptr;
+  bool known = false;
+  for (const TintCaches::NamedColors& named : caches.named) {
+    if (named.name == biome->data() && named.size == biome->size()) {
+      found = named.colors;
+      known = true;
+      break;
+    }
   }
-  const auto found = colors.find(*biome);
-  caches.last_biome = biome->data();
-  caches.last_biome_size = biome->size();
-  caches.last_colors = found != colors.end() ? &found->second : nullptr;
-  if (!world.zoom_seed) caches.last_cell_colors = caches.last_colors;
-  return caches.last_colors;
+  if (!known) {
+    const auto entry = colors.find(*biome);
+    found = entry != colors.end() ? &entry->second : nullptr;
+    caches.named[caches.next_named] = {biome->data(), biome->size(), found};
+    caches.next_named = (caches.next_named + 1) % TintCaches::kNamedColors;
+  }
+  if (!world.zoom_seed) caches.last_cell_colors = found;
+  return found;
 }
 
 std::uint32_t kind_color(const BiomeColors* colors, ColorKind kind) {
@@ -100,10 +113,22 @@ std::array<float, 3> average(const std::array<std::uint32_t, 3>& sum, std::int32
   return unpack((sum[0] / cells) << 16 | (sum[1] / cells) << 8 | (sum[2] / cells));
 }
 
+// Every stamp the window's cells hold back to 0, below any stamp a layer is given.
+void forget_stamps(TintWindow& window) {
+  for (TintWindow::Cell& cell : window.cells) cell.stamp = 0;
+  for (TintWindow::Quart& quart : window.quarts) quart.stamp = 0;
+  for (TintWindow::Row& row : window.rows) row.stamp = 0;
+  for (TintWindow::Blend& blend : window.blends) blend.stamp = 0;
+  window.layer_stamp.fill(0);
+  window.last_stamp = 0;
+}
+
 // The window's layer for height `y`, reusing the oldest slot for a new height.
 std::size_t window_layer(TintWindow& window, std::int32_t y) {
   for (std::size_t i = 0; i < TintWindow::kLayers; ++i)
     if (window.layer_stamp[i] != 0 && window.layer_y[i] == y) return i;
+  // A stamp that wrapped round would make cells of long ago look filled.
+  if (window.last_stamp == std::numeric_limits<std::uint32_t>::max()) forget_stamps(window);
   const std::size_t slot = window.next_layer;
   window.next_layer = (slot + 1) % TintWindow::kLayers;
   window.layer_y[slot] = y;
@@ -122,6 +147,8 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
   const std::uint32_t stamp = w.layer_stamp[layer];
   const auto side = static_cast<std::size_t>(w.side);
   TintWindow::Cell* cells = &w.cells[layer * side * side];
+  const auto quart_side = static_cast<std::size_t>(w.quart_side);
+  TintWindow::Quart* quarts = &w.quarts[layer * quart_side * quart_side];
   const std::int32_t lx = static_cast<std::int32_t>(pos.x - w.chunk_x) + r;  // in the window
   const std::int32_t lz = static_cast<std::int32_t>(pos.z - w.chunk_z) + r;
   const auto column = [&](std::int32_t cx, std::int32_t cz) -> std::uint32_t {
@@ -131,7 +158,18 @@ std::array<float, 3> windowed_tint(const LoadedWorld& world, const BiomeColorMap
     if (cell.stamp != stamp) {
       cell.stamp = stamp;
       cell.has_grass = false;
-      cell.colors = biome_colors_at(world, colors, caches, x, pos.y, z);
+      if (world.zoom_seed) {
+        cell.colors = biome_colors_at(world, colors, caches, x, pos.y, z);
+      } else {
+        const auto qx = static_cast<std::size_t>((x >> 2) - w.first_quart_x);
+        const auto qz = static_cast<std::size_t>((z >> 2) - w.first_quart_z);
+        TintWindow::Quart& quart = quarts[qz * quart_side + qx];
+        if (quart.stamp != stamp) {
+          quart.stamp = stamp;
+          quart.colors = biome_colors_at(world, colors, caches, x, pos.y, z);
+        }
+        cell.colors = quart.colors;
+      }
     }
     if (kind != ColorKind::Grass) return kind_color(cell.colors, kind);
     if (!cell.has_grass) {
@@ -211,17 +249,37 @@ bool in_window(const TintCaches& caches, IVec3 pos) {
 }  // namespace
 
 void open_tint_window(TintCaches& caches, ChunkPos chunk) {
-  TintWindow& w = caches.window.emplace();
+  // A window kept from the chunk before keeps its storage: its cells' stamps are all older than the
+  // stamps the new chunk's layers get, so nothing needs clearing.
+  TintWindow& w = caches.window ? *caches.window : caches.window.emplace();
   w.chunk_x = std::int64_t{16} * chunk.x;
   w.chunk_z = std::int64_t{16} * chunk.z;
-  w.side = 16 + 2 * std::int32_t{std::min(caches.radius, kMaxBlendRadius)};
+  const std::int32_t r = std::min(caches.radius, kMaxBlendRadius);
+  w.side = 16 + 2 * r;
+  w.first_quart_x = (w.chunk_x - r) >> 2;
+  w.first_quart_z = (w.chunk_z - r) >> 2;
+  w.quart_side = static_cast<std::int32_t>(((w.chunk_x + 15 + r) >> 2) - w.first_quart_x + 1);
+  w.layer_stamp.fill(0);
+  w.next_layer = 0;
   const auto side = static_cast<std::size_t>(w.side);
   w.cells.resize(TintWindow::kLayers * side * side);
+  const auto quart_side = static_cast<std::size_t>(w.quart_side);
+  w.quarts.resize(TintWindow::kLayers * quart_side * quart_side);
   if (caches.radius > 0) {
     w.rows.resize(TintWindow::kLayers * 4 * side * 16);
     w.blends.resize(TintWindow::kLayers * 4 * 256);
     w.line.resize(side);
   }
+}
+
+void reuse_tint_caches(TintCaches& caches, std::uint8_t radius) {
+  caches.radius = std::min(radius, kMaxBlendRadius);
+  caches.columns.clear();
+  caches.rows.clear();
+  caches.named = {};
+  caches.next_named = 0;
+  caches.last_cell.reset();
+  caches.last_cell_colors = nullptr;
 }
 
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,

@@ -51,7 +51,17 @@ struct TintWindow {
   std::array<std::uint32_t, kLayers> layer_stamp{};  // 0: never used
   std::uint32_t last_stamp = 0;
   std::size_t next_layer = 0;
+  // Without a zoom seed a column takes the biome of its 4 x 4 cell: the colours of each cell the
+  // window's columns fall in, looked up once a layer.
+  struct Quart {
+    std::uint32_t stamp = 0;
+    const BiomeColors* colors = nullptr;
+  };
+  std::int64_t first_quart_x = 0;  // the cells of the window's lowest column
+  std::int64_t first_quart_z = 0;
+  std::int32_t quart_side = 0;
   std::vector<Cell> cells;                         // layer, z, x
+  std::vector<Quart> quarts;                       // layer, z, x
   std::vector<Row> rows;                           // layer, kind, z, centre x
   std::vector<Blend> blends;                       // layer, kind, z, x of the chunk
   std::vector<std::array<std::uint32_t, 3>> line;  // one row's columns, while its sums are worked out
@@ -71,10 +81,16 @@ struct TintCaches {
   std::unordered_map<std::array<std::int32_t, 4>, std::array<std::uint32_t, 3>, KeyHash> rows;  // x, y, z, kind
 
   std::optional<TintWindow> window;
-  // The last biome name looked up and its colours: neighbouring columns mostly share one biome.
-  const char* last_biome = nullptr;
-  std::size_t last_biome_size = 0;
-  const BiomeColors* last_colors = nullptr;
+  // The last few biome names looked up and their colours: neighbouring columns mostly share one
+  // of a few biomes, and a row that crosses a border goes back and forth between two.
+  struct NamedColors {
+    const char* name = nullptr;
+    std::size_t size = 0;
+    const BiomeColors* colors = nullptr;
+  };
+  static constexpr std::size_t kNamedColors = 4;
+  std::array<NamedColors, kNamedColors> named{};
+  std::size_t next_named = 0;
   // Without a zoom seed a biome is one per 4 x 4 x 4 cell: the last cell looked up and its colours.
   std::optional<std::array<std::int32_t, 3>> last_cell;
   const BiomeColors* last_cell_colors = nullptr;
@@ -88,8 +104,12 @@ inline constexpr std::uint8_t kMaxBlendRadius = 7;
 // around it at its own y.
 std::array<float, 3> biome_tint_at(const LoadedWorld& world, const BiomeColorMap& colors, TintCaches& caches, IVec3 pos,
                                    ColorKind kind);
-// Gives `caches` a dense window over the columns of `chunk` and around it, at the caches' radius.
+// Gives `caches` a dense window over the columns of `chunk` and around it, at the caches' radius,
+// in the storage of the window it had before, if any.
 void open_tint_window(TintCaches& caches, ChunkPos chunk);
+// Readies caches of an earlier call for another world or chunk at blend `radius`: every lookup is
+// forgotten, the window's storage kept for the next `open_tint_window`.
+void reuse_tint_caches(TintCaches& caches, std::uint8_t radius);
 // The blended grass colour at 60 %, for the in-game interface.
 std::array<float, 3> shaded_grass_tint(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos,
                                        std::uint8_t biome_blend);

@@ -43,26 +43,28 @@ Error vertex_limit() {
   return Error::msg(fmt::format("chunk exceeds the {} vertex rendering limit", kMaxChunkVertices));
 }
 
-// The opaque vertices of one chunk as the mesher writes them: grown by whole copies of the bytes, as
-// a vertex is plain data, and handed out as one list of the exact length at the end.
-class VertexRun {
+// The opaque vertices or translucent quads of one chunk as the mesher writes them: grown by whole
+// copies of the bytes, as a vertex and a quad are plain data, each written once in its place rather
+// than cleared first, and handed out as one list of the exact length at the end.
+template <class T>
+class PlainRun {
  public:
-  static_assert(std::is_trivially_copyable_v<ChunkVertex>);
-  VertexRun() = default;
-  VertexRun(const VertexRun&) = delete;
-  VertexRun& operator=(const VertexRun&) = delete;
-  ~VertexRun() { std::allocator<ChunkVertex>().deallocate(data_, capacity_); }
+  static_assert(std::is_trivially_copyable_v<T>);
+  PlainRun() = default;
+  PlainRun(const PlainRun&) = delete;
+  PlainRun& operator=(const PlainRun&) = delete;
+  ~PlainRun() { std::allocator<T>().deallocate(data_, capacity_); }
 
   std::size_t size() const { return size_; }
-  // Room for `n` more vertices, written through the pointer given and counted by `commit`.
-  ChunkVertex* reserve_more(std::size_t n) {
+  // Room for `n` more items, written through the pointer given and counted by `commit`.
+  T* reserve_more(std::size_t n) {
     if (capacity_ - size_ < n) grow(size_ + n);
     return data_ + size_;
   }
   void commit(std::size_t n) { size_ += n; }
 
-  std::vector<ChunkVertex> take() {
-    std::vector<ChunkVertex> out(data_, data_ + size_);
+  std::vector<T> take() {
+    std::vector<T> out(data_, data_ + size_);
     size_ = 0;
     return out;
   }
@@ -70,32 +72,40 @@ class VertexRun {
 
  private:
   void grow(std::size_t need) {
-    const std::size_t capacity = std::max<std::size_t>({need, 2 * capacity_, 16384});
-    ChunkVertex* data = std::allocator<ChunkVertex>().allocate(capacity);
-    if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(ChunkVertex));
-    std::allocator<ChunkVertex>().deallocate(data_, capacity_);
+    // The first room: 16384 vertices' worth of bytes.
+    constexpr std::size_t kFirst = 16384 * sizeof(ChunkVertex) / sizeof(T);
+    const std::size_t capacity = std::max<std::size_t>({need, 2 * capacity_, kFirst});
+    T* data = std::allocator<T>().allocate(capacity);
+    if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(T));
+    std::allocator<T>().deallocate(data_, capacity_);
     data_ = data;
     capacity_ = capacity;
   }
 
-  ChunkVertex* data_ = nullptr;
+  T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
 
-// The run a thread's meshing calls write into, one after another: its room stays, so a chunk's
+// The runs a thread's meshing calls write into, one after another: their room stays, so a chunk's
 // vertices go into memory already at hand instead of pages the system must find and clear again.
-VertexRun& thread_vertex_run() {
-  thread_local VertexRun run;
+PlainRun<ChunkVertex>& thread_vertex_run() {
+  thread_local PlainRun<ChunkVertex> run;
+  run.clear();
+  return run;
+}
+PlainRun<TranslucentQuad>& thread_translucent_run() {
+  thread_local PlainRun<TranslucentQuad> run;
   run.clear();
   return run;
 }
 
-// The same for the translucent quads, copied out at the end at their exact count.
-std::vector<TranslucentQuad>& thread_translucent_run() {
-  thread_local std::vector<TranslucentQuad> run;
-  run.clear();
-  return run;
+// The tint caches of a thread's meshing calls, one after another: the blend window's few hundred
+// kilobytes stay allocated instead of being found and cleared again for every chunk.
+TintCaches& thread_tint_caches(std::uint8_t blend) {
+  thread_local TintCaches caches;
+  biome_tint::reuse_tint_caches(caches, blend);
+  return caches;
 }
 
 // The light of one quad: the chunk mesher's flat lighting, one value per face.
@@ -122,8 +132,8 @@ class Mesher {
         light_{fluids_.reader(), materials.lighting.has_sky_light},
         origin_(origin),
         nether_(materials.lighting.cardinal_light == CardinalLight::Nether),
-        colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()) {
-    caches_.radius = std::min(blend, biome_tint::kMaxBlendRadius);
+        colors_(materials.biome_colors ? *materials.biome_colors : empty_colors()),
+        caches_(thread_tint_caches(blend)) {
     if (materials.atlas) {
       atlas_width_ = static_cast<float>(materials.atlas->width);
       atlas_height_ = static_cast<float>(materials.atlas->height);
@@ -159,7 +169,7 @@ class Mesher {
 
   ChunkMeshLists finish() {
     return ChunkMeshLists{make_shared_value<std::vector<ChunkVertex>>(opaque_.take()),
-                          make_shared_value<std::vector<TranslucentQuad>>(translucent_.begin(), translucent_.end()),
+                          make_shared_value<std::vector<TranslucentQuad>>(translucent_.take()),
                           make_shared_value<std::vector<ChestEntry>>(std::move(chests_)),
                           make_shared_value<std::vector<BannerEntry>>(std::move(banner_entries_))};
   }
@@ -185,14 +195,15 @@ class Mesher {
   void push(const std::array<ChunkVertex, 4>& corners, bool translucent) {
     if (translucent) {
       // `translucent_quad` built in its place: the same vertices, the centre summed in the same order.
-      TranslucentQuad& quad = translucent_.emplace_back();
-      std::size_t at = 0;
-      for (const std::size_t i : {0, 1, 2, 0, 2, 3}) quad.vertices[at++] = corners[i];
+      std::array<float, 3> centre;
       for (std::size_t k = 0; k < 3; ++k) {
         float sum = 0;
         for (const std::size_t i : {0, 1, 2, 0, 2, 3}) sum += corners[i].position[k];
-        quad.centre[k] = sum / 6.0f;
+        centre[k] = sum / 6.0f;
       }
+      ::new (static_cast<void*>(translucent_.reserve_more(1)))
+          TranslucentQuad{{corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]}, centre};
+      translucent_.commit(1);
     } else {
       // As `quad_vertices` lays them out: 0, 1, 2, then 0, 2, 3.
       ChunkVertex* out = opaque_.reserve_more(6);
@@ -580,7 +591,7 @@ class Mesher {
   IVec3 origin_;
   bool nether_;
   const BiomeColorMap& colors_;
-  TintCaches caches_;
+  TintCaches& caches_;
   float atlas_width_ = 1;
   float atlas_height_ = 1;
   std::vector<std::size_t> chosen_;
@@ -598,8 +609,8 @@ class Mesher {
   std::array<std::uint32_t, kShell * kShell> full_rows_{};
   std::array<std::uint16_t, 256> emit_rows_{};    // by ly * 16 + lz, bit lx: the cell draws something
   std::array<std::uint16_t, 256> hidden_rows_{};  // likewise: full blocks around it hide it whole
-  VertexRun& opaque_ = thread_vertex_run();
-  std::vector<TranslucentQuad>& translucent_ = thread_translucent_run();
+  PlainRun<ChunkVertex>& opaque_ = thread_vertex_run();
+  PlainRun<TranslucentQuad>& translucent_ = thread_translucent_run();
   std::vector<ChestEntry> chests_;
   std::vector<BannerEntry> banner_entries_;
 };

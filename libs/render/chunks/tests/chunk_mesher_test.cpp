@@ -151,6 +151,122 @@ TEST(ChunkMesher, LightTintAndEqualOutput) {
   EXPECT_EQ(std::memcmp(a->opaque->data(), b->opaque->data(), a->opaque->size() * sizeof(ChunkVertex)), 0);
 }
 
+// The tint of kind `kind` at `pos` worked out column by column: the mean of the (2r + 1)^2 columns'
+// colours around it at its own height, each channel rounded down.
+std::array<float, 3> plain_blend(const LoadedWorld& world, const BiomeColorMap& colors, IVec3 pos, ColorKind kind,
+                                 std::int32_t r) {
+  std::array<std::uint32_t, 3> sum{};
+  for (std::int32_t dz = -r; dz <= r; ++dz) {
+    for (std::int32_t dx = -r; dx <= r; ++dx) {
+      const std::int32_t x = pos.x + dx, z = pos.z + dz;
+      const auto biome = world.biome_at_unclamped(x, pos.y, z);
+      const auto found = biome ? colors.find(*biome) : colors.end();
+      const BiomeColors* c = found != colors.end() ? &found->second : nullptr;
+      std::uint32_t rgb = 0;
+      switch (kind) {
+        case ColorKind::Grass:
+          rgb = c ? c->grass_color_modifier.apply(c->grass, x, z) : biome_json::kDefaultGrass;
+          break;
+        case ColorKind::Foliage: rgb = c ? c->foliage : biome_json::kDefaultFoliage; break;
+        case ColorKind::DryFoliage: rgb = c ? c->dry_foliage : biome_json::kDefaultDryFoliage; break;
+        case ColorKind::Water: rgb = c ? c->water : 0x3F76E4u; break;
+      }
+      for (std::size_t k = 0; k < 3; ++k) sum[k] += rgb >> (16 - 8 * k) & 0xFF;
+    }
+  }
+  const auto cells = static_cast<std::uint32_t>((2 * r + 1) * (2 * r + 1));
+  std::array<float, 3> out{};
+  for (std::size_t k = 0; k < 3; ++k) out[k] = static_cast<float>(sum[k] / cells) / 255.0f;
+  return out;
+}
+
+TEST(ChunkMesher, BlendedTintsMatchAColumnByColumnBlend) {
+  // Leaves and grass blocks at even cells and water at odd columns, none touching another, over
+  // biome cells of three coloured biomes (one a swamp) and one without colours, with and without a
+  // zoom seed; two chunks meshed in turn at each radius, so every call finds the last one's caches.
+  ChunkPack pack = ChunkPack::standard();
+  const std::array<std::pair<const char*, const char*>, 3> biomes{{
+      {"meadow", R"("grass_color":1193046,"foliage_color":16711680,"water_color":255)"},
+      {"marsh", R"("grass_color":8421504,"foliage_color":65280,"water_color":16776960,)"
+                R"("grass_color_modifier":"swamp")"},
+      {"grove", R"("grass_color":16777215,"foliage_color":4210752,"water_color":12632256)"},
+  }};
+  for (const auto& [name, effects] : biomes)
+    pack.game.client_entry(fmt::format("data/voxelmoor/worldgen/biome/{}.json", name),
+                           fmt::format(R"({{"temperature":0.8,"downfall":0.4,"effects":{{{}}}}})", effects));
+  Scene scene(testing::WorldSpec{.min_chunk = {-1, -1}, .max_chunk = {2, 1}, .min_y = 0, .max_y = 32}, std::move(pack));
+  LoadedWorld& world = scene.fixture.world();
+  const std::array<NameId, 4> names{world.intern_name("voxelmoor:meadow"), world.intern_name("voxelmoor:marsh"),
+                                    world.intern_name("voxelmoor:grove"), world.intern_name("voxelmoor:bare")};
+  for (std::int32_t cx = -1; cx <= 2; ++cx)
+    for (std::int32_t cz = -1; cz <= 1; ++cz)
+      for (std::int8_t sy = 0; sy < 2; ++sy)
+        scene.fixture.section({cx, cz}, sy).biomes = SharedArray<NameId, kSectionBiomeCells>::build([&](auto& cells) {
+          for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = names[(i * 5 + i / 16 + static_cast<std::size_t>(cx * 7 + cz * 3 + sy + 20)) % 4];
+        });
+  const BlockState water = block("voxelmoor:water", {{"level", "0"}});
+  for (std::int32_t x = 0; x < 32; ++x)
+    for (std::int32_t z = 0; z < 16; ++z)
+      for (std::int32_t y = 2; y < 30; y += 2) {
+        if (x % 2 == 0 && z % 2 == 0 && (x + y + z) % 3 != 0)
+          scene.fixture.set({x, y, z}, (x + z) % 4 == 0 ? "voxelmoor:oak_leaves" : "voxelmoor:grass_block");
+        if (x % 2 == 1 && z % 2 == 1 && (x + y + z) % 5 == 0) scene.fixture.set({x, y, z}, water);
+      }
+  scene.bake();
+  std::set<std::uint32_t> ids(names.begin(), names.end());
+  auto baked = mesh_materials::bake_block_models(world, scene.resources, 4096, all_states(world), ids, {});
+  ASSERT_TRUE(baked) << baked.error().to_string();
+  scene.materials = std::move(*baked);
+  ASSERT_TRUE(scene.materials.biome_colors);
+  const BiomeColorMap& colors = *scene.materials.biome_colors;
+  ASSERT_EQ(colors.size(), 3u);
+
+  // The block a quad belongs to, from its centre: water holds the cell the centre lies in; a cube
+  // face lies in its cube's even cell or in the odd one past it. Counts the quads by colour kind.
+  std::array<int, 4> seen{};
+  const auto check_quad = [&](const std::array<ChunkVertex, 6>& v, std::int32_t r) {
+    std::array<std::int32_t, 3> cell{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      float sum = 0;
+      for (const ChunkVertex& vertex : v) sum += vertex.position[k];
+      cell[k] = static_cast<std::int32_t>(std::floor(sum / 6.0f));
+    }
+    const bool wet = scene.fixture.state_at({cell[0], cell[1], cell[2]}) == water;
+    const IVec3 at = wet ? IVec3{cell[0], cell[1], cell[2]} : IVec3{cell[0] & ~1, cell[1] & ~1, cell[2] & ~1};
+    const std::optional<BlockState> state = scene.fixture.state_at(at);
+    ASSERT_TRUE(state) << at.x << " " << at.y << " " << at.z;
+    const ColorKind kind = wet                                     ? ColorKind::Water
+                           : state->name == "voxelmoor:oak_leaves" ? ColorKind::Foliage
+                                                                   : ColorKind::Grass;
+    const std::array<float, 3> expected = plain_blend(world, colors, at, kind, r);
+    for (const ChunkVertex& vertex : v)
+      ASSERT_EQ(vertex.tint, expected) << "radius " << r << " at " << at.x << " " << at.y << " " << at.z
+                                       << (world.zoom_seed ? " with a zoom seed" : "");
+    ++seen[static_cast<std::size_t>(kind)];
+  };
+  for (const std::optional<std::int64_t> seed : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{2024}}) {
+    world.zoom_seed = seed;
+    for (const std::uint8_t blend : {7, 2, 0, 3, 2}) {
+      for (const ChunkPos chunk : {ChunkPos{1, 0}, ChunkPos{0, 0}}) {
+        const auto lists = scene.mesh(chunk, nullptr, blend);
+        ASSERT_TRUE(lists) << lists.error().to_string();
+        seen = {};
+        for (std::size_t i = 0; i + 6 <= lists->opaque->size(); i += 6) {
+          std::array<ChunkVertex, 6> quad;
+          std::copy_n(lists->opaque->begin() + static_cast<std::ptrdiff_t>(i), 6, quad.begin());
+          ASSERT_NO_FATAL_FAILURE(check_quad(quad, blend));
+        }
+        for (const TranslucentQuad& quad : *lists->translucent)
+          ASSERT_NO_FATAL_FAILURE(check_quad(quad.vertices, blend));
+        EXPECT_GT(seen[static_cast<std::size_t>(ColorKind::Grass)], 0);
+        EXPECT_GT(seen[static_cast<std::size_t>(ColorKind::Foliage)], 0);
+        EXPECT_GT(seen[static_cast<std::size_t>(ColorKind::Water)], 0);
+      }
+    }
+  }
+}
+
 TEST(ChunkMesher, ChunkRange) {
   Scene scene;
   scene.bake();

@@ -231,6 +231,7 @@ void Session::break_block(const IVec3& at) {
 }
 
 void Session::pick_block() {
+  if (spectator() || has_screen(inventory->screen)) return;
   const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), creative() ? 5.0f : 4.5f);
   if (!hit) return;
   std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));

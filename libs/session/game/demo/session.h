@@ -26,6 +26,7 @@
 #include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
+#include "session/game/tick/input_phase.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/effects.h"
 #include "session/items/event_queues.h"
@@ -136,6 +137,15 @@ PlayerState demo_player();
 
 // The running game state of the built-in demo world: one player on a small flat square, never saved.
 struct Session {
+  // The demo swaps with a number key and drops from a slot only while a screen is open, and lets go of
+  // the attack at a drop of the selected stack before it looks for a stack; it has no commands and no
+  // chests.
+  static constexpr input_phase::InputRules kInputRules{.inventory = {.number_swap_needs_screen = true,
+                                                                     .slot_drop_needs_screen = true,
+                                                                     .drop_releases_attack_first = true},
+                                                       .runs_commands = false,
+                                                       .has_chests = false};
+
   // Out of line: compiled once rather than in every file that holds one.
   Session();
   ~Session();
@@ -235,6 +245,7 @@ struct Session {
   void push_entities_up(const IVec3& block);
   bool set_block_and_schedule(const IVec3& position, BlockKind kind);
   void run_block_checks();
+  // Nothing for a spectator or while a screen is open.
   void pick_block();
   // False when the main hand's minimum attack charge is not reached: the after-input steps are skipped.
   bool attack();
@@ -260,8 +271,7 @@ struct Session {
   void food_step();
   void respawn();
   void refresh_held_kind();
-  // Applies one input record; false when the steps that follow an input are skipped for it.
-  bool dispatch_input(const PlayerInput& input);
+  void answer_commands_not_available();
   void apply_consume_outcomes();
   void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
   void play_break_effects(const ItemStack& stack);

@@ -13,7 +13,6 @@
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/tick/input_phase.h"
 #include "session/items/inventory_inputs.h"
-#include "session/items/recipe_book.h"
 
 namespace loam {
 namespace {
@@ -90,17 +89,7 @@ void Session::tick() {
     return;
   }
 
-  input_phase::count_down(player);
-  input_phase::InputLoop loop;
-  while (std::optional<PlayerInput> input = loop.next(input_ring, player, *inventory)) {
-    const Shared<PlayerInventory> before = inventory;
-    if (!dispatch_input(*input)) continue;
-    // The demo world has no chests to close.
-    apply_consume_outcomes();
-    recipe_book::unlock_on_inventory_change(before, inventory, recipes);
-    refresh_held_kind();
-  }
-  if (input_phase::breaking_held(player)) continue_breaking();
+  input_phase::run(*this);
   refresh_armor();
   validate_item_use();
   apply_consume_outcomes();
@@ -134,41 +123,10 @@ void Session::tick() {
   ++tick_counter;
 }
 
-// The records that change only the player's records read alike in both games; the demo answers
-// commands as not available and keeps its own readings of the use button and of some inventory records.
-bool Session::dispatch_input(const PlayerInput& input) {
-  if (input_phase::apply_to_player(player, inventory, recipes, input)) return true;
-  constexpr input_phase::InventoryInputRules kInventoryRules{
-      .number_swap_needs_screen = true, .slot_drop_needs_screen = true, .drop_releases_attack_first = true};
-  if (std::optional<input_phase::ThrownStacks> thrown =
-          input_phase::apply_to_inventory(player, inventory, recipes, input, kInventoryRules)) {
-    for (ItemStack& stack : thrown->stacks) throw_item_from_player(std::move(stack), thrown->no_thrower);
-    return true;
-  }
-  switch (input.kind()) {
-    case InputKind::SetGameMode:
-    case InputKind::SetWeather:
-    case InputKind::TimeCommand:
-    case InputKind::ShowSeed: {
-      ChatEntry entry;
-      entry.kind = ChatKind::CommandsNotAvailable;
-      append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
-      break;
-    }
-    case InputKind::PickBlock:
-      if (!spectator() && !has_screen(inventory->screen)) pick_block();
-      break;
-    case InputKind::Attack: return attack();
-    case InputKind::UseButtonState: {
-      const std::uint8_t held = input.get<input::UseButtonState>()->held;
-      player.actions.use_held = held != 0;
-      if (held == 0) player.active_use = ActiveItemUse{};
-      break;
-    }
-    case InputKind::Use: use_or_place(); break;
-    default: break;
-  }
-  return true;
+void Session::answer_commands_not_available() {
+  ChatEntry entry;
+  entry.kind = ChatKind::CommandsNotAvailable;
+  append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
 }
 
 void Session::attack_charge_step() {

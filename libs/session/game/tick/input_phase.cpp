@@ -32,12 +32,6 @@ void release_attack(PlayerState& player) {
   player.mining.reset();
 }
 
-void throw_all(LoadedGame& game, std::vector<ItemStack> stacks, bool no_thrower) {
-  for (ItemStack& stack : stacks)
-    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
-                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, no_thrower);
-}
-
 bool spectator(const PlayerState& player) { return player.game_mode == GameMode::Spectator; }
 
 const ArmorChangeRule& armor_rule() {
@@ -115,6 +109,40 @@ void swap_offhand(const PlayerState& player, Shared<PlayerInventory>& inventory)
   std::swap(edited.main[edited.selected_slot], edited.offhand);
   ++edited.revision;
 }
+
+// The saved game as the input phase reaches it.
+struct SavedWorld {
+  static constexpr InputRules kInputRules{};
+
+  explicit SavedWorld(LoadedGame& game)
+      : game(game),
+        player(game.player),
+        inventory(game.inventory),
+        recipes(game.installed.recipes),
+        input_ring(game.driver.input_ring) {}
+
+  LoadedGame& game;
+  PlayerState& player;
+  Shared<PlayerInventory>& inventory;
+  const std::optional<Shared<RecipeSet>>& recipes;
+  RingQueue<PlayerInput>& input_ring;
+
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, player.position,
+                                      ThrowLook{player.yaw, player.pitch, player.pose}, no_thrower);
+  }
+  void game_mode_command(GameMode mode) { chat_commands::game_mode(game, mode); }
+  void weather_command(const input::Weather& command) { chat_commands::weather(CommandRecords(game), command); }
+  void time_command(const TimeCommand& command) { chat_commands::time(CommandRecords(game), command); }
+  void seed_command() { chat_commands::seed(CommandRecords(game)); }
+  void pick_block() { use_chain::pick_block(game); }
+  bool attack() { return breaking::attack(game); }
+  void use_or_place() { use_chain::use(game); }
+  void apply_consume_outcomes() { survival::apply_consume_results(game); }
+  void close_chest() { chest_access::close_chest(game); }
+  void refresh_held_kind() { player.held_block_kind = published_view::held_block_kind(*inventory); }
+  void continue_breaking() { breaking::continue_breaking(game); }
+};
 
 }  // namespace
 
@@ -227,37 +255,10 @@ std::optional<ThrownStacks> apply_to_inventory(PlayerState& p, Shared<PlayerInve
   return thrown;
 }
 
-bool dispatch(LoadedGame& game, const PlayerInput& input) {
-  if (apply_to_player(game.player, game.inventory, game.installed.recipes, input)) return true;
-  if (std::optional<ThrownStacks> thrown =
-          apply_to_inventory(game.player, game.inventory, game.installed.recipes, input, InventoryInputRules{})) {
-    throw_all(game, std::move(thrown->stacks), thrown->no_thrower);
-    return true;
-  }
-  PlayerState& p = game.player;
-  ActionState& a = p.actions;
-  switch (input.kind()) {
-    case InputKind::SetGameMode: chat_commands::game_mode(game, input.get<input::GameMode>()->mode); break;
-    case InputKind::SetWeather: chat_commands::weather(CommandRecords(game), *input.get<input::Weather>()); break;
-    case InputKind::TimeCommand:
-      if (const auto* time = input.get<input::Time>(); time && time->command) {
-        chat_commands::time(CommandRecords(game), *time->command);
-      }
-      break;
-    case InputKind::ShowSeed: chat_commands::seed(CommandRecords(game)); break;
-    case InputKind::PickBlock: use_chain::pick_block(game); break;
-    case InputKind::Attack: return breaking::attack(game);
-    case InputKind::UseButtonState: {
-      const std::uint8_t held = input.get<input::UseButtonState>()->held;
-      a.use_held = held;
-      p.active_use.started = held;
-      if (held == 0) end_active_use(game.player);
-      break;
-    }
-    case InputKind::Use: use_chain::use(game); break;
-    default: break;
-  }
-  return true;
+void use_button_state(PlayerState& player, std::uint8_t held) {
+  player.actions.use_held = held;
+  player.active_use.started = held;
+  if (held == 0) end_active_use(player);
 }
 
 void count_down(PlayerState& player) {
@@ -285,19 +286,13 @@ std::optional<PlayerInput> InputLoop::next(RingQueue<PlayerInput>& ring, const P
 }
 
 void run(LoadedGame& game) {
-  count_down(game.player);
-  InputLoop loop;
-  while (std::optional<PlayerInput> input = loop.next(game.driver.input_ring, game.player, *game.inventory)) {
-    // The handle from before the input, so any change the input makes copies the inventory and the
-    // recipe unlock sees it as a new handle.
-    const Shared<PlayerInventory> before = game.inventory;
-    if (!dispatch(game, *input)) continue;
-    survival::apply_consume_results(game);
-    chest_access::close_chest(game);
-    recipe_book::unlock_on_inventory_change(before, game.inventory, game.installed.recipes);
-    game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
-  }
-  if (breaking_held(game.player)) breaking::continue_breaking(game);
+  SavedWorld world(game);
+  run(world);
+}
+
+bool dispatch(LoadedGame& game, const PlayerInput& input) {
+  SavedWorld world(game);
+  return dispatch(world, input);
 }
 
 }  // namespace loam::input_phase

@@ -226,7 +226,7 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
     // An alike row also shows the saved game changed, so two games that both ignore an input do not
     // pass unless the row says so.
     const Seen saved_before = seen_in(saved);
-    demo.dispatch_input(row.input);
+    input_phase::dispatch(demo, row.input);
     input_phase::dispatch(saved.game, row.input);
     Seen in_demo = seen_in(demo);
     Seen in_saved = seen_in(saved);
@@ -238,6 +238,32 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
     } else {
       EXPECT_NE(describe(in_demo), describe(in_saved)) << row.differs;
     }
+  }
+}
+
+// Picking the floor block selects the hotbar slot that holds it in both games (the demo's grass, the
+// saved world's stone), but not for a spectator nor over a screen.
+TEST(BothGamesInput, PickBlockTakesNothingForASpectatorOrOverAScreen) {
+  const std::vector<std::pair<std::uint8_t, ItemStack>> floors = {{3, stack_of("voxelmoor:grass_block", 1)},
+                                                                  {4, stack_of("voxelmoor:stone", 1)}};
+  struct Case {
+    std::string_view name;
+    Start start;
+    bool picks;
+  };
+  const Case cases[] = {
+      {"survival", Start{.main = floors}, true},
+      {"spectator", Start{.main = floors, .mode = GameMode::Spectator}, false},
+      {"survival over a screen", Start{.main = floors, .screen = true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(c.start);
+    ActionGame saved = saved_game(c.start);
+    input_phase::dispatch(demo, PlayerInput(InputKind::PickBlock));
+    input_phase::dispatch(saved.game, PlayerInput(InputKind::PickBlock));
+    EXPECT_EQ(demo.inventory->selected_slot, c.picks ? 3 : 0);
+    EXPECT_EQ(saved.game.inventory->selected_slot, c.picks ? 4 : 0);
   }
 }
 
