@@ -169,8 +169,10 @@ Result<void> restore_world_tables(Series& s, std::uint8_t weather_mode) {
     print_warning(kClocksWarning, clocks.error());
   } else {
     Result<void> started =
-        clocks->document ? restore::restore_world_clocks(game, *clocks->document, clocks->states, rules.advance_time)
-                         : restore::default_world_clocks(game, clocks->states, rules.advance_time);
+        clocks->document
+            ? restore::restore_world_clocks(game.driver, game.restores, game.setup, *clocks->document, clocks->states,
+                                            rules.advance_time)
+            : restore::default_world_clocks(game.driver, game.restores, game.setup, clocks->states, rules.advance_time);
     warn_on_failure(started, kClocksWarning);
   }
 

@@ -164,7 +164,8 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     const std::string_view name = crop_block_name(*planted);
     if (!BlockReads(game).is_known_block(name)) return false;
     const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
-    if (!target || crop_can_survive(game, *target) != OptionalBool::True) return false;
+    if (!target || crop_can_survive(BlockReads(game), TickProbeReads(game), *target) != OptionalBool::True)
+      return false;
     const BlockStateId id = intern_block_state(StateTables(game), BlockState{std::string(name), {{"age", "0"}}});
     if (!place_block_with_event(game, *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
@@ -387,9 +388,9 @@ bool pour_bucket(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
       return false;
     BlockChange removal = pipeline::plan(BlockPlanContext(game).reads(), target, game.blocks.air, true, false);
     if (removal.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(game, old_id, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game), old_id, std::nullopt, false);
     if (!loot) return false;
-    drop_block_loot(game, *world_target, std::nullopt, std::move(loot->stacks));
+    drop_block_loot(BlockLootContext(game), *world_target, std::nullopt, std::move(loot->stacks));
     pipeline::commit(BlockChangeContext(game).writes(), target, game.blocks.air, true, std::move(removal));
     hand_uses::queue_fluid_cue(game.queues, hand_uses::FluidCue::WashedPlant, sound, 1.0f, 0.8f);
     game.queues.washed_plants.push(
@@ -625,7 +626,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
     Result<std::vector<ItemStack>> stacks = use_handlers::interaction_loot_roll(
         game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
-    drop_block_loot(game, *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt, std::move(*stacks));
+    drop_block_loot(BlockLootContext(game), *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt,
+                    std::move(*stacks));
   }
   if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);

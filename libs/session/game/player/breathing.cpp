@@ -32,7 +32,7 @@ void burn(LoadedGame& game) {
     if (!s.box_has_cells) game.ticks.damage_inexact = 1;
     const bool in_lava = s.box_has_cells && s.fluids.lava.height > 0.0 && game.driver.ticks_completed != 0;
     if (p.fire_ticks % 20 == 0 && !in_lava)
-      bubble_push::damage_player(game, 1.0f, "voxelmoor:on_fire", DeathCause::Burning);
+      bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:on_fire", DeathCause::Burning);
     --p.fire_ticks;
     if (creative_or_spectator(game.player)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
   }
@@ -72,7 +72,7 @@ void drown(LoadedGame& game) {
         BubbleParticle{stamp, bubble[0], bubble[1], bubble[2], p.motion[0], p.motion[1], p.motion[2]});
   }
   const bool alive_before = game.survival.death.state == kDeathStateAlive;
-  bubble_push::damage_player(game, 2.0f, "voxelmoor:drown", DeathCause::Drowning);
+  bubble_push::damage_player(PlayerHitRecords(game), 2.0f, "voxelmoor:drown", DeathCause::Drowning);
   if (alive_before && game.survival.death.state != kDeathStateAlive) {
     p.actions.movement_input = MovementInput{};
     p.actions.key_states = {};

@@ -31,11 +31,12 @@ void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
 
 namespace loam {
 
-bool bubble_push::damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause) {
-  Result<float> taken = damage::damage_taken(game, amount, damage_type, cause);
+bool bubble_push::damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type,
+                                DeathCause cause) {
+  Result<float> taken = damage::damage_taken(harm, amount, damage_type, cause);
   if (!taken) {
-    game.messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
-    game.ticks.damage_inexact = 1;
+    harm.messages.status.push_back(damage::damage_failure_message(damage_type, taken.error()));
+    harm.ticks.damage_inexact = 1;
     return false;
   }
   return *taken > 0.0f;

@@ -9,6 +9,7 @@
 #include "core/position.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/tick_state.h"
 
 namespace loam {
@@ -22,7 +23,7 @@ namespace bubble_push {
 void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
 
 // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
-bool damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+bool damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type, DeathCause cause);
 
 }  // namespace bubble_push
 }  // namespace loam

@@ -83,29 +83,29 @@ void drops(LoadedGame& game) {
   loam::update_respawn_availability(game);
 }
 
-void record_death(LoadedGame& game, DeathCause cause) {
-  if (game.survival.death.state != kDeathStateAlive || !(game.survival.health_and_food.health <= 0.0f)) return;
-  game.survival.death = DeathRecord{next_tick_stamp(game.driver.ticks_completed),
-                                    game.survival.score,
+void record_death(const PlayerHitRecords& harm, DeathCause cause) {
+  if (harm.survival.death.state != kDeathStateAlive || !(harm.survival.health_and_food.health <= 0.0f)) return;
+  harm.survival.death = DeathRecord{next_tick_stamp(harm.driver.ticks_completed),
+                                    harm.survival.score,
                                     static_cast<std::uint8_t>(cause),
-                                    game.survival.show_death_messages,
+                                    harm.survival.show_death_messages,
                                     0,
                                     0,
                                     kDeathStateDead};
-  record_player_location(game);
+  record_player_location(harm);
 }
 
-void record_player_location(LoadedGame& game) {
-  game.survival.location_recorded = 1;
+void record_player_location(const PlayerHitRecords& harm) {
+  harm.survival.location_recorded = 1;
   std::optional<DeathLocation> location;
-  if (Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension)) {
-    const std::array<double, 3> at = world_point(game.world, game.player.position);
+  if (Result<ResourceId> dimension = ResourceId::parse(harm.world.world->dimension)) {
+    const std::array<double, 3> at = world_point(harm.world, harm.player.position);
     location = DeathLocation{dimension->ns,
                              dimension->path,
                              {saturating_floor<std::int32_t>(at[0]), saturating_floor<std::int32_t>(at[1]),
                               saturating_floor<std::int32_t>(at[2])}};
   }
-  game.published_view_mut().last_death = std::move(location);
+  harm.driver.published_view.make_mut().last_death = std::move(location);
 }
 
 }  // namespace loam::death

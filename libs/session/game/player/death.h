@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "session/entities/player_state.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/items/inventory.h"
 
 namespace loam {
@@ -48,9 +49,9 @@ DeathDrops drop_everything(PlayerState& player, const SurvivalState& survival, S
 
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.
-void record_death(LoadedGame& game, DeathCause cause);
+void record_death(const PlayerHitRecords& harm, DeathCause cause);
 // Writes the player's dimension and block position into the view as the last death location.
-void record_player_location(LoadedGame& game);
+void record_player_location(const PlayerHitRecords& harm);
 
 }  // namespace death
 }  // namespace loam

@@ -323,7 +323,7 @@ void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode) {
   if (flags) refresh_movement_values(game);
   for (const std::optional<ItemStack>& broken : outcome.broken_items) {
     if (!broken) break;
-    damage::item_break_effects_at_player(game, *broken);
+    damage::item_break_effects_at_player(PlayerHitRecords(game), *broken);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "session/entities/fall.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/tick_state.h"
 #include "session/items/inventory.h"
 #include "session/items/item_stack.h"
@@ -21,8 +22,6 @@
 #include "world/block_state.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 namespace damage {
 
@@ -32,17 +31,18 @@ ArmorCache armor_cache(const PlayerState& player, const SurvivalState& survival,
 
 // Hurts the player with the game's records, plays the break effects of armour the hit broke and the
 // reaction, and records a death the hit caused. An error of `hurt` changes nothing and is returned.
-Result<HurtResult> damage_player(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+Result<HurtResult> damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type,
+                                 DeathCause cause);
 // Knockback, exhaustion, the hurt sound and the death sound; errors become status messages.
-void react_to_player_damage(LoadedGame& game, std::string_view damage_type, const HurtResult& result);
+void react_to_player_damage(const PlayerHitRecords& harm, std::string_view damage_type, const HurtResult& result);
 // The knockback part of the reaction alone.
 void knock_back_player(PlayerState& player, const WorldTables& installed, Lcg48Random& effects_random,
                        std::vector<std::string>& status, std::string_view damage_type);
 // The break effects of each armour piece that `before` held and the inventory no longer does.
-void play_armor_break_effects(LoadedGame& game, const PlayerInventory& before);
+void play_armor_break_effects(const PlayerHitRecords& harm, const PlayerInventory& before);
 
 // The damage a hit took, 0 when it was refused.
-Result<float> damage_taken(LoadedGame& game, float amount, std::string_view damage_type, DeathCause cause);
+Result<float> damage_taken(const PlayerHitRecords& harm, float amount, std::string_view damage_type, DeathCause cause);
 
 }  // namespace damage
 
@@ -51,7 +51,7 @@ namespace fall {
 // The saved game's landing: the fall damage with the game's records, then the break effects of
 // armour it broke and the reaction to the hit. `landing` is the id of the block landed on; one the
 // world never handed out lands on nothing known.
-Result<FallDamageResult> land(LoadedGame& game, double fall_distance, BlockStateId landing);
+Result<FallDamageResult> land(const PlayerHitRecords& harm, double fall_distance, BlockStateId landing);
 
 }  // namespace fall
 }  // namespace loam

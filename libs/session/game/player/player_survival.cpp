@@ -165,20 +165,20 @@ void apply_consume_results(LoadedGame& game) {
   }
 }
 
-void ignite_player(LoadedGame& game, std::int32_t ticks) {
-  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+void ignite_player(const PlayerHitRecords& harm, std::int32_t ticks) {
+  const ActiveRegistries registries(harm.installed.enchantments ? *harm.installed.enchantments
                                                                 : Shared<EnchantmentRegistry>::make());
-  Result<AttributeInstance> worn = inventory::collect_attribute_modifiers(game.player.attributes.burning_time,
-                                                                          *game.inventory, registries, "burning_time");
+  Result<AttributeInstance> worn = inventory::collect_attribute_modifiers(harm.player.attributes.burning_time,
+                                                                          *harm.inventory, registries, "burning_time");
   Result<double> burning_time = worn ? worn->value(0.0, 1024.0) : Result<double>(std::unexpected(worn.error()));
   if (!burning_time) {
-    game.messages.status.push_back("player burning time: " + burning_time.error().to_string());
+    harm.messages.status.push_back("player burning time: " + burning_time.error().to_string());
     return;
   }
   const std::int32_t scaled = saturating_cast<std::int32_t>(std::ceil(static_cast<double>(ticks) * *burning_time));
-  std::int16_t& fire = game.player.fire_ticks;
+  std::int16_t& fire = harm.player.fire_ticks;
   if (fire >= scaled) return;
-  const GameMode mode = game.player.game_mode;
+  const GameMode mode = harm.player.game_mode;
   const std::int32_t next = game_mode::is_creative_or_spectator(mode) ? std::min(scaled, 1) : scaled;
   // The fire count is kept in 16 bits; a longer burn is held at the longest it can hold.
   fire = static_cast<std::int16_t>(std::min<std::int32_t>(next, std::numeric_limits<std::int16_t>::max()));

@@ -9,6 +9,7 @@
 
 #include "core/random.h"
 #include "session/entities/survival.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/items/item_use.h"
 
 namespace loam {
@@ -36,7 +37,7 @@ ConsumeOutcomes consume_outcomes(std::vector<ItemUseEvent> events, Lcg48Random& 
 void apply_consume_results(LoadedGame& game);
 
 // Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.
-void ignite_player(LoadedGame& game, std::int32_t ticks);
+void ignite_player(const PlayerHitRecords& harm, std::int32_t ticks);
 
 }  // namespace survival
 }  // namespace loam

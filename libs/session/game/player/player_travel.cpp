@@ -10,7 +10,6 @@
 #include "session/game/player/breathing.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
-#include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/item_break_at_player.h"
 #include "session/items/active_registries.h"
@@ -22,43 +21,43 @@ namespace {
 
 // The location effects of landing on `below` (origin-relative), on copies of the game's state,
 // inventory and world random; answers the movement efficiency they give.
-std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, const IVec3& below,
+std::optional<double> run_landing_effects(const TravelRecords& travel, LandingSlot& slot, const IVec3& below,
                                           const DVec3& position, const DVec3& made, const FluidQueryContext& fluids) {
-  const PlayerState& p = game.player;
+  const PlayerState& p = travel.player;
   slot.run = true;
   const double half = 0.30000001192092896;
   const Aabb box{{position[0] - half, position[1], position[2] - half},
                  {position[0] + half, position[1] + pose_box_height(p.pose), position[2] + half}};
   const double eyes = position[1] + static_cast<double>(pose_eye_height(p.pose));
   const bool moved = made[0] != 0.0 || made[1] != 0.0 || made[2] != 0.0;
-  if (game.player_phases.in_water || (moved && fluid::box_contact(box, eyes, fluids)[0].height > 0.0))
+  if (travel.player_phases.in_water || (moved && fluid::box_contact(box, eyes, fluids)[0].height > 0.0))
     return std::nullopt;
-  if (!game.installed.enchantments) {
+  if (!travel.installed.enchantments) {
     slot.error = Error::msg("location enchantment registry is unavailable");
     return std::nullopt;
   }
-  const auto [loaded, id] = BlockReads(game).full_chunk_block_at(below);
-  const BlockState* support = loaded ? game.world.world->state(id) : nullptr;
+  const auto [loaded, id] = travel.reads.full_chunk_block_at(below);
+  const BlockState* support = loaded ? travel.reads.world.world->state(id) : nullptr;
   if (support == nullptr) {
     slot.error = Error::msg("landing support is unavailable");
     return std::nullopt;
   }
   Result<double> efficiency = [&]() -> Result<double> {
-    LocationEffectState effects = game.location_effects.state;
-    PlayerInventory inventory = game.inventory->clone();
-    Lcg48Random random = game.randoms.world_random;
+    LocationEffectState effects = travel.location_effects.state;
+    PlayerInventory inventory = travel.inventory->clone();
+    Lcg48Random random = travel.world_random;
     location_enchantments::LocationContext context;
     context.supporting_block = support->name;
     context.is_flying = p.flying != 0;
     context.is_on_ground = true;
     context.no_item_damage = game_mode::is_creative_or_spectator(p.game_mode);
     const LocationEffectResult result = LOAM_TRY(location_enchantments::run_location_effects(
-        effects, inventory, **game.installed.enchantments, context, random));
-    const ActiveRegistries registries = equipment_values::active_registries(game.installed);
+        effects, inventory, **travel.installed.enchantments, context, random));
+    const ActiveRegistries registries = equipment_values::active_registries(travel.installed);
     const PlayerAttributes& a = p.attributes;
     if (result.attributes_changed || result.equipment_changed) {
-      LOAM_TRY(inventory::check_location_modifier_ids(result.touched_modifiers, *game.inventory, inventory, registries,
-                                                      a.movement_speed, a.movement_efficiency));
+      LOAM_TRY(inventory::check_location_modifier_ids(result.touched_modifiers, *travel.inventory, inventory,
+                                                      registries, a.movement_speed, a.movement_efficiency));
       LOAM_TRY(location_enchantments::check_movement_modifier_ids(effects, inventory, registries, a.movement_speed,
                                                                   a.movement_efficiency));
     }
@@ -81,23 +80,23 @@ std::optional<double> run_landing_effects(LoadedGame& game, LandingSlot& slot, c
 }
 
 // Adopts what the landing left; an error clears the location effects and their movement values.
-void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
+void apply_landing_slot(const TravelRecords& travel, LandingSlot& slot) {
   if (slot.error) {
-    game.messages.status.push_back("player landing enchantment: " + slot.error->to_string());
-    game.location_effects.state = LocationEffectState{};
+    travel.status.push_back("player landing enchantment: " + slot.error->to_string());
+    travel.location_effects.state = LocationEffectState{};
   } else if (slot.changed) {
-    game.location_effects.state = std::move(slot.state);
-    game.randoms.world_random = slot.random;
-    if (slot.inventory) game.inventory = Shared<PlayerInventory>::make(std::move(*slot.inventory));
+    travel.location_effects.state = std::move(slot.state);
+    travel.world_random = slot.random;
+    if (slot.inventory) travel.inventory = Shared<PlayerInventory>::make(std::move(*slot.inventory));
   } else {
     return;
   }
-  game.location_effects.cache_valid = false;
-  game.player.movement_speed_cache.reset();
-  game.player_phases.equipment_keys.movement_efficiency.reset();
-  equipment_values::refresh_movement_efficiency(EquipmentValueContext(game));
-  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
-  for (const ItemStack& broken : slot.broken) damage::item_break_effects_at_player(game, broken);
+  travel.location_effects.cache_valid = false;
+  travel.player.movement_speed_cache.reset();
+  travel.player_phases.equipment_keys.movement_efficiency.reset();
+  equipment_values::refresh_movement_efficiency(travel.equipment);
+  equipment_values::refresh_movement_speed(travel.equipment);
+  for (const ItemStack& broken : slot.broken) damage::item_break_effects_at_player(travel.damage, broken);
 }
 
 }  // namespace
@@ -105,32 +104,33 @@ void apply_landing_slot(LoadedGame& game, LandingSlot& slot) {
 
 namespace loam {
 
-TravelSurface::TravelSurface(LoadedGame& game, const TravelValues& values)
-    : game_(game), context_(movement_query_context(BlockReads(game))), fluids_(fluid_query_context(BlockReads(game))) {
-  const PlayerPhaseState& s = game.player_phases;
+TravelSurface::TravelSurface(const TravelRecords& travel, const TravelValues& values)
+    : travel_(travel), context_(movement_query_context(travel.reads)), fluids_(fluid_query_context(travel.reads)) {
+  const PlayerPhaseState& s = travel.player_phases;
   landing_.context = context_;
   landing_.gravity = values.gravity;
   landing_.slow_falling = values.slow_falling != 0;
   landing_.bounciness = values.bounciness;
   landing_.sneak = s.shift_key_down != 0;
   landing_.no_support = s.unsupported != 0;
-  if (game.installed.bounce_suppression_tag) landing_.suppress_bounce_tag = &**game.installed.bounce_suppression_tag;
+  if (travel.installed.bounce_suppression_tag)
+    landing_.suppress_bounce_tag = &**travel.installed.bounce_suppression_tag;
   landing_.movement_efficiency = values.movement_efficiency;
   landing_.support = &support_;
   // Evaluated once per move, and only for a fall onto the ground in enchanted equipment.
-  if (game.player.fall_distance > 0.0 &&
-      location_enchantments::any_enchanted_equipment(game.location_effects.state, *game.inventory)) {
+  if (travel.player.fall_distance > 0.0 &&
+      location_enchantments::any_enchanted_equipment(travel.location_effects.state, *travel.inventory)) {
     landing_.landing_effects = [this](const IVec3& below) -> std::optional<double> {
       if (slot_.run) return std::nullopt;
-      return travel::run_landing_effects(game_, slot_, below, landing_position_, landing_made_, fluids_);
+      return travel::run_landing_effects(travel_, slot_, below, landing_position_, landing_made_, fluids_);
     };
   }
 }
 
 Climbing TravelSurface::climbable(const DVec3& position) {
   const IVec3 at = travel::floored(position);
-  if (game_.installed.climbable_tag) return climbable_at(context_, at, **game_.installed.climbable_tag);
-  return climbable_code_at(BlockReads(game_), at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
+  if (travel_.installed.climbable_tag) return climbable_at(context_, at, **travel_.installed.climbable_tag);
+  return climbable_code_at(travel_.reads, at) == OptionalBool::True ? Climbing::Climbable : Climbing::NotClimbable;
 }
 
 std::pair<double, double> TravelSurface::landing_bounce(const DVec3& position, const DVec3& wanted, const DVec3& made) {
@@ -143,7 +143,7 @@ float TravelSurface::surface_effects(const DVec3& position, const DVec3& made, b
   return travel::surface_effects(position, made, landed, landing_);
 }
 
-void TravelSurface::store_wanted_motion(const DVec3& wanted) { game_.player_phases.wanted_motion = wanted; }
+void TravelSurface::store_wanted_motion(const DVec3& wanted) { travel_.player_phases.wanted_motion = wanted; }
 
 bool TravelSurface::fluid_or_unreadable_in(const IVec3& lo, const IVec3& hi) {
   for (std::int64_t x = lo.x; x <= hi.x; ++x) {
@@ -176,10 +176,10 @@ TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, co
   }
 }
 
-TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  TravelSurface surface(game, values);
+TravelResult player_travel(const TravelRecords& travel, const TravelValues& values) {
+  PlayerState& p = travel.player;
+  PlayerPhaseState& s = travel.player_phases;
+  TravelSurface surface(travel, values);
   TravelEnvironment env{movement::saved_shape_source(surface.context())};
   env.height = static_cast<float>(pose_box_height(p.pose));
   env.fall_distance = p.fall_distance;
@@ -204,7 +204,7 @@ TravelResult player_travel(LoadedGame& game, const TravelValues& values) {
   p.motion = motion.velocity;
   s.jump_cooldown = motion.jump_cooldown;
   p.on_ground = motion.on_ground ? 1 : 0;
-  apply_landing_slot(game, surface.landing_slot());
+  apply_landing_slot(travel, surface.landing_slot());
   return result;
 }
 

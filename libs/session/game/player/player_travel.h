@@ -3,28 +3,75 @@
 // The player's travel in the mode its tick chose, which both worlds move by; the saved world's travel
 // and one falling block's step over the saved world's surface.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "core/random.h"
+#include "core/shared.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/blocks/movement/location_effects.h"
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/falling_block.h"
 #include "session/entities/movement_attributes.h"
 #include "session/entities/player_phase_state.h"
 #include "session/entities/travel.h"
+#include "session/game/player/equipment_values.h"
+#include "session/game/state/player_hit_records.h"
+#include "session/items/inventory.h"
 #include "world/fluid_entity.h"
 
 namespace loam {
 
-struct BlockReads;
 struct FallingTravel;
-struct LoadedGame;
+
+// What the saved world's travel of the player touches: the blocks its surface moves over, the player
+// and its phase state, the location effects a landing runs on the inventory and the world random, the
+// status lines, and the equipment values and break effects a landing refreshes and plays.
+struct TravelRecords {
+  BlockReads reads;
+  PlayerState& player;
+  PlayerPhaseState& player_phases;
+  PlayerLocationEffects& location_effects;
+  Shared<PlayerInventory>& inventory;
+  const WorldTables& installed;
+  Lcg48Random& world_random;
+  std::vector<std::string>& status;
+  EquipmentValueContext equipment;
+  PlayerHitRecords damage;
+
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.player } -> std::convertible_to<PlayerState&>;
+    { h.player_phases } -> std::convertible_to<PlayerPhaseState&>;
+    { h.location_effects } -> std::convertible_to<PlayerLocationEffects&>;
+    { h.inventory } -> std::convertible_to<Shared<PlayerInventory>&>;
+    { h.installed } -> std::convertible_to<const WorldTables&>;
+    { h.randoms.world_random } -> std::convertible_to<Lcg48Random&>;
+    { h.messages.status } -> std::convertible_to<std::vector<std::string>&>;
+  }
+  explicit TravelRecords(Holder& holder)
+      : reads(holder),
+        player(holder.player),
+        player_phases(holder.player_phases),
+        location_effects(holder.location_effects),
+        inventory(holder.inventory),
+        installed(holder.installed),
+        world_random(holder.randoms.world_random),
+        status(holder.messages.status),
+        equipment(holder),
+        damage(holder) {}
+};
 
 // The saved world's side of a move, over the game's collision shapes, fluids, tags and landing
 // effects.
 class TravelSurface final : public MoveSurface {
  public:
-  TravelSurface(LoadedGame& game, const TravelValues& values);
+  TravelSurface(const TravelRecords& travel, const TravelValues& values);
   // The landing effects refer to the surface itself.
   TravelSurface(const TravelSurface&) = delete;
   TravelSurface& operator=(const TravelSurface&) = delete;
@@ -40,7 +87,7 @@ class TravelSurface final : public MoveSurface {
   LandingSlot& landing_slot() { return slot_; }
 
  private:
-  LoadedGame& game_;
+  TravelRecords travel_;
   MovementQueryContext context_;
   FluidQueryContext fluids_;
   LandingValues landing_;
@@ -64,7 +111,7 @@ TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, co
 
 // The tick's entry points: the player's travel in the mode the tick chose over the saved world, and one
 // falling block's step.
-TravelResult player_travel(LoadedGame& game, const TravelValues& values);
+TravelResult player_travel(const TravelRecords& travel, const TravelValues& values);
 FallingTravel falling_block_step(const BlockReads& reads, FallingBlock& block);
 
 }  // namespace travel

@@ -20,15 +20,16 @@ IceReads ice_reads(const LoadedGame& game) {
                   game.restores.world_clocks};
 }
 
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather) {
+RainQuery rain_query(const GameWorld& world, const SetupState& setup, bool has_skylight, const IVec3& base,
+                     Rain weather) {
   RainQuery query;
-  query.precipitation_selector = static_cast<std::uint8_t>(game.setup.precipitation_first);
-  query.dimension_parameter = game.setup.precipitation_second;
-  query.heightmaps = &*game.world.heightmaps;
-  query.biomes = game.setup.precipitation_environment ? &**game.setup.precipitation_environment : nullptr;
-  query.world = &*game.world.world;
+  query.precipitation_selector = static_cast<std::uint8_t>(setup.precipitation_first);
+  query.dimension_parameter = setup.precipitation_second;
+  query.heightmaps = &*world.heightmaps;
+  query.biomes = setup.precipitation_environment ? &**setup.precipitation_environment : nullptr;
+  query.world = &*world.world;
   query.base = base;
-  query.surface = game.opening_rules.has_skylight;
+  query.surface = has_skylight;
   query.weather = weather;
   return query;
 }
@@ -40,7 +41,8 @@ FarmlandReads farmland_reads(const LoadedGame& game) {
   } else if (game.restores.weather_participation != 2 && game.restores.weather_levels) {
     weather = game.restores.weather_levels->rain > 0.2f ? Rain::Raining : Rain::Dry;
   }
-  return FarmlandReads{BlockReads(game), rain_query(game, IVec3{}, weather)};
+  return FarmlandReads{BlockReads(game),
+                       rain_query(game.world, game.setup, game.opening_rules.has_skylight, IVec3{}, weather)};
 }
 
 }  // namespace loam

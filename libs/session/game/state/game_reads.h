@@ -6,7 +6,9 @@
 #include "session/blocks/growth/frosted_ice.h"
 #include "session/blocks/growth/rain.h"
 #include "session/blocks/redstone/redstone_signal.h"
+#include "session/game/state/setup_state.h"
 #include "session/items/raycast.h"
+#include "session/residency/game_world.h"
 
 namespace loam {
 
@@ -16,8 +18,10 @@ struct LoadedGame;
 IceReads ice_reads(const LoadedGame& game);
 // The saved world as the view ray sees it: outline shapes and fluids by state.
 SavedBlockView saved_block_view(const BlockReads& reads);
-// The saved game's rain query at `base` (world coordinates) under `weather`.
-RainQuery rain_query(const LoadedGame& game, const IVec3& base, Rain weather);
+// The saved game's rain query at `base` (world coordinates) under `weather`: the world's heightmaps
+// and chunks, the precipitation set up at opening, and whether the dimension has a sky.
+RainQuery rain_query(const GameWorld& world, const SetupState& setup, bool has_skylight, const IVec3& base,
+                     Rain weather);
 // The blocks and the rain query under the restored weather; each block sets the query's base.
 FarmlandReads farmland_reads(const LoadedGame& game);
 

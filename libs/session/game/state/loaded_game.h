@@ -44,12 +44,14 @@
 
 namespace loam {
 
+struct BlockLootContext;
 struct LoadedGame;
 
 // The rolls a broken block's loot takes after its preflight. Left empty, the game's own tables answer
 // as the preflight did; a test installs its own to script the failure that only a changed table could give.
 struct BlockLootRolls {
-  std::function<Result<BlockLootRoll>(LoadedGame&, BlockStateId, const std::optional<ItemStack>&, bool)> block;
+  std::function<Result<BlockLootRoll>(const BlockLootContext&, BlockStateId, const std::optional<ItemStack>&, bool)>
+      block;
   std::function<Result<std::vector<ItemStack>>(const LoadedWorld&, std::string_view, BlockStateId,
                                                const std::optional<ItemStack>&, bool, const NbtTag&,
                                                const BlockLootTables&, RandomSource&)>

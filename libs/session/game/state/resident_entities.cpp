@@ -53,8 +53,8 @@ std::optional<FallingBlock::Kind> falling_kind(std::string_view name) {
   return static_cast<FallingBlock::Kind>(*kind);
 }
 
-void push_orbs_up(LoadedGame& game, const IVec3& block) {
-  orbs::push_out_of_blocks(game.orbs, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
+void push_orbs_up(OrbStore& store, const IVec3& block) {
+  orbs::push_out_of_blocks(store, [&](const Aabb& box) { return movement::push_up_out_of_block(box, block); });
 }
 
 // The chunk coordinate of an entity coordinate: NaN counts as 0, the floor is clamped to 32 bits.
@@ -175,28 +175,29 @@ void resident_entities::import_saved_entities(LoadedGame& game) {
   }
 }
 
-void push_entities_out_of_blocks(LoadedGame& game, const IVec3& relative) {
-  if (game.player.game_mode != GameMode::Spectator) {
-    std::array<double, 3>& p = game.player.position;
-    const double h = pose_box_height_decimal(game.player.placement.pose);
+void push_entities_out_of_blocks(const PushedEntities& entities, const IVec3& relative) {
+  if (entities.player.game_mode != GameMode::Spectator) {
+    std::array<double, 3>& p = entities.player.position;
+    const double h = pose_box_height_decimal(entities.player.placement.pose);
     const Aabb box{{p[0] - 0.3, p[1], p[2] - 0.3}, {p[0] + 0.3, p[1] + h, p[2] + 0.3}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, relative)) {
       p[1] += *lift;
-      game.player.placement.x = static_cast<float>(p[0]);
-      game.player.placement.y = static_cast<float>(p[1]);
-      game.player.placement.z = static_cast<float>(p[2]);
-      game.player.view.previous_position = p;
-      game.player.view.current_position = p;
+      entities.player.placement.x = static_cast<float>(p[0]);
+      entities.player.placement.y = static_cast<float>(p[1]);
+      entities.player.placement.z = static_cast<float>(p[2]);
+      entities.player.view.previous_position = p;
+      entities.player.view.current_position = p;
     }
   }
-  const std::optional<IVec3> block = world_from_local(game.world, relative);
+  const std::optional<IVec3> block = world_from_local(entities.world, relative);
   if (!block) return;
-  items::push_small_entities_up(game.items, *block);
-  push_orbs_up(game, *block);
-  if (game.world.world->chunks.empty()) return;
-  for (FallingBlock& falling : game.falling.blocks) {
+  items::push_small_entities_up(entities.items, *block);
+  push_orbs_up(entities.orbs, *block);
+  if (entities.world.world->chunks.empty()) return;
+  for (FallingBlock& falling : entities.falling.blocks) {
     std::array<double, 3>& q = falling.position;
-    if (!game.world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])})) continue;
+    if (!entities.world.world->chunks.contains(ChunkPos{chunk_coordinate_of(q[0]), chunk_coordinate_of(q[2])}))
+      continue;
     const Aabb box{{q[0] - 0.49, q[1], q[2] - 0.49}, {q[0] + 0.49, q[1] + 0.98, q[2] + 0.49}};
     if (const std::optional<double> lift = movement::push_up_out_of_block(box, *block)) q[1] += *lift;
   }

@@ -561,7 +561,9 @@ void SavedEntityWorld::bubble_column_surface_effect(const IVec3& absolute) {
 }
 
 Rain SavedEntityWorld::rain_exposure(const DVec3& position, double height) {
-  return entity_in_rain(position, height, rain_query(game_, game_.world.origin, raining_));
+  return entity_in_rain(
+      position, height,
+      rain_query(game_.world, game_.setup, game_.opening_rules.has_skylight, game_.world.origin, raining_));
 }
 
 Result<Resistance> SavedEntityWorld::damage_resistance(const ItemStack& stack, const EnchantmentRegistry& damage,

@@ -9,6 +9,7 @@
 #include "session/blocks/changes/replaceable.h"
 #include "session/blocks/redstone/redstone_lamp.h"
 #include "session/game/actions/block_use_handlers.h"
+#include "session/game/state/game_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
@@ -23,9 +24,10 @@ namespace block_tick_kinds {
 namespace {
 
 // A well-formed slab or stairs state turns covered farmland to dirt; anything else leaves it undecided.
-std::uint8_t slab_or_stairs_form(const LoadedGame& game, BlockStateId state) {
-  const BlockState* block = game.world.world->state(state);
-  return block != nullptr && collision::is_slab_or_stairs(*block, game.world.world->traits(state)) == OptionalBool::True
+std::uint8_t slab_or_stairs_form(const BlockReads& reads, BlockStateId state) {
+  const BlockState* block = reads.world.world->state(state);
+  return block != nullptr &&
+                 collision::is_slab_or_stairs(*block, reads.world.world->traits(state)) == OptionalBool::True
              ? 1
              : 2;
 }
@@ -37,10 +39,10 @@ constexpr std::array<NamedBlock, 3> kFallingBlocks = {NamedBlock::Sand, NamedBlo
 constexpr std::array<IVec3, 6> kNeighbours = {IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                               IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
 
-bool edge_chunks_full(const LoadedGame& game, const IVec3& absolute) {
+bool edge_chunks_full(const BlockReads& reads, const IVec3& absolute) {
   const auto ready = [&](std::int32_t dx, std::int32_t dz) {
     const std::optional<IVec3> n = checked_add(absolute, {dx, 0, dz});
-    return n && BlockReads(game).chunk_full_at(n->x, n->z);
+    return n && reads.chunk_full_at(n->x, n->z);
   };
   if ((absolute.x & 15) == 0 && !ready(-1, 0)) return false;
   if ((absolute.x & 15) == 15 && !ready(1, 0)) return false;
@@ -56,6 +58,29 @@ bool is_lit_lamp(const BlockState* state, const BlockTraits& traits) {
 }
 
 }  // namespace
+}  // namespace block_tick_kinds
+
+DueTickContext::DueTickContext(LoadedGame& game)
+    : change(game),
+      writes(change.writes()),
+      reads(game),
+      signals(game),
+      ice(ice_reads(game)),
+      tables(game),
+      schedule(game),
+      events(game),
+      pushed(game),
+      driver(game.driver),
+      ticks(game.ticks),
+      falling(game.falling),
+      queues(game.queues),
+      phases(game.phases),
+      changes(game.changes),
+      world_random(game.randoms.world_random),
+      diagnostics(game.messages.diagnostics),
+      fast_lava(game.setup.fast_lava) {}
+
+namespace block_tick_kinds {
 
 bool runnable(const BlockReads& reads, const IVec3& absolute) {
   if (!local_from_world(reads.world, absolute)) return false;
@@ -86,58 +111,57 @@ std::optional<std::uint8_t> update_leaves_distance(const BlockReads& reads, Bloc
   return 7;
 }
 
-TickOutcome run_air(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_air(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   if (!runnable(reads, tick.payload.position)) return TickOutcome::Deferred;
-  mark_chunk(game.ticks, tick.payload.position);
+  mark_chunk(context.ticks, tick.payload.position);
   return TickOutcome::Consumed;
 }
 
-TickOutcome run_falling_block(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_falling_block(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   const IVec3& at = tick.payload.position;
   if (!runnable(reads, at)) return TickOutcome::Deferred;
-  mark_chunk(game.ticks, at);
+  mark_chunk(context.ticks, at);
   if (tick.payload.variant >= kFallingBlocks.size() || !traits_at(reads, at).is(kFallingBlocks[tick.payload.variant]))
     return TickOutcome::Consumed;
-  const IVec3 relative = *local_from_world(game.world, at);
+  const IVec3 relative = *local_from_world(reads.world, at);
   const std::optional<IVec3> below = checked_add(relative, {0, -1, 0});
   if (!below) return TickOutcome::Deferred;
   const OptionalBool fall = replaceable::falling_block_can_enter(reads, *below);
   if (fall == OptionalBool::False) return TickOutcome::Consumed;
   if (fall != OptionalBool::True) return TickOutcome::Deferred;
-  if (at.y < game.world.min_y) return TickOutcome::Consumed;
-  if (!edge_chunks_full(game, at)) return TickOutcome::Deferred;
-  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), relative, game.blocks.air))
-    return TickOutcome::Deferred;
+  if (at.y < reads.world.min_y) return TickOutcome::Consumed;
+  if (!edge_chunks_full(reads, at)) return TickOutcome::Deferred;
+  if (!pipeline::set_with_updates(context.writes, relative, reads.blocks.air)) return TickOutcome::Deferred;
   FallingBlock block;
   block.kind = static_cast<FallingBlock::Kind>(tick.payload.variant);
   block.position = {at.x + 0.5, static_cast<double>(at.y), at.z + 0.5};
   block.previous_position = block.position;
   block.start = FallingBlock::new_spawn(at, DVec3{block.position[0], block.position[1], block.position[2]});
-  game.falling.blocks.push_back(block);
+  context.falling.blocks.push_back(block);
   return TickOutcome::Consumed;
 }
 
-TickOutcome run_button(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_button(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   const IVec3& at = tick.payload.position;
   if (!runnable(reads, at)) return TickOutcome::Deferred;
-  mark_chunk(game.ticks, at);
-  const IVec3 relative = *local_from_world(game.world, at);
-  if (!use_handlers::set_powered(BlockChangeContext(game).writes(), relative, tick.payload.id, false))
-    return TickOutcome::Consumed;
-  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
+  mark_chunk(context.ticks, at);
+  const IVec3 relative = *local_from_world(reads.world, at);
+  if (!use_handlers::set_powered(context.writes, relative, tick.payload.id, false)) return TickOutcome::Consumed;
+  const std::optional<IVec3> absolute = world_from_local(reads.world, relative);
   if (!absolute) return TickOutcome::Consumed;
   const std::string_view id = button_table::button_block_id(tick.payload.id).value_or(button_table::kButtonIds[0]);
-  game.queues.button_sounds.push(ButtonSound{id, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 0});
-  game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_deactivate",
+  context.queues.button_sounds.push(
+      ButtonSound{id, context.driver.ticks_completed, context.queues.next_serial(), *absolute, 0});
+  game_events::emit_game_event_by(context.events, "voxelmoor:block_deactivate",
                                   DVec3{absolute->x + 0.5, absolute->y + 0.5, absolute->z + 0.5}, std::nullopt);
   return TickOutcome::Consumed;
 }
 
-TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_farmland_or_path(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   const IVec3& at = tick.payload.position;
   if (!runnable(reads, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(reads, at);
@@ -151,22 +175,22 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
     if (!above) return TickOutcome::Consumed;
     if (!runnable(reads, *above)) return TickOutcome::Deferred;
     const BlockStateId above_id = reads.block_at(*above);
-    const BlockState* above_state = game.world.world->state(above_id);
+    const BlockState* above_state = reads.world.world->state(above_id);
     if (!above_state) return TickOutcome::Deferred;
-    const bool tagged = game.installed.farmland_maintenance_tag.has_value();
+    const bool tagged = reads.installed.farmland_maintenance_tag.has_value();
     const std::string& name = above_state->name;
-    if (tagged && block_tags::in_any_tag(**game.installed.farmland_maintenance_tag, name)) {
+    if (tagged && block_tags::in_any_tag(**reads.installed.farmland_maintenance_tag, name)) {
       to_dirt = false;
     } else {
-      const OptionalBool solid = loam::support_class(name, game.world.world->traits(above_id));
+      const OptionalBool solid = loam::support_class(name, reads.world.world->traits(above_id));
       if (solid == OptionalBool::False) {
         to_dirt = false;
       } else if (solid == OptionalBool::True && tagged) {
         to_dirt = true;
       } else {
         const bool asset =
-            game.installed.blockstate_asset_ids && (*game.installed.blockstate_asset_ids)->contains(name);
-        const std::uint8_t form = asset ? slab_or_stairs_form(game, above_id) : 2;
+            reads.installed.blockstate_asset_ids && (*reads.installed.blockstate_asset_ids)->contains(name);
+        const std::uint8_t form = asset ? slab_or_stairs_form(reads, above_id) : 2;
         if (form == 0) {
           to_dirt = false;
         } else if (form == 1 && tagged) {
@@ -177,48 +201,48 @@ TickOutcome run_farmland_or_path(LoadedGame& game, const DueTick& tick) {
       }
     }
   }
-  mark_chunk(game.ticks, at);
+  mark_chunk(context.ticks, at);
   if (!to_dirt) return TickOutcome::Consumed;
-  const IVec3 relative = *local_from_world(game.world, at);
-  push_entities_out_of_blocks(game, relative);
+  const IVec3 relative = *local_from_world(reads.world, at);
+  push_entities_out_of_blocks(context.pushed, relative);
   if (const std::optional<BlockChange> plan =
-          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, game.blocks.dirt, true, false))
-    pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.dirt, true, std::move(*plan));
+          plan_block_change_if_any(context.writes.plan_reads(), relative, reads.blocks.dirt, true, false))
+    pipeline::commit(context.writes, relative, reads.blocks.dirt, true, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
-TickOutcome run_redstone_lamp(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_redstone_lamp(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   const IVec3& at = tick.payload.position;
   if (!runnable(reads, at)) return TickOutcome::Deferred;
-  const IVec3 relative = *local_from_world(game.world, at);
+  const IVec3 relative = *local_from_world(reads.world, at);
   const BlockStateId id = reads.block_at(at);
-  const bool lit = is_lit_lamp(game.world.world->state(id), game.world.world->traits(id));
+  const bool lit = is_lit_lamp(reads.world.world->state(id), reads.world.world->traits(id));
   OptionalBool power = OptionalBool::False;
   if (lit) {
-    power = redstone_lamp::has_power(SignalReads(game), relative);
+    power = redstone_lamp::has_power(context.signals, relative);
     if (power == OptionalBool::None) return TickOutcome::Deferred;
   }
-  mark_chunk(game.ticks, at);
+  mark_chunk(context.ticks, at);
   if (!lit || power == OptionalBool::True) return TickOutcome::Consumed;
-  const BlockState* state = game.world.world->state(id);
+  const BlockState* state = reads.world.world->state(id);
   if (!state) fatal("lamp state exists");
   BlockState unlit = *state;
   unlit.properties["lit"] = "false";
-  const BlockStateId target = intern_block_state(StateTables(game), unlit);
+  const BlockStateId target = intern_block_state(context.tables, unlit);
   if (const std::optional<BlockChange> plan =
-          plan_block_change_if_any(BlockPlanContext(game).reads(), relative, target, false, false))
-    pipeline::commit(BlockChangeContext(game).writes(), relative, target, false, std::move(*plan));
+          plan_block_change_if_any(context.writes.plan_reads(), relative, target, false, false))
+    pipeline::commit(context.writes, relative, target, false, std::move(*plan));
   return TickOutcome::Consumed;
 }
 
-TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
-  const BlockReads reads(game);
+TickOutcome run_leaves(DueTickContext& context, const DueTick& tick) {
+  const BlockReads& reads = context.reads;
   const IVec3& at = tick.payload.position;
   if (!runnable(reads, at)) return TickOutcome::Deferred;
   const BlockState* state = state_at(reads, at);
   if (!state || state->name != tick.payload.id) {
-    mark_chunk(game.ticks, at);
+    mark_chunk(context.ticks, at);
     return TickOutcome::Consumed;
   }
   const std::optional<LeavesProperties> info = probe_records::leaves_properties(*state);
@@ -233,15 +257,15 @@ TickOutcome run_leaves(LoadedGame& game, const DueTick& tick) {
     if (distance == 1) break;
   }
   if (distance == info->distance) {
-    mark_chunk(game.ticks, at);
+    mark_chunk(context.ticks, at);
     return TickOutcome::Consumed;
   }
   BlockState changed = *state;
   changed.properties["distance"] = std::to_string(distance);
-  const BlockStateId target = intern_block_state(StateTables(game), changed);
-  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), *local_from_world(game.world, at), target))
+  const BlockStateId target = intern_block_state(context.tables, changed);
+  if (!pipeline::set_with_updates(context.writes, *local_from_world(reads.world, at), target))
     return TickOutcome::Deferred;
-  mark_chunk(game.ticks, at);
+  mark_chunk(context.ticks, at);
   return TickOutcome::Consumed;
 }
 

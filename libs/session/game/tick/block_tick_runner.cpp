@@ -140,17 +140,17 @@ std::vector<DueTick> merge_path(LoadedGame& game, TickClock now) {
 
 namespace block_tick_runner {
 
-TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick) {
+TickOutcome run_due_tick(DueTickContext& context, const DueTick& tick) {
   switch (tick.kind) {
-    case BlockTickKind::Air: return block_tick_kinds::run_air(game, tick);
-    case BlockTickKind::FallingBlock: return block_tick_kinds::run_falling_block(game, tick);
-    case BlockTickKind::Button: return block_tick_kinds::run_button(game, tick);
-    case BlockTickKind::FarmlandOrPath: return block_tick_kinds::run_farmland_or_path(game, tick);
-    case BlockTickKind::RedstoneLamp: return block_tick_kinds::run_redstone_lamp(game, tick);
-    case BlockTickKind::FrostedIce: return staged_cascades::run_frosted_ice(game, tick);
-    case BlockTickKind::WaterOrBubbleColumn: return staged_cascades::run_water_column(game, tick);
-    case BlockTickKind::SculkSensor: return sculk_phase::run(game, tick);
-    case BlockTickKind::Leaves: return block_tick_kinds::run_leaves(game, tick);
+    case BlockTickKind::Air: return block_tick_kinds::run_air(context, tick);
+    case BlockTickKind::FallingBlock: return block_tick_kinds::run_falling_block(context, tick);
+    case BlockTickKind::Button: return block_tick_kinds::run_button(context, tick);
+    case BlockTickKind::FarmlandOrPath: return block_tick_kinds::run_farmland_or_path(context, tick);
+    case BlockTickKind::RedstoneLamp: return block_tick_kinds::run_redstone_lamp(context, tick);
+    case BlockTickKind::FrostedIce: return staged_cascades::run_frosted_ice(context, tick);
+    case BlockTickKind::WaterOrBubbleColumn: return staged_cascades::run_water_column(context, tick);
+    case BlockTickKind::SculkSensor: return sculk_phase::run(context, tick);
+    case BlockTickKind::Leaves: return block_tick_kinds::run_leaves(context, tick);
   }
   fatal("internal error: entered unreachable code: all block tick kinds are handled");
 }
@@ -190,8 +190,9 @@ void block_tick_runner::run_block_ticks(LoadedGame& game) {
   if (merge) due = merge_path(game, now);
 
   Deferrals deferred;
+  DueTickContext context(game);
   for (DueTick& tick : due) {
-    if (block_tick_runner::run_due_tick(game, tick) != TickOutcome::Deferred) continue;
+    if (block_tick_runner::run_due_tick(context, tick) != TickOutcome::Deferred) continue;
     with_queue(q, tick.kind, [&](auto& queue) {
       using Payload = typename std::decay_t<decltype(queue.queue)>::mapped_type;
       queue.payloads.insert(queue_payload<Payload>(tick.payload));

@@ -35,7 +35,7 @@ inline constexpr std::array<BlockTickKind, kBlockTickKinds> kCandidateOrder = {
     BlockTickKind::SculkSensor,  BlockTickKind::Leaves,     BlockTickKind::Air};
 
 // Runs one due tick through its kind's handler.
-TickOutcome run_due_tick(LoadedGame& game, const DueTick& tick);
+TickOutcome run_due_tick(DueTickContext& context, const DueTick& tick);
 
 // Runs the due scheduled block ticks, at most 65,536.
 void run_block_ticks(LoadedGame& game);

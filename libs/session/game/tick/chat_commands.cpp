@@ -31,16 +31,16 @@ void answer(DriverState& driver, GameMessages& messages, ChatKind kind) {
 
 Shared<std::string> text(std::string value) { return Shared<std::string>::make(std::move(value)); }
 
-bool commands_off(LoadedGame& game) {
-  if (game.restores.commands_allowed != 0) return false;
-  answer(game.driver, game.messages, kCommandsOff);
+bool commands_off(const CommandRecords& commands) {
+  if (commands.restores.commands_allowed != 0) return false;
+  answer(commands.driver, commands.messages, kCommandsOff);
   return true;
 }
 
 }  // namespace
 
 void game_mode(LoadedGame& game, GameMode chosen) {
-  if (commands_off(game)) return;
+  if (commands_off(CommandRecords(game))) return;
   // The mode history keeps the saved bytes.
   const std::uint8_t mode = game_mode::code(chosen);
   PlayerState& p = game.player;
@@ -81,17 +81,17 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   answer(game.driver, game.messages, std::move(entry));
 }
 
-void weather(LoadedGame& game, const input::Weather& command) {
-  if (commands_off(game)) return;
-  if (!game.setup.weather_source || !game.setup.weather) {
-    answer(game.driver, game.messages, ChatKind::WeatherDataUnavailable);
+void weather(const CommandRecords& commands, const input::Weather& command) {
+  if (commands_off(commands)) return;
+  if (!commands.setup.weather_source || !commands.setup.weather) {
+    answer(commands.driver, commands.messages, ChatKind::WeatherDataUnavailable);
     return;
   }
   std::int32_t duration = 0;
   if (command.has_duration == 1) {
     // A duration of zero or less is no weather time at all.
     if (command.duration < 1) {
-      answer(game.driver, game.messages, kInvalid);
+      answer(commands.driver, commands.messages, kInvalid);
       return;
     }
     duration = command.duration;
@@ -100,9 +100,9 @@ void weather(LoadedGame& game, const input::Weather& command) {
         std::pair{12000, 180000}, std::pair{12000, 24000}, std::pair{3600, 15600}};
     const auto kind = static_cast<std::size_t>(command.weather);
     const auto [low, high] = kRanges[kind < kRanges.size() ? kind : 0];
-    duration = low + game.randoms.world_random.next_int(high - low + 1);
+    duration = low + commands.world_random.next_int(high - low + 1);
   }
-  WeatherState& state = *game.setup.weather;
+  WeatherState& state = *commands.setup.weather;
   switch (command.weather) {
     case WeatherKind::Rain: state = WeatherState{0, duration, duration, true, false}; break;
     case WeatherKind::Thunder: state = WeatherState{0, duration, duration, true, true}; break;
@@ -111,84 +111,84 @@ void weather(LoadedGame& game, const input::Weather& command) {
   ChatEntry entry;
   entry.kind = ChatKind::WeatherSet;
   entry.weather = command.weather;
-  answer(game.driver, game.messages, std::move(entry));
+  answer(commands.driver, commands.messages, std::move(entry));
 }
 
-void seed(LoadedGame& game) {
-  if (!game.restores.world_seed) {
-    answer(game.driver, game.messages, kInvalid);
+void seed(const CommandRecords& commands) {
+  if (!commands.restores.world_seed) {
+    answer(commands.driver, commands.messages, kInvalid);
     return;
   }
   ChatEntry entry;
   entry.kind = ChatKind::Seed;
-  entry.number = *game.restores.world_seed;
-  answer(game.driver, game.messages, std::move(entry));
+  entry.number = *commands.restores.world_seed;
+  answer(commands.driver, commands.messages, std::move(entry));
 }
 
-void time(LoadedGame& game, const TimeCommand& command) {
-  if (commands_off(game)) return;
+void time(const CommandRecords& commands, const TimeCommand& command) {
+  if (commands_off(commands)) return;
   if (std::holds_alternative<TimeQueryGameTime>(command.action)) {
     if (command.clock) {
-      answer(game.driver, game.messages, kInvalid);
+      answer(commands.driver, commands.messages, kInvalid);
       return;
     }
     ChatEntry entry;
     entry.kind = ChatKind::GameTimeQuery;
-    entry.number = game.driver.game_time;
-    answer(game.driver, game.messages, std::move(entry));
+    entry.number = commands.driver.game_time;
+    answer(commands.driver, commands.messages, std::move(entry));
     return;
   }
 
-  const std::optional<Shared<TimelineIdSet>>& declared = game.installed.world_clock_definitions;
+  const std::optional<Shared<TimelineIdSet>>& declared = commands.installed.world_clock_definitions;
   ResourceId clock;
   if (command.clock) {
     if (!declared) {
-      answer(game.driver, game.messages, kInvalid);
+      answer(commands.driver, commands.messages, kInvalid);
       return;
     }
     if (!(*declared)->contains(*command.clock)) {
       ChatEntry entry;
       entry.kind = ChatKind::ClockNotFound;
       entry.clock = text(command.clock->to_string());
-      answer(game.driver, game.messages, std::move(entry));
+      answer(commands.driver, commands.messages, std::move(entry));
       return;
     }
     clock = *command.clock;
-  } else if (game.installed.default_clock) {
-    clock = *game.installed.default_clock;
+  } else if (commands.installed.default_clock) {
+    clock = *commands.installed.default_clock;
   } else {
-    if (!game.installed.dimension_id) {
-      answer(game.driver, game.messages, kInvalid);
+    if (!commands.installed.dimension_id) {
+      answer(commands.driver, commands.messages, kInvalid);
       return;
     }
     ChatEntry entry;
     entry.kind = ChatKind::NoDefaultClock;
-    entry.dimension = *game.installed.dimension_id;
-    answer(game.driver, game.messages, std::move(entry));
+    entry.dimension = *commands.installed.dimension_id;
+    answer(commands.driver, commands.messages, std::move(entry));
     return;
   }
   if (declared && !(*declared)->contains(clock)) {
-    answer(game.driver, game.messages, kInvalid);
+    answer(commands.driver, commands.messages, kInvalid);
     return;
   }
   const Shared<std::string> clock_name = text(clock.to_string());
 
   const TimelineClock* timeline = nullptr;
   if (const auto* query = std::get_if<TimeQueryMarker>(&command.action)) {
-    if (!game.installed.timelines) {
-      answer(game.driver, game.messages, ChatKind::TimelinesUnverified);
+    if (!commands.installed.timelines) {
+      answer(commands.driver, commands.messages, ChatKind::TimelinesUnverified);
       return;
     }
-    const auto found = (*game.installed.timelines)->find(query->marker);
-    if (found == (*game.installed.timelines)->end()) {
+    const auto found = (*commands.installed.timelines)->find(query->marker);
+    if (found == (*commands.installed.timelines)->end()) {
       ChatEntry entry;
       entry.kind = ChatKind::TimelineNotFound;
       entry.timeline = text(query->marker.to_string());
-      answer(game.driver, game.messages, std::move(entry));
+      answer(commands.driver, commands.messages, std::move(entry));
       return;
     }
     if (found->second.period_ticks && *found->second.period_ticks < 1) {
-      answer(game.driver, game.messages, ChatKind::TimelinesUnverified);
+      answer(commands.driver, commands.messages, ChatKind::TimelinesUnverified);
       return;
     }
     if (found->second.clock != clock) {
@@ -196,50 +196,50 @@ void time(LoadedGame& game, const TimeCommand& command) {
       entry.kind = ChatKind::TimelineDoesNotUseClock;
       entry.clock = clock_name;
       entry.timeline = text(query->marker.to_string());
-      answer(game.driver, game.messages, std::move(entry));
+      answer(commands.driver, commands.messages, std::move(entry));
       return;
     }
     timeline = &found->second;
   }
   const TimeMarker* marker = nullptr;
   if (const auto* set = std::get_if<TimeSetMarker>(&command.action)) {
-    if (!game.installed.time_markers) {
-      answer(game.driver, game.messages, ChatKind::TimeMarkersUnverified);
+    if (!commands.installed.time_markers) {
+      answer(commands.driver, commands.messages, ChatKind::TimeMarkersUnverified);
       return;
     }
-    const auto found = (*game.installed.time_markers)->find(std::pair{clock, set->marker});
-    if (found == (*game.installed.time_markers)->end()) {
+    const auto found = (*commands.installed.time_markers)->find(std::pair{clock, set->marker});
+    if (found == (*commands.installed.time_markers)->end()) {
       ChatEntry entry;
       entry.kind = ChatKind::TimeMarker;
       entry.already = false;
       entry.not_found = true;
       entry.clock = clock_name;
       entry.marker = text(set->marker.to_string());
-      answer(game.driver, game.messages, std::move(entry));
+      answer(commands.driver, commands.messages, std::move(entry));
       return;
     }
     marker = &found->second;
   }
 
-  if (!game.restores.world_clocks) {
-    answer(game.driver, game.messages, kInvalid);
+  if (!commands.restores.world_clocks) {
+    answer(commands.driver, commands.messages, kInvalid);
     return;
   }
-  const auto found = game.restores.world_clocks->find(DimensionId{clock.ns, clock.path});
-  if (found == game.restores.world_clocks->end()) {
-    answer(game.driver, game.messages, kInvalid);
+  const auto found = commands.restores.world_clocks->find(DimensionId{clock.ns, clock.path});
+  if (found == commands.restores.world_clocks->end()) {
+    answer(commands.driver, commands.messages, kInvalid);
     return;
   }
   ClockState& state = found->second;
   // Only clocks that came from a saved document may change; defaulted ones would not be kept.
-  const bool refused = !(game.setup.clock_source && game.setup.clock_source->has_value());
-  const auto refuse = [&] { answer(game.driver, game.messages, ChatKind::ClockDataUnavailable); };
+  const bool refused = !(commands.setup.clock_source && commands.setup.clock_source->has_value());
+  const auto refuse = [&] { answer(commands.driver, commands.messages, ChatKind::ClockDataUnavailable); };
   const auto clock_set = [&](std::int64_t total) {
     ChatEntry entry;
     entry.kind = ChatKind::ClockSet;
     entry.number = total;
     entry.clock = clock_name;
-    answer(game.driver, game.messages, std::move(entry));
+    answer(commands.driver, commands.messages, std::move(entry));
   };
 
   std::visit(
@@ -250,7 +250,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.kind = ChatKind::ClockQuery;
           entry.number = state.total_ticks;
           entry.clock = clock_name;
-          answer(game.driver, game.messages, std::move(entry));
+          answer(commands.driver, commands.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeQueryMarker>) {
           if (!timeline) fatal("timeline was resolved");
           const bool periodic = timeline->period_ticks.has_value();
@@ -260,15 +260,15 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.number = time_command::split_ticks(state.total_ticks, periodic, timeline->period_ticks.value_or(0),
                                                    action.repetition);
           entry.timeline = text(action.marker.to_string());
-          answer(game.driver, game.messages, std::move(entry));
+          answer(commands.driver, commands.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeSetTicks>) {
-          if (action.ticks < 0) return answer(game.driver, game.messages, kInvalid);
+          if (action.ticks < 0) return answer(commands.driver, commands.messages, kInvalid);
           if (action.ticks == state.total_ticks) {
             ChatEntry entry;
             entry.kind = ChatKind::ClockAlreadyAtTime;
             entry.number = action.ticks;
             entry.clock = clock_name;
-            return answer(game.driver, game.messages, std::move(entry));
+            return answer(commands.driver, commands.messages, std::move(entry));
           }
           if (refused) return refuse();
           state.total_ticks = action.ticks;
@@ -304,7 +304,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.not_found = false;
           entry.clock = clock_name;
           entry.marker = text(action.marker.to_string());
-          answer(game.driver, game.messages, std::move(entry));
+          answer(commands.driver, commands.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeAddTicks>) {
           std::int64_t total = state.total_ticks;
           const std::int64_t added = action.ticks;
@@ -327,9 +327,10 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.pause = paused;
           entry.already = unchanged;
           entry.clock = clock_name;
-          answer(game.driver, game.messages, std::move(entry));
+          answer(commands.driver, commands.messages, std::move(entry));
         } else if constexpr (std::is_same_v<A, TimeRate>) {
-          if (!(action.rate >= 0.00001f && action.rate <= 1000.0f)) return answer(game.driver, game.messages, kInvalid);
+          if (!(action.rate >= 0.00001f && action.rate <= 1000.0f))
+            return answer(commands.driver, commands.messages, kInvalid);
           const bool unchanged = action.rate == state.rate;
           if (!unchanged && refused) return refuse();
           state.rate = action.rate;
@@ -338,7 +339,7 @@ void time(LoadedGame& game, const TimeCommand& command) {
           entry.already = unchanged;
           entry.rate = action.rate;
           entry.clock = clock_name;
-          answer(game.driver, game.messages, std::move(entry));
+          answer(commands.driver, commands.messages, std::move(entry));
         }
       },
       command.action);

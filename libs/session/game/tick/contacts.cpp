@@ -36,8 +36,9 @@ namespace {
 
 // The sky above the player is not known here, so only a dry world answers for certain.
 Rain rain_at_player(const LoadedGame& game, const std::array<double, 3>& position, double height, Rain raining) {
-  return entity_in_rain(DVec3{position[0], position[1], position[2]}, height,
-                        rain_query(game, game.world.origin, raining));
+  return entity_in_rain(
+      DVec3{position[0], position[1], position[2]}, height,
+      rain_query(game.world, game.setup, game.opening_rules.has_skylight, game.world.origin, raining));
 }
 
 bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
@@ -76,7 +77,7 @@ void ignite_from_fire(LoadedGame& game) {
     p.fire_ticks = static_cast<std::int16_t>(p.fire_ticks + (game.randoms.world_random.next_boolean() ? 2 : 1));
   }
   if (game_mode::is_creative_or_spectator(p.game_mode)) p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 1);
-  if (p.fire_ticks >= 0) survival::ignite_player(game, 160);
+  if (p.fire_ticks >= 0) survival::ignite_player(PlayerHitRecords(game), 160);
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ void run(LoadedGame& game) {
         case ContactBlock::Campfire:
           game.ticks.fire_inexact = 1;
           if (alive(game.survival))
-            bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:campfire", DeathCause::Campfire);
+            bubble_push::damage_player(PlayerHitRecords(game), static_cast<float>(c.amount), "voxelmoor:campfire",
+                                       DeathCause::Campfire);
           break;
         case ContactBlock::Honey: honey_slide(game, c.block); break;
         case ContactBlock::BubbleColumn: {
@@ -141,8 +143,8 @@ void run(LoadedGame& game) {
       p.fire_ticks = std::min<std::int16_t>(p.fire_ticks, 0);
     } else if (c.kind == ContactKind::Lava) {
       game.ticks.fire_inexact = 1;
-      survival::ignite_player(game, 300);
-      const bool hurt = bubble_push::damage_player(game, 4.0f, "voxelmoor:lava", DeathCause::Lava);
+      survival::ignite_player(PlayerHitRecords(game), 300);
+      const bool hurt = bubble_push::damage_player(PlayerHitRecords(game), 4.0f, "voxelmoor:lava", DeathCause::Lava);
       if (hurt && p.silent == 0) {
         const float draw = game.randoms.player_random.next_float();
         bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
@@ -152,7 +154,8 @@ void run(LoadedGame& game) {
       game.ticks.fire_inexact = 1;
       if (last_fire == nullptr || last_fire->key != c.key || last_fire->order != c.order) ignite_from_fire(game);
       last_fire = &c;
-      bubble_push::damage_player(game, static_cast<float>(c.amount), "voxelmoor:in_fire", DeathCause::Fire);
+      bubble_push::damage_player(PlayerHitRecords(game), static_cast<float>(c.amount), "voxelmoor:in_fire",
+                                 DeathCause::Fire);
     }
   }
 

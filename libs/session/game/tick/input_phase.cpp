@@ -132,9 +132,9 @@ struct SavedWorld {
                                       ThrowLook{player.yaw, player.pitch, player.pose}, no_thrower);
   }
   void game_mode_command(GameMode mode) { chat_commands::game_mode(game, mode); }
-  void weather_command(const input::Weather& command) { chat_commands::weather(game, command); }
-  void time_command(const TimeCommand& command) { chat_commands::time(game, command); }
-  void seed_command() { chat_commands::seed(game); }
+  void weather_command(const input::Weather& command) { chat_commands::weather(CommandRecords(game), command); }
+  void time_command(const TimeCommand& command) { chat_commands::time(CommandRecords(game), command); }
+  void seed_command() { chat_commands::seed(CommandRecords(game)); }
   void pick_block() { use_chain::pick_block(game); }
   bool attack() { return breaking::attack(game); }
   void use_or_place() { use_chain::use(game); }

@@ -141,7 +141,7 @@ void honey_slide(LoadedGame& game, LandedOn& on) {
 
 // The hurt reaction with its knockback is the fall damage's own, before the sounds.
 std::optional<LandingDamage> fall_damage(LoadedGame& game, double fall_distance, BlockStateId on) {
-  Result<FallDamageResult> result = fall::land(game, fall_distance, on);
+  Result<FallDamageResult> result = fall::land(PlayerHitRecords(game), fall_distance, on);
   if (!result) {
     game.messages.status.push_back("player fall damage: " + result.error().to_string());
     game.ticks.damage_inexact = 1;
@@ -190,7 +190,7 @@ void after_landing(LoadedGame& game, const LandedOn& on) {
   if (game.survival.death.state == kDeathStateAlive && on.state != nullptr && !spectating && p.actions.sneaking == 0 &&
       traits_of(game, on.id).is(NamedBlock::MagmaBlock)) {
     game.ticks.fire_inexact = 1;
-    bubble_push::damage_player(game, 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+    bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   }
 }
 
@@ -238,7 +238,7 @@ void run(LoadedGame& game) {
   LandedOn on;
   const bool landed = find_landing(game, on);
   if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
-    push_entities_out_of_blocks(game, *on.at);
+    push_entities_out_of_blocks(PushedEntities(game), *on.at);
     pipeline::set_with_updates(BlockChangeContext(game).writes(), *on.at, game.blocks.dirt);
     on.state = full_state(BlockReads(game), *on.at, &on.id);
   }
@@ -255,7 +255,7 @@ void run(LoadedGame& game) {
       const DeathCause cause = traits_of(game, on.id).is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
                                : died == FallDeath::LongFall                           ? DeathCause::LongFall
                                                                                        : DeathCause::Fall;
-      death::record_death(game, cause);
+      death::record_death(PlayerHitRecords(game), cause);
     }
   }
   after_landing(game, on);
@@ -264,11 +264,11 @@ void run(LoadedGame& game) {
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
 // included; the landing step records a death with its own cause.
-Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block) {
-  const FallDamageResult result = LOAM_TRY(fall::land(game, fall_distance, on_block));
+Result<FallDamageOutcome> apply_fall_damage(const PlayerHitRecords& harm, double fall_distance, BlockStateId on_block) {
+  const FallDamageResult result = LOAM_TRY(fall::land(harm, fall_distance, on_block));
   FallDamageOutcome outcome;
   outcome.damage = result.damage;
-  outcome.died = result.hit.has_value() && !(game.survival.health_and_food.health > 0.0f);
+  outcome.died = result.hit.has_value() && !(harm.survival.health_and_food.health > 0.0f);
   return outcome;
 }
 

@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "session/blocks/records/pose.h"
 #include "session/entities/player_phase_state.h"
+#include "session/game/state/player_hit_records.h"
 #include "world/block_state.h"
 
 namespace loam {
@@ -63,7 +64,7 @@ void run(LoadedGame& game);
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback
 // included; the landing step records a death with its own cause.
-Result<FallDamageOutcome> apply_fall_damage(LoadedGame& game, double fall_distance, BlockStateId on_block);
+Result<FallDamageOutcome> apply_fall_damage(const PlayerHitRecords& harm, double fall_distance, BlockStateId on_block);
 
 }  // namespace landing
 }  // namespace loam

@@ -105,7 +105,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<BlockChange> plan =
           plan_block_change_if_any(BlockPlanContext(game).reads(), relative, game.blocks.air, true, false);
       if (!plan) return false;
-      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
+      if (const BlockState* s = game.world.world->state(id))
+        drop_block_loot_for_change(BlockLootContext(game), absolute, s->name);
       pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.air, true, std::move(*plan));
       game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_destroy",
                                       DVec3{absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}, std::nullopt);
@@ -127,7 +128,7 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
           changed = true;
         }
       } else if (result == FarmlandChange::ToDirt) {
-        push_entities_out_of_blocks(game, relative);
+        push_entities_out_of_blocks(PushedEntities(game), relative);
         changed = change_block(game, relative, game.blocks.dirt);
       }
       if (exact && result != FarmlandChange::Leave)
@@ -143,7 +144,8 @@ bool react(LoadedGame& game, SectionWork& work, Flags& flags, const IVec3& absol
       const std::optional<BlockChange> plan =
           plan_block_change_if_any(BlockPlanContext(game).reads(), relative, target, true, false);
       if (!plan) return false;
-      if (const BlockState* s = game.world.world->state(id)) drop_block_loot_for_change(game, absolute, s->name);
+      if (const BlockState* s = game.world.world->state(id))
+        drop_block_loot_for_change(BlockLootContext(game), absolute, s->name);
       pipeline::commit(BlockChangeContext(game).writes(), relative, target, true, std::move(*plan));
       if (exact) flags.leaves = leaves_decay_somewhere(game, work);
       return true;

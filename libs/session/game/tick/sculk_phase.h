@@ -9,14 +9,12 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 namespace sculk_phase {
 
 inline constexpr std::string_view kClickingStop = "voxelmoor:block.sculk_sensor.clicking_stop";
 inline constexpr std::int32_t kCooldownTicks = 10;
 
-TickOutcome run(LoadedGame& game, const DueTick& tick);
+TickOutcome run(DueTickContext& context, const DueTick& tick);
 
 }  // namespace sculk_phase
 }  // namespace loam

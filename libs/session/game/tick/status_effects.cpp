@@ -74,7 +74,7 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
   float real_taken = 0.0f;
   bool real_failed = false;
   if (poison && h.health > 1.0f) {
-    Result<float> taken = damage::damage_taken(game, 1.0f, "voxelmoor:magic", DeathCause::Poison);
+    Result<float> taken = damage::damage_taken(PlayerHitRecords(game), 1.0f, "voxelmoor:magic", DeathCause::Poison);
     if (taken) {
       real_taken = *taken;
     } else {

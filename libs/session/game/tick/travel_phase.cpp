@@ -44,7 +44,7 @@ void run(LoadedGame& game) {
   PlayerPhaseState& s = game.player_phases;
   const std::array<double, 3> before = p.position;
   if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
-  s.travel_result = travel::player_travel(game, s.travel);
+  s.travel_result = travel::player_travel(TravelRecords(game), s.travel);
   const TravelResult result = s.travel_result;
   report_movement(s, world_point(game.world, p.position));
   if (p.flying == 0 && p.game_mode != GameMode::Spectator && !p.values.movement_efficiency)

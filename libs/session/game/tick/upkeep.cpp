@@ -198,9 +198,10 @@ void run(LoadedGame& game) {
   const auto alive = [&game] { return game.survival.death.state == kDeathStateAlive; };
   if (food_step(game.survival.health_and_food, alive(),
                 FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty})) {
-    bubble_push::damage_player(game, 1.0f, "voxelmoor:starve", DeathCause::Starvation);
+    bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:starve", DeathCause::Starvation);
   }
-  if (left_without_health(game.survival.health_and_food, alive())) death::record_death(game, DeathCause::Starvation);
+  if (left_without_health(game.survival.health_and_food, alive()))
+    death::record_death(PlayerHitRecords(game), DeathCause::Starvation);
 }
 
 }  // namespace loam::upkeep

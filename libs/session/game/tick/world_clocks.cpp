@@ -60,33 +60,34 @@ constexpr std::string_view kClocksOnce = "world clocks must be restored once bef
 
 }  // namespace
 
-Result<void> restore::default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time) {
-  if (restore::simulation_begun(game.driver) || game.setup.clock_source)
+Result<void> restore::default_world_clocks(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                           ClockStates clocks, bool advance_time) {
+  if (restore::simulation_begun(driver) || setup.clock_source)
     return std::unexpected(Error::msg(std::string(kClocksOnce)));
   for (const auto& [id, state] : clocks) {
     if (!restore::is_default_clock(state))
       return std::unexpected(Error::msg("missing world clocks must start at their default state"));
   }
   LOAM_TRY(world_clocks::document_from_states(clocks));
-  game.restores.world_clocks = std::move(clocks);
-  game.setup.advance_time = advance_time;
-  restore::refresh_respawn_validity(game.setup, game.restores);
-  game.setup.clock_source = std::optional<std::vector<std::uint8_t>>{};
+  restores.world_clocks = std::move(clocks);
+  setup.advance_time = advance_time;
+  restore::refresh_respawn_validity(setup, restores);
+  setup.clock_source = std::optional<std::vector<std::uint8_t>>{};
   return {};
 }
 
-Result<void> restore::restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks,
-                                           bool advance_time) {
-  if (restore::simulation_begun(game.driver) || game.setup.clock_source)
+Result<void> restore::restore_world_clocks(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                           const NbtRoot& document, ClockStates clocks, bool advance_time) {
+  if (restore::simulation_begun(driver) || setup.clock_source)
     return std::unexpected(Error::msg(std::string(kClocksOnce)));
   const ClockStates saved = LOAM_TRY(world_clocks::decode(document));
   if (!restore::clocks_agree(saved, clocks))
     return std::unexpected(Error::msg("world clocks differ from the saved source"));
   std::vector<std::uint8_t> bytes = LOAM_TRY(nbt::write_root(document.name, document.tag));
-  game.restores.world_clocks = std::move(clocks);
-  game.setup.advance_time = advance_time;
-  restore::refresh_respawn_validity(game.setup, game.restores);
-  game.setup.clock_source = std::optional{std::move(bytes)};
+  restores.world_clocks = std::move(clocks);
+  setup.advance_time = advance_time;
+  restore::refresh_respawn_validity(setup, restores);
+  setup.clock_source = std::optional{std::move(bytes)};
   return {};
 }
 

@@ -9,9 +9,10 @@
 
 namespace loam {
 
-struct LoadedGame;
-struct RestoreSlots;
+struct DriverState;
 struct ResourceId;
+struct RestoreSlots;
+struct SetupState;
 
 namespace restore {
 
@@ -25,8 +26,10 @@ void advance_clock(ClockState& clock);
 
 // The game's clocks, set once before the first tick: a world without saved clocks has every clock at
 // its default, and a saved world's clocks must agree with its document.
-Result<void> default_world_clocks(LoadedGame& game, ClockStates clocks, bool advance_time);
-Result<void> restore_world_clocks(LoadedGame& game, const NbtRoot& document, ClockStates clocks, bool advance_time);
+Result<void> default_world_clocks(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                  ClockStates clocks, bool advance_time);
+Result<void> restore_world_clocks(const DriverState& driver, RestoreSlots& restores, SetupState& setup,
+                                  const NbtRoot& document, ClockStates clocks, bool advance_time);
 // A world clock's current state; none without world clocks or for a clock they do not hold.
 std::optional<ClockState> world_clock_state(const RestoreSlots& restores, const ResourceId& clock);
 

@@ -149,9 +149,10 @@ class Cascade {
   bool break_with_loot(const IVec3& n, BlockStateId standing, BlockStateId replacement) {
     BlockChange plan = pipeline::plan(BlockPlanContext(game_).reads(), n, replacement, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(game_, standing, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game_), standing, std::nullopt, false);
     if (!loot) return false;
-    if (const std::optional<IVec3> at = absolute(n)) drop_block_loot(game_, *at, std::nullopt, std::move(loot->stacks));
+    if (const std::optional<IVec3> at = absolute(n))
+      drop_block_loot(BlockLootContext(game_), *at, std::nullopt, std::move(loot->stacks));
     pipeline::commit(BlockChangeContext(game_).writes(), n, replacement, true, std::move(plan));
     destroy_event(n);
     return true;
@@ -214,7 +215,8 @@ class Cascade {
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
-      if (loam::crop_kind_and_age(*s) && crop_can_survive(game_, *n) == OptionalBool::False)
+      if (loam::crop_kind_and_age(*s) &&
+          crop_can_survive(BlockReads(game_), TickProbeReads(game_), *n) == OptionalBool::False)
         break_with_loot(*n, *s_id, game_.blocks.air);
       return;
     }
@@ -247,7 +249,7 @@ class Cascade {
         const std::string removed = s->name;
         if (removed.empty()) fatal("supported attached block has a known kind");
         pipeline::commit(BlockChangeContext(game_).writes(), *n, game_.blocks.air, true, std::move(plan));
-        drop_block_loot_for_change(game_, *n_abs, removed);
+        drop_block_loot_for_change(BlockLootContext(game_), *n_abs, removed);
         return;
       }
     }
@@ -336,8 +338,8 @@ void drain_block_changes(LoadedGame& game) {
   changes.draining_block_changes = 0;
 }
 
-OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position) {
-  return cascade::crop_can_survive(BlockReads(game), position, light_level_at_least(TickProbeReads(game), position, 8));
+OptionalBool crop_can_survive(const BlockReads& reads, const TickProbeReads& probes, const IVec3& position) {
+  return cascade::crop_can_survive(reads, position, light_level_at_least(probes, position, 8));
 }
 
 }  // namespace loam

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "core/position.h"
+#include "session/blocks/changes/block_reads.h"
+#include "session/game/world/tick_probes.h"
 #include "world/block_state.h"
 #include "world/collision.h"
 
@@ -16,6 +18,6 @@ struct LoadedGame;
 void drain_block_changes(LoadedGame& game);
 
 // The crop rule at `position` with the light read there; undecided where soil or light cannot be read.
-OptionalBool crop_can_survive(LoadedGame& game, const IVec3& position);
+OptionalBool crop_can_survive(const BlockReads& reads, const TickProbeReads& probes, const IVec3& position);
 
 }  // namespace loam

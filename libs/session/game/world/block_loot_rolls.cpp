@@ -32,16 +32,17 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 // Draws one roll from the world random or the table's named sequence. The advance is written into the
 // game only when the roll succeeded; the state before it goes back as the staged state.
 template <typename Roll>
-Result<BlockLootRoll> roll_from_source(LoadedGame& game, const std::optional<ResourceId>& sequence, Roll&& roll) {
+Result<BlockLootRoll> roll_from_source(const BlockLootContext& loot, const std::optional<ResourceId>& sequence,
+                                       Roll&& roll) {
   if (!sequence) {
-    Lcg48Random copy = game.randoms.world_random;
+    Lcg48Random copy = loot.world_random;
     RandomSourceOf<Lcg48Random> source(copy);
     std::vector<ItemStack> stacks = LOAM_TRY(roll(static_cast<RandomSource&>(source)));
-    const Lcg48Random before = game.randoms.world_random;
-    game.randoms.world_random = copy;
+    const Lcg48Random before = loot.world_random;
+    loot.world_random = copy;
     return BlockLootRoll{std::move(stacks), before};
   }
-  auto& captured = game.setup.random_sequences;
+  auto& captured = loot.random_sequences;
   if (!captured || !*captured) return fail("world random sequences unavailable");
   RandomSequences& sequences = (*captured)->first;
   const std::string id = sequence_text(*sequence);
@@ -70,16 +71,16 @@ std::optional<BlockLootRoll> final_roll_or_warning(GameMessages& messages, Resul
 
 }  // namespace
 
-Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
-                                      bool player) {
+Result<BlockLootRoll> roll_block_loot(const BlockLootContext& loot, BlockStateId state,
+                                      const std::optional<ItemStack>& tool, bool player) {
   const ToolContext context = LOAM_TRY(loam::items::tool_context(tool ? &*tool : nullptr));
-  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
-  const BlockState* s = game.world.world->state(state);
+  if (!loot.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *loot.installed.block_loot_tables;
+  const BlockState* s = loot.world.world->state(state);
   if (s == nullptr) return fail("block state is not in the registry");
   const BlockState block = *s;
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, block.name));
-  return roll_from_source(game, sequence, [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
+  return roll_from_source(loot, sequence, [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     if (player) {
       const ResourceId id = LOAM_TRY(ResourceId::parse(block.name));
       if (!block_loot::test_entries_without_components(*tables, id, context))
@@ -115,7 +116,7 @@ Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedWorld& worl
   return stacks;
 }
 
-void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face,
+void drop_block_loot(const BlockLootContext& loot, const IVec3& position, std::optional<IVec3> face,
                      std::vector<ItemStack> stacks) {
   std::vector<LootDrop> drops;
   std::vector<NbtTag> compounds;
@@ -133,27 +134,26 @@ void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec
   }
   // Only the paths that keep block-entity data hand over compounds; the others take the item
   // defaults' maximum.
-  items::drop_block_loot(game.items, position, face ? std::optional(DropFace{*face}) : std::nullopt, drops,
-                         block_entity_data ? &compounds : nullptr, game.opening_rules.block_drops,
-                         game.randoms.world_random);
+  items::drop_block_loot(loot.items, position, face ? std::optional(DropFace{*face}) : std::nullopt, drops,
+                         block_entity_data ? &compounds : nullptr, loot.block_drops, loot.world_random);
 }
 
-void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name) {
-  items::drop_block_loot_for_change(game.items, position, block_name, game.opening_rules.block_drops,
-                                    installed_loot_tables(game.installed));
+void drop_block_loot_for_change(const BlockLootContext& loot, const IVec3& position, std::string_view block_name) {
+  items::drop_block_loot_for_change(loot.items, position, block_name, loot.block_drops,
+                                    installed_loot_tables(loot.installed));
 }
 
-Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
-                                             const std::optional<ItemStack>& tool, bool player,
+Result<BlockLootRoll> roll_block_entity_loot(const BlockLootContext& loot, std::string_view block_name,
+                                             BlockStateId state, const std::optional<ItemStack>& tool, bool player,
                                              const NbtTag& components) {
-  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
+  if (!loot.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *loot.installed.block_loot_tables;
   const std::string name(block_name);
   const std::optional<ResourceId> sequence = LOAM_TRY(block_loot::random_sequence_of(*tables, name));
-  return roll_from_source(game, sequence, [&](RandomSource& random) {
-    if (game.loot_rolls.block_entity)
-      return game.loot_rolls.block_entity(*game.world.world, name, state, tool, player, components, *tables, random);
-    return roll_block_loot_with_tool(*game.world.world, name, state, tool, player, components, *tables, random);
+  return roll_from_source(loot, sequence, [&](RandomSource& random) {
+    if (loot.rolls.block_entity)
+      return loot.rolls.block_entity(*loot.world.world, name, state, tool, player, components, *tables, random);
+    return roll_block_loot_with_tool(*loot.world.world, name, state, tool, player, components, *tables, random);
   });
 }
 
@@ -214,12 +214,14 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     Result<NbtTag> k = banner_loot_components(*e1 ? &**e1 : nullptr);
     if (!k || !items::check_block_loot(name, *k, installed_loot_tables(game.installed))) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight = roll_block_entity_loot(game, name, id, held, by_player, components);
+    Result<BlockLootRoll> preflight =
+        roll_block_entity_loot(BlockLootContext(game), name, id, held, by_player, components);
     if (!preflight) return;
     restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
     if (!by_player) {
       // Nothing has moved the random state since the preflight: the same roll must succeed.
-      Result<BlockLootRoll> roll = roll_block_entity_loot(game, name, id, std::nullopt, false, components);
+      Result<BlockLootRoll> roll =
+          roll_block_entity_loot(BlockLootContext(game), name, id, std::nullopt, false, components);
       if (!roll) fatal("preflighted banner loot remains evaluable");
       final_roll = std::move(*roll);
     }
@@ -242,10 +244,10 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (!creative && wear != 0)
       block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
     if (loot)
-      final_roll =
-          final_roll_or_warning(game.messages, roll_block_entity_loot(game, name, id, held, true, components), name);
+      final_roll = final_roll_or_warning(
+          game.messages, roll_block_entity_loot(BlockLootContext(game), name, id, held, true, components), name);
   }
-  if (final_roll) drop_block_loot(game, p, std::nullopt, std::move(final_roll->stacks));
+  if (final_roll) drop_block_loot(BlockLootContext(game), p, std::nullopt, std::move(final_roll->stacks));
 }
 
 void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
@@ -298,7 +300,8 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     Result<NbtTag> k = saved_chest::read_component_patch(record);
     if (!k || !items::check_block_loot(state.name, *k, installed_loot_tables(game.installed))) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight = roll_block_entity_loot(game, state.name, id, held, true, components);
+    Result<BlockLootRoll> preflight =
+        roll_block_entity_loot(BlockLootContext(game), state.name, id, held, true, components);
     if (!preflight) return;
     restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
   }
@@ -328,14 +331,15 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
     block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
-      game.messages, roll_block_entity_loot(game, state.name, id, held, true, components), state.name);
-  if (roll) drop_block_loot(game, p, std::nullopt, std::move(roll->stacks));
+      game.messages, roll_block_entity_loot(BlockLootContext(game), state.name, id, held, true, components),
+      state.name);
+  if (roll) drop_block_loot(BlockLootContext(game), p, std::nullopt, std::move(roll->stacks));
 }
 
-Result<BlockLootRoll> roll_broken_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
-                                             bool player) {
-  if (game.loot_rolls.block) return game.loot_rolls.block(game, state, tool, player);
-  return roll_block_loot(game, state, tool, player);
+Result<BlockLootRoll> roll_broken_block_loot(const BlockLootContext& loot, BlockStateId state,
+                                             const std::optional<ItemStack>& tool, bool player) {
+  if (loot.rolls.block) return loot.rolls.block(loot, state, tool, player);
+  return roll_block_loot(loot, state, tool, player);
 }
 
 }  // namespace loam

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -11,24 +12,66 @@
 #include "gamedata/loot/block_loot.h"
 #include "persistence/nbt_tag.h"
 #include "persistence/random_sequences.h"
+#include "session/blocks/changes/block_writes.h"
 #include "session/blocks/changes/rule_records.h"
 #include "session/blocks/records/block_loot.h"
+#include "session/entities/items.h"
 #include "session/game/state/setup_state.h"
 #include "session/game/state/tick_state.h"
 #include "session/items/item_stack.h"
+#include "session/residency/game_world.h"
 #include "session/residency/world_tables.h"
 #include "world/block_state.h"
 
 namespace loam {
 
+struct BlockLootRolls;
 struct LoadedGame;
+
+// What rolling and dropping a block's loot touches: the world's states and the installed tables, the
+// world random and the captured sequences a roll draws from, the rolls a test installed, and the
+// dropped items with the rule that lets blocks drop.
+struct BlockLootContext {
+  const GameWorld& world;
+  const WorldTables& installed;
+  Lcg48Random& world_random;
+  CapturedSequences& random_sequences;
+  const BlockLootRolls& rolls;
+  ItemStore& items;
+  const bool& block_drops;
+
+  BlockLootContext(const GameWorld& world, const WorldTables& installed, Lcg48Random& world_random,
+                   CapturedSequences& random_sequences, const BlockLootRolls& rolls, ItemStore& items,
+                   const bool& block_drops)
+      : world(world),
+        installed(installed),
+        world_random(world_random),
+        random_sequences(random_sequences),
+        rolls(rolls),
+        items(items),
+        block_drops(block_drops) {}
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.world } -> std::convertible_to<const GameWorld&>;
+    { h.installed } -> std::convertible_to<const WorldTables&>;
+    { h.randoms.world_random } -> std::convertible_to<Lcg48Random&>;
+    { h.setup.random_sequences } -> std::convertible_to<CapturedSequences&>;
+    { h.loot_rolls } -> std::convertible_to<const BlockLootRolls&>;
+    { h.items } -> std::convertible_to<ItemStore&>;
+    { h.opening_rules.block_drops } -> std::convertible_to<const bool&>;
+  }
+  explicit BlockLootContext(Holder& holder)
+      : BlockLootContext(holder.world, holder.installed, holder.randoms.world_random, holder.setup.random_sequences,
+                         holder.loot_rolls, holder.items, holder.opening_rules.block_drops) {}
+};
 
 // A block's loot, drawn from the world random or the table's sequence: the advance is in the game
 // at once, and restoring the roll's staged state undoes it.
-Result<BlockLootRoll> roll_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
-                                      bool player);
-Result<BlockLootRoll> roll_block_entity_loot(LoadedGame& game, std::string_view block_name, BlockStateId state,
-                                             const std::optional<ItemStack>& tool, bool player,
+Result<BlockLootRoll> roll_block_loot(const BlockLootContext& loot, BlockStateId state,
+                                      const std::optional<ItemStack>& tool, bool player);
+Result<BlockLootRoll> roll_block_entity_loot(const BlockLootContext& loot, std::string_view block_name,
+                                             BlockStateId state, const std::optional<ItemStack>& tool, bool player,
                                              const NbtTag& components);
 // The stacks of a block's loot table with its block-entity components applied, drawn from `random`.
 Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedWorld& world, std::string_view block_name,
@@ -37,12 +80,13 @@ Result<std::vector<ItemStack>> roll_block_loot_with_tool(const LoadedWorld& worl
                                                          const BlockLootTables& tables, RandomSource& random);
 // The roll of a broken block's loot after its preflight: the test's own rolls where it installed them,
 // else `roll_block_loot`.
-Result<BlockLootRoll> roll_broken_block_loot(LoadedGame& game, BlockStateId state, const std::optional<ItemStack>& tool,
-                                             bool player);
+Result<BlockLootRoll> roll_broken_block_loot(const BlockLootContext& loot, BlockStateId state,
+                                             const std::optional<ItemStack>& tool, bool player);
 // Spawns rolled stacks at a block (world coordinates), at `face` when given.
-void drop_block_loot(LoadedGame& game, const IVec3& position, std::optional<IVec3> face, std::vector<ItemStack> stacks);
+void drop_block_loot(const BlockLootContext& loot, const IVec3& position, std::optional<IVec3> face,
+                     std::vector<ItemStack> stacks);
 // Spawns the drops of a block a consequence removed (world coordinates).
-void drop_block_loot_for_change(LoadedGame& game, const IVec3& position, std::string_view block_name);
+void drop_block_loot_for_change(const BlockLootContext& loot, const IVec3& position, std::string_view block_name);
 void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom staged);
 // Positions relative to the world origin.
 void destroy_banner(LoadedGame& game, const IVec3& position, BlockStateId id, bool by_player);

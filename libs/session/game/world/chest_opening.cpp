@@ -180,8 +180,8 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
   Lcg48Random working = game.randoms.world_random;
   for (SavedChest* half : {&first, second}) {
     if (half == nullptr) continue;
-    if (half == &record ? !generate_chest_loot(game, *half, staged, working)
-                        : !generate_partner_loot(game, *half, staged, working))
+    if (half == &record ? !generate_chest_loot(ChestLootReads(game), *half, staged, working)
+                        : !generate_partner_loot(ChestLootReads(game), *half, staged, working))
       return false;
   }
 

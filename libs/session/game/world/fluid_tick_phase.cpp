@@ -501,9 +501,9 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(game, *washed, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game), *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) drop_block_loot(game, *absolute, std::nullopt, std::move(loot->stacks));
+    if (absolute) drop_block_loot(BlockLootContext(game), *absolute, std::nullopt, std::move(loot->stacks));
     pipeline::commit(writes, y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.

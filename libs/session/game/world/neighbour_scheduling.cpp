@@ -4,7 +4,6 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/changes/block_reads.h"
-#include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
@@ -60,11 +59,10 @@ void notify_neighbour_ticks(const BlockReads& reads, const TickSchedule& schedul
   }
 }
 
-bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
-  std::optional<BlockChange> plan =
-      plan_block_change_if_any(BlockPlanContext(game).reads(), relative, state, flags != 0, false);
+bool plan_and_commit_block_change(BlockWrites& writes, const IVec3& relative, BlockStateId state, std::uint8_t flags) {
+  std::optional<BlockChange> plan = plan_block_change_if_any(writes.plan_reads(), relative, state, flags != 0, false);
   if (!plan) return false;
-  pipeline::commit(BlockChangeContext(game).writes(), relative, state, (flags != 0), std::move(std::move(*plan)));
+  pipeline::commit(writes, relative, state, (flags != 0), std::move(std::move(*plan)));
   return true;
 }
 

@@ -9,7 +9,7 @@
 namespace loam {
 
 struct BlockReads;
-struct LoadedGame;
+struct BlockWrites;
 struct TickSchedule;
 
 // Neighbour scheduling.
@@ -20,6 +20,6 @@ bool schedule_water_tick_at(const BlockReads& reads, const TickSchedule& schedul
 void notify_neighbour_ticks(const BlockReads& reads, const TickSchedule& schedule, const IVec3& relative,
                             bool admit_flowing);
 // Plans and commits one block change; false when it could not be planned.
-bool plan_and_commit_block_change(LoadedGame& game, const IVec3& relative, BlockStateId state, std::uint8_t flags);
+bool plan_and_commit_block_change(BlockWrites& writes, const IVec3& relative, BlockStateId state, std::uint8_t flags);
 
 }  // namespace loam

@@ -6,7 +6,6 @@
 
 #include "gamedata/documents/attribute_modifier.h"
 #include "gamedata/loot/chest_loot.h"
-#include "session/game/state/loaded_game.h"
 #include "session/items/chest_loot.h"
 #include "session/items/component_patch.h"
 #include "session/items/equipment_attributes.h"
@@ -32,10 +31,10 @@ std::array<const ItemStack*, 6> equipped_stacks(const PlayerInventory& inventory
 
 // Equipped attributes count only once the player tick has refreshed them for the inventory as it
 // stands; before the first tick nothing is equipped yet as far as play is concerned.
-Result<void> add_equipment_luck(const LoadedGame& game, AttributeInstance& luck) {
-  const PlayerInventory& inventory = *game.inventory;
-  if (!game.player_phases.equipment_refresh_revision) return fail("equipment attributes have not been refreshed");
-  if (*game.player_phases.equipment_refresh_revision != inventory.revision) {
+Result<void> add_equipment_luck(const ChestLootReads& reads, AttributeInstance& luck) {
+  const PlayerInventory& inventory = *reads.inventory;
+  if (!reads.player_phases.equipment_refresh_revision) return fail("equipment attributes have not been refreshed");
+  if (*reads.player_phases.equipment_refresh_revision != inventory.revision) {
     return fail("equipment changes have not reached the player tick");
   }
   for (const ItemStack* stack : equipped_stacks(inventory)) {
@@ -48,15 +47,15 @@ Result<void> add_equipment_luck(const LoadedGame& game, AttributeInstance& luck)
     if (!check.accepted) return fail("equipped item prototype is unavailable");
     if (stack->max_stack_size != check.max_stack_size) return fail("equipped item prototype differs");
   }
-  if (!game.installed.enchantments) return fail("equipment enchantments unavailable");
-  const ActiveRegistries registries(*game.installed.enchantments);
+  if (!reads.installed.enchantments) return fail("equipment enchantments unavailable");
+  const ActiveRegistries registries(*reads.installed.enchantments);
   luck = LOAM_TRY(inventory::collect_attribute_modifiers(luck, inventory, registries, "luck"));
   return {};
 }
 
-Result<float> player_luck(const LoadedGame& game) {
-  if (!game.player.saved_luck_present) return fail("saved player luck is unavailable");
-  AttributeInstance luck = game.player.attributes.luck;
+Result<float> player_luck(const ChestLootReads& reads) {
+  if (!reads.player.saved_luck_present) return fail("saved player luck is unavailable");
+  AttributeInstance luck = reads.player.attributes.luck;
   struct EffectLuck {
     EffectSlotId slot;
     std::string_view path;
@@ -67,31 +66,31 @@ Result<float> player_luck(const LoadedGame& game) {
   for (const EffectLuck& effect : kEffects) {
     ResourceId id{"voxelmoor", std::string(effect.path)};
     if (luck.modifiers.contains(id)) return fail("persistent effect modifier is unresolved");
-    const EffectSlot& slot = game.player.effects.slot(effect.slot);
+    const EffectSlot& slot = reads.player.effects.slot(effect.slot);
     if (slot.effect) {
       const double amount = effect.factor * (static_cast<double>(slot.effect->amplifier) + 1.0);
       luck.insert_modifier(AttributeModifier{std::move(id), amount, AttributeOperation::AddValue});
     }
   }
-  if (game.driver.ticks_completed != 0) LOAM_TRY(add_equipment_luck(game, luck));
+  if (reads.driver.ticks_completed != 0) LOAM_TRY(add_equipment_luck(reads, luck));
   const double value = LOAM_TRY(luck.value(-kLuckBound, kLuckBound));
   return static_cast<float>(value);
 }
 
 }  // namespace
 
-Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, StagedSequences& staged,
+Result<void> generate_chest_loot(const ChestLootReads& reads, SavedChest& record, StagedSequences& staged,
                                  Lcg48Random& world_random) {
   if (!record.pending_loot) return {};
-  if (game.player.game_mode == GameMode::Spectator) return fail("spectators cannot open pending loot");
+  if (reads.player.game_mode == GameMode::Spectator) return fail("spectators cannot open pending loot");
   const ResourceId table_id = record.pending_loot->table;
   const ChestLootTable* table =
-      game.installed.chest_loot_tables ? (*game.installed.chest_loot_tables)->get(table_id) : nullptr;
+      reads.installed.chest_loot_tables ? (*reads.installed.chest_loot_tables)->get(table_id) : nullptr;
   if (table == nullptr) return fail("chest loot table is unavailable or unsupported");
-  if (!game.installed.item_registry) return fail("item registry is unavailable");
-  const ItemRegistry& registry = **game.installed.item_registry;
+  if (!reads.installed.item_registry) return fail("item registry is unavailable");
+  const ItemRegistry& registry = **reads.installed.item_registry;
   std::optional<float> luck;
-  if (table->uses_luck()) luck = LOAM_TRY(player_luck(game));
+  if (table->uses_luck()) luck = LOAM_TRY(player_luck(reads));
 
   if (record.pending_loot->seed != 0) return pending_chest_loot::take(record, table_id, *table, luck, registry);
   if (!table->random_sequence) {
@@ -102,7 +101,7 @@ Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, Sta
   const ResourceId& sequence = *table->random_sequence;
   auto staged_state = staged.find(sequence);
   if (staged_state == staged.end()) {
-    const auto& captured = game.setup.random_sequences;
+    const auto& captured = reads.random_sequences;
     if (!captured || !*captured) return fail("world random sequences are unavailable");
     const SequenceState state =
         LOAM_TRY((*captured)->first.state_for(sequence.to_string(), static_cast<std::int64_t>((*captured)->second)));
@@ -115,9 +114,9 @@ Result<void> generate_chest_loot(const LoadedGame& game, SavedChest& record, Sta
                                                   {state.low, state.high}, luck);
 }
 
-bool generate_partner_loot(const LoadedGame& game, SavedChest& record, StagedSequences& staged,
+bool generate_partner_loot(const ChestLootReads& reads, SavedChest& record, StagedSequences& staged,
                            Lcg48Random& world_random) {
-  return generate_chest_loot(game, record, staged, world_random).has_value();
+  return generate_chest_loot(reads, record, staged, world_random).has_value();
 }
 
 }  // namespace loam

@@ -36,7 +36,8 @@ bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId 
   std::optional<BlockState> changed = fences::arm_update(**game.installed.fence_connection_tags, *state, *neighbour,
                                                          game.world.world->traits(neighbour_state), direction);
   if (!changed) return true;
-  plan_and_commit_block_change(game, fence, intern_block_state(StateTables(game), std::move(*changed)), 3);
+  plan_and_commit_block_change(BlockChangeContext(game).writes(), fence,
+                               intern_block_state(StateTables(game), std::move(*changed)), 3);
   return true;
 }
 

@@ -65,7 +65,8 @@ void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std:
   const ItemStack* before = owned.slot(kind, index);
   const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
   const bool broke = inventory::damage_held_item(owned, kind, index, amount, game.randoms.world_random);
-  if (broke && copy && game.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(game, *copy);
+  if (broke && copy && game.inventory->slot(kind, index) == nullptr)
+    damage::item_break_effects_at_player(PlayerHitRecords(game), *copy);
 }
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
@@ -113,7 +114,7 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     if (traits.is(NamedBlock::Snow) && !collision::snow_layers(state)) return;
     if (traits.is(NamedBlock::SnowBlock) && !state.properties.empty()) return;
-    Result<BlockLootRoll> preflight = roll_broken_block_loot(game, id, held, true);
+    Result<BlockLootRoll> preflight = roll_broken_block_loot(BlockLootContext(game), id, held, true);
     if (!preflight) {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, preflight.error().to_string()));
       return;
@@ -147,9 +148,9 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (drops) {
     // Wear and the cascade's own drops have moved the random state since the preflight, so this roll
     // can still fail: it then drops nothing and is reported instead of stopping the program.
-    Result<BlockLootRoll> roll = roll_broken_block_loot(game, id, held, true);
+    Result<BlockLootRoll> roll = roll_broken_block_loot(BlockLootContext(game), id, held, true);
     if (roll) {
-      drop_block_loot(game, world_position, std::nullopt, std::move(roll->stacks));
+      drop_block_loot(BlockLootContext(game), world_position, std::nullopt, std::move(roll->stacks));
     } else {
       game.messages.warnings.push_back(fmt::format("block loot for {}: {}", name, roll.error().to_string()));
     }

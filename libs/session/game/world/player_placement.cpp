@@ -66,7 +66,7 @@ std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3&
                                           soil, above->state, game.world.world->traits(above->id));
   if (covers == OptionalBool::None) return std::nullopt;
   if (covers == OptionalBool::False) return name;
-  if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(game, target);
+  if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(PushedEntities(game), target);
   return kDirtId;
 }
 

@@ -6,6 +6,7 @@
 
 #include "session/game/actions/breaking.h"
 #include "session/game/state/restore.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/items/tests/item_test_support.h"
@@ -135,10 +136,10 @@ struct OnceRolling {
 TEST(PlayerBreakBlock, AFailingFinalRollIsAWarningAndDropsNothing) {
   Breaking b(block("voxelmoor:dirt"));
   OnceRolling r;
-  b.fx.game().loot_rolls.block = [&r](LoadedGame& game, BlockStateId, const std::optional<ItemStack>&,
+  b.fx.game().loot_rolls.block = [&r](const BlockLootContext& loot, BlockStateId, const std::optional<ItemStack>&,
                                       bool) -> Result<BlockLootRoll> {
     if (r.rolls++ > 0) return fail("loot table changed");
-    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, game.randoms.world_random};
+    return BlockLootRoll{{UseFixture::stack("voxelmoor:dirt")}, loot.world_random};
   };
   b.run();
   EXPECT_EQ(r.rolls, 2);

@@ -322,7 +322,7 @@ class GameDamage : public ::testing::Test {
 TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
   game_.survival.health_and_food.health = 3.0f;
   game_.driver.ticks_completed = 41;
-  EXPECT_TRUE(bubble_push::damage_player(game_, 4.0f, "voxelmoor:lava", DeathCause::Lava));
+  EXPECT_TRUE(bubble_push::damage_player(PlayerHitRecords(game_), 4.0f, "voxelmoor:lava", DeathCause::Lava));
   EXPECT_EQ(game_.survival.health_and_food.health, 0.0f);
   EXPECT_EQ(game_.survival.health_and_food.exhaustion, 0.1f);
   EXPECT_EQ(game_.survival.death.state, kDeathStateDead);
@@ -333,7 +333,7 @@ TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
   const DeathRecord recorded = game_.survival.death;
 
   game_.player.actions.hurt_cooldown = 0;
-  EXPECT_FALSE(bubble_push::damage_player(game_, 4.0f, "voxelmoor:in_fire", DeathCause::Fire));
+  EXPECT_FALSE(bubble_push::damage_player(PlayerHitRecords(game_), 4.0f, "voxelmoor:in_fire", DeathCause::Fire));
   EXPECT_EQ(game_.survival.death, recorded);
   EXPECT_TRUE(sounds().empty());
   EXPECT_TRUE(game_.messages.status.empty());
@@ -341,7 +341,7 @@ TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
 
 TEST_F(GameDamage, AnUnknownTypeHurtsKnocksBackAndReportsItsDefinition) {
   game_.player.on_ground = 1;
-  EXPECT_TRUE(bubble_push::damage_player(game_, 3.0f, "voxelmoor:cactus", DeathCause::Fire));
+  EXPECT_TRUE(bubble_push::damage_player(PlayerHitRecords(game_), 3.0f, "voxelmoor:cactus", DeathCause::Fire));
   EXPECT_EQ(game_.survival.health_and_food.health, 17.0f);
   EXPECT_EQ(game_.survival.health_and_food.exhaustion, 0.0f);
   EXPECT_EQ(game_.player.motion[1], 0.4);
@@ -355,13 +355,13 @@ TEST_F(GameDamage, AnUnknownTypeHurtsKnocksBackAndReportsItsDefinition) {
   game_.messages.status.clear();
   game_.player.values.knockback_resistance.reset();
   game_.player.actions.hurt_cooldown = 0;
-  EXPECT_TRUE(bubble_push::damage_player(game_, 1.0f, "voxelmoor:cactus", DeathCause::Fire));
+  EXPECT_TRUE(bubble_push::damage_player(PlayerHitRecords(game_), 1.0f, "voxelmoor:cactus", DeathCause::Fire));
   EXPECT_EQ(game_.messages.status.front(), "player knockback resistance is unavailable for voxelmoor:cactus");
 }
 
 TEST_F(GameDamage, ANegativeHitRestartsTheCooldownAndSoundsWithoutExhaustion) {
   game_.survival.health_and_food.exhaustion = 1.0f;
-  bubble_push::damage_player(game_, -1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
+  bubble_push::damage_player(PlayerHitRecords(game_), -1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
   EXPECT_EQ(game_.player.actions.hurt_cooldown, 20);
   EXPECT_EQ(game_.survival.health_and_food.exhaustion, 1.0f);
   EXPECT_EQ(sounds(), std::vector<std::string>{"entity.player.hurt_on_fire"});
@@ -372,7 +372,7 @@ TEST_F(GameDamage, BrokenArmourPlaysItsBreakEffects) {
   PlayerInventory& inventory = PlayerInventory::make_mut(game_.inventory);
   inventory.armor[3] = stack("voxelmoor:iron_boots", "{'voxelmoor:max_damage':10,'voxelmoor:damage':9}");
   inventory.armor[0] = stack("voxelmoor:iron_helmet");
-  EXPECT_TRUE(bubble_push::damage_player(game_, 2.0f, "voxelmoor:in_fire", DeathCause::Fire));
+  EXPECT_TRUE(bubble_push::damage_player(PlayerHitRecords(game_), 2.0f, "voxelmoor:in_fire", DeathCause::Fire));
   EXPECT_FALSE(game_.inventory->armor[3]);
   ASSERT_TRUE(game_.inventory->armor[0]);
   EXPECT_EQ(game_.inventory->armor[0], stack("voxelmoor:iron_helmet", "{'voxelmoor:damage':1}"));
@@ -384,7 +384,7 @@ TEST_F(GameDamage, BrokenArmourPlaysItsBreakEffects) {
 TEST_F(GameDamage, AFailedHitIsReportedUnderItsTypeAndChangesNothing) {
   game_.survival.armor_values.reset();
   const Shared<PlayerInventory> before = game_.inventory;
-  EXPECT_FALSE(bubble_push::damage_player(game_, 2.0f, "voxelmoor:campfire", DeathCause::Campfire));
+  EXPECT_FALSE(bubble_push::damage_player(PlayerHitRecords(game_), 2.0f, "voxelmoor:campfire", DeathCause::Campfire));
   EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player campfire damage: armor attributes are unavailable"});
   EXPECT_EQ(game_.survival.health_and_food.health, 20.0f);

@@ -57,7 +57,7 @@ TEST(ItemBreakEffects, ASilentPlayerThrowsParticlesWithoutASound) {
     game.player.silent = silent ? 1 : 0;
     game.player.position = {0.5, 40, 0.5};
     const Lcg48Random before = game.randoms.player_random;
-    damage::item_break_effects_at_player(game, item_break_effects_stack("voxelmoor:iron_pickaxe"));
+    damage::item_break_effects_at_player(PlayerHitRecords(game), item_break_effects_stack("voxelmoor:iron_pickaxe"));
     EXPECT_EQ(game.queues.sound_events.size(), silent ? 0u : 1u);
     ASSERT_EQ(game.queues.particle_bursts.size(), 5u);
     Lcg48Random expected = before;

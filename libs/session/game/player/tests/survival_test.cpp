@@ -134,7 +134,7 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
     game_.player.game_mode = static_cast<GameMode>(c.mode);
     game_.player.fire_ticks = c.before;
     game_.player.attributes.burning_time.base = c.burning_time;
-    survival::ignite_player(game_, c.ticks);
+    survival::ignite_player(PlayerHitRecords(game_), c.ticks);
     EXPECT_EQ(game_.player.fire_ticks, c.after) << int(c.mode) << " " << c.before << " " << c.ticks;
   }
   EXPECT_TRUE(game_.messages.status.empty());
@@ -142,7 +142,7 @@ TEST_F(SurvivalGame, IgnitionNeverLowersTheFire) {
   PlayerInventory::make_mut(game_.inventory).main[game_.inventory->selected_slot] =
       testing::checked_stack("voxelmoor:stick", testing::snbt("{'voxelmoor:attribute_modifiers':3}"));
   game_.player.fire_ticks = -20;
-  survival::ignite_player(game_, 160);
+  survival::ignite_player(PlayerHitRecords(game_), 160);
   EXPECT_EQ(game_.player.fire_ticks, -20);
   EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player burning time: item attribute modifiers are not a list"});

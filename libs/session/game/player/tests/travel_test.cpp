@@ -40,7 +40,9 @@ struct SavedSurface {
   BlockShapeSource shapes;
 
   explicit SavedSurface(const std::function<void(testing::WorldFixture&)>& build = {})
-      : fx(build), surface(fx.game(), TravelValues{}), shapes(movement::saved_shape_source(surface.context())) {}
+      : fx(build),
+        surface(TravelRecords(fx.game()), TravelValues{}),
+        shapes(movement::saved_shape_source(surface.context())) {}
   TravelEnvironment env() { return environment(shapes, &surface); }
 };
 
@@ -331,7 +333,7 @@ struct LandingGame {
 
 TEST(LandingEffects, ALandingRunsTheLocationEffectsForTheBlockBelow) {
   LandingGame g;
-  travel::player_travel(g.game, TravelValues{});
+  travel::player_travel(TravelRecords(g.game), TravelValues{});
   EXPECT_EQ(g.game.player.on_ground, 1);
   EXPECT_TRUE(g.game.messages.status.empty()) << g.game.messages.status.front();
   ASSERT_EQ(g.game.location_effects.state.active_effects.size(), 1u);
@@ -340,14 +342,14 @@ TEST(LandingEffects, ALandingRunsTheLocationEffectsForTheBlockBelow) {
   // Without a fall nothing is evaluated.
   LandingGame still;
   still.game.player.fall_distance = 0.0;
-  travel::player_travel(still.game, TravelValues{});
+  travel::player_travel(TravelRecords(still.game), TravelValues{});
   EXPECT_TRUE(still.game.location_effects.state.active_effects.empty());
 }
 
 TEST(LandingEffects, AFailedLandingEvaluationIsReportedAndClearsTheState) {
   LandingGame g(false);
   g.game.location_effects.state.last_equipment[2] = g.game.inventory->armor[3];
-  travel::player_travel(g.game, TravelValues{});
+  travel::player_travel(TravelRecords(g.game), TravelValues{});
   // The movement values recomputed after it warn too: the boots' enchantment is unknown now.
   ASSERT_FALSE(g.game.messages.status.empty());
   EXPECT_EQ(g.game.messages.status.front(), "player landing enchantment: location enchantment registry is unavailable");

@@ -28,7 +28,7 @@ ActionGame with_world_spawn(const std::function<void(WorldFixture&)>& build = {}
 
 void death_respawn_kill(LoadedGame& game) {
   game.survival.health_and_food.health = 0.0f;
-  death::record_death(game, DeathCause::Fall);
+  death::record_death(PlayerHitRecords(game), DeathCause::Fall);
 }
 
 TEST(Death, DroppedExperienceIsClampedInWideArithmetic) {

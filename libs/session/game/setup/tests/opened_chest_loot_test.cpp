@@ -120,13 +120,13 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
     const SavedChest before = chest;
     StagedSequences staged;
     Lcg48Random random(99);
-    const Result<void> done = generate_chest_loot(g.game(), chest, staged, random);
+    const Result<void> done = generate_chest_loot(ChestLootReads(g.game()), chest, staged, random);
     EXPECT_EQ(error_of(done), c.message);
     EXPECT_EQ(chest.pending_loot, before.pending_loot) << c.message;
     EXPECT_EQ(chest.items, before.items) << c.message;
     EXPECT_EQ(random.state(), Lcg48Random(99).state()) << c.message;
     EXPECT_TRUE(staged.empty()) << c.message;
-    EXPECT_FALSE(generate_partner_loot(g.game(), chest, staged, random)) << c.message;
+    EXPECT_FALSE(generate_partner_loot(ChestLootReads(g.game()), chest, staged, random)) << c.message;
   }
 
   // Without pending loot nothing is checked, not even for a spectator; a table that does not depend
@@ -136,10 +136,10 @@ TEST(GenerateChestLoot, RefusalsInOrderLeaveTheRecordAndTheRandomAlone) {
   SavedChest plain;
   StagedSequences staged;
   Lcg48Random random(99);
-  EXPECT_TRUE(generate_chest_loot(g.game(), plain, staged, random));
+  EXPECT_TRUE(generate_chest_loot(ChestLootReads(g.game()), plain, staged, random));
   g.game().player.game_mode = GameMode::Survival;
   SavedChest chest = pending("voxelmoor:chests/plain");
-  const Result<void> rolled = generate_chest_loot(g.game(), chest, staged, random);
+  const Result<void> rolled = generate_chest_loot(ChestLootReads(g.game()), chest, staged, random);
   ASSERT_TRUE(rolled) << error_of(rolled);
   EXPECT_EQ(recorded_luck(chest), std::nullopt);
 }
@@ -172,7 +172,7 @@ TEST(GenerateChestLoot, LuckComesFromTheSavedAttributeTheEffectsAndLaterTheEquip
     SavedChest chest = pending("voxelmoor:chests/lucky");
     StagedSequences staged;
     Lcg48Random random(5);
-    const Result<void> done = generate_chest_loot(game, chest, staged, random);
+    const Result<void> done = generate_chest_loot(ChestLootReads(game), chest, staged, random);
     ASSERT_TRUE(done) << c.base << ": " << error_of(done);
     EXPECT_EQ(recorded_luck(chest), std::optional<float>(c.expected)) << c.base;
   }
@@ -188,8 +188,8 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
   Lcg48Random random(11);
   SavedChest a = pending("voxelmoor:chests/plain", 1234);
   SavedChest b = pending("voxelmoor:chests/plain", 1234);
-  ASSERT_TRUE(generate_chest_loot(game, a, staged, random));
-  ASSERT_TRUE(generate_chest_loot(game, b, staged, random));
+  ASSERT_TRUE(generate_chest_loot(ChestLootReads(game), a, staged, random));
+  ASSERT_TRUE(generate_chest_loot(ChestLootReads(game), b, staged, random));
   EXPECT_EQ(a.items, b.items);
   EXPECT_NE(a.items, ChestSlots{});
   EXPECT_EQ(random.state(), Lcg48Random(11).state());
@@ -197,7 +197,7 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
 
   // Seed 0 without a sequence: the working copy of the world random advances, before and after kept.
   SavedChest c = pending("voxelmoor:chests/plain");
-  ASSERT_TRUE(generate_chest_loot(game, c, staged, random));
+  ASSERT_TRUE(generate_chest_loot(ChestLootReads(game), c, staged, random));
   EXPECT_NE(random.state(), Lcg48Random(11).state());
   const auto& level = std::get<LevelLootSource>(*c.loot_source);
   EXPECT_EQ(level.state, (std::array{Lcg48Random(11).state(), random.state()}));
@@ -210,8 +210,8 @@ TEST(GenerateChestLoot, TheThreeRandomSources) {
   const std::uint64_t random_after_level = random.state();
   SavedChest d = pending("voxelmoor:chests/sequenced");
   SavedChest e = pending("voxelmoor:chests/sequenced");
-  ASSERT_TRUE(generate_chest_loot(game, d, staged, random));
-  ASSERT_TRUE(generate_chest_loot(game, e, staged, random));
+  ASSERT_TRUE(generate_chest_loot(ChestLootReads(game), d, staged, random));
+  ASSERT_TRUE(generate_chest_loot(ChestLootReads(game), e, staged, random));
   EXPECT_EQ(random.state(), random_after_level);
   EXPECT_TRUE((*game.setup.random_sequences)->first.overlay.empty());
   const auto& first = std::get<SequenceLootSource>(*d.loot_source);

@@ -28,7 +28,7 @@ TEST(PushEntitiesOutOfBlocks, LiftsThePlayerWithoutInterpolationFallingBlocksAnd
     game.player.view.previous_position = {0.5, 9.0, 0.5};
     game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {16.5, 10.2, 0.5}, 1});
     game.falling.blocks.push_back(FallingBlock{FallingBlock::Kind::Sand, {80.5, 10.2, 0.5}, 1});  // chunk not held
-    push_entities_out_of_blocks(game, {0, 10, 0});
+    push_entities_out_of_blocks(PushedEntities(game), {0, 10, 0});
     if (mode == 0) {
       EXPECT_DOUBLE_EQ(game.player.position[1], 11.0);
       EXPECT_EQ(game.player.view.previous_position, game.player.position);

@@ -30,7 +30,8 @@ struct KindWorld {
     return testing::game_over(fixture, std::move(tables));
   }
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
-    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, kind, payload});
+    DueTickContext context(game);
+    return block_tick_runner::run_due_tick(context, DueTick{TickKey{}, kind, payload});
   }
 };
 

@@ -242,7 +242,8 @@ TEST(BlockTickRunner, ADeferralOnTheMirrorPathDropsTheOrdering) {
 TEST(BlockTickRunnerDeath, AKindBeyondTheTableIsABrokenInvariant) {
   RunnerWorld w;
   DueTick tick{TickKey{}, static_cast<BlockTickKind>(9), {}};
-  EXPECT_DEATH(block_tick_runner::run_due_tick(w.game, tick),
+  DueTickContext context(w.game);
+  EXPECT_DEATH(block_tick_runner::run_due_tick(context, tick),
                "internal error: entered unreachable code: all block tick kinds are handled");
 }
 

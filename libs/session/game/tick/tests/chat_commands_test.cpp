@@ -45,9 +45,9 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   t.game.restores.world_seed = -42;
   t.game.driver.ticks_completed = 7;
   chat_commands::game_mode(t.game, GameMode::Creative);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryGameTime{}});
-  chat_commands::seed(t.game);
+  chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeQueryGameTime{}});
+  chat_commands::seed(CommandRecords(t.game));
   const std::vector<ChatEntry>& log = *t.game.messages.command_feedback;
   ASSERT_EQ(log.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(log[i].kind, kCommandsOff);
@@ -57,7 +57,7 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   EXPECT_EQ(t.game.player.game_mode, GameMode::Survival);
 
   t.game.restores.world_seed.reset();
-  chat_commands::seed(t.game);
+  chat_commands::seed(CommandRecords(t.game));
   EXPECT_EQ(t.last_answer().kind, kInvalid);
 }
 
@@ -96,18 +96,19 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
 TEST(ChatCommands, WeatherNeedsItsSavedStateAndARealDuration) {
   ActionGame t = ActionGame::make();
   restore::set_commands_allowed(t.game.restores, t.game.setup, true);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
+  chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherDataUnavailable);
 
   t.game.setup.weather_source = std::optional<NbtRoot>{};
   t.game.setup.weather = WeatherState{500, 0, 0, false, false};
   for (std::int32_t duration : {0, -5, INT32_MIN}) {
-    chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, duration, WeatherKind::Clear});
+    chat_commands::weather(CommandRecords(t.game),
+                           input::Weather{InputKind::SetWeather, 1, duration, WeatherKind::Clear});
     EXPECT_EQ(t.last_answer().kind, kInvalid) << duration;
   }
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{500, 0, 0, false, false}));
 
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 900, WeatherKind::Thunder});
+  chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 1, 900, WeatherKind::Thunder});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, 900, 900, true, true}));
   EXPECT_EQ(t.last_answer().kind, ChatKind::WeatherSet);
   EXPECT_EQ(t.last_answer().weather, WeatherKind::Thunder);
@@ -116,10 +117,10 @@ TEST(ChatCommands, WeatherNeedsItsSavedStateAndARealDuration) {
   t.game.randoms.world_random = Lcg48Random(99);
   Lcg48Random expected(99);
   const std::int32_t drawn = 12000 + expected.next_int(12001);
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
+  chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{0, drawn, drawn, true, false}));
   EXPECT_EQ(t.game.randoms.world_random.state(), expected.state());
-  chat_commands::weather(t.game, input::Weather{InputKind::SetWeather, 1, 700, WeatherKind::Clear});
+  chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 1, 700, WeatherKind::Clear});
   EXPECT_EQ(*t.game.setup.weather, (WeatherState{700, 0, 0, false, false}));
 }
 
@@ -158,7 +159,7 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
       tables.timelines = Shared<TimelineMap>::make(
           TimelineMap{{chat_commands_id("day"), TimelineClock{chat_commands_id("overworld"), 24000}}});
     });
-    chat_commands::time(t.game, TimeCommand{std::nullopt, c.action});
+    chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, c.action});
     ASSERT_EQ(t.game.messages.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
     EXPECT_EQ(t.last_answer().number, c.answered) << c.name;
@@ -170,7 +171,7 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
   }
 
   ActionGame t = clock_game(10);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeRate{1000.0f}});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeRate{1000.0f}});
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockRateSet);
   EXPECT_FALSE(t.last_answer().already);
   EXPECT_EQ(clock(t).rate, 1000.0f);
@@ -179,23 +180,23 @@ TEST(ChatCommands, TimeChangesAnswerByTheirEdgeCases) {
 
 TEST(ChatCommands, DefaultedClocksAnswerQueriesButRefuseChanges) {
   ActionGame t = clock_game(100, false);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeQueryTime{}});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeQueryTime{}});
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockQuery);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimePause{}});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimePause{}});
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockDataUnavailable);
   EXPECT_FALSE(clock(t).paused);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeAddTicks{50}});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeAddTicks{50}});
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockDataUnavailable);
   EXPECT_EQ(clock(t).total_ticks, 100);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeResume{}});  // already running
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeResume{}});  // already running
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockPausedOrResumed);
   EXPECT_FALSE(t.last_answer().pause);
   EXPECT_TRUE(t.last_answer().already);
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeAddTicks{0}});  // no change is no refusal
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeAddTicks{0}});  // no change is no refusal
   EXPECT_EQ(t.last_answer().kind, ChatKind::ClockSet);
 
   ActionGame saved = clock_game(100);
-  chat_commands::time(saved.game, TimeCommand{std::nullopt, TimePause{}});
+  chat_commands::time(CommandRecords(saved.game), TimeCommand{std::nullopt, TimePause{}});
   EXPECT_EQ(saved.last_answer().kind, ChatKind::ClockPausedOrResumed);
   EXPECT_TRUE(saved.last_answer().pause);
   EXPECT_FALSE(saved.last_answer().already);
@@ -303,7 +304,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
   for (const Case& c : cases) {
     ActionGame t = clock_game_with(5, c.tables);
     c.prepare(t.game);
-    chat_commands::time(t.game, c.command);
+    chat_commands::time(CommandRecords(t.game), c.command);
     ASSERT_EQ(t.game.messages.command_feedback->size(), 1u) << c.name;
     EXPECT_EQ(t.last_answer().kind, c.kind) << c.name;
     const Shared<std::string>& named = t.last_answer().*c.named;
@@ -311,7 +312,7 @@ TEST(ChatCommands, TimeLooksUpItsClockTimelineAndMarkerInOrder) {
   }
 
   ActionGame t = clock_game_with(5, [](WorldTables& tables) { tables.time_markers = Shared<TimeMarkerMap>::make(); });
-  chat_commands::time(t.game, TimeCommand{std::nullopt, TimeSetMarker{chat_commands_id("noon")}});
+  chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeSetMarker{chat_commands_id("noon")}});
   EXPECT_FALSE(t.last_answer().already);
   EXPECT_TRUE(t.last_answer().not_found);  // the marker does not exist for the clock
 }

@@ -177,7 +177,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
   LoadedGame game = testing::game_over(fixture);
   game.player.position = {0.5, 40.0, 0.5};
   const BlockStateId stone = intern_block_state(StateTables(game), fall_block("voxelmoor:stone"));
-  const Result<FallDamageResult> result = fall::land(game, 9.0, stone);
+  const Result<FallDamageResult> result = fall::land(PlayerHitRecords(game), 9.0, stone);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->damage, 6);
   EXPECT_EQ(game.survival.health_and_food.health, 14.0f);
@@ -187,7 +187,7 @@ TEST(FallDamage, TheLandingStepHurtsReactsAndSounds) {
 
   // A creative player takes nothing and the landing step has no damage to sound.
   game.player.game_mode = GameMode::Creative;
-  EXPECT_EQ(fall::land(game, 30.0, stone)->damage, 0);
+  EXPECT_EQ(fall::land(PlayerHitRecords(game), 30.0, stone)->damage, 0);
 }
 
 // The saved game reads the landing table from the traits kept with the landed block's id.
@@ -212,7 +212,7 @@ TEST(FallDamage, TheLandingStepReadsTheLandedBlockById) {
     game.player.position = {0.5, 40.0, 0.5};
     const BlockStateId on = c.on ? intern_block_state(StateTables(game), *c.on) : 0xFFFFFFF0u;
     const std::string name = c.on ? c.on->name : "none";
-    const Result<FallDamageResult> result = fall::land(game, 9.0, on);
+    const Result<FallDamageResult> result = fall::land(PlayerHitRecords(game), 9.0, on);
     ASSERT_TRUE(result) << name;
     EXPECT_EQ(result->damage, c.damage) << name;
     EXPECT_EQ(result->damage_type.value_or(""), c.type) << name;
@@ -242,7 +242,7 @@ TEST(FallDamage, TheLandingKnocksBackOnceWhereTheDamageDataAllowsIt) {
     Lcg48Random random = game.randoms.effects_random;
     const std::array<double, 3> knocked = damage::knockback_vector(game.player.motion, true, 0.0, random);
     const BlockStateId stone = intern_block_state(StateTables(game), fall_block("voxelmoor:stone"));
-    const Result<FallDamageOutcome> landed = landing::apply_fall_damage(game, 9.0, stone);
+    const Result<FallDamageOutcome> landed = landing::apply_fall_damage(PlayerHitRecords(game), 9.0, stone);
     ASSERT_TRUE(landed) << landed.error().to_string();
     EXPECT_EQ(landed->damage, 6) << world_data;
     EXPECT_TRUE(game.messages.status.empty()) << game.messages.status.front();

@@ -353,21 +353,21 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   fixture.world().dimension = "voxelmoor:overworld";
   LoadedGame game = game_over(fixture, placement_at(-0.5f, 64.9f, 3.0f), {16, 0, -32});
   game.survival.score = 12;
-  death::record_death(game, DeathCause::Drowning);
+  death::record_death(PlayerHitRecords(game), DeathCause::Drowning);
   EXPECT_EQ(game.survival.death.state, kDeathStateAlive);  // health is still above 0
 
   game.survival.health_and_food.health = 0.0f;
   game.driver.ticks_completed = 7;
   const Shared<PublishedView> before = game.published_view();
-  death::record_death(game, DeathCause::Drowning);
+  death::record_death(PlayerHitRecords(game), DeathCause::Drowning);
   EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, kDeathStateDead}));
   EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
   EXPECT_FALSE(before->last_death.has_value());
-  death::record_death(game, DeathCause::Lava);
+  death::record_death(PlayerHitRecords(game), DeathCause::Lava);
   EXPECT_EQ(game.survival.death.cause, 4);
 
   game.world_mut().dimension = "Not A Dimension";
-  death::record_player_location(game);
+  death::record_player_location(PlayerHitRecords(game));
   EXPECT_FALSE(game.published_view()->last_death.has_value());
   EXPECT_EQ(game.survival.location_recorded, 1);
 }

@@ -129,7 +129,9 @@ std::vector<BftCase> bft_cases() {
       {"saved flight state must be restored before the first tick",
        [](LoadedGame& g) { return restore_error_of(restore::restore_flight_state(g.player, g.driver, true)); }},
       {"world clocks must be restored once before the first tick",
-       [](LoadedGame& g) { return restore_error_of(restore::default_world_clocks(g, {}, true)); }},
+       [](LoadedGame& g) {
+         return restore_error_of(restore::default_world_clocks(g.driver, g.restores, g.setup, {}, true));
+       }},
   };
 }
 
@@ -552,15 +554,17 @@ TEST(WorldClocks, DefaultClocksMustStartAtTheirDefault) {
   LoadedGame game = game_over(fixture);
   ClockState fast;
   fast.rate = 2.0f;
-  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game, clocks({{"day", {}}, {"moon", fast}}), true)),
+  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game.driver, game.restores, game.setup,
+                                                           clocks({{"day", {}}, {"moon", fast}}), true)),
             "missing world clocks must start at their default state");
   EXPECT_FALSE(game.restores.world_clocks);
-  ASSERT_TRUE(restore::default_world_clocks(game, clocks({{"day", {}}, {"moon", {}}}), true));
+  ASSERT_TRUE(
+      restore::default_world_clocks(game.driver, game.restores, game.setup, clocks({{"day", {}}, {"moon", {}}}), true));
   EXPECT_EQ(game.restores.world_clocks->size(), 2u);
   EXPECT_TRUE(game.setup.advance_time);
   EXPECT_EQ(game.setup.clock_source,
             std::optional<std::optional<std::vector<std::uint8_t>>>(std::optional<std::vector<std::uint8_t>>{}));
-  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game, {}, true)),
+  EXPECT_EQ(restore_error_of(restore::default_world_clocks(game.driver, game.restores, game.setup, {}, true)),
             "world clocks must be restored once before the first tick");
 }
 
@@ -573,13 +577,16 @@ TEST(WorldClocks, RestoredClocksMustAgreeWithTheDocument) {
 
   WorldFixture fixture;
   LoadedGame game = game_over(fixture);
-  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game, document, clocks({{"a", at1200}, {"b", at5}}), true)),
+  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game.driver, game.restores, game.setup, document,
+                                                           clocks({{"a", at1200}, {"b", at5}}), true)),
             "world clocks differ from the saved source");
   EXPECT_FALSE(game.setup.clock_source);
-  ASSERT_TRUE(restore::restore_world_clocks(game, document, clocks({{"a", at1200}, {"b", {}}}), false));
+  ASSERT_TRUE(restore::restore_world_clocks(game.driver, game.restores, game.setup, document,
+                                            clocks({{"a", at1200}, {"b", {}}}), false));
   ASSERT_TRUE(game.setup.clock_source && *game.setup.clock_source);
   EXPECT_FALSE((*game.setup.clock_source)->empty());
-  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game, document, clocks({{"a", at1200}}), false)),
+  EXPECT_EQ(restore_error_of(restore::restore_world_clocks(game.driver, game.restores, game.setup, document,
+                                                           clocks({{"a", at1200}}), false)),
             "world clocks must be restored once before the first tick");
 }
 

@@ -48,7 +48,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
 
   const std::optional<NbtRoot> clocks_doc = *world_clocks::read_document(world);
   ASSERT_TRUE(clocks_doc);
-  ASSERT_TRUE(restore::restore_world_clocks(game, *clocks_doc, *world_clocks::decode(*clocks_doc), true));
+  ASSERT_TRUE(restore::restore_world_clocks(game.driver, game.restores, game.setup, *clocks_doc,
+                                            *world_clocks::decode(*clocks_doc), true));
 
   ASSERT_TRUE(restore::set_world_spawn(game.driver, *level_dat::read_world_spawn(level)));
 

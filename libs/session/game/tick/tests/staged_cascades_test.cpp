@@ -46,7 +46,8 @@ struct CascadeWorld {
     return tables;
   }
   TickOutcome run(BlockTickKind kind, const BlockTickPayload& payload) {
-    return block_tick_runner::run_due_tick(game, DueTick{TickKey{}, kind, payload});
+    DueTickContext context(game);
+    return block_tick_runner::run_due_tick(context, DueTick{TickKey{}, kind, payload});
   }
   // What the ice rules read beside the column tags: no sky in this dimension, so block light alone
   // melts; water that stays water.

@@ -77,7 +77,7 @@ TEST(TickOpening, TheGameTimeAndClocksMoveEachTick) {
   ASSERT_TRUE(restore::set_game_time(game.driver, game.setup, game.scheduled, 100));
   ClockStates clocks;
   clocks[clock_id("day")] = ClockState{};
-  ASSERT_TRUE(restore::default_world_clocks(game, clocks, true));
+  ASSERT_TRUE(restore::default_world_clocks(game.driver, game.restores, game.setup, clocks, true));
   for (int i = 0; i < 3; ++i) game.tick();
   EXPECT_EQ(game.driver.game_time, 103);
   EXPECT_EQ(restore::world_clock_state(game.restores, ResourceId{"voxelmoor", "day"})->total_ticks, 3);

@@ -253,7 +253,7 @@ TEST(CropSurvival, NeedsLightOfEightAndSupportingSoil) {
         }));
     LoadedGame& game = fx.game();
     game.ticks.light_switch = c.light_switch;
-    EXPECT_EQ(crop_can_survive(game, {0, 40, 0}), c.expected) << c.name;
+    EXPECT_EQ(crop_can_survive(BlockReads(game), TickProbeReads(game), {0, 40, 0}), c.expected) << c.name;
   }
 }
 

@@ -32,7 +32,8 @@ TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   LoadedGame& game = fixture.game();
   const std::uint64_t before = game.randoms.world_random.state();
 
-  Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id("voxelmoor:stone"), std::nullopt, false);
+  Result<BlockLootRoll> roll =
+      roll_block_loot(BlockLootContext(game), fixture.id("voxelmoor:stone"), std::nullopt, false);
   ASSERT_TRUE(roll) << text_of(roll.error());
   ASSERT_EQ(roll->stacks.size(), 1u);
   EXPECT_EQ(roll->stacks[0].id, "voxelmoor:cobblestone");
@@ -43,7 +44,8 @@ TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   restore_staged_random(game.setup, game.randoms, std::move(roll->staged));
   EXPECT_EQ(game.randoms.world_random.state(), before);
   // A second roll from the restored state is the same roll.
-  Result<BlockLootRoll> again = roll_block_loot(game, fixture.id("voxelmoor:stone"), std::nullopt, false);
+  Result<BlockLootRoll> again =
+      roll_block_loot(BlockLootContext(game), fixture.id("voxelmoor:stone"), std::nullopt, false);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->stacks, roll->stacks);
   EXPECT_EQ(game.randoms.world_random.state(), after);
@@ -72,7 +74,7 @@ TEST(RollBlockLoot, FailuresLeaveEveryRandomStateAlone) {
     }));
     LoadedGame& game = fixture.game();
     const std::uint64_t before = game.randoms.world_random.state();
-    Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id(c.block), std::nullopt, false);
+    Result<BlockLootRoll> roll = roll_block_loot(BlockLootContext(game), fixture.id(c.block), std::nullopt, false);
     ASSERT_FALSE(roll) << c.name;
     EXPECT_NE(text_of(roll.error()).find(c.message), std::string::npos) << c.name << ": " << text_of(roll.error());
     EXPECT_EQ(game.randoms.world_random.state(), before) << c.name;
@@ -86,7 +88,8 @@ TEST(RollBlockLoot, ASequenceRollStoresAtOnceAndRestoringRemovesTheNewEntry) {
   ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 42, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
 
-  Result<BlockLootRoll> roll = roll_block_loot(game, fixture.id("voxelmoor:gravel"), std::nullopt, false);
+  Result<BlockLootRoll> roll =
+      roll_block_loot(BlockLootContext(game), fixture.id("voxelmoor:gravel"), std::nullopt, false);
   ASSERT_TRUE(roll) << text_of(roll.error());
   const RandomSequences& sequences = (*game.setup.random_sequences)->first;
   EXPECT_EQ(sequences.overlay.size(), 1u);
@@ -231,10 +234,10 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
   // The preflight's draws were undone: after the scatter's draws only one roll and its drop stay.
   LoadedGame& twin = creative.game();
   Result<BlockLootRoll> roll =
-      roll_block_entity_loot(twin, "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")), std::nullopt,
-                             true, NbtTag{NbtCompound{}});
+      roll_block_entity_loot(BlockLootContext(twin), "voxelmoor:chest", creative.fixture.id(block_loot_chest("right")),
+                             std::nullopt, true, NbtTag{NbtCompound{}});
   ASSERT_TRUE(roll) << text_of(roll.error());
-  drop_block_loot(twin, w.right, std::nullopt, std::move(roll->stacks));
+  drop_block_loot(BlockLootContext(twin), w.right, std::nullopt, std::move(roll->stacks));
   EXPECT_EQ(game.randoms.world_random.state(), twin.randoms.world_random.state());
 }
 

@@ -9,6 +9,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/fluid_tick_phase.h"
 #include "session/game/world/tick_scheduling.h"
@@ -167,13 +168,13 @@ TEST(PlanAndCommitBlockChange, CommitsOnlyWhatCanBePlanned) {
   fixture.set_status({1, 0}, "voxelmoor:features");
   LoadedGame game = game_over(fixture);
   // Nothing can be planned in a chunk that is not full, nor where the block already holds the state.
-  EXPECT_FALSE(plan_and_commit_block_change(game, {17, 1, 1}, stone, 1));
+  EXPECT_FALSE(plan_and_commit_block_change(BlockChangeContext(game).writes(), {17, 1, 1}, stone, 1));
   EXPECT_EQ(BlockReads(game).block_at({17, 1, 1}), game.blocks.air);
   const auto epoch = game.world.change_epoch;
-  EXPECT_TRUE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
+  EXPECT_TRUE(plan_and_commit_block_change(BlockChangeContext(game).writes(), {2, 1, 1}, stone, 1));
   EXPECT_EQ(BlockReads(game).block_at({2, 1, 1}), stone);
   EXPECT_NE(game.world.change_epoch, epoch);
-  EXPECT_FALSE(plan_and_commit_block_change(game, {2, 1, 1}, stone, 1));
+  EXPECT_FALSE(plan_and_commit_block_change(BlockChangeContext(game).writes(), {2, 1, 1}, stone, 1));
 }
 
 }  // namespace

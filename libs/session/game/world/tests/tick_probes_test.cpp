@@ -158,7 +158,8 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
     // What the leaves' one roll leaves the world random at.
     LoadedGame twin = game_over(twin_fixture, leaf_loot());
     twin.randoms.world_random = game.randoms.world_random;
-    ASSERT_TRUE(roll_block_loot(twin, BlockReads(twin).block_at({4, 37, 6}), std::nullopt, false) || !c.qualifies)
+    ASSERT_TRUE(roll_block_loot(BlockLootContext(twin), BlockReads(twin).block_at({4, 37, 6}), std::nullopt, false) ||
+                !c.qualifies)
         << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
