@@ -17,7 +17,6 @@ namespace {
 // Queue writes are copied into chunks of this size, reused once their submission completes; a
 // larger write gets a chunk of its own size.
 constexpr std::uint64_t kStagingChunkSize = std::uint64_t{4} << 20;
-constexpr std::uint64_t kMaxIdleStagingBytes = std::uint64_t{64} << 20;
 // Texture copies read their rows from offsets of this alignment.
 constexpr std::uint64_t kStagingAlignment = D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT;
 // The shader-visible heaps at their start, where one bind group takes a few descriptors of each: the
@@ -444,16 +443,15 @@ void D3D12Device::complete(std::uint64_t completed) {
   });
   auto done = std::stable_partition(staging_in_flight_.begin(), staging_in_flight_.end(),
                                     [&](const StagingChunk& c) { return c.submission > completed; });
+  const auto now = backend::StagingClock::now();
   for (auto it = done; it != staging_in_flight_.end(); ++it) {
     it->used = 0;
+    it->idle_since = now;
     staging_free_.push_back(std::move(*it));
   }
   staging_in_flight_.erase(done, staging_in_flight_.end());
-  std::uint64_t idle = 0;
-  std::erase_if(staging_free_, [&](StagingChunk& c) {
-    idle += c.size;
-    return idle > kMaxIdleStagingBytes;
-  });
+  // A chunk's resource goes with it.
+  backend::trim_idle_staging(staging_free_, now, [](StagingChunk&) {});
 }
 
 // ---- staging and queue writes ----
@@ -465,8 +463,7 @@ Result<D3D12Device::StagingSpan> D3D12Device::reserve_staging(std::uint64_t size
     staging_current_.reset();
   }
   if (!staging_current_) {
-    const auto fits =
-        std::find_if(staging_free_.begin(), staging_free_.end(), [&](const StagingChunk& c) { return c.size >= size; });
+    const auto fits = backend::latest_idle_fitting(staging_free_, size);
     if (fits != staging_free_.end()) {
       staging_current_ = std::move(*fits);
       staging_free_.erase(fits);

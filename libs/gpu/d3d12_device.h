@@ -20,6 +20,7 @@
 
 #include "gpu/d3d12_backend.h"
 #include "gpu/gpu_backend.h"
+#include "gpu/idle_staging.h"
 
 namespace loam::gpu::d3d12 {
 
@@ -222,6 +223,7 @@ class D3D12Device final : public backend::DeviceImpl {
     std::uint64_t size = 0;
     std::uint64_t used = 0;
     std::uint64_t submission = 0;
+    backend::StagingClock::time_point idle_since{};
   };
   struct StagingSpan {
     ID3D12Resource* resource = nullptr;

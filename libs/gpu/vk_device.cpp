@@ -11,10 +11,10 @@ namespace loam::gpu::vk {
 namespace {
 
 // Queue writes are copied into chunks of this size, reused once their submission completes; a
-// larger write gets a chunk of its own size.
-constexpr VkDeviceSize kStagingChunkSize = VkDeviceSize{4} << 20;
-// Idle chunks beyond this many bytes are given back rather than kept for later writes.
-constexpr VkDeviceSize kMaxIdleStagingBytes = VkDeviceSize{64} << 20;
+// larger write gets a chunk of its own size. At this size the allocator gives each chunk memory of
+// its own, so staging given back after a burst of writes leaves the process instead of staying in a
+// shared block.
+constexpr VkDeviceSize kStagingChunkSize = VkDeviceSize{16} << 20;
 // Staging offsets suit every texel size and the 4-byte copy alignment.
 constexpr VkDeviceSize kStagingAlignment = 16;
 
@@ -153,6 +153,11 @@ void VulkanDevice::defer(std::function<void()> release) {
   garbage_.push_back({submitted_ + (upload_ ? 1 : 0), std::move(release)});
 }
 
+std::uint64_t VulkanDevice::submissions_made() {
+  std::lock_guard lock(queue_mutex_);
+  return submissions_;
+}
+
 std::size_t VulkanDevice::pending_releases() {
   std::lock_guard lock(queue_mutex_);
   return garbage_.size() + staging_in_flight_.size();
@@ -171,18 +176,14 @@ void VulkanDevice::complete(std::uint64_t completed) {
   });
   auto done = std::stable_partition(staging_in_flight_.begin(), staging_in_flight_.end(),
                                     [&](const StagingChunk& c) { return c.submission > completed; });
+  const auto now = backend::StagingClock::now();
   for (auto it = done; it != staging_in_flight_.end(); ++it) {
     it->used = 0;
+    it->idle_since = now;
     staging_free_.push_back(*it);
   }
   staging_in_flight_.erase(done, staging_in_flight_.end());
-  VkDeviceSize idle = 0;
-  std::erase_if(staging_free_, [&](StagingChunk& c) {
-    idle += c.size;
-    if (idle <= kMaxIdleStagingBytes) return false;
-    destroy_staging_chunk(c);
-    return true;
-  });
+  backend::trim_idle_staging(staging_free_, now, [&](StagingChunk& c) { destroy_staging_chunk(c); });
 }
 
 void VulkanDevice::report_lost(VkResult result) {
@@ -228,8 +229,7 @@ Result<StagingSpan> VulkanDevice::reserve_staging(VkDeviceSize size) {
     staging_current_.reset();
   }
   if (!staging_current_) {
-    const auto fits =
-        std::find_if(staging_free_.begin(), staging_free_.end(), [&](const StagingChunk& c) { return c.size >= size; });
+    const auto fits = backend::latest_idle_fitting(staging_free_, size);
     if (fits != staging_free_.end()) {
       staging_current_ = *fits;
       staging_free_.erase(fits);
@@ -262,7 +262,19 @@ void VulkanDevice::record_upload(const std::function<void(VkCommandBuffer)>& rec
   record(*commands);
 }
 
+std::uint8_t* VulkanDevice::unused_mapping(const VulkanBuffer& target, std::uint64_t offset) const {
+  if (target.memory.mapped == nullptr || !target.memory.coherent) return nullptr;
+  // A submission made since the buffer was created may read it; a copy waiting in the upload would
+  // land after the bytes and over them.
+  if (target.created_at != submissions_ || (upload_ && target.upload_serial == upload_serial_)) return nullptr;
+  return target.memory.mapped + offset;
+}
+
 Result<std::uint8_t*> VulkanDevice::stage_buffer_copy(VulkanBuffer& target, std::uint64_t offset, std::size_t size) {
+  // A buffer nothing has used yet takes the bytes in its own memory where it is mapped, as on a device
+  // whose memory is the host's: a world's first meshes are gigabytes, which staging would have written
+  // twice and faulted in twice.
+  if (std::uint8_t* direct = unused_mapping(target, offset)) return direct;
   const StagingSpan span = LOAM_TRY(reserve_staging(size));
   const VkCommandBuffer commands = LOAM_TRY(upload_commands());
   // Two writes to one range keep their order only with a barrier between them.
@@ -296,6 +308,7 @@ Result<void> VulkanDevice::finish_writes_to(const VulkanBuffer& buffer) {
   info.pCommandBufferInfos = &commands;
   // Outside the numbered submissions: nothing else waits for it, so the queue is simply drained.
   VkResult r = fn.vkQueueSubmit2(queue, 1, &info, VK_NULL_HANDLE);
+  ++submissions_;
   if (r == VK_SUCCESS) r = fn.vkQueueWaitIdle(queue);
   recycle(upload);
   if (r != VK_SUCCESS) return std::unexpected(vk_error("vkQueueSubmit2", r));
@@ -307,6 +320,7 @@ VkResult VulkanDevice::submit_unnumbered(const VkSubmitInfo2& info, VkFence fenc
   {
     std::lock_guard lock(queue_mutex_);
     r = fn.vkQueueSubmit2(queue, 1, &info, fence);
+    ++submissions_;
   }
   report_lost(r);
   return r;
@@ -433,6 +447,7 @@ VkResult VulkanDevice::submit_locked(std::span<const CommandBuffer> command_buff
   info.pSignalSemaphoreInfos = &signal;
   const VkResult r = fn.vkQueueSubmit2(queue, 1, &info, VK_NULL_HANDLE);
   submitted_ = index.value;
+  ++submissions_;
   if (staging_current_) {
     staging_current_->submission = index.value;
     staging_in_flight_.push_back(*staging_current_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu/gpu_backend.h"
+#include "gpu/idle_staging.h"
 #include "gpu/vk_backend.h"
 #include "gpu/vk_dispatch.h"
 #include "gpu/vk_memory.h"
@@ -111,6 +112,8 @@ class VulkanDevice final : public backend::DeviceImpl {
   void defer(std::function<void()> release);
   // Releases not run yet and staging chunks still held by submissions.
   std::size_t pending_releases();
+  // Every queue submission made so far, numbered or not.
+  std::uint64_t submissions_made();
   // A recorded, begun command buffer, fresh or recycled.
   Result<Recorder> take_recorder();
   void recycle(Recorder recorder);
@@ -154,6 +157,7 @@ class VulkanDevice final : public backend::DeviceImpl {
     VkDeviceSize size = 0;
     VkDeviceSize used = 0;
     std::uint64_t submission = 0;
+    backend::StagingClock::time_point idle_since{};
   };
 
   // Guarded by `queue_mutex_`.
@@ -165,6 +169,8 @@ class VulkanDevice final : public backend::DeviceImpl {
   Result<StagingChunk> new_staging_chunk(VkDeviceSize size);
   void destroy_staging_chunk(StagingChunk& chunk);
   Result<VkCommandBuffer> upload_commands();
+  // The mapped memory of `target` from `offset` on when a queue write may go there at once, else null.
+  std::uint8_t* unused_mapping(const VulkanBuffer& target, std::uint64_t offset) const;
   VkResult submit_locked(std::span<const CommandBuffer> command_buffers, SubmissionIndex index);
   void complete(std::uint64_t completed);
   void report_lost(VkResult result);
@@ -179,6 +185,7 @@ class VulkanDevice final : public backend::DeviceImpl {
   // Submitting, polling, queue writes and deferred destruction.
   std::mutex queue_mutex_;
   std::uint64_t submitted_ = 0;
+  std::uint64_t submissions_ = 0;  // every queue submission, numbered or not
   std::deque<Garbage> garbage_;
   std::optional<Recorder> upload_;
   std::uint64_t upload_serial_ = 0;  // counts upload command buffers, to tell which one a write is in
@@ -205,6 +212,7 @@ struct VulkanBuffer final : DeviceObject<backend::BufferImpl> {
   Allocation memory;
   std::uint64_t size = 0;
   std::uint64_t upload_serial = 0;  // the upload command buffer of its last queue write; guarded by the queue lock
+  std::uint64_t created_at = 0;     // the device's count of submissions when it was made
 };
 
 struct VulkanTexture final : DeviceObject<backend::TextureImpl> {

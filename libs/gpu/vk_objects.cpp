@@ -90,6 +90,7 @@ Result<std::unique_ptr<backend::BufferImpl>> VulkanDevice::create_buffer(const B
     return std::unexpected(std::move(memory).error().context("cannot allocate buffer memory"));
   }
   b->memory = *memory;
+  b->created_at = submissions_made();
   fn.vkBindBufferMemory(device, b->buffer, b->memory.memory, b->memory.offset);
   name(VK_OBJECT_TYPE_BUFFER, handle_bits(b->buffer), d.label);
   if (!contents.empty()) {

@@ -216,7 +216,8 @@ TEST_P(GpuCommands, BufferWritesMadeTogetherLandInTurn) {
   std::vector<std::uint8_t> small(96);
   std::copy(c.begin(), c.end(), small.begin());
   std::copy(c.begin(), c.end(), small.begin() + 32);
-  for (const auto& [buffer, at, expected] : {std::tuple{&buffers[0], 256, &a}, {&buffers[1], 0, &b}, {&buffers[2], 0, &small}}) {
+  for (const auto& [buffer, at, expected] :
+       {std::tuple{&buffers[0], 256, &a}, {&buffers[1], 0, &b}, {&buffers[2], 0, &small}}) {
     bool mapped = false;
     buffer->map_async(MapMode::Read, [&](Result<void> outcome) { mapped = outcome.has_value(); });
     ASSERT_TRUE(device.poll(std::nullopt, kWait));
@@ -225,6 +226,29 @@ TEST_P(GpuCommands, BufferWritesMadeTogetherLandInTurn) {
     EXPECT_TRUE(std::equal(expected->begin(), expected->end(), range.begin() + at)) << buffer->size();
     buffer->unmap();
   }
+}
+
+TEST_P(GpuCommands, WritesIntoANewVertexBufferAndIntoOneAFrameDrewLandInQueueOrder) {
+  // The first writes meet a buffer no submission has used, the last one a buffer the frame before
+  // drew from: each frame draws what the writes queued before it left, and only that.
+  const std::vector<float> left = quad(-1, -1, 0, 1, 0.5f, {1, 0, 0, 1});
+  const std::vector<float> right = quad(0, -1, 1, 1, 0.5f, {0, 1, 0, 1});
+  const std::vector<float> everywhere = quad(-1, -1, 1, 1, 0.5f, {0, 0, 1, 1});
+  const Buffer vertices =
+      device.create_buffer({"rewritten vertices", bytes_of(left).size(), BufferUsage::Vertex | BufferUsage::CopyDst});
+  queue.write_buffer(vertices, 0, bytes_of(everywhere));
+  queue.write_buffer(vertices, 0, bytes_of(left));
+  const RenderPipeline pipeline = colour_pipeline({});
+  const std::vector<DrawCall> draws{{pipeline, vertices, {0, 6}}};
+  const Texture frames[] = {target(TextureFormat::Rgba8Unorm, 16, 8), target(TextureFormat::Rgba8Unorm, 16, 8)};
+  render(frames[0], kBlack, draws);
+  queue.write_buffer(vertices, 0, bytes_of(right));
+  render(frames[1], kBlack, draws);
+  const Readback first = read_back(frames[0]), second = read_back(frames[1]);
+  expect_near(first.at(4, 4), {1, 0, 0, 1}, "first frame, left");
+  expect_near(first.at(12, 4), {0, 0, 0, 1}, "first frame, right");
+  expect_near(second.at(4, 4), {0, 0, 0, 1}, "second frame, left");
+  expect_near(second.at(12, 4), {0, 1, 0, 1}, "second frame, right");
 }
 
 TEST_P(GpuCommands, AReadbackMappedOnASecondThreadWhileFramesAreSubmitted) {
