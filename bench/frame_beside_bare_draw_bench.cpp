@@ -413,15 +413,23 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, PlayedWorld play
 
   GameClock game_clock;
   bench::ViewerBench viewer(true, kSettleLimit + kBlocks * (kBlockFrames + 1), backend);
+  // At an uncapped rate the loop polls, and a wake-up that finds the GPU busy draws nothing: the bound
+  // on the loop's batches must leave room for those wake-ups between the frames.
+  viewer.machine.loop.max_batches = 20'000'000;
   viewer.services.play.clock = [&game_clock] { return game_clock.now(); };
   Figures figures;
   std::optional<BareDraw> bare;
   bool failed = false, settled = false;
-  int frames = 0, in_a_row = 0, block_frames = 0;
+  int frames = 0, in_a_row = 0;
   std::uint64_t ticks_at_start = 0;
+  // A wake-up that finds the GPU still busy with the frames in flight draws nothing, so a real block
+  // counts the frames the loop asked the window to draw, not its wake-ups.
+  const auto redraws = [&viewer] { return viewer.machine.loop.window().redraw_requests; };
+  int redraws_at_start = 0;
   Stopwatch watch;
   const auto start_real_block = [&](const WorldViewer& viewed) {
     ticks_at_start = viewed.loaded_game().driver.ticks_completed;
+    redraws_at_start = redraws();
     watch = Stopwatch{};
   };
   viewer.services.after_frame_step = [&](WorldViewer& viewed, platform::ActiveEventLoop& loop) {
@@ -438,8 +446,7 @@ std::optional<Figures> play_blocks(const testing::TempDir& dir, PlayedWorld play
       if (failed) return loop.exit();
       return start_real_block(viewed);
     }
-    if (++block_frames < kBlockFrames) return;
-    block_frames = 0;
+    if (redraws() - redraws_at_start < kBlockFrames) return;
     const Renderer& renderer = *viewed.render.renderer;
     // A block ends once the GPU has drawn all of it.
     if (!wait_for_gpu(renderer)) {
