@@ -132,7 +132,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
-    replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
+    replacement = fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids,
+                                                 FluidState{FluidState::Fluid::Water, true, false, 8});
 
   BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), *relative, replacement, true, false);
   if (plan.empty()) return;

@@ -88,7 +88,9 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
 
     const BlockStateId replacement =
-        leaves->waterlogged ? fluid_ticks::fluid_block_state(game, kWaterSource) : game.blocks.air;
+        leaves->waterlogged
+            ? fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids, kWaterSource)
+            : game.blocks.air;
     if (!plan_block_change_if_any(BlockPlanContext(game).reads(), *relative, replacement, true, false)) continue;
     // The roll's advance stays with the game.
     if (!loam::roll_block_loot(BlockLootContext(game), *id, std::nullopt, false)) continue;
