@@ -209,7 +209,8 @@ class Cascade {
       }
     }
     if (!ground && d.y == 0) {
-      const Result<bool> stairs = refresh_stairs_shape(game_, *n, *s_id);
+      const Result<bool> stairs =
+          refresh_stairs_shape(BlockChangeContext(game_).writes(), TickSchedule(game_), game_.deferred, *n, *s_id);
       if (stairs && *stairs) return;
       reread();
     }
