@@ -27,6 +27,7 @@
 #include "session/game/actions/use_chain.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
@@ -630,7 +631,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
                     std::move(*stacks));
   }
   if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
-    block_breaking::wear_item_in_slot(game, used.kind, used.index, outcome->durability_cost);
+    block_breaking::wear_item_in_slot(PlayerHitRecords(game), used.kind, used.index, outcome->durability_cost);
   if (plan) pipeline::commit(BlockChangeContext(game).writes(), position, next, true, std::move(*plan));
   swing_hand(game.player, used.kind);
   if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) reset_equip_progress(game.player, used.kind);

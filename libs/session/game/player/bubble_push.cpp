@@ -7,12 +7,11 @@
 #include "session/blocks/growth/entity_rain.h"
 #include "session/entities/damage.h"
 #include "session/game/player/player_damage.h"
-#include "session/game/state/loaded_game.h"
 
 namespace loam::bubble_push {
 
-void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
-  double& vy = game.player.motion[1];
+void push(const PlayerHitRecords& records, bool drag_down, bool at_top, const IVec3& column) {
+  double& vy = records.player.motion[1];
   if (drag_down) {
     vy -= 0.03;
     vy = std::max(vy, at_top ? -0.9 : -0.3);
@@ -20,11 +19,11 @@ void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column) {
     vy = at_top ? std::min(vy + 0.1, 1.8) : std::min(vy + 0.06, 0.7);
   }
   if (!at_top) {
-    game.player.fall_distance = 0.0;
+    records.player.fall_distance = 0.0;
     return;
   }
-  bubble_column_surface_effects(game.queues.bubble_surfaces, game.randoms.world_random, game.driver.ticks_completed,
-                                column);
+  bubble_column_surface_effects(records.queues.bubble_surfaces, records.randoms.world_random,
+                                records.driver.ticks_completed, column);
 }
 
 }  // namespace loam::bubble_push

@@ -14,13 +14,11 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 namespace bubble_push {
 
 // The column's force on the player's vertical speed; at the top it also sends the four surface
 // records of `column` (world coordinates).
-void push(LoadedGame& game, bool drag_down, bool at_top, const IVec3& column);
+void push(const PlayerHitRecords& records, bool drag_down, bool at_top, const IVec3& column);
 
 // Deals damage through the entity rules; a failure becomes a status line. Whether it took effect.
 bool damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type, DeathCause cause);

@@ -12,6 +12,8 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/resident_entities.h"
 #include "session/game/state/sculk_listeners.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/resident_chunk_updates.h"
 #include "session/game/world/tick_scheduling.h"
 #include "session/residency/residency.h"
@@ -168,7 +170,8 @@ void deferred_stairs_follow_up(LoadedGame& game) {
       game.deferred.stairs[chunk_of(position)].insert(position);
       continue;
     }
-    (void)refresh_stairs_shape(game, *relative, BlockReads(game).block_at(position));
+    (void)refresh_stairs_shape(BlockChangeContext(game).writes(), TickSchedule(game), game.deferred, *relative,
+                               BlockReads(game).block_at(position));
   }
 }
 

@@ -114,7 +114,8 @@ void run(LoadedGame& game) {
           if (answer == box_fluids::ColumnContact::Inside || answer == box_fluids::ColumnContact::Surface) {
             const std::optional<IVec3> column = BlockReads(game).absolute_position(c.block);
             if (column) {
-              bubble_push::push(game, c.amount != 0, answer == box_fluids::ColumnContact::Surface, *column);
+              bubble_push::push(PlayerHitRecords(game), c.amount != 0, answer == box_fluids::ColumnContact::Surface,
+                                *column);
               break;
             }
           }

@@ -63,7 +63,9 @@ bool crop_grows_somewhere(const LoadedGame& game, const SectionWork& work) {
 
 bool leaves_decay_somewhere(LoadedGame& game, const SectionWork& work) {
   if (work.index.leaves.empty()) return false;
-  return probe_leaf_decay(game, work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
+  const BlockPlanContext plan(game);
+  return probe_leaf_decay(StateTables(game), game.rule_caches.fluid_state_ids, plan.reads(), BlockLootContext(game),
+                          work.chunk.x, work.chunk.z, work.section_y, cells_of(work.index.leaves));
 }
 
 struct Flags {

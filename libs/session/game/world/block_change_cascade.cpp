@@ -132,7 +132,9 @@ class Cascade {
     const std::optional<FluidState> fluid = BlockReads(game_).ticking_fluid(id);
     if (!fluid) return;
     if (fluid->fluid == FluidState::Fluid::Lava) {
-      if (fluid_ticks::mix_lava_and_water(game_, position)) return;
+      if (fluid_ticks::mix_lava_and_water(BlockChangeContext(game_).writes(), game_.driver.ticks_completed,
+                                          game_.queues, position))
+        return;
       fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, *fluid, lava_delay());
     } else {
       fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, *fluid, kWaterTickDelay);
@@ -207,7 +209,8 @@ class Cascade {
       }
     }
     if (!ground && d.y == 0) {
-      const Result<bool> stairs = refresh_stairs_shape(game_, *n, *s_id);
+      const Result<bool> stairs =
+          refresh_stairs_shape(BlockChangeContext(game_).writes(), TickSchedule(game_), game_.deferred, *n, *s_id);
       if (stairs && *stairs) return;
       reread();
     }
@@ -237,7 +240,9 @@ class Cascade {
     if (const std::optional<LadderProps> ladder = collision::ladder_props(*s)) {
       if (ladder_support_direction(*s) == back && sturdy_toward(*at_p, *p_id, d) == Sturdiness::NotSturdy) {
         const BlockStateId replacement =
-            ladder->waterlogged ? fluid_ticks::fluid_block_state(game_, kWaterSource) : game_.blocks.air;
+            ladder->waterlogged
+                ? fluid_ticks::fluid_block_state(StateTables(game_), game_.rule_caches.fluid_state_ids, kWaterSource)
+                : game_.blocks.air;
         if (break_with_loot(*n, *s_id, replacement)) return;
         reread();
       }

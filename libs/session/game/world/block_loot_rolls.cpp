@@ -15,6 +15,7 @@
 #include "session/blocks/records/block_loot.h"
 #include "session/entities/block_loot_drops.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
@@ -242,7 +243,8 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   if (by_player) {
     const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
-      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+      block_breaking::wear_item_in_slot(PlayerHitRecords(game), ItemSlotKind::Main, game.inventory->selected_slot,
+                                        wear);
     if (loot)
       final_roll = final_roll_or_warning(
           game.messages, roll_block_entity_loot(BlockLootContext(game), name, id, held, true, components), name);
@@ -328,7 +330,7 @@ void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
-    block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, wear);
+    block_breaking::wear_item_in_slot(PlayerHitRecords(game), ItemSlotKind::Main, game.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
       game.messages, roll_block_entity_loot(BlockLootContext(game), state.name, id, held, true, components),

@@ -245,96 +245,19 @@ std::vector<std::pair<TickKey, FluidTickPayload>> choose_due_ticks(ScheduledTick
   return run;
 }
 
-bool mix_lava_and_water(LoadedGame& game, const IVec3& relative) {
-  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
+bool mix_lava_and_water(BlockWrites& writes, std::uint64_t ticks_completed, EventQueues& queues,
+                        const IVec3& relative) {
+  const std::optional<IVec3> absolute = world_from_local(writes.world, relative);
   if (!absolute) return false;
-  const std::optional<MixingResult> result = lava_mixing::mixing_result(BlockReads(game), relative);
+  const std::optional<MixingResult> result = lava_mixing::mixing_result(writes.reads(), relative);
   if (!result) return false;
-  GameChangeHooks hooks(game);
-  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), relative,
-                                  lava_mixing::mixing_result_state(hooks, *result)))
+  if (!pipeline::set_with_updates(writes, relative, lava_mixing::mixing_result_state(writes.hooks, *result)))
     return false;
-  push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
+  push_lava_extinguish(ticks_completed, queues, *absolute);
   return true;
 }
 
 }  // namespace fluid_ticks
-
-void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
-  const std::uint8_t fast_lava = game.setup.fast_lava;
-  const std::uint8_t water_conversion = game.scheduled.water_source_conversion;
-  const std::uint8_t lava_conversion = game.scheduled.lava_source_conversion;
-  const TickClock now = static_cast<TickClock>(game.driver.ticks_completed) + 1;
-  const BlockReads reads(game);
-  std::vector<FluidPair> run = fluid_ticks::choose_due_ticks(game.scheduled, reads, now);
-
-  TickQueue<FluidTickPayload>& q = game.scheduled.queues.fluid;
-  std::vector<FluidPair> keep;
-  const auto set_aside = [&](FluidPair& pair) {
-    insert_payload(q.payloads, pair.second);
-    keep.push_back(std::move(pair));
-  };
-  for (FluidPair& pair : run) {
-    const FluidTickPayload& tick = pair.second;
-    const std::optional<IVec3> relative = runnable_position(reads, tick.position);
-    if (!relative) {
-      set_aside(pair);
-      continue;
-    }
-    const BlockStateId id = BlockReads(game).block_at(tick.position);
-    const BlockState* state = game.world.world->state(id);
-    if (is_water_source_tick(tick) && state && game.world.world->traits(id).is(NamedBlock::BubbleColumn) &&
-        !drag_readable(*state)) {
-      set_aside(pair);
-      continue;
-    }
-    game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
-    const FluidState fluid = BlockReads(game).ticking_fluid(id).value_or(FluidState{});
-    if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
-        fluid.source != tick.source)
-      continue;
-    const FluidTickOutcome outcome =
-        fluid_ticks::run_tick(game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
-    if (!outcome.done) {
-      set_aside(pair);
-      continue;
-    }
-    if (!outcome.changed) continue;
-    const FluidState after =
-        BlockReads(game).ticking_fluid(BlockReads(game).block_at(tick.position)).value_or(FluidState{});
-    if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
-    const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
-    fluid_ticks::schedule_fluid_tick(TickSchedule(game), *relative, after, delay);
-  }
-  if (!keep.empty()) game.scheduled.fluid_ordering.reset();
-  for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
-}
-
-namespace tick {
-
-void scheduled_fluid_ticks(LoadedGame& game) { fluid_ticks::run_fluid_ticks(game); }
-
-}  // namespace tick
-
-void fluid_ticks::schedule_fluid_tick(const TickSchedule& schedule, const IVec3& relative, const FluidState& fluid,
-                                      std::int32_t delay) {
-  const std::optional<IVec3> at = world_from_local(schedule.world, relative);
-  if (!at) return;
-  TickQueues& q = schedule.scheduled.queues;
-  const std::int64_t order = q.next_sub_tick++;
-  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
-  const FluidTickPayload payload{*at, lava, fluid.source};
-  const bool already = !insert_payload(q.fluid.payloads, payload);
-  const TickClock clock = schedule.now();
-  if (!already) {
-    schedule.scheduled_chunks.insert(chunk_of(*at));
-    insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
-  }
-  if (schedule.scheduled.fluid_ordering &&
-      !schedule.scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order,
-                                                already))
-    schedule.scheduled.fluid_ordering.reset();
-}
 
 // ---- The simulation over the game ----
 
@@ -357,115 +280,8 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
   }
 }
 
-}  // namespace
-
-GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
-    : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
-  check_forms();
-}
-
-void GameFluidContext::check_forms() {
-  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
-  const auto& asset_ids = game_.installed.blockstate_asset_ids;
-  const auto& washed = game_.installed.washed_away_blocks;
-  forms_current_ =
-      forms.asset_ids == (asset_ids ? asset_ids->get() : nullptr) && forms.washed == (washed ? washed->get() : nullptr);
-}
-
-FluidCell GameFluidContext::cell_at(const IVec3& position) {
-  const auto [loaded, id] = reads_.block_at(position);
-  if (!loaded) return FluidCell::blocked();
-  // The classified states first, without `fluid_cells::cell_of`'s checks of the installed tables, which
-  // `check_forms` made.
-  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
-  if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
-  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
-  check_forms();
-  return cell;
-}
-
-void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, FluidCell* out) {
-  constexpr std::size_t kBatch = 16;
-  std::array<std::pair<bool, BlockStateId>, kBatch> blocks;
-  for (std::size_t done = 0; done < count; done += kBatch) {
-    const std::size_t n = std::min(kBatch, count - done);
-    reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto [loaded, id] = blocks[i];
-      const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
-      if (!loaded) {
-        out[done + i] = FluidCell::blocked();
-      } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
-        out[done + i] = forms.cells[id];
-      } else {
-        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
-        check_forms();
-      }
-    }
-  }
-}
-
-void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
-  const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
-  fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, fluid, static_cast<std::int32_t>(bounded));
-  // Scheduling reaches the game's rules, which may have changed the world.
-  reads_ = BlockReads(game_).full_chunk_reader();
-  check_forms();
-}
-
-bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
-  if (!writes_) writes_.emplace(game_);
-  const bool applied = fluid_ticks::apply_write(game_, writes_->writes(), write, fluid_kind, env);
-  reads_ = BlockReads(game_).full_chunk_reader();
-  check_forms();
-  return applied;
-}
-
-Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_random; }
-
-namespace fluid_ticks {
-
-FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
-  const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion, environment.fast_lava};
-  GameFluidContext context(game, env, environment.fluid.fluid);
-  const FluidTickResult result = fluid_sim::tick_fluid_at(context, relative, environment.fluid, env);
-  return FluidTickOutcome{result == FluidTickResult::Done, result == FluidTickResult::Done && context.write_failed};
-}
-
-}  // namespace fluid_ticks
-
-BlockStateId fluid_ticks::fluid_block_state(LoadedGame& game, const FluidState& fluid) {
-  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
-  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
-  const char* name = lava ? "voxelmoor:lava" : "voxelmoor:water";
-  // Every fluid write asks this; building and looking up the state each time would cost more than the
-  // rest of the write.
-  std::optional<BlockStateId>* known = nullptr;
-  if (level >= 0 && level < 16) {
-    known = &game.rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
-    if (game.rule_caches.fluid_state_ids.registry == game.world.world->block_states.instance() && *known)
-      return **known;
-  }
-  const BlockStateId id = intern_block_state(StateTables(game), BlockState{name, {{"level", std::to_string(level)}}});
-  if (known) {
-    // Interning may have copied the world, and with it the registry.
-    if (game.rule_caches.fluid_state_ids.registry != game.world.world->block_states.instance()) {
-      game.rule_caches.fluid_state_ids = FluidStateIds{};
-      game.rule_caches.fluid_state_ids.registry = game.world.world->block_states.instance();
-    }
-    game.rule_caches.fluid_state_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
-  }
-  return id;
-}
-
-bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
-                                    const FluidEnv& env) {
-  BlockChangeContext change(game);
-  return fluid_ticks::apply_write(game, change.writes(), write, ticked, env);
-}
-
-namespace fluid_ticks {
-
+// One write of the simulation run for a fluid of kind `ticked`, through `writes`; false when the
+// planner refused it or a washed plant's loot could not be rolled.
 bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write, FluidState::Fluid ticked,
                  const FluidEnv& env) {
   const IVec3& y = write.position;
@@ -474,7 +290,7 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   switch (write.kind) {
     case Kind::RemoveFluid: break;
     case Kind::SetFluid: {
-      target = fluid_ticks::fluid_block_state(game, write.fluid);
+      target = fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids, write.fluid);
       const auto [loaded, id] = BlockReads(game).full_chunk_block_at(y);
       const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
       if (plant && game.world.world->traits(id).is(BlockGroup::ShortPlant) && plant->properties.empty() &&
@@ -535,7 +351,210 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
   return true;
 }
 
-}  // namespace fluid_ticks
+// The simulation's view of a game for one run: cells from the per-state caches, writes through the
+// block-change pipeline, ticks into the game's one fluid queue.
+class GameFluidContext final : public FluidSimContext {
+ public:
+  GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind);
+
+  FluidCell cell_at(const IVec3& position) override;
+  void cells_along_x(const IVec3& start, std::size_t count, FluidCell* out) override;
+  void schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) override;
+  bool apply_fluid_write(const FluidWrite& write) override;
+  Lcg48Random& world_random() override;
+
+ private:
+  // Whether the game's classified fluid cells are those of its installed tables.
+  void check_forms();
+
+  LoadedGame& game_;
+  // What every write of the run goes through, built at its first write: many runs write nothing.
+  std::optional<BlockChangeContext> writes_;
+  bool forms_current_ = false;
+  // A tick reads its neighbourhood many times over between two writes; a new reader after each.
+  FullChunkReader reads_;
+};
+
+GameFluidContext::GameFluidContext(LoadedGame& game, FluidEnv env, FluidState::Fluid fluid_kind)
+    : FluidSimContext(env, fluid_kind), game_(game), reads_(BlockReads(game).full_chunk_reader()) {
+  check_forms();
+}
+
+void GameFluidContext::check_forms() {
+  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
+  const auto& asset_ids = game_.installed.blockstate_asset_ids;
+  const auto& washed = game_.installed.washed_away_blocks;
+  forms_current_ =
+      forms.asset_ids == (asset_ids ? asset_ids->get() : nullptr) && forms.washed == (washed ? washed->get() : nullptr);
+}
+
+FluidCell GameFluidContext::cell_at(const IVec3& position) {
+  const auto [loaded, id] = reads_.block_at(position);
+  if (!loaded) return FluidCell::blocked();
+  // The classified states first, without `fluid_cells::cell_of`'s checks of the installed tables, which
+  // `check_forms` made.
+  const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
+  if (forms_current_ && id < forms.known.size() && forms.known[id]) return forms.cells[id];
+  const FluidCell cell = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
+  check_forms();
+  return cell;
+}
+
+void GameFluidContext::cells_along_x(const IVec3& start, std::size_t count, FluidCell* out) {
+  constexpr std::size_t kBatch = 16;
+  std::array<std::pair<bool, BlockStateId>, kBatch> blocks;
+  for (std::size_t done = 0; done < count; done += kBatch) {
+    const std::size_t n = std::min(kBatch, count - done);
+    reads_.blocks_along_x({start.x + static_cast<std::int32_t>(done), start.y, start.z}, n, blocks.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [loaded, id] = blocks[i];
+      const FluidCellForms& forms = game_.rule_caches.fluid_cell_forms;
+      if (!loaded) {
+        out[done + i] = FluidCell::blocked();
+      } else if (forms_current_ && id < forms.known.size() && forms.known[id]) {
+        out[done + i] = forms.cells[id];
+      } else {
+        out[done + i] = fluid_cells::cell_of(BlockReads(game_), game_.rule_caches.fluid_cell_forms, true, id);
+        check_forms();
+      }
+    }
+  }
+}
+
+void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidState& fluid, std::uint64_t delay) {
+  const std::uint64_t bounded = std::min<std::uint64_t>(delay, std::numeric_limits<std::int32_t>::max());
+  fluid_ticks::schedule_fluid_tick(TickSchedule(game_), position, fluid, static_cast<std::int32_t>(bounded));
+  // Scheduling reaches the game's rules, which may have changed the world.
+  reads_ = BlockReads(game_).full_chunk_reader();
+  check_forms();
+}
+
+bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
+  if (!writes_) writes_.emplace(game_);
+  const bool applied = apply_write(game_, writes_->writes(), write, fluid_kind, env);
+  reads_ = BlockReads(game_).full_chunk_reader();
+  check_forms();
+  return applied;
+}
+
+Lcg48Random& GameFluidContext::world_random() { return game_.randoms.world_random; }
+
+// One fluid tick at `relative` over the real simulation. Not done keeps the tick pending; `changed`
+// asks the tick loop to reschedule the position because a write was refused.
+FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment, const IVec3& relative) {
+  const FluidEnv env{environment.water_source_conversion, environment.lava_source_conversion, environment.fast_lava};
+  GameFluidContext context(game, env, environment.fluid.fluid);
+  const FluidTickResult result = fluid_sim::tick_fluid_at(context, relative, environment.fluid, env);
+  return FluidTickOutcome{result == FluidTickResult::Done, result == FluidTickResult::Done && context.write_failed};
+}
+
+}  // namespace
+
+void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
+  const std::uint8_t fast_lava = game.setup.fast_lava;
+  const std::uint8_t water_conversion = game.scheduled.water_source_conversion;
+  const std::uint8_t lava_conversion = game.scheduled.lava_source_conversion;
+  const TickClock now = static_cast<TickClock>(game.driver.ticks_completed) + 1;
+  const BlockReads reads(game);
+  std::vector<FluidPair> run = fluid_ticks::choose_due_ticks(game.scheduled, reads, now);
+
+  TickQueue<FluidTickPayload>& q = game.scheduled.queues.fluid;
+  std::vector<FluidPair> keep;
+  const auto set_aside = [&](FluidPair& pair) {
+    insert_payload(q.payloads, pair.second);
+    keep.push_back(std::move(pair));
+  };
+  for (FluidPair& pair : run) {
+    const FluidTickPayload& tick = pair.second;
+    const std::optional<IVec3> relative = runnable_position(reads, tick.position);
+    if (!relative) {
+      set_aside(pair);
+      continue;
+    }
+    const BlockStateId id = BlockReads(game).block_at(tick.position);
+    const BlockState* state = game.world.world->state(id);
+    if (is_water_source_tick(tick) && state && game.world.world->traits(id).is(NamedBlock::BubbleColumn) &&
+        !drag_readable(*state)) {
+      set_aside(pair);
+      continue;
+    }
+    game.ticks.scheduled_tick_chunks.insert(chunk_of(tick.position));
+    const FluidState fluid = BlockReads(game).ticking_fluid(id).value_or(FluidState{});
+    if (fluid.fluid == FluidState::Fluid::None || (fluid.fluid == FluidState::Fluid::Lava) != tick.lava ||
+        fluid.source != tick.source)
+      continue;
+    const FluidTickOutcome outcome =
+        run_tick(game, FluidEnvironment{water_conversion, lava_conversion, fast_lava, fluid}, *relative);
+    if (!outcome.done) {
+      set_aside(pair);
+      continue;
+    }
+    if (!outcome.changed) continue;
+    const FluidState after =
+        BlockReads(game).ticking_fluid(BlockReads(game).block_at(tick.position)).value_or(FluidState{});
+    if (after.fluid == FluidState::Fluid::None || (after.fluid == FluidState::Fluid::Lava) != tick.lava) continue;
+    const std::int32_t delay = !tick.lava ? kWaterTickDelay : (fast_lava != 0 ? kFastLavaTickDelay : kLavaTickDelay);
+    fluid_ticks::schedule_fluid_tick(TickSchedule(game), *relative, after, delay);
+  }
+  if (!keep.empty()) game.scheduled.fluid_ordering.reset();
+  for (FluidPair& pair : keep) insert_queued(q.queue, pair.first, pair.second);
+}
+
+namespace tick {
+
+void scheduled_fluid_ticks(LoadedGame& game) { fluid_ticks::run_fluid_ticks(game); }
+
+}  // namespace tick
+
+void fluid_ticks::schedule_fluid_tick(const TickSchedule& schedule, const IVec3& relative, const FluidState& fluid,
+                                      std::int32_t delay) {
+  const std::optional<IVec3> at = world_from_local(schedule.world, relative);
+  if (!at) return;
+  TickQueues& q = schedule.scheduled.queues;
+  const std::int64_t order = q.next_sub_tick++;
+  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
+  const FluidTickPayload payload{*at, lava, fluid.source};
+  const bool already = !insert_payload(q.fluid.payloads, payload);
+  const TickClock clock = schedule.now();
+  if (!already) {
+    schedule.scheduled_chunks.insert(chunk_of(*at));
+    insert_queued(q.fluid.queue, TickKey{clock + delay, 0, order, q.fluid_insertion_counter++}, payload);
+  }
+  if (schedule.scheduled.fluid_ordering &&
+      !schedule.scheduled.fluid_ordering->offer(fluid_ticks::tick_name(lava, fluid.source), *at, clock, delay, order,
+                                                already))
+    schedule.scheduled.fluid_ordering.reset();
+}
+
+BlockStateId fluid_ticks::fluid_block_state(const StateTables& tables, FluidStateIds& known_ids,
+                                            const FluidState& fluid) {
+  const int level = fluid.source ? 0 : (8 - fluid.amount) + (fluid.falling ? 8 : 0);
+  const bool lava = fluid.fluid == FluidState::Fluid::Lava;
+  const char* name = lava ? "voxelmoor:lava" : "voxelmoor:water";
+  // Every fluid write asks this; building and looking up the state each time would cost more than the
+  // rest of the write.
+  std::optional<BlockStateId>* known = nullptr;
+  if (level >= 0 && level < 16) {
+    known = &known_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))];
+    if (known_ids.registry == tables.world.world->block_states.instance() && *known) return **known;
+  }
+  const BlockStateId id = intern_block_state(tables, BlockState{name, {{"level", std::to_string(level)}}});
+  if (known) {
+    // Interning may have copied the world, and with it the registry.
+    if (known_ids.registry != tables.world.world->block_states.instance()) {
+      known_ids = FluidStateIds{};
+      known_ids.registry = tables.world.world->block_states.instance();
+    }
+    known_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
+  }
+  return id;
+}
+
+bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
+                                    const FluidEnv& env) {
+  BlockChangeContext change(game);
+  return apply_write(game, change.writes(), write, ticked, env);
+}
 
 void recheck_fluid_source(const BlockReads& reads, const TickSchedule& schedule, const IVec3& relative,
                           BlockStateId state) {

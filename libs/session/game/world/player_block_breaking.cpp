@@ -60,13 +60,13 @@ std::optional<MiningTarget> block_breaking::mining_target(const BlockReads& read
   return target;
 }
 
-void block_breaking::wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount) {
-  PlayerInventory& owned = PlayerInventory::make_mut(game.inventory);
+void block_breaking::wear_item_in_slot(const PlayerHitRecords& harm, ItemSlotKind kind, std::uint8_t index,
+                                       std::uint32_t amount) {
+  PlayerInventory& owned = PlayerInventory::make_mut(harm.inventory);
   const ItemStack* before = owned.slot(kind, index);
   const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
-  const bool broke = inventory::damage_held_item(owned, kind, index, amount, game.randoms.world_random);
-  if (broke && copy && game.inventory->slot(kind, index) == nullptr)
-    damage::item_break_effects_at_player(PlayerHitRecords(game), *copy);
+  const bool broke = inventory::damage_held_item(owned, kind, index, amount, harm.randoms.world_random);
+  if (broke && copy && harm.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(harm, *copy);
 }
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {
@@ -132,7 +132,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
     return fluid && fluid->fluid == FluidState::Fluid::Water;
   }();
   if (waterlogged_slab || holds_water)
-    replacement = fluid_ticks::fluid_block_state(game, FluidState{FluidState::Fluid::Water, true, false, 8});
+    replacement = fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids,
+                                                 FluidState{FluidState::Fluid::Water, true, false, 8});
 
   BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), *relative, replacement, true, false);
   if (plan.empty()) return;
@@ -142,7 +143,8 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   if (costs_wear(cls)) {
     const std::uint32_t amount = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && amount != 0)
-      block_breaking::wear_item_in_slot(game, ItemSlotKind::Main, game.inventory->selected_slot, amount);
+      block_breaking::wear_item_in_slot(PlayerHitRecords(game), ItemSlotKind::Main, game.inventory->selected_slot,
+                                        amount);
   }
 
   if (drops) {

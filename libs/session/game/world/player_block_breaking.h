@@ -15,6 +15,7 @@ namespace loam {
 
 struct BlockReads;
 struct LoadedGame;
+struct PlayerHitRecords;
 struct PlayerState;
 struct RestoreSlots;
 
@@ -25,7 +26,8 @@ std::optional<MiningTarget> mining_target(const BlockReads& reads, const PlayerS
                                           const RestoreSlots& restores);
 // Breaks the block at a world position as the player does, with its wear, loot and experience.
 void player_break_block(LoadedGame& game, const IVec3& world_position);
-void wear_item_in_slot(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
+// Wears the stack in the slot by `amount`; a stack that breaks plays its break effects at the player.
+void wear_item_in_slot(const PlayerHitRecords& harm, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount);
 
 }  // namespace block_breaking
 }  // namespace loam

@@ -33,41 +33,42 @@ constexpr std::int32_t kLavaStairsDelay = 30;
 
 }  // namespace
 
-Result<bool> refresh_stairs_shape(LoadedGame& game, const IVec3& relative, BlockStateId state) {
-  const BlockState* read = game.world.world->state(state);
-  if (!read || state >= game.states.stairs_octants.size() || game.states.stairs_octants[state].present != 1)
+Result<bool> refresh_stairs_shape(BlockWrites& writes, const TickSchedule& schedule, DeferredUpdates& deferred,
+                                  const IVec3& relative, BlockStateId state) {
+  const BlockState* read = writes.world.world->state(state);
+  if (!read || state >= writes.states.stairs_octants.size() || writes.states.stairs_octants[state].present != 1)
     return false;
-  if (!game.installed.blockstate_asset_ids || !(*game.installed.blockstate_asset_ids)->contains(read->name))
+  if (!writes.installed.blockstate_asset_ids || !(*writes.installed.blockstate_asset_ids)->contains(read->name))
     return false;
   const std::optional<StairsFacingHalf> facing_half = collision::stairs_facing_half(*read);
   if (!facing_half) return false;
 
-  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, BlockReads(game), relative);
-  const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
+  const std::optional<std::string> shape = loam::stair_shape_name(*facing_half, writes.reads(), relative);
+  const std::optional<IVec3> absolute = writes.reads().absolute_position(relative);
   if (!absolute) return true;
-  clear_deferred_stairs(game.deferred, *absolute);
+  clear_deferred_stairs(deferred, *absolute);
 
   if (shape) {
     if (const auto it = read->properties.find("shape"); it != read->properties.end() && it->second == *shape)
       return true;
     BlockState reshaped = *read;  // copied before interning can move the registry
     reshaped.properties["shape"] = *shape;
-    const FluidState fluid = BlockReads(game).ticking_fluid(state).value_or(FluidState{});
+    const FluidState fluid = writes.reads().ticking_fluid(state).value_or(FluidState{});
     if (fluid.fluid != FluidState::Fluid::None) {
       const std::int32_t delay = fluid.fluid == FluidState::Fluid::Water
                                      ? kWaterStairsDelay
-                                     : (game.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
-      fluid_ticks::schedule_fluid_tick(TickSchedule(game), relative, fluid, delay);
+                                     : (writes.world.is_nether ? kLavaStairsDelayNether : kLavaStairsDelay);
+      fluid_ticks::schedule_fluid_tick(schedule, relative, fluid, delay);
     }
-    const BlockStateId id = loam::intern_block_state(StateTables(game), std::move(std::move(reshaped)));
-    pipeline::set_with_updates(BlockChangeContext(game).writes(), relative, id);
+    const BlockStateId id = writes.hooks.intern_block_state(std::move(reshaped));
+    pipeline::set_with_updates(writes, relative, id);
     return true;
   }
 
   for (const IVec3& offset : kHorizontalNeighbours) {
     const std::optional<IVec3> neighbour = deferred_updates::add(*absolute, offset);
-    if (!neighbour || BlockReads(game).chunk_full_at(neighbour->x, neighbour->z)) continue;
-    game.deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
+    if (!neighbour || writes.reads().chunk_full_at(neighbour->x, neighbour->z)) continue;
+    deferred.stairs[chunk_of(*neighbour)].insert(*absolute);
   }
   return true;
 }

@@ -66,7 +66,8 @@ LightAnswer light_level_at_least(const TickProbeReads& reads, const IVec3& relat
   return {false, sky};
 }
 
-bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+bool probe_leaf_decay(const StateTables& tables, FluidStateIds& fluid_ids, const BlockPlanReads& plan,
+                      const BlockLootContext& loot, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                       std::span<const std::uint64_t> cells) {
   if (chunk_x < kMinChunkCoordinate || chunk_x > kMaxChunkCoordinate || chunk_z < kMinChunkCoordinate ||
       chunk_z > kMaxChunkCoordinate)
@@ -78,20 +79,20 @@ bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk
     if (!y) continue;
     const IVec3 absolute{chunk_x * 16 + static_cast<std::int32_t>(cell & 15), *y,
                          chunk_z * 16 + static_cast<std::int32_t>((cell >> 4) & 15)};
-    const std::optional<IVec3> relative = local_from_world(game.world, absolute);
+    const std::optional<IVec3> relative = local_from_world(plan.reads.world, absolute);
     if (!relative) continue;
 
-    const std::optional<BlockStateId> id = game.world.world->block_state_at(absolute.x, absolute.y, absolute.z);
-    const BlockState* state = id ? game.world.world->state(*id) : nullptr;
+    const std::optional<BlockStateId> id = plan.reads.world.world->block_state_at(absolute.x, absolute.y, absolute.z);
+    const BlockState* state = id ? plan.reads.world.world->state(*id) : nullptr;
     if (!state) continue;
     const std::optional<LeavesProperties> leaves = probe_records::leaves_properties(*state);
     if (!leaves || leaves->distance != 7 || leaves->persistent) continue;
 
     const BlockStateId replacement =
-        leaves->waterlogged ? fluid_ticks::fluid_block_state(game, kWaterSource) : game.blocks.air;
-    if (!plan_block_change_if_any(BlockPlanContext(game).reads(), *relative, replacement, true, false)) continue;
+        leaves->waterlogged ? fluid_ticks::fluid_block_state(tables, fluid_ids, kWaterSource) : plan.reads.blocks.air;
+    if (!plan_block_change_if_any(plan, *relative, replacement, true, false)) continue;
     // The roll's advance stays with the game.
-    if (!loam::roll_block_loot(BlockLootContext(game), *id, std::nullopt, false)) continue;
+    if (!loam::roll_block_loot(loot, *id, std::nullopt, false)) continue;
     return true;
   }
   return false;

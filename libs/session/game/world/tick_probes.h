@@ -13,7 +13,10 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct BlockLootContext;
+struct BlockPlanReads;
+struct FluidStateIds;
+struct StateTables;
 
 // What the random tick's probes read: the world with its light, the changes whose light is still
 // pending, the tick's light and random-tick switches and the installed loot tables.
@@ -40,7 +43,9 @@ struct TickProbeReads {
 LightAnswer light_level_at_least(const TickProbeReads& reads, const IVec3& relative, std::uint8_t threshold);
 // Whether one of the listed cells of a section (bits 0-3 x, 4-7 z, 8 and up y) holds decaying
 // leaves whose removal could be carried out now; the loot roll of the first such leaves is kept.
-bool probe_leaf_decay(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+// Waterlogged leaves plan a water source, interned through `tables` and remembered in `fluid_ids`.
+bool probe_leaf_decay(const StateTables& tables, FluidStateIds& fluid_ids, const BlockPlanReads& plan,
+                      const BlockLootContext& loot, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                       std::span<const std::uint64_t> cells);
 
 // Whether one listed cell (bits 0-3 x, 4-7 z, 8 and up y) holds a crop that can still grow.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "session/game/actions/breaking.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/restore.h"
 #include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
@@ -195,10 +196,10 @@ TEST(PlayerBreakBlock, ABlockBesideAChunkThatIsNotFullStays) {
 TEST(WearItemInSlot, ABrokenStackQueuesItsBreakEffects) {
   UseFixture fx;
   fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:damage':249}"));  // one use left
-  block_breaking::wear_item_in_slot(fx.game(), ItemSlotKind::Main, 0, 3);
+  block_breaking::wear_item_in_slot(PlayerHitRecords(fx.game()), ItemSlotKind::Main, 0, 3);
   EXPECT_EQ(fx.main(), nullptr);
   EXPECT_FALSE(fx.game().queues.particle_bursts.take().empty());
-  block_breaking::wear_item_in_slot(fx.game(), ItemSlotKind::Main, 0, 3);
+  block_breaking::wear_item_in_slot(PlayerHitRecords(fx.game()), ItemSlotKind::Main, 0, 3);
   EXPECT_TRUE(fx.game().queues.particle_bursts.take().empty());
 }
 

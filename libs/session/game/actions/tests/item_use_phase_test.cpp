@@ -9,6 +9,7 @@
 #include "session/game/player/player_survival.h"
 #include "session/game/state/dimension_sky.h"
 #include "session/game/state/frame_driver.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/world/player_block_breaking.h"
 #include "session/items/location_enchantments.h"
@@ -107,12 +108,12 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
 TEST(ItemUsePhase, WornOutToolBreaksWithItsEffects) {
   EatingGame e;
   e.g.hold(stack_of("voxelmoor:stone_pickaxe", 1, "{'voxelmoor:damage':130}"));
-  block_breaking::wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
+  block_breaking::wear_item_in_slot(PlayerHitRecords(e.g.game), ItemSlotKind::Main, 0, 1);
   EXPECT_FALSE(e.g.game.inventory->main[0]);
   EXPECT_EQ(e.g.game.queues.particle_bursts.take().size(), 5u);
 
   e.g.hold(stack_of("voxelmoor:stone_pickaxe", 1, "{'voxelmoor:damage':10}"));
-  block_breaking::wear_item_in_slot(e.g.game, ItemSlotKind::Main, 0, 1);
+  block_breaking::wear_item_in_slot(PlayerHitRecords(e.g.game), ItemSlotKind::Main, 0, 1);
   ASSERT_TRUE(e.g.game.inventory->main[0]);
   EXPECT_EQ(e.g.game.inventory->main[0]->components.compound_get("voxelmoor:damage")->as_i32(), 11);
   EXPECT_TRUE(e.g.game.queues.particle_bursts.take().empty());

@@ -57,7 +57,7 @@ TEST(BubbleColumnPush, CapsAndSurfaceRecords) {
     g.game.driver.ticks_completed = 9;
     Lcg48Random world = g.game.randoms.world_random;
     Lcg48Random effects = g.game.randoms.effects_random;
-    bubble_push::push(g.game, c.drag_down, c.at_top, IVec3{4, 60, -2});
+    bubble_push::push(PlayerHitRecords(g.game), c.drag_down, c.at_top, IVec3{4, 60, -2});
     // The surface effects draw from the world random, never the effects random.
     EXPECT_EQ(g.game.randoms.effects_random.next_double(), effects.next_double());
     EXPECT_NEAR(g.game.player.motion[1], c.expected, 1e-12) << c.vy;

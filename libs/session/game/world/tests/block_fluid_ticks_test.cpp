@@ -63,7 +63,7 @@ TEST(FluidBlockState, LevelsOfSourcesFlowingAndFallingFluids) {
       {kLavaSource, level("voxelmoor:lava", "0")},
   };
   for (const auto& [fluid, state] : cases) {
-    const BlockStateId id = fluid_ticks::fluid_block_state(game, fluid);
+    const BlockStateId id = fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids, fluid);
     EXPECT_EQ(*game.world.world->state(id), state) << state.properties.at("level");
   }
 }

@@ -88,7 +88,10 @@ TEST(MixLavaAndWater, WaterAboveOrBesideTurnsLavaIntoStoneLikeBlocksInNeighbourO
     });
     LoadedGame& game = fx.game();
     game.driver.ticks_completed = 10;
-    EXPECT_EQ(fluid_ticks::mix_lava_and_water(game, kLavaMixingP), c.result.has_value()) << c.name;
+    EXPECT_EQ(fluid_ticks::mix_lava_and_water(BlockChangeContext(game).writes(), game.driver.ticks_completed,
+                                              game.queues, kLavaMixingP),
+              c.result.has_value())
+        << c.name;
     EXPECT_EQ(fx.state_at(kLavaMixingP), c.result.value_or(c.at_p)) << c.name;
     ASSERT_EQ(game.queues.lava_mix.size(), c.result ? 1u : 0u) << c.name;
     if (c.result) {

@@ -11,6 +11,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_rule_calls.h"
+#include "session/game/world/block_tick_scheduling.h"
 #include "session/game/world/spawn_chunks.h"
 #include "session/residency/deferred_updates.h"
 #include "testing/block_game_fixture.h"
@@ -69,6 +70,9 @@ struct StairsGame {
 
   BlockStateId id(const BlockState& state) { return *game.world.world->block_states.find(state); }
   IVec3 relative(IVec3 absolute) const { return {absolute.x - kOrigin.x, absolute.y, absolute.z - kOrigin.z}; }
+  Result<bool> refresh(const IVec3& relative, BlockStateId state) {
+    return refresh_stairs_shape(BlockChangeContext(game).writes(), TickSchedule(game), game.deferred, relative, state);
+  }
 };
 
 TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnceReshaped) {
@@ -76,7 +80,7 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   {
     StairsGame s(deferred_updates_stairs("straight"), true);
     const BlockStateId straight = s.id(deferred_updates_stairs("straight"));
-    Result<bool> handled = refresh_stairs_shape(s.game, s.relative(at), straight);
+    Result<bool> handled = s.refresh(s.relative(at), straight);
     ASSERT_TRUE(handled);
     EXPECT_TRUE(*handled);
     EXPECT_EQ(s.game.deferred.stairs, (std::map<ChunkPos, std::set<IVec3>>{{{1, 0}, {at}}}));
@@ -87,7 +91,7 @@ TEST(DeferredStairs, WaitUnderTheMissingNeighbourChunkOnlyAndLeaveEveryEntryOnce
   StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
   s.game.deferred.stairs[{1, 0}].insert(at);
   s.game.deferred.stairs[{0, 0}].insert(at);
-  const Result<bool> handled = refresh_stairs_shape(s.game, s.relative(at), s.id(deferred_updates_stairs("straight")));
+  const Result<bool> handled = s.refresh(s.relative(at), s.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(handled);
   EXPECT_TRUE(s.game.deferred.stairs.empty());
   EXPECT_EQ(*s.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("outer_left"));
@@ -98,15 +102,14 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
   {
     StairsGame s(deferred_updates_stairs("outer_left"), false, deferred_updates_stairs_facing("north"));
     const auto epoch = s.game.world.change_epoch;
-    ASSERT_TRUE(refresh_stairs_shape(s.game, s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
+    ASSERT_TRUE(s.refresh(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("outer_left"))));
     EXPECT_EQ(s.game.world.change_epoch, epoch);
     EXPECT_TRUE(testing::queued_fluid_ticks(s.game).fluid_ticks.empty());
   }
   {
     StairsGame s(deferred_updates_stairs("straight", "true"), false, std::nullopt,
                  deferred_updates_stairs_facing("south"));
-    ASSERT_TRUE(
-        refresh_stairs_shape(s.game, s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
+    ASSERT_TRUE(s.refresh(s.relative({15, 10, 3}), s.id(deferred_updates_stairs("straight", "true"))));
     const std::vector<testing::QueuedFluidTicks::Scheduled> ticks = testing::queued_fluid_ticks(s.game).fluid_ticks;
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks[0].position, (IVec3{15, 10, 3}));
@@ -118,14 +121,13 @@ TEST(DeferredStairs, RightShapeChangesNothingAndWaterloggedReshapeTicksWater) {
 
 TEST(DeferredStairs, OnlyKnownStairsAreHandled) {
   StairsGame s(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"));
-  const Result<bool> stone = refresh_stairs_shape(s.game, {0, 10, 0}, s.game.blocks.stone);
+  const Result<bool> stone = s.refresh({0, 10, 0}, s.game.blocks.stone);
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);
 
   StairsGame u(deferred_updates_stairs("straight"), false, deferred_updates_stairs_facing("north"), std::nullopt,
                IdTextSet{"voxelmoor:stone"});
-  const Result<bool> unlisted =
-      refresh_stairs_shape(u.game, u.relative({15, 10, 3}), u.id(deferred_updates_stairs("straight")));
+  const Result<bool> unlisted = u.refresh(u.relative({15, 10, 3}), u.id(deferred_updates_stairs("straight")));
   ASSERT_TRUE(unlisted);
   EXPECT_FALSE(*unlisted);
   EXPECT_EQ(*u.game.world.world->block_state_ref_at(15, 10, 3), deferred_updates_stairs("straight"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "session/game/state/restore.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/block_loot_rolls.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/residency/probe_records.h"
 #include "testing/block_game_fixture.h"
 #include "testing/breaking_state.h"
@@ -26,6 +28,14 @@ using testing::WorldFixture;
 using testing::WorldSpec;
 
 constexpr IVec3 kCell{3, 40, 5};
+
+// The leaf probe over the game's own records, as the random tick builds them.
+bool probe_leaves(LoadedGame& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+                  std::span<const std::uint64_t> cells) {
+  const BlockPlanContext plan(game);
+  return probe_leaf_decay(StateTables(game), game.rule_caches.fluid_state_ids, plan.reads(), BlockLootContext(game),
+                          chunk_x, chunk_z, section_y, cells);
+}
 
 struct LightCase {
   std::string name;
@@ -163,7 +173,7 @@ TEST(ProbeLeafDecay, OnlyDecayingLeavesWhoseRemovalCanBePlannedQualify) {
         << c.name;
     const std::uint64_t before = game.randoms.world_random.state();
     const std::vector<std::uint64_t> cells = {cell_entry(1, 1, 1), cell_entry(4, 5, 6)};
-    EXPECT_EQ(probe_leaf_decay(game, 0, 0, 2, cells), c.qualifies) << c.name;
+    EXPECT_EQ(probe_leaves(game, 0, 0, 2, cells), c.qualifies) << c.name;
     if (c.qualifies) {
       // The roll's advance is kept; the block itself stays.
       EXPECT_NE(game.randoms.world_random.state(), before) << c.name;
@@ -186,14 +196,14 @@ TEST(ProbeLeafDecay, WaterloggedLeavesPlanAWaterSourceAndAFailedRollSkips) {
 
   // Without loot tables every roll fails; planning the waterlogged leaves' water source interned it.
   const std::uint64_t before = game.randoms.world_random.state();
-  EXPECT_FALSE(probe_leaf_decay(game, 0, 0, 1, cells));
+  EXPECT_FALSE(probe_leaves(game, 0, 0, 1, cells));
   EXPECT_EQ(game.randoms.world_random.state(), before);
   EXPECT_TRUE(game.world.world->block_states.find(block("voxelmoor:water", {{"level", "0"}})));
   EXPECT_EQ(game.states.fluids.size(), game.world.world->block_states.size());
   EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({1, 17, 1}))->name, "voxelmoor:oak_leaves");
   LoadedGame looted = game_over(looted_fixture, leaf_loot());
   looted.world.origin = {0, 1, 0};
-  EXPECT_TRUE(probe_leaf_decay(looted, 0, 0, 1, cells));
+  EXPECT_TRUE(probe_leaves(looted, 0, 0, 1, cells));
 }
 
 TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
@@ -203,12 +213,12 @@ TEST(ProbeLeafDecay, SequenceOutcomesGoToTheRandomSequences) {
   ASSERT_TRUE(restore::set_random_sequences(game.driver, game.restores, game.setup, 5, RandomSequences{}));
   const std::uint64_t world_before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
-  EXPECT_TRUE(probe_leaf_decay(game, 0, 0, 2, cells));
+  EXPECT_TRUE(probe_leaves(game, 0, 0, 2, cells));
   const RandomSequences& sequences = (*game.setup.random_sequences)->first;
   EXPECT_EQ(sequences.overlay.size(), 1u);
   EXPECT_EQ(game.randoms.world_random.state(), world_before);
 
-  EXPECT_FALSE(probe_leaf_decay(game, 1 << 27, 0, 2, cells));  // block coordinates would overflow
+  EXPECT_FALSE(probe_leaves(game, 1 << 27, 0, 2, cells));  // block coordinates would overflow
 }
 
 TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
@@ -217,7 +227,7 @@ TEST(ProbeLeafDecay, ASequenceRollWithoutSequencesFailsAndChangesNothing) {
   LoadedGame game = game_over(fixture, leaf_loot(ResourceId{"voxelmoor", "leaves"}));
   const std::uint64_t before = game.randoms.world_random.state();
   const std::vector<std::uint64_t> cells = {cell_entry(4, 5, 6)};
-  EXPECT_FALSE(probe_leaf_decay(game, 0, 0, 2, cells));
+  EXPECT_FALSE(probe_leaves(game, 0, 0, 2, cells));
   EXPECT_EQ(game.randoms.world_random.state(), before);
 }
 
