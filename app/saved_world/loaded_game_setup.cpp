@@ -368,7 +368,8 @@ Result<void> restore_saved_player(Series& s) {
       LOAM_TRY(with_context(player_data::read_oxygen_attribute(player), "cannot read saved oxygen attribute"));
   if (!game.installed.enchantments)
     return std::unexpected(s.read.enchantments_error.context("cannot load enchantments from the active data packs"));
-  LOAM_TRY(with_context(restore::restore_breathing_state(game, std::move(breathing), oxygen),
+  LOAM_TRY(with_context(restore::restore_breathing_state(game.driver, game.player, game.survival, game.inventory,
+                                                         game.installed, std::move(breathing), oxygen),
                         "cannot evaluate oxygen equipment"));
 
   const auto [armor, toughness] =

@@ -163,23 +163,24 @@ Result<void> restore::restore_player_data(LoadedGame& game, const NbtRoot& playe
   return {};
 }
 
-Result<void> restore::restore_breathing_state(LoadedGame& game, BreathingEffects effects,
-                                              const AttributeInstance& oxygen_bonus) {
+Result<void> restore::restore_breathing_state(DriverState& driver, PlayerState& player, SurvivalState& survival,
+                                              const Shared<PlayerInventory>& inventory, const WorldTables& installed,
+                                              BreathingEffects effects, const AttributeInstance& oxygen_bonus) {
   // The equipment's oxygen modifiers come with the equipment rules; until then the saved attribute
   // alone decides both evaluations.
   LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
-  if (game.driver.ticks_completed != 0) game.player.attributes_changed_during_play = 1;
-  game.player.breathing = std::move(effects);
+  if (driver.ticks_completed != 0) player.attributes_changed_during_play = 1;
+  player.breathing = std::move(effects);
   const double value = LOAM_TRY(evaluate(oxygen_bonus, 0.0, 1024.0));
-  game.player.attributes.oxygen_bonus = oxygen_bonus;
-  game.player.values.oxygen_bonus = value;
-  (void)restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
-                                       game.player.attributes.armor, game.player.attributes.armor_toughness);
-  PublishedView& view = game.published_view_mut();
-  view.inventory = game.inventory;
-  view.armor = game.survival.armor_values;
-  ++game.player.derived_cache_drops;
-  game.player.movement_speed_cache.reset();
+  player.attributes.oxygen_bonus = oxygen_bonus;
+  player.values.oxygen_bonus = value;
+  (void)restore::apply_armor_equipment(driver, player, survival, inventory, installed, player.attributes.armor,
+                                       player.attributes.armor_toughness);
+  PublishedView& view = driver.published_view.make_mut();
+  view.inventory = inventory;
+  view.armor = survival.armor_values;
+  ++player.derived_cache_drops;
+  player.movement_speed_cache.reset();
   return {};
 }
 

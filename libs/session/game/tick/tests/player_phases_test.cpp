@@ -413,7 +413,8 @@ TEST(PlayerPhasesEndToEnd, TwentyTicksUnderWaterTakeTwentyAir) {
   WorldTables tables;
   tables.enchantments = Shared<EnchantmentRegistry>::make();
   LoadedGame game = game_over(world.fixture, testing::placement_at(0.5f, 64.0f, 0.5f), {}, std::move(tables));
-  ASSERT_TRUE(restore::restore_breathing_state(game, BreathingEffects{}, AttributeInstance{0.0, {}}));
+  ASSERT_TRUE(restore::restore_breathing_state(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                               BreathingEffects{}, AttributeInstance{0.0, {}}));
   game.player.position = {0.5, 64.0, 0.5};
   for (int i = 0; i < 20; ++i) game.tick();
   EXPECT_EQ(game.survival.health_and_food.air, 280);

@@ -186,7 +186,8 @@ TEST(PlayerRestores, BreathingMayComeLater) {
   game.tick();
   BreathingEffects breathing;
   breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{};
-  ASSERT_TRUE(restore::restore_breathing_state(game, breathing, AttributeInstance{2.0, {}}));
+  ASSERT_TRUE(restore::restore_breathing_state(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                               breathing, AttributeInstance{2.0, {}}));
   EXPECT_EQ(game.player.values.oxygen_bonus, 2.0);
   EXPECT_TRUE(game.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_TRUE(game.installed.enchantments);

@@ -72,7 +72,8 @@ void open_saved_world(LoadedGame& game, const WorldHandle& world) {
   restore::restore_health_and_food(game.driver, game.setup, game.survival,
                                    *player_data::read_health_and_food(player, 0));
   ASSERT_TRUE(restore::restore_player_data(game, *saved));
-  ASSERT_TRUE(restore::restore_breathing_state(game, *player_data::read_breathing_effects(player),
+  ASSERT_TRUE(restore::restore_breathing_state(game.driver, game.player, game.survival, game.inventory, game.installed,
+                                               *player_data::read_breathing_effects(player),
                                                *player_data::read_oxygen_attribute(player)));
   const auto [armor, toughness] = *player_data::read_armor_attributes(player);
   ASSERT_TRUE(restore::apply_armor_equipment(game.driver, game.player, game.survival, game.inventory, game.installed,
