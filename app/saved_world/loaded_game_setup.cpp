@@ -256,7 +256,7 @@ constexpr std::string_view kSpawnSearchContext = "cannot determine a safe initia
 
 Result<std::array<double, 3>> search_spawn(Series& s) {
   while (true) {
-    Result<SpawnAnswer> answer = set_initial_player_spawn(s.game);
+    Result<SpawnAnswer> answer = set_initial_player_spawn(RespawnRecords(s.game));
     if (!answer) return std::unexpected(std::move(answer).error().context(std::string(kSpawnSearchContext)));
     if (const auto* position = std::get_if<std::array<double, 3>>(&*answer)) return *position;
     if (std::holds_alternative<SpawnAskAgain>(*answer)) continue;

@@ -80,7 +80,7 @@ void drops(LoadedGame& game) {
                                                       .drains_spectator = false}));
   }
   chest_access::close_chest(game);
-  loam::update_respawn_availability(game);
+  loam::update_respawn_availability(RespawnRecords(game));
 }
 
 void record_death(const PlayerHitRecords& harm, DeathCause cause) {

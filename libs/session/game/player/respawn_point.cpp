@@ -11,17 +11,18 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/player/spawn_search.h"
 #include "session/game/state/dimension_sky.h"
-#include "session/game/state/loaded_game.h"
+#include "session/game/state/tick_state.h"
 #include "world/block_traits.h"
 
 namespace loam {
 namespace {
 
 // The world spawn search's result while it is current; the search itself runs in the availability update.
-Result<std::optional<IVec3>> resolve_world_spawn(const LoadedGame& game) {
-  const SpawnSearchCache& cache = game.spawn_respawn.spawn_search_cache;
-  if (cache.form != SpawnSearchCache::Form::Running || !cache.found_stamp ||
-      cache.revision != game.world.change_epoch || cache.epoch != game.world.resident_change_epoch) {
+Result<std::optional<IVec3>> resolve_world_spawn(const RespawnReads& respawn) {
+  const SpawnSearchCache& cache = respawn.spawn_respawn.spawn_search_cache;
+  const GameWorld& world = respawn.reads.world;
+  if (cache.form != SpawnSearchCache::Form::Running || !cache.found_stamp || cache.revision != world.change_epoch ||
+      cache.epoch != world.resident_change_epoch) {
     return std::optional<IVec3>{};
   }
   return cache.search.found;
@@ -279,47 +280,52 @@ SpawnResult<bool> respawn_box_collides(const RespawnContext& c, const std::array
   return false;
 }
 
-SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game) {
+SpawnResult<RespawnPosition> respawn_block_position(const RespawnReads& respawn) {
   // Without respawn data the world spawn is used, also when the data could not be read: an error here
   // would keep the player dead for the whole session.
-  if (!game.setup.saved_respawn) return RespawnPosition{};
-  const SavedRespawn& support = *game.setup.saved_respawn;
+  const SetupState& setup = respawn.setup;
+  const LoadedWorld& world = *respawn.reads.world.world;
+  if (!setup.saved_respawn) return RespawnPosition{};
+  const SavedRespawn& support = *setup.saved_respawn;
   const RespawnPoint& point = support.point;
   // A point saved in another dimension can never be read here: the world spawn is used instead.
-  if (point.dimension.to_string() != game.world.world->dimension) return RespawnPosition{};
-  const SpawnRespawnState& st = game.spawn_respawn;
+  if (point.dimension.to_string() != world.dimension) return RespawnPosition{};
+  const SpawnRespawnState& st = respawn.spawn_respawn;
   if (!st.respawn_registry) return spawn_fail("saved respawn data is unavailable");
   const IVec3 p{point.x, point.y, point.z};
 
-  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(game.world, game.residency, p.x, p.z));
+  const Chunk* chunk = LOAM_TRY(respawn_chunk_ready(respawn.reads.world, respawn.residency, p.x, p.z));
   if (p.y < -2048 || p.y > 2047) return spawn_fail("saved respawn position is out of range");
   const auto section = chunk->sections.find(static_cast<std::int8_t>(p.y >> 4));
   if (section == chunk->sections.end() || !section->second->biomes)
     return spawn_fail("saved respawn biome is not loaded");
-  const std::string* biome = game.world.world->name((*section->second->biomes)[Section::biome_index(p.x, p.y, p.z)]);
+  const std::string* biome = world.name((*section->second->biomes)[Section::biome_index(p.x, p.y, p.z)]);
   if (biome == nullptr) return spawn_fail("unknown saved respawn biome");
-  const RespawnRuleValues rules = LOAM_SPAWN_TRY(dimension_sky::respawn_rules_at(game.setup, game.restores, *biome));
+  const RespawnRuleValues rules = LOAM_SPAWN_TRY(dimension_sky::respawn_rules_at(setup, respawn.restores, *biome));
 
-  const BlockStateId id = LOAM_TRY(spawn_block_state_at(BlockReads(game), game.residency, p));
-  const BlockState* block = game.world.world->state(id);
+  const BlockStateId id = LOAM_TRY(spawn_block_state_at(respawn.reads, respawn.residency, p));
+  const BlockState* block = world.state(id);
   if (block == nullptr) return spawn_fail("saved respawn block is not loaded");
-  const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(game.setup, game.restores);
-  if (is_respawn_bed(game.world.world->traits(id))) {
-    const BedRuleCondition rule = game.world.world->traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
+  const std::optional<bool> sky_dark = dimension_sky::respawn_sky_dark(setup, respawn.restores);
+  if (is_respawn_bed(world.traits(id))) {
+    const BedRuleCondition rule = world.traits(id).is(NamedBlock::StrawBed) ? rules.straw_bed : rules.bed;
     if (rule == BedRuleCondition::WhenDark && !sky_dark) return spawn_fail("dimension sky darkness is unavailable");
   }
-  const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(game.driver)));
+  const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(st.respawn_border, spawn_game_time(respawn.driver)));
   if (!ordered_and_finite(bounds)) return spawn_fail("world border is invalid");
-  const RespawnContext context{BlockReads(game), game.residency, **st.respawn_registry, bounds, rules, sky_dark};
+  const RespawnContext context{respawn.reads, respawn.residency, **st.respawn_registry, bounds, rules, sky_dark};
   return respawn_at_block(context, p, point.yaw, point.pitch, support.forced, true);
 }
 
-void update_respawn_availability(LoadedGame& game) {
-  RespawnState& r = game.survival.respawn;
-  DeathRecord& death = game.survival.death;
-  SpawnRespawnState& st = game.spawn_respawn;
+void update_respawn_availability(const RespawnRecords& respawn) {
+  SurvivalState& survival = respawn.survival;
+  SetupState& setup = respawn.setup;
+  const GameWorld& world = respawn.search.reads.world;
+  RespawnState& r = survival.respawn;
+  DeathRecord& death = survival.death;
+  SpawnRespawnState& st = respawn.spawn_respawn;
   const bool dead = death.state != kDeathStateAlive;
-  const bool blocked = death.drops_failed != 0 || game.survival.health_and_food.hardcore != 0;
+  const bool blocked = death.drops_failed != 0 || survival.health_and_food.hardcore != 0;
   if (!dead || blocked || r.death_drops_done == 0) {
     st.world_spawn_search_active = false;
     st.spawn_search_cache = SpawnSearchCache{};
@@ -330,7 +336,7 @@ void update_respawn_availability(LoadedGame& game) {
     r.pending = 0;
     r.available = 0;
   } else {
-    const std::uint64_t now = spawn_game_time(game.driver);
+    const std::uint64_t now = spawn_game_time(respawn.driver);
     if (!st.death_time_taken) {
       st.death_time = now;
       st.death_time_taken = true;
@@ -339,30 +345,30 @@ void update_respawn_availability(LoadedGame& game) {
         st.spawn_search_cache = SpawnSearchCache{};
       }
     }
-    RespawnDecision stamps{RespawnDecision::Kind::None, game.world.change_epoch, game.world.resident_change_epoch,
-                           border_stamp(game.driver, game.setup, game.spawn_respawn),
-                           dimension_sky::respawn_sky_dark(game.setup, game.restores)};
+    RespawnDecision stamps{RespawnDecision::Kind::None, world.change_epoch, world.resident_change_epoch,
+                           border_stamp(respawn.driver, setup, st),
+                           dimension_sky::respawn_sky_dark(setup, respawn.restores)};
     const RespawnDecision& d = st.respawn_decision;
     const bool current = d.kind != RespawnDecision::Kind::None && d.revision == stamps.revision &&
                          d.epoch == stamps.epoch && d.border_stamp == stamps.border_stamp &&
                          d.sky_dark == stamps.sky_dark;
-    if (!st.world_spawn_search_active && !game.setup.respawn_choice_stale && current) {
+    if (!st.world_spawn_search_active && !setup.respawn_choice_stale && current) {
       r.available = d.kind == RespawnDecision::Kind::Available ? 1 : 0;
     } else {
-      game.setup.respawn_choice_stale = false;
+      setup.respawn_choice_stale = false;
       // Through the entity rules, so that the respawn step reads the same answers.
-      const Result<RespawnCandidate> block = respawn_candidate(game);
+      const Result<RespawnCandidate> block = respawn_candidate(respawn.reads());
       if (block && block->kind == RespawnCandidate::Kind::None) {
         st.world_spawn_search_active = true;
         st.respawn_decision = RespawnDecision{};
         r.saved_unusable = 1;
-        if (!game.setup.world_respawn) {
+        if (!setup.world_respawn) {
           st.death_time.reset();
           r.pending = 0;
         }
         // Errors only mean "not yet": the search keeps its state and the player waits.
-        (void)world_spawn_position(game);
-        const Result<std::optional<IVec3>> found = resolve_world_spawn(game);
+        (void)world_spawn_position(respawn);
+        const Result<std::optional<IVec3>> found = resolve_world_spawn(respawn.reads());
         if (found && *found) {
           r.world_spawn_choice = WorldSpawnChoice{1, true, **found};
         } else {
@@ -385,8 +391,8 @@ void update_respawn_availability(LoadedGame& game) {
   }
 }
 
-Result<RespawnCandidate> respawn_candidate(const LoadedGame& game) {
-  SpawnResult<RespawnPosition> found = respawn_block_position(game);
+Result<RespawnCandidate> respawn_candidate(const RespawnReads& respawn) {
+  SpawnResult<RespawnPosition> found = respawn_block_position(respawn);
   if (!found) return std::unexpected(std::move(found).error().error);
   if (!found->found()) return RespawnCandidate{};
   const bool charge = found->status == RespawnPosition::Status::FoundConsumeCharge;

@@ -14,11 +14,11 @@
 #include "session/entities/entity_obstruction.h"
 #include "session/entities/respawn.h"
 #include "session/entities/world_border.h"
+#include "session/game/player/spawn_search.h"
 #include "world/block_state.h"
 
 namespace loam {
 
-struct LoadedGame;
 struct ResidencyState;
 
 struct RespawnContext {
@@ -31,7 +31,7 @@ struct RespawnContext {
 };
 
 // The respawn at the saved respawn block; none when the world spawn must be used.
-SpawnResult<RespawnPosition> respawn_block_position(const LoadedGame& game);
+SpawnResult<RespawnPosition> respawn_block_position(const RespawnReads& respawn);
 SpawnResult<RespawnPosition> respawn_at_block(const RespawnContext& context, const IVec3& position, float yaw,
                                               float pitch, bool forced, bool consume_charge);
 SpawnResult<RespawnBlockKind> respawn_block_kind(const RespawnContext& context, const IVec3& position);
@@ -48,7 +48,7 @@ SpawnResult<std::optional<double>> respawn_floor_height(const RespawnContext& co
 SpawnResult<bool> respawn_box_collides(const RespawnContext& context, const std::array<double, 6>& box);
 
 // The availability update of the end of every tick: whether the dead player can respawn now.
-void update_respawn_availability(LoadedGame& game);
+void update_respawn_availability(const RespawnRecords& respawn);
 
 // Where a respawn at the saved point would put the player: at a saved point, at a respawn anchor
 // (with the charge count to store in it), or nowhere.
@@ -59,6 +59,6 @@ struct RespawnCandidate {
   float yaw = 0.0f, pitch = 0.0f;    // degrees
   std::uint8_t charges = 0;
 };
-Result<RespawnCandidate> respawn_candidate(const LoadedGame& game);
+Result<RespawnCandidate> respawn_candidate(const RespawnReads& respawn);
 
 }  // namespace loam

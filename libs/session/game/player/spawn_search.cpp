@@ -9,7 +9,6 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/world_border.h"
 #include "session/game/player/spawn_obstruction.h"
-#include "session/game/state/loaded_game.h"
 #include "session/game/state/restore.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -59,8 +58,8 @@ void remember(std::optional<SpawnError>& kept, SpawnError error) {
   if (!kept || (error.is_missing_chunk() && !kept->is_missing_chunk())) kept = std::move(error);
 }
 
-SpawnResult<SpawnSearch> set_up_search(LoadedGame& game, const WorldRespawn& spawn, std::uint64_t time) {
-  const SpawnRespawnState& st = game.spawn_respawn;
+SpawnResult<SpawnSearch> set_up_search(const RespawnRecords& respawn, const WorldRespawn& spawn, std::uint64_t time) {
+  const SpawnRespawnState& st = respawn.spawn_respawn;
   const WorldBorder& border = st.world_border;
   const BorderBounds bounds = LOAM_SPAWN_TRY(world_border_bounds(border, time));
   if (!ordered_and_finite(bounds)) return spawn_fail("world border has invalid bounds");
@@ -71,7 +70,8 @@ SpawnResult<SpawnSearch> set_up_search(LoadedGame& game, const WorldRespawn& spa
     if (!std::isfinite(fx) || !std::isfinite(fz) || !fits_i32(fx) || !fits_i32(fz))
       return spawn_fail("world border center is out of range");
     const auto x = static_cast<std::int32_t>(fx), z = static_cast<std::int32_t>(fz);
-    const SpawnColumnHeights heights = LOAM_TRY(spawn_column_heights(game.world, game.residency, x, z));
+    const SpawnColumnHeights heights =
+        LOAM_TRY(spawn_column_heights(respawn.search.reads.world, respawn.search.residency, x, z));
     if (heights.motion == kI32Max) return spawn_fail("world spawn height is out of range");
     origin = IVec3{x, heights.motion + 1, z};
   }
@@ -149,16 +149,18 @@ SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& s, const SpawnS
   return std::optional<IVec3>{};
 }
 
-SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
-  if (!game.setup.world_respawn) return spawn_fail("world spawn is unavailable");
-  const WorldRespawn& spawn = *game.setup.world_respawn;
-  SpawnRespawnState& st = game.spawn_respawn;
-  if (st.search_resets_seen != game.setup.spawn_search_resets) {
+SpawnResult<SpawnPosition> world_spawn_position(const RespawnRecords& respawn) {
+  const SetupState& setup = respawn.setup;
+  if (!setup.world_respawn) return spawn_fail("world spawn is unavailable");
+  const WorldRespawn& spawn = *setup.world_respawn;
+  SpawnRespawnState& st = respawn.spawn_respawn;
+  if (st.search_resets_seen != setup.spawn_search_resets) {
     st.spawn_search_cache = SpawnSearchCache{};
-    st.search_resets_seen = game.setup.spawn_search_resets;
+    st.search_resets_seen = setup.spawn_search_resets;
   }
-  const std::uint64_t time = st.death_time.value_or(spawn_game_time(game.driver));
-  const std::uint64_t a = game.world.change_epoch, b = game.world.resident_change_epoch;
+  const std::uint64_t time = st.death_time.value_or(spawn_game_time(respawn.driver));
+  const GameWorld& world = respawn.search.reads.world;
+  const std::uint64_t a = world.change_epoch, b = world.resident_change_epoch;
   SpawnSearchCache& cache = st.spawn_search_cache;
   using Form = SpawnSearchCache::Form;
   bool fresh = cache.form == Form::Empty;
@@ -166,11 +168,11 @@ SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game) {
   if (cache.form == Form::Running && cache.found_stamp && (cache.revision != a || cache.epoch != b)) fresh = true;
   if (fresh) {
     cache = SpawnSearchCache{};
-    cache.search = LOAM_TRY(set_up_search(game, spawn, time));
+    cache.search = LOAM_TRY(set_up_search(respawn, spawn, time));
     cache.form = Form::Running;
   }
 
-  SpawnResult<std::optional<IVec3>> stepped = spawn_search_step(cache.search, SpawnSearchReads(game), kSpawnStepBudget);
+  SpawnResult<std::optional<IVec3>> stepped = spawn_search_step(cache.search, respawn.search, kSpawnStepBudget);
   if (!stepped) {
     cache.form = Form::Failed;
     cache.found_stamp = false;
@@ -335,8 +337,8 @@ SpawnResult<const Chunk*> respawn_chunk_ready(const GameWorld& world, const Resi
 namespace {
 
 // A missing chunk is answered with its position, so that the opening loads it and asks again.
-Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+Result<SpawnAnswer> search_world_spawn(const RespawnRecords& respawn) {
+  SpawnResult<SpawnPosition> found = world_spawn_position(respawn);
   if (!found) {
     // Built in place: a chunk position moved in through a whole variant copies the variant's unused bytes,
     // which the Windows build's optimiser reports as read before they were written.
@@ -346,17 +348,17 @@ Result<SpawnAnswer> search_world_spawn(LoadedGame& game) {
     return std::unexpected(std::move(found).error().error);
   }
   if (!found->found) return SpawnAnswer{SpawnAskAgain{}};
-  const IVec3& o = game.world.origin;
+  const IVec3& o = respawn.search.reads.world.origin;
   return SpawnAnswer{
       std::array<double, 3>{found->position[0] - o.x, found->position[1] - o.y, found->position[2] - o.z}};
 }
 
 }  // namespace
 
-Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "initial player spawn must be resolved before the first tick"));
-  Result<SpawnAnswer> answer = search_world_spawn(game);
-  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++game.setup.spawn_search_resets;
+Result<SpawnAnswer> set_initial_player_spawn(const RespawnRecords& respawn) {
+  LOAM_TRY(restore::before_first_tick(respawn.driver, "initial player spawn must be resolved before the first tick"));
+  Result<SpawnAnswer> answer = search_world_spawn(respawn);
+  if (!answer || !std::holds_alternative<SpawnAskAgain>(*answer)) ++respawn.setup.spawn_search_resets;
   return answer;
 }
 

@@ -12,6 +12,7 @@
 #include "core/position.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/entity_obstruction.h"
+#include "session/entities/player_state.h"
 #include "session/entities/world_spawn.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/setup_state.h"
@@ -21,8 +22,6 @@
 #include "world/loaded.h"
 
 namespace loam {
-
-struct LoadedGame;
 
 // What the spawn search reads: the blocks, the resident and parked chunks and the heightmap
 // behaviour of each state. The residency is writable only because the saved entities' collision
@@ -44,11 +43,81 @@ struct SpawnSearchReads {
       : SpawnSearchReads(BlockReads(holder), holder.residency, holder.heightmap) {}
 };
 
+// What deciding a respawn reads: the blocks with the resident and parked chunks, the world and saved
+// respawn with the rules and sky they are checked by, the search's and the availability's state, the
+// player's death and respawn records and the driver's clock.
+struct RespawnReads {
+  BlockReads reads;
+  const ResidencyState& residency;
+  const SetupState& setup;
+  const RestoreSlots& restores;
+  const SpawnRespawnState& spawn_respawn;
+  const SurvivalState& survival;
+  const DriverState& driver;
+
+  RespawnReads(const BlockReads& reads, const ResidencyState& residency, const SetupState& setup,
+               const RestoreSlots& restores, const SpawnRespawnState& spawn_respawn, const SurvivalState& survival,
+               const DriverState& driver)
+      : reads(reads),
+        residency(residency),
+        setup(setup),
+        restores(restores),
+        spawn_respawn(spawn_respawn),
+        survival(survival),
+        driver(driver) {}
+  // From whatever holds these sub-states under these names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(const Holder& h) {
+    { h.residency } -> std::convertible_to<const ResidencyState&>;
+    { h.setup } -> std::convertible_to<const SetupState&>;
+    { h.restores } -> std::convertible_to<const RestoreSlots&>;
+    { h.spawn_respawn } -> std::convertible_to<const SpawnRespawnState&>;
+    { h.survival } -> std::convertible_to<const SurvivalState&>;
+    { h.driver } -> std::convertible_to<const DriverState&>;
+  }
+  explicit RespawnReads(const Holder& holder)
+      : RespawnReads(BlockReads(holder), holder.residency, holder.setup, holder.restores, holder.spawn_respawn,
+                     holder.survival, holder.driver) {}
+};
+
+// What the world spawn search and the respawn availability update change: the search's and the
+// availability's state, the set-up's reset count and stale mark, and the player's respawn records,
+// beside what the search reads.
+struct RespawnRecords {
+  SpawnSearchReads search;
+  SetupState& setup;
+  const RestoreSlots& restores;
+  SpawnRespawnState& spawn_respawn;
+  SurvivalState& survival;
+  const DriverState& driver;
+
+  // From whatever holds these sub-states under these names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.setup } -> std::convertible_to<SetupState&>;
+    { h.restores } -> std::convertible_to<const RestoreSlots&>;
+    { h.spawn_respawn } -> std::convertible_to<SpawnRespawnState&>;
+    { h.survival } -> std::convertible_to<SurvivalState&>;
+    { h.driver } -> std::convertible_to<const DriverState&>;
+  }
+  explicit RespawnRecords(Holder& holder)
+      : search(holder),
+        setup(holder.setup),
+        restores(holder.restores),
+        spawn_respawn(holder.spawn_respawn),
+        survival(holder.survival),
+        driver(holder.driver) {}
+
+  RespawnReads reads() const {
+    return RespawnReads(search.reads, search.residency, setup, restores, spawn_respawn, survival, driver);
+  }
+};
+
 // At most `budget` steps; the found block position, or none while pending.
 SpawnResult<std::optional<IVec3>> spawn_search_step(SpawnSearch& search, const SpawnSearchReads& spawn,
                                                     std::int32_t budget);
 // The search of the world spawn with the game's cache; see the cache forms for when it resumes.
-SpawnResult<SpawnPosition> world_spawn_position(LoadedGame& game);
+SpawnResult<SpawnPosition> world_spawn_position(const RespawnRecords& respawn);
 // The standing position of the column, or none when the column offers none.
 SpawnResult<std::optional<IVec3>> spawn_column_position(const SpawnSearchReads& spawn, std::int32_t x, std::int32_t z);
 SpawnResult<SpawnColumnHeights> spawn_column_heights(const GameWorld& world, const ResidencyState& residency,
@@ -65,6 +134,6 @@ SpawnResult<const Chunk*> respawn_chunk_ready(const GameWorld& world, const Resi
 // The game time the border is read at: ticks run since the world was opened.
 std::uint64_t spawn_game_time(const DriverState& driver);
 
-Result<SpawnAnswer> set_initial_player_spawn(LoadedGame& game);
+Result<SpawnAnswer> set_initial_player_spawn(const RespawnRecords& respawn);
 
 }  // namespace loam

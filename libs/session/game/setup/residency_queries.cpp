@@ -11,7 +11,7 @@
 #include "session/entities/saved_entities.h"
 #include "session/entities/world_border.h"
 #include "session/game/player/spawn_search.h"
-#include "session/game/state/loaded_game.h"
+#include "session/game/state/tick_state.h"
 #include "session/residency/chunk_slots.h"
 
 namespace loam {
@@ -27,22 +27,22 @@ struct RespawnStreamState {
 
 // While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
 // spawn search's found position, candidate or scan column.
-std::optional<RespawnStreamState> respawn_stream_state(const LoadedGame& game) {
-  if (game.survival.death.state == kDeathStateAlive) return std::nullopt;
-  const RespawnState& r = game.survival.respawn;
-  const SpawnRespawnState& st = game.spawn_respawn;
+std::optional<RespawnStreamState> respawn_stream_state(const RespawnReads& respawn) {
+  if (respawn.survival.death.state == kDeathStateAlive) return std::nullopt;
+  const RespawnState& r = respawn.survival.respawn;
+  const SpawnRespawnState& st = respawn.spawn_respawn;
   RespawnStreamState state;
-  state.death_guard = game.survival.death.drops_failed != 0 || r.death_drops_done == 0;
+  state.death_guard = respawn.survival.death.drops_failed != 0 || r.death_drops_done == 0;
   state.requested = true;
-  state.use_world_spawn = st.world_spawn_search_active || !game.setup.saved_respawn;
+  state.use_world_spawn = st.world_spawn_search_active || !respawn.setup.saved_respawn;
   if (st.spawn_search_cache.form != SpawnSearchCache::Form::Empty)
     state.cached_position = spawn_search_focus(st.spawn_search_cache.search);
   return state;
 }
 
-std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& spawn) {
-  const WorldBorder& border = game.spawn_respawn.world_border;
-  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(game.driver));
+std::optional<IVec3> spawn_within_border(const RespawnReads& respawn, const IVec3& spawn) {
+  const WorldBorder& border = respawn.spawn_respawn.world_border;
+  const Result<BorderBounds> bounds = world_border_bounds(border, spawn_game_time(respawn.driver));
   if (!bounds) return std::nullopt;
   const Result<BorderColumn> column = spawn_column_within_border(spawn, *bounds, border.center_x, border.center_z);
   if (!column) return std::nullopt;
@@ -51,21 +51,20 @@ std::optional<IVec3> spawn_within_border(const LoadedGame& game, const IVec3& sp
 
 }  // namespace
 
-std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game) {
-  const std::optional<RespawnStreamState> respawn = respawn_stream_state(game);
-  if (!respawn || respawn->death_guard || !respawn->requested) return std::nullopt;
+std::optional<ChunkWindow> respawn_stream_chunk(const RespawnReads& respawn) {
+  const std::optional<RespawnStreamState> state = respawn_stream_state(respawn);
+  if (!state || state->death_guard || !state->requested) return std::nullopt;
+  const SetupState& setup = respawn.setup;
   std::optional<IVec3> position;
-  if (respawn->use_world_spawn) {
-    if (!game.setup.world_respawn) return std::nullopt;
-    position =
-        respawn->cached_position
-            ? respawn->cached_position
-            : spawn_within_border(game, IVec3{game.setup.world_respawn->point.x, game.setup.world_respawn->point.y,
-                                              game.setup.world_respawn->point.z});
+  if (state->use_world_spawn) {
+    if (!setup.world_respawn) return std::nullopt;
+    const RespawnPoint& point = setup.world_respawn->point;
+    position = state->cached_position ? state->cached_position
+                                      : spawn_within_border(respawn, IVec3{point.x, point.y, point.z});
   } else {
-    if (!game.setup.saved_respawn) return std::nullopt;
-    const RespawnPoint& point = game.setup.saved_respawn->point;
-    const std::string& dimension = game.world.world->dimension;
+    if (!setup.saved_respawn) return std::nullopt;
+    const RespawnPoint& point = setup.saved_respawn->point;
+    const std::string& dimension = respawn.reads.world.world->dimension;
     const std::size_t colon = dimension.find(':');
     if (colon == std::string::npos || dimension.substr(0, colon) != point.dimension.namespace_ ||
         dimension.substr(colon + 1) != point.dimension.path)

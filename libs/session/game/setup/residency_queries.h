@@ -10,6 +10,7 @@
 #include "persistence/poi_chunk.h"
 #include "persistence/world.h"
 #include "session/entities/player_state.h"
+#include "session/game/player/spawn_search.h"
 #include "session/residency/chunk_slots.h"
 #include "session/residency/game_world.h"
 #include "session/residency/residency_state.h"
@@ -18,10 +19,8 @@
 
 namespace loam {
 
-struct LoadedGame;
-
-// What the chunk stream asks of the whole game: while the dead player waits, the chunk the respawn
-// needs next.
-std::optional<ChunkWindow> respawn_stream_chunk(const LoadedGame& game);
+// What the chunk stream asks of the respawn: while the dead player waits, the chunk the respawn needs
+// next.
+std::optional<ChunkWindow> respawn_stream_chunk(const RespawnReads& respawn);
 
 }  // namespace loam

@@ -138,7 +138,7 @@ void trigger(LoadedGame& game, bool requested) {
 
 Result<void> step(LoadedGame& game, bool& respawned) {
   respawned = false;
-  const RespawnCandidate candidate = LOAM_TRY(respawn_candidate(game));
+  const RespawnCandidate candidate = LOAM_TRY(respawn_candidate(RespawnReads(game)));
   std::array<double, 3> target{};
   float yaw = 0.0f, pitch = 0.0f, health = 20.0f;
   bool saved_point_unusable = false;

@@ -19,7 +19,9 @@ class GameStreamHooks final : public StreamHooks {
   explicit GameStreamHooks(LoadedGame& game) : game_(game) {}
 
   std::optional<ChunkPos> player_chunk() const override { return loam::player_chunk(game_.world, game_.player); }
-  std::optional<ChunkWindow> respawn_stream_chunk() const override { return loam::respawn_stream_chunk(game_); }
+  std::optional<ChunkWindow> respawn_stream_chunk() const override {
+    return loam::respawn_stream_chunk(RespawnReads(game_));
+  }
   bool chunk_known(std::int32_t x, std::int32_t z) const override {
     return residency::chunk_known(game_.residency, *game_.world.world, {x, z});
   }

@@ -123,7 +123,7 @@ void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {
   respawning::trigger(game, respawning::drain_inputs(game.driver.input_ring));
-  loam::update_respawn_availability(game);
+  loam::update_respawn_availability(RespawnRecords(game));
   return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
 }
 
@@ -180,7 +180,7 @@ void death_drops(LoadedGame& game) { death::drops(game); }
 // Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
 void end(LoadedGame& game) {
   // The respawn availability of every tick; a dead player's tick has made it already.
-  if (game.survival.death.state == kDeathStateAlive) loam::update_respawn_availability(game);
+  if (game.survival.death.state == kDeathStateAlive) loam::update_respawn_availability(RespawnRecords(game));
   ++game.driver.ticks_completed;
   game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
   game.ticks.restored_tick_chunks.clear();

@@ -189,7 +189,7 @@ TEST(WorldSpawnPosition, FindsFreeGroundCachesItAndStartsAgainAfterAChange) {
   LoadedGame& game = fixture.game();
   spawn_test::prepare(game);
   spawn_test::set_world_spawn(game, IVec3{2, 80, 3}, 0, spawn_test::border(1000));
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found) << found.error().error.to_string();
   ASSERT_TRUE(found->found);
   EXPECT_EQ(found->position, (std::array<double, 3>{2.5, 32, 3.5}));
@@ -199,7 +199,7 @@ TEST(WorldSpawnPosition, FindsFreeGroundCachesItAndStartsAgainAfterAChange) {
   // The column gains a block: the found result no longer holds, and the search begins again.
   ASSERT_TRUE(fixture.set({2, 32, 3}, "voxelmoor:stone"));
   spawn_test::prepare(game);
-  found = world_spawn_position(game);
+  found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found && found->found);
   EXPECT_EQ(found->position, (std::array<double, 3>{2.5, 33, 3.5}));
 }
@@ -209,7 +209,7 @@ TEST(WorldSpawnPosition, ASpawnOutsideTheBorderStartsAtTheFlooredCentre) {
   LoadedGame& game = fixture.game();
   spawn_test::prepare(game);
   spawn_test::set_world_spawn(game, IVec3{500, 70, 500}, 0, spawn_test::border(20, 5.7, -3.2));
-  const SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  const SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found && found->found);
   EXPECT_EQ(game.spawn_respawn.spawn_search_cache.search.origin, (IVec3{5, 32, -4}));
   EXPECT_EQ(found->position, (std::array<double, 3>{5.5, 32, -3.5}));
@@ -222,10 +222,10 @@ TEST(WorldSpawnPosition, WithoutTheWalkTheAdjustmentRisesThenFalls) {
   spawn_test::set_world_spawn(game, IVec3{1, 20, 1}, 10, spawn_test::border(1000));
   game.spawn_respawn.walk_disabled = true;
   // From y 20 inside the stone the adjustment rises to the first free cell, y 32, one step a time.
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found);
   EXPECT_FALSE(found->found);
-  for (int call = 0; call < 4 && found && !found->found; ++call) found = world_spawn_position(game);
+  for (int call = 0; call < 4 && found && !found->found; ++call) found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found && found->found);
   EXPECT_EQ(found->position, (std::array<double, 3>{1.5, 32, 1.5}));
 }
@@ -238,8 +238,8 @@ TEST(WorldSpawnPosition, TheRiseTurnsDownOneBelowTheTopWithoutFindingSpace) {
   spawn_test::prepare(game);
   spawn_test::set_world_spawn(game, IVec3{1, 20, 1}, 10, spawn_test::border(1000));
   game.spawn_respawn.walk_disabled = true;
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
-  for (int call = 0; call < 20 && found && !found->found; ++call) found = world_spawn_position(game);
+  SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(game));
+  for (int call = 0; call < 20 && found && !found->found; ++call) found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found) << found.error().error.to_string();
   ASSERT_TRUE(found->found);
   EXPECT_EQ(found->position, (std::array<double, 3>{1.5, 63, 1.5}));
@@ -251,22 +251,22 @@ TEST(WorldSpawnPosition, AFailureWaitsForAChange) {
   spawn_test::prepare(game);
   spawn_test::set_world_spawn(game, IVec3{0, 40, 0}, 0, spawn_test::border(1000));
   game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::wanted());
-  SpawnResult<SpawnPosition> found = world_spawn_position(game);
+  SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(game));
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().error.to_string(), "entity chunk -1, -1 is unavailable");
-  found = world_spawn_position(game);
+  found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found);
   EXPECT_FALSE(found->found);  // pending without work
 
   game.residency.entity_slots.insert_or_assign(ChunkPos{-1, -1}, EntitySlot::absent());
   ++game.world.change_epoch;
-  found = world_spawn_position(game);
+  found = world_spawn_position(RespawnRecords(game));
   ASSERT_TRUE(found && found->found);
 }
 
 TEST(WorldSpawnPosition, WithoutAWorldSpawnItFails) {
   BlockGameFixture fixture;
-  const SpawnResult<SpawnPosition> found = world_spawn_position(fixture.game());
+  const SpawnResult<SpawnPosition> found = world_spawn_position(RespawnRecords(fixture.game()));
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().error.to_string(), "world spawn is unavailable");
 }

@@ -80,7 +80,7 @@ struct ScriptedStreamer {
       centre = player;
       game.residency.pending_resident_window = ChunkWindow{*player, kRadius};
     }
-    const std::optional<ChunkWindow> respawn = respawn_stream_chunk(game);
+    const std::optional<ChunkWindow> respawn = respawn_stream_chunk(RespawnReads(game));
     game.residency.pending_respawn_window = respawn ? PendingRespawnWindow{PendingRespawnWindow::Kind::Set, *respawn}
                                                     : PendingRespawnWindow{PendingRespawnWindow::Kind::Clear, {}};
     for (std::int32_t x = centre->x - 1; x <= centre->x + 1; ++x) {

@@ -253,12 +253,12 @@ TEST(RespawnBlockPosition, APointInAnotherDimensionFallsBackToTheWorldSpawn) {
   ASSERT_TRUE(restore::restore_saved_respawn(w.game.driver, w.game.setup, w.game.survival, w.game.restores,
                                              saved_at(w.game, IVec3{90000, 64, 90000}, "voxelmoor:the_nether")));
   w.game.spawn_respawn.respawn_registry = Shared<RespawnBlockTags>::make(w.tags);
-  const SpawnResult<RespawnPosition> found = respawn_block_position(w.game);
+  const SpawnResult<RespawnPosition> found = respawn_block_position(RespawnReads(w.game));
   ASSERT_TRUE(found) << found.error().error.to_string();
   EXPECT_EQ(found->status, Status::None);
 
   kill(w.game);
-  update_respawn_availability(w.game);
+  update_respawn_availability(RespawnRecords(w.game));
   EXPECT_EQ(w.game.survival.respawn.available, 1);
   EXPECT_EQ(w.game.survival.respawn.world_spawn_choice.position, (IVec3{0, 32, 0}));
 }
@@ -281,10 +281,10 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   kill(game);
 
   // The bed's chunk is not there: not available yet, and the chunk is the one named.
-  update_respawn_availability(game);
+  update_respawn_availability(RespawnRecords(game));
   EXPECT_EQ(game.survival.respawn.available, 0);
   EXPECT_EQ(game.survival.death.state, kDeathStateDead);
-  const SpawnResult<RespawnPosition> missing = respawn_block_position(game);
+  const SpawnResult<RespawnPosition> missing = respawn_block_position(RespawnReads(game));
   ASSERT_FALSE(missing);
   ASSERT_TRUE(missing.error().is_missing_chunk());
   const ChunkPos needed = *missing.error().missing;
@@ -294,7 +294,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
                                                         EntitySlot::absent(), std::nullopt, std::nullopt));
   w.shape(bed("north"), {ShapeBox{0, 0, 0, 1, 0.5625f, 1}});
   spawn_test::prepare(game);
-  update_respawn_availability(game);
+  update_respawn_availability(RespawnRecords(game));
   EXPECT_EQ(game.survival.respawn.available, 1);
   EXPECT_EQ(game.survival.death.state, kDeathStateRespawnAvailable);
 
@@ -312,7 +312,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   ASSERT_TRUE(w.fixture.set({5, 32, 5}, "voxelmoor:air"));
   spawn_test::prepare(game);
   kill(game);
-  update_respawn_availability(game);
+  update_respawn_availability(RespawnRecords(game));
   EXPECT_EQ(game.survival.respawn.available, 1);
   EXPECT_TRUE(game.spawn_respawn.world_spawn_search_active);
   const IVec3 spawn = game.survival.respawn.world_spawn_choice.position;

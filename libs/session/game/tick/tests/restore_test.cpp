@@ -87,7 +87,7 @@ std::vector<BftCase> bft_cases() {
          return restore_error_of(restore::capture_weather_source(g.driver, g.setup, std::nullopt));
        }},
       {"initial player spawn must be resolved before the first tick",
-       [](LoadedGame& g) { return restore_error_of(set_initial_player_spawn(g)); }},
+       [](LoadedGame& g) { return restore_error_of(set_initial_player_spawn(RespawnRecords(g))); }},
       {"initial weather terrain must be published before simulation begins",
        [](LoadedGame& g) {
          return restore_error_of(restore::publish_initial_weather_terrain(g.driver, g.setup, g.world, g.restores));
@@ -316,15 +316,15 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
   game.spawn_respawn.walk_disabled = true;
   spawn_test::prepare(game);
 
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(game)));
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(RespawnRecords(game))));
   EXPECT_EQ(game.setup.spawn_search_resets, 0u);
-  EXPECT_EQ(std::get<ChunkPos>(*set_initial_player_spawn(game)), (ChunkPos{1, 0}));
+  EXPECT_EQ(std::get<ChunkPos>(*set_initial_player_spawn(RespawnRecords(game))), (ChunkPos{1, 0}));
   EXPECT_EQ(game.setup.spawn_search_resets, 1u);
   ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, both.world(), EntitySlot::absent(), std::nullopt,
                                                         std::nullopt));
   // The search starts again from the spawn: another round in the stone, then the free block above it.
-  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(game)));
-  const Result<SpawnAnswer> found = set_initial_player_spawn(game);
+  ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(RespawnRecords(game))));
+  const Result<SpawnAnswer> found = set_initial_player_spawn(RespawnRecords(game));
   ASSERT_TRUE(found) << found.error().to_string();
   EXPECT_EQ(std::get<0>(*found), (std::array<double, 3>{15.5, 12.0, 8.5}));
   EXPECT_EQ(game.setup.spawn_search_resets, 2u);
