@@ -123,17 +123,17 @@ bool drain_inputs(RingQueue<PlayerInput>& ring) {
   return requested;
 }
 
-void trigger(LoadedGame& game, bool requested) {
-  RespawnState& r = game.survival.respawn;
-  if (r.death_drops_done == 0 || respawn_blocked(game.survival) || r.pending != 0) return;
-  const bool complete =
-      game.setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && game.setup.world_respawn.has_value());
-  const bool by_rule = game.restores.immediate_respawn != 0 && complete;
-  const bool by_request = requested && game.survival.death.state == kDeathStateRespawnAvailable;
+void trigger(SurvivalState& survival, SetupState& setup, const RestoreSlots& restores, const DriverState& driver,
+             bool requested) {
+  RespawnState& r = survival.respawn;
+  if (r.death_drops_done == 0 || respawn_blocked(survival) || r.pending != 0) return;
+  const bool complete = setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && setup.world_respawn.has_value());
+  const bool by_rule = restores.immediate_respawn != 0 && complete;
+  const bool by_request = requested && survival.death.state == kDeathStateRespawnAvailable;
   if (!by_rule && !by_request) return;
   r.pending = 1;
-  r.request_tick = game.driver.ticks_completed;
-  game.setup.respawn_choice_stale = true;
+  r.request_tick = driver.ticks_completed;
+  setup.respawn_choice_stale = true;
 }
 
 Result<void> step(LoadedGame& game, bool& respawned) {

@@ -23,7 +23,8 @@ bool drain_inputs(RingQueue<PlayerInput>& ring);
 
 // Requests a respawn when the death drops are done, nothing blocks it and either the immediate-respawn
 // rule or the player's request (with a usable respawn) asks for one.
-void trigger(LoadedGame& game, bool requested);
+void trigger(SurvivalState& survival, SetupState& setup, const RestoreSlots& restores, const DriverState& driver,
+             bool requested);
 
 // Brings the player back; an error leaves the player dead with the request in place. `respawned`
 // is false when the world spawn is not resolved yet, which waits without a message.

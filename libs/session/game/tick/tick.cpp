@@ -122,7 +122,8 @@ void falling_blocks(LoadedGame& game) { loam::falling_blocks::run(game); }
 
 // Inputs sent while dead are lost; only a respawn request counts.
 bool respawn_triggered(LoadedGame& game) {
-  respawning::trigger(game, respawning::drain_inputs(game.driver.input_ring));
+  respawning::trigger(game.survival, game.setup, game.restores, game.driver,
+                      respawning::drain_inputs(game.driver.input_ring));
   loam::update_respawn_availability(RespawnRecords(game));
   return game.survival.respawn.pending == 1 && game.survival.respawn.available != 0;
 }
