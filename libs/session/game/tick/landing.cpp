@@ -180,7 +180,7 @@ void after_landing(LoadedGame& game, const LandedOn& on) {
       emit_hit_ground(game, DVec3{at[0], at[1], at[2]}, *state, spectating, p.actions.sneaking != 0);
     }
   }
-  loam::movement_game_events(game, movement_input(p, s, on.at));
+  loam::movement_game_events(GameEventContext(game), game.player_phases, movement_input(p, s, on.at));
   if (!spectating && p.actions.sneaking == 0 && on.at)
     use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), *on.at, true);
   if (!spectating && on.state != nullptr && traits_of(game, on.id).has(BlockFlag::SculkSensor)) {
@@ -231,7 +231,8 @@ void run(LoadedGame& game) {
   if (p.on_ground == 0) {
     s.supporting_block.reset();
     loam::movement_game_events(
-        game, movement_input(p, s, on_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block)));
+        GameEventContext(game), s,
+        movement_input(p, s, on_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block)));
     s.unsupported = 0;
     return;
   }

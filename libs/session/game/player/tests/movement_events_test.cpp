@@ -66,7 +66,7 @@ class StepWorld {
     input.movement = {dx, 0.0, 0.0};
     input.supporting_block = IVec3{0, 31, 0};
     input.on_block = IVec3{0, 31, 0};
-    movement_game_events(game(), input);
+    movement_game_events(GameEventContext(game()), game().player_phases, input);
   }
 
  private:
@@ -102,7 +102,7 @@ TEST(MovementEvents, SneakingFlyingAndAnUnreadableBlockMakeNoEvent) {
     MovementEventInput input;
     input.movement = {2.0, 0.0, 0.0};
     input.flying = true;
-    movement_game_events(world.game(), input);
+    movement_game_events(GameEventContext(world.game()), world.game().player_phases, input);
     EXPECT_FALSE(world.heard()) << "flying";
   }
   {
@@ -123,7 +123,7 @@ TEST(MovementEvents, ASwimmerInWaterSwims) {
   input.movement = {0.0, 0.0, 2.0};
   input.in_water = true;
   input.on_block = IVec3{0, 33, 3};
-  movement_game_events(game, input);
+  movement_game_events(GameEventContext(game), game.player_phases, input);
   ASSERT_TRUE(world.heard());
   EXPECT_EQ(world.heard()->game_event, "voxelmoor:swim");
 }
