@@ -104,17 +104,17 @@ Result<void> check_provider(const ReplaceDiskAction& effect) {
 // Whether a neighbour of a candidate lets the candidate freeze.
 Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate, const IVec3& n) {
   if (disk.chosen.contains(n)) return {};
-  const BlockStateId id = LOAM_TRY(location_effects::disk_block_id_at(BlockReads(disk.game), n));
-  const BlockState& state = *disk.game.world.world->state(id);
-  const BlockTraits traits = disk.game.world.world->traits(id);
+  const BlockStateId id = LOAM_TRY(location_effects::disk_block_id_at(disk.reads, n));
+  const BlockState& state = *disk.reads.world.world->state(id);
+  const BlockTraits traits = disk.reads.world.world->traits(id);
   if (frosted_ice::is_inert_block(state, traits)) return {};
   if (traits.is(NamedBlock::Water)) {
     if (!still_water(state)) return fail("unsupported water beside disk");
     const std::optional<IVec3> support = checked_add(n, {0, -1, 0});
     if (!support) return fail("water support position overflow");
     if (*support != candidate && !disk.chosen.contains(*support))
-      LOAM_TRY(location_effects::disk_block_id_at(BlockReads(disk.game), *support));
-    if (!disk.game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
+      LOAM_TRY(location_effects::disk_block_id_at(disk.reads, *support));
+    if (!disk.reads.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
     return {};
   }
   if (traits.is(NamedBlock::FrostedIce)) {
@@ -131,20 +131,20 @@ Result<void> check_neighbour(const DiskApplication& disk, const IVec3& candidate
 
 Result<bool> DiskApplication::block_matches(const IVec3& position, const IdTextSet& blocks) const {
   if (chosen.contains(position)) return blocks.contains(kFrostedIce);
-  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(BlockReads(game), position));
+  const BlockState state = LOAM_TRY(location_effects::disk_block_state_at(reads, position));
   return blocks.contains(state.name);
 }
 
 Result<bool> DiskApplication::unobstructed(const IVec3& position) const {
-  replace_disk::DiskContext context{BlockReads(game), game.player, game.falling, game.residency, verdicts};
+  replace_disk::DiskContext context{reads, player, falling, residency, verdicts};
   return replace_disk::placement_clear_of_entities(context, position);
 }
 
 Result<bool> DiskApplication::fluid_matches(const IVec3& position, const IdTextSet& fluids) const {
   if (chosen.contains(position)) return fluids.contains(kEmptyFluid);
-  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(BlockReads(game), position));
-  const BlockState& state = *game.world.world->state(state_id);
-  const BlockTraits traits = game.world.world->traits(state_id);
+  const BlockStateId state_id = LOAM_TRY(location_effects::disk_block_id_at(reads, position));
+  const BlockState& state = *reads.world.world->state(state_id);
+  const BlockTraits traits = reads.world.world->traits(state_id);
   if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone) ||
       traits.is(NamedBlock::FrostedIce))
     return fluids.contains(kEmptyFluid);
@@ -177,11 +177,15 @@ Result<BlockState> disk_block_state_at(const BlockReads& reads, const IVec3& pos
   return *reads.world.world->state(id);
 }
 
-Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin) {
+namespace {
+
+// Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
+// nothing.
+Result<void> apply_disk(LoadedGame& game, DiskApplication& disk, const ReplaceDiskAction& effect,
+                        const std::array<double, 3>& origin) {
   LOAM_TRY(check_provider(effect));
   const std::optional<DiskArea> area = replace_disk::region_at(effect, origin);
   if (!area) return fail("disk region is unavailable or too large");
-  LoadedGame& game = disk.game;
   for (std::uint64_t dz = 0; dz < area->width; ++dz) {
     for (std::uint64_t dy = 0; dy < area->height; ++dy) {
       for (std::uint64_t dx = 0; dx < area->width; ++dx) {
@@ -193,7 +197,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
         if (effect.predicate && !LOAM_TRY(location_predicates::eval_disk_predicate(*effect.predicate, disk, p))) {
           continue;
         }
-        if (!still_water(LOAM_TRY(disk_block_state_at(BlockReads(game), p))))
+        if (!still_water(LOAM_TRY(disk_block_state_at(disk.reads, p))))
           return fail("unsupported disk replacement target");
         static constexpr std::array<IVec3, 6> kSides{IVec3{-1, 0, 0}, IVec3{1, 0, 0},  IVec3{0, -1, 0},
                                                      IVec3{0, 1, 0},  IVec3{0, 0, -1}, IVec3{0, 0, 1}};
@@ -202,7 +206,7 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
           if (!n) return fail("disk neighbor overflow");
           LOAM_TRY(check_neighbour(disk, p, *n));
         }
-        replace_disk::DiskContext context{BlockReads(game), game.player, game.falling, game.residency, disk.verdicts};
+        replace_disk::DiskContext context{disk.reads, disk.player, disk.falling, disk.residency, disk.verdicts};
         if (!LOAM_TRY(replace_disk::placement_clear_of_entities(context, p))) continue;
         disk.chosen.insert(p);
         disk.order.push_back(p);
@@ -226,8 +230,6 @@ Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, 
   }
   return {};
 }
-
-namespace {
 
 // Proves that no modifier the run touched takes the id of an equipment modifier of the game's or the
 // new inventory; changes nothing.
@@ -306,8 +308,8 @@ void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode) {
     const IVec3& o = game.world.origin;
     const std::array<double, 3> origin{o.x + game.player.position[0], o.y + game.player.position[1],
                                        o.z + game.player.position[2]};
-    DiskApplication disk{game, {}, {}, {}};
-    if (Result<void> applied = apply_disk(disk, outcome.disks.front(), origin); !applied) {
+    DiskApplication disk(game);
+    if (Result<void> applied = apply_disk(game, disk, outcome.disks.front(), origin); !applied) {
       error_path(applied.error(), true);
       return;
     }

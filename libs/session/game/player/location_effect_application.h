@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <set>
 #include <vector>
 
@@ -9,20 +10,36 @@
 #include "gamedata/enchantments/disk_predicate.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/movement/location_effects.h"
+#include "session/entities/falling_block.h"
 #include "session/entities/player_state.h"
+#include "session/residency/residency_state.h"
 #include "session/residency/world_tables.h"
 
 namespace loam {
 
 struct LoadedGame;
 
-// The context of one disk application: the positions chosen so far, in order and as a set.
+// The context of one disk application: the blocks and the entities its cells are tested against, and
+// the positions chosen so far, in order and as a set.
 struct DiskApplication {
-  LoadedGame& game;
+  BlockReads reads;
+  const PlayerState& player;
+  const FallingBlockStore& falling;
+  const ResidencyState& residency;
   std::set<IVec3> chosen;
   std::vector<IVec3> order;
   // A cache of the saved entities' verdicts, filled as the predicate and the placement ask.
   mutable replace_disk::DiskVerdicts verdicts;
+
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(const Holder& h) {
+    { h.player } -> std::convertible_to<const PlayerState&>;
+    { h.falling } -> std::convertible_to<const FallingBlockStore&>;
+    { h.residency } -> std::convertible_to<const ResidencyState&>;
+  }
+  explicit DiskApplication(const Holder& holder)
+      : reads(holder), player(holder.player), falling(holder.falling), residency(holder.residency) {}
 
   // Cells chosen so far read as frosted ice without fluid.
   Result<bool> block_matches(const IVec3& position, const IdTextSet& blocks) const;
@@ -39,10 +56,6 @@ void apply_player_location_effects(LoadedGame& game, LocationEffectMode mode);
 // disk's fluid test reads.
 Result<BlockState> disk_block_state_at(const BlockReads& reads, const IVec3& position);
 Result<BlockStateId> disk_block_id_at(const BlockReads& reads, const IVec3& position);
-
-// Turns the disk's still water into frosted ice of age 0; a failure before the first commit changes
-// nothing.
-Result<void> apply_disk(DiskApplication& disk, const ReplaceDiskAction& effect, const std::array<double, 3>& origin);
 
 }  // namespace location_effects
 

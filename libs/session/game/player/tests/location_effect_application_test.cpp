@@ -163,7 +163,7 @@ TEST(PlayerLocationEffects, APredicateSeesEarlierChoicesAsIceWithoutFluid) {
   }
 
   EnchantedPool pool([](WorldFixture& w) { w.set({5, 31, 5}, location_effects_water("2")); });
-  const DiskApplication lone{pool.game, {}, {}, {}};
+  const DiskApplication lone(pool.game);
   EXPECT_EQ(lone.fluid_matches(IVec3{5, 31, 5}, IdTextSet{"voxelmoor:flowing_water"}), true);
   EXPECT_EQ(lone.fluid_matches(IVec3{0, 31, 0}, IdTextSet{"voxelmoor:water"}), true);
   EXPECT_EQ(lone.fluid_matches(IVec3{0, 30, 0}, IdTextSet{"voxelmoor:empty"}), true);

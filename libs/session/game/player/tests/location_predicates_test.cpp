@@ -112,7 +112,7 @@ TEST(LocationPredicates, DiskPredicates) {
   for (const auto& [pos, chunk] : game.world.world->chunks)
     game.residency.entity_slots.emplace(pos, EntitySlot::absent());
   game.player.position = {0.5, 32.0, 0.5};
-  const DiskApplication application{game, {}, {}, {}};
+  const DiskApplication application(game);
   const auto eval = [&](const DiskPredicate& predicate, const IVec3& cell) {
     return location_predicates::eval_disk_predicate(predicate, application, cell);
   };
