@@ -12,8 +12,6 @@
 
 namespace loam {
 
-struct LoadedGame;
-
 // What the fluids and fire-like blocks round the player's box answer; boxes and cells are
 // origin-relative unless named world.
 namespace box_fluids {

@@ -15,7 +15,6 @@
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_damage.h"
-#include "session/game/state/loaded_game.h"
 
 namespace loam::survival {
 namespace {
@@ -24,43 +23,44 @@ bool moves_speed(EffectId effect) { return effect == EffectId::Speed || effect =
 
 // The speed and slowness modifiers of the movement speed follow the effects, and the walking and
 // sprinting speeds are worked out again from them.
-void refresh_movement_speed(LoadedGame& game, bool speed_changed, bool slowness_changed) {
-  equipment_values::movement_effects(game.player, speed_changed, slowness_changed);
-  equipment_values::refresh_movement_speed(EquipmentValueContext(game));
+void refresh_movement_speed(const ConsumeRecords& consume, bool speed_changed, bool slowness_changed) {
+  equipment_values::movement_effects(consume.player, speed_changed, slowness_changed);
+  equipment_values::refresh_movement_speed(EquipmentValueContext(consume));
 }
 
-void refresh_movement_speed_for(LoadedGame& game, EffectId kind) {
-  refresh_movement_speed(game, kind == EffectId::Speed, kind == EffectId::Slowness);
+void refresh_movement_speed_for(const ConsumeRecords& consume, EffectId kind) {
+  refresh_movement_speed(consume, kind == EffectId::Speed, kind == EffectId::Slowness);
 }
 
 // Eating and drinking particles start at the player's eyes and fly along the look.
 class ConsumeParticles final : public ConsumeParticleSink {
  public:
-  explicit ConsumeParticles(LoadedGame& game) : game_(game) {
-    const IVec3& o = game.world.origin;
-    const std::array<double, 3>& p = game.player.position;
-    const double eye_height = static_cast<double>(pose_eye_height(game.player.pose));
+  explicit ConsumeParticles(const ConsumeRecords& consume) : queues_(consume.queues) {
+    const IVec3& o = consume.world.origin;
+    const std::array<double, 3>& p = consume.player.position;
+    const double eye_height = static_cast<double>(pose_eye_height(consume.player.pose));
     eye_ = {p[0] + o.x, p[1] + o.y + eye_height, p[2] + o.z};
-    yaw_ = game.player.yaw * 57.29578f - 180.0f;
-    pitch_ = game.player.pitch * -57.29578f;
-    const std::int64_t time = game.driver.game_time;
+    yaw_ = consume.player.yaw * 57.29578f - 180.0f;
+    pitch_ = consume.player.pitch * -57.29578f;
+    const std::int64_t time = consume.driver.game_time;
     stamp_ = time < 0 ? 0 : static_cast<std::uint64_t>(time) + 1;
   }
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
-    particle_event_queue::push(game_.queues.particle_bursts, stack, start.position, start.velocity, stamp_);
+    particle_event_queue::push(queues_.particle_bursts, stack, start.position, start.velocity, stamp_);
   }
 
  private:
-  LoadedGame& game_;
+  EventQueues& queues_;
   std::array<double, 3> eye_{};
   float yaw_ = 0.0f;
   float pitch_ = 0.0f;
   std::uint64_t stamp_ = 0;
 };
 
-void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, bool removed, bool cleared) {
-  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
+void append_change(const ConsumeRecords& consume, const StatusEffect& effect, EffectId kind, bool removed,
+                   bool cleared) {
+  EffectJournal& journal = bubble_push::journal(consume.player, consume.survival, consume.player_phases);
   journal.changes.push_back(
       EffectChange{journal.counter,
                    effect,
@@ -68,11 +68,11 @@ void append_change(LoadedGame& game, const StatusEffect& effect, EffectId kind, 
                    {static_cast<std::uint8_t>(removed ? 1 : 0), static_cast<std::uint8_t>(cleared ? 1 : 0)}});
 }
 
-void add_instance(LoadedGame& game, const PlayerDamageContext& context, const EffectInstance& instance) {
+void add_instance(const ConsumeRecords& consume, const PlayerDamageContext& context, const EffectInstance& instance) {
   const StatusEffect incoming = status_effect(instance);
-  append_change(game, incoming, instance.effect, false, false);
+  append_change(consume, incoming, instance.effect, false, false);
   if (is_breathing_effect(instance.effect)) {
-    EffectSlot& slot = game.player.breathing.slot(effect_slot(instance.effect));
+    EffectSlot& slot = consume.player.breathing.slot(effect_slot(instance.effect));
     if (!slot.effect) {
       slot.effect = incoming;
     } else {
@@ -80,32 +80,33 @@ void add_instance(LoadedGame& game, const PlayerDamageContext& context, const Ef
     }
     return;
   }
-  if (add_effect(context, instance) && moves_speed(instance.effect)) refresh_movement_speed_for(game, instance.effect);
+  if (add_effect(context, instance) && moves_speed(instance.effect))
+    refresh_movement_speed_for(consume, instance.effect);
 }
 
-void remove_kind(LoadedGame& game, const PlayerDamageContext& context, EffectId kind) {
-  EffectSlot& slot = is_breathing_effect(kind) ? game.player.breathing.slot(effect_slot(kind))
-                                               : game.player.effects.slot(effect_slot(kind));
+void remove_kind(const ConsumeRecords& consume, const PlayerDamageContext& context, EffectId kind) {
+  EffectSlot& slot = is_breathing_effect(kind) ? consume.player.breathing.slot(effect_slot(kind))
+                                               : consume.player.effects.slot(effect_slot(kind));
   if (!slot.effect) return;
-  append_change(game, *slot.effect, kind, true, false);
+  append_change(consume, *slot.effect, kind, true, false);
   if (is_breathing_effect(kind)) {
     slot.effect.reset();
     return;
   }
   remove_effect(context, kind);
-  if (moves_speed(kind)) refresh_movement_speed_for(game, kind);
+  if (moves_speed(kind)) refresh_movement_speed_for(consume, kind);
 }
 
-void clear_all(LoadedGame& game, const PlayerDamageContext& context) {
-  append_change(game, StatusEffect{}, EffectId::Hunger, true, true);
-  const ActiveEffects& effects = game.player.effects;
+void clear_all(const ConsumeRecords& consume, const PlayerDamageContext& context) {
+  append_change(consume, StatusEffect{}, EffectId::Hunger, true, true);
+  const ActiveEffects& effects = consume.player.effects;
   const bool jump_boost = effects.slot(EffectSlotId::JumpBoost).effect.has_value();
   const bool speed = effects.slot(EffectSlotId::Speed).effect.has_value();
   const bool slowness = effects.slot(EffectSlotId::Slowness).effect.has_value();
-  for (EffectSlot& slot : game.player.effects.slots) slot.effect.reset();
-  for (EffectSlot& slot : game.player.breathing.slots) slot.effect.reset();
+  for (EffectSlot& slot : consume.player.effects.slots) slot.effect.reset();
+  for (EffectSlot& slot : consume.player.breathing.slots) slot.effect.reset();
   if (jump_boost) fall::refresh_jump_boost_modifier(context);
-  refresh_movement_speed(game, speed, slowness);
+  refresh_movement_speed(consume, speed, slowness);
 }
 
 }  // namespace
@@ -126,41 +127,42 @@ ConsumeOutcomes consume_outcomes(std::vector<ItemUseEvent> events, Lcg48Random& 
 namespace {
 
 // The saved player's effects go through the damage context with the effect journal.
-void apply_to_saved_player(LoadedGame& game, const PlayerDamageContext& context, const ItemUseEvent& event) {
+void apply_to_saved_player(const ConsumeRecords& consume, const PlayerDamageContext& context,
+                           const ItemUseEvent& event) {
   if (std::holds_alternative<UseFinished>(event)) {
-    add_instance(game, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
+    add_instance(consume, context, EffectInstance{kFoodHungerDuration, 0, EffectId::Hunger, 0, 1, 1});
   } else if (const auto* apply = std::get_if<ApplyEffects>(&event)) {
-    for (const EffectInstance& instance : apply->effects) add_instance(game, context, instance);
+    for (const EffectInstance& instance : apply->effects) add_instance(consume, context, instance);
   } else if (const auto* potion = std::get_if<PotionEffects>(&event)) {
-    for (const EffectInstance& instance : potion->effects) add_instance(game, context, instance);
+    for (const EffectInstance& instance : potion->effects) add_instance(consume, context, instance);
   } else if (const auto* remove = std::get_if<RemoveEffects>(&event)) {
-    for (const EffectId kind : remove->effects) remove_kind(game, context, kind);
+    for (const EffectId kind : remove->effects) remove_kind(consume, context, kind);
   } else if (std::holds_alternative<ClearAllEffects>(event)) {
-    clear_all(game, context);
+    clear_all(consume, context);
   }
 }
 
 }  // namespace
 
-void apply_consume_results(LoadedGame& game) {
-  std::vector<ItemUseEvent> events = std::exchange(game.item_use.events, {});
-  std::vector<ItemStack> drops = std::exchange(game.item_use.drops, {});
+void apply_consume_results(const ConsumeRecords& consume) {
+  std::vector<ItemUseEvent> events = std::exchange(consume.item_use.events, {});
+  std::vector<ItemStack> drops = std::exchange(consume.item_use.drops, {});
   if (!events.empty()) {
-    ConsumeParticles particles(game);
-    const ConsumeOutcomes outcomes = consume_outcomes(std::move(events), game.randoms.effects_random, particles);
+    ConsumeParticles particles(consume);
+    const ConsumeOutcomes outcomes = consume_outcomes(std::move(events), consume.randoms.effects_random, particles);
     for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(game.queues.sound_events, world_point(game.world, game.player.position),
+      bounded_sound_queue::push_static(consume.queues.sound_events, world_point(consume.world, consume.player.position),
                                        sound.sound, sound.volume, sound.pitch);
     }
     if (!outcomes.applying.empty()) {
-      const PlayerDamageContext context = damage::damage_context(game.player, game.survival, game.installed);
-      for (const ItemUseEvent& event : outcomes.applying) apply_to_saved_player(game, context, event);
+      const PlayerDamageContext context = damage::damage_context(consume.player, consume.survival, consume.installed);
+      for (const ItemUseEvent& event : outcomes.applying) apply_to_saved_player(consume, context, event);
     }
   }
   // The remainders are thrown as the player's own.
-  const PlayerState& p = game.player;
+  const PlayerState& p = consume.player;
   for (ItemStack& stack : drops) {
-    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, p.position,
+    inventory::throw_item_from_player(consume.items, std::move(stack), consume.world.origin, p.position,
                                       ThrowLook{p.yaw, p.pitch, p.pose}, false);
   }
 }

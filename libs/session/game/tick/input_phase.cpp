@@ -138,7 +138,7 @@ struct SavedWorld {
   void pick_block() { use_chain::pick_block(game); }
   bool attack() { return breaking::attack(game); }
   void use_or_place() { use_chain::use(game); }
-  void apply_consume_outcomes() { survival::apply_consume_results(game); }
+  void apply_consume_outcomes() { survival::apply_consume_results(survival::ConsumeRecords(game)); }
   void close_chest() { chest_access::close_chest(game); }
   void refresh_held_kind() { player.held_block_kind = published_view::held_block_kind(*inventory); }
   void continue_breaking() { breaking::continue_breaking(game); }

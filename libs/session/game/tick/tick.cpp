@@ -156,7 +156,7 @@ void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }
 // Breathing reads the oxygen bonus the equipment gave before this tick's refresh.
 void item_use_and_equipment(LoadedGame& game) {
   item_use_phase::validate(ItemUseRecords(game));
-  survival::apply_consume_results(game);
+  survival::apply_consume_results(survival::ConsumeRecords(game));
   game.player_phases.oxygen_before_refresh = game.player.values.oxygen_bonus;
   equipment_values::refresh_before_breathing(EquipmentValueContext(game));
   // Chest loot counts equipped luck only for the inventory the tick last refreshed.

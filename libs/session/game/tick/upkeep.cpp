@@ -190,7 +190,7 @@ void run(LoadedGame& game) {
 
   if (game.survival.death.state == kDeathStateAlive) {
     item_use_phase::tick(ItemUseRecords(game));
-    survival::apply_consume_results(game);
+    survival::apply_consume_results(survival::ConsumeRecords(game));
   }
   game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
   attack_charge(game);

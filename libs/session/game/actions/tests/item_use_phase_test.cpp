@@ -30,7 +30,7 @@ struct EatingGame {
   void run_ticks(int n) {
     for (int i = 0; i < n; ++i) {
       item_use_phase::tick(ItemUseRecords(g.game));
-      survival::apply_consume_results(g.game);
+      survival::apply_consume_results(survival::ConsumeRecords(g.game));
     }
   }
   std::vector<std::string> sounds() {
@@ -83,7 +83,7 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   e.g.game.item_use.events.emplace_back(PotionEffects{{EffectInstance{200, 0, EffectId::WaterBreathing, 0, 1, 1}}});
   e.g.game.player.movement_speed_cache = std::array<float, 2>{0.1f, 0.13f};
   e.g.game.item_use.drops.push_back(stack_of("voxelmoor:glass_bottle"));
-  survival::apply_consume_results(e.g.game);
+  survival::apply_consume_results(survival::ConsumeRecords(e.g.game));
   const PlayerState& p = e.g.game.player;
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Poison).effect);
   ASSERT_TRUE(p.effects.slot(EffectSlotId::Speed).effect);
@@ -98,7 +98,7 @@ TEST(ItemUsePhase, DrainAppliesEffectsAndThrowsRemainders) {
   EXPECT_EQ(e.g.game.items.items[0].stack.id, "voxelmoor:glass_bottle");
 
   e.g.game.item_use.events.emplace_back(ClearAllEffects{});
-  survival::apply_consume_results(e.g.game);
+  survival::apply_consume_results(survival::ConsumeRecords(e.g.game));
   EXPECT_FALSE(p.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(p.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_FALSE(p.attributes.movement_speed.modifiers.contains(ResourceId{"voxelmoor", "effect.speed"}));

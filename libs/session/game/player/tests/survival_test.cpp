@@ -157,7 +157,7 @@ TEST_F(SurvivalGame, JumpBoostFollowsTheEffect) {
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 5.0);
 
   consume(ClearAllEffects{});
-  survival::apply_consume_results(game_);
+  survival::apply_consume_results(survival::ConsumeRecords(game_));
   EXPECT_EQ(game_.survival.fall_damage.safe_fall_distance.value(-1024, 1024), 3.0);
   ASSERT_EQ(changes().size(), 1u);
   EXPECT_EQ(changes()[0].flags, (std::array<std::uint8_t, 2>{1, 1}));
@@ -169,7 +169,7 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
       {EffectInstance{3600, 0, EffectId::Speed, 0, 1, 1}, EffectInstance{1800, 0, EffectId::WaterBreathing, 0, 1, 1}}});
   game_.item_use.drops.push_back(ItemStack{"voxelmoor:glass_bottle", testing::snbt("{}"), 1, 1});
 
-  survival::apply_consume_results(game_);
+  survival::apply_consume_results(survival::ConsumeRecords(game_));
   EXPECT_TRUE(game_.item_use.events.empty());
   // A finished use without the hunger roll eats with its three sounds and adds no effect.
   EXPECT_EQ(game_.queues.sound_events.size(), 3u);
@@ -184,7 +184,7 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
   EXPECT_EQ(game_.items.items.size(), 1u);
 
   consume(RemoveEffects{{EffectId::Poison, EffectId::Speed}});
-  survival::apply_consume_results(game_);
+  survival::apply_consume_results(survival::ConsumeRecords(game_));
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(game_.player.attributes.movement_speed.modifiers.contains(speed_modifier));
   EXPECT_FLOAT_EQ((*game_.player.movement_speed_cache)[0], 0.1f);
@@ -198,7 +198,7 @@ TEST_F(SurvivalGame, ConsumeOutcomesAddRemoveAndThrow) {
 // A chance of nothing never applies, and the effect records make no sound.
 TEST_F(SurvivalGame, AnOutcomeThatDoesNotApplyChangesNothing) {
   consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.0f});
-  survival::apply_consume_results(game_);
+  survival::apply_consume_results(survival::ConsumeRecords(game_));
   EXPECT_FALSE(game_.player.effects.slot(EffectSlotId::Poison).effect);
   EXPECT_TRUE(changes().empty());
   EXPECT_TRUE(game_.queues.sound_events.empty());
@@ -210,7 +210,7 @@ TEST_F(SurvivalGame, TheRealResolutionRollsOnTheEffectsRandom) {
   Lcg48Random roll = game_.randoms.effects_random;
   const bool applies = 0.5f > roll.next_float();
   consume(ApplyEffects{{EffectInstance{100, 0, EffectId::Poison, 0, 1, 1}}, 0.5f});
-  survival::apply_consume_results(game_);
+  survival::apply_consume_results(survival::ConsumeRecords(game_));
   EXPECT_EQ(game_.player.effects.slot(EffectSlotId::Poison).effect.has_value(), applies);
   EXPECT_EQ(game_.randoms.effects_random.state(), roll.state());
   EXPECT_EQ(game_.randoms.player_random.state(), player.state());
