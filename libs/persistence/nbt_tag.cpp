@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/saturating.h"
+#include "persistence/nbt.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -166,8 +167,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// A word at a time: every lookup by name tests its key first, and a byte at a time that test was most
+// of a lookup in a small compound, its speed hanging on where the loop fell against 64-byte lines.
 bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return nbt::is_ascii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 // `units` equal to ASCII `text`: one unit per byte.

@@ -29,7 +29,15 @@ TEST(NbtTag, CompoundGetMatchesWholeKeysBeyondAscii) {
   const NbtTag c = Compound{{"ab", NbtTag(std::int32_t{1})},
                             {"\u00e9t\u00e9", NbtTag(std::int32_t{2})},
                             {"\U0001F600", NbtTag(std::int32_t{3})},
-                            {"ac", NbtTag(std::int32_t{4})}};
+                            {"ac", NbtTag(std::int32_t{4})},
+                            // Keys of a word and more, beyond ASCII in their first word or only after it.
+                            {"voxelmoor:enchantments", NbtTag(std::int32_t{5})},
+                            {"\u00e9voxelmoor:stone", NbtTag(std::int32_t{6})},
+                            {"voxelmoor:\u00e9t\u00e9", NbtTag(std::int32_t{7})}};
+  EXPECT_EQ(*c.compound_get("voxelmoor:enchantments"), NbtTag(std::int32_t{5}));
+  EXPECT_EQ(*c.compound_get("\u00e9voxelmoor:stone"), NbtTag(std::int32_t{6}));
+  EXPECT_EQ(*c.compound_get("voxelmoor:\u00e9t\u00e9"), NbtTag(std::int32_t{7}));
+  EXPECT_EQ(c.compound_get("voxelmoor:enchantment"), nullptr);
   EXPECT_EQ(c.compound_get("a"), nullptr);
   EXPECT_EQ(c.compound_get("abc"), nullptr);
   EXPECT_EQ(c.compound_get("ad"), nullptr);
