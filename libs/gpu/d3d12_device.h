@@ -177,6 +177,9 @@ class D3D12Device final : public backend::DeviceImpl {
                                                                           const RegisteredShader& shader) override;
   Result<std::unique_ptr<backend::RenderPipelineImpl>> create_render_pipeline(
       const RenderPipelineDescriptor& descriptor) override;
+  // The device's creation calls are free-threaded; a pipeline reads only its immutable layout and
+  // modules.
+  bool builds_pipelines_concurrently() const override { return true; }
   std::unique_ptr<backend::CommandEncoderImpl> create_command_encoder(std::string_view label) override;
   std::unique_ptr<backend::RenderBundleEncoderImpl> create_render_bundle_encoder(
       const RenderBundleEncoderDescriptor& descriptor) override;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 #include "gpu/gpu_object.h"
 #include "gpu/validate.h"
+#include "platform/parallel.h"
 
 namespace loam::gpu {
 
@@ -411,14 +414,66 @@ ShaderModule Device::create_shader_module(std::string_view label, std::string_vi
 }
 
 RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
-  return create_object<RenderPipeline, RenderPipelineState>(
-      *this, descriptor.label,
-      [&](Problems& problems, const DeviceState& device, RenderPipelineState& state) {
-        state.keep = {descriptor.layout.ref(), descriptor.vertex.module.ref()};
-        if (descriptor.fragment) state.keep.push_back(descriptor.fragment->module.ref());
-        validate::render_pipeline(problems, device, descriptor, state);
-      },
-      [&](backend::DeviceImpl& device, RenderPipelineState&) { return device.create_render_pipeline(descriptor); });
+  auto& device = state_of<DeviceState>(*this);
+  auto [pipeline, state] = new_child<RenderPipeline, RenderPipelineState>(*this, descriptor.label);
+  Problems problems;
+  usable(problems, device);
+  state->keep = {descriptor.layout.ref(), descriptor.vertex.module.ref()};
+  if (descriptor.fragment) state->keep.push_back(descriptor.fragment->module.ref());
+  validate::render_pipeline(problems, device, descriptor, *state);
+  if (!accept(device, state->kind, state->label, problems)) return pipeline;
+  if (device.impl->builds_pipelines_concurrently()) {
+    std::lock_guard lock(device.mutex);
+    if (device.batch_thread == std::this_thread::get_id()) {
+      device.batched_pipelines.push_back({pipeline.ref(), descriptor});
+      return pipeline;
+    }
+  }
+  adopt(device, *state, device.impl->create_render_pipeline(descriptor));
+  return pipeline;
+}
+
+namespace backend {
+
+std::vector<Result<std::unique_ptr<RenderPipelineImpl>>> DeviceImpl::create_render_pipelines(
+    std::span<const RenderPipelineDescriptor> descriptors, std::size_t threads) {
+  std::vector<Result<std::unique_ptr<RenderPipelineImpl>>> built(descriptors.size());
+  platform::parallel_for("voxelmoor-gpu-pipelines", std::min(threads, descriptors.size()), descriptors.size(),
+                         [&](std::size_t i) { built[i] = create_render_pipeline(descriptors[i]); });
+  return built;
+}
+
+}  // namespace backend
+
+PipelineBatch::PipelineBatch(const Device& device, std::size_t threads)
+    : device_(device), threads_(std::max<std::size_t>(threads, 1)) {
+  auto& state = state_of<DeviceState>(device_);
+  std::lock_guard lock(state.mutex);
+  if (state.batch_thread) fatal("a pipeline batch is already open on this device");
+  state.batch_thread = std::this_thread::get_id();
+}
+
+PipelineBatch::~PipelineBatch() { finish(); }
+
+void PipelineBatch::finish() {
+  if (!std::exchange(open_, false)) return;
+  auto& device = state_of<DeviceState>(device_);
+  std::vector<DeviceState::PendingPipeline> pending;
+  {
+    std::lock_guard lock(device.mutex);
+    device.batch_thread.reset();
+    pending = std::exchange(device.batched_pipelines, {});
+  }
+  if (pending.empty()) return;
+  std::vector<RenderPipelineDescriptor> descriptors;
+  descriptors.reserve(pending.size());
+  for (const DeviceState::PendingPipeline& p : pending) descriptors.push_back(p.descriptor);
+  std::vector<Result<std::unique_ptr<backend::RenderPipelineImpl>>> built =
+      device.impl->create_render_pipelines(descriptors, threads_);
+  // Refusals are reported in the order the pipelines were made.
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    adopt(device, static_cast<RenderPipelineState&>(*pending[i].pipeline->object), std::move(built[i]));
+  }
 }
 
 CommandEncoder Device::create_command_encoder(std::string_view label) const {

@@ -149,6 +149,26 @@ class Device : public detail::Handle {
   void destroy() const;
 };
 
+// While a batch is open, the render pipelines its thread makes on its device are checked and their
+// rule breaks reported at once, as ever, but the back end builds them together at `finish`, side by
+// side on up to `threads` threads where it can build pipelines concurrently: a software driver
+// compiles each pipeline's shaders on the CPU, a millisecond or more apiece. On a back end that
+// cannot, each is built as it is made. A pipeline of the batch is not usable before `finish`, which
+// the destructor calls; one batch at a time per device.
+class PipelineBatch {
+ public:
+  PipelineBatch(const Device& device, std::size_t threads);
+  PipelineBatch(const PipelineBatch&) = delete;
+  PipelineBatch& operator=(const PipelineBatch&) = delete;
+  ~PipelineBatch();
+  void finish();
+
+ private:
+  Device device_;
+  std::size_t threads_;
+  bool open_ = true;
+};
+
 class Queue : public detail::Handle {
  public:
   using Handle::Handle;

@@ -142,6 +142,12 @@ class DeviceImpl {
                                                                          const RegisteredShader& shader) = 0;
   virtual Result<std::unique_ptr<RenderPipelineImpl>> create_render_pipeline(
       const RenderPipelineDescriptor& descriptor) = 0;
+  // Whether `create_render_pipeline` may run on several threads at once. Only then does a
+  // `PipelineBatch` hold pipelines back for `create_render_pipelines`.
+  virtual bool builds_pipelines_concurrently() const { return false; }
+  // `create_render_pipeline` of each, answered in the same order, on up to `threads` threads.
+  virtual std::vector<Result<std::unique_ptr<RenderPipelineImpl>>> create_render_pipelines(
+      std::span<const RenderPipelineDescriptor> descriptors, std::size_t threads);
   virtual std::unique_ptr<CommandEncoderImpl> create_command_encoder(std::string_view label) = 0;
   virtual std::unique_ptr<RenderBundleEncoderImpl> create_render_bundle_encoder(
       const RenderBundleEncoderDescriptor& descriptor) = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/gpu.h"
@@ -82,6 +83,14 @@ struct DeviceState final : Object {
   bool dropping = false;
   std::uint64_t submissions = 0;
   std::vector<PendingMap> pending_maps;
+  // The open `PipelineBatch`'s thread, and the pipelines it made that wait for their back-end objects
+  // (each held, so that it lives until built).
+  struct PendingPipeline {
+    ObjectRef pipeline;
+    RenderPipelineDescriptor descriptor;
+  };
+  std::optional<std::thread::id> batch_thread;
+  std::vector<PendingPipeline> batched_pipelines;
 
   void report(std::string_view kind, std::string_view label, std::string rule) const {
     instance_state->report(kind, label, std::move(rule));

@@ -93,6 +93,9 @@ class VulkanDevice final : public backend::DeviceImpl {
                                                                           const RegisteredShader& shader) override;
   Result<std::unique_ptr<backend::RenderPipelineImpl>> create_render_pipeline(
       const RenderPipelineDescriptor& descriptor) override;
+  // Pipelines are made without a pipeline cache, the one part of their creation that is externally
+  // synchronised; the rest reads immutable layouts and modules.
+  bool builds_pipelines_concurrently() const override { return true; }
   std::unique_ptr<backend::CommandEncoderImpl> create_command_encoder(std::string_view label) override;
   std::unique_ptr<backend::RenderBundleEncoderImpl> create_render_bundle_encoder(
       const RenderBundleEncoderDescriptor& descriptor) override;

@@ -8,6 +8,7 @@
 
 #include "gpu/texture_format.h"
 #include "gui_overlay_shader_wgsl.h"
+#include "platform/parallel.h"
 #include "render/world/pass_support.h"
 #include "render/world/terrain_pipelines.h"
 #include "terrain_shader_wgsl.h"
@@ -26,6 +27,8 @@ Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 namespace {
 
 constexpr std::size_t kBreakingStages = 10;
+// The renderer makes about fifteen pipelines; more threads than half of them gain little.
+constexpr std::size_t kPipelineBuildThreads = 8;
 constexpr std::uint64_t kBreakingVertexBytes = 36 * kChunkVertexStride;
 constexpr std::array<float, 4> kGlintInitial{-0.0f, 0.0f, 0.75f, 0.0f};
 constexpr gpu::BufferUsage kUniformUsage = gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst;
@@ -153,6 +156,10 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
   r.fog_layout = device.create_bind_group_layout({"terrain fog layout", {uniform_entry(0, kVertex | kFragment)}});
   r.fog_bind_group = device.create_bind_group({"terrain fog binding", r.fog_layout, {{0, r.fog.buffer}}});
 
+  // Every pipeline from here on is built at the batch's end, side by side: on a software driver their
+  // shader compiles are most of the renderer's making, and the opening waits for it.
+  gpu::PipelineBatch pipelines(device, platform::worker_count(kPipelineBuildThreads));
+
   // 6: the terrain pipelines. 7 (weather) joins with its pass.
   r.terrain_lightmap_pipeline_layout = device.create_pipeline_layout(
       {"terrain lightmap pipeline layout", {r.terrain_layout, r.lightmap_layout, r.fog_layout}});
@@ -229,6 +236,7 @@ Result<void> create_renderer_resources(Renderer& r, const RendererInputs& inputs
                                                inputs.dropped_item_textures.has_value());
   r.world_blur = create_world_blur(device, format);
   r.food_particles = create_food_particle_renderer(r.terrain_layout, r.block_sampler, r.camera_buffer);
+  pipelines.finish();
   r.created_at = std::chrono::steady_clock::now();
   r.has_glint_texture = inputs.glint.has_value();
   // The world renderer's results are taken by polling, so its waker has nothing to wake.

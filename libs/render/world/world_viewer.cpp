@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/parallel.h"
 #include "render/world/graphics_backend.h"
 
 namespace loam::world_viewer {
 namespace {
+
+constexpr std::size_t kPassPipelineThreads = 8;
 
 // A pass that cannot be made costs its effect and one line; the viewer plays on without it.
 template <typename Pass>
@@ -45,6 +48,8 @@ void create_optional_passes(Renderer& renderer, const WorldViewerState& viewer) 
   const gpu::TextureFormat format = renderer.surface_config.format;
   SkyPasses& passes = renderer.sky_passes;
   const WorldViewerImages& images = viewer.images;
+  // The passes' pipelines are built together when this returns, as the renderer's own are.
+  gpu::PipelineBatch pipelines(device, platform::worker_count(kPassPipelineThreads));
   if (viewer.environment && !viewer.environment->skybox_end && !viewer.environment->skybox_none) {
     passes.sky = star_render::create_star_renderer(device, format);
   }
