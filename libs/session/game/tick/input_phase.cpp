@@ -131,7 +131,9 @@ struct SavedWorld {
     inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, player.position,
                                       ThrowLook{player.yaw, player.pitch, player.pose}, no_thrower);
   }
-  void game_mode_command(GameMode mode) { chat_commands::game_mode(game, mode); }
+  void game_mode_command(GameMode mode) {
+    chat_commands::game_mode(CommandRecords(game), BlockReads(game), player, game.survival.flags, mode);
+  }
   void weather_command(const input::Weather& command) { chat_commands::weather(CommandRecords(game), command); }
   void time_command(const TimeCommand& command) { chat_commands::time(CommandRecords(game), command); }
   void seed_command() { chat_commands::seed(CommandRecords(game)); }
