@@ -168,7 +168,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     if (!target || crop_can_survive(BlockReads(game), TickProbeReads(game), *target) != OptionalBool::True)
       return false;
     const BlockStateId id = intern_block_state(StateTables(game), BlockState{std::string(name), {{"age", "0"}}});
-    if (!place_block_with_event(game, *target, id)) return false;
+    if (!place_block_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
     const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
     if (!at) return false;

@@ -150,7 +150,9 @@ bool generic_placement(Use& u) {
   if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
       placement::placement_block_state(BlockReads(game), *target, *name, u.hit.face);
-  if (!state || !place_block_at_world(game, *world, *state)) return false;
+  if (!state || !place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game),
+                                      *world, *state))
+    return false;
   const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
   u.placed(placing_hand, hand.index);
   return true;

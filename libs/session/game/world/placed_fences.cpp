@@ -61,7 +61,8 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   const std::optional<CollisionShape> shape = collision::collision_shape(fence, traits);
   if (!shape || !placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *target, *shape))
     return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 }  // namespace fences

@@ -44,8 +44,9 @@ bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& fallin
   return !player_box_intersects_shape(player_box_of(player), *shape, target);
 }
 
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {
-  if (!place_block_with_event(game, target, state)) return PlaceAnswer{};
+PlaceAnswer place_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& target,
+                             BlockStateId state, const HandChoice& hand) {
+  if (!place_block_with_event(writes, events, target, state)) return PlaceAnswer{};
   return answer_of(hand);
 }
 

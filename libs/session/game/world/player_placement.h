@@ -7,6 +7,7 @@
 
 #include "core/position.h"
 #include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/block_writes.h"
 #include "session/blocks/placement/placement.h"
 #include "session/blocks/records/block_uses.h"
 #include "session/entities/falling_block.h"
@@ -29,7 +30,8 @@ std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*acc
 bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
                         const IVec3& target, BlockStateId state);
 // Places the interned state with the place event; the hand's answer when placed.
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
+PlaceAnswer place_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& target,
+                             BlockStateId state, const HandChoice& hand);
 
 // The sculk sensors hear the player place the block now standing at `relative`.
 void emit_block_place_event(const GameEventContext& events, const IVec3& relative);
