@@ -17,8 +17,8 @@
 
 namespace loam {
 
-struct LoadedGame;
 struct PlayerInventory;
+struct PushedEntities;
 
 namespace placement {
 
@@ -37,7 +37,8 @@ PlaceAnswer place_with_event(BlockWrites& writes, const GameEventContext& events
 void emit_block_place_event(const GameEventContext& events, const IVec3& relative);
 // The block a plain block `name` is placed as: a dirt path or farmland under a block that covers it
 // becomes dirt; none while undecided.
-std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name);
+std::optional<std::string_view> placed_soil_block(const BlockReads& reads, const PushedEntities& pushed,
+                                                  const IVec3& target, std::string_view name);
 
 void emit_player_block_event(const GameEventContext& events, std::string_view event, const IVec3& relative,
                              BlockStateId affected);
