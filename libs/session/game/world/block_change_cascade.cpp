@@ -217,7 +217,9 @@ class Cascade {
       if (stairs && *stairs) return;
       reread();
     }
-    if (fences::connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    if (fences::connection_state_update(BlockChangeContext(game_).writes(), TickSchedule(game_), StateTables(game_),
+                                        game_.setup.fast_lava, *n, *s_id, back, *p_id))
+      return;
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {
