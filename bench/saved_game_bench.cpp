@@ -102,8 +102,8 @@ Result<std::size_t> import_spawn_area(LoadedGame& game, const WorldHandle& world
   positions.reserve(decoded.chunks.size());
   for (const auto& entry : decoded.chunks) positions.push_back(entry.first);
   for (const ChunkPos& position : positions)
-    LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(game, position.x, position.z, decoded, EntitySlot::absent(),
-                                                    std::nullopt, std::nullopt));
+    LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(SpawnChunkImport(game), position.x, position.z, decoded,
+                                                    EntitySlot::absent(), std::nullopt, std::nullopt));
   return positions.size();
 }
 

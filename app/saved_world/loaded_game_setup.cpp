@@ -246,8 +246,8 @@ Result<void> import_spawn_chunk(Series& s, ChunkPos chunk) {
                                             **s.in.heightmap_tags),
         fmt::format("Could not prepare spawn heightmaps for chunk {}, {}: ", chunk.x, chunk.z));
   }
-  LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(s.game, chunk.x, chunk.z, decoded, std::move(entities),
-                                                  std::move(poi), std::move(heightmaps)));
+  LOAM_TRY(spawn_chunks::take_initial_spawn_chunk(SpawnChunkImport(s.game), chunk.x, chunk.z, decoded,
+                                                  std::move(entities), std::move(poi), std::move(heightmaps)));
   ++s.spawn_chunks;
   return {};
 }

@@ -168,7 +168,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
     if (!target || crop_can_survive(BlockReads(game), TickProbeReads(game), *target) != OptionalBool::True)
       return false;
     const BlockStateId id = intern_block_state(StateTables(game), BlockState{std::string(name), {{"age", "0"}}});
-    if (!place_block_with_event(game, *target, id)) return false;
+    if (!place_block_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id)) return false;
   } else if (stack->id == "voxelmoor:bone_meal") {
     const std::optional<IVec3> at = BlockReads(game).absolute_position(hit.block);
     if (!at) return false;
@@ -535,10 +535,10 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   return hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
 }
 
-Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const ResourceId& table, const ToolContext& tool,
-                                                     const LootBlockState& block) {
-  if (!game.installed.block_loot_tables) return fail("block loot table unavailable");
-  const Shared<BlockLootTables> tables = *game.installed.block_loot_tables;
+Result<std::vector<ItemStack>> interaction_loot_roll(const BlockLootContext& loot, const ResourceId& table,
+                                                     const ToolContext& tool, const LootBlockState& block) {
+  if (!loot.installed.block_loot_tables) return fail("block loot table unavailable");
+  const Shared<BlockLootTables> tables = *loot.installed.block_loot_tables;
   const std::optional<ResourceId> sequence = LOAM_TRY(interaction_loot::random_sequence_of(*tables, table));
   const auto roll = [&](RandomSource& random) -> Result<std::vector<ItemStack>> {
     const std::vector<LootDrop> drops =
@@ -546,13 +546,13 @@ Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const Res
     return block_loot::drops_to_stacks(drops);
   };
   if (!sequence) {
-    Lcg48Random copy = game.randoms.world_random;
+    Lcg48Random copy = loot.world_random;
     RandomSourceOf<Lcg48Random> source(copy);
     std::vector<ItemStack> stacks = LOAM_TRY(roll(source));
-    game.randoms.world_random = copy;
+    loot.world_random = copy;
     return stacks;
   }
-  auto& captured = game.setup.random_sequences;
+  auto& captured = loot.random_sequences;
   if (!captured || !*captured) return fail("world random sequences unavailable");
   RandomSequences& sequences = (*captured)->first;
   const std::string id = sequence_text(*sequence);
@@ -625,7 +625,7 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
         interaction_loot::is_supported(**game.installed.block_loot_tables, *outcome->loot, context);
     if (!passes || !*passes) return true;
     Result<std::vector<ItemStack>> stacks = use_handlers::interaction_loot_roll(
-        game, *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
+        BlockLootContext(game), *outcome->loot, context, LootBlockState{clicked.name, clicked.properties});
     if (!stacks) return true;
     drop_block_loot(BlockLootContext(game), *at, outcome->drop_at_face ? std::optional<IVec3>(face) : std::nullopt,
                     std::move(*stacks));

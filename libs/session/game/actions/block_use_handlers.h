@@ -9,6 +9,7 @@
 #include "gamedata/loot/loot.h"
 #include "resources/resource_id.h"
 #include "session/blocks/records/block_uses.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/items/item_stack.h"
 #include "session/items/slot_clicks.h"
@@ -43,8 +44,8 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
 // An axe, shovel or hoe turns the clicked block by its transformation table.
 bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
 // Rolls an interaction loot table with the world random or the table's named sequence.
-Result<std::vector<ItemStack>> interaction_loot_roll(LoadedGame& game, const ResourceId& table, const ToolContext& tool,
-                                                     const LootBlockState& block);
+Result<std::vector<ItemStack>> interaction_loot_roll(const BlockLootContext& loot, const ResourceId& table,
+                                                     const ToolContext& tool, const LootBlockState& block);
 
 // The fluid containers, aimed by the player's own view ray: an empty bucket drains a source or a
 // waterlogged holder, a full one pours, a glass bottle fills from water. A declining use leaves the

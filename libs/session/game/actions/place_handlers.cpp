@@ -68,7 +68,8 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (!state) return previous;
   const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -95,7 +96,8 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
     if (power == OptionalBool::None) return previous;
     state.properties["lit"] = power == OptionalBool::True ? "true" : "false";
   }
-  return placement::place_with_event(game, target, intern_block_state(StateTables(game), std::move(state)), held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), target,
+                                     intern_block_state(StateTables(game), std::move(state)), held->hand);
 }
 
 PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -134,7 +136,8 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   const BlockStateId id =
       intern_block_state(StateTables(game), BlockState{"voxelmoor:snow", {{"layers", std::to_string(count)}}});
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -148,7 +151,8 @@ PlaceAnswer place_honey_block(LoadedGame& game, PlaceAnswer previous, const RayH
   const BlockStateId id = intern_block_state(StateTables(game), BlockState{"voxelmoor:honey_block", {}});
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, place->target.position, id))
     return previous;
-  return placement::place_with_event(game, place->target.position, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), place->target.position,
+                                     id, held->hand);
 }
 
 PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -202,7 +206,9 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
     if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
   }
   if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return kNotHandled;
-  if (!place_block_at_world(game, *target, BlockState{std::string(block_name), {}})) return kNotHandled;
+  if (!place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game), *target,
+                            BlockState{std::string(block_name), {}}))
+    return kNotHandled;
   return static_cast<std::uint8_t>(hit.slot_kind);
 }
 
@@ -248,7 +254,8 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   if (!state) return previous;
   const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -267,7 +274,8 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (!state) return previous;
   const BlockStateId id = intern_block_state(StateTables(game), std::move(*state));
   if (!placement::shape_unobstructed(BlockReads(game), game.falling, game.player, *target, id)) return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
@@ -386,8 +394,9 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
     if (sturdy == Sturdiness::Undetermined) return previous;
     std::optional<BlockState> state = attached_switch_state(name, from_support, game.player.yaw);
     if (!state) return previous;
-    return placement::place_with_event(game, place->target.position,
-                                       intern_block_state(StateTables(game), std::move(*state)), held->hand);
+    return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game),
+                                       place->target.position, intern_block_state(StateTables(game), std::move(*state)),
+                                       held->hand);
   }
   return previous;
 }

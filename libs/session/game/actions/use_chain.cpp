@@ -16,6 +16,7 @@
 #include "session/game/actions/place_handlers.h"
 #include "session/game/player/player_actions.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/game/world/placed_fences.h"
@@ -142,7 +143,8 @@ bool generic_placement(Use& u) {
   if (!stack || stack->count == 0 || !plain_blocks::is_plain_block_id(stack->id)) return false;
   const std::optional<IVec3> target = placement_position(u);
   if (!target) return false;
-  const std::optional<std::string_view> name = placement::placed_soil_block(game, *target, stack->id);
+  const std::optional<std::string_view> name =
+      placement::placed_soil_block(BlockReads(game), PushedEntities(game), *target, stack->id);
   if (!name) return false;
   const double top = is_low_soil(*name) ? 0.9375 : 1.0;
   if (player_box_intersects(game.player, *target, top)) return false;
@@ -150,7 +152,9 @@ bool generic_placement(Use& u) {
   if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
       placement::placement_block_state(BlockReads(game), *target, *name, u.hit.face);
-  if (!state || !place_block_at_world(game, *world, *state)) return false;
+  if (!state || !place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game),
+                                      *world, *state))
+    return false;
   const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
   u.placed(placing_hand, hand.index);
   return true;

@@ -11,6 +11,7 @@
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/respawn_point.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 
 namespace loam::death {
@@ -79,7 +80,7 @@ void drops(LoadedGame& game) {
                                            DeathRules{.keep_inventory = game.restores.keep_inventory != 0,
                                                       .drains_spectator = false}));
   }
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
   loam::update_respawn_availability(RespawnRecords(game));
 }
 

@@ -82,7 +82,7 @@ void install_new_chunk(LoadedGame& game, ChunkDelivery& delivery, bool resident,
       tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, c.x,
                                             c.z, fluid_ticks, block_ticks);
     }
-    index_sculk_listeners(game, c);
+    index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, c);
     flags.resident_changed = true;
   } else {
     auto node = game.world_mut().chunks.extract(c);

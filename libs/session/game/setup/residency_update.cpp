@@ -134,7 +134,7 @@ void park_and_unpark(LoadedGame& game, const ChunkWindow& window, ResidencyFlags
   for (const Remembered& entry : remembered) {
     tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics,
                                           entry.chunk.x, entry.chunk.z, entry.fluid, entry.block);
-    index_sculk_listeners(game, entry.chunk);
+    index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, entry.chunk);
   }
 }
 

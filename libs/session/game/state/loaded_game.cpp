@@ -114,7 +114,8 @@ Result<LoadedGame> LoadedGame::make(LoadedWorld world, IVec3 origin, std::int32_
   }
   fluid_ticks.clear();
   block_ticks.clear();
-  for (const auto& entry : game.world.world->chunks) index_sculk_listeners(game, entry.first);
+  for (const auto& entry : game.world.world->chunks)
+    index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, entry.first);
   return game;
 }
 

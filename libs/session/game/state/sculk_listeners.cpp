@@ -9,7 +9,8 @@
 #include "session/blocks/changes/game_events.h"
 #include "session/blocks/records/block_entities.h"
 #include "session/blocks/redstone/sculk_sensor.h"
-#include "session/game/state/loaded_game.h"
+#include "session/residency/deferred_updates.h"
+#include "session/residency/game_world.h"
 
 namespace loam {
 namespace {
@@ -30,14 +31,14 @@ Result<std::vector<LoadedSensor>> load_sculk_sensors(const BlockEntityData& enti
 
 }  // namespace
 
-void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
-  SculkIndex& sculk = game.residency.sculk;
+void index_sculk_listeners(const GameWorld& world, SculkIndex& sculk, std::vector<std::string>& diagnostics,
+                           ChunkPos chunk) {
   if (sculk.indexed_chunks.contains(chunk)) return;
-  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  const BlockEntityData* entities = world.world->chunk_block_entities(chunk);
   if (!entities) return;
   Result<std::vector<LoadedSensor>> loaded = load_sculk_sensors(*entities, chunk);
   if (!loaded) {
-    game.messages.diagnostics.push_back(
+    diagnostics.push_back(
         fmt::format("sculk listeners in chunk {}, {}: {}", chunk.x, chunk.z, loaded.error().to_string()));
     return;
   }
@@ -45,11 +46,10 @@ void index_sculk_listeners(LoadedGame& game, ChunkPos chunk) {
   for (LoadedSensor& sensor : *loaded) {
     const IVec3 q = sensor.position;
     if (sculk.detached.contains(q)) continue;
-    const BlockState* state = game.world.world->block_state_ref_at(q.x, q.y, q.z);
+    const BlockState* state = world.world->block_state_ref_at(q.x, q.y, q.z);
     const std::optional<SculkSensorState> parsed = state ? loam::parse_sculk_sensor_state(*state) : std::nullopt;
     if (!parsed || parsed->variant != sensor.variant) {
-      game.messages.diagnostics.push_back(
-          fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
+      diagnostics.push_back(fmt::format("sculk listener at [{}, {}, {}] disagrees with its block", q.x, q.y, q.z));
       continue;
     }
     if (sculk.sensors.contains(q)) continue;

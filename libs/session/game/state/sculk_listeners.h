@@ -1,13 +1,19 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/position.h"
 
 namespace loam {
 
-struct LoadedGame;
+struct GameWorld;
+struct SculkIndex;
 
 // The sculk sensors of a chunk go to the listener index (the construction's last step, and each
 // chunk that becomes resident).
-void index_sculk_listeners(LoadedGame& game, ChunkPos pos);
+// Unreadable sensors are reported to `diagnostics` and left out.
+void index_sculk_listeners(const GameWorld& world, SculkIndex& sculk, std::vector<std::string>& diagnostics,
+                           ChunkPos pos);
 
 }  // namespace loam

@@ -39,11 +39,11 @@ bool commands_off(const CommandRecords& commands) {
 
 }  // namespace
 
-void game_mode(LoadedGame& game, GameMode chosen) {
-  if (commands_off(CommandRecords(game))) return;
+void game_mode(const CommandRecords& commands, const BlockReads& reads, PlayerState& p, PlayerFlags& flags,
+               GameMode chosen) {
+  if (commands_off(commands)) return;
   // The mode history keeps the saved bytes.
   const std::uint8_t mode = game_mode::code(chosen);
-  PlayerState& p = game.player;
   const std::uint8_t old = game_mode::code(p.game_mode);
   if (mode == old) return;
   std::array<std::uint8_t, 4>& b = p.actions.previous_modes;
@@ -54,23 +54,23 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   p.actions.attack_held = 0;
   p.actions.attack_result = 0;
   p.mining.reset();
-  ++game.setup.game_mode_change_drops;
+  ++commands.setup.game_mode_change_drops;
   p.game_mode = chosen;
   if (chosen == GameMode::Survival || chosen == GameMode::Adventure) {
     p.flying = 0;
   } else if (chosen == GameMode::Spectator) {
     p.flying = 1;
   }
-  game.survival.flags.game_mode = chosen;
-  game.published_view_mut().flags.game_mode = chosen;
+  flags.game_mode = chosen;
+  commands.driver.published_view.make_mut().flags.game_mode = chosen;
 
   // A creative player who stands on the ground stops flying.
   if (chosen == GameMode::Creative && p.flying != 0) {
-    const IVec3& o = game.world.origin;
+    const IVec3& o = reads.world.origin;
     const double x = o.x + p.position[0], y = o.y + p.position[1], z = o.z + p.position[2];
     const std::array<double, 6> body{x - 0.3, y, z - 0.3, x + 0.3, y + pose_box_height_decimal(p.pose), z + 0.3};
     const std::array<double, 6> below{x - 0.3, y - 1.0, z - 0.3, x + 0.3, y, z + 0.3};
-    if (scan_blocks(BlockReads(game), body) && !scan_blocks(BlockReads(game), below)) {
+    if (scan_blocks(reads, body) && !scan_blocks(reads, below)) {
       p.flying = 0;
     }
   }
@@ -78,7 +78,7 @@ void game_mode(LoadedGame& game, GameMode chosen) {
   ChatEntry entry;
   entry.kind = ChatKind::GameModeSet;
   entry.game_mode = chosen;
-  answer(game.driver, game.messages, std::move(entry));
+  answer(commands.driver, commands.messages, std::move(entry));
 }
 
 void weather(const CommandRecords& commands, const input::Weather& command) {

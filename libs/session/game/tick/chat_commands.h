@@ -3,6 +3,7 @@
 #include <concepts>
 
 #include "core/random.h"
+#include "session/blocks/changes/block_reads.h"
 #include "session/game/state/frame_driver.h"
 #include "session/game/state/game_messages.h"
 #include "session/game/state/gamemode_command.h"
@@ -11,7 +12,8 @@
 
 namespace loam {
 
-struct LoadedGame;
+struct PlayerFlags;
+struct PlayerState;
 struct TimeCommand;
 namespace input {
 struct Weather;
@@ -51,7 +53,10 @@ struct CommandRecords {
 // naming the current mode answers nothing); no command fails the tick.
 namespace chat_commands {
 
-void game_mode(LoadedGame& game, GameMode mode);
+// Sets the player's mode, with its flight, the survival flags and the published view; the world is read
+// for whether a creative player stands on the ground.
+void game_mode(const CommandRecords& commands, const BlockReads& reads, PlayerState& player, PlayerFlags& flags,
+               GameMode mode);
 void weather(const CommandRecords& commands, const input::Weather& command);
 void seed(const CommandRecords& commands);
 void time(const CommandRecords& commands, const TimeCommand& command);

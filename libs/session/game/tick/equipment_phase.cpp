@@ -130,21 +130,22 @@ std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerS
   return IVec3{*x, *y, *z};
 }
 
-void refresh_armor(LoadedGame& game) {
-  const std::uint64_t revision = game.inventory->revision;
-  std::optional<std::uint64_t>& key = game.player_phases.armor_key;
+void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
+                   PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages) {
+  const std::uint64_t revision = inventory.revision;
+  std::optional<std::uint64_t>& key = phases.armor_key;
   if (key == revision) return;
   // Keyed before computing: a failure waits for the next inventory change.
   key = revision;
-  const ActiveRegistries registries(registry_or_empty(game.installed));
-  const PlayerAttributes& a = game.player.attributes;
+  const ActiveRegistries registries(registry_or_empty(installed));
+  const PlayerAttributes& a = attributes;
   Result<std::pair<double, double>> values =
-      inventory::armor_and_toughness(a.armor, a.armor_toughness, *game.inventory, registries);
+      inventory::armor_and_toughness(a.armor, a.armor_toughness, inventory, registries);
   if (values) {
-    game.survival.armor_values = *values;
+    survival.armor_values = *values;
   } else {
-    game.survival.armor_values.reset();
-    game.messages.status.push_back(std::string(kArmorFailure) + values.error().to_string());
+    survival.armor_values.reset();
+    messages.status.push_back(std::string(kArmorFailure) + values.error().to_string());
   }
 }
 

@@ -10,10 +10,15 @@
 namespace loam {
 
 struct BlockReads;
-struct LoadedGame;
+struct GameMessages;
 struct ItemStack;
+struct LoadedGame;
+struct PlayerAttributes;
 struct PlayerInventory;
+struct PlayerPhaseState;
 struct PlayerState;
+struct SurvivalState;
+struct WorldTables;
 
 namespace equipment_phase {
 
@@ -30,7 +35,9 @@ std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerS
                                           const std::optional<IVec3>& supporting_block);
 
 // The armour values of the worn equipment, computed once per inventory revision.
-void refresh_armor(LoadedGame& game);
+// A failure is reported to the status messages and clears the values.
+void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
+                   PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages);
 // The sounds and soul particles of the enchantments on worn and held items.
 void tick_effects(LoadedGame& game);
 

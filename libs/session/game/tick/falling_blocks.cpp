@@ -157,7 +157,7 @@ bool box_touches_blocks(const LoadedGame& game, const Aabb& world_box, Collision
 }
 
 void drop_and_retire(LoadedGame& game, const FallingBlock& block) {
-  drop_falling_block_item(game, block);
+  drop_falling_block_item(game.restores, game.items, block);
   retire_falling_block(game, block);
 }
 
@@ -232,14 +232,14 @@ void run(LoadedGame& game) {
   game.falling.blocks = std::move(kept);
 }
 
-bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block) {
-  if (game.restores.entity_drops != 1 || block.drop_item == 0) return false;
+bool drop_falling_block_item(const RestoreSlots& restores, ItemStore& items, const FallingBlock& block) {
+  if (restores.entity_drops != 1 || block.drop_item == 0) return false;
   static constexpr std::array<std::string_view, 3> kItems = {"voxelmoor:sand", "voxelmoor:red_sand",
                                                              "voxelmoor:gravel"};
   std::optional<ItemStack> stack =
       ItemStack::make(std::string(kItems[static_cast<std::size_t>(block.kind)]), 1, 64, NbtCompound{});
   if (!stack) return false;
-  items::drop_item_at(game.items, block.position, std::move(*stack));
+  items::drop_item_at(items, block.position, std::move(*stack));
   return true;
 }
 

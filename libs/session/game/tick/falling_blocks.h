@@ -4,8 +4,10 @@
 
 namespace loam {
 
-struct LoadedGame;
 struct FallingBlock;
+struct ItemStore;
+struct LoadedGame;
+struct RestoreSlots;
 
 namespace falling_blocks {
 
@@ -19,7 +21,7 @@ inline constexpr std::int32_t kMaxFallTicksOutside = 100;
 // Moves every falling block once, lands, drops or removes those whose fall has ended.
 void run(LoadedGame& game);
 // Drops a falling block's item at its position, when entities drop items and the block drops one.
-bool drop_falling_block_item(LoadedGame& game, const FallingBlock& block);
+bool drop_falling_block_item(const RestoreSlots& restores, ItemStore& items, const FallingBlock& block);
 
 }  // namespace falling_blocks
 }  // namespace loam

@@ -14,6 +14,7 @@
 #include "session/game/state/loaded_game.h"
 #include "session/game/state/time_command.h"
 #include "session/game/tick/chat_commands.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/game/world/chest_opening.h"
 #include "session/items/active_registries.h"
 #include "session/items/inventory_inputs.h"
@@ -131,7 +132,9 @@ struct SavedWorld {
     inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, player.position,
                                       ThrowLook{player.yaw, player.pitch, player.pose}, no_thrower);
   }
-  void game_mode_command(GameMode mode) { chat_commands::game_mode(game, mode); }
+  void game_mode_command(GameMode mode) {
+    chat_commands::game_mode(CommandRecords(game), BlockReads(game), player, game.survival.flags, mode);
+  }
   void weather_command(const input::Weather& command) { chat_commands::weather(CommandRecords(game), command); }
   void time_command(const TimeCommand& command) { chat_commands::time(CommandRecords(game), command); }
   void seed_command() { chat_commands::seed(CommandRecords(game)); }
@@ -139,7 +142,7 @@ struct SavedWorld {
   bool attack() { return breaking::attack(game); }
   void use_or_place() { use_chain::use(game); }
   void apply_consume_outcomes() { survival::apply_consume_results(survival::ConsumeRecords(game)); }
-  void close_chest() { chest_access::close_chest(game); }
+  void close_chest() { chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game)); }
   void refresh_held_kind() { player.held_block_kind = published_view::held_block_kind(*inventory); }
   void continue_breaking() { breaking::continue_breaking(game); }
 };

@@ -149,7 +149,8 @@ void dead_player_tick(LoadedGame& game) {
 
 void inputs(LoadedGame& game) { input_phase::run(game); }
 void armour_and_enchantment_effects(LoadedGame& game) {
-  equipment_phase::refresh_armor(game);
+  equipment_phase::refresh_armor(*game.inventory, game.player.attributes, game.installed, game.player_phases,
+                                 game.survival, game.messages);
   equipment_phase::tick_effects(game);
 }
 void lodestone_compasses(LoadedGame& game) { (void)lodestone_phase::run(game); }

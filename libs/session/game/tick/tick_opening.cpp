@@ -19,8 +19,7 @@ void advance_world_clocks(ClockStates& clocks, bool advance_time) {
   }
 }
 
-void advance_weather(LoadedGame& game) {
-  SetupState& setup = game.setup;
+void advance_weather(SetupState& setup, RestoreSlots& restores, Lcg48Random& world_random) {
   if (!setup.weather || setup.weather_drivers.empty()) return;
   WeatherState& weather = *setup.weather;
   for (std::optional<Lcg48Random>& driver : setup.weather_drivers) {
@@ -28,13 +27,13 @@ void advance_weather(LoadedGame& game) {
       if (setup.advance_weather) weather::advance_cycle(weather, *driver);
       continue;
     }
-    WeatherLevels levels = game.restores.weather_levels.value_or(WeatherLevels{});
+    WeatherLevels levels = restores.weather_levels.value_or(WeatherLevels{});
     levels.previous_rain = levels.rain;
     levels.previous_thunder = levels.thunder;
-    if (setup.advance_weather) weather::advance_cycle(weather, game.randoms.world_random);
+    if (setup.advance_weather) weather::advance_cycle(weather, world_random);
     levels.rain = std::clamp(levels.rain + (weather.raining ? 0.01f : -0.01f), 0.0f, 1.0f);
     levels.thunder = std::clamp(levels.thunder + (weather.thundering ? 0.01f : -0.01f), 0.0f, 1.0f);
-    game.restores.weather_levels = levels;
+    restores.weather_levels = levels;
   }
 }
 
@@ -54,7 +53,7 @@ void opening(LoadedGame& game) {
 
   if (game.restores.world_clocks)
     tick_opening::advance_world_clocks(*game.restores.world_clocks, game.setup.advance_time);
-  tick_opening::advance_weather(game);
+  tick_opening::advance_weather(game.setup, game.restores, game.randoms.world_random);
   restore::refresh_respawn_validity(game.setup, game.restores);
 
   if (game.setup.fast_lava_attribute) {

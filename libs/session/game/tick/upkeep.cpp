@@ -184,7 +184,7 @@ void run(LoadedGame& game) {
   settle_pose(game);
   publish(game);
   close_screen_out_of_reach(game);
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
 
   entity_ticks::run_saved(game, game.survival.death.state == kDeathStateAlive, entity_rain_state(game.restores));
 

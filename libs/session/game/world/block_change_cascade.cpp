@@ -41,7 +41,10 @@ std::optional<bool> redstone_lamp_lit_state(const LoadedGame& game, BlockStateId
 
 void destroy_banner_at(LoadedGame& game, const IVec3& position) {
   const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
-  if (loaded) loam::destroy_banner(game, position, id, false);
+  if (!loaded) return;
+  BlockChangeContext change(game);
+  BlockPlanContext plan(game);
+  loam::destroy_banner(BlockDestroyRecords(change.writes(), plan.reads(), game), position, id, false);
 }
 
 constexpr IVec3 kDown{0, -1, 0};
@@ -214,7 +217,9 @@ class Cascade {
       if (stairs && *stairs) return;
       reread();
     }
-    if (fences::connection_state_update(game_, *n, *s_id, back, *p_id)) return;
+    if (fences::connection_state_update(BlockChangeContext(game_).writes(), TickSchedule(game_), StateTables(game_),
+                                        game_.setup.fast_lava, *n, *s_id, back, *p_id))
+      return;
     reread();
 
     if (game_.world.world->traits(*s_id).has(BlockFlag::Crop)) {

@@ -55,8 +55,7 @@ Result<BlockLootRoll> roll_from_source(const BlockLootContext& loot, const std::
   return BlockLootRoll{std::move(stacks), std::move(before)};
 }
 
-std::optional<ItemStack> selected_stack(const LoadedGame& game) {
-  const PlayerInventory& inventory = *game.inventory;
+std::optional<ItemStack> selected_stack(const PlayerInventory& inventory) {
   if (inventory.selected_slot >= kMainSlots) return std::nullopt;
   return inventory.main[inventory.selected_slot];
 }
@@ -168,14 +167,14 @@ void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom
   (*captured)->first.apply_entry(std::get<SequenceChange>(std::move(staged)));
 }
 
-void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bool by_player) {
-  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
-  const BlockState* s = game.world.world->state(id);
-  if (!at || s == nullptr || !collision::banner_props(*s, game.world.world->traits(id))) return;
+void destroy_banner(const BlockDestroyRecords& r, const IVec3& relative, BlockStateId id, bool by_player) {
+  const std::optional<IVec3> at = r.access.writes.reads().absolute_position(relative);
+  const BlockState* s = r.access.writes.world.world->state(id);
+  if (!at || s == nullptr || !collision::banner_props(*s, r.access.writes.world.world->traits(id))) return;
   const IVec3 p = *at;
   const std::string name = s->name;
   const ChunkPos chunk = chunk_of(p);
-  const BlockEntityData* current = game.world.world->chunk_block_entities(chunk);
+  const BlockEntityData* current = r.access.writes.world.world->chunk_block_entities(chunk);
   if (current == nullptr) return;
 
   Result<std::optional<NbtTag>> e1 = banner_block_entity_at(*current, chunk.x, chunk.z, p);
@@ -186,22 +185,22 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
     if (!removed) return;
     new_record = std::move(removed->first);
   }
-  const bool placed = game.changes.placed_banner_entities.contains(p);
+  const bool placed = r.access.writes.changes.placed_banner_entities.contains(p);
   if (!placed) {
-    const auto saved = game.world.world->block_entities.find(chunk);
-    if (saved == game.world.world->block_entities.end()) return;
+    const auto saved = r.access.writes.world.world->block_entities.find(chunk);
+    if (saved == r.access.writes.world.world->block_entities.end()) return;
     const Result<std::optional<NbtTag>> e0 = banner_block_entity_at(saved->second, chunk.x, chunk.z, p);
     if (!e0 || e0->has_value() != e1->has_value()) return;
     if (*e0 && !block_entity_equal(**e0, **e1)) return;
   }
 
-  const bool creative = game.player.game_mode == GameMode::Creative;
+  const bool creative = r.harm.player.game_mode == GameMode::Creative;
   std::optional<ItemStack> held;
   std::optional<ToolEvaluation> evaluation;
   if (by_player) {
-    held = selected_stack(game);
-    evaluation =
-        block_breaking::evaluate_held_tool(game.installed, name, held, BlockMiningClass{kBannerMiningClass, 0, 0});
+    held = selected_stack(*r.harm.inventory);
+    evaluation = block_breaking::evaluate_held_tool(r.access.writes.installed, name, held,
+                                                    BlockMiningClass{kBannerMiningClass, 0, 0});
   }
   bool loot = true;
   if (by_player) {
@@ -213,129 +212,124 @@ void destroy_banner(LoadedGame& game, const IVec3& relative, BlockStateId id, bo
   std::optional<BlockLootRoll> final_roll;
   if (loot) {
     Result<NbtTag> k = banner_loot_components(*e1 ? &**e1 : nullptr);
-    if (!k || !items::check_block_loot(name, *k, installed_loot_tables(game.installed))) return;
+    if (!k || !items::check_block_loot(name, *k, installed_loot_tables(r.access.writes.installed))) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight =
-        roll_block_entity_loot(BlockLootContext(game), name, id, held, by_player, components);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(r.loot, name, id, held, by_player, components);
     if (!preflight) return;
-    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
+    restore_staged_random(r.setup, r.harm.randoms, std::move(preflight->staged));
     if (!by_player) {
       // Nothing has moved the random state since the preflight: the same roll must succeed.
-      Result<BlockLootRoll> roll =
-          roll_block_entity_loot(BlockLootContext(game), name, id, std::nullopt, false, components);
+      Result<BlockLootRoll> roll = roll_block_entity_loot(r.loot, name, id, std::nullopt, false, components);
       if (!roll) fatal("preflighted banner loot remains evaluable");
       final_roll = std::move(*roll);
     }
   }
 
-  BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), relative, game.blocks.air, true, true);
+  BlockChange plan = pipeline::plan(r.plan, relative, r.access.writes.blocks.air, true, true);
   if (plan.empty()) {
-    if (final_roll) restore_staged_random(game.setup, game.randoms, std::move(final_roll->staged));
+    if (final_roll) restore_staged_random(r.setup, r.harm.randoms, std::move(final_roll->staged));
     return;
   }
-  if (by_player) game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", relative);
-  pipeline::commit(BlockChangeContext(game).writes(), relative, game.blocks.air, true, std::move(plan));
+  if (by_player) game_events::emit_player_block_event(r.access.events, "voxelmoor:block_destroy", relative);
+  pipeline::commit(r.access.writes, relative, r.access.writes.blocks.air, true, std::move(plan));
 
-  if (!placed && *e1) game.changes.removed_banner_entities[p] = std::move(**e1);
-  game.changes.placed_banner_entities.erase(p);
-  if (new_record) game.world_mut().block_entity_overrides[chunk] = std::move(*new_record);
+  if (!placed && *e1) r.access.writes.changes.removed_banner_entities[p] = std::move(**e1);
+  r.access.writes.changes.placed_banner_entities.erase(p);
+  if (new_record) r.access.writes.world.world.make_mut().block_entity_overrides[chunk] = std::move(*new_record);
 
   if (by_player) {
     const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
     if (!creative && wear != 0)
-      block_breaking::wear_item_in_slot(PlayerHitRecords(game), ItemSlotKind::Main, game.inventory->selected_slot,
-                                        wear);
+      block_breaking::wear_item_in_slot(r.harm, ItemSlotKind::Main, r.harm.inventory->selected_slot, wear);
     if (loot)
-      final_roll = final_roll_or_warning(
-          game.messages, roll_block_entity_loot(BlockLootContext(game), name, id, held, true, components), name);
+      final_roll = final_roll_or_warning(r.harm.messages,
+                                         roll_block_entity_loot(r.loot, name, id, held, true, components), name);
   }
-  if (final_roll) drop_block_loot(BlockLootContext(game), p, std::nullopt, std::move(final_roll->stacks));
+  if (final_roll) drop_block_loot(r.loot, p, std::nullopt, std::move(final_roll->stacks));
 }
 
-void destroy_chest(LoadedGame& game, const IVec3& relative, BlockStateId id) {
-  const std::optional<IVec3> at = BlockReads(game).absolute_position(relative);
-  const BlockState* s = game.world.world->state(id);
+void destroy_chest(const BlockDestroyRecords& r, const IVec3& relative, BlockStateId id) {
+  const std::optional<IVec3> at = r.access.writes.reads().absolute_position(relative);
+  const BlockState* s = r.access.writes.world.world->state(id);
   if (!at || s == nullptr) return;
   const IVec3 p = *at;
   const BlockState state = *s;
 
   // A container still attached to this chest holds the player's edits: write them back first, so
   // the record is never removed under it and the chest breaks with what the player left in it.
-  if (game.inventory->container &&
-      (game.inventory->container->position == p || game.inventory->container->second_position == std::optional(p)))
-    chest_access::close_chest(game);
+  if (r.access.inventory->container && (r.access.inventory->container->position == p ||
+                                        r.access.inventory->container->second_position == std::optional(p)))
+    chest_access::close_chest(r.access);
 
-  Result<std::optional<SavedChest>> loaded = chest_access::load_chest_record(BlockReads(game), game.chests, p, false);
+  Result<std::optional<SavedChest>> loaded =
+      chest_access::load_chest_record(r.access.writes.reads(), r.access.chests, p, false);
   if (!loaded || !*loaded) return;
   SavedChest record = std::move(**loaded);
 
   const auto type = state.properties.find("type");
   std::optional<std::pair<IVec3, BlockStateId>> partner;
   if (type == state.properties.end() || type->second != "single") {
-    const std::optional<IVec3> offset = collision::chest_props(state, game.world.world->traits(id));
+    const std::optional<IVec3> offset = collision::chest_props(state, r.access.writes.world.world->traits(id));
     if (!offset) return;
     const std::optional<IVec3> partner_relative = checked_add(relative, *offset);
     const std::optional<IVec3> partner_world = checked_add(p, *offset);
     if (!partner_relative || !partner_world) return;
-    const auto [loaded_partner, partner_id] = BlockReads(game).full_chunk_block_at(*partner_relative);
-    const BlockState* other = game.world.world->state(partner_id);
+    const auto [loaded_partner, partner_id] = r.access.writes.reads().full_chunk_block_at(*partner_relative);
+    const BlockState* other = r.access.writes.world.world->state(partner_id);
     if (!loaded_partner || other == nullptr || other->name != state.name) return;
     const auto facing = state.properties.find("facing");
     const auto other_facing = other->properties.find("facing");
     if ((facing == state.properties.end()) != (other_facing == other->properties.end())) return;
     if (facing != state.properties.end() && facing->second != other_facing->second) return;
-    const std::optional<IVec3> back = collision::chest_props(*other, game.world.world->traits(partner_id));
+    const std::optional<IVec3> back = collision::chest_props(*other, r.access.writes.world.world->traits(partner_id));
     if (!back || *back != IVec3{-offset->x, -offset->y, -offset->z}) return;
     BlockState single = *other;
     single.properties["type"] = "single";
-    partner.emplace(*partner_relative, intern_block_state(StateTables(game), std::move(single)));
+    partner.emplace(*partner_relative, intern_block_state(r.tables, std::move(single)));
   }
 
-  const bool creative = game.player.game_mode == GameMode::Creative;
-  const std::optional<ItemStack> held = selected_stack(game);
-  const std::optional<ToolEvaluation> evaluation =
-      block_breaking::evaluate_held_tool(game.installed, state.name, held, BlockMiningClass{kChestMiningClass, 0, 0});
+  const bool creative = r.harm.player.game_mode == GameMode::Creative;
+  const std::optional<ItemStack> held = selected_stack(*r.harm.inventory);
+  const std::optional<ToolEvaluation> evaluation = block_breaking::evaluate_held_tool(
+      r.access.writes.installed, state.name, held, BlockMiningClass{kChestMiningClass, 0, 0});
   if (!creative && !evaluation) return;
   const bool loot = !creative && evaluation->correct_for_drops;
   NbtTag components;
   if (loot) {
     Result<NbtTag> k = saved_chest::read_component_patch(record);
-    if (!k || !items::check_block_loot(state.name, *k, installed_loot_tables(game.installed))) return;
+    if (!k || !items::check_block_loot(state.name, *k, installed_loot_tables(r.access.writes.installed))) return;
     components = std::move(*k);
-    Result<BlockLootRoll> preflight =
-        roll_block_entity_loot(BlockLootContext(game), state.name, id, held, true, components);
+    Result<BlockLootRoll> preflight = roll_block_entity_loot(r.loot, state.name, id, held, true, components);
     if (!preflight) return;
-    restore_staged_random(game.setup, game.randoms, std::move(preflight->staged));
+    restore_staged_random(r.setup, r.harm.randoms, std::move(preflight->staged));
   }
 
   const auto waterlogged = state.properties.find("waterlogged");
-  const BlockStateId replacement =
-      waterlogged != state.properties.end() && waterlogged->second == "true"
-          ? intern_block_state(StateTables(game), BlockState{"voxelmoor:water", {{"level", "0"}}})
-          : game.blocks.air;
-  BlockChange plan = pipeline::plan(BlockPlanContext(game).reads(), relative, replacement, false, false);
+  const BlockStateId replacement = waterlogged != state.properties.end() && waterlogged->second == "true"
+                                       ? intern_block_state(r.tables, BlockState{"voxelmoor:water", {{"level", "0"}}})
+                                       : r.access.writes.blocks.air;
+  BlockChange plan = pipeline::plan(r.plan, relative, replacement, false, false);
   if (plan.empty()) return;
-  game_events::emit_player_block_event(GameEventContext(game), "voxelmoor:block_destroy", relative);
-  pipeline::commit(BlockChangeContext(game).writes(), relative, replacement, false, std::move(plan));
-  items::scatter_container_contents(game.items, p, record.items, game.randoms.world_random);
-  game.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
-  drain_block_changes(game);
-  if (partner) pipeline::set_with_updates(BlockChangeContext(game).writes(), partner->first, partner->second);
+  game_events::emit_player_block_event(r.access.events, "voxelmoor:block_destroy", relative);
+  pipeline::commit(r.access.writes, relative, replacement, false, std::move(plan));
+  items::scatter_container_contents(r.loot.items, p, record.items, r.harm.randoms.world_random);
+  r.access.writes.changes.pending_block_changes.push_back(PendingBlockChange{relative, id, replacement});
+  r.access.writes.hooks.drain_block_changes();
+  if (partner) pipeline::set_with_updates(r.access.writes, partner->first, partner->second);
 
-  if (!game.chests.placed.contains(p)) game.chests.destroyed_saved.insert(p);
-  game.chests.placed.erase(p);
-  game.chests.records.erase(p);
+  if (!r.access.chests.placed.contains(p)) r.access.chests.destroyed_saved.insert(p);
+  r.access.chests.placed.erase(p);
+  r.access.chests.records.erase(p);
   const ChunkPos chunk = chunk_of(p);
-  if (!chunk_has_changed_chest(game.chests.records, chunk.x, chunk.z)) game.chests.changed_chunks.erase(chunk);
+  if (!chunk_has_changed_chest(r.access.chests.records, chunk.x, chunk.z)) r.access.chests.changed_chunks.erase(chunk);
 
   const std::uint32_t wear = evaluation ? evaluation->damage_per_block : 0;
   if (!creative && wear != 0)
-    block_breaking::wear_item_in_slot(PlayerHitRecords(game), ItemSlotKind::Main, game.inventory->selected_slot, wear);
+    block_breaking::wear_item_in_slot(r.harm, ItemSlotKind::Main, r.harm.inventory->selected_slot, wear);
   if (!loot) return;
   std::optional<BlockLootRoll> roll = final_roll_or_warning(
-      game.messages, roll_block_entity_loot(BlockLootContext(game), state.name, id, held, true, components),
-      state.name);
-  if (roll) drop_block_loot(BlockLootContext(game), p, std::nullopt, std::move(roll->stacks));
+      r.harm.messages, roll_block_entity_loot(r.loot, state.name, id, held, true, components), state.name);
+  if (roll) drop_block_loot(r.loot, p, std::nullopt, std::move(roll->stacks));
 }
 
 Result<BlockLootRoll> roll_broken_block_loot(const BlockLootContext& loot, BlockStateId state,

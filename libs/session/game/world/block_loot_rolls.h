@@ -16,8 +16,11 @@
 #include "session/blocks/changes/rule_records.h"
 #include "session/blocks/records/block_loot.h"
 #include "session/entities/items.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/setup_state.h"
 #include "session/game/state/tick_state.h"
+#include "session/game/world/block_rule_calls.h"
+#include "session/game/world/chest_opening.h"
 #include "session/items/item_stack.h"
 #include "session/residency/game_world.h"
 #include "session/residency/world_tables.h"
@@ -88,8 +91,28 @@ void drop_block_loot(const BlockLootContext& loot, const IVec3& position, std::o
 // Spawns the drops of a block a consequence removed (world coordinates).
 void drop_block_loot_for_change(const BlockLootContext& loot, const IVec3& position, std::string_view block_name);
 void restore_staged_random(SetupState& setup, GameRandoms& randoms, StagedRandom staged);
+// What breaking a banner or a chest touches beside its loot: the chest's lid and the open container (an
+// attached one is closed first) with the block writes and game events, the plan's reads, the held
+// tool's wear, interning, and the set-up's sequences a preflight's staged roll goes back to.
+struct BlockDestroyRecords {
+  ChestAccessRecords access;
+  const BlockPlanReads& plan;
+  BlockLootContext loot;
+  PlayerHitRecords harm;
+  StateTables tables;
+  SetupState& setup;
+
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.setup } -> std::convertible_to<SetupState&>;
+  }
+  BlockDestroyRecords(BlockWrites& writes, const BlockPlanReads& plan, Holder& holder)
+      : access(writes, holder), plan(plan), loot(holder), harm(holder), tables(holder), setup(holder.setup) {}
+};
+
 // Positions relative to the world origin.
-void destroy_banner(LoadedGame& game, const IVec3& position, BlockStateId id, bool by_player);
-void destroy_chest(LoadedGame& game, const IVec3& position, BlockStateId id);
+void destroy_banner(const BlockDestroyRecords& records, const IVec3& position, BlockStateId id, bool by_player);
+void destroy_chest(const BlockDestroyRecords& records, const IVec3& position, BlockStateId id);
 
 }  // namespace loam

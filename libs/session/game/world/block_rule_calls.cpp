@@ -106,9 +106,10 @@ BlockChangeContext::BlockChangeContext(LoadedGame& game)
 // The game's members whose rules live with the blocks: each builds the narrow context its rule takes
 // from the game's own sub-states and calls it.
 
-bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id) {
-  if (!pipeline::set_with_updates(BlockChangeContext(game).writes(), position, new_id)) return false;
-  placement::emit_block_place_event(GameEventContext(game), position);
+bool place_block_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& position,
+                            BlockStateId new_id) {
+  if (!pipeline::set_with_updates(writes, position, new_id)) return false;
+  placement::emit_block_place_event(events, position);
   return true;
 }
 
@@ -163,10 +164,11 @@ PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state
                           : loam::placement_interaction_kind(*block, reads.world.world->traits(state));
 }
 
-bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state) {
-  const std::optional<IVec3> relative = local_from_world(game.world, position);
+bool place_block_at_world(const StateTables& tables, BlockWrites& writes, const GameEventContext& events,
+                          const IVec3& position, BlockState state) {
+  const std::optional<IVec3> relative = local_from_world(tables.world, position);
   if (!relative) return false;
-  return loam::place_block_with_event(game, *relative, loam::intern_block_state(StateTables(game), std::move(state)));
+  return loam::place_block_with_event(writes, events, *relative, loam::intern_block_state(tables, std::move(state)));
 }
 
 std::optional<BlockChange> plan_block_change_if_any(const BlockPlanReads& plan, const IVec3& relative,

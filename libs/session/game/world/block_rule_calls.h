@@ -22,6 +22,7 @@
 #include "session/blocks/redstone/redstone_signal.h"
 #include "session/game/state/game_reads.h"
 #include "session/game/world/block_tick_scheduling.h"
+#include "session/game/world/game_event_emission.h"
 #include "session/items/block_transformations.h"
 #include "session/items/raycast.h"
 #include "session/residency/game_world.h"
@@ -120,7 +121,10 @@ struct StateTables {
 
 // The id of `state`, interned with its per-state table entries when the registry lacks it.
 BlockStateId intern_block_state(const StateTables& tables, BlockState state);
-bool place_block_with_event(LoadedGame& game, const IVec3& position, BlockStateId new_id);
+// Sets the block at `position` (origin-relative) with its updates and emits its placement event; false
+// when nothing was placed.
+bool place_block_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& position,
+                            BlockStateId new_id);
 
 // Whether no block collision box intersects the box (world coordinates, min then max).
 bool scan_blocks(const BlockReads& reads, const std::array<double, 6>& box);
@@ -139,7 +143,8 @@ PlaceKind interaction_kind(const BlockReads& reads, BlockStateId state);
 PlaceKind placement_interaction_kind(const BlockReads& reads, BlockStateId state);
 // Interns `state` and places it at `position` (world coordinates) with its placement event; false
 // when nothing was placed.
-bool place_block_at_world(LoadedGame& game, const IVec3& position, BlockState state);
+bool place_block_at_world(const StateTables& tables, BlockWrites& writes, const GameEventContext& events,
+                          const IVec3& position, BlockState state);
 // Stages the change of the block at `relative` (origin-relative) to `state`; none when it cannot be
 // set now.
 std::optional<BlockChange> plan_block_change_if_any(const BlockPlanReads& plan, const IVec3& relative,

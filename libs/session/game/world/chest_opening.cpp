@@ -67,43 +67,44 @@ namespace {
 
 // The sound of a chest's lid at its centre (the middle of both halves for a double chest): one per
 // double chest, from its right half; nothing for a spectator.
-void play_chest_sound(LoadedGame& game, const IVec3& position, const std::optional<IVec3>& partner, bool open) {
-  if (game.player.game_mode == GameMode::Spectator) return;
-  const ChestBlock block = chest_block_at(BlockReads(game), position);
+void play_chest_sound(const ChestAccessRecords& access, const IVec3& position, const std::optional<IVec3>& partner,
+                      bool open) {
+  if (access.events.player.game_mode == GameMode::Spectator) return;
+  const ChestBlock block = chest_block_at(access.writes.reads(), position);
   if (!block.loaded || !block.is_chest()) return;
   const BlockState* state = block.state;
   if (property(*state, "type") != std::optional<std::string_view>(partner ? "right" : "single")) return;
   const DVec3 centre = chest_centre(position, partner);
-  Lcg48Random& random = game.randoms.world_random;
+  Lcg48Random& random = access.writes.world_random;
   const std::uint64_t next = (random.state() * Lcg48Random::kMultiplier + Lcg48Random::kAddend) & Lcg48Random::kMask;
   random = Lcg48Random::from_state(next);
   const float pitch = static_cast<float>(next >> 24) * 0x1p-24f * 0.1f + 0.9f;
-  const std::uint64_t sequence = game.queues.next_serial();
-  game.queues.chest_sounds.push(ChestSound{centre[0], centre[1], centre[2], game.driver.ticks_completed, sequence,
-                                           pitch, open ? std::uint8_t{1} : std::uint8_t{0}});
+  const std::uint64_t sequence = access.queues.next_serial();
+  access.queues.chest_sounds.push(ChestSound{centre[0], centre[1], centre[2], access.events.driver.ticks_completed,
+                                             sequence, pitch, open ? std::uint8_t{1} : std::uint8_t{0}});
 }
 
 // "voxelmoor:container_open" or "voxelmoor:container_close" at the chest, when a sensor could hear it.
-void emit_container_event(LoadedGame& game, const IVec3& position, bool open) {
-  if (game.player.game_mode == GameMode::Spectator || game.residency.sculk.sensors.empty()) return;
-  const ChestBlock block = chest_block_at(BlockReads(game), position);
+void emit_container_event(const ChestAccessRecords& access, const IVec3& position, bool open) {
+  if (access.events.player.game_mode == GameMode::Spectator || access.events.residency.sculk.sensors.empty()) return;
+  const ChestBlock block = chest_block_at(access.writes.reads(), position);
   if (!block.loaded || !block.is_chest()) return;
-  const std::optional<IVec3> relative = BlockReads(game).relative_position(position);
+  const std::optional<IVec3> relative = access.writes.reads().relative_position(position);
   if (!relative) return;
-  game_events::emit_player_block_event(GameEventContext(game),
-                                       open ? "voxelmoor:container_open" : "voxelmoor:container_close", *relative);
+  game_events::emit_player_block_event(access.events, open ? "voxelmoor:container_open" : "voxelmoor:container_close",
+                                       *relative);
 }
 
 // Powers or unpowers a trapped chest, updating the lamps round it and round the block below.
-void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
-  const ChestBlock block = chest_block_at(BlockReads(game), position);
+void update_trapped_chest(const ChestAccessRecords& access, const IVec3& position, bool open) {
+  const ChestBlock block = chest_block_at(access.writes.reads(), position);
   const bool trapped = block.loaded && block.state != nullptr && block.traits.is(NamedBlock::TrappedChest);
   if (open) {
-    if (!trapped || !game.chests.open_trapped.insert(position).second) return;
+    if (!trapped || !access.chests.open_trapped.insert(position).second) return;
   } else {
-    if (game.chests.open_trapped.erase(position) == 0 || !trapped) return;
+    if (access.chests.open_trapped.erase(position) == 0 || !trapped) return;
   }
-  const std::optional<IVec3> p = BlockReads(game).relative_position(position);
+  const std::optional<IVec3> p = access.writes.reads().relative_position(position);
   if (!p) fatal("open chest lies within the world's range");
   static constexpr std::array<IVec3, 6> kAround{IVec3{0, -1, 0}, IVec3{0, 1, 0},  IVec3{0, 0, -1},
                                                 IVec3{0, 0, 1},  IVec3{-1, 0, 0}, IVec3{1, 0, 0}};
@@ -111,7 +112,7 @@ void update_trapped_chest(LoadedGame& game, const IVec3& position, bool open) {
     for (const IVec3& d : kAround) {
       const std::optional<IVec3> n = checked_add(centre, d);
       if (!n) continue;
-      redstone_lamp::update(BlockChangeContext(game).writes(), SignalReads(game), *n);
+      redstone_lamp::update(access.writes, access.events.signals, *n);
     }
   };
   update_round(*p);
@@ -203,13 +204,15 @@ bool chest_access::open_chest(LoadedGame& game, const IVec3& position) {
     if (half != nullptr) game.chests.records.insert_or_assign(half_at, std::move(*half));
   }
 
-  chest_access::play_chest_sound(game, first_at, second_at, true);
+  BlockChangeContext change(game);
+  const ChestAccessRecords access(change.writes(), game);
+  chest_access::play_chest_sound(access, first_at, second_at, true);
   if (!spectator) {
-    chest_access::emit_container_event(game, first_at, true);
-    chest_access::update_trapped_chest(game, first_at, true);
+    chest_access::emit_container_event(access, first_at, true);
+    chest_access::update_trapped_chest(access, first_at, true);
     if (second_at) {
-      chest_access::emit_container_event(game, *second_at, true);
-      chest_access::update_trapped_chest(game, *second_at, true);
+      chest_access::emit_container_event(access, *second_at, true);
+      chest_access::update_trapped_chest(access, *second_at, true);
     }
   }
 
@@ -268,28 +271,28 @@ Result<std::optional<SavedChest>> chest_access::load_chest_record(const BlockRea
   return saved;
 }
 
-void chest_access::close_chest(LoadedGame& game) {
-  const PlayerInventory& current = *game.inventory;
+void chest_access::close_chest(const ChestAccessRecords& access) {
+  const PlayerInventory& current = *access.inventory;
   if (has_screen(current.screen) || !current.container) return;
-  PlayerInventory& inv = PlayerInventory::make_mut(game.inventory);
+  PlayerInventory& inv = PlayerInventory::make_mut(access.inventory);
   OpenContainer container = std::move(*inv.container);
   inv.container.reset();
   ++inv.revision;
 
   const IVec3 first = container.position;
   const std::optional<IVec3> second = container.second_position;
-  chest_access::play_chest_sound(game, first, second, false);
-  chest_access::emit_container_event(game, first, false);
-  chest_access::update_trapped_chest(game, first, false);
+  chest_access::play_chest_sound(access, first, second, false);
+  chest_access::emit_container_event(access, first, false);
+  chest_access::update_trapped_chest(access, first, false);
   if (second) {
-    chest_access::emit_container_event(game, *second, false);
-    chest_access::update_trapped_chest(game, *second, false);
+    chest_access::emit_container_event(access, *second, false);
+    chest_access::update_trapped_chest(access, *second, false);
   }
 
   std::set<ChunkPos> touched;
   const auto write_back = [&](const IVec3& position, std::size_t offset) {
-    const auto record = game.chests.records.find(position);
-    if (record == game.chests.records.end()) fatal("opened chest has an owner");
+    const auto record = access.chests.records.find(position);
+    if (record == access.chests.records.end()) fatal("opened chest has an owner");
     ChestSlots slots;
     for (std::size_t i = 0; i < kSavedChestSlots; ++i) {
       if (offset + i < container.slots.size()) slots[i] = container.slots[offset + i];
@@ -301,10 +304,10 @@ void chest_access::close_chest(LoadedGame& game) {
   write_back(first, 0);
   if (second) write_back(*second, kSavedChestSlots);
   for (const ChunkPos& chunk : touched) {
-    if (chunk_has_changed_chest(game.chests.records, chunk.x, chunk.z)) {
-      game.chests.changed_chunks.insert(chunk);
+    if (chunk_has_changed_chest(access.chests.records, chunk.x, chunk.z)) {
+      access.chests.changed_chunks.insert(chunk);
     } else {
-      game.chests.changed_chunks.erase(chunk);
+      access.chests.changed_chunks.erase(chunk);
     }
   }
 }

@@ -280,54 +280,56 @@ bool waterlog_target_unchanged(const FluidWrite& write, const FluidCell& cell) {
   }
 }
 
-// One write of the simulation run for a fluid of kind `ticked`, through `writes`; false when the
-// planner refused it or a washed plant's loot could not be rolled.
-bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write, FluidState::Fluid ticked,
-                 const FluidEnv& env) {
+}  // namespace
+
+bool fluid_ticks::apply_fluid_write(const FluidWriteRecords& records, const FluidWrite& write, FluidState::Fluid ticked,
+                                    const FluidEnv& env) {
+  BlockWrites& writes = records.writes;
   const IVec3& y = write.position;
-  BlockStateId target = game.blocks.air;
+  BlockStateId target = writes.blocks.air;
   std::optional<BlockStateId> washed;
   switch (write.kind) {
     case Kind::RemoveFluid: break;
     case Kind::SetFluid: {
-      target = fluid_ticks::fluid_block_state(StateTables(game), game.rule_caches.fluid_state_ids, write.fluid);
-      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(y);
-      const BlockState* plant = loaded ? game.world.world->state(id) : nullptr;
-      if (plant && game.world.world->traits(id).is(BlockGroup::ShortPlant) && plant->properties.empty() &&
-          game.installed.washed_away_blocks && (*game.installed.washed_away_blocks)->contains(plant->name))
+      target = fluid_ticks::fluid_block_state(records.tables, records.rule_caches.fluid_state_ids, write.fluid);
+      const auto [loaded, id] = writes.reads().full_chunk_block_at(y);
+      const BlockState* plant = loaded ? writes.world.world->state(id) : nullptr;
+      if (plant && writes.world.world->traits(id).is(BlockGroup::ShortPlant) && plant->properties.empty() &&
+          writes.installed.washed_away_blocks && (*writes.installed.washed_away_blocks)->contains(plant->name))
         washed = id;
       break;
     }
     case Kind::Solidify: target = lava_mixing::mixing_result_state(writes.hooks, write.mixing_result); break;
     default: {
       if (!waterlog_target_unchanged(write,
-                                     fluid_cells::cell_at(BlockReads(game), game.rule_caches.fluid_cell_forms, y)))
+                                     fluid_cells::cell_at(writes.reads(), records.rule_caches.fluid_cell_forms, y)))
         return true;
-      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(y);
-      const BlockState* dry = loaded ? game.world.world->state(id) : nullptr;
+      const auto [loaded, id] = writes.reads().full_chunk_block_at(y);
+      const BlockState* dry = loaded ? writes.world.world->state(id) : nullptr;
       if (dry == nullptr) return true;
       BlockState wet = *dry;
       wet.properties["waterlogged"] = "true";
-      target = intern_block_state(StateTables(game), std::move(wet));
+      target = intern_block_state(records.tables, std::move(wet));
       break;
     }
   }
 
-  const std::optional<IVec3> absolute = world_from_local(game.world, y);
+  const std::optional<IVec3> absolute = world_from_local(writes.world, y);
   if (washed && ticked == FluidState::Fluid::Water) {
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) return false;
-    Result<BlockLootRoll> loot = loam::roll_block_loot(BlockLootContext(game), *washed, std::nullopt, false);
+    Result<BlockLootRoll> loot = loam::roll_block_loot(records.loot, *washed, std::nullopt, false);
     if (!loot) return false;
-    if (absolute) drop_block_loot(BlockLootContext(game), *absolute, std::nullopt, std::move(loot->stacks));
+    if (absolute) drop_block_loot(records.loot, *absolute, std::nullopt, std::move(loot->stacks));
     pipeline::commit(writes, y, target, true, std::move(plan));
   } else if (washed) {
     // The event goes first so the commit's consequences see it; a refused plan takes it back.
     std::optional<std::optional<LavaExtinguishEvent>> pushed;
-    if (absolute) pushed = fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
+    if (absolute)
+      pushed = fluid_ticks::push_lava_extinguish(records.schedule.driver.ticks_completed, records.queues, *absolute);
     BlockChange plan = pipeline::plan(writes.plan_reads(), y, target, true, false);
     if (plan.empty()) {
-      if (pushed) game.queues.lava_mix.take_back(std::move(*pushed));
+      if (pushed) records.queues.lava_mix.take_back(std::move(*pushed));
       return false;
     }
     pipeline::commit(writes, y, target, true, std::move(plan));
@@ -339,17 +341,19 @@ bool apply_write(LoadedGame& game, BlockWrites& writes, const FluidWrite& write,
 
   if (ticked == FluidState::Fluid::Lava && write.kind == Kind::Solidify && write.mixing_result == MixingResult::Stone &&
       absolute)
-    fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, *absolute);
+    fluid_ticks::push_lava_extinguish(records.schedule.driver.ticks_completed, records.queues, *absolute);
   if (is_waterlog(write.kind)) {
-    if (const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(target)) {
+    if (const std::optional<FluidState> fluid = writes.reads().ticking_fluid(target)) {
       const std::int32_t delay = fluid->fluid != FluidState::Fluid::Lava ? kWaterTickDelay
                                  : env.fast_lava != 0                    ? kFastLavaTickDelay
                                                                          : kLavaTickDelay;
-      fluid_ticks::schedule_fluid_tick(TickSchedule(game), y, *fluid, delay);
+      fluid_ticks::schedule_fluid_tick(records.schedule, y, *fluid, delay);
     }
   }
   return true;
 }
+
+namespace {
 
 // The simulation's view of a game for one run: cells from the per-state caches, writes through the
 // block-change pipeline, ticks into the game's one fluid queue.
@@ -431,7 +435,8 @@ void GameFluidContext::schedule_fluid_tick(const IVec3& position, const FluidSta
 
 bool GameFluidContext::apply_fluid_write(const FluidWrite& write) {
   if (!writes_) writes_.emplace(game_);
-  const bool applied = apply_write(game_, writes_->writes(), write, fluid_kind, env);
+  const bool applied =
+      fluid_ticks::apply_fluid_write(FluidWriteRecords(writes_->writes(), game_), write, fluid_kind, env);
   reads_ = BlockReads(game_).full_chunk_reader();
   check_forms();
   return applied;
@@ -548,12 +553,6 @@ BlockStateId fluid_ticks::fluid_block_state(const StateTables& tables, FluidStat
     known_ids.ids[static_cast<std::size_t>(level + (lava ? 16 : 0))] = id;
   }
   return id;
-}
-
-bool fluid_ticks::apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked,
-                                    const FluidEnv& env) {
-  BlockChangeContext change(game);
-  return apply_write(game, change.writes(), write, ticked, env);
 }
 
 void recheck_fluid_source(const BlockReads& reads, const TickSchedule& schedule, const IVec3& relative,

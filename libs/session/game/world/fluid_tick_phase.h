@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "session/blocks/changes/rule_records.h"
 #include "session/blocks/fluids/fluid_ticks.h"
 #include "session/blocks/fluids/lava_mixing.h"
+#include "session/game/world/block_loot_rolls.h"
 #include "session/game/world/block_rule_calls.h"
 #include "session/game/world/block_tick_scheduling.h"
 #include "session/residency/scheduled_ticks.h"
@@ -23,6 +25,32 @@ namespace loam {
 
 struct EventQueues;
 struct LoadedGame;
+
+// What one write of the fluid simulation touches beside the block writes: interning with the fluid
+// states it remembers, the cell forms a waterlog check reads, a washed plant's loot, the lava
+// extinguish events and the fluid queue a waterlogged block's tick goes to.
+struct FluidWriteRecords {
+  BlockWrites& writes;
+  StateTables tables;
+  BlockRuleCaches& rule_caches;
+  BlockLootContext loot;
+  EventQueues& queues;
+  TickSchedule schedule;
+
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.rule_caches } -> std::convertible_to<BlockRuleCaches&>;
+    { h.queues } -> std::convertible_to<EventQueues&>;
+  }
+  FluidWriteRecords(BlockWrites& writes, Holder& holder)
+      : writes(writes),
+        tables(holder),
+        rule_caches(holder.rule_caches),
+        loot(holder),
+        queues(holder.queues),
+        schedule(holder) {}
+};
 
 namespace fluid_ticks {
 
@@ -44,7 +72,8 @@ void run_fluid_ticks(LoadedGame& game);
 BlockStateId fluid_block_state(const StateTables& tables, FluidStateIds& known_ids, const FluidState& fluid);
 // One write of the simulation run for a fluid of kind `ticked`; false when the planner refused it
 // or a washed plant's loot could not be rolled.
-bool apply_fluid_write(LoadedGame& game, const FluidWrite& write, FluidState::Fluid ticked, const FluidEnv& env);
+bool apply_fluid_write(const FluidWriteRecords& records, const FluidWrite& write, FluidState::Fluid ticked,
+                       const FluidEnv& env);
 
 // Replaces lava touched by water (or on soul soil beside blue ice); true when it was replaced.
 bool mix_lava_and_water(BlockWrites& writes, std::uint64_t ticks_completed, EventQueues& queues, const IVec3& relative);

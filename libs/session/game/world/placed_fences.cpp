@@ -19,25 +19,25 @@ namespace loam {
 
 namespace fences {
 
-bool connection_state_update(LoadedGame& game, const IVec3& fence, BlockStateId fence_state, const IVec3& direction,
-                             BlockStateId neighbour_state) {
-  const BlockState* state = game.world.world->state(fence_state);
+bool connection_state_update(BlockWrites& writes, const TickSchedule& schedule, const StateTables& tables,
+                             std::uint8_t fast_lava, const IVec3& fence, BlockStateId fence_state,
+                             const IVec3& direction, BlockStateId neighbour_state) {
+  const BlockState* state = writes.world.world->state(fence_state);
   if (state == nullptr) return false;
-  const OptionalBool waterlogged = collision::fence_family(*state, game.world.world->traits(fence_state));
+  const OptionalBool waterlogged = collision::fence_family(*state, writes.world.world->traits(fence_state));
   if (waterlogged == OptionalBool::None) return false;
   if (waterlogged == OptionalBool::True) {
-    if (const std::optional<FluidState> fluid = BlockReads(game).ticking_fluid(fence_state)) {
-      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (game.setup.fast_lava != 0 ? 10 : 30) : 5;
-      fluid_ticks::schedule_fluid_tick(TickSchedule(game), fence, *fluid, delay);
+    if (const std::optional<FluidState> fluid = writes.reads().ticking_fluid(fence_state)) {
+      const std::int32_t delay = fluid->fluid == FluidState::Fluid::Lava ? (fast_lava != 0 ? 10 : 30) : 5;
+      fluid_ticks::schedule_fluid_tick(schedule, fence, *fluid, delay);
     }
   }
-  const BlockState* neighbour = game.world.world->state(neighbour_state);
-  if (!game.installed.fence_connection_tags || neighbour == nullptr) return true;
-  std::optional<BlockState> changed = fences::arm_update(**game.installed.fence_connection_tags, *state, *neighbour,
-                                                         game.world.world->traits(neighbour_state), direction);
+  const BlockState* neighbour = writes.world.world->state(neighbour_state);
+  if (!writes.installed.fence_connection_tags || neighbour == nullptr) return true;
+  std::optional<BlockState> changed = fences::arm_update(**writes.installed.fence_connection_tags, *state, *neighbour,
+                                                         writes.world.world->traits(neighbour_state), direction);
   if (!changed) return true;
-  plan_and_commit_block_change(BlockChangeContext(game).writes(), fence,
-                               intern_block_state(StateTables(game), std::move(*changed)), 3);
+  plan_and_commit_block_change(writes, fence, intern_block_state(tables, std::move(*changed)), 3);
   return true;
 }
 
@@ -61,7 +61,8 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   const std::optional<CollisionShape> shape = collision::collision_shape(fence, traits);
   if (!shape || !placement::placement_unobstructed(BlockReads(game), game.falling.blocks, *target, *shape))
     return previous;
-  return placement::place_with_event(game, *target, id, held->hand);
+  return placement::place_with_event(BlockChangeContext(game).writes(), GameEventContext(game), *target, id,
+                                     held->hand);
 }
 
 }  // namespace fences

@@ -80,12 +80,16 @@ void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_pos
   const BlockTraits traits = game.world.world->traits(id);
 
   if (collision::banner_props(state, traits)) {
-    destroy_banner(game, *relative, id, true);
+    BlockChangeContext change(game);
+    BlockPlanContext plan(game);
+    destroy_banner(BlockDestroyRecords(change.writes(), plan.reads(), game), *relative, id, true);
     return;
   }
   if (!is_air_or_fluid(traits) && !edge_chunks_full(BlockReads(game), *relative)) return;
   if (traits.has(BlockFlag::Chest)) {
-    destroy_chest(game, *relative, id);
+    BlockChangeContext change(game);
+    BlockPlanContext plan(game);
+    destroy_chest(BlockDestroyRecords(change.writes(), plan.reads(), game), *relative, id);
     return;
   }
 

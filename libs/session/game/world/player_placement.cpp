@@ -44,8 +44,9 @@ bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& fallin
   return !player_box_intersects_shape(player_box_of(player), *shape, target);
 }
 
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand) {
-  if (!place_block_with_event(game, target, state)) return PlaceAnswer{};
+PlaceAnswer place_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& target,
+                             BlockStateId state, const HandChoice& hand) {
+  if (!place_block_with_event(writes, events, target, state)) return PlaceAnswer{};
   return answer_of(hand);
 }
 
@@ -55,18 +56,19 @@ void emit_block_place_event(const GameEventContext& events, const IVec3& relativ
   placement::emit_player_block_event(events, "voxelmoor:block_place", relative, id);
 }
 
-std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name) {
+std::optional<std::string_view> placed_soil_block(const BlockReads& reads, const PushedEntities& pushed,
+                                                  const IVec3& target, std::string_view name) {
   if (!is_low_soil(name)) return name;
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const std::optional<placement::ReadBlock> above =
-      placement::read_full(BlockReads(game), {target.x, target.y + 1, target.z});
+  const std::optional<placement::ReadBlock> above = placement::read_full(reads, {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
   const SoilKind soil = name == kDirtPathId ? SoilKind::DirtPath : SoilKind::Farmland;
-  const OptionalBool covers = covers_soil(game.installed.farmland_maintenance_tag, game.installed.blockstate_asset_ids,
-                                          soil, above->state, game.world.world->traits(above->id));
+  const OptionalBool covers =
+      covers_soil(reads.installed.farmland_maintenance_tag, reads.installed.blockstate_asset_ids, soil, above->state,
+                  reads.world.world->traits(above->id));
   if (covers == OptionalBool::None) return std::nullopt;
   if (covers == OptionalBool::False) return name;
-  if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(PushedEntities(game), target);
+  if (soil == SoilKind::DirtPath) push_entities_out_of_blocks(pushed, target);
   return kDirtId;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/position.h"
 #include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/block_writes.h"
 #include "session/blocks/placement/placement.h"
 #include "session/blocks/records/block_uses.h"
 #include "session/entities/falling_block.h"
@@ -16,8 +17,8 @@
 
 namespace loam {
 
-struct LoadedGame;
 struct PlayerInventory;
+struct PushedEntities;
 
 namespace placement {
 
@@ -29,13 +30,15 @@ std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*acc
 bool shape_unobstructed(const BlockReads& reads, const FallingBlockStore& falling, const PlayerState& player,
                         const IVec3& target, BlockStateId state);
 // Places the interned state with the place event; the hand's answer when placed.
-PlaceAnswer place_with_event(LoadedGame& game, const IVec3& target, BlockStateId state, const HandChoice& hand);
+PlaceAnswer place_with_event(BlockWrites& writes, const GameEventContext& events, const IVec3& target,
+                             BlockStateId state, const HandChoice& hand);
 
 // The sculk sensors hear the player place the block now standing at `relative`.
 void emit_block_place_event(const GameEventContext& events, const IVec3& relative);
 // The block a plain block `name` is placed as: a dirt path or farmland under a block that covers it
 // becomes dirt; none while undecided.
-std::optional<std::string_view> placed_soil_block(LoadedGame& game, const IVec3& target, std::string_view name);
+std::optional<std::string_view> placed_soil_block(const BlockReads& reads, const PushedEntities& pushed,
+                                                  const IVec3& target, std::string_view name);
 
 void emit_player_block_event(const GameEventContext& events, std::string_view event, const IVec3& relative,
                              BlockStateId affected);

@@ -105,7 +105,8 @@ void apply_deferred_connections(LoadedGame& game) {
         game.deferred.update_overflow = 1;
         continue;
       }
-      fences::connection_state_update(game, *relative, state, *direction, neighbour_state);
+      fences::connection_state_update(BlockChangeContext(game).writes(), TickSchedule(game), StateTables(game),
+                                      game.setup.fast_lava, *relative, state, *direction, neighbour_state);
     }
   }
 }

@@ -5,10 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "session/game/state/loaded_game.h"
+#include "session/game/state/restore.h"
 #include "session/game/state/sculk_listeners.h"
 #include "session/game/world/tick_scheduling.h"
+#include "session/residency/game_world.h"
 #include "session/residency/heightmaps.h"
+#include "session/residency/residency_state.h"
+#include "session/residency/scheduled_ticks.h"
 
 namespace loam {
 
@@ -59,19 +62,19 @@ Result<void> spawn_chunks::set_chunk_spawn_heightmaps(const DriverState& driver,
   return {};
 }
 
-Result<void> spawn_chunks::import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z,
+Result<void> spawn_chunks::import_initial_spawn_chunks(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
                                                        const LoadedWorld& source, EntitySlot entities,
                                                        std::optional<PoiSlot> poi,
                                                        std::optional<SpawnHeightmaps> heightmaps) {
-  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, nullptr, std::move(entities), std::move(poi),
+  return spawn_chunks::merge_initial_spawn_chunk(target, x, z, source, nullptr, std::move(entities), std::move(poi),
                                                  std::move(heightmaps));
 }
 
-Result<void> spawn_chunks::take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z,
+Result<void> spawn_chunks::take_initial_spawn_chunk(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
                                                     LoadedWorld& source, EntitySlot entities,
                                                     std::optional<PoiSlot> poi,
                                                     std::optional<SpawnHeightmaps> heightmaps) {
-  return spawn_chunks::merge_initial_spawn_chunk(game, x, z, source, &source, std::move(entities), std::move(poi),
+  return spawn_chunks::merge_initial_spawn_chunk(target, x, z, source, &source, std::move(entities), std::move(poi),
                                                  std::move(heightmaps));
 }
 
@@ -97,45 +100,48 @@ Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld
   return spawn_chunks::set_chunk_spawn_heightmaps(driver, world, heightmap, chunk.x, chunk.z, std::move(built));
 }
 
-Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
-                                       LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
-                                       std::optional<SpawnHeightmaps> heightmaps) {
-  LOAM_TRY(restore::before_first_tick(game.driver, "initial spawn chunks must be imported before the first tick"));
+Result<void> merge_initial_spawn_chunk(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
+                                       const LoadedWorld& source, LoadedWorld* owner, EntitySlot entities,
+                                       std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps) {
+  LOAM_TRY(restore::before_first_tick(target.driver, "initial spawn chunks must be imported before the first tick"));
   const ChunkPos c{x, z};
-  if (game.world.world->chunks.contains(c)) return fail("initial spawn chunk is already loaded");
+  if (target.world.world->chunks.contains(c)) return fail("initial spawn chunk is already loaded");
   if (entities.is_present() && ((*entities.document)->x != x || (*entities.document)->z != z))
     return fail("entity chunk position mismatch");
   LOAM_TRY(poi_chunk::validate_for(x, z, poi));
-  if (heightmaps) LOAM_TRY(spawn_heightmaps::check_for_world(*heightmaps, game.heightmap, game.world));
+  if (heightmaps) LOAM_TRY(spawn_heightmaps::check_for_world(*heightmaps, target.heightmap, target.world));
   std::vector<TickRecord> block_ticks, fluid_ticks;
   if (auto it = source.block_ticks.find(c); it != source.block_ticks.end()) block_ticks = it->second;
   if (auto it = source.fluid_ticks.find(c); it != source.fluid_ticks.end()) fluid_ticks = it->second;
 
-  const std::size_t before = game.world.world->block_states.size();
-  const std::expected<bool, OverlayError> copied = owner != nullptr ? game.world_mut().take_overlay_chunk(*owner, x, z)
-                                                                    : game.world_mut().copy_overlay_chunk(source, x, z);
+  const std::size_t before = target.world.world->block_states.size();
+  const std::expected<bool, OverlayError> copied = owner != nullptr
+                                                       ? target.world.world.make_mut().take_overlay_chunk(*owner, x, z)
+                                                       : target.world.world.make_mut().copy_overlay_chunk(source, x, z);
   if (!copied)
     return fail(fmt::format("cannot import initial spawn chunk {}, {}: {}", x, z, overlay_error_text(copied.error())));
   if (!*copied) return fail("initial spawn chunk is already loaded");
-  if (game.world.world->block_states.size() != before) extend_state_tables(game.world, game.states, game.heightmap);
+  if (target.world.world->block_states.size() != before)
+    extend_state_tables(target.world, target.states, target.heightmap);
 
-  game.residency.entity_slots.insert_or_assign(c, std::move(entities));
-  game.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
-  if (poi) game.residency.poi_slots.insert_or_assign(c, std::move(*poi));
-  if (heightmaps) game.heightmaps_mut().insert_or_assign(c, Shared<SpawnHeightmaps>::make(std::move(*heightmaps)));
+  target.residency.entity_slots.insert_or_assign(c, std::move(entities));
+  target.residency.entity_collision_cache.insert_or_assign(c, std::nullopt);
+  if (poi) target.residency.poi_slots.insert_or_assign(c, std::move(*poi));
+  if (heightmaps)
+    target.world.heightmaps.make_mut().insert_or_assign(c, Shared<SpawnHeightmaps>::make(std::move(*heightmaps)));
 
-  if (game.residency.indexed_chunks.contains(c)) {
-    for (std::optional<TickOrdering>* ordering : {&game.scheduled.block_ordering, &game.scheduled.fluid_ordering}) {
+  if (target.residency.indexed_chunks.contains(c)) {
+    for (std::optional<TickOrdering>* ordering : {&target.scheduled.block_ordering, &target.scheduled.fluid_ordering}) {
       if (*ordering && !(*ordering)->unpark_chunk(x, z)) ordering->reset();
     }
   } else {
-    game.residency.indexed_chunks.insert(c);
-    tick_scheduling::index_resident_chunk(game.driver, game.scheduled, game.ticks, game.messages.diagnostics, x, z,
+    target.residency.indexed_chunks.insert(c);
+    tick_scheduling::index_resident_chunk(target.driver, target.scheduled, target.ticks, target.diagnostics, x, z,
                                           fluid_ticks, block_ticks);
   }
-  index_sculk_listeners(game, c);
-  ++game.world.change_epoch;
-  ++game.world.resident_change_epoch;
+  index_sculk_listeners(target.world, target.residency.sculk, target.diagnostics, c);
+  ++target.world.change_epoch;
+  ++target.world.resident_change_epoch;
   return {};
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/position.h"
@@ -17,9 +20,45 @@ namespace loam {
 
 struct DriverState;
 struct GameWorld;
-struct LoadedGame;
 struct ResidencyState;
+struct ScheduledTicks;
 struct StateCaches;
+struct TickState;
+
+// What importing a spawn chunk before the first tick fills: the world with its per-state tables, the
+// chunk's side data and listeners, and its saved ticks in the queues, with what failed to read.
+struct SpawnChunkImport {
+  const DriverState& driver;
+  GameWorld& world;
+  StateCaches& states;
+  HeightmapState& heightmap;
+  ResidencyState& residency;
+  ScheduledTicks& scheduled;
+  TickState& ticks;
+  std::vector<std::string>& diagnostics;
+
+  // From whatever holds these sub-states under the game's names, as `BlockReads` is built.
+  template <class Holder>
+  requires requires(Holder& h) {
+    { h.driver } -> std::convertible_to<const DriverState&>;
+    { h.world } -> std::convertible_to<GameWorld&>;
+    { h.states } -> std::convertible_to<StateCaches&>;
+    { h.heightmap } -> std::convertible_to<HeightmapState&>;
+    { h.residency } -> std::convertible_to<ResidencyState&>;
+    { h.scheduled } -> std::convertible_to<ScheduledTicks&>;
+    { h.ticks } -> std::convertible_to<TickState&>;
+    { h.messages.diagnostics } -> std::convertible_to<std::vector<std::string>&>;
+  }
+  explicit SpawnChunkImport(Holder& holder)
+      : driver(holder.driver),
+        world(holder.world),
+        states(holder.states),
+        heightmap(holder.heightmap),
+        residency(holder.residency),
+        scheduled(holder.scheduled),
+        ticks(holder.ticks),
+        diagnostics(holder.messages.diagnostics) {}
+};
 
 namespace spawn_chunks {
 
@@ -30,9 +69,9 @@ Result<void> prepare_chunk_spawn_heightmaps(const DriverState& driver, GameWorld
                                             const HeightmapState& heightmap, ChunkPos chunk);
 // The body of both initial spawn chunk imports: copies from `source`, or takes from it when `owner`
 // (then `source` itself) is given.
-Result<void> merge_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
-                                       LoadedWorld* owner, EntitySlot entities, std::optional<PoiSlot> poi,
-                                       std::optional<SpawnHeightmaps> heightmaps);
+Result<void> merge_initial_spawn_chunk(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
+                                       const LoadedWorld& source, LoadedWorld* owner, EntitySlot entities,
+                                       std::optional<PoiSlot> poi, std::optional<SpawnHeightmaps> heightmaps);
 
 Result<void> set_heightmap_tags(const DriverState& driver, const GameWorld& world, StateCaches& states,
                                 HeightmapState& heightmap, Shared<HeightmapBlockTags> tags);
@@ -43,13 +82,13 @@ Result<void> set_entity_chunks(const DriverState& driver, const GameWorld& world
                                std::int32_t x, std::int32_t z, EntitySlot field);
 Result<void> set_chunk_spawn_heightmaps(const DriverState& driver, GameWorld& world, const HeightmapState& heightmap,
                                         std::int32_t x, std::int32_t z, SpawnHeightmaps heightmaps);
-Result<void> import_initial_spawn_chunks(LoadedGame& game, std::int32_t x, std::int32_t z, const LoadedWorld& source,
-                                         EntitySlot entities, std::optional<PoiSlot> poi,
+Result<void> import_initial_spawn_chunks(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
+                                         const LoadedWorld& source, EntitySlot entities, std::optional<PoiSlot> poi,
                                          std::optional<SpawnHeightmaps> heightmaps);
 // Imports like `import_initial_spawn_chunks`, but takes the chunk, its ticks and its block entities
 // out of `source`, so that a decoded area is never held twice; `source`'s other chunks stay.
-Result<void> take_initial_spawn_chunk(LoadedGame& game, std::int32_t x, std::int32_t z, LoadedWorld& source,
-                                      EntitySlot entities, std::optional<PoiSlot> poi,
+Result<void> take_initial_spawn_chunk(const SpawnChunkImport& target, std::int32_t x, std::int32_t z,
+                                      LoadedWorld& source, EntitySlot entities, std::optional<PoiSlot> poi,
                                       std::optional<SpawnHeightmaps> heightmaps);
 
 // The spawn heightmaps of a loaded chunk, every column scanned down from its highest block.

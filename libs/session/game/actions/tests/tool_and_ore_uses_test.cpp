@@ -262,12 +262,14 @@ TEST(InteractionLootRoll, NamesWhatIsMissing) {
     t.block_loot_tables = Shared<BlockLootTables>::make(std::move(tables));
   };
   UseFixture fx({}, std::move(data));
-  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(fx.game(), table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(BlockLootContext(fx.game()), table, ToolContext{},
+                                                                  LootBlockState{})),
             "world random sequences unavailable");
   testing::BlockGameData without = testing::use_data();
   without.tables = [](WorldTables& t) { t.block_loot_tables.reset(); };
   UseFixture bare({}, std::move(without));
-  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(bare.game(), table, ToolContext{}, LootBlockState{})),
+  EXPECT_EQ(testing::error_of(use_handlers::interaction_loot_roll(BlockLootContext(bare.game()), table, ToolContext{},
+                                                                  LootBlockState{})),
             "block loot table unavailable");
 }
 

@@ -136,8 +136,8 @@ TEST(SpawnSearchStep, AMissingCandidateChunkResumesAtTheSameCandidate) {
   spec.min_chunk = spec.max_chunk = ChunkPos{0, 0};
   WorldFixture source(spec);
   source.fill({0, 0, 0}, {15, 31, 15}, "voxelmoor:stone");
-  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 0, 0, source.world(), EntitySlot::absent(), std::nullopt,
-                                                        std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(SpawnChunkImport(game), 0, 0, source.world(),
+                                                        EntitySlot::absent(), std::nullopt, std::nullopt));
   spawn_test::prepare(game);
 
   step = spawn_search_step(s, SpawnSearchReads(game), kSpawnStepBudget);

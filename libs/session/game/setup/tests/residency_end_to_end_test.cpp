@@ -254,8 +254,8 @@ TEST(SpawnAreaIntake, TakenOnOneOrEightThreadsOrStreamedTheAreaIsTheSameWorld) {
     Result<LoadedWorld> decoded = chunk_nbt::decode_area(*area.handle, 0, 0, MixedArea::kRadius, {}, workers);
     ASSERT_TRUE(decoded) << decoded.error().to_string();
     for (const ChunkPos& c : area.held) {
-      Result<void> taken = spawn_chunks::take_initial_spawn_chunk(*game, c.x, c.z, *decoded, EntitySlot::absent(),
-                                                                  std::nullopt, std::nullopt);
+      Result<void> taken = spawn_chunks::take_initial_spawn_chunk(SpawnChunkImport(*game), c.x, c.z, *decoded,
+                                                                  EntitySlot::absent(), std::nullopt, std::nullopt);
       ASSERT_TRUE(taken) << taken.error().to_string();
     }
     EXPECT_TRUE(decoded->chunks.empty());

@@ -290,7 +290,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   const ChunkPos needed = *missing.error().missing;
   EXPECT_EQ(needed, (ChunkPos{0, 0}));
 
-  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, needed.x, needed.z, bed_chunk.world(),
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(SpawnChunkImport(game), needed.x, needed.z, bed_chunk.world(),
                                                         EntitySlot::absent(), std::nullopt, std::nullopt));
   w.shape(bed("north"), {ShapeBox{0, 0, 0, 1, 0.5625f, 1}});
   spawn_test::prepare(game);

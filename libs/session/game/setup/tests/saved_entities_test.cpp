@@ -259,8 +259,8 @@ TEST(SculkIndex, SensorsAreIndexedOnceAndReplacedSensorsDetached) {
   fixture.world().block_entities[{0, 0}] = BlockEntityData{
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
   LoadedGame game = game_over(fixture);
-  index_sculk_listeners(game, {0, 0});
-  index_sculk_listeners(game, {0, 0});
+  index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, {0, 0});
+  index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, {0, 0});
   EXPECT_EQ(game.messages.diagnostics,
             (std::vector<std::string>{"sculk listener at [2, 5, 1] disagrees with its block"}));
   EXPECT_EQ(game.residency.sculk.sensors.size(), 1u);
@@ -295,7 +295,7 @@ TEST(SculkIndex, TheGamesRulesIndexASavedSensorWithItsTravellingVibration) {
       BlockEntityData::Tag::Buffer, Shared<std::vector<std::uint8_t>>::make(testing::nbt_bytes(entities))};
   LoadedGame game = game_over(fixture);
   game.residency.sculk.indexed_chunks.clear();
-  index_sculk_listeners(game, {0, 0});
+  index_sculk_listeners(game.world, game.residency.sculk, game.messages.diagnostics, {0, 0});
   EXPECT_TRUE(game.messages.diagnostics.empty()) << game.messages.diagnostics.front();
   ASSERT_EQ(game.residency.sculk.sensors.size(), 1u);
   const SensorListener& indexed = game.residency.sculk.sensors.begin()->second;
@@ -354,13 +354,14 @@ TEST(SpawnChunkSetUp, RestoreCallsRefuseWhatIsAlreadyThere) {
   }());
   source_fixture.set({16, 1, 0}, "voxelmoor:gravel");
   const std::size_t states = game.states.size();
-  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, source_fixture.world(), EntitySlot::absent(),
-                                                        std::nullopt, std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(SpawnChunkImport(game), 1, 0, source_fixture.world(),
+                                                        EntitySlot::absent(), std::nullopt, std::nullopt));
   EXPECT_EQ(game.states.size(), states + 1);
   EXPECT_EQ(game.heightmap.behaviors.size(), game.world.world->block_states.size());
-  EXPECT_EQ(saved_entities_error_of(spawn_chunks::import_initial_spawn_chunks(
-                game, 1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt)),
-            "initial spawn chunk is already loaded");
+  EXPECT_EQ(
+      saved_entities_error_of(spawn_chunks::import_initial_spawn_chunks(
+          SpawnChunkImport(game), 1, 0, source_fixture.world(), EntitySlot::absent(), std::nullopt, std::nullopt)),
+      "initial spawn chunk is already loaded");
 }
 
 }  // namespace

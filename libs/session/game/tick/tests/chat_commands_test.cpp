@@ -40,11 +40,15 @@ ActionGame clock_game_with(std::int64_t total, const std::function<void(WorldTab
 
 const ClockState& clock(const ActionGame& t) { return t.game.restores.world_clocks->begin()->second; }
 
+void set_game_mode(ActionGame& t, GameMode mode) {
+  chat_commands::game_mode(CommandRecords(t.game), BlockReads(t.game), t.game.player, t.game.survival.flags, mode);
+}
+
 TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
   ActionGame t = ActionGame::make();
   t.game.restores.world_seed = -42;
   t.game.driver.ticks_completed = 7;
-  chat_commands::game_mode(t.game, GameMode::Creative);
+  set_game_mode(t, GameMode::Creative);
   chat_commands::weather(CommandRecords(t.game), input::Weather{InputKind::SetWeather, 0, 0, WeatherKind::Rain});
   chat_commands::time(CommandRecords(t.game), TimeCommand{std::nullopt, TimeQueryGameTime{}});
   chat_commands::seed(CommandRecords(t.game));
@@ -64,12 +68,12 @@ TEST(ChatCommands, CommandsOffRefuseAllButTheSeed) {
 TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   ActionGame t = ActionGame::make();
   restore::set_commands_allowed(t.game.restores, t.game.setup, true);
-  chat_commands::game_mode(t.game, GameMode::Survival);  // the current mode: no answer
+  set_game_mode(t, GameMode::Survival);  // the current mode: no answer
   EXPECT_TRUE(t.game.messages.command_feedback->empty());
 
   t.game.player.actions.attack_held = 1;
   t.game.player.mining = loam::testing::breaking_at({0, 63, 0}, 0.3f);
-  chat_commands::game_mode(t.game, GameMode::Spectator);
+  set_game_mode(t, GameMode::Spectator);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 0, 3}));
   EXPECT_EQ(t.game.player.flying, 1);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
@@ -81,15 +85,15 @@ TEST(ChatCommands, GameModeKeepsThePreviousModesAndTheFlyingRules) {
   // Creative keeps flying while the player floats, and stops on the ground: the body's box is free
   // and the block below the feet is not.
   t.game.player.position = {0.5, 66.0, 0.5};
-  chat_commands::game_mode(t.game, GameMode::Creative);
+  set_game_mode(t, GameMode::Creative);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
   EXPECT_EQ(t.game.player.flying, 1);
-  chat_commands::game_mode(t.game, GameMode::Spectator);
+  set_game_mode(t, GameMode::Spectator);
   t.game.player.position = {0.5, 64.0, 0.5};  // on the stone floor
-  chat_commands::game_mode(t.game, GameMode::Creative);
+  set_game_mode(t, GameMode::Creative);
   EXPECT_EQ(t.game.player.flying, 0);
   EXPECT_EQ(t.game.player.actions.previous_modes, (std::array<std::uint8_t, 4>{1, 0, 3, 1}));
-  chat_commands::game_mode(t.game, GameMode::Adventure);
+  set_game_mode(t, GameMode::Adventure);
   EXPECT_EQ(t.game.player.flying, 0);
 }
 

@@ -181,21 +181,26 @@ TEST(TickEffects, NothingEnchantedTouchesNothing) {
   EXPECT_TRUE(e.g.game.messages.status.empty());
 }
 
+void refresh_armor_of(LoadedGame& game) {
+  equipment_phase::refresh_armor(*game.inventory, game.player.attributes, game.installed, game.player_phases,
+                                 game.survival, game.messages);
+}
+
 TEST(ArmourRefresh, ComputedOncePerRevisionAndKeyedBeforeComputing) {
   EquipmentGame e;
   e.inv().armor[3] = stack_of("voxelmoor:iron_boots");
-  equipment_phase::refresh_armor(e.g.game);
+  refresh_armor_of(e.g.game);
   EXPECT_EQ(e.g.game.survival.armor_values, (std::pair{2.0, 0.0}));
 
   e.inv().armor[1] = stack_of("voxelmoor:stick", 1, "{'voxelmoor:attribute_modifiers':{}}");
-  equipment_phase::refresh_armor(e.g.game);
-  equipment_phase::refresh_armor(e.g.game);
+  refresh_armor_of(e.g.game);
+  refresh_armor_of(e.g.game);
   EXPECT_FALSE(e.g.game.survival.armor_values);
   EXPECT_EQ(e.g.game.messages.status,
             std::vector<std::string>{"player armor equipment: item attribute modifiers are not a list"});
 
   e.inv().armor[1].reset();
-  equipment_phase::refresh_armor(e.g.game);
+  refresh_armor_of(e.g.game);
   EXPECT_EQ(e.g.game.survival.armor_values, (std::pair{2.0, 0.0}));
 }
 

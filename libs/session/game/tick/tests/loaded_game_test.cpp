@@ -377,16 +377,16 @@ TEST(LoadedGameClient, SmallSharedOperations) {
   LoadedGame game = game_over(fixture);
 
   FallingBlock gravel{FallingBlock::Kind::Gravel, {1.5, 70.0, 2.5}, 1};
-  EXPECT_TRUE(falling_blocks::drop_falling_block_item(game, gravel));
+  EXPECT_TRUE(falling_blocks::drop_falling_block_item(game.restores, game.items, gravel));
   ASSERT_EQ(game.items.items.size(), 1u);
   EXPECT_EQ(game.items.items[0].stack.id, "voxelmoor:gravel");
   EXPECT_EQ(game.items.items[0].stack.max_stack_size, 64u);
   EXPECT_EQ(game.items.items[0].position, (DVec3{1.5, 70.0, 2.5}));
   gravel.drop_item = 0;
-  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game, gravel));
+  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game.restores, game.items, gravel));
   gravel.drop_item = 1;
   game.restores.entity_drops = 0;
-  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game, gravel));
+  EXPECT_FALSE(falling_blocks::drop_falling_block_item(game.restores, game.items, gravel));
   EXPECT_EQ(game.items.items.size(), 1u);
 
   EXPECT_TRUE(block_traits::classify("voxelmoor:trapped_chest").has(BlockFlag::Chest));

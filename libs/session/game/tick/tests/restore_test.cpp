@@ -320,8 +320,8 @@ TEST(WorldRestores, InitialSpawnAsksAgainLoadsChunksAndStartsOverAfterEach) {
   EXPECT_EQ(game.setup.spawn_search_resets, 0u);
   EXPECT_EQ(std::get<ChunkPos>(*set_initial_player_spawn(RespawnRecords(game))), (ChunkPos{1, 0}));
   EXPECT_EQ(game.setup.spawn_search_resets, 1u);
-  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(game, 1, 0, both.world(), EntitySlot::absent(), std::nullopt,
-                                                        std::nullopt));
+  ASSERT_TRUE(spawn_chunks::import_initial_spawn_chunks(SpawnChunkImport(game), 1, 0, both.world(),
+                                                        EntitySlot::absent(), std::nullopt, std::nullopt));
   // The search starts again from the spawn: another round in the stone, then the free block above it.
   ASSERT_TRUE(std::holds_alternative<SpawnAskAgain>(*set_initial_player_spawn(RespawnRecords(game))));
   const Result<SpawnAnswer> found = set_initial_player_spawn(RespawnRecords(game));

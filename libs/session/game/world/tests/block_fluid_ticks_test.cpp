@@ -28,6 +28,12 @@ constexpr FluidEnv kEnv{};
 
 BlockState level(std::string_view name, std::string_view value) { return block(name, {{"level", std::string(value)}}); }
 
+// One simulation write through a change context of its own, as a run's first write builds it.
+bool apply_fluid_write_to(LoadedGame& game, const FluidWrite& write, Kind ticked, const FluidEnv& env) {
+  BlockChangeContext change(game);
+  return fluid_ticks::apply_fluid_write(FluidWriteRecords(change.writes(), game), write, ticked, env);
+}
+
 // A fixture whose fluid rules are the game's own, so ticks land in the one fluid queue; short grass
 // washes away and drops seeds.
 struct RealFluids {
@@ -96,7 +102,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Water, false, false, 7}};
-    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Water, kEnv));
+    EXPECT_TRUE(apply_fluid_write_to(t.game(), write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:water", "1"));
     EXPECT_EQ(t.fx.dropped(), (std::vector<std::pair<IVec3, std::string>>{{at, "voxelmoor:wheat_seeds"}}));
     EXPECT_EQ(t.game().queues.lava_mix.size(), 0u);
@@ -104,7 +110,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
   {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); });
     FluidWrite write{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
-    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Lava, kEnv));
+    EXPECT_TRUE(apply_fluid_write_to(t.game(), write, Kind::Lava, kEnv));
     EXPECT_EQ(t.fx.state_at(at), level("voxelmoor:lava", "2"));
     EXPECT_TRUE(t.fx.dropped().empty());
     ASSERT_EQ(t.game().queues.lava_mix.size(), 1u);
@@ -114,7 +120,7 @@ TEST(ApplyFluidWrite, WashedGrassDropsItsLootUnderWaterAndGoesOutUnderLava) {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, block("voxelmoor:short_grass")); },
                  testing::BlockGameData::with_tables([](WorldTables& tables) { tables.block_loot_tables.reset(); }));
     FluidWrite write{WriteKind::SetFluid, at, kFluidTicksWaterSource};
-    EXPECT_FALSE(fluid_ticks::apply_fluid_write(t.game(), write, Kind::Water, kEnv));
+    EXPECT_FALSE(apply_fluid_write_to(t.game(), write, Kind::Water, kEnv));
     EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
   }
 }
@@ -159,11 +165,11 @@ TEST(ApplyFluidWrite, EachWaterlogWriteChecksItsTargetThenSchedulesTheWater) {
       w.set({2, 32, 3}, "voxelmoor:stone");  // carries the ladder
     });
     LoadedGame& game = t.game();
-    EXPECT_TRUE(fluid_ticks::apply_fluid_write(game, c.stale, Kind::Water, kEnv)) << c.name;  // nothing to do any more
+    EXPECT_TRUE(apply_fluid_write_to(game, c.stale, Kind::Water, kEnv)) << c.name;  // nothing to do any more
     EXPECT_EQ(t.fx.state_at(at), c.target) << c.name;
     EXPECT_TRUE(t.queued().empty()) << c.name;
 
-    EXPECT_TRUE(fluid_ticks::apply_fluid_write(game, c.write, Kind::Water, kEnv)) << c.name;
+    EXPECT_TRUE(apply_fluid_write_to(game, c.write, Kind::Water, kEnv)) << c.name;
     BlockState wet = c.target;
     wet.properties["waterlogged"] = "true";
     EXPECT_EQ(t.fx.state_at(at), wet) << c.name;
@@ -189,26 +195,26 @@ TEST(ApplyFluidWrite, RefusedWritesAnswerFalseAndLavaTakesItsEventBack) {
   for (std::int32_t i = 0; i < 4096; ++i)
     fluid_ticks::push_lava_extinguish(game.driver.ticks_completed, game.queues, {i, 0, 0});
   FluidWrite lava{WriteKind::SetFluid, at, FluidState{Kind::Lava, false, false, 6}};
-  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, lava, Kind::Lava, kEnv));
+  EXPECT_FALSE(apply_fluid_write_to(game, lava, Kind::Lava, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:short_grass"));
   ASSERT_EQ(game.queues.lava_mix.size(), 4096u);  // the event pushed out is back in front
   EXPECT_EQ(game.queues.lava_mix.front().position, (IVec3{0, 0, 0}));
   EXPECT_EQ(game.queues.lava_mix.back().position, (IVec3{4095, 0, 0}));
 
   FluidWrite water{WriteKind::SetFluid, at, kFluidTicksWaterSource};
-  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, water, Kind::Water, kEnv));
+  EXPECT_FALSE(apply_fluid_write_to(game, water, Kind::Water, kEnv));
   EXPECT_TRUE(t.fx.dropped().empty());
 
   // Below the build height and onto the state already there, nothing can be planned.
-  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource},
-                                              Kind::Water, kEnv));
-  EXPECT_FALSE(fluid_ticks::apply_fluid_write(game, FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
+  EXPECT_FALSE(apply_fluid_write_to(game, FluidWrite{WriteKind::SetFluid, {2, -1, 2}, kFluidTicksWaterSource},
+                                    Kind::Water, kEnv));
+  EXPECT_FALSE(apply_fluid_write_to(game, FluidWrite{WriteKind::RemoveFluid, {2, 40, 2}}, Kind::Water, kEnv));
 }
 
 TEST(ApplyFluidWrite, RemovingAFluidLeavesAir) {
   const IVec3 at{2, 32, 2};
   RealFluids t([&](testing::WorldFixture& w) { w.set(at, level("voxelmoor:water", "3")); });
-  EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), FluidWrite{WriteKind::RemoveFluid, at}, Kind::Water, kEnv));
+  EXPECT_TRUE(apply_fluid_write_to(t.game(), FluidWrite{WriteKind::RemoveFluid, at}, Kind::Water, kEnv));
   EXPECT_EQ(t.fx.state_at(at), block("voxelmoor:air"));
   EXPECT_TRUE(t.game().queues.lava_mix.empty());
 }
@@ -255,7 +261,7 @@ TEST(ApplyFluidWrite, OnlyStoneFromFallingLavaIsAnExtinguishEvent) {
     RealFluids t([&](testing::WorldFixture& w) { w.set(at, level("voxelmoor:water", "0")); });
     FluidWrite write{WriteKind::Solidify, at};
     write.mixing_result = c.result;
-    EXPECT_TRUE(fluid_ticks::apply_fluid_write(t.game(), write, c.ticked, kEnv));
+    EXPECT_TRUE(apply_fluid_write_to(t.game(), write, c.ticked, kEnv));
     EXPECT_EQ(t.fx.state_at(at), c.state) << static_cast<int>(c.result);
     EXPECT_EQ(t.game().queues.lava_mix.size(), c.events) << static_cast<int>(c.result);
   }

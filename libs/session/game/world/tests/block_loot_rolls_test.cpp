@@ -27,6 +27,18 @@ using testing::install_tables;
 
 std::string text_of(const Error& error) { return error.to_string(); }
 
+// A break of the block at `at` with the game's own change and plan records, as the player's break builds them.
+void destroy_chest_in(LoadedGame& game, const IVec3& at, BlockStateId id) {
+  BlockChangeContext change(game);
+  BlockPlanContext plan(game);
+  destroy_chest(BlockDestroyRecords(change.writes(), plan.reads(), game), at, id);
+}
+void destroy_banner_in(LoadedGame& game, const IVec3& at, BlockStateId id, bool by_player) {
+  BlockChangeContext change(game);
+  BlockPlanContext plan(game);
+  destroy_banner(BlockDestroyRecords(change.writes(), plan.reads(), game), at, id, by_player);
+}
+
 TEST(RollBlockLoot, TheWorldRandomAdvancesAtOnceAndTheStagedStateUndoesIt) {
   BlockGameFixture fixture(BlockGameData::with_loot({{"blocks/stone", counted_table("voxelmoor:cobblestone")}}));
   LoadedGame& game = fixture.game();
@@ -174,7 +186,7 @@ TEST(DestroyChest, BreakingTheRightHalfInCreativeScattersItsSlotsAndLeavesTheLef
   ChestWorld w;
   LoadedGame& game = w.game();
   game.player.game_mode = GameMode::Creative;
-  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
+  destroy_chest_in(game, w.right, BlockReads(game).block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(w.fixture.state_at(w.left), block_loot_chest("single"));
@@ -197,11 +209,12 @@ TEST(DestroyChest, AnAttachedContainerIsWrittenBackBeforeTheChestBreaks) {
   PlayerInventory& inventory = PlayerInventory::make_mut(game.inventory);
   inventory.container = OpenContainer{slots, std::nullopt, w.left, std::nullopt, w.right};
 
-  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
+  destroy_chest_in(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_FALSE(game.inventory->container);
   // The player had taken the apples and left five sticks.
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:stick", 5}}));
-  chest_access::close_chest(game);  // nothing left to close: no broken invariant
+  chest_access::close_chest(
+      ChestAccessRecords(BlockChangeContext(game).writes(), game));  // nothing left to close: no broken invariant
 }
 
 TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
@@ -209,7 +222,7 @@ TEST(DestroyChest, AFinalRollThatFailsAfterTheChangeDropsNothingAndWarns) {
   LoadedGame& game = w.game();
   game.player.game_mode = GameMode::Survival;
   game.loot_rolls.block_entity = FailingRolls{};  // the preflight succeeds, the final roll does not
-  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
+  destroy_chest_in(game, w.right, BlockReads(game).block_at(w.right));
 
   EXPECT_EQ(w.fixture.state_at(w.right).name, "voxelmoor:air");
   EXPECT_EQ(spawned_stacks(game), (std::vector<std::pair<std::string, std::int32_t>>{{"voxelmoor:apple", 3}}));
@@ -222,13 +235,13 @@ TEST(DestroyChest, ARightToolDropsTheChestItemOnceFromTheFinalRoll) {
   ChestWorld creative;
   creative.game().randoms.world_random = Lcg48Random(77);
   creative.game().player.game_mode = GameMode::Creative;
-  destroy_chest(creative.game(), creative.right, BlockReads(creative.game()).block_at(creative.right));
+  destroy_chest_in(creative.game(), creative.right, BlockReads(creative.game()).block_at(creative.right));
 
   ChestWorld w;
   LoadedGame& game = w.game();
   game.randoms.world_random = Lcg48Random(77);
   game.player.game_mode = GameMode::Survival;
-  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
+  destroy_chest_in(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:chest"), 1u);
   EXPECT_EQ(spawned_count_of(game, "voxelmoor:apple"), 1u);
   // The preflight's draws were undone: after the scatter's draws only one roll and its drop stay.
@@ -247,7 +260,7 @@ TEST(DestroyChest, RefusalsLeaveTheChestAsItWas) {
   game.player.game_mode = GameMode::Creative;
   // The partner no longer points back: the break is refused.
   game.world_mut().set_block_state(w.left.x, w.left.y, w.left.z, w.fixture.id(block_loot_chest("left", "south")));
-  destroy_chest(game, w.right, BlockReads(game).block_at(w.right));
+  destroy_chest_in(game, w.right, BlockReads(game).block_at(w.right));
   EXPECT_EQ(w.fixture.state_at(w.right), block_loot_chest("right"));
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.chests.records.contains(w.right));
@@ -289,7 +302,7 @@ TEST(DestroyBanner, ASavedBannerIsRememberedAsRemovedAndAPlacedOneIsOnlyForgotte
     game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({entity.clone()});
     if (placed) game.changes.placed_banner_entities.emplace(w.at, entity.clone());
 
-    destroy_banner(game, w.at, w.banner, true);
+    destroy_banner_in(game, w.at, w.banner, true);
     EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air") << placed;
     EXPECT_EQ(spawned_count_of(game, "voxelmoor:white_banner"), 1u) << placed;
     EXPECT_TRUE(game.changes.placed_banner_entities.empty()) << placed;
@@ -311,7 +324,7 @@ TEST(DestroyBanner, ABannerWhoseEntityDiffersFromTheSaveStaysPut) {
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Saved")});
   game.world_mut().block_entity_overrides[chunk_of(w.at)] = BannerWorld::record_of({w.entity("Edited")});
   const std::uint64_t random_before = game.randoms.world_random.state();
-  destroy_banner(game, w.at, w.banner, true);
+  destroy_banner_in(game, w.at, w.banner, true);
   EXPECT_EQ(BlockReads(game).block_at(w.at), w.banner);
   EXPECT_TRUE(game.items.items.empty());
   EXPECT_TRUE(game.changes.removed_banner_entities.empty());
@@ -323,7 +336,7 @@ TEST(DestroyBanner, TheCascadeDropsLootInAnyModeAndABannerWithoutEntityDropsNoCo
   LoadedGame& game = w.game();
   game.player.game_mode = GameMode::Creative;  // creative: a player's break would drop nothing
   game.world_mut().block_entities[chunk_of(w.at)] = BannerWorld::record_of({});
-  destroy_banner(game, w.at, w.banner, false);
+  destroy_banner_in(game, w.at, w.banner, false);
   EXPECT_EQ(w.fixture.state_at(w.at).name, "voxelmoor:air");
   ASSERT_EQ(game.items.items.size(), 1u);
   const ItemStack& dropped = game.items.items[0].stack;

@@ -197,7 +197,7 @@ TEST(OpenChest, AnUntouchedChestOpensAgainWithTheSameContentsAlsoWithANaNInside)
   ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   const std::vector<std::optional<ItemStack>> first = game.inventory->container->slots;
   g.close_screen();
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
   EXPECT_TRUE(game.chests.changed_chunks.empty());  // nothing moved
 
   ASSERT_TRUE(chest_access::open_chest(game, kSingle));
@@ -226,7 +226,7 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
   EXPECT_TRUE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(g.fixture().state_at(east), lit);
   g.close_screen();
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
   EXPECT_FALSE(game.chests.open_trapped.contains(kSingle));
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east})) << "the lamp goes out on its tick";
 
@@ -238,7 +238,7 @@ TEST(OpenChest, ATrappedChestPowersItsNeighboursOnceUntilItCloses) {
   ASSERT_TRUE(chest_access::open_chest(game, kSingle));
   EXPECT_EQ(g.fixture().state_at(east), unlit);
   g.close_screen();
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
   EXPECT_EQ(queued_lamps(), (std::set<IVec3>{east, west}));
   EXPECT_TRUE(game.chests.open_trapped.empty());
 }
@@ -318,7 +318,7 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   slots[to] = std::move(slots[from]);
   slots[from].reset();
   g.close_screen();
-  chest_access::close_chest(game);
+  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
   EXPECT_FALSE(game.inventory->container);
   EXPECT_FALSE(game.chests.records.at(kRight).items[from]);
   EXPECT_EQ(game.chests.records.at(kLeft).items[to - kSavedChestSlots], std::optional<ItemStack>(moved));
@@ -328,7 +328,9 @@ TEST(ChestEndToEnd, ASavedDoubleChestSharingOneSequence) {
   // Broken in creative: the right half's 27 slots scatter and the left half stands alone.
   const ChestSlots right_slots = game.chests.records.at(kRight).items;
   game.player.game_mode = GameMode::Creative;
-  destroy_chest(game, kRight, BlockReads(game).block_at(kRight));
+  BlockChangeContext change(game);
+  BlockPlanContext plan(game);
+  destroy_chest(BlockDestroyRecords(change.writes(), plan.reads(), game), kRight, BlockReads(game).block_at(kRight));
   // Every stack scatters in fragments of 10 to 30 inside the chest's cell; together they are its slots.
   std::map<std::string, std::int32_t> kept, scattered;
   for (const std::optional<ItemStack>& slot : right_slots)

@@ -164,13 +164,13 @@ TEST(BlockPipeline, PlaceWithEventRaisesThePlaceEventAfterTheCommit) {
   LoadedGame& game = fx.game();
   const BlockStateId dirt = fx.id("voxelmoor:dirt");
   testing::add_vibration_sensor(game, kPipelineSensor);
-  ASSERT_TRUE(place_block_with_event(game, {1, 40, 1}, dirt));
+  ASSERT_TRUE(place_block_with_event(BlockChangeContext(game).writes(), GameEventContext(game), {1, 40, 1}, dirt));
   const std::optional<Vibration>& heard = testing::heard_vibration(game, kPipelineSensor);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->game_event, "voxelmoor:block_place");
   EXPECT_EQ(heard->pos, (DVec3{1.5, 40.5, 1.5}));
   game.residency.sculk.sensors.at(kPipelineSensor).listener.selector.event.reset();
-  EXPECT_FALSE(place_block_with_event(game, {1, 40, 1}, dirt));
+  EXPECT_FALSE(place_block_with_event(BlockChangeContext(game).writes(), GameEventContext(game), {1, 40, 1}, dirt));
   EXPECT_FALSE(testing::heard_vibration(game, kPipelineSensor)) << "nothing placed, nothing heard";
 }
 
