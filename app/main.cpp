@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/heap.h"
 #include "platform/repeated_lines.h"
+#include "platform/time_zone.h"
 #include "platform/window.h"
 
 namespace {
@@ -31,6 +32,7 @@ void user_main(std::vector<loam::os_text::OsString> arguments) {
 
 int main(int argc, char** argv) {
   loam::platform::keep_heap_between_frames();
+  loam::platform::keep_time_zone_loaded();
   user_main(loam::os_text::command_line_arguments(argc, argv));
   loam::platform::flush_stderr_lines();
   return 0;

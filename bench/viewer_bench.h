@@ -22,6 +22,7 @@
 #include "bench/gpu_backends.h"
 #include "gpu/offscreen_surface.h"
 #include "platform/heap.h"
+#include "platform/time_zone.h"
 #include "render/world/tests/recording_machine.h"
 #include "testing/play_installation.h"
 #include "testing/scoped_env.h"
@@ -95,6 +96,7 @@ struct ViewerBench {
   ViewerBench(bool lavapipe, int max_frames, std::optional<gpu::Backend> backend = std::nullopt) {
     using namespace std::chrono_literals;
     platform::keep_heap_between_frames();  // as the program does first thing
+    platform::keep_time_zone_loaded();
     machine.loop.max_batches = 4 * max_frames + 1000;
     if (lavapipe) machine.loop.gpu_surface = gpu::OffscreenSurfaceDescriptor{};
     machine.loop.on_idle = [this](testing::FakeEventLoop& loop) {
