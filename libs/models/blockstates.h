@@ -76,6 +76,10 @@ class BlockstateModels {
   // One chosen index per group, in group order, written into `chosen` (cleared first) so that the
   // mesher's per-block choice reuses one buffer and allocates nothing.
   Result<void> pick_weighted(std::int64_t seed, std::vector<std::size_t>& chosen) const;
+  // What a pick at any position reports, found without a draw: only a group whose weights cannot be
+  // drawn from makes a pick fail, whatever the seed. For a block that draws nothing but must still
+  // report a broken pick.
+  Result<void> check_drawable() const;
 
  private:
   // One group's share of `prefixes_`: its running weight sums from `first`, `lanes` of them for its
@@ -149,6 +153,13 @@ inline Result<void> BlockstateModels::pick_weighted(std::int64_t seed, std::vect
       return std::unexpected(blockstates::no_selection());
     chosen.push_back(index);
   }
+  return {};
+}
+
+inline Result<void> BlockstateModels::check_drawable() const {
+  for (std::size_t g = 0; g < draws_.size(); ++g)
+    if (draws_[g].total <= 0) [[unlikely]]
+      return std::unexpected(blockstates::weight_fault(groups_[g]));
   return {};
 }
 

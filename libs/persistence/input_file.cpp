@@ -75,6 +75,10 @@ Result<std::size_t> InputFile::read_some_at(std::uint64_t offset, std::span<std:
   return *n;
 }
 
+void InputFile::advise_reading_soon(std::uint64_t offset, std::uint64_t length) {
+  if (file_) platform::advise_reading_soon(file_, offset, length);
+}
+
 Result<void> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
   const std::size_t n = LOAM_TRY(read_some_at(offset, out));
   if (n != out.size()) return fail("unexpected end of file");

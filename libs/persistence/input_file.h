@@ -46,6 +46,9 @@ class InputFile {
   // of the reads above undefined, so a file read this way is best read this way throughout.
   Result<std::size_t> read_some_at(std::uint64_t offset, std::span<std::uint8_t> out);
   Result<void> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out);
+  // A hint that `length` bytes from `offset` are to be read soon, for a file read piece by piece out
+  // of order: the system may bring them in from the disk ahead of the reads. Changes no read.
+  void advise_reading_soon(std::uint64_t offset, std::uint64_t length);
 
  private:
   explicit InputFile(std::FILE* file) : file_(file) {}

@@ -227,6 +227,10 @@ Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int3
   if (length < kRegionHeaderBytes) return fail("region header is truncated");
   auto locations = std::make_unique<Locations>();
   LOAM_TRY(with_context(file->read_exact_at(0, *locations), "cannot read region location table"));
+  // A region is opened to read many of its chunks, each a few sectors somewhere in the file: read one
+  // at a time from a cold disk, every chunk waits a whole disk access, while the file read ahead in
+  // large reads is soon in the cache for all of them.
+  file->advise_reading_soon(kRegionHeaderBytes, std::min(length, kRegionReadAheadLimit) - kRegionHeaderBytes);
   return RegionFile(path, std::move(*file), length, std::move(locations), region_x, region_z);
 }
 

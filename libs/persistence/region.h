@@ -23,6 +23,9 @@ namespace loam {
 
 inline constexpr std::size_t kRegionSectorBytes = 4096;
 inline constexpr std::size_t kRegionHeaderBytes = 2 * kRegionSectorBytes;
+// How much of a region file past its header an opening asks the system to read ahead; a file larger
+// than any the game writes in practice is read ahead only this far.
+inline constexpr std::uint64_t kRegionReadAheadLimit = std::uint64_t{64} << 20;
 inline constexpr std::size_t kMaxChunkPayloadBytes = 67'108'864;
 
 namespace stored_bytes {

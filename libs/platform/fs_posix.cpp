@@ -230,6 +230,13 @@ std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, 
   return done;
 }
 
+void advise_reading_soon(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
+  const int fd = fileno(file);
+  const auto limit = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (fd < 0 || offset > limit || length > limit - offset) return;
+  (void)::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
 void detail::write_stderr_whole(std::string_view text) {
   std::string line(text);
   line.push_back('\n');

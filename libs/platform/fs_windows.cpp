@@ -316,6 +316,10 @@ std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, 
   return done;
 }
 
+// The system offers no read-ahead hint for a range of an open file; its cache manager reads ahead of
+// a file's own access pattern.
+void advise_reading_soon(std::FILE*, std::uint64_t, std::uint64_t) {}
+
 namespace {
 
 // A line for a console is written as UTF-16, which the console shows whatever its code page. A line

@@ -17,4 +17,10 @@ std::FILE* open_stdio(const std::filesystem::path& path, const char* mode);
 // not to be relied on afterwards (Windows moves it, POSIX does not): a sequential read seeks first.
 std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, std::span<std::uint8_t> out);
 
+// Tells the system that `length` bytes of the stream's file from `offset` are about to be read, so it
+// can start bringing them in from the disk in large reads now, rather than one small read at a time as
+// each is asked for. Only a hint: it returns at once, reads nothing into the program and changes no
+// read's result, so a system that does not take it (Windows has no such call for a file) is no error.
+void advise_reading_soon(std::FILE* file, std::uint64_t offset, std::uint64_t length);
+
 }  // namespace loam::platform

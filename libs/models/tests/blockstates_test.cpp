@@ -231,7 +231,7 @@ TEST(PickWeighted, AgreesWithSubtractingTheWeightsForSmallAndLargeGroups) {
   }
 }
 
-TEST(PickWeighted, WeightsAreCheckedAndTheBufferReused) {
+TEST(PickWeighted, WeightsAreCheckedWithOrWithoutADrawAndTheBufferReused) {
   const std::vector<std::pair<BlockstateModels, std::string>> cases = {
       {{{group({2147483647, 1})}, false}, "total model weight exceeds 32-bit range"},
       {{{group({1, 0})}, false}, "model weight must be positive"},
@@ -243,8 +243,18 @@ TEST(PickWeighted, WeightsAreCheckedAndTheBufferReused) {
       {{{group({1, 1}), group({1, 2147483647}), group({})}, true}, "total model weight exceeds 32-bit range"},
   };
   std::vector<std::size_t> chosen;
-  for (const auto& [models, expected] : cases)
+  for (const auto& [models, expected] : cases) {
     EXPECT_EQ(error_of(models.pick_weighted(0, chosen)), expected) << expected;
+    EXPECT_EQ(error_of(models.check_drawable()), expected) << expected;
+  }
+  // Groups that can be drawn from pass the check, as every pick of them succeeds.
+  for (const BlockstateModels& models :
+       {BlockstateModels{{group({1})}, false}, BlockstateModels{{group({2147483646, 1})}, false},
+        BlockstateModels{{group({1, 2, 3, 4, 5, 6, 7, 8, 9}), group({4})}, true}}) {
+    EXPECT_TRUE(models.check_drawable());
+    for (const std::int64_t seed : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{123456789}})
+      EXPECT_TRUE(models.pick_weighted(seed, chosen));
+  }
 
   chosen.assign({7, 7, 7, 7});
   const std::size_t capacity = chosen.capacity();

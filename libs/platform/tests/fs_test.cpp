@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/stdio_file.h"
 #include "platform/thread.h"
@@ -134,12 +135,19 @@ TEST(FileCacheEviction, LeavesTheContentAsItWasAndNamesAMissingFile) {
   EXPECT_NE(missing.error().to_string().find("level.dat"), std::string::npos) << missing.error().to_string();
 }
 
-TEST(StdioReadAt, ReadsFromItsOffsetWhereverTheStreamStands) {
+TEST(StdioReadAt, ReadsFromItsOffsetWhereverTheStreamStandsAndWhateverReadAheadWasAsked) {
   testing::TempDir dir;
   std::FILE* file = open_stdio(dir.write("f", "0123456789"), "rb");
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::setvbuf(file, nullptr, _IONBF, 0), 0);
   ASSERT_EQ(std::fseek(file, 5, SEEK_SET), 0);
+  // A read-ahead hint of any range, past the end or beyond what an offset can name, changes no read.
+  for (const auto& [offset, length] : {std::pair<std::uint64_t, std::uint64_t>{0, 10},
+                                       {4, 1'000'000},
+                                       {10, 0},
+                                       {~std::uint64_t{0}, 2},
+                                       {1, ~std::uint64_t{0}}})
+    advise_reading_soon(file, offset, length);
   struct Case {
     std::uint64_t offset;
     std::size_t want;

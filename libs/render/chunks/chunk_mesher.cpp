@@ -476,9 +476,9 @@ class Mesher {
     if (info.fixed_quads) return emit_fixed_quads(x, y, z, info);
     const BakedBlockstate& entry = *info.model;
     if (buried(x, y, z, info)) {
-      // The pick's own errors still surface, as they would for a block whose quads are all dropped.
-      if (!info.single_variants)
-        LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+      // The pick's own errors still surface, as they would for a block whose quads are all dropped;
+      // they do not depend on the position, so no draw is made for a block that draws nothing.
+      if (!info.single_variants) LOAM_TRY(entry.selection.models.check_drawable());
       return {};
     }
     // Most blocks name one model per group; their pick needs no draw.
