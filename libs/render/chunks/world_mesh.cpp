@@ -411,8 +411,11 @@ Result<WorldMesh> mesh_worker_step(MeshWorkerState& state, const LoadedWorld& wo
       }
       if (record != state.chunk_records.cend() && record->first == pos &&
           Shared<Chunk>::same(record->second.chunk, chunk) &&
-          same_block_entities(record->second.block_entities, world.chunk_block_entities(pos)))
+          same_block_entities(record->second.block_entities, world.chunk_block_entities(pos))) {
+        // Past the match here, so the next chunk's catch-up above compares once rather than twice.
+        ++record;
         continue;
+      }
       records_current = false;
       fresh.push_back(Fresh{pos, chunk.get(), {}, {}});
     }
