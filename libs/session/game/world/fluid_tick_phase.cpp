@@ -456,6 +456,8 @@ FluidTickOutcome run_tick(LoadedGame& game, const FluidEnvironment& environment,
 }  // namespace
 
 void fluid_ticks::run_fluid_ticks(LoadedGame& game) {
+  // Most ticks have no fluid tick queued or parked, and then the phase changes nothing.
+  if (game.scheduled.queues.fluid.queue.empty() && game.scheduled.parked_fluid_ticks.empty()) return;
   const std::uint8_t fast_lava = game.setup.fast_lava;
   const std::uint8_t water_conversion = game.scheduled.water_source_conversion;
   const std::uint8_t lava_conversion = game.scheduled.lava_source_conversion;
