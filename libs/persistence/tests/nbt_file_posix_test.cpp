@@ -6,6 +6,7 @@
 
 #include "persistence/input_file.h"
 #include "persistence/nbt_file.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -15,8 +16,8 @@ namespace {
 TEST(NbtFilePosix, TheSystemsReadErrorIsTheCause) {
   testing::TempDir dir;
   const std::string expected = "cannot decompress NBT: " + std::error_code(EISDIR, std::generic_category()).message();
-  EXPECT_EQ(nbt_file::read_capped(InputFile::open(dir.path()).value()).error().to_string(), expected);
-  EXPECT_EQ(nbt_file::read_gzip_file(InputFile::open(dir.path()).value()).error().to_string(), expected);
+  EXPECT_EQ(testing::error_of(nbt_file::read_capped(InputFile::open(dir.path()).value())), expected);
+  EXPECT_EQ(testing::error_of(nbt_file::read_gzip_file(InputFile::open(dir.path()).value())), expected);
 }
 
 }  // namespace

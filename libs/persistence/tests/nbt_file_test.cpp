@@ -8,6 +8,7 @@
 
 #include "platform/stdio_file.h"
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -85,8 +86,8 @@ TEST(NbtFile, ReadErrorsAreReportedWithTheirCause) {
   const auto path = dir.write("level.dat", testing::gzip(testing::nbt_bytes(NbtTag(NbtByteArray(16, 1)))));
   const platform::ReadFault fault(path, EIO);
   const std::string expected = "cannot decompress NBT: " + std::error_code(EIO, std::generic_category()).message();
-  EXPECT_EQ(nbt_file::read_capped(open_file(path)).error().to_string(), expected);
-  EXPECT_EQ(nbt_file::read_gzip_file(open_file(path)).error().to_string(), expected);
+  EXPECT_EQ(testing::error_of(nbt_file::read_capped(open_file(path))), expected);
+  EXPECT_EQ(testing::error_of(nbt_file::read_gzip_file(open_file(path))), expected);
 }
 
 TEST(NbtFile, DecodedSizeIsCappedWhileInflating) {
