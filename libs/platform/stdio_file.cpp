@@ -3,8 +3,10 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
-// What the two systems share; the system calls themselves are in fs_posix.cpp and fs_windows.cpp.
+// The read fault for tests, the same on both systems; the stream calls themselves are in fs_posix.cpp
+// and fs_windows.cpp.
 
 namespace loam::platform {
 namespace {
