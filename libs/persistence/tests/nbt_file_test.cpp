@@ -1,11 +1,13 @@
 #include "persistence/nbt_file.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "persistence/world.h"
 #include "platform/stdio_file.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
@@ -88,6 +90,8 @@ TEST(NbtFile, ReadErrorsAreReportedWithTheirCause) {
   const std::string expected = "cannot decompress NBT: " + std::error_code(EIO, std::generic_category()).message();
   EXPECT_EQ(testing::error_of(nbt_file::read_capped(open_file(path))), expected);
   EXPECT_EQ(testing::error_of(nbt_file::read_gzip_file(open_file(path))), expected);
+  // The reader of the file, who knows its name, puts it before the cause.
+  EXPECT_EQ(testing::error_of(level_dat::read(dir.path())), fmt::format("invalid {}: {}", path.string(), expected));
 }
 
 TEST(NbtFile, DecodedSizeIsCappedWhileInflating) {
