@@ -19,7 +19,9 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   errno = 0;
   std::FILE* f = platform::open_stdio(path, "rb");
   if (!f) return os_error(errno ? errno : EIO);
-  return InputFile(f);
+  InputFile file(f);
+  file.read_fault_ = platform::read_fault_of(path);
+  return file;
 }
 
 Result<InputFile> InputFile::open_unbuffered(const std::filesystem::path& path) {
@@ -47,6 +49,7 @@ Result<void> InputFile::seek(std::uint64_t offset) {
 }
 
 Result<std::size_t> InputFile::read_some(std::span<std::uint8_t> out) {
+  if (read_fault_ != 0) return os_error(read_fault_);
   std::size_t done = 0;
   while (done < out.size()) {
     const std::size_t n = std::fread(out.data() + done, 1, out.size() - done, file_);
@@ -69,6 +72,7 @@ Result<void> InputFile::read_exact(std::span<std::uint8_t> out) {
 }
 
 Result<std::size_t> InputFile::read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (read_fault_ != 0) return os_error(read_fault_);
   errno = 0;
   const std::optional<std::size_t> n = platform::read_stdio_at(file_, offset, out);
   if (!n) return os_error(errno ? errno : EIO);

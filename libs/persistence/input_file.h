@@ -20,11 +20,13 @@ class InputFile {
   static Result<InputFile> open_unbuffered(const std::filesystem::path& path);
 
   InputFile() = default;
-  InputFile(InputFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+  InputFile(InputFile&& other) noexcept
+      : file_(std::exchange(other.file_, nullptr)), read_fault_(std::exchange(other.read_fault_, 0)) {}
   InputFile& operator=(InputFile&& other) noexcept {
     if (this != &other) {
       close();
       file_ = std::exchange(other.file_, nullptr);
+      read_fault_ = std::exchange(other.read_fault_, 0);
     }
     return *this;
   }
@@ -53,6 +55,8 @@ class InputFile {
  private:
   explicit InputFile(std::FILE* file) : file_(file) {}
   std::FILE* file_ = nullptr;
+  // The system error every read fails with, from the platform's read fault for tests; 0 for none.
+  int read_fault_ = 0;
 };
 
 }  // namespace loam

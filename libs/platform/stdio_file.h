@@ -23,4 +23,22 @@ std::optional<std::size_t> read_stdio_at(std::FILE* file, std::uint64_t offset, 
 // read's result, so a system that does not take it (Windows has no such call for a file) is no error.
 void advise_reading_soon(std::FILE* file, std::uint64_t offset, std::uint64_t length);
 
+// A failing disk, for tests: no file a test can make fails its reads on every system (Windows opens no
+// folder as a file, and Wine enforces no byte-range lock against a read). While one lives, every read
+// of a file opened afterwards from exactly `path` by a reader that asks `read_fault_of` fails with the
+// system error `code`. With none alive, asking costs one atomic load.
+class ReadFault {
+ public:
+  ReadFault(std::filesystem::path path, int code);
+  ~ReadFault();
+  ReadFault(const ReadFault&) = delete;
+  ReadFault& operator=(const ReadFault&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The system error the reads of a file opened now from `path` are to fail with; 0 for none.
+int read_fault_of(const std::filesystem::path& path);
+
 }  // namespace loam::platform

@@ -10,33 +10,33 @@
 #include <vector>
 
 #include "core/digest.h"
+#include "sine_reference.h"
 
 namespace loam {
 namespace {
 
-// Judged against the C library's long double sine where that is exact: it must give the sine of the
-// double nearest pi (pi minus that double) to within a few units of long double's last place, which
-// an x87 sine instruction misses.
+// Each entry is its angle's sine rounded to a float, judged by a reference that needs no C library
+// sine, so it judges the table alike on every system; the sine the table is built from is within a
+// unit of its last place.
 TEST(SineTable, EveryEntryIsTheCorrectlyRoundedSineOfItsAngle) {
-  // Through a volatile, so that the compiler does not work the sine out itself.
-  volatile long double pi = std::numbers::pi;
-  const long double near_pi = std::sin(static_cast<long double>(pi));
-  if (std::abs(near_pi - 1.2246467991473531772260659e-16L) > 1e-33L) {
-    GTEST_SKIP() << "this C library's long double sine is inexact near pi (it gives " << near_pi
-                 << "), so it cannot judge the table";
-  }
+  using sine_reference::Quad;
   int wrong = 0;
   for (std::size_t i = 0; i < sine_table::kEntries; ++i) {
     const double angle = static_cast<double>(i) / sine_table::kIndexPerRadianWide;
-    const long double reference = std::sin(static_cast<long double>(angle));
+    const Quad reference = sine_reference::sine(angle);
     const double sine = sine_table::exact_sin(angle);
     const double ulp = std::nextafter(std::abs(sine), 2.0) - std::abs(sine);
-    EXPECT_LE(std::abs(static_cast<long double>(sine) - reference), static_cast<long double>(ulp)) << i;
-    if (sine_table::table()[i] != static_cast<float>(reference) && ++wrong <= 5) {
-      ADD_FAILURE() << "entry " << i << " is " << sine_table::table()[i] << ", not " << static_cast<float>(reference);
+    const Quad off = static_cast<Quad>(sine) - reference;
+    EXPECT_LE(off < 0 ? -off : off, static_cast<Quad>(ulp)) << i;
+    const auto rounded = static_cast<float>(reference);
+    if (sine_table::table()[i] != rounded && ++wrong <= 5) {
+      ADD_FAILURE() << "entry " << i << " is " << sine_table::table()[i] << ", not " << rounded;
     }
   }
   EXPECT_EQ(wrong, 0);
+  // Where an x87-style sine is far off: the sine of the double nearest pi is pi minus that double.
+  const Quad near_pi = sine_reference::sine(std::numbers::pi) - 1.2246467991473531772260659322750e-16Q;
+  EXPECT_LT(near_pi < 0 ? -near_pi : near_pi, 1e-47Q);
 }
 
 // The same table on every system: its bytes digest to what the entries checked above give.

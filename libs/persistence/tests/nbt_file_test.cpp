@@ -1,14 +1,16 @@
 #include "persistence/nbt_file.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/fs.h"
+#include "persistence/world.h"
+#include "platform/stdio_file.h"
 #include "testing/nbt_builder.h"
+#include "testing/result_text.h"
 #include "testing/temp_dir.h"
 
 namespace loam {
@@ -81,26 +83,15 @@ TEST(NbtFile, GzipFailuresNameTheirCause) {
 }
 
 TEST(NbtFile, ReadErrorsAreReportedWithTheirCause) {
-  // A file every read of which fails: a folder, which POSIX opens for reading; Windows opens no folder
-  // as a file, but refuses every read of a file that another open file holds locked.
+  // A file on a disk that fails its reads: no file a test can make fails them on every system.
   testing::TempDir dir;
-  std::filesystem::path failing = dir.path();
-  int cause = EISDIR;
-  platform::File holder;
-  if (!InputFile::open(failing)) {
-    failing = dir.write("locked.dat", testing::gzip(testing::nbt_bytes(NbtTag(NbtByteArray(16, 1)))));
-    holder = platform::File::open_read_write_create(failing).value();
-    ASSERT_TRUE(holder.try_lock_exclusive());
-    cause = EACCES;
-    std::array<std::uint8_t, 1> byte{};
-    if (open_file(failing).read_some(byte)) {
-      GTEST_SKIP() << "this system reads a range another open file holds locked (Wine does not enforce "
-                      "byte-range locks on reads), and opens no folder as a file";
-    }
-  }
-  const std::string expected = "cannot decompress NBT: " + std::error_code(cause, std::generic_category()).message();
-  EXPECT_EQ(nbt_file::read_capped(open_file(failing)).error().to_string(), expected);
-  EXPECT_EQ(nbt_file::read_gzip_file(open_file(failing)).error().to_string(), expected);
+  const auto path = dir.write("level.dat", testing::gzip(testing::nbt_bytes(NbtTag(NbtByteArray(16, 1)))));
+  const platform::ReadFault fault(path, EIO);
+  const std::string expected = "cannot decompress NBT: " + std::error_code(EIO, std::generic_category()).message();
+  EXPECT_EQ(testing::error_of(nbt_file::read_capped(open_file(path))), expected);
+  EXPECT_EQ(testing::error_of(nbt_file::read_gzip_file(open_file(path))), expected);
+  // The reader of the file, who knows its name, puts it before the cause.
+  EXPECT_EQ(testing::error_of(level_dat::read(dir.path())), fmt::format("invalid {}: {}", path.string(), expected));
 }
 
 TEST(NbtFile, DecodedSizeIsCappedWhileInflating) {

@@ -11,7 +11,6 @@
 #include "persistence/pending_marker.h"
 #include "persistence/world.h"
 #include "platform/fs.h"
-#include "platform/testing/system.h"
 #include "testing/save_transaction.h"
 #include "testing/symlinks.h"
 #include "testing/temp_dir.h"
@@ -368,22 +367,14 @@ TEST_F(InterruptedSave, RefusesALinkInPlaceOfABackupFolder) {
   expect_refused(cases);
 }
 
-TEST_F(InterruptedSave, RefusesAPipeInPlaceOfARecordOrFile) {
-  const testing::TempDir probe;
-  if (!testing::make_fifo(probe / "fifo")) GTEST_SKIP() << "this system has no named pipes in its file system";
+// Anything but a plain file in place of a world file is refused; a folder is what every system can put
+// there (a folder marker or completion record is refused above, a pipe on POSIX in its own file).
+TEST_F(InterruptedSave, RefusesAFolderInPlaceOfAWorldFile) {
   const std::vector<RefusalCase> cases = {
-      {"marker as a pipe",
-       [&] {
-         fs::remove(save.marker());
-         ASSERT_TRUE(testing::make_fifo(save.marker()));
-       },
-       "invalid pending transaction record"},
-      {"completion record as a pipe", [&] { ASSERT_TRUE(testing::make_fifo(save.folder() / "transaction-complete")); },
-       "invalid completed transaction record"},
-      {"world file as a pipe",
+      {"world file as a folder",
        [&] {
          fs::remove(world / kRecoveryRegion);
-         ASSERT_TRUE(testing::make_fifo(world / kRecoveryRegion));
+         fs::create_directory(world / kRecoveryRegion);
        },
        "transaction file is not an ordinary file"},
   };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,9 +28,40 @@ namespace loam::platform {
 namespace {
 
 constexpr const char* kLockPathVariable = "LOAM_TEST_HOLD_LOCK";
+// The argument that makes this program the lock's other holder rather than a test run.
+constexpr const wchar_t* kHoldLockArgument = L"--hold-lock-of-environment";
 
-// A second process of this test program holding the lock: it locks the file named in its
-// environment, says "locked" on its standard output and keeps the lock until its standard input closes.
+// The other holder: locks the file named in its environment with the lock the platform layer takes,
+// says "locked" on its standard output and keeps the lock until its standard input closes, then ends
+// the process. Chosen before the test framework starts, so it is no test of its own; Win32 alone,
+// because no other file's static objects may have been made yet.
+[[noreturn]] void hold_lock_until_input_closes() {
+  std::wstring path(MAX_PATH, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wide(kLockPathVariable).c_str(), path.data(), MAX_PATH);
+  path.resize(length < MAX_PATH ? length : 0);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED at{};
+  if (path.empty() || file == INVALID_HANDLE_VALUE ||
+      !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+    ExitProcess(1);
+  }
+  DWORD n = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "locked\n", 7, &n, nullptr);
+  char c = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {
+  }
+  ExitProcess(0);
+}
+
+[[maybe_unused]] const bool kIsLockHolder = [] {
+  const std::wstring_view command = GetCommandLineW();
+  if (command.ends_with(std::wstring(L" ") + kHoldLockArgument)) hold_lock_until_input_closes();
+  return false;
+}();
+
+// A second process of this test program holding the lock, until this is released.
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& lock) {
@@ -42,8 +74,7 @@ class LockHolder {
     SetHandleInformation(from_child_, HANDLE_FLAG_INHERIT, 0);
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) +
-                           L"\" --gtest_filter=FileLockWindows.DISABLED_HoldLock --gtest_also_run_disabled_tests";
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kHoldLockArgument;
     SetEnvironmentVariableW(wide(kLockPathVariable).c_str(), lock.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -91,19 +122,6 @@ class LockHolder {
   PROCESS_INFORMATION info_{};
   bool started_ = false;
 };
-
-TEST(FileLockWindows, DISABLED_HoldLock) {
-  const auto path = env_var(kLockPathVariable);
-  ASSERT_TRUE(path);
-  auto file = File::open_read_write_create(std::filesystem::path(std::u8string(path->begin(), path->end())));
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(file->try_lock_exclusive());
-  write_stdout_line("locked");
-  char c = 0;
-  DWORD n = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &n, nullptr) && n == 1) {
-  }
-}
 
 TEST(FileLockWindows, ALockHeldByAnotherProcessIsRefused) {
   testing::TempDir dir;

@@ -1,10 +1,9 @@
-// Class files as a real compiler writes them: tiny Java sources compiled with the JDK on this machine,
-// the platform's package names rewritten to the ones the game uses. Skipped without a JDK.
+// Class files as a real compiler writes them: the tiny Java sources in javac_realism/, compiled once by
+// the build with the build machine's JDK into files the Linux and the Windows test alike read as data,
+// the platform's package names rewritten to the ones the game uses.
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "resources/block_registry.h"
@@ -17,82 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::pair<std::string, std::string>> kSources = {
-    {"net/voxelmoor/references/BlockItemId.java", R"(package net.voxelmoor.references;
-public final class BlockItemId { public static BlockItemId create(String name) { return new BlockItemId(); } })"},
-    {"net/voxelmoor/references/BlockItemIds.java", R"(package net.voxelmoor.references;
-public final class BlockItemIds {
-  public static final BlockItemId AIR = BlockItemId.create("air");
-  public static final BlockItemId STONE = BlockItemId.create("stone");
-  public static final BlockItemId OAK_LEAVES = BlockItemId.create("oak_leaves");
-})"},
-    {"net/voxelmoor/references/ItemId.java", R"(package net.voxelmoor.references;
-public final class ItemId { public static ItemId create(String name) { return new ItemId(); } })"},
-    {"net/voxelmoor/references/ItemIds.java", R"(package net.voxelmoor.references;
-public final class ItemIds {
-  public static final ItemId STICK = ItemId.create("stick");
-  public static final ItemId ZOMBIE_SPAWN_EGG = createSpawnEgg();
-  private static ItemId createSpawnEgg() { return new ItemId(); }
-})"},
-    {"net/voxelmoor/resources/ResourceKey.java", R"(package net.voxelmoor.resources;
-public final class ResourceKey {})"},
-    {"net/voxelmoor/references/BlockIds.java", R"(package net.voxelmoor.references;
-import net.voxelmoor.resources.ResourceKey;
-public final class BlockIds {
-  public static final ResourceKey DIRT = create("dirt");
-  private static ResourceKey create(String name) { return new ResourceKey(); }
-})"},
-    {"net/voxelmoor/world/level/block/state/BlockBehaviour.java", R"(package net.voxelmoor.world.level.block.state;
-public class BlockBehaviour { public static class Properties { public static Properties of() { return new Properties(); } } })"},
-    {"net/voxelmoor/world/level/block/state/StateDefinition.java", R"(package net.voxelmoor.world.level.block.state;
-public class StateDefinition { public static class Builder {} })"},
-    {"net/voxelmoor/world/level/block/Block.java", R"(package net.voxelmoor.world.level.block;
-import net.voxelmoor.world.level.block.state.*;
-public class Block extends BlockBehaviour {
-  public Block(BlockBehaviour.Properties p) {}
-  protected void createBlockStateDefinition(StateDefinition.Builder builder) {}
-})"},
-    {"net/voxelmoor/world/level/block/LeavesBlock.java", R"(package net.voxelmoor.world.level.block;
-public class LeavesBlock extends Block {
-  public LeavesBlock(int distance, net.voxelmoor.world.level.block.state.BlockBehaviour.Properties p) { super(p); }
-})"},
-    {"net/voxelmoor/world/level/block/Blocks.java", R"(package net.voxelmoor.world.level.block;
-import java.util.function.Function;
-import net.voxelmoor.references.*;
-import net.voxelmoor.resources.ResourceKey;
-import net.voxelmoor.world.level.block.state.BlockBehaviour;
-public class Blocks {
-  public static final Block STONE = register(BlockItemIds.STONE, Block::new, BlockBehaviour.Properties.of());
-  public static final Block DIRT = register(BlockIds.DIRT, Block::new, BlockBehaviour.Properties.of());
-  public static final Block OAK_LEAVES =
-      register(BlockItemIds.OAK_LEAVES, p -> new LeavesBlock(3, p), BlockBehaviour.Properties.of());
-  private static Block register(BlockItemId id, Function<BlockBehaviour.Properties, Block> f,
-                                BlockBehaviour.Properties p) { return f.apply(p); }
-  private static Block register(ResourceKey id, Function<BlockBehaviour.Properties, Block> f,
-                                BlockBehaviour.Properties p) { return f.apply(p); }
-})"},
-    {"net/voxelmoor/world/item/Item.java", R"(package net.voxelmoor.world.item;
-public class Item {
-  public static class Properties {
-    public Properties rarity(Rarity r) { return this; }
-    public Properties fireResistant() { return this; }
-  }
-})"},
-    {"net/voxelmoor/world/item/Rarity.java", R"(package net.voxelmoor.world.item;
-public enum Rarity { COMMON, UNCOMMON, RARE, EPIC })"},
-    {"net/voxelmoor/world/item/Items.java", R"(package net.voxelmoor.world.item;
-import net.voxelmoor.references.*;
-public class Items {
-  public static final Item AIR = registerBlock(BlockItemIds.AIR, new Item.Properties());
-  public static final Item STONE = registerBlock(BlockItemIds.STONE, new Item.Properties());
-  public static final Item STICK = registerItem(ItemIds.STICK, new Item.Properties().rarity(Rarity.RARE).fireResistant());
-  public static final Item ZOMBIE_SPAWN_EGG = registerSpawnEgg(ItemIds.ZOMBIE_SPAWN_EGG, new Item.Properties());
-  private static Item registerBlock(BlockItemId id, Item.Properties p) { return new Item(); }
-  private static Item registerItem(ItemId id, Item.Properties p) { return new Item(); }
-  private static Item registerSpawnEgg(ItemId id, Item.Properties p) { return new Item(); }
-})"},
-};
-
 // "java/" and "tarn/" are of one length, so the constant pool's lengths stay right.
 void rewrite_platform_packages(std::vector<std::uint8_t>& bytes) {
   constexpr std::string_view kFrom = "java/", kTo = "tarn/";
@@ -104,18 +27,14 @@ void rewrite_platform_packages(std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(JavacRealism, RegistriesFromCompiledClasses) {
-  if (std::system("javac -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no JDK on this machine";
+  const fs::path classes = LOAM_JAVAC_CLASSES_DIR;
   testing::TempDir dir;
-  std::string command = fmt::format("javac -nowarn -d '{}'", (dir / "out").string());
-  for (const auto& [path, source] : kSources) command += " '" + dir.write("src/" + path, source).string() + "'";
-  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-
   testing::GameFolderBuilder game;
-  for (const auto& file : fs::recursive_directory_iterator(dir / "out")) {
+  for (const auto& file : fs::recursive_directory_iterator(classes)) {
     if (!file.is_regular_file()) continue;
     auto bytes = testing::read_file(file.path());
     rewrite_platform_packages(bytes);
-    game.client_entry(fs::relative(file.path(), dir / "out").generic_string(), bytes);
+    game.client_entry(fs::relative(file.path(), classes).generic_string(), bytes);
   }
   game.write(dir / "game");
   auto archive = ClientArchive::open(GameFolder{dir / "game"});

@@ -1,0 +1,2 @@
+package net.voxelmoor.resources;
+public final class ResourceKey {}

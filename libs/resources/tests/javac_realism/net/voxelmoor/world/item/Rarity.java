@@ -1,0 +1,2 @@
+package net.voxelmoor.world.item;
+public enum Rarity { COMMON, UNCOMMON, RARE, EPIC }

@@ -1,0 +1,2 @@
+package net.voxelmoor.world.level.block.state;
+public class StateDefinition { public static class Builder {} }
