@@ -1,6 +1,8 @@
 // Loot tables and recipes at world opening and in play: loading the 355 block tables and a full recipe
 // set (1,300 recipes, 1,200 advancements, 200 item tags) beside reading and parsing the same files once
-// in the same run, which is the floor any loader must pay; rolling an ore table; matching a full 3×3 grid.
+// in the same run, which is the floor any loader must pay; the chest loot (50 chest tables beside the
+// block tables) loaded on its own and after the block loot, as the opening loads it; rolling an ore
+// table; matching a full 3×3 grid.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -11,6 +13,7 @@
 #include "core/random.h"
 #include "gamedata/documents/data_document.h"
 #include "gamedata/loot/loot_json.h"
+#include "gamedata/loot/loot_tables.h"
 #include "gamedata/recipes/recipes.h"
 #include "testing/data_pack_fixture.h"
 
@@ -20,6 +23,7 @@ namespace {
 constexpr int kRecipes = 1300;
 constexpr int kAdvancements = 1200;
 constexpr int kItemTags = 200;
+constexpr int kChestTables = 50;
 
 constexpr std::string_view kOreTable =
     R"({"type":"voxelmoor:block","pools":[{"rolls":1,"entries":[{"type":"voxelmoor:alternatives","children":[
@@ -62,6 +66,14 @@ const Fixture& fixture() {
               "conditions":{{"items":[{{"items":"#t{}"}}]}}}}}}}})",
                       i, i % kItemTags));
     }
+    // Not among the files the loaders of the rows above read.
+    for (int i = 0; i < kChestTables; ++i) {
+      made->data.file(
+          fmt::format("data/voxelmoor/loot_table/chests/c{}.json", i),
+          fmt::format(R"({{"type":"voxelmoor:chest","pools":[{{"rolls":{{"type":"voxelmoor:uniform","min":1,"max":4}},
+              "entries":[{{"type":"voxelmoor:item","name":"item{}","weight":3}},{{"type":"voxelmoor:item","name":"item{}"}}]}}]}})",
+                      i, i + 1));
+    }
     made->resources = std::make_unique<GameResources>(made->data.open());
     return made;
   }();
@@ -90,6 +102,22 @@ void BM_LoadTablesAndRecipes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadTablesAndRecipes)->Unit(benchmark::kMillisecond);
+
+// after_block_loot:0 reads every loot table, the block tables too; :1 passes over those the block
+// loot loaded, as the opening does.
+void BM_ChestLootForSession(benchmark::State& state) {
+  const Fixture& f = fixture();
+  const bool after_block_loot = state.range(0) != 0;
+  const Result<BlockLootTables> blocks = loot_json::block_tables(*f.resources);
+  if (!blocks) state.SkipWithError("block loot failed");
+  for (auto _ : state) {
+    auto chests = after_block_loot ? loot_tables::load_for_session(*f.resources, *blocks)
+                                   : loot_tables::load_for_session(*f.resources);
+    if (!chests || chests->tables.size() != kChestTables) state.SkipWithError("chest loot failed");
+    benchmark::DoNotOptimize(chests);
+  }
+}
+BENCHMARK(BM_ChestLootForSession)->ArgName("after_block_loot")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RollOreTable(benchmark::State& state) {
   const Fixture& f = fixture();

@@ -642,9 +642,10 @@ void read_loot_and_recipes(OpeningTables& out, const GameResources& resources) {
     return;
   }
   issue_lines(report, "loot issue: ", loot->messages);
-  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(*loot));
+  // The block loot has just read its own documents: the chest loot passes over them.
   tables.chest_loot_tables =
-      shared_or_warn(report, loot_tables::load_for_session(resources), "Chest loot is unavailable: ");
+      shared_or_warn(report, loot_tables::load_for_session(resources, *loot), "Chest loot is unavailable: ");
+  tables.block_loot_tables = Shared<BlockLootTables>::make(std::move(*loot));
   for (std::size_t kind = 0; kind < tools->size(); ++kind) tables.tool_transformations[kind] = (*tools)[kind];
 }
 

@@ -301,9 +301,6 @@ namespace {
 // The decompressed bytes of a payload live only until they are parsed, so each thread decompresses
 // into one buffer of its own: a chunk then costs neither an allocation nor the zeroing of its output.
 // A buffer grown past `kKeptScratchBytes` by an unusual chunk is given back after it.
-constexpr std::size_t kFirstScratchBytes = 256 * 1024;
-constexpr std::size_t kKeptScratchBytes = 8 * 1024 * 1024;
-
 struct Scratch {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;

@@ -124,6 +124,10 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
 Result<std::vector<std::uint8_t>> decompress_stored(const StoredChunk& stored);
 // A stored payload decompressed and parsed as one NBT document.
 Result<NbtRoot> read_stored_nbt(const StoredChunk& stored);
+// The buffer each thread decompresses payloads into for `with_decompressed`: first this large, doubled
+// while a payload does not fit, and given back after a payload that needed more than the kept size.
+inline constexpr std::size_t kFirstScratchBytes = 256 * 1024;
+inline constexpr std::size_t kKeptScratchBytes = 8 * 1024 * 1024;
 // Calls `use` with a stored payload's decompressed bytes, which live only for the call; a failure to
 // decompress is `decompress_stored`'s.
 Result<void> with_decompressed(const StoredChunk& stored,

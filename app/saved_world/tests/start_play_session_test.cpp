@@ -227,6 +227,52 @@ TEST(StartPlaySession, ASavedSurvivalPlayerOpensAndLeavesTheWorldUntouched) {
   EXPECT_EQ(open_saved_world_files_below(o.world), before);
 }
 
+// The chest loot is read after the block loot and passes over the documents that loaded as block
+// tables: a broken block table is reported once, by the block loot; a chest table at a block's path is
+// a chest table all the same; a broken chest table is left out without a word.
+TEST(StartPlaySession, BrokenLootTablesAreReportedOnceAndTheChestTablesLoadAfterTheBlockLoot) {
+  const auto table_path = [](std::string_view table) {
+    return fmt::format("data/voxelmoor/loot_table/{}.json", table);
+  };
+  const std::string chest =
+      R"({"type": "voxelmoor:chest", "pools": [{"rolls": 1, "entries": [{"type": "item", "name": "stick"}]}]})";
+  testing::GameFolderBuilder installation = testing::play_installation();
+  installation.client_entry(table_path("blocks/grass_block"), "{")
+      .client_entry(table_path("blocks/dirt"), chest)
+      .client_entry(table_path("blocks/sand"), R"({"type": "voxelmoor:block", "pools": []})")
+      .client_entry(table_path("chests/kept"), chest)
+      .client_entry(table_path("chests/broken"), "{");
+  Opening o(installation);
+  o.write_world(testing::WorldBuilder::level_data(), saved_player());
+  Result<std::unique_ptr<PreparedPlaySession>> session = o.open();
+  ASSERT_TRUE(session) << open_saved_world_error_of(session) << "\n" << o.err;
+
+  const std::vector<std::string> lines = testing::lines_of(o.err);
+  ASSERT_GE(lines.size(), 2u) << o.err;
+  EXPECT_TRUE(lines[0].starts_with(
+      fmt::format("loot issue: invalid block loot table {}: invalid JSON", table_path("blocks/grass_block"))))
+      << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(fmt::format("loot issue: invalid block loot table {}: ", table_path("blocks/dirt"))))
+      << lines[1];
+  for (std::string_view table : {"blocks/grass_block", "blocks/dirt"}) {
+    EXPECT_EQ(std::ranges::count_if(lines, [&](const std::string& line) { return line.contains(table_path(table)); }),
+              1)
+        << table << "\n"
+        << o.err;
+  }
+  for (std::string_view quiet : {"blocks/sand", "chests/", "Chest loot"}) {
+    EXPECT_FALSE(o.err.contains(quiet)) << quiet << "\n" << o.err;
+  }
+
+  const LoadedGame& game = (*session)->game;
+  ASSERT_TRUE(game.installed.chest_loot_tables);
+  std::vector<std::string> chests;
+  for (const auto& [id, table] : (*game.installed.chest_loot_tables)->tables) chests.push_back(id.to_string());
+  EXPECT_EQ(chests, (std::vector<std::string>{"voxelmoor:blocks/dirt", "voxelmoor:chests/kept"}));
+  ASSERT_TRUE(game.installed.block_loot_tables);
+  EXPECT_TRUE((*game.installed.block_loot_tables)->blocks->contains(ResourceId{"voxelmoor", "blocks/sand"}));
+}
+
 TEST(StartPlaySession, SavedRotationAndPositionCases) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {

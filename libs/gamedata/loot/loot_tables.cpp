@@ -64,12 +64,16 @@ Result<void> bind_table(Binding& binding, ChestLootTable& table) {
   return {};
 }
 
-}  // namespace
+bool loaded_as_block_loot(const BlockLootTables& block_loot, const ResourceId& id) {
+  return (block_loot.blocks && block_loot.blocks->contains(id)) ||
+         (block_loot.interactions && block_loot.interactions->contains(id));
+}
 
-Result<ChestLootTables> load_for_session(const GameResources& resources) {
+Result<ChestLootTables> load(const GameResources& resources, const BlockLootTables* block_loot) {
   ChestLootTables loaded;
   Binding binding{resources, {}, {}};
   for (const ResourceId& id : LOAM_TRY(resources.list_data("loot_table"))) {
+    if (block_loot && loaded_as_block_loot(*block_loot, id)) continue;
     auto bytes = resources.read_data(fmt::format("data/{}/loot_table/{}.json", id.ns, id.path));
     // An oversized table is refused by the read itself; it is skipped like any table too large to use,
     // so one such file does not cost the world all its chest loot.
@@ -83,6 +87,14 @@ Result<ChestLootTables> load_for_session(const GameResources& resources) {
     loaded.tables.emplace(id, std::move(*table));
   }
   return loaded;
+}
+
+}  // namespace
+
+Result<ChestLootTables> load_for_session(const GameResources& resources) { return load(resources, nullptr); }
+
+Result<ChestLootTables> load_for_session(const GameResources& resources, const BlockLootTables& block_loot) {
+  return load(resources, &block_loot);
 }
 
 }  // namespace loam::loot_tables

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/error.h"
+#include "gamedata/loot/block_loot.h"
 #include "gamedata/loot/chest_loot.h"
 #include "resources/game_resources.h"
 
@@ -16,5 +17,9 @@ inline constexpr std::size_t kMaxLootTableBytes = 16 * 1024 * 1024;
 // candidates cannot be built, is left out without a message; only listing the folder or reading a
 // listed file fails the load.
 Result<ChestLootTables> load_for_session(const GameResources& resources);
+// The same tables and failures, for an opening that has loaded `block_loot` from the same resources
+// first: a document that loaded as a block or interaction table has a type no chest table has, so it
+// is neither read nor parsed a second time.
+Result<ChestLootTables> load_for_session(const GameResources& resources, const BlockLootTables& block_loot);
 
 }  // namespace loam::loot_tables

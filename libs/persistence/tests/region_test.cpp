@@ -264,6 +264,30 @@ TEST(ChunkPayload, Lz4TotalIsCheckedBeforeDecoding) {
   EXPECT_EQ(decompress_chunk_payload(4, stream).error().to_string(), kRegionLimit);
 }
 
+// A document that fills a thread's first decode buffer exactly, one a byte larger, and one larger than
+// the buffer doubled keep their bytes by every compression type, read through the buffer (each on a
+// thread of its own, whose buffer starts at its first size) and decompressed whole.
+TEST(ChunkPayload, DocumentsAtAndPastTheFirstDecodeBufferKeepTheirBytes) {
+  const std::size_t frame = testing::nbt_bytes(Compound{{"pad", NbtTag(NbtByteArray{})}}).size();
+  for (const std::size_t size : {kFirstScratchBytes, kFirstScratchBytes + 1, 2 * kFirstScratchBytes + 4099}) {
+    NbtByteArray pad(size - frame);
+    for (std::size_t i = 0; i < pad.size(); ++i) pad[i] = static_cast<std::int8_t>(i * 31 % 251);
+    const NbtTag document = Compound{{"pad", NbtTag(std::move(pad))}};
+    const Bytes bytes = testing::nbt_bytes(document);
+    ASSERT_EQ(bytes.size(), size);
+    for (std::uint8_t type = 1; type <= 4; ++type) {
+      testing::TempDir dir;
+      auto file = RegionFile::open(RegionWriter().chunk(0, 0, bytes, type).write(dir.path(), 0, 0), 0, 0).value();
+      std::optional<Result<std::optional<NbtRoot>>> read;
+      std::thread reader([&] { read = file.read_chunk_nbt(0, 0); });
+      reader.join();
+      ASSERT_TRUE(*read && **read) << size << " type " << int(type);
+      EXPECT_EQ((**read)->tag, document) << size << " type " << int(type);
+      EXPECT_EQ(decompress_stored(*file.read_stored(0, 0).value()).value(), bytes) << size << " type " << int(type);
+    }
+  }
+}
+
 TEST(RegionCache, OpensLazilyAndEvictsTheLeastRecentlyRead) {
   testing::TempDir dir;
   const Bytes doc = testing::nbt_bytes(marker(0, 0));

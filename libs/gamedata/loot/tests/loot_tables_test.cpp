@@ -1,10 +1,12 @@
 #include "gamedata/loot/loot_tables.h"
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "gamedata/enchantments/tests/enchantment_test_data.h"
+#include "gamedata/loot/loot_json.h"
 #include "gamedata/tags/tests/test_data.h"
 #include "testing/data_pack_fixture.h"
 #include "testing/registry_archive.h"
@@ -19,7 +21,9 @@ using gamedata_test::id;
 using gamedata_test::tag_path;
 using testing::DataPackFixture;
 
-std::string loot_tables_table_path(std::string_view path) { return fmt::format("data/voxelmoor/loot_table/{}.json", path); }
+std::string loot_tables_table_path(std::string_view path) {
+  return fmt::format("data/voxelmoor/loot_table/{}.json", path);
+}
 
 std::string enchant(std::string_view fields) { return fmt::format(R"({{"type": "enchant_randomly"{}}})", fields); }
 
@@ -56,6 +60,25 @@ std::vector<std::string> table_ids(const ChestLootTables& tables) {
   return ids;
 }
 
+// Damages the compressed bytes of `entry` in the "world.zip" pack and installs the damaged pack in place
+// of the sound one.
+void damage_pack_entry(DataPackFixture& data, GameResources& resources, const std::string& entry) {
+  const auto path = data.dir() / "open0/datapacks/world.zip";
+  std::vector<std::uint8_t> bytes = testing::read_file(path);
+  const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end()) - bytes.begin();
+  const std::size_t extra = bytes[at - 2] | (bytes[at - 1] << 8);
+  std::fill_n(bytes.begin() + at + entry.size() + extra, 8, 0xFF);
+  testing::write_file(path, bytes);
+  auto pack = PackFileSystem::open(path);
+  ASSERT_TRUE(pack) << pack.error().to_string();
+  DataPackLayers layers;
+  layers.packs.emplace_back("vanilla", DataPack{});
+  DataPack damaged;
+  damaged.layer = DataPackLayer::on_disk(std::move(*pack));
+  layers.packs.emplace_back("file/world.zip", std::move(damaged));
+  resources.set_data_pack_layers(std::move(layers));
+}
+
 TEST(LootTablesForSessionTest, ChestTablesWithSharedEnchantmentOptions) {
   DataPackFixture data = loot_data(true);
   data.pack("world");
@@ -63,7 +86,8 @@ TEST(LootTablesForSessionTest, ChestTablesWithSharedEnchantmentOptions) {
   data.file(loot_tables_table_path("chests/broken"), "{");
   data.file(loot_tables_table_path("chests/a"), chest("[]", enchant(R"(, "options": ["voxelmoor:sharp"])")));
   // The same options and flag, written otherwise and on the table: one shared list.
-  data.file(loot_tables_table_path("chests/b"), chest(enchant(R"(, "only_compatible": true, "options": [ "voxelmoor:sharp" ])")));
+  data.file(loot_tables_table_path("chests/b"),
+            chest(enchant(R"(, "only_compatible": true, "options": [ "voxelmoor:sharp" ])")));
   data.file(loot_tables_table_path("chests/c"),
             chest("[]", enchant(R"(, "options": ["voxelmoor:sharp"], "only_compatible": false)")));
   data.file(loot_tables_table_path("chests/every"), chest(enchant("")));
@@ -123,22 +147,52 @@ TEST(LootTablesForSessionTest, AnUnreadableEntryFailsTheLoad) {
   GameResources resources = data.open();
   ASSERT_TRUE(loot_tables::load_for_session(resources));
 
-  // Damage the entry's compressed bytes and install the damaged pack in place of the sound one.
-  const auto path = data.dir() / "open0/datapacks/world.zip";
-  std::vector<std::uint8_t> bytes = testing::read_file(path);
-  const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end()) - bytes.begin();
-  const std::size_t extra = bytes[at - 2] | (bytes[at - 1] << 8);
-  std::fill_n(bytes.begin() + at + entry.size() + extra, 8, 0xFF);
-  testing::write_file(path, bytes);
-  auto pack = PackFileSystem::open(path);
-  ASSERT_TRUE(pack) << pack.error().to_string();
-  DataPackLayers layers;
-  layers.packs.emplace_back("vanilla", DataPack{});
-  DataPack damaged;
-  damaged.layer = DataPackLayer::on_disk(std::move(*pack));
-  layers.packs.emplace_back("file/world.zip", std::move(damaged));
-  resources.set_data_pack_layers(std::move(layers));
+  damage_pack_entry(data, resources, entry);
   EXPECT_FALSE(loot_tables::load_for_session(resources));
+}
+
+// The opening reads the block loot first and hands it to the chest loot, which passes over the
+// documents that loaded as block tables: the chest tables are those a load of its own finds, and each
+// broken document is reported once, by the loader whose document it is.
+TEST(LootTablesForSessionTest, AfterTheBlockLootTheSameTablesAndEachBrokenFileReportedOnce) {
+  DataPackFixture data = loot_data(false);
+  const std::string chest_entry = loot_tables_table_path("chests/kept");
+  data.pack("world.zip", testing::PackForm::Zip);
+  data.file(loot_tables_table_path("blocks/grass_block"), R"({"type": "voxelmoor:block", "pools": []})");
+  data.file(loot_tables_table_path("blocks/dirt"), "{");
+  // A block's path holding a chest table: no block table, but a chest table all the same.
+  data.file(loot_tables_table_path("blocks/sand"), chest("[]"));
+  data.file(loot_tables_table_path("blocks/gravel"), R"({"pools": []})");
+  data.file(chest_entry, chest("[]") + std::string(4000, ' '));
+  data.file(loot_tables_table_path("chests/broken"), "{");
+  GameResources resources = data.open();
+
+  const Result<BlockLootTables> blocks = loot_json::block_tables(resources);
+  ASSERT_TRUE(blocks) << blocks.error().to_string();
+  const std::string messages = fmt::format("{}", fmt::join(blocks->messages, "\n"));
+  const auto naming = [&](std::string_view table) {
+    return std::ranges::count_if(blocks->messages, [&](const std::string& message) {
+      return message.find(loot_tables_table_path(table)) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(naming("blocks/dirt"), 1) << messages;
+  EXPECT_EQ(naming("blocks/sand"), 1) << messages;
+  EXPECT_EQ(naming("blocks/grass_block") + naming("blocks/gravel"), 0) << messages;
+  EXPECT_EQ(naming("chests/broken") + naming("chests/kept"), 0);
+  const auto alone = loot_tables::load_for_session(resources);
+  const auto after_blocks = loot_tables::load_for_session(resources, *blocks);
+  ASSERT_TRUE(alone) << alone.error().to_string();
+  ASSERT_TRUE(after_blocks) << after_blocks.error().to_string();
+  EXPECT_EQ(table_ids(*after_blocks), (std::vector<std::string>{"blocks/sand", "chests/kept"}));
+  EXPECT_EQ(table_ids(*after_blocks), table_ids(*alone));
+
+  // A chest table that cannot be read fails the chest loot alone, naming its file.
+  damage_pack_entry(data, resources, chest_entry);
+  const Result<BlockLootTables> blocks_again = loot_json::block_tables(resources);
+  ASSERT_TRUE(blocks_again) << blocks_again.error().to_string();
+  const auto unreadable = loot_tables::load_for_session(resources, *blocks_again);
+  ASSERT_FALSE(unreadable);
+  EXPECT_NE(unreadable.error().to_string().find(chest_entry), std::string::npos) << unreadable.error().to_string();
 }
 
 }  // namespace
