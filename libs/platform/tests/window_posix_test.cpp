@@ -36,7 +36,7 @@ until grep -q . "$dir/display" 2>/dev/null; do
   kill -0 $x 2>/dev/null || { echo "Xvfb ended before it reported a display"; exit 2; }
   sleep 0.05
 done
-DISPLAY=":$(head -n 1 "$dir/display")" "$SELF" --gtest_filter="$TEST"
+DISPLAY=":$(head -n 1 "$dir/display")" SDL_VIDEODRIVER=x11 "$SELF" --gtest_filter="$TEST"
 )SH";
 
 // Starts this test binary again on a display of its own, running the one test named; false in that
