@@ -25,6 +25,11 @@ class OneFrameApp : public ApplicationHandler {
     surface = std::move(*surface_or);
   }
   void window_event(ActiveEventLoop& loop, WindowId id, const WindowEvent& event) override {
+    // A start that failed has said so; there is nothing to draw on.
+    if (!window || surface == nullptr) {
+      loop.exit();
+      return;
+    }
     if (id != window->id() || !std::holds_alternative<event::RedrawRequested>(event)) return;
     const PhysicalSize size = window->inner_size();
     ASSERT_TRUE(surface->resize(size.width, size.height));

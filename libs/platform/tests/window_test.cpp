@@ -4,14 +4,16 @@
 
 #include <thread>
 
-#include "platform/env.h"
 #include "platform/tests/one_frame_app.h"
+#include "testing/scoped_env.h"
 
 namespace loam::platform {
 namespace {
 
 TEST(SdlEventLoop, DrawsItsFirstFrameAndRunsAgain) {
-  platform::set_env_var("SDL_VIDEODRIVER", "dummy");
+  // Put back afterwards: a test started from this process later (a window on a display of its own)
+  // would otherwise inherit the driver that has no windows.
+  const testing::ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   auto loop = create_event_loop();
   ASSERT_TRUE(loop) << loop.error().to_string();
   EXPECT_FALSE(create_event_loop());  // one per process
