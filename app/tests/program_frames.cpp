@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/testing/process.h"
 #include "testing/png.h"
 
 namespace loam::testing {
@@ -60,14 +59,6 @@ GuiAssetFixture program_fixture() {
 std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32_t gy) {
   return frame.at(static_cast<std::uint32_t>(gx) * kProgramGuiScale + 1,
                   static_cast<std::uint32_t>(gy) * kProgramGuiScale + 1);
-}
-
-std::uint32_t first_display_to_try() {
-  // A machine shared by several people gives each a block of ten displays ("LOAM_FIRST_DISPLAY=140").
-  if (const char* first = std::getenv("LOAM_FIRST_DISPLAY"); first != nullptr && *first != '\0') {
-    return static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) + process_id() % 10;
-  }
-  return 1000 + process_id() % 30000;
 }
 
 std::vector<FrameText> read_texts(const PresentedFrame& frame) {

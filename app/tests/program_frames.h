@@ -47,8 +47,4 @@ std::string describe_texts(const PresentedFrame& frame);
 
 std::uint32_t gui_pixel(const PresentedFrame& frame, std::int32_t gx, std::int32_t gy);
 
-// Where `xvfb-run -a` starts looking for a free display: apart for each test process, since two
-// servers started at the same moment could otherwise both take the first free number.
-std::uint32_t first_display_to_try();
-
 }  // namespace loam::testing

@@ -338,9 +338,8 @@ std::vector<std::int64_t> quit_milliseconds(std::string_view times) {
 
 std::optional<std::string> missing_program_tools() {
   if (run_shell("command -v xdotool >/dev/null 2>&1 && command -v import >/dev/null 2>&1 && "
-                "command -v convert >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1 && "
-                "command -v Xvfb >/dev/null 2>&1") != 0)
-    return "xdotool, ImageMagick, Xvfb or xvfb-run is not installed";
+                "command -v convert >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") != 0)
+    return "xdotool, ImageMagick or Xvfb is not installed";
   if (!std::filesystem::exists(kLavapipe)) return "the software Vulkan driver is not installed";
   return std::nullopt;
 }
@@ -391,12 +390,10 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
   // refuses at once lets the program go on without one, as it does on a desktop without D-Bus.
   const std::string command = fmt::format(
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' VK_ICD_FILENAMES='{}' PROGRAM='{}' GAME='{}' DIR='{}' "
-      "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-noreset -screen 0 1280x720x24' "
-      "sh '{}' "
-      ">'{}' 2>&1",
+      "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} {} >'{}' 2>&1",
       env, (dir / "no-session-bus").string(), kLavapipe, program.empty() ? LOAM_PROGRAM_PATH : program.string(),
       game.string(), dir.path().string(), (dir / "appdata").string(), kWorkersStillRunning, limit_seconds,
-      limit_seconds, first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
+      limit_seconds, on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
   ProgramRuns runs;
   runs.exit_code = run_shell(command);
   runs.log = read_text(dir / "driver.log");

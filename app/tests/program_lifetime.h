@@ -66,7 +66,7 @@ std::optional<std::string> exit_fault(std::string_view standard_error);
 Result<std::filesystem::path> write_wine_launcher(const TempDir& dir);
 
 // Writes a game folder (`playable`: with the play installation and a saved world) and the settings
-// below `dir`, then runs `script` under xvfb-run with `env` (shell assignments) in front, at most
+// below `dir`, then runs `script` on a display server of its own with `env` (shell assignments) in front, at most
 // `limit_seconds`. `program` starts the program; empty, the Linux build's.
 ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std::string_view env, int limit_seconds,
                                bool playable, const std::filesystem::path& program = {});

@@ -3,6 +3,7 @@
 // The shell helpers every whole-program script starts with: the script's one deadline, and the start
 // of the program on an X display of the script's own.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ extern const std::string_view kScriptDeadline;
 // - `wait_lines FILE START N WHAT CODE`, until FILE holds N lines that begin with START; a report
 //   names WHAT and the script ends with CODE.
 std::string own_display_script(std::string_view steps);
+
+// A shell command running `sh SCRIPT` on a display server of its own (Xvfb, 1280 x 720) that is
+// stopped and waited for when the script ends; the command's status is the script's, or 2 when the
+// server ends before it reports a display.
+std::string on_own_display(const std::filesystem::path& script);
 
 }  // namespace loam::testing

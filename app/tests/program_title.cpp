@@ -120,10 +120,10 @@ TitleRun run_title_program(const TempDir& dir, std::string_view name, std::strin
   // through the virtual display now and then never answers.
   const std::string command = fmt::format(
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} "
-      "timeout -k 10 {} xvfb-run -a -n {} -s '-noreset -screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
+      "timeout -k 10 {} {} >'{}' 2>&1",
       env, (root / "no-session-bus").string(), program.empty() ? LOAM_PROGRAM_PATH : program.string(), game.string(),
-      root.string(), (root / "appdata").string(), kLimitSeconds, kLimitSeconds, first_display_to_try(),
-      (root / "drive.sh").string(), (root / "driver.log").string());
+      root.string(), (root / "appdata").string(), kLimitSeconds, kLimitSeconds, on_own_display(root / "drive.sh"),
+      (root / "driver.log").string());
   TitleRun run;
   run.exit_code = run_shell(command);
   run.log = read_text(root / "driver.log");

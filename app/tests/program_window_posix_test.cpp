@@ -81,11 +81,10 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   }
   // The whole run is bounded: `timeout` ends its process group, the display server and the program
   // included, so a stalled capture cannot hold up the suite.
-  const std::string command = fmt::format(
-      "env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} xvfb-run -a -n {} -s '-noreset "
-      "-screen 0 1280x720x24' sh '{}' >'{}' 2>&1",
-      LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), kLimitSeconds, kLimitSeconds,
-      testing::first_display_to_try(), (dir / "drive.sh").string(), (dir / "driver.log").string());
+  const std::string command =
+      fmt::format("env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} {} >'{}' 2>&1",
+                  LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), kLimitSeconds,
+                  kLimitSeconds, testing::on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
   const int code = testing::run_shell(command);
   EXPECT_EQ(code, 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
 }
