@@ -9,6 +9,7 @@
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
 #include "session/entities/pickup_records.h"
+#include "session/entities/player_view.h"
 #include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/game/demo/demo_travel.h"
@@ -149,10 +150,7 @@ void Session::publish() {
 
 void Session::set_sprint_window(std::uint8_t ticks) { loam::set_sprint_window(player, ticks); }
 
-void Session::set_fov_effect_scale(float scale) {
-  if (!std::isfinite(scale)) return;
-  fov_effect_scale = std::min(1.0f, std::max(0.0f, scale));
-}
+void Session::set_fov_effect_scale(float scale) { loam::set_fov_effect_scale(fov_effect_scale, scale); }
 
 void Session::set_crafting_recipes(Shared<RecipeSet> set) { recipes = std::move(set); }
 void Session::set_block_loot_tables(Shared<BlockLootTables> loot) { block_loot = std::move(loot); }

@@ -170,11 +170,7 @@ void Session::respawn() {
                                                    .puts_out_fire = false});
   death.reset();
   death_handled = false;
-  previous_jump = 0;
-  previous_sneak = 0;
-  sprint = SprintTrigger{};
-  double_tap_timer = 0;
-  travel_state = 0;
+  player_phases = PlayerPhaseState{};
   consume_outcomes.clear();
   stacks_to_throw.clear();
   player.actions.attack_cooldown = demo_attack_cooldown();
