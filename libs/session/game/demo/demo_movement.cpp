@@ -4,6 +4,7 @@
 #include "core/saturating.h"
 #include "core/sine_table.h"
 #include "session/entities/fall.h"
+#include "session/entities/player_damage_records.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/landing.h"
@@ -35,9 +36,12 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
   HealthAndFood vitals = session.survival.health_and_food;
   HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
-  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
-      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
-      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  ArmorCache armor = session.armor_cache();
+  Result<FallDamageResult> fall = fall::apply_fall_damage(
+      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, armor, vitals,
+      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules);
+  damage::store_armor_cache(session.survival, session.player_phases, armor);
+  const FallDamageResult result = LOAM_TRY(std::move(fall));
   session.survival.health_and_food = vitals;
   session.player.actions.hurt_cooldown = cooldown.timer;
   session.survival.hurt_last_amount = cooldown.last_amount;

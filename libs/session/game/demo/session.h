@@ -155,13 +155,9 @@ struct Session {
   SurvivalState survival;
   std::optional<DemoDeath> death;
   bool death_handled = false;
-  ArmorCache armor = ArmorCache::make();
-  float attack_speed = 4.0f;
-  // The published attack charge 0..1; none while the cooldown record does not apply.
-  std::optional<float> attack_charge;
-
   // The movement and attack bookkeeping on the saved world's record: the jump and sneak keys as the
-  // last movement step saw them, the double taps of jump and forward, the travel and the armour key.
+  // last movement step saw them, the double taps of jump and forward, the travel, the armour key and
+  // the attack charge.
   PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
 
@@ -298,6 +294,8 @@ struct Session {
   ActiveRegistries registries() const;
   // The damage code's view of the player's attributes and effects.
   PlayerDamageContext damage_context();
+  // The armour as the damage rules take it; what they leave goes back with `damage::store_armor_cache`.
+  ArmorCache armor_cache() const;
 };
 
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.
