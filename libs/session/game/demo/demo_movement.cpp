@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "core/saturating.h"
-#include "core/sine_table.h"
 #include "session/entities/fall.h"
 #include "session/entities/player_damage_records.h"
 #include "session/game/demo/demo_travel.h"
@@ -28,6 +27,8 @@ void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
 Result<FallDamage> apply_fall_damage(Session& session) {
+  // A landing without a fall takes nothing: the rule's records are gathered only for one that may hurt.
+  if (!(session.player.fall_distance > 0.0)) return FallDamage{};
   const IVec3 below{saturating_floor(session.player.position[0]), saturating_floor(session.player.position[1] - 0.2),
                     saturating_floor(session.player.position[2])};
   const BlockState landing = block_state_of_kind(session.world.block_at(below));
