@@ -66,6 +66,10 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 }  // namespace
 
+void set_fov_effect_scale(float& stored, float scale) {
+  if (std::isfinite(scale)) stored = std::clamp(scale, 0.0f, 1.0f);
+}
+
 void step_view(PlayerView& v, const std::array<double, 3>& position, float eye_height, float speed_ratio, bool flying,
                float fov_effect_scale) {
   v.previous_position = v.current_position;

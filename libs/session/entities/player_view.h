@@ -56,6 +56,10 @@ struct PlayerView {
 void step_view(PlayerView& view, const std::array<double, 3>& position, float eye_height, float speed_ratio,
                bool flying, float fov_effect_scale);
 
+// The field-of-view effect scale as the client sets it: a value that is not finite is ignored, any
+// other is kept within [0, 1].
+void set_fov_effect_scale(float& stored, float scale);
+
 // Where the worlds' dead views part.
 struct DeadViewRules {
   // The saved world carries the walked distance into the previous tick; the demo leaves it.

@@ -2,11 +2,12 @@
 #include <cmath>
 
 #include "core/saturating.h"
-#include "core/sine_table.h"
 #include "session/entities/fall.h"
+#include "session/entities/player_damage_records.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/landing.h"
+#include "session/game/tick/movement_prep.h"
 #include "session/game/tick/travel_phase.h"
 #include "session/game/tick/upkeep.h"
 
@@ -17,12 +18,17 @@ constexpr double kHalfWidth = static_cast<double>(0.3f);
 constexpr double kInset = 1e-7;
 constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
+// The demo's double jump into flight lifts by a fixed speed whatever the jump boost, and a sprinting
+// one is pushed along the player's own yaw.
+constexpr movement_prep::FlightRules kFlightRules{.lift_from_travel = false, .push_from_travel_heading = false};
 
 void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
 
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
 Result<FallDamage> apply_fall_damage(Session& session) {
+  // A landing without a fall takes nothing: the rule's records are gathered only for one that may hurt.
+  if (!(session.player.fall_distance > 0.0)) return FallDamage{};
   const IVec3 below{saturating_floor(session.player.position[0]), saturating_floor(session.player.position[1] - 0.2),
                     saturating_floor(session.player.position[2])};
   const BlockState landing = block_state_of_kind(session.world.block_at(below));
@@ -31,9 +37,12 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
   HealthAndFood vitals = session.survival.health_and_food;
   HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
-  const FallDamageResult result = LOAM_TRY(fall::apply_fall_damage(
-      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, session.armor, vitals,
-      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules));
+  ArmorCache armor = session.armor_cache();
+  Result<FallDamageResult> fall = fall::apply_fall_damage(
+      context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, armor, vitals,
+      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules);
+  damage::store_armor_cache(session.survival, session.player_phases, armor);
+  const FallDamageResult result = LOAM_TRY(std::move(fall));
   session.survival.health_and_food = vitals;
   session.player.actions.hurt_cooldown = cooldown.timer;
   session.survival.hurt_last_amount = cooldown.last_amount;
@@ -71,52 +80,26 @@ bool Session::box_free(double height) const {
 
 void Session::movement_step(const MovementSpeeds& speeds) {
   HealthAndFood& s = survival.health_and_food;
+  PlayerPhaseState& phases = player_phases;
   const bool crouching_room = box_free(1.5);
   const bool standing_room = box_free(1.8);
-  const bool crouching =
-      !player.flying && (player.pose == Pose::Crawling || (crouching_room && (!standing_room || previous_sneak != 0)));
-  const bool hungry = s.food_level < 7 && !creative() && !spectator();
-  const bool busy = player.active_use.state != kNoItemUse;
+  const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
+                                            (crouching_room && (!standing_room || phases.shift_key_down != 0)));
 
-  player.view.previous_walk = player.view.current_walk;
-  player.view.previous_bob = player.view.current_bob;
-  const float horizontal =
-      static_cast<float>(std::sqrt(player.motion[0] * player.motion[0] + player.motion[2] * player.motion[2]));
-  const float target = player.on_ground && s.health > 0.0f ? std::min(0.1f, horizontal) : 0.0f;
-  player.view.current_bob += (target - player.view.current_bob) * 0.4f;
-
-  sprint.flags[SprintTrigger::SprintKey] = player.actions.key_states[0];
-  sprint.flags[SprintTrigger::BackKey] = player.actions.key_states[1];
-  sprint.flags[SprintTrigger::SneakingBefore] = previous_sneak;
-  sprint.flags[SprintTrigger::Crouching] = crouching ? 1 : 0;
-  sprint.flags[SprintTrigger::OnGround] = player.on_ground ? 1 : 0;
-  sprint.flags[SprintTrigger::Sneak] = player.actions.sneaking;
-  sprint.flags[SprintTrigger::Hungry] = hungry ? 1 : 0;
-  sprint.flags[SprintTrigger::Busy] = busy ? 1 : 0;
-  player.sprinting = sprint_trigger_step(sprint, player.actions.movement_input.forward, player.sprint_window) ? 1 : 0;
-  previous_sneak = player.actions.sneaking;
-
-  if (creative()) {
-    if (player.actions.movement_input.jump != 0 && previous_jump == 0) {
-      if (double_tap_timer > 0) {
-        player.flying = !player.flying;
-        double_tap_timer = 0;
-        if (player.flying && player.on_ground) {
-          player.motion[1] = std::max(player.motion[1], 0.42);
-          if (player.sprinting != 0) {
-            player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
-            player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
-          }
-        }
-      } else {
-        double_tap_timer = 7;
-      }
-    }
-  } else {
-    player.flying = spectator();
-  }
-  if (double_tap_timer > 0) --double_tap_timer;
-  previous_jump = player.actions.movement_input.jump;
+  movement_prep::walk_bob(player, s.health, false);
+  // The demo world has no water: none of the fluid conditions holds, and no move stops a sprint.
+  phases.sprint_conditions =
+      SprintConditions{.shift_key_down = phases.shift_key_down,
+                       .moving_slowly = static_cast<std::uint8_t>(crouching),
+                       .on_ground = player.on_ground,
+                       .sneaking = player.actions.sneaking,
+                       .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !creative() && !spectator()),
+                       .using_item = static_cast<std::uint8_t>(player.active_use.state != kNoItemUse)};
+  movement_prep::sprint(player, phases);
+  // The sneak key as this step saw it: the travel descends on it, the next tick's crouch and sprint
+  // read it.
+  phases.shift_key_down = player.actions.sneaking;
+  movement_prep::flight(player, phases, kFlightRules);
 
   if (natural_regeneration && difficulty == 0) {
     const std::uint64_t next = next_tick_stamp(tick_counter);
@@ -127,32 +110,32 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     if (next % 10 == 0 && s.food_level < 20) ++s.food_level;
   }
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (player.actions.movement_input.jump != 0 && player.on_ground && travel_state < 2 && !creative() && !spectator()) {
+  if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !creative() &&
+      !spectator()) {
     add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
   }
   const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
   if (slow_falling) player.fall_distance = 0.0;
 
-  DemoTravelRequest request;
+  TravelValues& travel = phases.travel = TravelValues{};
   if (spectator()) {
-    request.mode = DemoTravelRequest::Mode::Spectator;
-    request.speed = player.flight_speed;
+    travel.variant = kTravelSpectator;
+    travel.movement_speed = player.flight_speed;
   } else if (player.flying) {
-    request.mode = DemoTravelRequest::Mode::Flying;
-    request.speed = player.flight_speed;
+    travel.variant = kTravelFlying;
+    travel.movement_speed = player.flight_speed;
   } else {
-    request.mode = DemoTravelRequest::Mode::Land;
-    request.speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
+    travel.variant = kTravelLand;
+    travel.movement_speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
     const EffectSlot& jump = player.effects.slots[kJumpBoost];
-    request.jump_power = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
-    request.gravity = 0.08;
-    request.slow_falling = slow_falling;
+    travel.jump_velocity = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
+    travel.slow_falling = slow_falling ? 1 : 0;
   }
   // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
   // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
   const std::array<double, 3> before = player.position;
-  const TravelResult result = travel::demo_travel(*this, request);
-  travel_phase::count_move(player, survival.health_and_food, before, result, travel_phase::MoveFluids{},
+  phases.travel_result = travel::demo_travel(*this);
+  travel_phase::count_move(player, survival.health_and_food, before, phases.travel_result, travel_phase::MoveFluids{},
                            travel_phase::MoveRules{.walk_from_movement = true});
 }
 

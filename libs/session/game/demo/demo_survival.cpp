@@ -9,11 +9,13 @@
 #include "session/entities/fall.h"
 #include "session/entities/item_break_effects.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_damage_records.h"
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
 #include "session/game/player/player_survival.h"
+#include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/status_effects.h"
 #include "session/game/tick/upkeep.h"
 #include "session/items/durability.h"
@@ -31,9 +33,11 @@ Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view dam
   const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
   HealthAndFood vitals = session.survival.health_and_food;
   HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
-  const HurtResult hit =
-      LOAM_TRY(damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory), session.armor,
-                            vitals, session.player.game_mode, cooldown, session.randoms[2], &rules));
+  ArmorCache armor = session.armor_cache();
+  Result<HurtResult> hurt = damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory),
+                                         armor, vitals, session.player.game_mode, cooldown, session.randoms[2], &rules);
+  damage::store_armor_cache(session.survival, session.player_phases, armor);
+  const HurtResult hit = LOAM_TRY(std::move(hurt));
   session.survival.health_and_food = vitals;
   session.player.actions.hurt_cooldown = cooldown.timer;
   session.survival.hurt_last_amount = cooldown.last_amount;
@@ -272,9 +276,11 @@ void Session::tick_item_use() {
 }
 
 void Session::refresh_armor() {
-  if (armor.cached_revision && *armor.cached_revision == inventory->revision) return;
-  if (Result<void> refreshed = armor.refresh(*inventory); !refreshed) {
-    write_step_error("player armor equipment: ", refreshed.error());
+  if (inventory->revision == player_phases.armor_key) return;
+  if (Result<void> refreshed =
+          equipment_phase::refresh_armor_values(*inventory, player.attributes, registries(), player_phases, survival);
+      !refreshed) {
+    write_step_error(equipment_phase::kArmorFailure, refreshed.error());
   }
 }
 

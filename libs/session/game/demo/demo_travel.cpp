@@ -7,13 +7,8 @@
 
 namespace loam::travel {
 
-TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
-  TravelValues values;
-  switch (request.mode) {
-    case DemoTravelRequest::Mode::Spectator: values.variant = kTravelSpectator; break;
-    case DemoTravelRequest::Mode::Flying: values.variant = kTravelFlying; break;
-    case DemoTravelRequest::Mode::Land: values.variant = kTravelLand; break;
-  }
+TravelResult demo_travel(Session& session) {
+  TravelValues& values = session.player_phases.travel;
   TravelInput& input = values.input;
   input.forward = session.player.actions.movement_input.forward;
   input.strafe = session.player.actions.movement_input.strafe;
@@ -25,21 +20,16 @@ TravelResult demo_travel(Session& session, const DemoTravelRequest& request) {
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));
   env.fall_distance = session.player.fall_distance;
-  env.descend = session.player.actions.sneaking != 0;
-  env.fly_speed = request.speed;
-  values.slipperiness = 0.6f;
-  values.movement_speed = request.speed;
-  values.jump_velocity = request.jump_power;
-  values.gravity = request.gravity;
-  values.slow_falling = request.slow_falling ? 1 : 0;
-  TravelMotion motion{session.player.position, session.player.motion, session.travel_state,
+  env.descend = session.player_phases.shift_key_down != 0;
+  env.fly_speed = values.movement_speed;
+  TravelMotion motion{session.player.position, session.player.motion, session.player_phases.jump_cooldown,
                       session.player.on_ground != 0};
   // The demo world has no fluids to move through.
   const TravelResult result =
       travel_in_mode(motion, values, env, nullptr, TravelRules{.spectator_sprint_factor = 0.13f});
   session.player.position = motion.position;
   session.player.motion = motion.velocity;
-  session.travel_state = motion.jump_cooldown;
+  session.player_phases.jump_cooldown = motion.jump_cooldown;
   session.player.on_ground = motion.on_ground;
   return result;
 }

@@ -5,12 +5,12 @@
 namespace loam {
 
 struct Session;
-struct DemoTravelRequest;
 
 namespace travel {
 
-// The demo player's travel in the mode its tick chose, over the demo world's blocks.
-TravelResult demo_travel(Session& session, const DemoTravelRequest& request);
+// The demo player's travel in the mode and with the values its tick chose (the phase state's travel
+// values), over the demo world's blocks.
+TravelResult demo_travel(Session& session);
 
 }  // namespace travel
 }  // namespace loam

@@ -9,6 +9,8 @@
 #include "session/entities/item_drops.h"
 #include "session/entities/orb_tick.h"
 #include "session/entities/pickup_records.h"
+#include "session/entities/player_damage_records.h"
+#include "session/entities/player_view.h"
 #include "session/entities/survival.h"
 #include "session/entities/travel.h"
 #include "session/game/demo/demo_travel.h"
@@ -20,7 +22,8 @@
 
 namespace loam {
 
-Session::Session() = default;
+// The demo's armour values are none until its first refresh, where the saved world's start at zero.
+Session::Session() { survival.armor_values.reset(); }
 Session::~Session() = default;
 Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
@@ -37,6 +40,10 @@ void Session::drop_item_scattered(ItemStack stack) {
 
 ActiveRegistries Session::registries() const {
   return enchantments ? ActiveRegistries(enchantments) : ActiveRegistries();
+}
+
+ArmorCache Session::armor_cache() const {
+  return damage::armor_cache(player.attributes, survival, player_phases, Shared<ActiveRegistries>::make(registries()));
 }
 
 PlayerDamageContext Session::damage_context() {
@@ -56,6 +63,8 @@ PlayerState demo_player() {
   player.position = {0.5, 3.0, 5.5};
   player.sprint_window = 7;
   player.actions.attack_cooldown = demo_attack_cooldown();
+  // The demo publishes the attack speed its cooldown last held.
+  player.values.attack_speed = 4.0;
   return player;
 }
 
@@ -100,8 +109,8 @@ float Session::partial_tick() const {
 
 void Session::publish() {
   PublishedView v;
-  v.attack_bases = AttackBases{1.0, static_cast<double>(attack_speed)};
-  v.armor = armor.cached_values;
+  v.attack_bases = AttackBases{1.0, player.values.attack_speed.value_or(4.0)};
+  v.armor = survival.armor_values;
   v.hand_animation = player.hands;
   std::tie(v.using_hand, v.use_value) = published_view::item_use_of(player.active_use);
   v.last_death = last_death;
@@ -149,10 +158,7 @@ void Session::publish() {
 
 void Session::set_sprint_window(std::uint8_t ticks) { loam::set_sprint_window(player, ticks); }
 
-void Session::set_fov_effect_scale(float scale) {
-  if (!std::isfinite(scale)) return;
-  fov_effect_scale = std::min(1.0f, std::max(0.0f, scale));
-}
+void Session::set_fov_effect_scale(float scale) { loam::set_fov_effect_scale(fov_effect_scale, scale); }
 
 void Session::set_crafting_recipes(Shared<RecipeSet> set) { recipes = std::move(set); }
 void Session::set_block_loot_tables(Shared<BlockLootTables> loot) { block_loot = std::move(loot); }
@@ -161,9 +167,8 @@ void Session::set_enchantments(Shared<EnchantmentRegistry> data) {
   PlayerInventory::make_mut(inventory).registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
   // The armour values are computed again at the next hurt, even when the same data comes back; an
   // inventory still at revision 0 must not read as already computed.
-  armor.cached_revision.reset();
-  armor.cached_values.reset();
-  armor.registries = Shared<ActiveRegistries>::make(ActiveRegistries(data));
+  player_phases.armor_key.reset();
+  survival.armor_values.reset();
   player.effects.damage_types = data;
   enchantments = std::move(data);
 }

@@ -23,6 +23,7 @@
 #include "session/entities/item_store.h"
 #include "session/entities/items.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_phase_state.h"
 #include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
@@ -80,16 +81,6 @@ struct MovementSpeedCache {
 struct MovementSpeeds {
   float walk = 0.0f;
   float sprint = 0.0f;
-};
-
-// What one travel call asks for: the mode the player moves in and its parameters.
-struct DemoTravelRequest {
-  enum class Mode : std::uint8_t { Spectator, Flying, Land };
-  Mode mode = Mode::Land;
-  float speed = 0.0f;  // movement speed, or the flying speed
-  float jump_power = 0.42f;
-  double gravity = 0.08;
-  bool slow_falling = false;
 };
 
 // The hurt result of the shared damage rules.
@@ -164,18 +155,11 @@ struct Session {
   SurvivalState survival;
   std::optional<DemoDeath> death;
   bool death_handled = false;
-  ArmorCache armor = ArmorCache::make();
-  float attack_speed = 4.0f;
-  // The published attack charge 0..1; none while the cooldown record does not apply.
-  std::optional<float> attack_charge;
-
-  // The jump and sneak keys as the last movement step saw them.
-  std::uint8_t previous_jump = 0;
-  std::uint8_t previous_sneak = 0;
-  std::int32_t double_tap_timer = 0;
+  // The movement and attack bookkeeping on the saved world's record: the jump and sneak keys as the
+  // last movement step saw them, the double taps of jump and forward, the travel, the armour key and
+  // the attack charge.
+  PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
-  SprintTrigger sprint;
-  std::uint8_t travel_state = 0;
 
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
@@ -310,6 +294,8 @@ struct Session {
   ActiveRegistries registries() const;
   // The damage code's view of the player's attributes and effects.
   PlayerDamageContext damage_context();
+  // The armour as the damage rules take it; what they leave goes back with `damage::store_armor_cache`.
+  ArmorCache armor_cache() const;
 };
 
 // Writes "{prefix}{error}" to standard error: a shared rule failed and only its step is skipped.

@@ -12,6 +12,7 @@
 #include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
 #include "session/game/tick/input_phase.h"
+#include "session/game/tick/upkeep.h"
 #include "session/items/inventory_inputs.h"
 
 namespace loam {
@@ -136,17 +137,10 @@ void Session::attack_charge_step() {
       !refreshed) {
     write_step_error("player attack speed equipment: ", refreshed.error());
   }
-  float progress = 1.0f;
-  if (player.actions.attack_cooldown.value) {
-    attack_speed = static_cast<float>(*player.actions.attack_cooldown.value);
-    const float per_charge = 20.0f / attack_speed;
-    attack_charge =
-        std::clamp(static_cast<float>(player.actions.attack_cooldown.ticks_since_attack) / per_charge, 0.0f, 1.0f);
-    progress = std::clamp(static_cast<float>(player.actions.attack_cooldown.charge_ticks + 1) / per_charge, 0.0f, 1.0f);
-  } else {
-    attack_charge.reset();
+  if (const std::optional<double>& speed = player.actions.attack_cooldown.value) {
+    player.values.attack_speed = static_cast<double>(static_cast<float>(*speed));
   }
-  player.hands.tick(*inventory, progress);
+  upkeep::charge_attack(player, *inventory, player_phases.attack_indicator);
 }
 
 // No held block is air.
@@ -170,20 +164,14 @@ void Session::respawn() {
                                                    .puts_out_fire = false});
   death.reset();
   death_handled = false;
-  previous_jump = 0;
-  previous_sneak = 0;
-  sprint = SprintTrigger{};
-  double_tap_timer = 0;
-  travel_state = 0;
+  player_phases = PlayerPhaseState{};
   consume_outcomes.clear();
   stacks_to_throw.clear();
   player.actions.attack_cooldown = demo_attack_cooldown();
-  attack_speed = 4.0f;
-  attack_charge.reset();
+  player.values.attack_speed = 4.0;
   survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
   survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
   refresh_held_kind();
-  armor.cached_revision.reset();
   refresh_armor();
 }
 

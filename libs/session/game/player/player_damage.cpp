@@ -23,14 +23,9 @@ void push_player_sound(const PlayerHitRecords& harm, std::string_view sound) {
 
 ArmorCache armor_cache(const PlayerState& player, const SurvivalState& survival, const PlayerPhaseState& player_phases,
                        const WorldTables& installed) {
-  ArmorCache cache;
-  cache.cached_revision = player_phases.armor_key;
-  cache.cached_values = survival.armor_values;
-  cache.registries = Shared<ActiveRegistries>::make(installed.enchantments ? *installed.enchantments
-                                                                           : Shared<EnchantmentRegistry>::make());
-  cache.armor = player.attributes.armor;
-  cache.armor_toughness = player.attributes.armor_toughness;
-  return cache;
+  return armor_cache(player.attributes, survival, player_phases,
+                     Shared<ActiveRegistries>::make(installed.enchantments ? *installed.enchantments
+                                                                           : Shared<EnchantmentRegistry>::make()));
 }
 
 Result<HurtResult> damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type,

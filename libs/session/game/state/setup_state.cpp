@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/uniquifier_seed.h"
+#include "session/entities/player_view.h"
 
 namespace loam {
 SetupState::SetupState() = default;
@@ -134,8 +135,7 @@ void restore::set_commands_allowed(RestoreSlots& restores, SetupState& setup, bo
 }
 
 void restore::set_fov_effect_scale(SetupState& setup, float scale) {
-  if (!std::isfinite(scale)) return;
-  setup.fov_effect_scale = std::clamp(scale, 0.0f, 1.0f);
+  loam::set_fov_effect_scale(setup.fov_effect_scale, scale);
 }
 
 }  // namespace loam

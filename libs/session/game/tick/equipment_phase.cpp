@@ -130,22 +130,30 @@ std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerS
   return IVec3{*x, *y, *z};
 }
 
-void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
-                   PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages) {
+Result<void> refresh_armor_values(const PlayerInventory& inventory, const PlayerAttributes& attributes,
+                                  const ActiveRegistries& registries, PlayerPhaseState& phases,
+                                  SurvivalState& survival) {
   const std::uint64_t revision = inventory.revision;
   std::optional<std::uint64_t>& key = phases.armor_key;
-  if (key == revision) return;
+  if (key == revision) return {};
   // Keyed before computing: a failure waits for the next inventory change.
   key = revision;
-  const ActiveRegistries registries(registry_or_empty(installed));
-  const PlayerAttributes& a = attributes;
   Result<std::pair<double, double>> values =
-      inventory::armor_and_toughness(a.armor, a.armor_toughness, inventory, registries);
-  if (values) {
-    survival.armor_values = *values;
-  } else {
+      inventory::armor_and_toughness(attributes.armor, attributes.armor_toughness, inventory, registries);
+  if (!values) {
     survival.armor_values.reset();
-    messages.status.push_back(std::string(kArmorFailure) + values.error().to_string());
+    return std::unexpected(std::move(values.error()));
+  }
+  survival.armor_values = *values;
+  return {};
+}
+
+void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
+                   PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages) {
+  if (inventory.revision == phases.armor_key) return;
+  const ActiveRegistries registries(registry_or_empty(installed));
+  if (Result<void> refreshed = refresh_armor_values(inventory, attributes, registries, phases, survival); !refreshed) {
+    messages.status.push_back(std::string(kArmorFailure) + refreshed.error().to_string());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/error.h"
 #include "core/position.h"
 #include "gamedata/documents/equipment_slot.h"
 
@@ -13,6 +14,7 @@ struct BlockReads;
 struct GameMessages;
 struct ItemStack;
 struct LoadedGame;
+struct ActiveRegistries;
 struct PlayerAttributes;
 struct PlayerInventory;
 struct PlayerPhaseState;
@@ -34,8 +36,13 @@ const ItemStack* equipment_stack(const PlayerInventory& inventory, EquipmentSlot
 std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerState& player,
                                           const std::optional<IVec3>& supporting_block);
 
-// The armour values of the worn equipment, computed once per inventory revision.
-// A failure is reported to the status messages and clears the values.
+// The armour values of the worn equipment, computed once per inventory revision into the survival
+// record and keyed before computing, so that a failure (returned, the values cleared) waits for the
+// next inventory change.
+Result<void> refresh_armor_values(const PlayerInventory& inventory, const PlayerAttributes& attributes,
+                                  const ActiveRegistries& registries, PlayerPhaseState& phases,
+                                  SurvivalState& survival);
+// The same with the installed enchantments; a failure is reported to the status messages.
 void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
                    PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages);
 // The sounds and soul particles of the enchantments on worn and held items.

@@ -71,35 +71,6 @@ void swim_and_currents(LoadedGame& game) {
   push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
 }
 
-void flight(PlayerState& player, PlayerPhaseState& player_phases) {
-  const MovementInput& input = player.actions.movement_input;
-  if (player.game_mode == GameMode::Creative) {
-    if (input.jump != 0 && player_phases.jump_key_previous == 0) {
-      if (player_phases.jump_tap_ticks == 0) {
-        player_phases.jump_tap_ticks = 7;
-      } else if (player_phases.swimming == 0) {
-        player.flying = player.flying != 0 ? 0 : 1;
-        player_phases.jump_key_previous = 1;
-        player_phases.jump_tap_ticks = 0;
-        if (player.on_ground != 0 && player.flying != 0 && player_phases.travel.jump_velocity > 0.00001f) {
-          player.motion[1] = std::max(player.motion[1], static_cast<double>(player_phases.travel.jump_velocity));
-          if (player.sprinting != 0) {
-            const double yaw =
-                static_cast<double>(player_phases.travel.input.yaw_degrees) * static_cast<double>(0.017453292f);
-            player.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
-            player.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
-          }
-        }
-        return;
-      }
-    }
-  } else {
-    player.flying = player.game_mode == GameMode::Spectator ? 1 : 0;
-  }
-  player_phases.jump_key_previous = input.jump;
-  if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
-}
-
 void peaceful_regeneration(SurvivalState& survival, DriverState& driver, OpeningRules& opening_rules) {
   if (survival.death.state != kDeathStateAlive) return;
   if (!opening_rules.natural_health_regeneration || opening_rules.difficulty != 0) return;
@@ -113,6 +84,74 @@ void peaceful_regeneration(SurvivalState& survival, DriverState& driver, Opening
 }
 
 }  // namespace
+
+void walk_bob(PlayerState& player, float health, bool swimming) {
+  PlayerView& v = player.view;
+  v.previous_walk = v.current_walk;
+  v.previous_bob = v.current_bob;
+  const float target = player.on_ground != 0 && health > 0.0f && !swimming
+                           ? std::min(0.1f, static_cast<float>(std::sqrt(player.motion[0] * player.motion[0] +
+                                                                         player.motion[2] * player.motion[2])))
+                           : 0.0f;
+  v.current_bob += (target - v.current_bob) * 0.4f;
+}
+
+void flight(PlayerState& player, PlayerPhaseState& player_phases, const FlightRules& rules) {
+  const MovementInput& input = player.actions.movement_input;
+  if (player.game_mode == GameMode::Creative) {
+    if (input.jump != 0 && player_phases.jump_key_previous == 0) {
+      if (player_phases.jump_tap_ticks == 0) {
+        player_phases.jump_tap_ticks = 7;
+      } else if (player_phases.swimming == 0) {
+        player.flying = player.flying != 0 ? 0 : 1;
+        player_phases.jump_key_previous = 1;
+        player_phases.jump_tap_ticks = 0;
+        const double lift =
+            rules.lift_from_travel ? static_cast<double>(player_phases.travel.jump_velocity) : kFixedFlightLift;
+        if (player.on_ground != 0 && player.flying != 0 && lift > static_cast<double>(0.00001f)) {
+          player.motion[1] = std::max(player.motion[1], lift);
+          if (player.sprinting != 0 && rules.push_from_travel_heading) {
+            const double yaw =
+                static_cast<double>(player_phases.travel.input.yaw_degrees) * static_cast<double>(0.017453292f);
+            player.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
+            player.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
+          } else if (player.sprinting != 0) {
+            player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
+            player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
+          }
+        }
+        return;
+      }
+    }
+  } else {
+    player.flying = player.game_mode == GameMode::Spectator ? 1 : 0;
+  }
+  player_phases.jump_key_previous = input.jump;
+  if (player_phases.jump_tap_ticks > 0) --player_phases.jump_tap_ticks;
+}
+
+void sprint(PlayerState& player, PlayerPhaseState& phases) {
+  SprintTrigger trigger;
+  const SprintConditions& c = phases.sprint_conditions;
+  trigger.flags = {player.actions.key_states[0],
+                   player.actions.key_states[1],
+                   c.shift_key_down,
+                   c.moving_slowly,
+                   c.in_water,
+                   c.eyes_were_under_water,
+                   c.swimming,
+                   c.on_ground,
+                   c.sneaking,
+                   c.too_hungry,
+                   c.using_item,
+                   player.sprinting,
+                   phases.forward_held,
+                   phases.hard_collision,
+                   phases.double_tap_countdown};
+  player.sprinting = sprint_trigger_step(trigger, player.actions.movement_input.forward, player.sprint_window) ? 1 : 0;
+  phases.forward_held = trigger.flags[SprintTrigger::ForwardBefore];
+  phases.double_tap_countdown = trigger.flags[SprintTrigger::Countdown];
+}
 
 void slipperiness(LoadedGame& game) {
   float value = 0.6f;
@@ -166,37 +205,11 @@ void run(LoadedGame& game) {
                        static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
                        static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
 
-  PlayerView& v = p.view;
-  v.previous_walk = v.current_walk;
-  v.previous_bob = v.current_bob;
-  const float target =
-      p.on_ground != 0 && h.health > 0.0f && s.swimming == 0
-          ? std::min(0.1f, static_cast<float>(std::sqrt(p.motion[0] * p.motion[0] + p.motion[2] * p.motion[2])))
-          : 0.0f;
-  v.current_bob += (target - v.current_bob) * 0.4f;
-
-  SprintTrigger trigger;
-  const SprintConditions& c = s.sprint_conditions;
-  trigger.flags = {p.actions.key_states[0],
-                   p.actions.key_states[1],
-                   c.shift_key_down,
-                   c.moving_slowly,
-                   c.in_water,
-                   c.eyes_were_under_water,
-                   c.swimming,
-                   c.on_ground,
-                   c.sneaking,
-                   c.too_hungry,
-                   c.using_item,
-                   p.sprinting,
-                   s.forward_held,
-                   s.hard_collision,
-                   s.double_tap_countdown};
-  p.sprinting = sprint_trigger_step(trigger, p.actions.movement_input.forward, p.sprint_window) ? 1 : 0;
-  s.forward_held = trigger.flags[SprintTrigger::ForwardBefore];
-  s.double_tap_countdown = trigger.flags[SprintTrigger::Countdown];
+  walk_bob(p, h.health, s.swimming != 0);
+  sprint(p, s);
 
   const MovementInput& input = p.actions.movement_input;
+  const SprintConditions& c = s.sprint_conditions;
   t.input =
       TravelInput{input.strafe,   input.forward, static_cast<float>(static_cast<double>(p.yaw) * 57.29578 - 180.0),
                   input.jump,     p.sprinting,   c.using_item,
@@ -222,7 +235,7 @@ void run(LoadedGame& game) {
   t.levitation = levitation.effect ? std::optional<std::uint8_t>(levitation.effect->amplifier) : std::nullopt;
   if (t.slow_falling != 0 || t.levitation) p.fall_distance = 0.0;
 
-  flight(game.player, game.player_phases);
+  flight(game.player, game.player_phases, FlightRules{});
 
   if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
     if (const std::optional<IVec3> at = floored(p.position)) {

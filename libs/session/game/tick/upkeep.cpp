@@ -111,7 +111,13 @@ void attack_charge(LoadedGame& game) {
       !refreshed) {
     game.messages.status.push_back("player attack speed equipment: " + refreshed.error().to_string());
   }
-  PlayerAttackIndicator& indicator = game.player_phases.attack_indicator;
+  charge_attack(p, *game.inventory, game.player_phases.attack_indicator);
+}
+
+}  // namespace
+
+void charge_attack(PlayerState& player, const PlayerInventory& inventory, PlayerAttackIndicator& indicator) {
+  const AttackCooldown& cooldown = player.actions.attack_cooldown;
   float progress = 1.0f;
   if (cooldown.value) {
     const float per_charge = 20.0f / static_cast<float>(*cooldown.value);
@@ -122,13 +128,11 @@ void attack_charge(LoadedGame& game) {
     indicator.active = 0;
     indicator.strength = 1.0f;
   }
-  const ActiveItemUse& use = p.active_use;
+  const ActiveItemUse& use = player.active_use;
   indicator.use_ticks = use.started;
   indicator.use_kind = use.state == kNoItemUse ? 2 : use.state == 4 ? 1 : 0;
-  p.hands.tick(*game.inventory, progress);
+  player.hands.tick(inventory, progress);
 }
-
-}  // namespace
 
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits) {
   if (spectator) return Pose::Standing;

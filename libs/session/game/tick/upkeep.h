@@ -35,6 +35,11 @@ bool left_without_health(const HealthAndFood& vitals, bool alive);
 // Whether a screen bound to a block stays open: the block is still there and within reach.
 bool screen_stays_open(const BlockReads& reads, const PlayerState& player, const PlayerInventory& inventory);
 
+// The attack indicator and the hand animation's step from the attack cooldown as this tick refreshed
+// it: the charge is the ticks since the last attack over (20 / attack speed), clamped to [0, 1], while
+// the cooldown holds a speed; the use ticks and kind follow the item in use.
+void charge_attack(PlayerState& player, const PlayerInventory& inventory, PlayerAttackIndicator& indicator);
+
 // The pose, the published values, the camera's eye height and field of view, the open-screen check,
 // dropped items and orbs, item use, the attack charge, the hand animation and the food step.
 void run(LoadedGame& game);

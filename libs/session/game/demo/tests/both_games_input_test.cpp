@@ -241,6 +241,57 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
   }
 }
 
+// A run of movement inputs, one a tick, played through both games' whole ticks: the double taps of
+// the jump key (flying, in creative) and of the forward key (sprinting).
+TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothGames) {
+  const input::Movement rest{};
+  const input::Movement jump{.jump = 1};
+  const input::Movement forward{.forward = 1.0f};
+  struct MoveRow {
+    std::string_view name;
+    GameMode mode;
+    std::vector<input::Movement> ticks;
+    // What both games show after the last tick.
+    bool flying = false, sprinting = false;
+  };
+  const std::vector<input::Movement> eight_ticks_apart = {jump, rest, rest, rest, rest, rest, rest, rest, jump};
+  const std::vector<MoveRow> rows = {
+      {"jump double-tap in creative starts flying", GameMode::Creative, {jump, rest, jump}, true, false},
+      {"a held jump is one tap", GameMode::Creative, {jump, jump, jump}, false, false},
+      {"jump taps outside the window", GameMode::Creative, eight_ticks_apart, false, false},
+      {"a second double-tap stops flying",
+       GameMode::Creative,
+       {jump, rest, jump, rest, jump, rest, jump},
+       false,
+       false},
+      {"jump double-tap outside creative", GameMode::Survival, {jump, rest, jump}, false, false},
+      {"forward double-tap sprints", GameMode::Survival, {forward, rest, forward}, false, true},
+      {"forward held does not sprint", GameMode::Survival, {forward, forward, forward}, false, false},
+      {"forward taps outside the sprint window",
+       GameMode::Survival,
+       {forward, rest, rest, rest, rest, rest, rest, rest, forward},
+       false,
+       false},
+  };
+  for (const MoveRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session demo = demo_game(Start{.mode = row.mode});
+    ActionGame saved = saved_game(Start{.mode = row.mode});
+    saved.game.player.sprint_window = demo.player.sprint_window;
+    for (std::size_t i = 0; i < row.ticks.size(); ++i) {
+      SCOPED_TRACE(fmt::format("tick {}", i));
+      demo.push_input(row.ticks[i]);
+      saved.push(row.ticks[i]);
+      demo.tick();
+      saved.game.tick();
+      EXPECT_EQ(demo.player.flying, saved.game.player.flying);
+      EXPECT_EQ(demo.player.sprinting, saved.game.player.sprinting);
+    }
+    EXPECT_EQ(demo.player.flying, row.flying ? 1 : 0);
+    EXPECT_EQ(demo.player.sprinting, row.sprinting ? 1 : 0);
+  }
+}
+
 // Picking the floor block selects the hotbar slot that holds it in both games (the demo's grass, the
 // saved world's stone), but not for a spectator nor over a screen.
 TEST(BothGamesInput, PickBlockTakesNothingForASpectatorOrOverAScreen) {

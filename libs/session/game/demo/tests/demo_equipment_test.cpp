@@ -22,19 +22,19 @@ TEST(DemoEquipment, WornArmourIsCountedOncePerInventoryRevision) {
   PlayerInventory::make_mut(s.inventory).armor[1] = plain_stack("voxelmoor:iron_chestplate", 1, 1);
   ++PlayerInventory::make_mut(s.inventory).revision;
   s.tick();
-  ASSERT_TRUE(s.armor.cached_values);
-  EXPECT_EQ(s.armor.cached_values->first, 6.0);
-  EXPECT_EQ(s.armor.cached_revision, s.inventory->revision);
+  ASSERT_TRUE(s.survival.armor_values);
+  EXPECT_EQ(s.survival.armor_values->first, 6.0);
+  EXPECT_EQ(s.player_phases.armor_key, s.inventory->revision);
 
   // Taking the piece off is seen at the next tick.
   PlayerInventory& inv = PlayerInventory::make_mut(s.inventory);
   inv.armor[1].reset();
   ++inv.revision;
   s.tick();
-  ASSERT_TRUE(s.armor.cached_values);
-  EXPECT_EQ(s.armor.cached_values->first, 0.0);
+  ASSERT_TRUE(s.survival.armor_values);
+  EXPECT_EQ(s.survival.armor_values->first, 0.0);
   s.advance({0, 50'000'000});
-  EXPECT_EQ(s.published->armor, s.armor.cached_values);
+  EXPECT_EQ(s.published->armor, s.survival.armor_values);
 }
 
 TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
@@ -45,17 +45,17 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
   EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
   // Attack speed 4.0 charges fully in five ticks since the hand last changed.
-  ASSERT_TRUE(s.attack_charge);
+  ASSERT_TRUE(s.player_phases.attack_indicator.active);
   run_ticks(s, 5);
-  ASSERT_TRUE(s.attack_charge);
-  EXPECT_EQ(*s.attack_charge, 1.0f);
-  EXPECT_EQ(s.attack_speed, 4.0f);
+  ASSERT_TRUE(s.player_phases.attack_indicator.active);
+  EXPECT_EQ(s.player_phases.attack_indicator.strength, 1.0f);
+  EXPECT_EQ(s.player.values.attack_speed, 4.0);
 
   // Another item in the main hand restarts the charge.
   s.push_input(input::SelectHotbarSlot{.slot = 1});
   s.tick();
-  ASSERT_TRUE(s.attack_charge);
-  EXPECT_EQ(*s.attack_charge, 0.0f);
+  ASSERT_TRUE(s.player_phases.attack_indicator.active);
+  EXPECT_EQ(s.player_phases.attack_indicator.strength, 0.0f);
 }
 
 TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {

@@ -135,11 +135,11 @@ TEST(DemoSession, SettersKeepTheirValuesInRange) {
 
   const Shared<EnchantmentRegistry> data = Shared<EnchantmentRegistry>::make();
   s.set_enchantments(data);
-  s.armor.cached_revision = 7;
-  s.armor.cached_values = std::pair{1.0, 2.0};
+  s.player_phases.armor_key = 7;
+  s.survival.armor_values = std::pair{1.0, 2.0};
   s.set_enchantments(data);
-  EXPECT_FALSE(s.armor.cached_revision);
-  EXPECT_FALSE(s.armor.cached_values);
+  EXPECT_FALSE(s.player_phases.armor_key);
+  EXPECT_FALSE(s.survival.armor_values);
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.player.effects.damage_types, data));
   EXPECT_TRUE(Shared<EnchantmentRegistry>::same(s.enchantments, data));
 

@@ -329,6 +329,48 @@ TEST(MovementValues, SlipperinessUnderThePlayer) {
   EXPECT_EQ(game.player_phases.travel.slipperiness, 0.6f);
 }
 
+// A creative double jump on the ground starts flying with a lift, and a sprinting one with a push
+// along the heading; where the lift and the push come from is the flight's rule.
+TEST(MovementValues, ADoubleJumpIntoFlightLiftsAndPushesAsItsRulesSay) {
+  constexpr float kYaw = 0.5f;
+  struct Case {
+    const char* name;
+    movement_prep::FlightRules rules;
+    bool sprinting;
+    double lift;
+    double push_x_sign;  // 0: no push
+  };
+  const Case cases[] = {
+      {"the travel's jump velocity and heading", {}, true, static_cast<double>(0.52f), 1.0},
+      {"a fixed lift and the body's yaw",
+       {.lift_from_travel = false, .push_from_travel_heading = false},
+       true,
+       0.42,
+       -1.0},
+      {"no push without a sprint", {}, false, static_cast<double>(0.52f), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerState player;
+    player.game_mode = GameMode::Creative;
+    player.on_ground = 1;
+    player.sprinting = c.sprinting ? 1 : 0;
+    player.yaw = kYaw;
+    player.actions.movement_input.jump = 1;
+    PlayerPhaseState phases;
+    phases.jump_tap_ticks = 5;            // the first tap's window is still open
+    phases.travel.jump_velocity = 0.52f;  // jump boost
+    phases.travel.input.yaw_degrees = static_cast<float>(static_cast<double>(kYaw) * 57.29578 - 180.0);
+    movement_prep::flight(player, phases, c.rules);
+    EXPECT_EQ(player.flying, 1);
+    EXPECT_EQ(phases.jump_tap_ticks, 0);
+    EXPECT_EQ(player.motion[1], c.lift);
+    const double push = 0.2 * std::sin(static_cast<double>(kYaw));
+    EXPECT_NEAR(player.motion[0], c.push_x_sign * push, 1e-4);
+    EXPECT_NEAR(player.motion[2], -c.push_x_sign * 0.2 * std::cos(static_cast<double>(kYaw)), 1e-4);
+  }
+}
+
 TEST(Upkeep, PoseTable) {
   struct Case {
     const char* name;
