@@ -17,6 +17,7 @@
 #include "testing/fake_window.h"
 #include "testing/gui_asset_fixture.h"
 #include "testing/png.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
 
@@ -86,9 +87,10 @@ inline const PresentedFrame* last_frame(FakeEventLoop& loop) {
 
 class MenuAppTest : public ::testing::Test {
  protected:
+  // A loaded asset set starts the audio thread; the dummy driver gives it an output everywhere. Put
+  // back when the test ends, after its audio has stopped, so the tests after it see their own.
+  testing::ScopedEnv audio_driver{"SDL_AUDIODRIVER", "dummy"};
   void SetUp() override {
-    // A loaded asset set starts the audio thread; the dummy driver gives it an output everywhere.
-    platform::set_env_var("SDL_AUDIODRIVER", "dummy");
     model.settings_saver = [this](const Settings& s) { return record_save(s); };
   }
   void TearDown() override { menu::stop_audio(model); }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/env.h"
+#include "testing/scoped_env.h"
 #include "testing/wait.h"
 
 namespace loam::platform {
@@ -36,7 +36,7 @@ struct CountingHandler final : OutputHandler {
 
 // SDL's null driver cannot name a default format, so the stream takes the fallback and plays it.
 TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
-  ASSERT_TRUE(platform::set_env_var("SDL_AUDIODRIVER", "dummy"));
+  const loam::testing::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   auto device = default_audio_host().default_output_device();
   ASSERT_TRUE(device && *device) << (device ? "no device" : device.error().to_string());
   auto config = (*device)->default_output_config();
@@ -50,7 +50,6 @@ TEST(AudioOutput, DummyDriverTakesTheFallbackFormatAndCallsTheHandler) {
   EXPECT_TRUE(testing::wait_until([&] { return calls.load() >= 2; }));
   stream->reset();
   device->reset();
-  platform::unset_env_var("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -116,8 +116,10 @@ void flight(PlayerState& player, PlayerPhaseState& player_phases, const FlightRu
             player.motion[0] -= static_cast<double>(sine_table::sin_f64(yaw)) * 0.2;
             player.motion[2] += static_cast<double>(sine_table::cos_f64(yaw)) * 0.2;
           } else if (player.sprinting != 0) {
-            player.motion[0] -= static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
-            player.motion[2] += static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
+            // The body's yaw looks the other way from the heading (a yaw of 0 looks north), so the
+            // facing's sine and cosine are the yaw's negated: the push goes where the player looks.
+            player.motion[0] += static_cast<double>(sine_table::sin(player.yaw) * 0.2f);
+            player.motion[2] -= static_cast<double>(sine_table::cos(player.yaw) * 0.2f);
           }
         }
         return;

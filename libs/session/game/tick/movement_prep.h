@@ -18,7 +18,7 @@ struct FlightRules {
   // The travel's jump velocity, jump boost and block factor included; otherwise `kFixedFlightLift`.
   bool lift_from_travel = true;
   // Along the travel's heading (yaw in degrees minus 180) in double precision; otherwise along the
-  // player's own yaw through the single-precision sine, which pushes the other way.
+  // same facing through the single-precision sine of the body's yaw.
   bool push_from_travel_heading = true;
 };
 

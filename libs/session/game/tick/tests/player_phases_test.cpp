@@ -330,7 +330,8 @@ TEST(MovementValues, SlipperinessUnderThePlayer) {
 }
 
 // A creative double jump on the ground starts flying with a lift, and a sprinting one with a push
-// along the heading; where the lift and the push come from is the flight's rule.
+// where the player looks, whichever rule gives it; where the lift and the push come from is the
+// flight's rule.
 TEST(MovementValues, ADoubleJumpIntoFlightLiftsAndPushesAsItsRulesSay) {
   constexpr float kYaw = 0.5f;
   struct Case {
@@ -346,7 +347,7 @@ TEST(MovementValues, ADoubleJumpIntoFlightLiftsAndPushesAsItsRulesSay) {
        {.lift_from_travel = false, .push_from_travel_heading = false},
        true,
        0.42,
-       -1.0},
+       1.0},
       {"no push without a sprint", {}, false, static_cast<double>(0.52f), 0.0},
   };
   for (const Case& c : cases) {
