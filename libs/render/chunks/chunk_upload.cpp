@@ -87,10 +87,10 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
                       std::span<const BannerEntry> banners, Shared<terrain_alpha::AlphaFloor> floor) {
   ChunkUpload out;
   if (!opaque) return out;
-  // One pass over the list instead of four (the corner check, the box, the run boxes, the solid runs): a chunk's
-  // list is larger than a core's cache, and the mesh threads spent a quarter of their time reading it
-  // again. Each box is folded in list order, as `bounds_of` folds it, so every bound keeps the bits the
-  // separate walks gave.
+  // One pass over the list instead of four (the corner check, the box, the run boxes, the solid
+  // runs): a chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their
+  // time reading it again. Each box is folded in list order, as `bounds_of` folds it, so every bound
+  // keeps the bits the separate walks gave.
   const std::span<const ChunkVertex> vertices = *opaque;
   const std::size_t quads = vertices.size() / 6;
   const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
