@@ -1,6 +1,7 @@
 #include "render/chunks/chunk_upload.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +10,18 @@
 namespace loam::chunk_upload {
 namespace {
 
-bool same_bytes(const ChunkVertex& a, const ChunkVertex& b) { return std::memcmp(&a, &b, sizeof(ChunkVertex)) == 0; }
+// By words rather than through `memcmp`, which the compiler leaves a library call: it runs for every
+// quad of every list meshed.
+bool same_bytes(const ChunkVertex& a, const ChunkVertex& b) {
+  static_assert(sizeof(ChunkVertex) % sizeof(std::uint64_t) == 0);
+  constexpr std::size_t kWords = sizeof(ChunkVertex) / sizeof(std::uint64_t);
+  std::array<std::uint64_t, kWords> x, y;
+  std::memcpy(x.data(), &a, sizeof(ChunkVertex));
+  std::memcpy(y.data(), &b, sizeof(ChunkVertex));
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < kWords; ++i) differ |= x[i] ^ y[i];
+  return differ == 0;
+}
 
 }  // namespace
 
@@ -75,10 +87,10 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
                       std::span<const BannerEntry> banners, Shared<terrain_alpha::AlphaFloor> floor) {
   ChunkUpload out;
   if (!opaque) return out;
-  // One pass over the list instead of three (the corner check, the box, the run boxes): a chunk's
-  // list is larger than a core's cache, and the mesh threads spent a quarter of their time reading it
-  // again. Each box is folded in list order, as `bounds_of` folds it, so every bound keeps the bits the
-  // separate walks gave.
+  // One pass over the list instead of four (the corner check, the box, the run boxes, the solid
+  // runs): a chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their
+  // time reading it again. Each box is folded in list order, as `bounds_of` folds it, so every bound
+  // keeps the bits the separate walks gave.
   const std::span<const ChunkVertex> vertices = *opaque;
   const std::size_t quads = vertices.size() / 6;
   const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
@@ -95,6 +107,10 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   std::optional<VertexBounds> whole;
   if (!vertices.empty()) whole = VertexBounds{vertices[0].position, vertices[0].position};
   out.runs.reserve((quads + kQuadRun - 1) / kQuadRun);
+  // Found here, on the thread that made the list, rather than by the frame that first draws it.
+  std::optional<terrain_alpha::SolidRunScan> scan;
+  if (floor)
+    scan.emplace(*floor, vertices.size(), terrain_alpha::moving_ranges(chests, banners), terrain_alpha::kMinSolidQuads);
   for (std::size_t q = 0; q < quads; q += kQuadRun) {
     const std::size_t first = 6 * q;
     const std::size_t end = 6 * std::min(q + kQuadRun, quads);
@@ -112,10 +128,14 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
         fold(run, vertices[i + k]);
         fold(*whole, vertices[i + k]);
       }
+      if (scan) scan->corners(&vertices[i]);
     }
-    for (; i < end; ++i) {
-      fold(run, vertices[i]);
-      fold(*whole, vertices[i]);
+    for (; i < end; i += 6) {
+      for (std::size_t k = 0; k < 6; ++k) {
+        fold(run, vertices[i + k]);
+        fold(*whole, vertices[i + k]);
+      }
+      if (scan) scan->quad(&vertices[i]);
     }
     out.runs.push_back(run);
   }
@@ -123,9 +143,8 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   for (std::size_t i = 6 * quads; i < vertices.size(); ++i) fold(*whole, vertices[i]);
   out.indexed = indexed;
   out.bounds = whole;
-  // Found here, on the thread that made the list, rather than by the frame that first draws it.
-  if (floor) {
-    out.solid_runs = terrain_alpha::chunk_solid_runs(*floor, vertices, chests, banners);
+  if (scan) {
+    out.solid_runs = scan->finish();
     out.runs_floor = std::move(floor);
   }
   out.opaque = std::move(opaque);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace loam::terrain_alpha {
 namespace {
@@ -83,54 +81,30 @@ bool AlphaFloor::never_cut(float u0, float v0, float u1, float v1) const {
   return at(x1 + 1, y1 + 1) + at(x0, y0) == at(x0, y1 + 1) + at(x1 + 1, y0);
 }
 
+SolidRunScan::SolidRunScan(const AlphaFloor& floor, std::size_t vertex_count, std::span<const gpu::Range> moving,
+                           std::uint32_t min_quads)
+    : floor_(floor),
+      whole_(vertex_count % 6 == 0 && vertex_count / 6 < (std::uint64_t{1} << 32) / 6),
+      min_quads_(std::max<std::uint32_t>(min_quads, 1)) {
+  if (!whole_ || moving.empty()) return;
+  const auto quads = static_cast<std::uint32_t>(vertex_count / 6);
+  moves_.assign(quads, false);
+  for (const gpu::Range& range : moving)
+    for (std::uint32_t q = range.start / 6; q < quads && 6 * std::uint64_t{q} < range.end; ++q) moves_[q] = true;
+}
+
+std::vector<gpu::Range> SolidRunScan::finish() {
+  if (!whole_) return {};
+  if (in_run_ && at_ - run_start_ >= min_quads_) out_.push_back({6 * run_start_, 6 * at_});
+  in_run_ = false;
+  return std::move(out_);
+}
+
 std::vector<gpu::Range> solid_runs(const AlphaFloor& floor, std::span<const ChunkVertex> vertices,
                                    std::span<const gpu::Range> moving, std::uint32_t min_quads) {
-  std::vector<gpu::Range> out;
-  if (vertices.size() % 6 != 0 || vertices.size() / 6 >= (std::uint64_t{1} << 32) / 6) return out;
-  const auto quads = static_cast<std::uint32_t>(vertices.size() / 6);
-  std::vector<bool> moves(moving.empty() ? 0 : quads, false);
-  for (const gpu::Range& range : moving)
-    for (std::uint32_t q = range.start / 6; q < quads && 6 * std::uint64_t{q} < range.end; ++q) moves[q] = true;
-  std::uint32_t run_start = 0;
-  bool in_run = false;
-  const auto close = [&](std::uint32_t end) {
-    if (in_run && end - run_start >= std::max<std::uint32_t>(min_quads, 1)) out.push_back({6 * run_start, 6 * end});
-    in_run = false;
-  };
-  std::optional<std::array<std::uint32_t, 4>> last_box;
-  bool last_answer = false;
-  for (std::uint32_t q = 0; q < quads; ++q) {
-    const std::uint32_t first = 6 * q;
-    bool solid = moves.empty() || !moves[q];
-    if (solid) {
-      float u0 = INFINITY, v0 = INFINITY, u1 = -INFINITY, v1 = -INFINITY;
-      bool numbers = true;
-      for (std::uint32_t k = 0; k < 6 && numbers; ++k) {
-        const std::array<float, 2>& uv = vertices[first + k].uv;
-        numbers = !std::isnan(uv[0]) && !std::isnan(uv[1]);
-        u0 = std::min(u0, uv[0]);
-        u1 = std::max(u1, uv[0]);
-        v0 = std::min(v0, uv[1]);
-        v1 = std::max(v1, uv[1]);
-      }
-      // Neighbouring quads mostly show the same face of the same sprite: the same box gives the same answer.
-      const std::array<std::uint32_t, 4> box{std::bit_cast<std::uint32_t>(u0), std::bit_cast<std::uint32_t>(v0),
-                                             std::bit_cast<std::uint32_t>(u1), std::bit_cast<std::uint32_t>(v1)};
-      if (numbers && !(last_box && *last_box == box)) {
-        last_box = box;
-        last_answer = floor.never_cut(u0, v0, u1, v1);
-      }
-      solid = numbers && last_answer;
-    }
-    if (solid && !in_run) {
-      run_start = q;
-      in_run = true;
-    } else if (!solid) {
-      close(q);
-    }
-  }
-  close(quads);
-  return out;
+  SolidRunScan scan(floor, vertices.size(), moving, min_quads);
+  for (std::size_t first = 0; first + 6 <= vertices.size(); first += 6) scan.quad(&vertices[first]);
+  return scan.finish();
 }
 
 std::vector<gpu::Range> moving_ranges(std::span<const ChestEntry> chests, std::span<const BannerEntry> banners) {
