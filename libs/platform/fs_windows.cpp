@@ -9,13 +9,17 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/file_names.h"
 #include "platform/fs.h"
+#include "platform/link_marks.h"
 #include "platform/repeated_lines.h"
 #include "platform/std_error.h"
 #include "platform/stdio_file.h"
@@ -28,19 +32,22 @@ HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); 
 
 Error last_error() { return os_error(static_cast<int>(GetLastError())); }
 
+// Whether the nearest existing folder on the way to `path` is a file.
+bool runs_through_file(const std::filesystem::path& path) {
+  for (auto parent = path.parent_path(); !parent.empty() && parent != parent.parent_path();
+       parent = parent.parent_path()) {
+    const DWORD attributes = GetFileAttributesW(parent.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+  return false;
+}
+
 // ERROR_PATH_NOT_FOUND also answers a path that runs through a file, where POSIX answers ENOTDIR; that
 // case is told as ERROR_DIRECTORY, so that only a missing entry reads as missing.
 Error open_error(const std::filesystem::path& path) {
   const DWORD code = GetLastError();
-  if (code == ERROR_PATH_NOT_FOUND) {
-    for (auto parent = path.parent_path(); !parent.empty() && parent != parent.parent_path();
-         parent = parent.parent_path()) {
-      const DWORD attributes = GetFileAttributesW(parent.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) continue;
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return os_error(ERROR_DIRECTORY);
-      break;
-    }
-  }
+  if (code == ERROR_PATH_NOT_FOUND && runs_through_file(path)) return os_error(ERROR_DIRECTORY);
   return os_error(static_cast<int>(code));
 }
 
@@ -60,7 +67,132 @@ ProcessPrngFn process_prng() {
   return fn;
 }
 
+// Which file an entry is: its volume and its index there.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The entry itself, never what a reparse point leads to.
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// An entry a test marked as a link. It is known by its own file and by its name in its folder: a second
+// name of the same file (a hard link the test made to give the mark the target's content) is not
+// marked, and neither is what is put at the name once the marked file is gone. A removed file's index
+// may be given to a later one: the test forgets its marks with the folder it made them in.
+struct LinkMark {
+  FileIdentity entry;
+  FileIdentity folder;
+  std::wstring name;
+  std::filesystem::path target;
+  std::filesystem::path at;  // where it was made, to be forgotten with its folder
+};
+
+struct LinkMarks {
+  std::atomic<bool> any = false;
+  std::mutex mutex;
+  std::vector<LinkMark> marks;
+};
+
+LinkMarks& link_marks_held() {
+  static LinkMarks held;
+  return held;
+}
+
+bool any_link_marks() { return link_marks_held().any.load(std::memory_order_acquire); }
+
+bool same_name(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The target a test marked `path` as a link to.
+std::optional<std::filesystem::path> marked_target(const std::filesystem::path& path) {
+  if (!any_link_marks()) return std::nullopt;
+  const std::wstring name = path.filename().native();
+  if (name.empty() || !path.has_parent_path()) return std::nullopt;
+  LinkMarks& held = link_marks_held();
+  // Names first: most entries on a path bear no marked name, and telling files apart opens them.
+  {
+    const std::scoped_lock lock(held.mutex);
+    if (std::ranges::none_of(held.marks, [&](const LinkMark& mark) { return same_name(mark.name, name); }))
+      return std::nullopt;
+  }
+  const auto entry = identity_of(path);
+  const auto folder = entry ? identity_of(path.parent_path()) : std::nullopt;
+  if (!folder) return std::nullopt;
+  const std::scoped_lock lock(held.mutex);
+  for (const LinkMark& mark : held.marks) {
+    if (mark.entry == *entry && mark.folder == *folder && same_name(mark.name, name)) return mark.target;
+  }
+  return std::nullopt;
+}
+
+// More links than this on one path cannot be resolved, as the system says of a loop.
+constexpr int kMaxMarkedLinks = 63;
+
+// `path` with every marked entry on it replaced by its target, as the system follows a link on the way
+// to an entry: the last entry too when `last` is true. Unchanged while nothing is marked.
+Result<std::filesystem::path> follow_link_marks(const std::filesystem::path& path, bool last) {
+  if (!any_link_marks()) return path;
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::absolute(path, error);
+  if (error) return path;
+  for (int followed = 0;; ++followed) {
+    const std::filesystem::path parts = current.relative_path();
+    std::filesystem::path prefix = current.root_path();
+    std::optional<std::filesystem::path> next;
+    for (auto part = parts.begin(); part != parts.end() && !next; ++part) {
+      prefix /= *part;
+      if (!last && std::next(part) == parts.end()) break;
+      const auto target = marked_target(prefix);
+      if (!target) continue;
+      next = *target;
+      for (auto after = std::next(part); after != parts.end(); ++after) *next /= *after;
+    }
+    if (!next) return current;
+    if (followed == kMaxMarkedLinks) return std::unexpected(os_error(ERROR_CANT_RESOLVE_FILENAME));
+    current = std::move(*next);
+  }
+}
+
+Result<std::filesystem::path> system_canonical_path(const std::filesystem::path& path);
+
 }  // namespace
+
+void link_marks::mark(const std::filesystem::path& entry, const std::filesystem::path& target) {
+  const auto own = identity_of(entry);
+  const auto folder = identity_of(entry.parent_path());
+  if (!own || !folder) fatal("a link mark needs an entry that exists");
+  LinkMarks& held = link_marks_held();
+  const std::scoped_lock lock(held.mutex);
+  held.marks.push_back({*own, *folder, entry.filename().native(), target, entry.lexically_normal()});
+  held.any.store(true, std::memory_order_release);
+}
+
+void link_marks::forget_within(const std::filesystem::path& folder) {
+  LinkMarks& held = link_marks_held();
+  if (!held.any.load(std::memory_order_acquire)) return;
+  const std::filesystem::path root = folder.lexically_normal();
+  const std::scoped_lock lock(held.mutex);
+  std::erase_if(held.marks, [&](const LinkMark& mark) {
+    const auto [end, _] = std::mismatch(root.begin(), root.end(), mark.at.begin(), mark.at.end(),
+                                        [](const auto& a, const auto& b) { return same_name(a.native(), b.native()); });
+    return end == root.end();
+  });
+  held.any.store(!held.marks.empty(), std::memory_order_release);
+}
 
 Error os_error(int code) {
   const auto error = static_cast<DWORD>(code);
@@ -87,12 +219,21 @@ Error os_error(const std::error_code& error, std::string_view what) {
   return Error::of_kind(kind, error.message()).context(std::string(what));
 }
 
-Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::filesystem::path& path) {
+Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::filesystem::path& given) {
+  const std::filesystem::path path = LOAM_TRY(follow_link_marks(given, false));
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
     const DWORD code = GetLastError();
+    // A path through a file is no missing entry, as on POSIX.
+    if (code == ERROR_PATH_NOT_FOUND && runs_through_file(path)) return std::unexpected(os_error(ERROR_DIRECTORY));
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
     return std::unexpected(os_error(static_cast<int>(code)));
+  }
+  // As the system reports a symbolic link: a reparse point of no size.
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && marked_target(path)) {
+    data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    data.nFileSizeHigh = 0;
+    data.nFileSizeLow = 0;
   }
   EntryAttributes a;
   // Every reparse point (symbolic link, junction, mount point) leads elsewhere: it is refused
@@ -104,17 +245,25 @@ Result<std::optional<EntryAttributes>> entry_attributes_no_follow(const std::fil
   return a;
 }
 
-bool is_directory_path(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+bool is_directory_path(const std::filesystem::path& given) {
+  const auto path = follow_link_marks(given, true);
+  if (!path) return false;
+  const DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  auto resolved = canonical_path(path);
+  auto resolved = canonical_path(*path);
   if (!resolved) return false;
   const DWORD target = GetFileAttributesW(resolved->c_str());
   return target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
+  return system_canonical_path(LOAM_TRY(follow_link_marks(path, true)));
+}
+
+namespace {
+
+Result<std::filesystem::path> system_canonical_path(const std::filesystem::path& path) {
   HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -142,6 +291,8 @@ Result<std::filesystem::path> canonical_path(const std::filesystem::path& path) 
   return std::filesystem::path(out);
 }
 
+}  // namespace
+
 bool file_names_ignore_case() { return true; }
 
 void File::close() {
@@ -149,7 +300,8 @@ void File::close() {
   fd_ = -1;
 }
 
-Result<File> File::open_with(const std::filesystem::path& path, int flags) {
+Result<File> File::open_with(const std::filesystem::path& given, int flags) {
+  const std::filesystem::path path = LOAM_TRY(follow_link_marks(given, true));
   const bool write = (flags & O_RDWR) != 0;
   DWORD disposition = OPEN_EXISTING;
   if ((flags & O_CREAT) != 0) disposition = (flags & O_EXCL) != 0 ? CREATE_NEW : OPEN_ALWAYS;
@@ -283,8 +435,13 @@ LocalTime local_time_now() {
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-std::FILE* open_stdio(const std::filesystem::path& path, const char* mode) {
-  return _wfopen(path.c_str(), wide(mode).c_str());
+std::FILE* open_stdio(const std::filesystem::path& given, const char* mode) {
+  const auto path = follow_link_marks(given, true);
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return _wfopen(path->c_str(), wide(mode).c_str());
 }
 
 // ReadFile on a handle opened for synchronous reads, with the offset in its OVERLAPPED: it returns

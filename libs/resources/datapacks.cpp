@@ -8,6 +8,7 @@
 
 #include "core/utf8.h"
 #include "persistence/nbt_tag.h"
+#include "platform/fs.h"
 #include "resources/pack_metadata.h"
 
 namespace loam {
@@ -134,14 +135,13 @@ Result<void> add_world_packs(const fs::path& world, std::map<std::string, DataPa
       continue;
     }
     const std::string name = "file/" + entry_name;
-    auto own = it->symlink_status(error);
-    if (error) return fail(error.message());
-    if (fs::is_symlink(own)) {
+    auto own = LOAM_TRY(platform::entry_attributes_no_follow(it->path()));
+    if (!own) continue;  // gone since it was listed
+    if (own->is_link) {
       warnings.push_back(fmt::format("data pack {} is a symbolic link and was not loaded", name));
       continue;
     }
-    fs::path canonical = fs::canonical(it->path(), error);
-    if (error) return fail(error.message());
+    const fs::path canonical = LOAM_TRY(platform::canonical_path(it->path()));
     if (!pack_fs::lies_under(canonical, *folder)) {
       warnings.push_back(fmt::format("data pack {} resolves outside the data pack directory", name));
       continue;
@@ -177,9 +177,8 @@ Result<void> add_world_packs(const fs::path& world, std::map<std::string, DataPa
 
 Result<LoadedDataPacks> load_world_data_packs(const fs::path& world_folder, const WorldDataPacks& settings,
                                               const ClientArchive& archive) {
-  std::error_code error;
-  const fs::path world = fs::canonical(world_folder, error);
-  if (error) return std::unexpected(Error::msg(error.message()).context("cannot open world directory for data packs"));
+  const fs::path world =
+      LOAM_TRY(with_context(platform::canonical_path(world_folder), "cannot open world directory for data packs"));
 
   LoadedDataPacks loaded;
   auto& warnings = loaded.warnings;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/utf8.h"
+#include "platform/fs.h"
 
 namespace loam {
 
@@ -168,10 +169,11 @@ Result<NamespaceSet> GameResources::asset_namespaces() const {
     if (error) return fail(error.message());
     for (; it != fs::directory_iterator(); it.increment(error)) {
       if (error) return fail(error.message());
-      auto own = it->symlink_status(error);
-      if (error) return fail(error.message());
+      // A linked folder is no namespace of its own; the platform layer sees links the standard library
+      // does not on Windows.
+      const auto own = LOAM_TRY(platform::entry_attributes_no_follow(it->path()));
       const std::string name = it->path().filename().string();
-      if (!fs::is_directory(own) || !is_valid_utf8(name)) continue;
+      if (!own || !own->is_directory || !is_valid_utf8(name)) continue;
       LOAM_TRY(pack_fs::register_namespace(set, name));
     }
   }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/utf8.h"
+#include "platform/fs.h"
 #include "platform/stdio_file.h"
 #include "resources/bounded_file.h"
 #include "resources/client_archive.h"
@@ -40,13 +41,12 @@ constexpr WalkKind kDataWalk{&data_entry_to_id, "data pack resource nesting is t
 Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& folder, const std::string& prefix,
                   std::string_view directory, int depth, WalkState& state, IdSet& set) {
   if (depth > kMaxWalkDepth) return fail(std::string(kind.too_deep));
-  std::error_code error;
-  fs::path canonical = fs::canonical(folder, error);
-  if (error) {
-    if (is_absent_error(error)) return {};
-    return std::unexpected(Error::msg(error_text(error)).context(std::string(kind.cannot_inspect)));
-  }
+  auto resolved = resolve(folder);
+  if (!resolved) return std::unexpected(std::move(resolved).error().context(std::string(kind.cannot_inspect)));
+  if (!*resolved) return {};
+  const fs::path canonical = std::move(**resolved);
   if (!lies_under(canonical, root)) return fail(std::string(kind.escapes));
+  std::error_code error;
   if (!fs::is_directory(canonical, error)) return {};
   if (state.ancestors.contains(canonical)) return fail(std::string(kind.cycle));
   if (!state.visited.insert(canonical).second) return {};
@@ -61,14 +61,18 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
       const std::string name = entry.path().filename().string();
       if (!is_valid_utf8(name)) continue;
       const std::string entry_name = fmt::format("{}/{}", prefix, name);
-      fs::file_status own = entry.symlink_status(error);
-      if (error) return fail(error_text(error));
-      bool is_folder = fs::is_directory(own);
-      if (fs::is_symlink(own)) {
+      // Asked of the platform layer: the standard library sees no link or junction on Windows.
+      auto own = platform::entry_attributes_no_follow(entry.path());
+      if (!own) return std::unexpected(std::move(own).error());
+      if (!*own) continue;  // gone since it was listed
+      bool is_folder = (*own)->is_directory;
+      std::optional<fs::path> target;
+      if ((*own)->is_link) {
         // A link that leads to no folder and no file (dangling, looping, unreachable) is skipped.
-        fs::file_status target = fs::status(entry.path(), error);
-        if (error || !fs::exists(target)) continue;
-        is_folder = fs::is_directory(target);
+        auto resolved_link = platform::canonical_path(entry.path());
+        if (!resolved_link) continue;
+        target = std::move(*resolved_link);
+        is_folder = platform::is_directory_path(*target);
       }
       if (is_folder) {
         LOAM_TRY(walk(kind, root, entry.path(), entry_name, directory, depth + 1, state, set));
@@ -76,11 +80,7 @@ Result<void> walk(const WalkKind& kind, const fs::path& root, const fs::path& fo
       }
       // A file that is no link lies where its canonical folder says, which was checked above; only a
       // link can lead elsewhere, and resolving every file would cost a lookup per path component.
-      if (fs::is_symlink(own)) {
-        fs::path file = fs::canonical(entry.path(), error);
-        if (error) return fail(error_text(error));
-        if (!lies_under(file, root)) return fail(std::string(kind.escapes));
-      }
+      if (target && !lies_under(*target, root)) return fail(std::string(kind.escapes));
       LOAM_TRY(kind.filter(entry_name, directory, set));
     }
     return {};
@@ -97,17 +97,19 @@ bool lies_under(const fs::path& path, const fs::path& root) {
 }
 
 Result<std::optional<fs::path>> resolve(const fs::path& path) {
-  std::error_code error;
   // Most paths asked of a pack are not in it. One lookup of the whole path says so, where resolving it
-  // takes a call for every folder on the way; a path that is there is resolved as before.
-  (void)fs::status(path, error);
-  if (error && is_absent_error(error)) return std::optional<fs::path>{};
-  fs::path canonical = fs::canonical(path, error);
-  if (error) {
-    if (is_absent_error(error)) return std::optional<fs::path>{};
-    return fail(error_text(error));
+  // takes a call for every folder on the way; a path that is there is resolved as before. Both are asked
+  // of the platform layer, which sees the links and junctions the standard library misses on Windows.
+  if (auto entry = platform::entry_attributes_no_follow(path); entry && !*entry) return std::optional<fs::path>{};
+  auto canonical = platform::canonical_path(path);
+  if (!canonical) {
+    if (canonical.error().is(ErrorKind::NotFound)) return std::optional<fs::path>{};
+    std::error_code error;
+    (void)fs::status(path, error);  // a path through a file is no error but simply absent
+    if (error && is_absent_error(error)) return std::optional<fs::path>{};
+    return std::unexpected(std::move(canonical).error());
   }
-  return std::optional<fs::path>(std::move(canonical));
+  return std::optional<fs::path>(std::move(*canonical));
 }
 
 Result<void> check_entry_path(std::string_view path, std::string_view prefix) {
@@ -241,12 +243,11 @@ Result<void> walk_data_dir(const fs::path& root, const fs::path& folder, const s
 Result<PackFileSystem> PackFileSystem::open(const fs::path& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) {
-    fs::path root = fs::canonical(path, error);
-    if (error) {
+    auto root = platform::canonical_path(path);
+    if (!root)
       return std::unexpected(
-          Error::msg(error.message()).context(fmt::format("cannot open resource pack {}", path.string())));
-    }
-    return PackFileSystem(std::move(root));
+          std::move(root).error().context(fmt::format("cannot open resource pack {}", path.string())));
+    return PackFileSystem(std::move(*root));
   }
   std::FILE* file = platform::open_stdio(path, "rb");
   if (file == nullptr) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/fs.h"
+#include "platform/testing/system.h"
 #include "testing/symlinks.h"
 
 namespace loam::testing {
@@ -25,6 +26,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  forget_links_within(path_);
   std::error_code ec;
   // Tests may leave read-only files and folders behind; make them writable before removal.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
@@ -69,18 +71,8 @@ std::string read_text(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::optional<std::string> symlinks_unavailable() {
-  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
-    const TempDir dir;
-    std::error_code ec;
-    std::filesystem::create_symlink(dir / "target", dir / "link", ec);
-    if (ec) return "this system cannot make symbolic links (" + ec.message() + ")";
-    // Wine answers that it made the link and makes nothing.
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "link", ec)))
-      return std::string("this system reports a symbolic link made, but none exists");
-    return std::nullopt;
-  }();
-  return reason;
+void symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  if (auto made = make_link(target, link); !made) ADD_FAILURE() << made.error().to_string();
 }
 
 }  // namespace loam::testing

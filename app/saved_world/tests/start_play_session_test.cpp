@@ -508,13 +508,12 @@ void break_enchantments(Opening& o, Compound& data) {
   testing::PackBuilder().metadata(R"({"pack":{"description":""}})").write_folder(pack);
   fs::create_directories(pack / "data" / "voxelmoor" / "enchantment");
   fs::create_directories(o.dir / "outside");
-  fs::create_directory_symlink(o.dir / "outside", pack / "data" / "voxelmoor" / "enchantment" / "escape");
+  testing::symlink(o.dir / "outside", pack / "data" / "voxelmoor" / "enchantment" / "escape");
   data.put("DataPacks", Compound{{"Enabled", list(TagId::String, {str("vanilla"), str("file/broken")})},
                                  {"Disabled", list(TagId::String, {})}});
 }
 
 TEST(StartPlaySession, WithoutEnchantmentsANewPlayerOpensButASavedOneFails) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   {
     Opening o;
     Compound data = testing::WorldBuilder::level_data();

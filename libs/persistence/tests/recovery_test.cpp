@@ -348,19 +348,18 @@ TEST_F(InterruptedSave, RefusesABadMarkerOrTransactionFolder) {
 }
 
 TEST_F(InterruptedSave, RefusesALinkInPlaceOfABackupFolder) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   const fs::path backups = world / ".voxelmoor-loam-backups";
   const std::vector<RefusalCase> cases = {
       {"backups as a link",
        [&] {
          fs::rename(backups, world / "elsewhere");
-         fs::create_directory_symlink(world / "elsewhere", backups);
+         testing::symlink(world / "elsewhere", backups);
        },
        "backup directory is not ordinary"},
       {"transaction folder as a link",
        [&] {
          fs::rename(save.folder(), world / "elsewhere");
-         fs::create_directory_symlink(world / "elsewhere", save.folder());
+         testing::symlink(world / "elsewhere", save.folder());
        },
        "transaction backup is not an ordinary directory"},
   };

@@ -40,7 +40,6 @@ TEST(SessionLockTest, ExistingContentIsKept) {
 }
 
 TEST(SessionLockTest, OnlyAnOrdinaryFileIsLocked) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir world;
   std::filesystem::create_directory(world / "session.lock");
   auto as_dir = lock_session_file(world.path());
@@ -49,7 +48,7 @@ TEST(SessionLockTest, OnlyAnOrdinaryFileIsLocked) {
 
   testing::TempDir linked;
   const auto target = linked.write("elsewhere", "player file");
-  std::filesystem::create_symlink(target, linked / "session.lock");
+  testing::symlink(target, linked / "session.lock");
   auto as_link = lock_session_file(linked.path());
   ASSERT_FALSE(as_link);
   EXPECT_EQ(as_link.error().to_string(), "session.lock must be an ordinary file");
@@ -107,11 +106,10 @@ TEST(ReadGuards, ACommittedReadHoldsOffTheNext) {
 }
 
 TEST(PendingCheck, AnyMarkerEntryRefusesTheWorld) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir world;
   EXPECT_TRUE(recovery::pending_check(world.path()));
 
-  std::filesystem::create_symlink(world / "nowhere", world / recovery::kPendingMarkerName);
+  testing::symlink(world / "nowhere", world / recovery::kPendingMarkerName);
   auto refused = recovery::pending_check(world.path());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().is(ErrorKind::InterruptedWorldSave));

@@ -27,10 +27,8 @@ class WorldFolder : public ::testing::Test {
     fs::create_directories(root / "region");
     fs::create_directories(root / "real");
     dir.write("real/r.0.0.tda", "region");
-    if (!testing::symlinks_unavailable()) {
-      fs::create_directory_symlink(root / "real", root / "linked");
-      fs::create_symlink(root / "level.dat", root / "level_link.dat");
-    }
+    testing::symlink(root / "real", root / "linked");
+    testing::symlink(root / "level.dat", root / "level_link.dat");
   }
 
   std::string error_of(std::string_view relative, bool protect = true, bool allow_missing = false) {
@@ -75,9 +73,7 @@ TEST_F(WorldFolder, RefusesWhatTheWalkMustNotReach) {
       {"C:/x", "invalid transaction path component"},
       {std::string("session.lock\0x", 14), "invalid transaction path component"},
   };
-  const auto no_links = testing::symlinks_unavailable();
   for (const auto& [relative, message] : cases) {
-    if (no_links && relative.find("link") != std::string::npos) continue;
     EXPECT_EQ(error_of(relative, true, true), message) << relative;
   }
 
@@ -86,11 +82,9 @@ TEST_F(WorldFolder, RefusesWhatTheWalkMustNotReach) {
             fmt::format("cannot inspect {}: no such file or directory", (root / "gone").string()));
   EXPECT_EQ(
       error_of("region/r.5.5.tda", true, false).find(fmt::format("cannot inspect {}", (root / "region").string())), 0u);
-  if (no_links) GTEST_SKIP() << "the link cases: " << *no_links;
 }
 
 TEST_F(WorldFolder, ProvesContainmentWithTheCanonicalPath) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   // A root reached through a link is not where its entries really are: the canonical check after
   // the walk catches what the walk itself cannot see.
   const fs::path linked_root = root / "linked";
@@ -122,9 +116,7 @@ TEST_F(WorldFolder, AbsentFoldersMustBeMissingOrPlainFolders) {
       {root, "empty transaction path"},
       {root.parent_path() / (root.filename().string() + "2") / "entities", "transaction path is outside its directory"},
   };
-  const auto no_links = testing::symlinks_unavailable();
   for (const auto& [joined, message] : cases) {
-    if (no_links && joined.filename() == "linked") continue;
     const auto result = resolve_absent_directory(root, joined);
     ASSERT_FALSE(result) << joined;
     EXPECT_EQ(result.error().to_string(), message) << joined;
@@ -132,7 +124,6 @@ TEST_F(WorldFolder, AbsentFoldersMustBeMissingOrPlainFolders) {
   const auto deep = resolve_absent_directory(root, root / "gone" / "entities");
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().message(), fmt::format("cannot inspect {}", (root / "gone").string()));
-  if (no_links) GTEST_SKIP() << "the link case: " << *no_links;
 }
 
 TEST(TransactionPathText, ComparesComponentsNotText) {

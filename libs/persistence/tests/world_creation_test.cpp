@@ -44,14 +44,13 @@ TEST(ChooseFolder, TitlesBecomeWindowsFolderNames) {
 }
 
 TEST(ChooseFolder, TakenNamesGetACounter) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir saves;
   std::filesystem::create_directory(saves / "World");
   std::filesystem::create_directory(saves / "World (1)");
   EXPECT_EQ(choose(saves, "World"), "World (2)");
   saves.write("World (2)", "a file counts as taken");
   EXPECT_EQ(choose(saves, "World"), "World (3)");
-  std::filesystem::create_symlink(saves / "nowhere", saves / "World (3)");
+  testing::symlink(saves / "nowhere", saves / "World (3)");
   EXPECT_EQ(choose(saves, "World"), "World (4)");
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "core/error.h"
+
 namespace loam::testing {
 
 // Keeps shared libraries loaded until the process ends, so that what they keep until exit stays
@@ -20,6 +22,25 @@ long peak_resident_kib();
 // A file name that is not Unicode text: a byte that is not UTF-8 on POSIX, an unpaired surrogate on
 // Windows, where names are UTF-16.
 std::filesystem::path name_that_is_not_unicode();
+
+// How `make_link` made its link: one the system made and reports as a link, or an ordinary entry that
+// the platform layer's test hook treats as one (`platform::link_marks`), where the system makes none
+// that its own calls and the C++ library both see: Wine makes no link of its own.
+enum class LinkMade { Real, Marked };
+
+// A symbolic link at `link` to the absolute path `target`: a file, a folder, nothing, or a link itself.
+// A marked stand-in for a link to a file is a second name of that file, so reading it reads the target.
+Result<LinkMade> make_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Forgets the marks `make_link` made within `folder`, before the folder is removed: the file system
+// may give a removed file's identity to a later one.
+void forget_links_within(const std::filesystem::path& folder);
+
+// Under Wine, a symbolic link of its host at `link` to the folder `target`, which Wine reports as a
+// reparse point, and its removal again (the C++ library here cannot remove it: it takes it for the
+// folder). Fails on every other system.
+Result<void> make_host_link(const std::filesystem::path& target, const std::filesystem::path& link);
+Result<void> remove_host_link(const std::filesystem::path& link);
 
 // Makes a named pipe at `path`; false where the system has none in its file system (Windows).
 bool make_fifo(const std::filesystem::path& path);

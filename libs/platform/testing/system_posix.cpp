@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/fs.h"
 #include "platform/testing/system.h"
 
 namespace loam::testing {
@@ -30,6 +32,21 @@ long peak_resident_kib() {
 }
 
 std::filesystem::path name_that_is_not_unicode() { return std::filesystem::path(std::string(1, '\xFF')); }
+
+Result<LinkMade> make_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) return std::unexpected(platform::os_error(errno));
+  return LinkMade::Real;
+}
+
+void forget_links_within(const std::filesystem::path&) {}
+
+Result<void> make_host_link(const std::filesystem::path&, const std::filesystem::path&) {
+  return fail("this system is its own host: make_link makes real links");
+}
+
+Result<void> remove_host_link(const std::filesystem::path&) {
+  return fail("this system is its own host: make_link makes real links");
+}
 
 bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

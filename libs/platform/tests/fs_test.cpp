@@ -60,11 +60,10 @@ TEST(FileOpen, APathThroughAFileIsNotMissing) {
 }
 
 TEST(Attributes, LinksAreReportedAsLinks) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   testing::TempDir dir;
   dir.write("file", "x");
   std::filesystem::create_directory(dir / "folder");
-  std::filesystem::create_symlink(dir / "file", dir / "link");
+  testing::symlink(dir / "file", dir / "link");
 
   EXPECT_TRUE(entry_attributes_no_follow(dir / "file").value()->is_regular);
   EXPECT_TRUE(entry_attributes_no_follow(dir / "folder").value()->is_directory);
@@ -72,6 +71,7 @@ TEST(Attributes, LinksAreReportedAsLinks) {
   EXPECT_TRUE(link->is_link);
   EXPECT_FALSE(link->is_regular);
   EXPECT_FALSE(entry_attributes_no_follow(dir / "absent").value().has_value());
+  EXPECT_FALSE(entry_attributes_no_follow(dir / "file" / "x"));  // a path through a file is not missing
   EXPECT_EQ(canonical_path(dir / "link").value(), canonical_path(dir / "file").value());
   EXPECT_FALSE(canonical_path(dir / "absent"));
   EXPECT_TRUE(is_directory_path(dir / "folder"));

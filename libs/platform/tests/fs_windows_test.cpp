@@ -17,8 +17,10 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/link_marks.h"
 #include "platform/os_text.h"
 #include "platform/stdio_file.h"
+#include "platform/testing/system.h"
 #include "platform/thread.h"
 #include "platform/wide.h"
 #include "testing/temp_dir.h"
@@ -190,33 +192,90 @@ bool is_reparse_point(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// A folder reached through a reparse point counts as a link, whichever kind the system lets a
-// user make: a symbolic link where allowed, a junction otherwise.
+// A folder reached through a reparse point counts as a link, whichever kind the system lets a user
+// make: a symbolic link where allowed, a junction otherwise, and under Wine, which makes neither, a link
+// of its host, which Wine reports as a reparse point.
 TEST(ReparsePointsWindows, ALinkedFolderIsALink) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir / "real");
   const auto link = dir / "linked";
   std::string tried;
-  if (!CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
-                           SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    tried = "a symbolic link fails with error " + std::to_string(GetLastError());
-  } else if (!is_reparse_point(link)) {
-    // Wine reports the link made and makes nothing.
-    tried = "a symbolic link is reported made but none exists";
-  }
-  if (!tried.empty()) {
+  bool host_link = false;
+  const bool made = [&] {
+    if (CreateSymbolicLinkW(link.c_str(), (dir / "real").c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      if (is_reparse_point(link)) return true;
+      // Wine reports the link made and makes nothing.
+      tried = "a symbolic link is reported made but none exists";
+    } else {
+      tried = "a symbolic link fails with error " + std::to_string(GetLastError());
+    }
     std::error_code ignored;
     std::filesystem::remove(link, ignored);
     const DWORD junction = make_junction(link, dir / "real");
-    if (junction != ERROR_SUCCESS || !is_reparse_point(link))
-      GTEST_SKIP() << "this system makes no reparse point here: " << tried << "; a junction fails with error "
-                   << junction;
-  }
+    if (junction == ERROR_SUCCESS && is_reparse_point(link)) return true;
+    tried += "; a junction fails with error " + std::to_string(junction);
+    std::filesystem::remove(link, ignored);
+    const auto host = testing::make_host_link(dir / "real", link);
+    if (host && is_reparse_point(link)) {
+      host_link = true;
+      return true;
+    }
+    tried += host ? std::string("; a link of the host is not reported as one") : "; " + host.error().to_string();
+    return false;
+  }();
+  ASSERT_TRUE(made) << "this system makes no reparse point here: " << tried;
   const auto attributes = entry_attributes_no_follow(link).value();
   ASSERT_TRUE(attributes);
   EXPECT_TRUE(attributes->is_link);
   EXPECT_FALSE(attributes->is_directory);
   EXPECT_TRUE(is_directory_path(link));
+  EXPECT_EQ(canonical_path(link).value(), canonical_path(dir / "real").value());
+  if (host_link) {
+    EXPECT_TRUE(testing::remove_host_link(link));
+  }
+}
+
+// A test marks an entry it made where the system makes no link its calls report; the platform layer
+// then answers for it as for the link, and for whatever later takes its name as for that.
+TEST(LinkMarksWindows, AMarkedEntryIsALinkUntilReplaced) {
+  testing::TempDir dir;
+  const auto target = dir.write("sub/target", "content");
+  const auto stand_in = dir.write("link", "");
+  link_marks::mark(stand_in, target);
+  const auto attributes = entry_attributes_no_follow(stand_in).value();
+  ASSERT_TRUE(attributes);
+  EXPECT_TRUE(attributes->is_link);
+  EXPECT_FALSE(attributes->is_regular);
+  EXPECT_EQ(attributes->size, 0u);
+  EXPECT_TRUE(entry_attributes_no_follow(target).value()->is_regular);
+  EXPECT_EQ(canonical_path(stand_in).value(), canonical_path(target).value());
+  EXPECT_FALSE(is_directory_path(stand_in));
+  std::vector<std::uint8_t> read(16);
+  EXPECT_EQ(File::open_read(stand_in).value().read(read).value(), 7u);  // the target's "content"
+
+  // A marked folder is followed on the way to what lies in its target; marks that lead round resolve
+  // to nothing.
+  std::filesystem::create_directory(dir / "to_folder");
+  link_marks::mark(dir / "to_folder", dir / "sub");
+  EXPECT_TRUE(is_directory_path(dir / "to_folder"));
+  EXPECT_TRUE(entry_attributes_no_follow(dir / "to_folder").value()->is_link);
+  EXPECT_TRUE(entry_attributes_no_follow(dir / "to_folder" / "target").value()->is_regular);
+  EXPECT_EQ(canonical_path(dir / "to_folder" / "target").value(), canonical_path(target).value());
+  const auto ping = dir.write("ping", "");
+  const auto pong = dir.write("pong", "");
+  link_marks::mark(ping, pong);
+  link_marks::mark(pong, ping);
+  EXPECT_FALSE(canonical_path(ping));
+  EXPECT_FALSE(File::open_read(ping));
+  EXPECT_TRUE(entry_attributes_no_follow(ping).value()->is_link);
+
+  const auto replacement = dir.write("replacement", "new");
+  std::filesystem::rename(replacement, stand_in);
+  const auto replaced = entry_attributes_no_follow(stand_in).value();
+  ASSERT_TRUE(replaced);
+  EXPECT_TRUE(replaced->is_regular);
+  EXPECT_EQ(canonical_path(stand_in).value().filename(), "link");
 }
 
 TEST(PathsWindows, NonAsciiNamesRoundTrip) {

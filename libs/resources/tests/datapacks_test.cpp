@@ -187,7 +187,6 @@ TEST(WorldDataPacksTest, VanillaAloneWithBrokenBuiltInWarned) {
 }
 
 TEST(WorldDataPacksTest, SelectsWorldPacksAndChecksFeatures) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/extra");
   PackBuilder().metadata(kMeta).write_folder(w.world / "datapacks/off");
@@ -199,7 +198,7 @@ TEST(WorldDataPacksTest, SelectsWorldPacksAndChecksFeatures) {
   testing::write_file(w.world / "datapacks/notes.txt", "x");
   testing::write_file(w.world / "datapacks/PACK.ZIP", "x");
   testing::write_file(w.world / "datapacks/bad.zip", "not a zip");
-  fs::create_directory_symlink(w.world / "datapacks/extra", w.world / "datapacks/link");
+  testing::symlink(w.world / "datapacks/extra", w.world / "datapacks/link");
 
   auto loaded = w.load({{"file/a.zip", "vanilla", "file/gone", "file/needs_trade", "file/a.zip", "file/off"},
                         {"file/off"},
@@ -244,14 +243,13 @@ TEST(WorldDataPacksTest, UnlistedPacksJoinInUtf16Order) {
 }
 
 TEST(WorldDataPacksTest, Errors) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   World w;
   auto feature = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla", "voxelmoor:bundle"}});
   ASSERT_FALSE(feature);
   EXPECT_EQ(feature.error().to_string(), "unsupported enabled world feature voxelmoor:bundle");
 
   fs::create_directories(w.dir / "elsewhere");
-  fs::create_directory_symlink(w.dir / "elsewhere", w.world / "datapacks");
+  testing::symlink(w.dir / "elsewhere", w.world / "datapacks");
   auto outside = w.load({{"vanilla"}, {}, {"voxelmoor:vanilla"}});
   ASSERT_FALSE(outside);
   EXPECT_EQ(outside.error().to_string(), "data pack directory is outside the world");

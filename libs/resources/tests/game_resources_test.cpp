@@ -108,11 +108,10 @@ TEST(GameResourcesTest, AnOversizedHigherCopyFailsTheRead) {
 }
 
 TEST(GameResourcesTest, ListsTexturesAndNamespaces) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   Installation game;
   // A link to a namespace folder: its textures are listed, the namespace itself is not reported.
   fs::rename(game.dir / "packs/A/assets/linked_only", game.dir / "packs/A/linked_only");
-  fs::create_directory_symlink(game.dir / "packs/A/linked_only", game.dir / "packs/A/assets/linked");
+  testing::symlink(game.dir / "packs/A/linked_only", game.dir / "packs/A/assets/linked");
   auto textures = game.resources.list_textures("block");
   ASSERT_TRUE(textures) << textures.error().to_string();
   EXPECT_EQ(*textures, (std::set<ResourceId>{{"linked", "block/x"},
@@ -131,11 +130,10 @@ TEST(GameResourcesTest, ListsTexturesAndNamespaces) {
 }
 
 TEST(GameResourcesTest, FolderPackAssetsLinkedOutsideAreRefused) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   Installation game;
   fs::create_directories(game.dir / "elsewhere");
   fs::rename(game.dir / "packs/A/assets", game.dir / "elsewhere/assets");
-  fs::create_directory_symlink(game.dir / "elsewhere/assets", game.dir / "packs/A/assets");
+  testing::symlink(game.dir / "elsewhere/assets", game.dir / "packs/A/assets");
   auto textures = game.resources.list_textures("block");
   ASSERT_FALSE(textures);
   EXPECT_EQ(textures.error().to_string(), "resource pack assets escape their root");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/fs.h"
 #include "resources/client_archive.h"
 #include "testing/game_folder.h"
 #include "testing/result_text.h"
@@ -107,14 +108,13 @@ TEST(PackFsTest, OpensFolderAndZipPacksAndRefusesOthers) {
 }
 
 TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("outside/secret.png", "x");
   dir.write("pack/assets/voxelmoor/textures/block/ok.png", "x");
-  fs::create_symlink(dir / "outside/secret.png", dir / "pack/assets/voxelmoor/textures/block/leak.png");
+  testing::symlink(dir / "outside/secret.png", dir / "pack/assets/voxelmoor/textures/block/leak.png");
   // A sibling whose name begins with the root's name is not inside it.
   dir.write("pack2/assets/voxelmoor/x.json", "x");
-  fs::create_symlink(dir / "pack2/assets/voxelmoor/x.json", dir / "pack/assets/voxelmoor/sibling.json");
+  testing::symlink(dir / "pack2/assets/voxelmoor/x.json", dir / "pack/assets/voxelmoor/sibling.json");
   auto pack = PackFileSystem::open(dir / "pack");
   ASSERT_TRUE(pack);
   EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/textures/block/leak.png")),
@@ -122,8 +122,8 @@ TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
   EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/sibling.json")), "resource pack asset escapes its root");
   // Through a link to a folder outside: what is there escapes, what is not is simply absent, as a dangling
   // link and a path through a file are.
-  fs::create_directory_symlink(dir / "outside", dir / "pack/assets/voxelmoor/out");
-  fs::create_symlink(dir / "outside/none.png", dir / "pack/assets/voxelmoor/dangling.png");
+  testing::symlink(dir / "outside", dir / "pack/assets/voxelmoor/out");
+  testing::symlink(dir / "outside/none.png", dir / "pack/assets/voxelmoor/dangling.png");
   EXPECT_EQ(error_of(pack->read_asset("assets/voxelmoor/out/secret.png")), "resource pack asset escapes its root");
   for (const std::string_view absent :
        {"assets/voxelmoor/out/none.png", "assets/voxelmoor/dangling.png", "assets/voxelmoor/textures/block/ok.png/x"}) {
@@ -141,11 +141,10 @@ TEST(PackFsTest, FolderPackIsConfinedToItsRoot) {
 }
 
 TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   dir.write("pack/assets/v/textures/a/b/t.png", "x");
-  fs::create_symlink(dir / "pack/assets/v/textures/a", dir / "pack/assets/v/textures/a/b/up");
-  const fs::path root = fs::canonical(dir / "pack");
+  testing::symlink(dir / "pack/assets/v/textures/a", dir / "pack/assets/v/textures/a/b/up");
+  const fs::path root = platform::canonical_path(dir / "pack").value();
   auto walk = [&](const fs::path& folder) {
     pack_fs::IdSet set;
     pack_fs::WalkState state;
@@ -157,11 +156,11 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
   TempDir nowhere;
   nowhere.write("pack/assets/v/textures/t.png", "x");
   const fs::path textures = nowhere / "pack/assets/v/textures";
-  fs::create_symlink(textures / "gone.png", textures / "dangling.png");
-  fs::create_symlink(textures / "loop.png", textures / "loop.png");
-  fs::create_symlink(textures / "ping.png", textures / "pong.png");
-  fs::create_symlink(textures / "pong.png", textures / "ping.png");
-  const fs::path nowhere_root = fs::canonical(nowhere / "pack");
+  testing::symlink(textures / "gone.png", textures / "dangling.png");
+  testing::symlink(textures / "loop.png", textures / "loop.png");
+  testing::symlink(textures / "ping.png", textures / "pong.png");
+  testing::symlink(textures / "pong.png", textures / "ping.png");
+  const fs::path nowhere_root = platform::canonical_path(nowhere / "pack").value();
   pack_fs::IdSet listed;
   pack_fs::WalkState listing;
   ASSERT_TRUE(pack_fs::walk_texture_dir(nowhere_root, textures, "assets/v/textures", "", 0, listing, listed));
@@ -171,7 +170,7 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
   fs::path folder = deep / "pack/assets/v/textures";
   for (int level = 0; level < pack_fs::kMaxWalkDepth; ++level) folder /= "d";
   deep.write(fs::relative(folder / "t.png", deep.path()).string(), "x");
-  const fs::path deep_root = fs::canonical(deep / "pack");
+  const fs::path deep_root = platform::canonical_path(deep / "pack").value();
   pack_fs::IdSet set;
   pack_fs::WalkState state;
   ASSERT_TRUE(
@@ -187,7 +186,6 @@ TEST(PackFsTest, WalkRefusesCyclesAndDeepNesting) {
 // A folder reached through two links is walked once per listing, so doubled links cannot make a walk
 // exponential: 40 levels of two links each would otherwise take 2^40 steps.
 TEST(PackFsTest, WalkVisitsEachFolderOnce) {
-  if (const auto why = testing::symlinks_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   fs::path base = dir / "pack/assets/v/textures";
   fs::create_directories(base / "l0");
@@ -195,11 +193,11 @@ TEST(PackFsTest, WalkVisitsEachFolderOnce) {
     fs::path here = base / fmt::format("l{}", level);
     fs::path next = base / fmt::format("l{}", level + 1);
     fs::create_directories(next);
-    fs::create_directory_symlink(next, here / "a");
-    fs::create_directory_symlink(next, here / "b");
+    testing::symlink(next, here / "a");
+    testing::symlink(next, here / "b");
   }
   testing::write_file(base / "l40/t.png", "x");
-  const fs::path root = fs::canonical(dir / "pack");
+  const fs::path root = platform::canonical_path(dir / "pack").value();
   pack_fs::IdSet set;
   pack_fs::WalkState state;
   ASSERT_TRUE(pack_fs::walk_texture_dir(root, base / "l0", "assets/v/textures/l0", "", 0, state, set));
