@@ -74,7 +74,7 @@ class SolidRunScan {
     bool numbers = !std::isnan(u0) && !std::isnan(v0);
     for (std::size_t k = 1; k < N; ++k) {
       const float u = quad[read[k]].uv[0], v = quad[read[k]].uv[1];
-      numbers = numbers & !std::isnan(u) & !std::isnan(v);
+      numbers = numbers && !std::isnan(u) && !std::isnan(v);
       u0 = std::min(u0, u);
       u1 = std::max(u1, u);
       v0 = std::min(v0, v);
