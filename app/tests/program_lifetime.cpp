@@ -393,7 +393,7 @@ ProgramRuns run_program_script(const TempDir& dir, std::string_view script, std:
       "APPDATA='{}' STILL_RUNNING='{}' LIMIT={} timeout -k 10 {} {} >'{}' 2>&1",
       env, (dir / "no-session-bus").string(), kLavapipe, program.empty() ? LOAM_PROGRAM_PATH : program.string(),
       game.string(), dir.path().string(), (dir / "appdata").string(), kWorkersStillRunning, limit_seconds,
-      limit_seconds, on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
+      limit_seconds, script_on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
   ProgramRuns runs;
   runs.exit_code = run_shell(command);
   runs.log = read_text(dir / "driver.log");

@@ -1,5 +1,7 @@
 #include "app/tests/program_script.h"
 
+#include "testing/own_display.h"
+
 namespace loam::testing {
 
 const std::string_view kScriptDeadline = R"SH(
@@ -9,22 +11,6 @@ alive() { [ -n "$P" ] && s=$(cut -d' ' -f3 "/proc/$P/stat" 2>/dev/null) && [ -n 
 )SH";
 
 namespace {
-
-// Not xvfb-run: it waits for the server's ready signal with a plain `wait`, so a server ready before
-// its shell gets there (a loaded machine) leaves it waiting for the server's end. Xvfb picks a free
-// display itself and writes its number once it accepts clients. The fragment holds no single quote:
-// it is passed as one quoted word.
-constexpr std::string_view kStartDisplay = R"SH(
-d=$(mktemp -d) || exit 2
-Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$d/display" >/dev/null 2>&1 &
-x=$!
-trap "kill $x 2>/dev/null; wait $x 2>/dev/null; rm -rf $d" EXIT
-until grep -q . "$d/display" 2>/dev/null; do
-  kill -0 $x 2>/dev/null || { echo "Xvfb ended before it reported a display"; exit 2; }
-  sleep 0.05
-done
-DISPLAY=":$(head -n 1 "$d/display")" sh "$1"
-)SH";
 
 constexpr std::string_view kOwnDisplay = R"SH(
 set -u
@@ -75,8 +61,8 @@ std::string own_display_script(std::string_view steps) {
   return std::string(kScriptDeadline) + std::string(kOwnDisplay) + std::string(steps);
 }
 
-std::string on_own_display(const std::filesystem::path& script) {
-  return "sh -c '" + std::string(kStartDisplay) + "' own-display '" + script.string() + "'";
+std::string script_on_own_display(const std::filesystem::path& script) {
+  return on_own_display("sh '" + script.string() + "'");
 }
 
 }  // namespace loam::testing

@@ -26,9 +26,7 @@ extern const std::string_view kScriptDeadline;
 //   names WHAT and the script ends with CODE.
 std::string own_display_script(std::string_view steps);
 
-// A shell command running `sh SCRIPT` on a display server of its own (Xvfb, 1280 x 720) that is
-// stopped and waited for when the script ends; the command's status is the script's, or 2 when the
-// server ends before it reports a display.
-std::string on_own_display(const std::filesystem::path& script);
+// `sh SCRIPT` on a display server of its own (`on_own_display`).
+std::string script_on_own_display(const std::filesystem::path& script);
 
 }  // namespace loam::testing

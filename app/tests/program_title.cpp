@@ -122,8 +122,8 @@ TitleRun run_title_program(const TempDir& dir, std::string_view name, std::strin
       "env {} DBUS_SESSION_BUS_ADDRESS='unix:path={}' PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} "
       "timeout -k 10 {} {} >'{}' 2>&1",
       env, (root / "no-session-bus").string(), program.empty() ? LOAM_PROGRAM_PATH : program.string(), game.string(),
-      root.string(), (root / "appdata").string(), kLimitSeconds, kLimitSeconds, on_own_display(root / "drive.sh"),
-      (root / "driver.log").string());
+      root.string(), (root / "appdata").string(), kLimitSeconds, kLimitSeconds,
+      script_on_own_display(root / "drive.sh"), (root / "driver.log").string());
   TitleRun run;
   run.exit_code = run_shell(command);
   run.log = read_text(root / "driver.log");

@@ -84,7 +84,7 @@ TEST(ProgramWindow, TheTitleAndTheWorldListAnswerThePointerAndTheKeyboard) {
   const std::string command =
       fmt::format("env PROGRAM='{}' GAME='{}' DIR='{}' APPDATA='{}' LIMIT={} timeout -k 10 {} {} >'{}' 2>&1",
                   LOAM_PROGRAM_PATH, game.string(), dir.path().string(), (dir / "appdata").string(), kLimitSeconds,
-                  kLimitSeconds, testing::on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
+                  kLimitSeconds, testing::script_on_own_display(dir / "drive.sh"), (dir / "driver.log").string());
   const int code = testing::run_shell(command);
   EXPECT_EQ(code, 0) << testing::read_text(dir / "driver.log") << testing::read_text(dir / "stderr");
 }

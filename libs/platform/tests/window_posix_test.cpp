@@ -12,6 +12,7 @@
 #include "platform/tests/one_frame_app.h"
 #include "platform/vulkan_loader.h"
 #include "platform/window.h"
+#include "testing/own_display.h"
 // The X headers' macros (None, Bool) come last.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -23,22 +24,6 @@ namespace {
 // system, where SDL would otherwise make a window anew to present software frames through OpenGL.
 constexpr const char* kOnDisplay = "LOAM_WINDOW_TEST_ON_DISPLAY";
 
-// The display is started here rather than through xvfb-run: xvfb-run waits for the server's ready signal
-// with a plain `wait`, so a server that is ready before its shell gets there (a loaded machine) leaves
-// it waiting for the server's end. Xvfb picks a free display itself and writes its number once it
-// accepts clients; it is stopped and waited for before the next test starts one.
-constexpr const char* kOwnDisplay = R"SH(
-dir=$(mktemp -d) || exit 2
-Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-x=$!
-trap "kill $x 2>/dev/null; wait $x 2>/dev/null; rm -rf $dir" EXIT
-until grep -q . "$dir/display" 2>/dev/null; do
-  kill -0 $x 2>/dev/null || { echo "Xvfb ended before it reported a display"; exit 2; }
-  sleep 0.05
-done
-DISPLAY=":$(head -n 1 "$dir/display")" SDL_VIDEODRIVER=x11 "$SELF" --gtest_filter="$TEST"
-)SH";
-
 // Starts this test binary again on a display of its own, running the one test named; false in that
 // child, where the test goes on to its body.
 bool ran_on_a_display_of_its_own(const std::string& test) {
@@ -47,9 +32,10 @@ bool ran_on_a_display_of_its_own(const std::string& test) {
     ASSERT_EQ(std::system("command -v Xvfb >/dev/null 2>&1"), 0) << "Xvfb is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // No session bus: D-Bus would start one through the bare display, and keep what it made for it.
-    const std::string command = "env " + std::string(kOnDisplay) +
-                                "=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent SELF='" + self + "' TEST='" + test +
-                                "' timeout -k 10 120 sh -c '" + kOwnDisplay + "' 2>&1";
+    // X11 named for the child, whatever video driver the tests before it in this process set.
+    const std::string command =
+        "env " + std::string(kOnDisplay) + "=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent timeout -k 10 120 " +
+        loam::testing::on_own_display("env SDL_VIDEODRIVER=x11 '" + self + "' --gtest_filter='" + test + "'") + " 2>&1";
     FILE* run = popen(command.c_str(), "r");
     ASSERT_NE(run, nullptr);
     std::string output;
