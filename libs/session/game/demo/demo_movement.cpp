@@ -19,7 +19,7 @@ constexpr double kInset = 1e-7;
 constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
 constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 // The demo's double jump into flight lifts by a fixed speed whatever the jump boost, and a sprinting
-// one is pushed along the player's own yaw.
+// one is pushed through the single-precision sine of the body's yaw.
 constexpr movement_prep::FlightRules kFlightRules{.lift_from_travel = false, .push_from_travel_heading = false};
 
 void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
