@@ -232,12 +232,11 @@ struct MovementEventInput {
   std::optional<IVec3> on_block;          // origin-relative
 };
 
-inline constexpr std::uint8_t kFoodNothing = 0;
-inline constexpr std::uint8_t kFoodHeal = 1;
-inline constexpr std::uint8_t kFoodStarving = 2;
+// What a food step answers: nothing, a heal by the amount beside it, or starvation.
+enum class FoodStep : std::uint8_t { Nothing = 0, Heal = 1, Starving = 2 };
 
 struct FoodStepAnswer {
-  std::uint8_t kind = kFoodNothing;
+  FoodStep kind = FoodStep::Nothing;
   float amount = 0.0f;
   friend bool operator==(const FoodStepAnswer&, const FoodStepAnswer&) = default;
 };

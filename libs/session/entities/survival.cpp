@@ -85,7 +85,7 @@ FoodStepAnswer food_exhaustion_step(PlayerVitals& v, bool natural_regeneration, 
       const float amount = std::min(v.saturation, 6.0f);
       v.exhaustion = std::min(v.exhaustion + amount, 40.0f);
       v.food_tick_timer = 0;
-      return FoodStepAnswer{kFoodHeal, amount / 6.0f};
+      return FoodStepAnswer{FoodStep::Heal, amount / 6.0f};
     }
     return FoodStepAnswer{};
   }
@@ -93,7 +93,7 @@ FoodStepAnswer food_exhaustion_step(PlayerVitals& v, bool natural_regeneration, 
     if (advance_timer(v.food_tick_timer) > 79) {
       v.exhaustion = std::min(v.exhaustion + 6.0f, 40.0f);
       v.food_tick_timer = 0;
-      return FoodStepAnswer{kFoodHeal, 1.0f};
+      return FoodStepAnswer{FoodStep::Heal, 1.0f};
     }
     return FoodStepAnswer{};
   }
@@ -101,7 +101,7 @@ FoodStepAnswer food_exhaustion_step(PlayerVitals& v, bool natural_regeneration, 
     if (advance_timer(v.food_tick_timer) >= 80) {
       v.food_tick_timer = 0;
       if (v.health > 10.0f || difficulty == 3 || (difficulty == 2 && v.health > 1.0f)) {
-        return FoodStepAnswer{kFoodStarving, 0.0f};
+        return FoodStepAnswer{FoodStep::Starving, 0.0f};
       }
     }
     return FoodStepAnswer{};

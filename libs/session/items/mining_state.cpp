@@ -1,7 +1,6 @@
 #include "session/items/mining_state.h"
 
 #include "session/items/item_readers.h"
-#include "world/block_mining.h"
 
 namespace loam {
 namespace {
@@ -123,11 +122,11 @@ std::optional<ToolEvaluation> select_evaluation(const BreakTarget& target, const
   return mining_speed(*target.mining_class, held);
 }
 
-BreakTarget break_target(std::string_view block_id, const IVec3& position, const ItemStack* held,
-                         const MiningTags* tags) {
+BreakTarget break_target(std::string_view block_id, const std::optional<BlockMiningClass>& mining_class,
+                         const IVec3& position, const ItemStack* held, const MiningTags* tags) {
   BreakTarget target;
   target.position = position;
-  target.mining_class = block_mining::block_mining_class(block_id);
+  target.mining_class = mining_class;
   if (tags) {
     if (const auto it = tags->block_flags.find(block_id); it != tags->block_flags.end()) target.tag_flags = it->second;
   }

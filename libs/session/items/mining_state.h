@@ -78,10 +78,11 @@ namespace tools {
 
 std::optional<ToolEvaluation> select_evaluation(const BreakTarget& target, const ItemStack* held);
 
-// The target a saved world hands over for the block `block_id` at `position`: the tag flags when the
-// world's tags list the block, and the held stack's tool component evaluated up front.
-BreakTarget break_target(std::string_view block_id, const IVec3& position, const ItemStack* held,
-                         const MiningTags* tags);
+// The target a saved world hands over for the block `block_id` of class `mining_class` (its state's
+// traits hold it) at `position`: the tag flags when the world's tags list the block, and the held stack's
+// tool component evaluated up front.
+BreakTarget break_target(std::string_view block_id, const std::optional<BlockMiningClass>& mining_class,
+                         const IVec3& position, const ItemStack* held, const MiningTags* tags);
 
 }  // namespace tools
 }  // namespace loam

@@ -25,7 +25,7 @@ std::optional<BreakTarget> break_target_of(const LoadedGame& game, const std::op
   const BlockState* state = game.world.world->state(target->state);
   if (!state) return std::nullopt;
   const MiningTags* tags = game.installed.mining_tags ? &**game.installed.mining_tags : nullptr;
-  return tools::break_target(state->name, target->position, held, tags);
+  return tools::break_target(state->name, game.world.world->traits(target->state).mining, target->position, held, tags);
 }
 
 BreakStep break_step(const BreakReport& report) {

@@ -146,8 +146,8 @@ Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool fly
 bool food_step(HealthAndFood& vitals, bool alive, const FoodRules& rules) {
   if (!alive) return false;
   const FoodStepAnswer answer = survival::food_exhaustion_step(vitals, rules.natural_regeneration, rules.difficulty);
-  if (answer.kind == kFoodStarving) return true;
-  if (answer.kind == kFoodHeal && vitals.health > 0.0f) {
+  if (answer.kind == FoodStep::Starving) return true;
+  if (answer.kind == FoodStep::Heal && vitals.health > 0.0f) {
     // The step heals only a hurt living player, so its maximum is above 0 and either clamp order answers alike.
     vitals.health = std::min(vitals.max_health, std::max(0.0f, vitals.health + answer.amount));
   }

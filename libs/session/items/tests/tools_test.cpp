@@ -11,6 +11,7 @@
 
 #include "session/items/mining_state.h"
 #include "session/items/tests/item_test_support.h"
+#include "world/block_traits.h"
 
 namespace loam {
 namespace {
@@ -29,7 +30,7 @@ MiningParams grounded() {
 }
 
 BreakTarget target_of(std::string_view block, const ItemStack* held, IVec3 position = {0, 64, 0}) {
-  return tools::break_target(block, position, held, nullptr);
+  return tools::break_target(block, block_traits::classify(block).mining, position, held, nullptr);
 }
 
 // The survival progress steps until the block breaks: 0 when the start input breaks it, none when

@@ -30,7 +30,7 @@ std::vector<std::pair<int, FoodStepAnswer>> run_food(PlayerVitals& v, int calls,
   std::vector<std::pair<int, FoodStepAnswer>> out;
   for (int i = 1; i <= calls; ++i) {
     const FoodStepAnswer a = survival::food_exhaustion_step(v, regeneration, difficulty);
-    if (a.kind != kFoodNothing) out.emplace_back(i, a);
+    if (a.kind != FoodStep::Nothing) out.emplace_back(i, a);
   }
   return out;
 }
@@ -59,7 +59,7 @@ TEST(FoodStep, HealingAndStarvingOnTheFoodTimer) {
   PlayerVitals full = vitals(15.0f, 20, 3.0f);
   const auto fast = run_food(full, 30, true, 2);
   ASSERT_EQ(fast.size(), 3u);
-  EXPECT_EQ(fast[0], (std::pair{10, FoodStepAnswer{kFoodHeal, 0.5f}}));
+  EXPECT_EQ(fast[0], (std::pair{10, FoodStepAnswer{FoodStep::Heal, 0.5f}}));
   EXPECT_EQ(fast[1].first, 20);
   // Each heal spends up to 6 of the saturation as exhaustion, which the next steps pay back.
   EXPECT_FLOAT_EQ(fast[2].second.amount, 2.0f / 6.0f);
@@ -70,7 +70,8 @@ TEST(FoodStep, HealingAndStarvingOnTheFoodTimer) {
   // Peaceful keeps the food at 18 while the exhaustion of each heal is paid.
   PlayerVitals fed = vitals(15.0f, 18, 0.0f);
   const auto slow = run_food(fed, 160, true, 0);
-  EXPECT_EQ(slow, (std::vector<std::pair<int, FoodStepAnswer>>{{80, {kFoodHeal, 1.0f}}, {160, {kFoodHeal, 1.0f}}}));
+  EXPECT_EQ(slow,
+            (std::vector<std::pair<int, FoodStepAnswer>>{{80, {FoodStep::Heal, 1.0f}}, {160, {FoodStep::Heal, 1.0f}}}));
 
   PlayerVitals unhurt = vitals(20.0f, 20, 3.0f);
   EXPECT_TRUE(run_food(unhurt, 200, true, 2).empty());
@@ -88,14 +89,14 @@ TEST(FoodStep, HealingAndStarvingOnTheFoodTimer) {
     const auto answers = run_food(empty, 160, true, c.difficulty);
     EXPECT_EQ(answers.size(), c.starves ? 2u : 0u) << c.health << " " << int(c.difficulty);
     if (c.starves) {
-      EXPECT_EQ(answers[0], (std::pair{80, FoodStepAnswer{kFoodStarving, 0.0f}}));
+      EXPECT_EQ(answers[0], (std::pair{80, FoodStepAnswer{FoodStep::Starving, 0.0f}}));
     }
     EXPECT_EQ(empty.food_tick_timer, 0);
   }
 
   PlayerVitals timer_at_top = vitals(15.0f, 0, 0.0f);
   timer_at_top.food_tick_timer = std::numeric_limits<std::int32_t>::max();
-  EXPECT_EQ(survival::food_exhaustion_step(timer_at_top, true, 2).kind, kFoodStarving);
+  EXPECT_EQ(survival::food_exhaustion_step(timer_at_top, true, 2).kind, FoodStep::Starving);
   PlayerVitals eating = vitals(15.0f, 5, 0.0f);
   eating.food_tick_timer = 40;
   survival::food_exhaustion_step(eating, true, 2);

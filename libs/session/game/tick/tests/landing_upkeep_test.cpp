@@ -413,12 +413,12 @@ TEST(Upkeep, FoodExhaustionStep) {
   starving.saturation = 0.0f;
   starving.health = 1.5f;
   const Case cases[] = {
-      {"saturated heals every 10th", full_saturated, true, 2, 10, {kFoodHeal, 0.5f}},
-      {"fed heals every 80th", fed, true, 2, 80, {kFoodHeal, 1.0f}},
+      {"saturated heals every 10th", full_saturated, true, 2, 10, {FoodStep::Heal, 0.5f}},
+      {"fed heals every 80th", fed, true, 2, 80, {FoodStep::Heal, 1.0f}},
       {"no regeneration rule", fed, false, 2, 80, {}},
-      {"starving on normal above 1", starving, true, 2, 80, {kFoodStarving, 0.0f}},
+      {"starving on normal above 1", starving, true, 2, 80, {FoodStep::Starving, 0.0f}},
       {"starving on easy at 1.5", starving, true, 1, 80, {}},
-      {"starving on hard", starving, true, 3, 80, {kFoodStarving, 0.0f}},
+      {"starving on hard", starving, true, 3, 80, {FoodStep::Starving, 0.0f}},
   };
   for (const Case& c : cases) {
     HealthAndFood h = c.before;
