@@ -149,29 +149,55 @@ std::vector<SortedQuad> merge_changed(const std::vector<SortedQuad>& previous, c
   return merged;
 }
 
-// The centres and vertices of `sorted`, in its order.
-TranslucentOrder order_of(std::span<const SortedQuad> sorted) {
-  TranslucentOrder out;
-  out.vertex_count = static_cast<std::uint32_t>(sorted.size() * 6);
-  out.centres.reserve(sorted.size());
+// The vertices of the quads of `sorted` from `first` on, as many as `out` holds whole, in its order.
+void write_quad_vertices(std::span<const SortedQuad> sorted, std::size_t first, std::span<ChunkVertex> out) {
+  const std::size_t end = std::min(sorted.size(), first + out.size() / 6);
+  ChunkVertex* to = out.data();
   // Copied straight in, each vertex written once. The quads are read in the sorted order, all over
   // the meshes: each is asked of memory `kQuadsAhead` quads before it is copied, so that the reads
   // overlap instead of the copy waiting on one quad at a time.
-  out.vertices.reserve(sorted.size() * 6);
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (i + kQuadsAhead < sorted.size()) {
+  for (std::size_t i = first; i < end; ++i) {
+    if (i + kQuadsAhead < end) {
       const auto* ahead = reinterpret_cast<const char*>(sorted[i + kQuadsAhead].quad);
       for (std::size_t at = 0; at < sizeof(TranslucentQuad); at += kCacheLine) __builtin_prefetch(ahead + at);
       __builtin_prefetch(ahead + sizeof(TranslucentQuad) - 1);
     }
-    const TranslucentQuad& quad = *sorted[i].quad;
-    out.centres.push_back(quad.centre);
-    out.vertices.insert(out.vertices.end(), quad.vertices.begin(), quad.vertices.end());
+    const std::array<ChunkVertex, 6>& vertices = sorted[i].quad->vertices;
+    to = std::copy(vertices.begin(), vertices.end(), to);
   }
+}
+
+// The centres of `sorted`, in its order, into `centres`, whose storage is kept.
+void centres_of(std::span<const SortedQuad> sorted, std::vector<std::array<float, 3>>& centres) {
+  centres.clear();
+  centres.reserve(sorted.size());
+  for (const SortedQuad& quad : sorted) centres.push_back(quad.quad->centre);
+}
+
+// The centres and vertices of `sorted`, in its order.
+TranslucentOrder order_of(std::span<const SortedQuad> sorted) {
+  TranslucentOrder out;
+  out.vertex_count = static_cast<std::uint32_t>(sorted.size() * 6);
+  centres_of(sorted, out.centres);
+  out.vertices.resize(sorted.size() * 6);
+  write_quad_vertices(sorted, 0, out.vertices);
   return out;
 }
 
 }  // namespace
+
+gpu::Queue::BufferWrite translucent_write(const gpu::Buffer& buffer, std::span<const SortedQuad> sorted) {
+  // The vertices go from the quads straight into the memory the back end hands out: a list of them
+  // in between was the view's translucent vertices again in fresh memory at every rebuild.
+  return {.buffer = &buffer,
+          .fill =
+              [sorted](std::span<std::uint8_t> out, std::uint64_t at) {
+                write_quad_vertices(sorted, static_cast<std::size_t>(at / kTranslucentQuadBytes),
+                                    {reinterpret_cast<ChunkVertex*>(out.data()), out.size() / kVertexBytes});
+              },
+          .size = sorted.size() * kTranslucentQuadBytes,
+          .unit = kTranslucentQuadBytes};
+}
 
 Result<TranslucentOrder> sort_translucent(const WorldMesh& mesh, const std::array<float, 3>& eye,
                                           std::uint64_t max_buffer_size) {
@@ -854,11 +880,11 @@ Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device
   // The lists the order points into are held as long as it is.
   cache.sorted_lists = lists_of(mesh);
   cache.sorted_eye = eye;
-  TranslucentOrder order = order_of(cache.translucent_sorted);
-  cache.translucent_order = std::move(order.centres);
-  cache.translucent_vertex_count = order.vertex_count;
-  if (!order.vertices.empty()) {
-    const std::uint64_t bytes = order.vertices.size() * kVertexBytes;
+  const std::span<const SortedQuad> sorted = cache.translucent_sorted;
+  centres_of(sorted, cache.translucent_order);
+  cache.translucent_vertex_count = static_cast<std::uint32_t>(sorted.size() * 6);
+  if (!sorted.empty()) {
+    const std::uint64_t bytes = sorted.size() * kTranslucentQuadBytes;
     if (!cache.translucent_buffer || cache.translucent_capacity < bytes) {
       cache.translucent_capacity = grown_capacity(bytes, max_buffer);
       cache.translucent_buffer =
@@ -866,7 +892,7 @@ Result<void> order_translucent(TerrainGpuCache& cache, const gpu::Device& device
                                                      gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
     }
     if (!cache.translucent_buffer) return fail("missing translucent buffer");
-    const gpu::Queue::BufferWrite write{.buffer = &*cache.translucent_buffer, .data = bytes_of(order.vertices)};
+    const gpu::Queue::BufferWrite write = translucent_write(*cache.translucent_buffer, sorted);
     queue.write_buffers({&write, 1}, cache.workers);
   }
   cache.translucent_eye = eye;

@@ -168,6 +168,14 @@ struct SortedQuad {
 
 using TranslucentLists = std::map<ChunkPos, Shared<std::vector<TranslucentQuad>>>;
 
+// The bytes a sorted quad's six vertices take in the translucent buffer.
+inline constexpr std::uint64_t kTranslucentQuadBytes = 6 * kVertexBytes;
+
+// The write of the vertices of `sorted`, in its order, to the start of `buffer`: each piece the back
+// end asks for, whole quads from any of them, is filled from the quads themselves. `sorted` and the
+// quads it points to must outlive the write.
+gpu::Queue::BufferWrite translucent_write(const gpu::Buffer& buffer, std::span<const SortedQuad> sorted);
+
 struct TerrainGpuCache {
   std::map<ChunkPos, ChunkGpuEntry> entries;
   std::optional<gpu::RenderBundle> cached_draws;

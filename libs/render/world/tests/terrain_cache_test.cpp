@@ -796,6 +796,43 @@ TEST_F(GpuCacheTest, ChunksComingAndGoingBeforeTheSameEyeKeepTheOrderOfAWholeSor
   order(mesh_of({}));
 }
 
+// The translucent vertices are made piece by piece in memory the back end hands out, which may hold
+// an earlier, larger order's bytes: every piece, from wherever it starts, holds exactly the quads of
+// the whole sort there.
+TEST_F(GpuCacheTest, TranslucentVerticesFilledInPiecesAreThoseOfAWholeSort) {
+  const auto quads = [](int first, int count) {
+    std::vector<TranslucentQuad> out;
+    for (int i = first; i < first + count; ++i) {
+      TranslucentQuad quad = quad_at({static_cast<float>(i % 7), static_cast<float>(i % 5), 1}, static_cast<float>(i));
+      for (std::size_t k = 0; k < quad.vertices.size(); ++k) quad.vertices[k].uv = {static_cast<float>(k), 0.5f};
+      out.push_back(quad);
+    }
+    return out;
+  };
+  const std::array<float, 3> eye{0.5f, 2, 0};
+  std::vector<std::uint8_t> memory(40 * terrain_cache::kTranslucentQuadBytes, 0xAB);
+  for (const WorldMesh& mesh : {mesh_of({{{0, 0}, quads(0, 25)}, {{1, 0}, quads(25, 15)}}),
+                                mesh_of({{{0, 0}, quads(100, 9)}, {{3, 0}, quads(200, 2)}})}) {
+    sync(mesh);
+    ASSERT_TRUE(terrain_cache::order_translucent(cache, renderer->device, renderer->queue, mesh, eye));
+    const auto whole = terrain_cache::sort_translucent(mesh, eye, 1u << 24);
+    ASSERT_TRUE(whole);
+    const gpu::Queue::BufferWrite write =
+        terrain_cache::translucent_write(*cache.translucent_buffer, cache.translucent_sorted);
+    ASSERT_EQ(write.size, whole->vertices.size() * terrain_cache::kVertexBytes);
+    ASSERT_EQ(write.unit, terrain_cache::kTranslucentQuadBytes);
+    // Pieces of 3, 1 and 5 quads, the last cut short by the end.
+    const std::array<std::uint64_t, 3> pieces{3, 1, 5};
+    for (std::uint64_t at = 0, i = 0; at < write.size; ++i) {
+      const std::uint64_t size = std::min(pieces[i % pieces.size()] * write.unit, write.size - at);
+      write.fill({memory.data() + at, static_cast<std::size_t>(size)}, at);
+      at += size;
+    }
+    const auto expected = std::as_bytes(std::span(whole->vertices));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::byte*>(memory.data())));
+  }
+}
+
 TEST_F(GpuCacheTest, BannerFlagsArePosedOncePerMoment) {
   BannerEntry banner;
   banner.flag_first = 36;
