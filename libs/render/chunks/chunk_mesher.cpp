@@ -445,15 +445,14 @@ class Mesher {
   }
 
   // A block whose quads the index lays out: the same quads, tints and lights as the general walk
-  // below gives for a pick of all zeros, without going through the model's groups and sprites.
-  Result<void> emit_fixed_quads(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
-    if (buried(x, y, z, info)) return {};
+  // below gives for the same pick, without going through the model's groups and sprites.
+  Result<void> emit_laid_out(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info,
+                             const MeshQuad* quads, std::uint32_t count) {
     const std::array<float, 3> offset = relative(x, y, z);
     QuadTints tints{};
-    const MeshQuad* quads = index_.quads.data() + info.quads_first;
     // Bit d: the neighbour toward d is a loaded full block, which hides a quad culled toward it.
     const std::uint32_t hiding = hiding_neighbours(x & 15, y & 15, z & 15);
-    for (std::uint32_t q = 0; q < info.quads_count; ++q) {
+    for (std::uint32_t q = 0; q < count; ++q) {
       const MeshQuad& quad = quads[q];
       if (quad.cull < 6 && (hiding >> quad.cull & 1u)) continue;
       if (quad.cull < 6 && info.glass && !drawn(x, y, z, quad.cull, info)) continue;
@@ -473,13 +472,18 @@ class Mesher {
   }
 
   Result<void> emit_model(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info) {
-    if (info.fixed_quads) return emit_fixed_quads(x, y, z, info);
     const BakedBlockstate& entry = *info.model;
     if (buried(x, y, z, info)) {
       // The pick's own errors still surface, as they would for a block whose quads are all dropped;
       // they do not depend on the position, so no draw is made for a block that draws nothing.
       if (!info.single_variants) LOAM_TRY(entry.selection.models.check_drawable());
       return {};
+    }
+    if (info.fixed_quads) return emit_laid_out(x, y, z, info, index_.quads.data() + info.quads_first, info.quads_count);
+    if (info.variant_quads) {
+      LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
+      const MeshIndex::QuadRun run = index_.variants[info.quads_first + chosen_[0]];
+      return emit_laid_out(x, y, z, info, index_.quads.data() + run.first, run.count);
     }
     // Most blocks name one model per group; their pick needs no draw.
     if (info.single_variants) {
@@ -757,10 +761,15 @@ TranslucentQuad translucent_quad(const std::array<ChunkVertex, 4>& corners) {
 BlockReader::Column BlockReader::column_at(ChunkPos pos, std::int32_t section_y) const {
   const auto found = world_.chunks.find(pos);
   if (found == world_.chunks.end() || !found->second) return {};
-  Column column{true, found->second.get(), nullptr};
+  return column_of(found->second.get(), section_y);
+}
+
+BlockReader::Column BlockReader::column_of(const Chunk* chunk, std::int32_t section_y) {
+  if (!chunk) return {};
+  Column column{true, chunk, nullptr};
   if (section_y >= LoadedWorld::kMinSectionY && section_y <= LoadedWorld::kMaxSectionY) {
-    const auto section = column.chunk->sections.find(static_cast<std::int8_t>(section_y));
-    if (section != column.chunk->sections.end()) column.section = section->second.get();
+    const auto section = chunk->sections.find(static_cast<std::int8_t>(section_y));
+    if (section != chunk->sections.end()) column.section = section->second.get();
   }
   return column;
 }
@@ -779,9 +788,19 @@ void BlockReader::focus(const Chunk* chunk, ChunkPos pos, std::int32_t section_y
   };
   below_ = own(section_y - 1);
   above_ = own(section_y + 1);
-  // Chunk coordinates stay inside the mesher's checked range, so the neighbours' do not overflow.
-  sides_ = {column_at({pos.x - 1, pos.z}, section_y), column_at({pos.x + 1, pos.z}, section_y),
-            column_at({pos.x, pos.z - 1}, section_y), column_at({pos.x, pos.z + 1}, section_y)};
+  // The sections of one chunk come one after another: its neighbours are looked up in the world's map
+  // once for all of them. Chunk coordinates stay inside the mesher's checked range, so the neighbours'
+  // do not overflow.
+  if (!side_chunks_for_ || *side_chunks_for_ != pos) {
+    const auto loaded = [&](ChunkPos at) -> const Chunk* {
+      const auto found = world_.chunks.find(at);
+      return found == world_.chunks.end() ? nullptr : found->second.get();
+    };
+    side_chunks_ = {loaded({pos.x - 1, pos.z}), loaded({pos.x + 1, pos.z}), loaded({pos.x, pos.z - 1}),
+                    loaded({pos.x, pos.z + 1})};
+    side_chunks_for_ = pos;
+  }
+  for (std::size_t side = 0; side < sides_.size(); ++side) sides_[side] = column_of(side_chunks_[side], section_y);
 }
 
 const Section* BlockReader::section_toward(std::uint8_t d) const {
@@ -947,6 +966,19 @@ bool FluidQuery::fluid_face_visible(std::uint8_t direction, std::uint8_t own_ful
 
 // ---- The mesher ----------------------------------------------------------------------------------------
 
+namespace {
+
+// A section of one state that draws nothing, most often a sky of air, needs neither its neighbours
+// nor its culling shell: the sky of a world is passed over after one look at its first state and one
+// comparison of the array with itself one element on.
+bool draws_nothing(const std::array<BlockStateId, kSectionBlocks>& states, const MeshIndex& index) {
+  const BlockStateId first = states[0];
+  if (first < index.flags.size() && (index.flags[first] & MeshIndex::kEmits)) return false;
+  return std::memcmp(states.data(), states.data() + 1, (states.size() - 1) * sizeof(BlockStateId)) == 0;
+}
+
+}  // namespace
+
 Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, const MeshMaterials& materials,
                                                     ChunkPos chunk, IVec3 origin, std::uint8_t biome_blend,
                                                     const BannerEntityMap* banners) {
@@ -966,7 +998,7 @@ Result<ChunkMeshLists> mesh_chunk_blocks_and_fluids(const LoadedWorld& world, co
   const auto found = world.chunks.find(chunk);
   if (found != world.chunks.end() && found->second) {
     for (const auto& [sy, section] : found->second->sections) {
-      if (!section || !section->states) continue;
+      if (!section || !section->states || draws_nothing(*section->states, *index)) continue;
       mesher.focus(found->second.get(), chunk, sy, section.get());
       const auto& states = *section->states;
       const bool any_banner = banners && !banners->empty();

@@ -139,6 +139,8 @@ class BlockReader {
     const Section* section = nullptr;
   };
   Column column_at(ChunkPos pos, std::int32_t section_y) const;
+  // The same of a chunk already found; null is one not loaded.
+  static Column column_of(const Chunk* chunk, std::int32_t section_y);
 
   const LoadedWorld& world_;
   const Chunk* chunk_ = nullptr;
@@ -149,7 +151,9 @@ class BlockReader {
   const std::array<BlockStateId, kSectionBlocks>* focused_states_ = nullptr;
   const Section* below_ = nullptr;  // the focused chunk's sections one down and one up
   const Section* above_ = nullptr;
-  std::array<Column, 4> sides_{};  // west, east, north, south chunks at the focused height
+  std::array<Column, 4> sides_{};              // west, east, north, south chunks at the focused height
+  std::array<const Chunk*, 4> side_chunks_{};  // the same chunks, null where none is loaded
+  std::optional<ChunkPos> side_chunks_for_;    // the focused chunk they were found for
 };
 
 // The fluid questions of the face builder, over the world and the materials' index.

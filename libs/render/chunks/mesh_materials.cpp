@@ -295,39 +295,74 @@ std::uint8_t quad_light_step(const ModelQuad& quad) {
   return step < 6 ? step : 255;
 }
 
-// The quads of a state whose pick is all zeros, when every one of them can be drawn: anything the
-// mesher would fail on leaves the state to the general walk, which reports it where it arises.
-void lay_out_quads(const BakedBlockstate& entry, MeshIndex& index, MeshStateInfo& info) {
+// Appends the quads of variant `pick` of group `part` when every one of them can be drawn; false
+// (with nothing appended) for anything the mesher would fail on, which leaves the state to the general
+// walk that reports it where it arises.
+bool lay_out_variant(const BakedBlockstate& entry, std::size_t part, std::size_t pick, MeshIndex& index) {
   const auto& groups = entry.selection.models.groups();
+  if (pick >= groups[part].size() || part >= entry.selection.baked.size() ||
+      pick >= entry.selection.baked[part].size() || part >= entry.sprites.size() || pick >= entry.sprites[part].size())
+    return false;
+  const ResourceId& model_id = groups[part][pick].model;
+  if (model_id.ns == "loam" && model_id.path == "entity/chest") return false;
+  const BlockModel& model = entry.selection.baked[part][pick];
+  const std::vector<QuadSprite>& sprites = entry.sprites[part][pick];
+  if (sprites.size() != model.quads.size()) return false;
   const std::size_t first = index.quads.size();
-  const auto give_up = [&] { index.quads.resize(first); };
-  for (std::size_t part = 0; part < groups.size(); ++part) {
-    if (groups[part].empty() || part >= entry.selection.baked.size() || entry.selection.baked[part].empty() ||
-        part >= entry.sprites.size() || entry.sprites[part].empty())
-      return give_up();
-    const ResourceId& model_id = groups[part][0].model;
-    if (model_id.ns == "loam" && model_id.path == "entity/chest") return give_up();
-    const BlockModel& model = entry.selection.baked[part][0];
-    const std::vector<QuadSprite>& sprites = entry.sprites[part][0];
-    if (sprites.size() != model.quads.size()) return give_up();
-    for (std::size_t q = 0; q < model.quads.size(); ++q) {
-      const ModelQuad& quad = model.quads[q];
-      const QuadSprite& sprite = sprites[q];
-      if (!sprite.rect) return give_up();
-      MeshQuad& out = index.quads.emplace_back();
-      for (std::size_t i = 0; i < 4; ++i) out.corners[i] = {quad.vertices[i].x, quad.vertices[i].y, quad.vertices[i].z};
-      out.uv = sprite.uv;
-      out.tint_index = quad.tint_index;
-      out.cull = quad.cull_face.code;
-      out.shade_direction = sprite.shade_direction;
-      out.light_step = sprite.light_step;
-      out.emission = quad.light_emission;
-      out.translucent = sprite.translucent;
+  for (std::size_t q = 0; q < model.quads.size(); ++q) {
+    const ModelQuad& quad = model.quads[q];
+    const QuadSprite& sprite = sprites[q];
+    if (!sprite.rect) {
+      index.quads.resize(first);
+      return false;
+    }
+    MeshQuad& out = index.quads.emplace_back();
+    for (std::size_t i = 0; i < 4; ++i) out.corners[i] = {quad.vertices[i].x, quad.vertices[i].y, quad.vertices[i].z};
+    out.uv = sprite.uv;
+    out.tint_index = quad.tint_index;
+    out.cull = quad.cull_face.code;
+    out.shade_direction = sprite.shade_direction;
+    out.light_step = sprite.light_step;
+    out.emission = quad.light_emission;
+    out.translucent = sprite.translucent;
+  }
+  return true;
+}
+
+// The quads of a state whose pick is all zeros, in the order of its groups and their quads.
+void lay_out_quads(const BakedBlockstate& entry, MeshIndex& index, MeshStateInfo& info) {
+  const std::size_t first = index.quads.size();
+  for (std::size_t part = 0; part < entry.selection.models.groups().size(); ++part) {
+    if (!lay_out_variant(entry, part, 0, index)) {
+      index.quads.resize(first);
+      return;
     }
   }
   info.fixed_quads = true;
   info.quads_first = static_cast<std::uint32_t>(first);
   info.quads_count = static_cast<std::uint32_t>(index.quads.size() - first);
+}
+
+// The quads of every variant of a state of one weighted group (a block turned at random), each variant's
+// run found through `index.variants` after the pick.
+void lay_out_variants(const BakedBlockstate& entry, MeshIndex& index, MeshStateInfo& info) {
+  const auto& groups = entry.selection.models.groups();
+  if (groups.size() != 1 || groups[0].size() < 2 || !entry.selection.models.check_drawable()) return;
+  const std::size_t first_quad = index.quads.size();
+  const std::size_t first_run = index.variants.size();
+  for (std::size_t pick = 0; pick < groups[0].size(); ++pick) {
+    const std::size_t from = index.quads.size();
+    if (!lay_out_variant(entry, 0, pick, index)) {
+      index.quads.resize(first_quad);
+      index.variants.resize(first_run);
+      return;
+    }
+    index.variants.push_back(
+        MeshIndex::QuadRun{static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(index.quads.size() - from)});
+  }
+  info.variant_quads = true;
+  info.quads_first = static_cast<std::uint32_t>(first_run);
+  info.quads_count = static_cast<std::uint32_t>(groups[0].size());
 }
 
 }  // namespace
@@ -368,7 +403,11 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
       for (const auto& part : model->second.selection.baked)
         for (const BlockModel& baked : part)
           for (const ModelQuad& quad : baked.quads) info.all_quads_culled &= quad.cull_face.code < 6;
-      if (info.single_variants) lay_out_quads(model->second, index, info);
+      if (info.single_variants) {
+        lay_out_quads(model->second, index, info);
+      } else {
+        lay_out_variants(model->second, index, info);
+      }
     }
     if (const auto fluid = materials.fluids.find(id); fluid != materials.fluids.end()) {
       info.fluid = fluid->second.fluid == FluidState::Fluid::Water ? FluidState::Fluid::Water : FluidState::Fluid::Lava;
@@ -378,8 +417,10 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
   index.flags.resize(index.states.size());
   for (std::size_t id = 0; id < index.states.size(); ++id) {
     const MeshStateInfo& info = index.states[id];
-    const bool hidden_when_buried =
-        info.model && info.all_quads_culled && info.single_variants && info.fluid == FluidState::Fluid::None;
+    // A pick that cannot fail reports nothing for a block that draws nothing, whatever its variants.
+    const bool hidden_when_buried = info.model && info.all_quads_culled &&
+                                    (info.single_variants || info.model->selection.models.check_drawable()) &&
+                                    info.fluid == FluidState::Fluid::None;
     index.flags[id] = static_cast<std::uint8_t>(
         (info.model || info.fluid != FluidState::Fluid::None ? MeshIndex::kEmits : 0) |
         (info.full_cube ? MeshIndex::kFullCube : 0) | (hidden_when_buried ? MeshIndex::kHiddenWhenBuried : 0));

@@ -103,9 +103,12 @@ struct MeshStateInfo {
   bool fixed_quads = false;
   std::uint32_t quads_first = 0;
   std::uint32_t quads_count = 0;
+  // Or draws the quads of the variant its pick chooses: `quads_first` is then its first entry of the
+  // index's `variants`, `quads_count` the number of variants.
+  bool variant_quads = false;
 };
 
-// One quad of a block whose pick is fixed, laid out for the mesher's walk: its model corners, atlas
+// One quad of a block's chosen variant, laid out for the mesher's walk: its model corners, atlas
 // coordinates and the per-quad rules that the baked model, its sprites and its quad keep apart.
 struct MeshQuad {
   std::array<std::array<float, 3>, 4> corners{};  // x, y, z of the model's corners
@@ -123,12 +126,19 @@ struct MeshIndex {
   // The quads of the states whose every group has one variant, none of them a chest, every quad
   // with its sprite in the atlas: drawn straight from here, in the order of the groups and quads.
   std::vector<MeshQuad> quads;
+  // The states of one weighted group (a block turned at random) whose every variant could be laid out
+  // so: the run of `quads` of each variant, found after the pick.
+  struct QuadRun {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  std::vector<QuadRun> variants;
   // One byte per state beside `states`: the mesher's per-block and per-neighbour tests read only these,
   // which keeps the walk over a section inside a few cache lines.
   static constexpr std::uint8_t kEmits = 1;     // a model or a fluid
   static constexpr std::uint8_t kFullCube = 2;  // hides every face against it
-  // Draws nothing once full blocks surround it: every quad has a cull face, its pick needs no draw
-  // and it holds no fluid.
+  // Draws nothing once full blocks surround it: every quad of every variant has a cull face, its pick
+  // cannot fail and it holds no fluid.
   static constexpr std::uint8_t kHiddenWhenBuried = 4;
   std::vector<std::uint8_t> flags;
   std::map<std::string, std::uint32_t, std::less<>> names;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "models/blockstates.h"
 #include "render/chunks/tests/chunk_pack.h"
 #include "render/items/banner_item.h"
 #include "testing/result_text.h"
@@ -265,6 +270,118 @@ TEST(ChunkMesher, BlendedTintsMatchAColumnByColumnBlend) {
       }
     }
   }
+}
+
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// A pack with two blocks turned at random between four weighted variants, a cube marked on its north
+// face and a post off its centre whose sides cull against nothing, and beside each the four
+// variants as blocks of one variant each, named `{block}_{turn}`. `third_weight` is the weight of
+// the half turn.
+ChunkPack turned_pack(std::string_view third_weight = "1") {
+  ChunkPack pack = ChunkPack::standard();
+  std::string cube_faces;
+  for (const char* face : {"down", "up", "north", "south", "west", "east"}) {
+    cube_faces += fmt::format(R"({}"{}":{{"texture":"{}","cullface":"{}"}})", cube_faces.empty() ? "" : ",", face,
+                              face == std::string_view("north") ? "#mark" : "#all", face);
+  }
+  pack.game.client_entry("assets/voxelmoor/models/block/marked.json",
+                         fmt::format(R"({{"textures":{{"all":"block/stone","mark":"block/mark"}},)"
+                                     R"("elements":[{{"from":[0,0,0],"to":[16,16,16],"faces":{{{}}}}}]}})",
+                                     cube_faces));
+  pack.game.client_entry(
+      "assets/voxelmoor/models/block/post.json",
+      R"({"textures":{"all":"block/stone","mark":"block/mark"},"elements":[{"from":[1,0,1],"to":[5,16,5],"faces":{)"
+      R"("down":{"texture":"#all","cullface":"down"},"up":{"texture":"#all","cullface":"up"},)"
+      R"("north":{"texture":"#mark"},"south":{"texture":"#all"},"west":{"texture":"#all"},"east":{"texture":"#all"}}}]})");
+  pack.texture("block/mark", testing::solid_png(16, 16, {200, 30, 30, 255}));
+  for (const std::string_view model : {"marked", "post"}) {
+    std::string variants;
+    for (int turn = 0; turn < 360; turn += 90) {
+      variants +=
+          fmt::format(R"({}{{"model":"voxelmoor:block/{}","y":{},"weight":{}}})", turn == 0 ? "" : ",", model, turn,
+                      turn == 0     ? "3"
+                      : turn == 180 ? third_weight
+                                    : "1");
+      pack.game.client_entry(
+          fmt::format("assets/voxelmoor/blockstates/{}_{}.json", model, turn),
+          fmt::format(R"({{"variants":{{"":{{"model":"voxelmoor:block/{}","y":{}}}}}}})", model, turn));
+    }
+    pack.game.client_entry(fmt::format("assets/voxelmoor/blockstates/{}.json", model),
+                           fmt::format(R"({{"variants":{{"":[{}]}}}})", variants));
+  }
+  return pack;
+}
+
+TEST(ChunkMesher, TurnedBlocksMeshAsTheVariantTheirPositionPicks) {
+  // Two worlds over 2 x 2 chunks at negative and positive coordinates and two sections: one of the
+  // randomly turned blocks beside stone, the other of the variants each position picks placed as
+  // blocks of one variant, with a cube of turned blocks round a corner of four chunks and two sections
+  // whose middle is buried. Every chunk's lists are the same bytes.
+  const testing::WorldSpec spec{.min_chunk = {-1, -1}, .max_chunk = {0, 0}, .min_y = 0, .max_y = 32};
+  Scene turned(spec, turned_pack());
+  Scene placed(spec, turned_pack());
+  std::vector<std::string> names = {"voxelmoor:stone", "voxelmoor:marked", "voxelmoor:post"};
+  for (const char* model : {"marked", "post"})
+    for (int turn = 0; turn < 360; turn += 90) names.push_back(fmt::format("voxelmoor:{}_{}", model, turn));
+  for (const std::string& name : names) {
+    turned.fixture.id(name);
+    placed.fixture.id(name);
+  }
+  std::uint32_t h = 12345;
+  const auto next = [&h] { return (h = h * 1103515245u + 12345u) >> 16; };
+  std::vector<std::pair<IVec3, std::string>> blocks;
+  for (std::int32_t y = 0; y < 32; ++y)
+    for (std::int32_t z = -16; z < 16; ++z)
+      for (std::int32_t x = -16; x < 16; ++x) {
+        const std::uint32_t roll = next() % 10;
+        if (roll >= 4) blocks.emplace_back(IVec3{x, y, z}, roll < 6 ? "marked" : roll < 8 ? "post" : "stone");
+      }
+  for (std::int32_t y = 15; y <= 17; ++y)
+    for (std::int32_t z = -1; z <= 1; ++z)
+      for (std::int32_t x = -1; x <= 1; ++x) blocks.emplace_back(IVec3{x, y, z}, "marked");
+  for (const auto& [at, name] : blocks) turned.fixture.set(at, "voxelmoor:" + name);
+  turned.fixture.set_block_light({-3, 4, 5}, 11).set_sky_light({2, 17, -7}, 6);
+  placed.fixture.set_block_light({-3, 4, 5}, 11).set_sky_light({2, 17, -7}, 6);
+  turned.bake();
+  std::vector<std::size_t> chosen;
+  std::set<std::size_t> picks;
+  for (const auto& [at, name] : blocks) {
+    if (name == "stone") {
+      placed.fixture.set(at, "voxelmoor:stone");
+      continue;
+    }
+    const BakedBlockstate& entry = turned.materials.models.at(turned.fixture.id("voxelmoor:" + name));
+    ASSERT_TRUE(entry.selection.models.pick_weighted(blockstates::position_seed(at.x, at.y, at.z), chosen));
+    picks.insert(chosen[0]);
+    placed.fixture.set(at, fmt::format("voxelmoor:{}_{}", name, 90 * chosen[0]));
+  }
+  EXPECT_EQ(picks.size(), 4u);
+  placed.bake();
+  for (const ChunkPos chunk : {ChunkPos{-1, -1}, ChunkPos{0, -1}, ChunkPos{-1, 0}, ChunkPos{0, 0}}) {
+    const auto a = turned.mesh(chunk);
+    const auto b = placed.mesh(chunk);
+    ASSERT_TRUE(a) << a.error().to_string();
+    ASSERT_TRUE(b) << b.error().to_string();
+    EXPECT_GT(a->opaque->size(), 0u);
+    EXPECT_TRUE(same_bytes(*a->opaque, *b->opaque)) << chunk.x << " " << chunk.z;
+    EXPECT_TRUE(same_bytes(*a->translucent, *b->translucent)) << chunk.x << " " << chunk.z;
+  }
+}
+
+TEST(ChunkMesher, ABuriedBlockWhoseWeightsCannotBeDrawnStillFails) {
+  // Stone on all six sides hides every quad, but a pick among weights whose total overflows fails
+  // wherever it is made.
+  Scene scene(small_world(), turned_pack("2147483647"));
+  scene.fixture.fill({0, 0, 0}, {2, 2, 2}, "voxelmoor:stone").set({1, 1, 1}, "voxelmoor:marked");
+  scene.bake();
+  EXPECT_EQ(error_of(scene.mesh()), "total model weight exceeds 32-bit range");
+  scene.fixture.set({1, 1, 1}, "voxelmoor:marked_90");
+  scene.bake();
+  EXPECT_TRUE(scene.mesh());
 }
 
 TEST(ChunkMesher, ChunkRange) {
