@@ -61,7 +61,7 @@ Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads,
   if (!found) return std::optional<TransformOutcome>{};
   // A result that updates from its neighbours is the one whose soil the block above may cover.
   return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
-                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
+                          found->drop_strategy == DropStrategy::AtClickedFace, std::move(found->loot)};
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {
