@@ -47,7 +47,9 @@ RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
   const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(reads));
   if (!hit) return RayHit{};
-  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+  const RayHitKind kind =
+      hit->kind == SegmentHit::Kind::StartsInside ? RayHitKind::StartsInside : RayHitKind::CrossesFace;
+  return RayHit{hit->point, hit->block, hit->face, kind};
 }
 
 }  // namespace
