@@ -54,7 +54,7 @@ class Sender final : public GameSoundVisitor {
   }
   void visit(const LodestoneSound& r) override { send_lodestone_lock_sound(handle_, {r.x, r.y, r.z, r.sequence}); }
   void visit(const PositionSound& r) override {
-    send_pickup_sound(handle_, r.source, r.record.x, r.record.y, r.record.z);
+    send_pickup_sound(handle_, static_cast<std::uint64_t>(r.source), r.record.x, r.record.y, r.record.z);
   }
   void visit(const ExtinguishRecord& r) override { send_extinguish_fire_sound(handle_, {r.x, r.y, r.z}); }
 

@@ -24,9 +24,6 @@ constexpr std::uint32_t kScoreColour = 0x55FFFF;
 constexpr std::uint32_t kScoreShadow = 0x153F3F;
 constexpr std::uint32_t kShadow = 0x3F3F3F;
 constexpr std::string_view kPlayerName = "Player";
-// The game's death state byte while a usable respawn exists.
-constexpr std::uint8_t kRespawnAvailable = 1;
-
 struct Message {
   std::string_view key;
   std::string_view fallback;
@@ -162,7 +159,7 @@ DeathScreenRecord screen_record(const DeathRecord& record) {
                            record.rule,
                            record.drops_failed != 0,
                            record.pending != 0,
-                           record.state == kRespawnAvailable};
+                           record.state == DeathState::RespawnAvailable};
 }
 
 ButtonRect button_rect(const DeathScreenState& state, std::int32_t width, std::int32_t height, std::uint8_t button) {

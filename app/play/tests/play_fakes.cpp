@@ -24,7 +24,7 @@ class Texts final : public GameSoundVisitor {
   void visit(const ItemUseSound&) override { sent_.push_back("6"); }
   void visit(const LodestoneSound&) override { sent_.push_back("7"); }
   void visit(const PositionSound& r) override {
-    sent_.push_back(fmt::format("8 {} {} {} {}", r.source, r.record.x, r.record.y, r.record.z));
+    sent_.push_back(fmt::format("8 {} {} {} {}", static_cast<int>(r.source), r.record.x, r.record.y, r.record.z));
   }
   void visit(const ExtinguishRecord& r) override { sent_.push_back(fmt::format("10 {} {} {}", r.x, r.y, r.z)); }
 

@@ -124,7 +124,7 @@ TEST(GameSounds, EachRecordReachesTheAudioThreadAsItsOwnRequestWithTheHandlesSou
   sounds.lodestones = {{.sequence = 6}};
   sounds.sound_events = {SoundRecord{
       .sound = SoundText::owned("entity.item.pickup"), .category = PositionedSoundCategory::Ambient, .z = 3}};
-  sounds.positioned = {PositionSound{.source = 1, .record = {.x = 7}}};
+  sounds.positioned = {PositionSound{.source = PositionSource::Entities, .record = {.x = 7}}};
   sounds.extinguish = {ExtinguishRecord{.y = 8}};
   audio::send_game_sounds(handle, sounds);
 

@@ -29,7 +29,7 @@ constexpr std::pair<std::int32_t, std::int32_t> kConfirmTitle{20, 135};
 constexpr std::pair<std::int32_t, std::int32_t> kConfirmRespawn{200, 135};
 
 DeathRecord game_record(bool respawn = true, std::uint64_t stamp = 7, std::uint8_t cause = 1) {
-  return DeathRecord{stamp, 12, cause, 1, 0, 0, static_cast<std::uint8_t>(respawn ? 1 : 0)};
+  return DeathRecord{stamp, 12, cause, 1, 0, 0, respawn ? DeathState::RespawnAvailable : DeathState::Dead};
 }
 
 DeathScreenState screen(bool respawn, bool hardcore, Clock::duration shown) {

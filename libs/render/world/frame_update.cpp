@@ -122,7 +122,7 @@ void sync_interface(WorldViewerState& viewer, const GameView& game_view, platfor
   FrameUpdateState& state = viewer.frame;
   post_screenshots(viewer, view, now);
 
-  const bool dead = death_state(view) != kAlive;
+  const bool dead = death_state(view) != DeathState::Alive;
   if (dead != state.death_shown) {
     state.death_shown = dead;
     state.pending_inventory_request.reset();
@@ -179,7 +179,7 @@ void write_lightmap(Renderer& renderer, const Lightmap& lightmap) {
   renderer.lightmap_upload = values;
 }
 
-std::uint8_t death_state(const PublishedView& view) { return view.death ? view.death->state : kAlive; }
+DeathState death_state(const PublishedView& view) { return view.death ? view.death->state : DeathState::Alive; }
 
 Vec3 mesh_eye_position(const PublishedView& view, IVec3 mesh_origin, float partial) {
   const std::array<double, 3> eye = view.player_view.eye_position(partial);

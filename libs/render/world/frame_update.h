@@ -68,10 +68,8 @@ struct FrameUpdateState {
 
 namespace frame_update {
 
-inline constexpr std::uint8_t kAlive = 2;
-
-// The view's death state: 2 while the player is alive.
-std::uint8_t death_state(const PublishedView& view);
+// The view's death state: alive while it carries no death.
+DeathState death_state(const PublishedView& view);
 // (view origin - mesh origin) + the eye at `partial`, per axis in double precision, then as f32.
 Vec3 mesh_eye_position(const PublishedView& view, IVec3 mesh_origin, float partial);
 // The look direction of yaw and pitch (radians).

@@ -26,7 +26,7 @@ inline bool strictly_overlap(const Aabb& a, const Aabb& b) {
 template <typename Entity>
 void reset_fall(Entity& entity) {
   if (entity.saved_fall_distance) entity.saved_fall_distance = 0.0;
-  if (entity.identity != kSavedIdentity) entity.fall_distance = 0.0;
+  if (entity.identity != EntityIdentityTag::Saved) entity.fall_distance = 0.0;
 }
 
 // Water ends a fall; lava halves it.
@@ -36,7 +36,7 @@ void settle_fall_in_fluids(Entity& entity, double water, double lava) {
     reset_fall(entity);
   } else if (lava > 0) {
     if (entity.saved_fall_distance) *entity.saved_fall_distance /= 2.0;
-    if (entity.identity != kSavedIdentity) entity.fall_distance /= 2.0;
+    if (entity.identity != EntityIdentityTag::Saved) entity.fall_distance /= 2.0;
   }
 }
 

@@ -156,7 +156,7 @@ ColumnKey column_of(const DVec3& p) {
 struct ItemTick {
   ItemStore& store;
   std::vector<bool> removed;
-  std::vector<std::optional<std::uint8_t>> reasons;
+  std::vector<std::optional<RemovalReason>> reasons;
   std::optional<ColumnGrid> grid;
   items::ResidentLookup resident;
   std::vector<std::size_t> listed;  // the merge candidates of the column grid, kept for their storage
@@ -189,7 +189,7 @@ bool mergeable(const ItemEntity& item) {
 }
 
 std::optional<MergeIdentity> merge_identity(const ItemEntity& item) {
-  if (item.identity == kSavedIdentity && item.saved_compound)
+  if (item.identity == EntityIdentityTag::Saved && item.saved_compound)
     return MergeIdentity{item.saved_compound, {}, item.position};
   if (items::is_traceable(item)) return MergeIdentity{{}, item.uuid, item.position};
   return std::nullopt;
@@ -251,7 +251,7 @@ void merge_with_neighbours(ItemTick& tick, std::size_t i) {
       std::optional<MergeIdentity> si = merge_identity(s);
       if (ti && si) {
         store.merge_records.push_back({std::move(*ti), std::move(*si)});
-        if (s.identity != kSavedIdentity && n == s.stack.count) tick.reasons[s_index] = kMerged;
+        if (s.identity != EntityIdentityTag::Saved && n == s.stack.count) tick.reasons[s_index] = RemovalReason::Merged;
       } else {
         store.merge_unrecorded = true;
       }
@@ -286,7 +286,7 @@ std::optional<SavedUuid> splash_uuid(const ItemEntity& item) {
     Result<std::optional<SavedUuid>> read = nbt_uuid::read(*item.saved_compound, "UUID");
     if (read && *read) return **read;
   }
-  if (item.identity == kOwnUuid) return item.uuid;
+  if (item.identity == EntityIdentityTag::OwnUuid) return item.uuid;
   return std::nullopt;
 }
 
@@ -409,7 +409,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
         entity_stages::reset_fall(item);
       } else if (dry && m[1] < 0) {
         const double fell = -static_cast<double>(static_cast<float>(m[1]));
-        if (item.identity != kSavedIdentity) item.fall_distance += fell;
+        if (item.identity != EntityIdentityTag::Saved) item.fall_distance += fell;
         if (item.saved_fall_distance) *item.saved_fall_distance += fell;
       }
       // 16
@@ -450,7 +450,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
 
     // 21: trace bookkeeping.
     const bool calm = saved && water <= 0 && lava <= 0 && item.fire_ticks == 0;
-    if (item.identity != kSavedIdentity) {
+    if (item.identity != EntityIdentityTag::Saved) {
       bool plain = false;
       if (calm && item.trace_intact) plain = world.sweep_is_plain(item_box(item.previous_position, o), m);
       world.trace_movement(item, item.previous_position, item.position, plain);
@@ -546,7 +546,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     // 32
     if (it.age > kDespawnAge) {
       tick.removed[i] = true;
-      tick.reasons[i] = kDespawned;
+      tick.reasons[i] = RemovalReason::Despawned;
       continue;
     }
     // 33: pickup.
@@ -568,7 +568,7 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
     }
     if (whole) {
       tick.removed[i] = true;
-      tick.reasons[i] = kPickedUp;
+      tick.reasons[i] = RemovalReason::PickedUp;
     } else {
       it.stack = std::move(*offered);
     }
@@ -580,9 +580,10 @@ void tick_items(ItemStore& store, const ItemTickInputs& in, EntityWorld& world, 
   }
   for (std::size_t i = 0; i < n; ++i) {
     const ItemEntity& item = store.items[i];
-    if (!tick.removed[i] || item.identity == kSavedIdentity) continue;
-    if (item.identity == kOwnUuid && tick.reasons[i] && items::chunk_of_position(item.spawn_position) &&
-        item.trace_intact && item.position == item.trace_position && item.thrower != kThrownByUnknown) {
+    if (!tick.removed[i] || item.identity == EntityIdentityTag::Saved) continue;
+    if (item.identity == EntityIdentityTag::OwnUuid && tick.reasons[i] &&
+        items::chunk_of_position(item.spawn_position) && item.trace_intact && item.position == item.trace_position &&
+        item.thrower != Thrower::Unknown) {
       store.removed_traced_items.push_back({item.uuid, bookkeeping_chunks(item), *tick.reasons[i]});
       continue;
     }
@@ -661,7 +662,7 @@ Rain rain_exposure(const DVec3& position, double height, const std::function<Rai
 }
 
 bool is_traceable(const ItemEntity& item) {
-  return item.identity == kOwnUuid && item.thrower != kThrownByUnknown && item.trace_intact &&
+  return item.identity == EntityIdentityTag::OwnUuid && item.thrower != Thrower::Unknown && item.trace_intact &&
          item.position == item.trace_position;
 }
 

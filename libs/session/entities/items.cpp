@@ -135,11 +135,11 @@ EntityIdentity new_entity_identity(ItemStore& store) {
   std::uint64_t v = 0;
   if (store.entity_random_ready) {
     v = store.entity_random.next();
-    out.identity = kOwnUuid;
+    out.identity = EntityIdentityTag::OwnUuid;
   } else {
     XoroshiroRandom fallback = seeded_entity_random(store.next_entity_id);
     v = fallback.next();
-    out.identity = kNoIdentity;
+    out.identity = EntityIdentityTag::None;
   }
   out.random = Lcg48Random(v);
   std::int64_t msb = out.random.next_long();
@@ -185,10 +185,10 @@ void append_thrown_item(ItemStore& store, const DVec3& position, const DVec3& mo
   ItemEntity& item = append_spawned(store, position, std::move(stack), motion, 40);
   if (!has_thrower) return;
   if (store.player_uuid) {
-    item.thrower = kThrownByPlayer;
+    item.thrower = Thrower::Player;
     item.thrower_uuid = *store.player_uuid;
   } else {
-    item.thrower = kThrownByUnknown;
+    item.thrower = Thrower::Unknown;
   }
 }
 
@@ -254,7 +254,7 @@ void spawn_item_entities(ItemStore& store, const IVec3& block, const IVec3& face
 void import_entity(ItemStore& store, const SavedItemRecord& saved) {
   const EntityIdentity id = new_entity_identity(store);
   ItemEntity item;
-  item.identity = kSavedIdentity;
+  item.identity = EntityIdentityTag::Saved;
   item.saved_compound = saved.saved;
   item.random = id.random;
   item.bob_offset = id.bob_offset;

@@ -33,20 +33,15 @@ using SystemRandomSource = std::function<bool(std::span<std::uint8_t>)>;
 // The platform's source, which never fails softly.
 SystemRandomSource platform_random_source();
 
-// Entity identity tags.
-inline constexpr std::uint8_t kNoIdentity = 0;
-inline constexpr std::uint8_t kOwnUuid = 1;
-inline constexpr std::uint8_t kSavedIdentity = 2;
+// Where a dropped item's or an orb's identity lies: nowhere, in its own UUID, or in the saved entity
+// compound.
+enum class EntityIdentityTag : std::uint8_t { None = 0, OwnUuid = 1, Saved = 2 };
 
-// Thrower tags.
-inline constexpr std::uint8_t kNoThrower = 0;
-inline constexpr std::uint8_t kThrownByPlayer = 1;
-inline constexpr std::uint8_t kThrownByUnknown = 2;
+// Who threw a dropped item: no one, the player, or an entity not known here.
+enum class Thrower : std::uint8_t { None = 0, Player = 1, Unknown = 2 };
 
-// Removal reasons of the bookkeeping lists.
-inline constexpr std::uint8_t kPickedUp = 0;
-inline constexpr std::uint8_t kDespawned = 1;
-inline constexpr std::uint8_t kMerged = 2;
+// Why the bookkeeping lists record a removal: picked up whole, despawned by age, absorbed by a merge.
+enum class RemovalReason : std::uint8_t { PickedUp = 0, Despawned = 1, Merged = 2 };
 
 inline constexpr std::size_t kEntitySoundRing = 4096;
 inline constexpr double kMaxTracedCoordinate = 30000512.0;
@@ -78,15 +73,15 @@ struct ItemEntity {
   DVec3 previous_position{};
   std::int32_t tick_count = 0;
   float bob_offset = 0.0f;
-  // Only while `identity` is not `kSavedIdentity`.
+  // Only while `identity` is not `EntityIdentityTag::Saved`.
   DVec3 spawn_position{};
   double fall_distance = 0.0;
   DVec3 trace_position{};
   std::set<ChunkPos> trace_chunks;
   float yaw = 0.0f;
-  std::uint8_t thrower = kNoThrower;
+  Thrower thrower = Thrower::None;
   SavedUuid thrower_uuid{};
-  std::uint8_t identity = kNoIdentity;
+  EntityIdentityTag identity = EntityIdentityTag::None;
   SavedUuid uuid{};
   bool trace_intact = false;
 
@@ -156,7 +151,7 @@ struct ItemMergeRecord {
 struct RemovedTracedItem {
   SavedUuid uuid{};
   std::set<ChunkPos> chunks;
-  std::uint8_t reason = kPickedUp;
+  RemovalReason reason = RemovalReason::PickedUp;
 };
 
 // The world's damage data the entity stores hurt with; damage types live beside the enchantments.
@@ -208,7 +203,7 @@ struct BlockLootStack {
 };
 
 struct EntityIdentity {
-  std::uint8_t identity = kNoIdentity;
+  EntityIdentityTag identity = EntityIdentityTag::None;
   SavedUuid uuid{};
   float bob_offset = 0.0f;
   float yaw = 0.0f;

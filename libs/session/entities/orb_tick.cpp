@@ -93,7 +93,7 @@ void merge_with_neighbours(OrbTick& tick, std::size_t s_index, EntityWorld& worl
         orbs::trace_movement(copy, copy.position, copy.position, plain);
       }
       const std::size_t before = store.removed_saved_orbs.size() + store.removed_traced_orbs.size();
-      orbs::record_removal(copy, kMerged, store.removed_saved_orbs, store.removed_traced_orbs);
+      orbs::record_removal(copy, RemovalReason::Merged, store.removed_saved_orbs, store.removed_traced_orbs);
       if (store.removed_saved_orbs.size() + store.removed_traced_orbs.size() != before)
         store.merge_records.push_back({*su, *cu, s.position, other.position});
     }
@@ -202,13 +202,13 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         me.saved_fall_distance.reset();
       } else if (me.on_ground) {
         me.saved_fall_distance = 0.0;
-        if (me.identity != kSavedIdentity) me.fall_distance = 0.0;
+        if (me.identity != EntityIdentityTag::Saved) me.fall_distance = 0.0;
         skip_fall = true;
       } else if (m[1] < 0 && !in_water) {
         *me.saved_fall_distance += -fell;
       }
     }
-    if (!skip_fall && me.identity != kSavedIdentity) {
+    if (!skip_fall && me.identity != EntityIdentityTag::Saved) {
       if (me.on_ground) {
         me.fall_distance = 0.0;
       } else if (m[1] < 0 && !in_water) {
@@ -288,7 +288,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     // 19-20
     const bool plain = saved && lava <= 0 && water <= 0 && !fluids.lava_at_block && me.fire_ticks == 0 &&
                        !me.diverged && world.sweep_is_plain(start, m);
-    if (me.identity != kSavedIdentity) orbs::trace_movement(me, me.previous_position, me.position, plain);
+    if (me.identity != EntityIdentityTag::Saved) orbs::trace_movement(me, me.previous_position, me.position, plain);
     if (me.saved_compound && !plain) me.saved_fall_distance.reset();
     // 21: support and friction.
     const std::optional<IVec3> support = entity_stages::find_support(me, world, rel, 0.25, m);
@@ -307,7 +307,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     me.age = static_cast<std::int32_t>(static_cast<std::uint32_t>(me.age) + 1u);
     if (me.age > kDespawnAge) {
       tick.removed[i] = true;
-      orbs::record_removal(me, kDespawned, store.removed_saved_orbs, store.removed_traced_orbs);
+      orbs::record_removal(me, RemovalReason::Despawned, store.removed_saved_orbs, store.removed_traced_orbs);
       continue;
     }
     // 23: pickup.
@@ -327,8 +327,8 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
         recorded = true;
       }
     }
-    if (!recorded && me.identity == kOwnUuid && me.traced && me.trace_intact && me.position == me.trace_position &&
-        !me.diverged && items::position_valid(me.position)) {
+    if (!recorded && me.identity == EntityIdentityTag::OwnUuid && me.traced && me.trace_intact &&
+        me.position == me.trace_position && !me.diverged && items::position_valid(me.position)) {
       store.picked_traced_orbs[me.uuid].insert(*items::chunk_of_position(me.position));
       recorded = true;
     }
@@ -344,7 +344,7 @@ void tick_orbs(OrbStore& store, const OrbTickInputs& in, EntityWorld& world, Var
     if (!silent) push_ring(store.pickup_sounds, me.position);
     if (--me.count <= 0) {
       tick.removed[i] = true;
-      orbs::record_removal(me, kPickedUp, store.removed_saved_orbs, store.removed_traced_orbs);
+      orbs::record_removal(me, RemovalReason::PickedUp, store.removed_saved_orbs, store.removed_traced_orbs);
     }
   }
 

@@ -47,10 +47,10 @@ Aabb orb_box(const DVec3& p, const IVec3& origin) {
 
 std::optional<SavedUuid> known_uuid(const ExperienceOrb& orb) {
   if (!orb.saved_compound) {
-    if (orb.identity == kOwnUuid) return orb.uuid;
+    if (orb.identity == EntityIdentityTag::OwnUuid) return orb.uuid;
     return std::nullopt;
   }
-  if (orb.identity != kSavedIdentity) return std::nullopt;  // conflicting identities
+  if (orb.identity != EntityIdentityTag::Saved) return std::nullopt;  // conflicting identities
   Result<std::optional<SavedUuid>> read = nbt_uuid::read(*orb.saved_compound, "UUID");
   if (!read) return std::nullopt;
   return *read;
@@ -110,7 +110,7 @@ void spawn_experience_orbs(OrbStore& store, const DVec3& position, std::int32_t 
                                    static_cast<std::uint32_t>(bytes[4 * w + 2]) << 8 | bytes[4 * w + 3];
         orb.uuid[w] = static_cast<std::int32_t>(word);
       }
-      orb.identity = kOwnUuid;
+      orb.identity = EntityIdentityTag::OwnUuid;
     }
     orb.trace_intact = items::position_valid(position);
     orb.spawn_position = orb.trace_position = orb.position = orb.previous_position = position;
@@ -184,7 +184,7 @@ void restore_saved_orb(OrbStore& store, const SavedOrbRecord& saved) {
   orb.entity_id = next_id(store.next_entity_id);
   orb.section_stamp = store.next_section_stamp++;
   orb.random = Lcg48Random(static_cast<std::uint64_t>(store.seed_random.next_long()));
-  orb.identity = kSavedIdentity;
+  orb.identity = EntityIdentityTag::Saved;
   if (saved.saved) {
     orb.saved_compound = saved.saved;
     if (Result<double> fall = saved_entities::read_fall_distance(*saved.saved)) orb.saved_fall_distance = *fall;
@@ -226,14 +226,14 @@ void trace_movement(ExperienceOrb& orb, const DVec3& from, const DVec3& to, bool
   orb.trace_position = to;
 }
 
-void record_removal(const ExperienceOrb& orb, std::uint8_t reason, std::vector<ExperienceOrb>& removed_saved,
+void record_removal(const ExperienceOrb& orb, RemovalReason reason, std::vector<ExperienceOrb>& removed_saved,
                     std::vector<RemovedTracedOrb>& removed_traced) {
-  if (orb.saved_compound && orb.identity == kSavedIdentity) {
+  if (orb.saved_compound && orb.identity == EntityIdentityTag::Saved) {
     removed_saved.push_back(orb);
-    if (reason == kPickedUp) removed_saved.back().count = 1;
+    if (reason == RemovalReason::PickedUp) removed_saved.back().count = 1;
     return;
   }
-  if (orb.identity == kOwnUuid && !orb.saved_compound && orb.traced && orb.trace_intact &&
+  if (orb.identity == EntityIdentityTag::OwnUuid && !orb.saved_compound && orb.traced && orb.trace_intact &&
       orb.position == orb.trace_position && !orb.diverged) {
     removed_traced.push_back({orb.uuid, orb.trace_chunks, reason});
   }

@@ -27,13 +27,13 @@ class EntityWorld;
 struct ExperienceOrb {
   Lcg48Random random{0};
   std::optional<double> saved_fall_distance;
-  // Only while `identity` is not `kSavedIdentity`.
+  // Only while `identity` is not `EntityIdentityTag::Saved`.
   DVec3 spawn_position{};
   double fall_distance = 0.0;
   DVec3 trace_position{};
   std::set<ChunkPos> trace_chunks;
   float yaw = 0.0f;
-  std::uint8_t identity = kNoIdentity;
+  EntityIdentityTag identity = EntityIdentityTag::None;
   SavedUuid uuid{};
   bool trace_intact = false;
   bool traced = false;
@@ -84,7 +84,7 @@ struct OrbSpawnMergeRecord {
 struct RemovedTracedOrb {
   SavedUuid uuid{};
   std::set<ChunkPos> chunks;
-  std::uint8_t reason = kPickedUp;
+  RemovalReason reason = RemovalReason::PickedUp;
 };
 
 // Every experience orb of one running game.
@@ -145,7 +145,7 @@ void set_resident_chunks(OrbStore& store, std::set<ChunkPos> resident);
 void push_out_of_blocks(OrbStore& store, const std::function<std::optional<double>(const Aabb&)>& lift);
 void restore_saved_orb(OrbStore& store, const SavedOrbRecord& saved);
 void trace_movement(ExperienceOrb& orb, const DVec3& from, const DVec3& to, bool plain);
-void record_removal(const ExperienceOrb& orb, std::uint8_t reason, std::vector<ExperienceOrb>& removed_saved,
+void record_removal(const ExperienceOrb& orb, RemovalReason reason, std::vector<ExperienceOrb>& removed_saved,
                     std::vector<RemovedTracedOrb>& removed_traced);
 // The orb's UUID for merge records; none when it is not known. Conflicting identities count as unknown.
 std::optional<SavedUuid> known_uuid(const ExperienceOrb& orb);

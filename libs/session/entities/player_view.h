@@ -72,8 +72,10 @@ void settle_dead_bob(PlayerView& view, const DeadViewRules& rules);
 // t clamped to [0, 1]; NaN fails the first comparison and becomes 0.
 float clamp_fraction(float t);
 
-// How the player died and what may follow; `state` is 2 while alive, 0 once a death is recorded and
-// 1 while dead with a usable respawn.
+// Where a death stands; the tick takes its path from it.
+enum class DeathState : std::uint8_t { Dead = 0, RespawnAvailable = 1, Alive = 2 };
+
+// How the player died and what may follow.
 struct DeathRecord {
   std::uint64_t death_tick = 0;
   std::int32_t score = 0;
@@ -81,7 +83,7 @@ struct DeathRecord {
   std::uint8_t rule = 0;
   std::uint8_t drops_failed = 0;
   std::uint8_t pending = 0;
-  std::uint8_t state = 2;
+  DeathState state = DeathState::Alive;
   friend bool operator==(const DeathRecord&, const DeathRecord&) = default;
 };
 

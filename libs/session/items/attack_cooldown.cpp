@@ -11,26 +11,19 @@ namespace {
 constexpr double kMaxAttackSpeed = 1024.0;
 constexpr double kEffectStep = 0.10000000149011612;
 
-struct EffectState {
-  std::uint8_t state = kEffectAbsent;
-  std::uint8_t amplifier = 0;
-};
-
 EffectState state_of(const ActiveEffects& effects, EffectSlotId id) {
   const EffectSlot& slot = effects.slot(id);
   if (!slot.effect) return {};
-  return {kEffectPresent, slot.effect->amplifier};
+  return {EffectPresence::Present, slot.effect->amplifier};
 }
 
 EffectSnapshot snapshot_of(const ActiveEffects& effects) {
-  const EffectState haste = state_of(effects, EffectSlotId::Haste);
-  const EffectState fatigue = state_of(effects, EffectSlotId::MiningFatigue);
-  return {haste.state, haste.amplifier, fatigue.state, fatigue.amplifier};
+  return {state_of(effects, EffectSlotId::Haste), state_of(effects, EffectSlotId::MiningFatigue)};
 }
 
-bool same_state(const EffectSnapshot& a, const EffectSnapshot& b, std::size_t at) {
-  if (a[at] != b[at]) return false;
-  return a[at] != kEffectPresent || a[at + 1] == b[at + 1];
+bool same_state(const EffectState& a, const EffectState& b) {
+  if (a.presence != b.presence) return false;
+  return a.presence != EffectPresence::Present || a.amplifier == b.amplifier;
 }
 
 Result<void> refresh_with(AttackCooldown& cooldown, const PlayerInventory& inventory, const ActiveEffects& effects,
@@ -56,8 +49,9 @@ Result<void> refresh_with(AttackCooldown& cooldown, const PlayerInventory& inven
   attack_cooldown::set_attribute_modifier(cooldown, effects);
 
   const EffectSnapshot now = snapshot_of(effects);
-  if (cooldown.evaluated[0] != kEffectUnknown && cooldown.revision == inventory.revision &&
-      same_state(now, cooldown.evaluated, 0) && same_state(now, cooldown.evaluated, 2) && !force) {
+  if (cooldown.evaluated.haste.presence != EffectPresence::Unknown && cooldown.revision == inventory.revision &&
+      same_state(now.haste, cooldown.evaluated.haste) &&
+      same_state(now.mining_fatigue, cooldown.evaluated.mining_fatigue) && !force) {
     return {};
   }
   cooldown.revision = inventory.revision;
@@ -97,30 +91,32 @@ Result<void> refresh_player(AttackCooldown& cooldown, const PlayerInventory& inv
 void set_attribute_modifier(AttackCooldown& cooldown, const ActiveEffects& effects) {
   struct Row {
     EffectSlotId effect;
-    std::size_t at;
+    EffectState EffectSnapshot::*state;
     std::string_view path;
     double sign;
   };
   static constexpr std::array<Row, 2> kRows = {{
-      {EffectSlotId::Haste, 0, "effect.haste", 1.0},
-      {EffectSlotId::MiningFatigue, 2, "effect.mining_fatigue", -1.0},
+      {EffectSlotId::Haste, &EffectSnapshot::haste, "effect.haste", 1.0},
+      {EffectSlotId::MiningFatigue, &EffectSnapshot::mining_fatigue, "effect.mining_fatigue", -1.0},
   }};
-  const bool known = cooldown.effects[0] != kEffectUnknown;
+  const bool known = cooldown.effects.haste.presence != EffectPresence::Unknown;
   const EffectSnapshot now = snapshot_of(effects);
   for (const Row& row : kRows) {
-    const bool present_before = known && cooldown.effects[row.at] == kEffectPresent;
-    const bool present_now = now[row.at] == kEffectPresent;
-    const bool same_before = present_before && cooldown.effects[row.at + 1] == now[row.at + 1];
+    const EffectState& before = cooldown.effects.*row.state;
+    const EffectState& current = now.*row.state;
+    const bool present_before = known && before.presence == EffectPresence::Present;
+    const bool present_now = current.presence == EffectPresence::Present;
+    const bool same_before = present_before && before.amplifier == current.amplifier;
     // Built only on a change: the unchanged path runs every tick and must not allocate.
     const auto id = [&row] { return ResourceId{"voxelmoor", std::string(row.path)}; };
     if (present_now && !same_before) {
       cooldown.attack_speed.remove_modifier(id());
-      const double amount = (static_cast<double>(now[row.at + 1]) + 1.0) * (row.sign * kEffectStep);
+      const double amount = (static_cast<double>(current.amplifier) + 1.0) * (row.sign * kEffectStep);
       cooldown.attack_speed.insert_modifier(AttributeModifier{id(), amount, AttributeOperation::AddMultipliedTotal});
-      cooldown.evaluated[0] = kEffectUnknown;
+      cooldown.evaluated.haste.presence = EffectPresence::Unknown;
     } else if (!present_now && present_before) {
       cooldown.attack_speed.remove_modifier(id());
-      cooldown.evaluated[0] = kEffectUnknown;
+      cooldown.evaluated.haste.presence = EffectPresence::Unknown;
     }
   }
   cooldown.effects = now;
@@ -129,8 +125,8 @@ void set_attribute_modifier(AttackCooldown& cooldown, const ActiveEffects& effec
 Result<void> restore(AttackCooldown& cooldown, AttributeInstance saved, const ActiveEffects& effects) {
   cooldown.saved_attack_speed = saved;
   cooldown.attack_speed = std::move(saved);
-  cooldown.evaluated[0] = kEffectUnknown;
-  cooldown.effects[0] = kEffectUnknown;
+  cooldown.evaluated.haste.presence = EffectPresence::Unknown;
+  cooldown.effects.haste.presence = EffectPresence::Unknown;
   set_attribute_modifier(cooldown, effects);
   cooldown.value = LOAM_TRY(cooldown.attack_speed.value(0.0, kMaxAttackSpeed));
   return {};

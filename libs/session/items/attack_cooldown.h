@@ -13,14 +13,20 @@
 
 namespace loam {
 
-inline constexpr std::uint8_t kEffectAbsent = 0;
-inline constexpr std::uint8_t kEffectPresent = 1;
-inline constexpr std::uint8_t kEffectUnknown = 2;
+// Whether an effect was active when a snapshot was taken, or not known since the last restore.
+enum class EffectPresence : std::uint8_t { Absent = 0, Present = 1, Unknown = 2 };
 
-// (haste state, haste amplifier, mining fatigue state, mining fatigue amplifier); a haste state of
-// `kEffectUnknown` makes the whole record unknown.
-using EffectSnapshot = std::array<std::uint8_t, 4>;
-inline constexpr EffectSnapshot kUnknownEffects = {kEffectUnknown, 0, kEffectUnknown, 0};
+struct EffectState {
+  EffectPresence presence = EffectPresence::Absent;
+  std::uint8_t amplifier = 0;
+};
+
+// The haste and mining fatigue states; an unknown haste state makes the whole record unknown.
+struct EffectSnapshot {
+  EffectState haste;
+  EffectState mining_fatigue;
+};
+inline constexpr EffectSnapshot kUnknownEffects = {{EffectPresence::Unknown, 0}, {EffectPresence::Unknown, 0}};
 
 // The attack speed and the ticks since the last attack, evaluated again only when the inventory, the
 // haste or mining fatigue effects or the restored attribute changed.

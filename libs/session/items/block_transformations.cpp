@@ -91,7 +91,7 @@ Result<std::optional<TransformationResult>> find(const BlockTransformer& transfo
     BlockState state = LOAM_TRY(apply_provider(*provider, clicked));
     state.name = LOAM_TRY(ResourceId::parse(state.name)).to_string();
     return TransformationResult{std::move(state), entry.loot,
-                                entry.drop_at_clicked_face ? kDropAtClickedFace : kDropFromMiddle,
+                                entry.drop_at_clicked_face ? DropStrategy::AtClickedFace : DropStrategy::FromMiddle,
                                 entry.item_damage_per_use, entry.update_from_neighbors};
   }
   return std::optional<TransformationResult>{};

@@ -17,13 +17,13 @@
 // Which of a tool's loaded transformers applies to a clicked block, and what the block becomes.
 namespace loam {
 
-inline constexpr std::uint8_t kDropFromMiddle = 0;
-inline constexpr std::uint8_t kDropAtClickedFace = 1;
+// Where a transformation's loot drops: from the block's middle or at the clicked face.
+enum class DropStrategy : std::uint8_t { FromMiddle = 0, AtClickedFace = 1 };
 
 struct TransformationResult {
   BlockState state;
   std::optional<ResourceId> loot;
-  std::uint8_t drop_strategy = kDropFromMiddle;
+  DropStrategy drop_strategy = DropStrategy::FromMiddle;
   std::uint32_t item_damage_per_use = 0;
   bool update_from_neighbors = true;
 

@@ -48,7 +48,7 @@ struct FoodRow {
   std::int32_t nutrition;
   float modifier;
   std::int32_t consume_ticks = kDefaultConsumeTicks;
-  std::uint8_t sound_kind = kEatSound;
+  ConsumableSound sound_kind = ConsumableSound::Eat;
   std::uint8_t can_always_eat = 0;
   std::uint8_t has_consume_particles = 1;
 };
@@ -73,7 +73,7 @@ constexpr auto kFoods = std::to_array<FoodRow>({
     {"voxelmoor:dried_kelp", 1, 0.3f, 16},
     {"voxelmoor:glow_berries", 2, 0.1f},
     {"voxelmoor:golden_carrot", 6, 1.2f},
-    {"voxelmoor:honey_bottle", 6, 0.1f, 40, kHoneyDrinkSound, 1, 0},
+    {"voxelmoor:honey_bottle", 6, 0.1f, 40, ConsumableSound::HoneyDrink, 1, 0},
     {"voxelmoor:melon_slice", 2, 0.3f},
     {"voxelmoor:mushroom_stew", 6, 0.6f},
     {"voxelmoor:mutton", 2, 0.3f},
@@ -325,7 +325,7 @@ std::optional<ConsumableSummary> consumable_of_stack(const ItemStack& stack) {
       return std::nullopt;
     }
     if (stack.id == "voxelmoor:potion" && !potion_effects_of_stack(p)) return std::nullopt;
-    return ConsumableSummary{0, 0.0f, kDefaultConsumeTicks, kDrinkSound, 1, 0};
+    return ConsumableSummary{0, 0.0f, kDefaultConsumeTicks, ConsumableSound::Drink, 1, 0};
   }
   if (has(p, "!voxelmoor:food") || has(p, "!voxelmoor:consumable")) return std::nullopt;
   const auto defaults = food_defaults(stack.id);
@@ -348,7 +348,7 @@ std::optional<ConsumableSummary> consumable_of_stack(const ItemStack& stack) {
     if (!read) return std::nullopt;
     out.consume_ticks = read->consume_ticks;
     out.has_consume_particles = read->has_consume_particles ? 1 : 0;
-    out.sound_kind = kEatSound;
+    out.sound_kind = ConsumableSound::Eat;
   } else if (defaults) {
     out.consume_ticks = defaults->consume_ticks;
     out.has_consume_particles = defaults->has_consume_particles;

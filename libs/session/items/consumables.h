@@ -60,17 +60,14 @@ struct ClearAllEffects {
 };
 using ConsumeEffect = std::variant<ApplyEffects, RemoveEffects, ClearAllEffects>;
 
-// Sound kinds of a consumable.
-inline constexpr std::uint8_t kEatSound = 0;
-inline constexpr std::uint8_t kHoneyDrinkSound = 1;
-// Also marks a drink without food: no nutrition is applied.
-inline constexpr std::uint8_t kDrinkSound = 2;
+// The sound of a consumable; a drink also marks one without food: no nutrition is applied.
+enum class ConsumableSound : std::uint8_t { Eat = 0, HoneyDrink = 1, Drink = 2 };
 
 struct ConsumableSummary {
   std::int32_t nutrition = 0;
   float saturation = 0.0f;
   std::int32_t consume_ticks = 32;
-  std::uint8_t sound_kind = kEatSound;
+  ConsumableSound sound_kind = ConsumableSound::Eat;
   std::uint8_t can_always_eat = 0;
   std::uint8_t has_consume_particles = 1;
 

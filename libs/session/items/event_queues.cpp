@@ -35,8 +35,8 @@ EventQueues& EventQueues::operator=(EventQueues&&) noexcept = default;
 
 void transfer_position_records(BoundedQueue<PositionSound>& queue, std::vector<PositionRecord>& own,
                                std::vector<PositionRecord>& entities) {
-  for (const PositionRecord& record : own) queue.push({kPositionFromGame, record});
-  for (const PositionRecord& record : entities) queue.push({kPositionFromEntities, record});
+  for (const PositionRecord& record : own) queue.push({PositionSource::Game, record});
+  for (const PositionRecord& record : entities) queue.push({PositionSource::Entities, record});
   own.clear();
   entities.clear();
 }

@@ -182,11 +182,11 @@ struct PositionRecord {
   friend bool operator==(const PositionRecord&, const PositionRecord&) = default;
 };
 
-inline constexpr std::uint8_t kPositionFromGame = 0;
-inline constexpr std::uint8_t kPositionFromEntities = 1;
+// Who queued a positioned sound; the audio thread reads the number as the request's tag.
+enum class PositionSource : std::uint8_t { Game = 0, Entities = 1 };
 
 struct PositionSound {
-  std::uint8_t source = kPositionFromGame;
+  PositionSource source = PositionSource::Game;
   PositionRecord record;
 };
 

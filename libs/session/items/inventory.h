@@ -57,9 +57,8 @@ struct SlotAddress {
   friend bool operator==(const SlotAddress&, const SlotAddress&) = default;
 };
 
-inline constexpr std::uint8_t kDragCarried = 0;
-inline constexpr std::uint8_t kDragNoSlot = 1;
-inline constexpr std::uint8_t kDragEmptyCursor = 2;
+// How a drag started: carrying a stack, off every slot, or with an empty cursor.
+enum class DragState : std::uint8_t { Carried = 0, NoSlot = 1, EmptyCursor = 2 };
 
 // The steps of a drag over container slots: it starts on a slot, adds the slots it passes, and ends
 // with the button's release or is cancelled.
@@ -68,7 +67,7 @@ enum class DragPhase : std::uint8_t { Start = 0, AddSlot = 1, Release = 2, Cance
 struct DragRecord {
   std::vector<SlotAddress> slots;
   std::uint8_t button = 0;
-  std::uint8_t state = kDragCarried;
+  DragState state = DragState::Carried;
 };
 
 struct ExchangeNothingToDrop {};

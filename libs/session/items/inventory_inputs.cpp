@@ -129,7 +129,7 @@ std::vector<ItemStack> inventory_drag(PlayerInventory& inventory, const Inventor
       const bool no_slot = slot_kind == static_cast<std::uint8_t>(ItemSlotKind::NoSlot);
       DragRecord record;
       record.button = button;
-      record.state = no_slot ? kDragNoSlot : (!inventory.carried ? kDragEmptyCursor : kDragCarried);
+      record.state = no_slot ? DragState::NoSlot : (!inventory.carried ? DragState::EmptyCursor : DragState::Carried);
       inventory.drag = std::move(record);
       if (!inventory.carried && !no_slot)
         return inventory_action(inventory, context, slot_kind, index, button, flag != 0);

@@ -138,7 +138,7 @@ bool PlayerInventory::can_take_from_armor_slot(const std::optional<Shared<Active
 }
 
 std::optional<DragPreview> PlayerInventory::drag_preview() const {
-  if (!drag || !carried || drag->state != kDragCarried) return std::nullopt;
+  if (!drag || !carried || drag->state != DragState::Carried) return std::nullopt;
   DragPreview preview;
   if (drag->slots.size() == 1) {
     preview.entries.push_back({std::nullopt, drag->slots[0].kind, drag->slots[0].index, false});

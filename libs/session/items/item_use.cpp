@@ -193,7 +193,7 @@ void ActiveItemUse::complete(ItemUseState& state, Shared<PlayerInventory>& inven
   if (milk) state.events.emplace_back(ClearAllEffects{});
   if (honey) state.events.emplace_back(RemoveEffects{{EffectId::Poison}});
 
-  if (summary.sound_kind != kDrinkSound) {
+  if (summary.sound_kind != ConsumableSound::Drink) {
     const std::int64_t level = std::clamp<std::int64_t>(
         static_cast<std::int64_t>(food.food_level) + static_cast<std::int64_t>(summary.nutrition), 0, kMaxFoodLevel);
     food.food_level = static_cast<std::int32_t>(level);
@@ -213,17 +213,17 @@ void ActiveItemUse::complete(ItemUseState& state, Shared<PlayerInventory>& inven
 namespace items {
 namespace {
 
-std::optional<ConsumeSound> first_sound(std::uint8_t kind, bool loud, float f2, float f3, float f4) {
+std::optional<ConsumeSound> first_sound(ConsumableSound kind, bool loud, float f2, float f3, float f4) {
   switch (kind) {
-    case kEatSound: return ConsumeSound{kEatSoundId, loud ? 1.0f : 0.5f, 1.0f + (f2 - f3) * 0.2f, 0};
-    case kHoneyDrinkSound: return ConsumeSound{kHoneyDrinkSoundId, 0.5f, 0.9f + f4 * kPitchSpread, 0};
-    case kDrinkSound: return ConsumeSound{kDrinkSoundId, 0.5f, 0.9f + f4 * kPitchSpread, 0};
+    case ConsumableSound::Eat: return ConsumeSound{kEatSoundId, loud ? 1.0f : 0.5f, 1.0f + (f2 - f3) * 0.2f, 0};
+    case ConsumableSound::HoneyDrink: return ConsumeSound{kHoneyDrinkSoundId, 0.5f, 0.9f + f4 * kPitchSpread, 0};
+    case ConsumableSound::Drink: return ConsumeSound{kDrinkSoundId, 0.5f, 0.9f + f4 * kPitchSpread, 0};
     default: return std::nullopt;
   }
 }
 
 ConsumeEventOutcome use_sounds(const std::optional<Shared<ItemStack>>& stack, std::uint8_t particles,
-                               std::uint8_t sound_kind, bool finished, bool hunger_roll, Lcg48Random& random,
+                               ConsumableSound sound_kind, bool finished, bool hunger_roll, Lcg48Random& random,
                                ConsumeParticleSink* sink) {
   ConsumeEventOutcome outcome;
   const bool loud = !random.next_boolean();
@@ -236,7 +236,7 @@ ConsumeEventOutcome use_sounds(const std::optional<Shared<ItemStack>>& stack, st
     if (stack && sink != nullptr) sink->push(*stack, randoms);
   }
   outcome.sounds[0] = first_sound(sound_kind, loud, f2, f3, f4);
-  if (!finished || (sound_kind != kEatSound && sound_kind != kHoneyDrinkSound)) return outcome;
+  if (!finished || (sound_kind != ConsumableSound::Eat && sound_kind != ConsumableSound::HoneyDrink)) return outcome;
   const float f5 = random.next_float();
   const float f6 = random.next_float();
   if (outcome.sounds[0]) {

@@ -65,11 +65,11 @@ struct ActiveItemUse {
 struct UseTick {
   std::optional<Shared<ItemStack>> stack;
   std::uint8_t particles = 0;  // 5 or 0
-  std::uint8_t sound_kind = kEatSound;
+  ConsumableSound sound_kind = ConsumableSound::Eat;
 };
 struct UseFinished {
   std::optional<Shared<ItemStack>> stack;
-  std::uint8_t sound_kind = kEatSound;
+  ConsumableSound sound_kind = ConsumableSound::Eat;
   std::uint8_t hunger_roll = 0;
   std::uint8_t particles = 0;
 };

@@ -176,7 +176,7 @@ bool PlayerInventory::drag_slot_compatible(ItemSlotKind kind, std::uint8_t index
 }
 
 void PlayerInventory::drag_update(ItemSlotKind kind, std::uint8_t index) {
-  if (!drag || !carried || drag->state != kDragCarried) return;
+  if (!drag || !carried || drag->state != DragState::Carried) return;
   const SlotAddress address{static_cast<std::uint8_t>(kind), index};
   if (std::ranges::find(drag->slots, address) != drag->slots.end()) return;
   if (static_cast<std::int64_t>(drag->slots.size()) >= carried->count) return;
@@ -206,8 +206,8 @@ DragOutcome PlayerInventory::drag_release(std::uint8_t button) {
   drag.reset();
   ++revision;
   if (button != record.button) return DragNothing{};
-  if (record.state == kDragNoSlot) return DragClickReleaseSlot{};
-  if (record.state == kDragEmptyCursor) return DragNothing{};
+  if (record.state == DragState::NoSlot) return DragClickReleaseSlot{};
+  if (record.state == DragState::EmptyCursor) return DragNothing{};
   if (record.slots.empty()) return DragClickReleaseSlot{};
   if (record.slots.size() == 1)
     return DragClickSlot{static_cast<ItemSlotKind>(record.slots[0].kind), record.slots[0].index};

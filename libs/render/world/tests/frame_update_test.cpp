@@ -282,7 +282,7 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   // The player dies with it open: the screen closes, the keys go, the cursor stays free.
   input->calls.clear();
   machine.loop.window().ime_allowed = true;
-  builder.published.death = DeathRecord{.state = 0};
+  builder.published.death = DeathRecord{.state = DeathState::Dead};
   viewer.frame.pending_inventory_request = 0;
   set_view(1);
   ASSERT_TRUE(frame().result);
@@ -304,7 +304,7 @@ TEST_F(FrameUpdateTest, DeathAndContainersMoveTheCursor) {
   set_view(1);
   ASSERT_TRUE(frame().result);
   EXPECT_THAT(input->calls, ElementsAre("sync", "sync"));
-  builder.published.death = DeathRecord{.state = 1};
+  builder.published.death = DeathRecord{.state = DeathState::RespawnAvailable};
   set_view(1);
   ASSERT_TRUE(frame().result);
   builder.published.death.reset();

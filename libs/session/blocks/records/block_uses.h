@@ -17,15 +17,17 @@ namespace loam {
 inline constexpr std::uint8_t kMainHand = 0;
 inline constexpr std::uint8_t kOffhandHand = 4;
 inline constexpr std::uint8_t kNoHandAnswer = 255;
-inline constexpr std::uint8_t kRayMissed = 2;
+
+// How the view ray met a block: through a face, from inside it, or not at all.
+enum class RayHitKind : std::uint8_t { CrossesFace = 0, StartsInside = 1, Missed = 2 };
 
 // What the view ray hit: the point, the block (local coordinates) and the unit normal of its face.
 struct RayHit {
   std::array<double, 3> point{};
   IVec3 block;
   IVec3 face;
-  std::uint8_t kind = kRayMissed;
-  bool hit() const { return kind != kRayMissed; }
+  RayHitKind kind = RayHitKind::Missed;
+  bool hit() const { return kind != RayHitKind::Missed; }
 };
 
 // A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.

@@ -51,7 +51,7 @@ TEST(ThrowItem, GoldenThrowFromAFixedRandomState) {
   EXPECT_EQ(item.pickup_delay, 40);
   EXPECT_EQ(item.age, 0);
   EXPECT_EQ(item.health, 5);
-  EXPECT_EQ(item.thrower, kThrownByPlayer);
+  EXPECT_EQ(item.thrower, Thrower::Player);
   EXPECT_EQ(item.thrower_uuid, (SavedUuid{1, 2, 3, 4}));
   EXPECT_EQ(item.trace_chunks, (std::set<ChunkPos>{{6, -13}}));
   EXPECT_TRUE(item.trace_intact);
@@ -62,8 +62,8 @@ TEST(ThrowItem, GoldenThrowFromAFixedRandomState) {
   store.player_uuid.reset();
   inventory::throw_item_from_player(store, plain("voxelmoor:stone", 1), {}, {}, {}, false);
   inventory::throw_item_from_player(store, plain("voxelmoor:stone", 1), {}, {}, {}, true);
-  EXPECT_EQ(store.items[1].thrower, kThrownByUnknown);
-  EXPECT_EQ(store.items[2].thrower, kNoThrower);
+  EXPECT_EQ(store.items[1].thrower, Thrower::Unknown);
+  EXPECT_EQ(store.items[2].thrower, Thrower::None);
 }
 
 TEST(ThrowItem, HeightByPoseAndOutOfWorldStarts) {
@@ -99,7 +99,7 @@ TEST(DropItemScattered, GoldenScatterFromAFixedRandomState) {
   EXPECT_EQ(item.position, (DVec3{0.5, 70 + 0.9699999690055847, 0.5}));
   EXPECT_EQ(item.motion, (DVec3{-0.12248873710632324, 0.20000000298023224, 0.3425401449203491}));
   EXPECT_EQ(item.pickup_delay, 40);
-  EXPECT_EQ(item.thrower, kNoThrower);
+  EXPECT_EQ(item.thrower, Thrower::None);
 }
 
 TEST(DrainForDeath, DrainsInSlotOrderAndDiscardsVanishingStacks) {

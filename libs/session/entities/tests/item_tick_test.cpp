@@ -82,7 +82,7 @@ TEST(ItemMerge, OnATieTheCandidateAbsorbsTheVisitedItem) {
   ASSERT_EQ(store.merge_records.size(), 1u);
   EXPECT_EQ(store.merge_records[0].absorbing.position, (DVec3{0.5, 64, 0.7}));
   ASSERT_EQ(store.removed_traced_items.size(), 1u);
-  EXPECT_EQ(store.removed_traced_items[0].reason, kMerged);
+  EXPECT_EQ(store.removed_traced_items[0].reason, RemovalReason::Merged);
 }
 
 TEST(ItemMerge, TheColumnGridFromFiveHundredTwelveItemsFindsTheSameMerges) {
@@ -166,7 +166,7 @@ TEST(ItemPickup, OwnersAndCreativeMode) {
     if (c.picked) {
       ASSERT_EQ(store.pickup_records.size(), 1u);
       EXPECT_EQ(store.pickup_records[0].inserted + store.pickup_records[0].vanished, 3);
-      EXPECT_EQ(store.removed_traced_items.at(0).reason, kPickedUp);
+      EXPECT_EQ(store.removed_traced_items.at(0).reason, RemovalReason::PickedUp);
     }
   }
 }
@@ -181,7 +181,7 @@ TEST(ItemTick, AnItemOfAgeFiveThousandNineHundredNinetyNineDespawnsBeforePickup)
   EXPECT_TRUE(store.items.empty());
   EXPECT_FALSE(player.inventory->main[0]);
   ASSERT_EQ(store.removed_traced_items.size(), 1u);
-  EXPECT_EQ(store.removed_traced_items[0].reason, kDespawned);
+  EXPECT_EQ(store.removed_traced_items[0].reason, RemovalReason::Despawned);
   EXPECT_EQ(store.removed_traced_items[0].chunks, (std::set<ChunkPos>{{0, 0}}));
 }
 
@@ -236,7 +236,7 @@ TEST(ItemTick, SplashesOnlyWhenEnteringWaterAfterTheFirstTick) {
   saved.entries.push_back({tarn::from_str("Silent"), NbtTag(std::int8_t{1})});
   items::append_spawned(silent_store, {0.5, 64, 0.5}, item_tick_stack_of("voxelmoor:apple", 1), {}, 0);
   silent_store.items[0].saved_compound = Shared<NbtTag>::make(std::move(saved));
-  silent_store.items[0].identity = kSavedIdentity;
+  silent_store.items[0].identity = EntityIdentityTag::Saved;
   silent_store.items[0].first_tick = false;
   ItemEntity::tick(silent_store, player.inputs, world);
   EXPECT_EQ(silent_store.splash_events.size(), 1u);

@@ -10,7 +10,6 @@
 
 #include "session/entities/item_drops.h"
 #include "session/entities/resident_lookup.h"
-#include "session/entities/item_drops.h"
 #include "session/entities/saved_entities.h"
 
 namespace loam {
@@ -136,11 +135,11 @@ TEST(NewEntityIdentity, ASystemSourceFailureLeavesTheStoreUnseededForGood) {
   a.next_entity_id = b.next_entity_id = 7;
   const EntityIdentity x = items::new_entity_identity(a);
   const EntityIdentity y = items::new_entity_identity(b);
-  EXPECT_EQ(x.identity, kNoIdentity);
+  EXPECT_EQ(x.identity, EntityIdentityTag::None);
   EXPECT_EQ(x.uuid, y.uuid);
   EXPECT_EQ(x.random.state(), y.random.state());
   a.system_random = items_counting_source();  // the one attempt was made
-  EXPECT_EQ(items::new_entity_identity(a).identity, kNoIdentity);
+  EXPECT_EQ(items::new_entity_identity(a).identity, EntityIdentityTag::None);
 }
 
 TEST(NewEntityIdentity, SeededStoresGiveVersionFourUuidsThatDiffer) {
@@ -148,7 +147,7 @@ TEST(NewEntityIdentity, SeededStoresGiveVersionFourUuidsThatDiffer) {
   store.system_random = items_counting_source();
   const EntityIdentity x = items::new_entity_identity(store);
   const EntityIdentity y = items::new_entity_identity(store);
-  EXPECT_EQ(x.identity, kOwnUuid);
+  EXPECT_EQ(x.identity, EntityIdentityTag::OwnUuid);
   EXPECT_NE(x.uuid, y.uuid);
   EXPECT_EQ(static_cast<std::uint32_t>(x.uuid[1]) & 0xF000u, 0x4000u);
   EXPECT_EQ(static_cast<std::uint32_t>(x.uuid[2]) >> 30, 2u);
@@ -236,7 +235,7 @@ TEST(ImportEntity, TakesTheSavedFieldsAndKeepsTheCompound) {
   saved.owner = SavedUuid{1, 2, 3, 4};
   items::import_entity(store, saved);
   const ItemEntity& item = store.items.at(0);
-  EXPECT_EQ(item.identity, kSavedIdentity);
+  EXPECT_EQ(item.identity, EntityIdentityTag::Saved);
   EXPECT_TRUE(Shared<NbtTag>::same(item.saved_compound, saved.saved));
   EXPECT_EQ(item.age, -32768);
   EXPECT_EQ(item.pickup_delay, 32767);

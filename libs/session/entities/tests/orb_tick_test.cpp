@@ -107,7 +107,7 @@ TEST(OrbTick, DespawnsAtSixThousandBeforeAnyPickup) {
   EXPECT_TRUE(store.orbs.empty());
   EXPECT_TRUE(world.experience.empty());
   ASSERT_EQ(store.removed_traced_orbs.size(), 1u);
-  EXPECT_EQ(store.removed_traced_orbs[0].reason, kDespawned);
+  EXPECT_EQ(store.removed_traced_orbs[0].reason, RemovalReason::Despawned);
 }
 
 TEST(OrbTick, LandingReplacesTheFallWithABounce) {

@@ -95,7 +95,7 @@ TEST(SpawnExperienceOrbs, ASystemSourceFailureLeavesTheOrbWithoutIdentity) {
   OrbStore store;
   store.system_random = [](std::span<std::uint8_t>) { return false; };
   spawn_experience_orbs(store, {0.5, 64, 0.5}, 1);
-  EXPECT_EQ(store.orbs.at(0).identity, kNoIdentity);
+  EXPECT_EQ(store.orbs.at(0).identity, EntityIdentityTag::None);
 }
 
 TEST(OrbSizeClass, Thresholds) {
@@ -137,21 +137,21 @@ TEST(OrbRecordRemoval, SavedCopiesAndIntactTraces) {
   std::vector<ExperienceOrb> saved;
   std::vector<RemovedTracedOrb> traced;
   ExperienceOrb orb;
-  orb.identity = kSavedIdentity;
+  orb.identity = EntityIdentityTag::Saved;
   orb.count = 4;
   orb.saved_compound = Shared<NbtTag>::make(NbtCompound{});
-  orbs::record_removal(orb, kPickedUp, saved, traced);
+  orbs::record_removal(orb, RemovalReason::PickedUp, saved, traced);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].count, 1);
   ExperienceOrb own;
-  own.identity = kOwnUuid;
+  own.identity = EntityIdentityTag::OwnUuid;
   own.trace_intact = true;
-  orbs::record_removal(own, kDespawned, saved, traced);  // never traced
+  orbs::record_removal(own, RemovalReason::Despawned, saved, traced);  // never traced
   EXPECT_TRUE(traced.empty());
   orbs::trace_movement(own, {}, {}, true);
-  orbs::record_removal(own, kDespawned, saved, traced);
+  orbs::record_removal(own, RemovalReason::Despawned, saved, traced);
   ASSERT_EQ(traced.size(), 1u);
-  EXPECT_EQ(traced[0].reason, kDespawned);
+  EXPECT_EQ(traced[0].reason, RemovalReason::Despawned);
 }
 
 }  // namespace

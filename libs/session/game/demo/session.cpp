@@ -123,7 +123,7 @@ void Session::publish() {
                           death->flag,
                           death->drop_failed,
                           0,
-                          death->ready ? kDeathStateRespawnAvailable : kDeathStateDead};
+                          death->ready ? DeathState::RespawnAvailable : DeathState::Dead};
   }
   std::vector<EffectView> effect_views;
   for (std::size_t i = 0; i < kEffectCount; ++i) {

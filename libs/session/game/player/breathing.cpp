@@ -71,9 +71,9 @@ void drown(LoadedGame& game) {
     game.queues.bubble_particles.push(
         BubbleParticle{stamp, bubble[0], bubble[1], bubble[2], p.motion[0], p.motion[1], p.motion[2]});
   }
-  const bool alive_before = game.survival.death.state == kDeathStateAlive;
+  const bool alive_before = game.survival.death.state == DeathState::Alive;
   bubble_push::damage_player(PlayerHitRecords(game), 2.0f, "voxelmoor:drown", DeathCause::Drowning);
-  if (alive_before && game.survival.death.state != kDeathStateAlive) {
+  if (alive_before && game.survival.death.state != DeathState::Alive) {
     p.actions.movement_input = MovementInput{};
     p.actions.key_states = {};
     p.sprinting = 0;

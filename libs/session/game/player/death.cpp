@@ -53,7 +53,7 @@ void make_saved_drops(LoadedGame& game, DeathDrops drops) {
   r.pending = 0;
   if (!drops.drained) return;
   if (!*drops.drained) {
-    if (s.death.state != kDeathStateAlive) s.death.drops_failed = 1;
+    if (s.death.state != DeathState::Alive) s.death.drops_failed = 1;
     game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drops.drained->error().to_string());
     return;
   }
@@ -73,7 +73,7 @@ void make_saved_drops(LoadedGame& game, DeathDrops drops) {
 
 void drops(LoadedGame& game) {
   SurvivalState& s = game.survival;
-  if (s.death.state == kDeathStateAlive) return;
+  if (s.death.state == DeathState::Alive) return;
   if (s.respawn.player_dead == 0) {
     s.respawn.player_dead = 1;
     make_saved_drops(game, drop_everything(game.player, game.survival, game.inventory,
@@ -85,14 +85,14 @@ void drops(LoadedGame& game) {
 }
 
 void record_death(const PlayerHitRecords& harm, DeathCause cause) {
-  if (harm.survival.death.state != kDeathStateAlive || !(harm.survival.health_and_food.health <= 0.0f)) return;
+  if (harm.survival.death.state != DeathState::Alive || !(harm.survival.health_and_food.health <= 0.0f)) return;
   harm.survival.death = DeathRecord{next_tick_stamp(harm.driver.ticks_completed),
                                     harm.survival.score,
                                     static_cast<std::uint8_t>(cause),
                                     harm.survival.show_death_messages,
                                     0,
                                     0,
-                                    kDeathStateDead};
+                                    DeathState::Dead};
   record_player_location(harm);
 }
 

@@ -324,7 +324,7 @@ void update_respawn_availability(const RespawnRecords& respawn) {
   RespawnState& r = survival.respawn;
   DeathRecord& death = survival.death;
   SpawnRespawnState& st = respawn.spawn_respawn;
-  const bool dead = death.state != kDeathStateAlive;
+  const bool dead = death.state != DeathState::Alive;
   const bool blocked = death.drops_failed != 0 || survival.health_and_food.hardcore != 0;
   if (!dead || blocked || r.death_drops_done == 0) {
     st.world_spawn_search_active = false;
@@ -386,7 +386,7 @@ void update_respawn_availability(const RespawnRecords& respawn) {
     }
   }
   if (dead) {
-    death.state = r.available != 0 ? kDeathStateRespawnAvailable : kDeathStateDead;
+    death.state = r.available != 0 ? DeathState::RespawnAvailable : DeathState::Dead;
     death.pending = r.pending;
   }
 }

@@ -28,7 +28,7 @@ struct RespawnStreamState {
 // While the dead player waits, the chunk the respawn needs next: of the respawn block, or of the world
 // spawn search's found position, candidate or scan column.
 std::optional<RespawnStreamState> respawn_stream_state(const RespawnReads& respawn) {
-  if (respawn.survival.death.state == kDeathStateAlive) return std::nullopt;
+  if (respawn.survival.death.state == DeathState::Alive) return std::nullopt;
   const RespawnState& r = respawn.survival.respawn;
   const SpawnRespawnState& st = respawn.spawn_respawn;
   RespawnStreamState state;

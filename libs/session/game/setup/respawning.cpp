@@ -59,7 +59,7 @@ void reset_saved_records(LoadedGame& game, double oxygen_bonus) {
   p.box_min = {at[0] - 0.3, at[1], at[2] - 0.3};
   p.box_max = {at[0] + 0.3, at[1] + 1.8, at[2] + 0.3};
 
-  s.death.state = kDeathStateAlive;
+  s.death.state = DeathState::Alive;
   s.respawn.player_dead = 0;
   s.respawn.death_drops_done = 0;
   s.respawn.saved_unusable = 0;
@@ -129,7 +129,7 @@ void trigger(SurvivalState& survival, SetupState& setup, const RestoreSlots& res
   if (r.death_drops_done == 0 || respawn_blocked(survival) || r.pending != 0) return;
   const bool complete = setup.saved_respawn.has_value() || (r.no_saved_respawn != 0 && setup.world_respawn.has_value());
   const bool by_rule = restores.immediate_respawn != 0 && complete;
-  const bool by_request = requested && survival.death.state == kDeathStateRespawnAvailable;
+  const bool by_request = requested && survival.death.state == DeathState::RespawnAvailable;
   if (!by_rule && !by_request) return;
   r.pending = 1;
   r.request_tick = driver.ticks_completed;

@@ -144,7 +144,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
     view.night_vision = night.effect->duration;
   }
   view.precipitation = game.restores.precipitation;
-  if (game.survival.death.state != kDeathStateAlive) view.death = game.survival.death;
+  if (game.survival.death.state != DeathState::Alive) view.death = game.survival.death;
   view.status_effects = effect_views(game.player);
   view.inventory = game.inventory;
   view.container_lids = game.chests.lids.published;

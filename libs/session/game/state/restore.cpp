@@ -142,9 +142,9 @@ void restore::set_death_rules(DriverState& driver, RestoreSlots& restores, Survi
   restores.keep_inventory = static_cast<std::uint8_t>(packed & 0xFF);
   restores.immediate_respawn = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
   survival.show_death_messages = static_cast<std::uint8_t>((packed >> 16) & 0xFF);
-  if (survival.death.state != kDeathStateAlive) survival.death.rule = survival.show_death_messages;
+  if (survival.death.state != DeathState::Alive) survival.death.rule = survival.show_death_messages;
   driver.published_view.make_mut().death =
-      survival.death.state != kDeathStateAlive ? std::optional{survival.death} : std::nullopt;
+      survival.death.state != DeathState::Alive ? std::optional{survival.death} : std::nullopt;
 }
 
 void restore::restore_health_and_food(DriverState& driver, SetupState& setup, SurvivalState& survival,
@@ -157,7 +157,7 @@ void restore::restore_health_and_food(DriverState& driver, SetupState& setup, Su
                                survival.show_death_messages,
                                0,
                                0,
-                               dead ? kDeathStateDead : kDeathStateAlive};
+                               dead ? DeathState::Dead : DeathState::Alive};
   survival.respawn.player_dead = dead ? 1 : 0;
   // A player saved dead had the death's drops made in the game that saved it, and the drops never
   // run for a death already begun: marked done, so the respawn can be asked for and no stack is
@@ -174,9 +174,9 @@ void restore::restore_health_and_food(DriverState& driver, SetupState& setup, Su
 
 void restore::restore_score(SurvivalState& survival, DriverState& driver, std::int32_t score) {
   survival.score = score;
-  if (survival.death.state != kDeathStateAlive) survival.death.score = score;
+  if (survival.death.state != DeathState::Alive) survival.death.score = score;
   driver.published_view.make_mut().death =
-      survival.death.state != kDeathStateAlive ? std::optional{survival.death} : std::nullopt;
+      survival.death.state != DeathState::Alive ? std::optional{survival.death} : std::nullopt;
 }
 
 Result<void> restore::set_world_spawn(DriverState& driver, RespawnPoint spawn) {

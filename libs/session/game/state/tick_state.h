@@ -24,10 +24,6 @@ enum class DeathCause : std::uint8_t {
   Starvation = 11,
 };
 
-inline constexpr std::uint8_t kDeathStateAlive = 2;
-inline constexpr std::uint8_t kDeathStateRespawnAvailable = 1;
-inline constexpr std::uint8_t kDeathStateDead = 0;
-
 // The four random sources of the tick and the generators seeded beside them.
 struct GameRandoms {
   Lcg48Random world_random{0};

@@ -41,7 +41,7 @@ Rain rain_at_player(const LoadedGame& game, const std::array<double, 3>& positio
       rain_query(game.world, game.setup, game.opening_rules.has_skylight, game.world.origin, raining));
 }
 
-bool alive(const SurvivalState& survival) { return survival.death.state == kDeathStateAlive; }
+bool alive(const SurvivalState& survival) { return survival.death.state == DeathState::Alive; }
 
 void honey_slide(LoadedGame& game, const IVec3& block) {
   PlayerState& p = game.player;

@@ -187,7 +187,7 @@ void after_landing(LoadedGame& game, const LandedOn& on) {
     if (const std::optional<IVec3> sensor = BlockReads(game).absolute_position(*on.at))
       game_events::sculk_sensor_step_vibration(GameEventContext(game), *sensor);
   }
-  if (game.survival.death.state == kDeathStateAlive && on.state != nullptr && !spectating && p.actions.sneaking == 0 &&
+  if (game.survival.death.state == DeathState::Alive && on.state != nullptr && !spectating && p.actions.sneaking == 0 &&
       traits_of(game, on.id).is(NamedBlock::MagmaBlock)) {
     game.ticks.fire_inexact = 1;
     bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:hot_floor", DeathCause::HotFloor);
@@ -251,7 +251,7 @@ void run(LoadedGame& game) {
       play_block_fall(game, on);
     }
     if (const FallDeath died =
-            fall_death(p, game.survival.health_and_food, game.survival.death.state == kDeathStateAlive);
+            fall_death(p, game.survival.health_and_food, game.survival.death.state == DeathState::Alive);
         died != FallDeath::None) {
       const DeathCause cause = traits_of(game, on.id).is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
                                : died == FallDeath::LongFall                           ? DeathCause::LongFall

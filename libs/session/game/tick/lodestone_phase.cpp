@@ -19,39 +19,41 @@ constexpr std::string_view kCompass = "voxelmoor:compass";
 constexpr std::string_view kTrackerKey = "voxelmoor:lodestone_tracker";
 constexpr std::string_view kLodestonePoi = "voxelmoor:lodestone";  // the point-of-interest type
 
-// 0 no lodestone, 1 a lodestone, 2 a lodestone name with properties (which no lodestone has).
-std::uint8_t lodestone_kind(const BlockState& state, const BlockTraits& traits) {
-  if (!traits.is(NamedBlock::Lodestone)) return 0;
-  return state.properties.empty() ? 1 : 2;
+// A lodestone name with properties is undetermined: no lodestone has any.
+LodestoneAnswer lodestone_kind(const BlockState& state, const BlockTraits& traits) {
+  if (!traits.is(NamedBlock::Lodestone)) return LodestoneAnswer::NoLodestone;
+  return state.properties.empty() ? LodestoneAnswer::Lodestone : LodestoneAnswer::Undetermined;
 }
 
-std::optional<std::uint8_t> from_staged_changes(const BlockReads& reads, const BlockChangeState& changes,
-                                                const IVec3& at) {
+std::optional<LodestoneAnswer> from_staged_changes(const BlockReads& reads, const BlockChangeState& changes,
+                                                   const IVec3& at) {
   const auto& staged = changes.poi_changes;
   const auto chunk = staged.find(ChunkPos{at.x >> 4, at.z >> 4});
   if (chunk == staged.end()) return std::nullopt;
   const LoadedWorld& world = *reads.world.world;
   for (auto it = chunk->second.rbegin(); it != chunk->second.rend(); ++it) {
     if (it->x != at.x || it->y != at.y || it->z != at.z) continue;
-    if (it->had_section == 0) return kUndetermined;
+    if (it->had_section == 0) return LodestoneAnswer::Undetermined;
     const BlockState* before = world.state(it->old_raw_id);
     const BlockState* after = world.state(it->new_id);
-    if (before == nullptr || after == nullptr) return kUndetermined;
-    const std::uint8_t was = lodestone_kind(*before, world.traits(it->old_raw_id));
-    const std::uint8_t is = lodestone_kind(*after, world.traits(it->new_id));
-    if (was == 2 || is == 2) return kUndetermined;
-    if (was != is) return is == 1 ? kLodestone : kNoLodestone;
-    if (poi::kind_change(*before, world.traits(it->old_raw_id), *after, world.traits(it->new_id))) return kUndetermined;
+    if (before == nullptr || after == nullptr) return LodestoneAnswer::Undetermined;
+    const LodestoneAnswer was = lodestone_kind(*before, world.traits(it->old_raw_id));
+    const LodestoneAnswer is = lodestone_kind(*after, world.traits(it->new_id));
+    if (was == LodestoneAnswer::Undetermined || is == LodestoneAnswer::Undetermined)
+      return LodestoneAnswer::Undetermined;
+    if (was != is) return is;
+    if (poi::kind_change(*before, world.traits(it->old_raw_id), *after, world.traits(it->new_id)))
+      return LodestoneAnswer::Undetermined;
   }
   return std::nullopt;
 }
 
 // The answer of the loaded sections, or none to go on to the blocks; `found` keeps the type of a
 // record found in a section that is not valid.
-std::optional<std::uint8_t> from_poi_sections(const ResidencyState& residency, const IVec3& at,
-                                              std::optional<std::string>& found) {
+std::optional<LodestoneAnswer> from_poi_sections(const ResidencyState& residency, const IVec3& at,
+                                                 std::optional<std::string>& found) {
   const auto entry = residency.poi_slots.find(ChunkPos{at.x >> 4, at.z >> 4});
-  if (entry == residency.poi_slots.end() || entry->second.is_wanted()) return kUndetermined;
+  if (entry == residency.poi_slots.end() || entry->second.is_wanted()) return LodestoneAnswer::Undetermined;
   if (!entry->second.is_present()) return std::nullopt;
   const PoiChunk& chunk = **entry->second.document;
   const auto section = chunk.sections.find(at.y >> 4);
@@ -63,22 +65,23 @@ std::optional<std::uint8_t> from_poi_sections(const ResidencyState& residency, c
     found = std::move(type);
     break;
   }
-  if (section->second.valid) return kNoLodestone;
+  if (section->second.valid) return LodestoneAnswer::NoLodestone;
   return std::nullopt;
 }
 
-std::uint8_t from_blocks(const BlockReads& reads, const IVec3& at, const std::optional<std::string>& found) {
+LodestoneAnswer from_blocks(const BlockReads& reads, const IVec3& at, const std::optional<std::string>& found) {
   const LoadedWorld& world = *reads.world.world;
-  if (!reads.chunk_full_at(at.x, at.z)) return kUndetermined;
+  if (!reads.chunk_full_at(at.x, at.z)) return LodestoneAnswer::Undetermined;
   const Section* section = world.section_at(at.x, at.y, at.z);
-  if (section == nullptr || !section->states) return kUndetermined;
+  if (section == nullptr || !section->states) return LodestoneAnswer::Undetermined;
   const std::optional<BlockStateId> id = world.block_state_at(at.x, at.y, at.z);
   const BlockState* state = id ? world.state(*id) : nullptr;
-  if (state == nullptr || !state->properties.empty()) return kUndetermined;
+  if (state == nullptr || !state->properties.empty()) return LodestoneAnswer::Undetermined;
   const BlockTraits traits = world.traits(*id);
-  if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone)) return kNoLodestone;
-  if (traits.is(NamedBlock::Lodestone)) return found ? poi_type_for_block(*found) : kLodestone;
-  return kUndetermined;
+  if (traits.has(BlockFlag::Air) || traits.is(NamedBlock::Dirt) || traits.is(NamedBlock::Stone))
+    return LodestoneAnswer::NoLodestone;
+  if (traits.is(NamedBlock::Lodestone)) return found ? poi_type_for_block(*found) : LodestoneAnswer::Lodestone;
+  return LodestoneAnswer::Undetermined;
 }
 
 struct PendingUpdate {
@@ -89,25 +92,25 @@ struct PendingUpdate {
 
 }  // namespace
 
-std::uint8_t poi_type_for_block(std::string_view type) {
+LodestoneAnswer poi_type_for_block(std::string_view type) {
   static constexpr std::array<std::string_view, 20> kKnown = {
       "voxelmoor:home",          "voxelmoor:armorer",       "voxelmoor:butcher",       "voxelmoor:cartographer",
       "voxelmoor:cleric",        "voxelmoor:farmer",        "voxelmoor:fisherman",     "voxelmoor:fletcher",
       "voxelmoor:leatherworker", "voxelmoor:librarian",     "voxelmoor:mason",         "voxelmoor:shepherd",
       "voxelmoor:toolsmith",     "voxelmoor:weaponsmith",   "voxelmoor:meeting",       "voxelmoor:bee_nest",
       "voxelmoor:beehive",       "voxelmoor:nether_portal", "voxelmoor:lightning_rod", "voxelmoor:test_instance"};
-  if (type == kLodestonePoi) return kLodestone;
+  if (type == kLodestonePoi) return LodestoneAnswer::Lodestone;
   for (std::string_view known : kKnown) {
-    if (type == known) return kNoLodestone;
+    if (type == known) return LodestoneAnswer::NoLodestone;
   }
-  return kUndetermined;
+  return LodestoneAnswer::Undetermined;
 }
 
-std::uint8_t lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
-                          const IVec3& position) {
-  if (const std::optional<std::uint8_t> staged = from_staged_changes(reads, changes, position)) return *staged;
+LodestoneAnswer lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
+                             const IVec3& position) {
+  if (const std::optional<LodestoneAnswer> staged = from_staged_changes(reads, changes, position)) return *staged;
   std::optional<std::string> found;
-  if (const std::optional<std::uint8_t> sections = from_poi_sections(residency, position, found)) return *sections;
+  if (const std::optional<LodestoneAnswer> sections = from_poi_sections(residency, position, found)) return *sections;
   return from_blocks(reads, position, found);
 }
 
@@ -128,7 +131,7 @@ ScanReport run(LoadedGame& game) {
   }();
 
   // Several compasses bound to one lodestone cost one lookup.
-  std::map<IVec3, std::uint8_t> memo;
+  std::map<IVec3, LodestoneAnswer> memo;
   std::vector<PendingUpdate> pending;
   for (const auto& [kind, index] : kSlots) {
     const ItemStack* stack = game.inventory->slot(kind, index);
@@ -143,16 +146,17 @@ ScanReport run(LoadedGame& game) {
     const IVec3 at = tracker->target->pos;
     const bool in_bounds = at.x >= -kHorizontalBound && at.x < kHorizontalBound && at.z >= -kHorizontalBound &&
                            at.z < kHorizontalBound && at.y >= game.world.min_y && at.y < game.world.top;
-    std::uint8_t answer = kUndetermined;
+    LodestoneAnswer answer = LodestoneAnswer::Undetermined;
     if (in_bounds) {
-      const auto [cached, fresh] = memo.try_emplace(at, kUndetermined);
+      const auto [cached, fresh] = memo.try_emplace(at, LodestoneAnswer::Undetermined);
       if (fresh) {
         cached->second = lodestone_at(BlockReads(game), game.changes, game.residency, at);
         ++report.lookups;
       }
       answer = cached->second;
     }
-    if (!custom_tool::clear_lost_target(*tracker, dimension, in_bounds, answer != kNoLodestone)) continue;
+    if (!custom_tool::clear_lost_target(*tracker, dimension, in_bounds, answer != LodestoneAnswer::NoLodestone))
+      continue;
     if (std::optional<ItemStack> rewritten = stack->with_lodestone_tracker(*tracker)) {
       pending.push_back(PendingUpdate{kind, index, std::move(*rewritten)});
     }

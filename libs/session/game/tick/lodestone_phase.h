@@ -17,17 +17,17 @@ namespace lodestone_phase {
 
 inline constexpr std::int32_t kHorizontalBound = 30'000'000;
 
-inline constexpr std::uint8_t kNoLodestone = 0;
-inline constexpr std::uint8_t kLodestone = 1;
-inline constexpr std::uint8_t kUndetermined = 2;
+// What a position holds for a compass: no lodestone, a lodestone, or not known from what is loaded.
+enum class LodestoneAnswer : std::uint8_t { NoLodestone = 0, Lodestone = 1, Undetermined = 2 };
 
-// 1 for a lodestone's point-of-interest type, 0 for another known type, 2 for an unknown name.
-std::uint8_t poi_type_for_block(std::string_view type);
+// A lodestone for a lodestone's point-of-interest type, none for another known type, undetermined for
+// an unknown name.
+LodestoneAnswer poi_type_for_block(std::string_view type);
 
 // Whether a lodestone stands at a world position, from this tick's staged point-of-interest
 // changes, then the loaded point-of-interest sections, then the blocks.
-std::uint8_t lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
-                          const IVec3& position);
+LodestoneAnswer lodestone_at(const BlockReads& reads, const BlockChangeState& changes, const ResidencyState& residency,
+                             const IVec3& position);
 
 // What one scan did: the positions looked up and the compasses rewritten.
 struct ScanReport {

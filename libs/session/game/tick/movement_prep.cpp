@@ -72,7 +72,7 @@ void swim_and_currents(LoadedGame& game) {
 }
 
 void peaceful_regeneration(SurvivalState& survival, DriverState& driver, OpeningRules& opening_rules) {
-  if (survival.death.state != kDeathStateAlive) return;
+  if (survival.death.state != DeathState::Alive) return;
   if (!opening_rules.natural_health_regeneration || opening_rules.difficulty != 0) return;
   HealthAndFood& h = survival.health_and_food;
   const std::uint64_t n = driver.ticks_completed + 1;

@@ -84,7 +84,7 @@ void LoadedGame::tick() {
   tick::scheduled_fluid_ticks(*this);
   tick::random_block_ticks(*this);
   tick::falling_blocks(*this);
-  if (survival.death.state != kDeathStateAlive) {
+  if (survival.death.state != DeathState::Alive) {
     if (tick::respawn_triggered(*this)) {
       tick::respawn_step(*this);
     } else {
@@ -182,7 +182,7 @@ void death_drops(LoadedGame& game) { death::drops(game); }
 // Whichever way a tick ends, the counter grows by one and the restored chunks join the scheduled ones.
 void end(LoadedGame& game) {
   // The respawn availability of every tick; a dead player's tick has made it already.
-  if (game.survival.death.state == kDeathStateAlive) loam::update_respawn_availability(RespawnRecords(game));
+  if (game.survival.death.state == DeathState::Alive) loam::update_respawn_availability(RespawnRecords(game));
   ++game.driver.ticks_completed;
   game.ticks.scheduled_tick_chunks.merge(game.ticks.restored_tick_chunks);
   game.ticks.restored_tick_chunks.clear();

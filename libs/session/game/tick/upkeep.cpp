@@ -190,16 +190,16 @@ void run(LoadedGame& game) {
   close_screen_out_of_reach(game);
   chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
 
-  entity_ticks::run_saved(game, game.survival.death.state == kDeathStateAlive, entity_rain_state(game.restores));
+  entity_ticks::run_saved(game, game.survival.death.state == DeathState::Alive, entity_rain_state(game.restores));
 
-  if (game.survival.death.state == kDeathStateAlive) {
+  if (game.survival.death.state == DeathState::Alive) {
     item_use_phase::tick(ItemUseRecords(game));
     survival::apply_consume_results(survival::ConsumeRecords(game));
   }
   game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
   attack_charge(game);
   // A starvation death is recorded as such, whether the hurt or the step found it.
-  const auto alive = [&game] { return game.survival.death.state == kDeathStateAlive; };
+  const auto alive = [&game] { return game.survival.death.state == DeathState::Alive; };
   if (food_step(game.survival.health_and_food, alive(),
                 FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty})) {
     bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:starve", DeathCause::Starvation);

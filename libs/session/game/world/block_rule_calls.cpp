@@ -47,7 +47,9 @@ RayHit saved_world_ray(const BlockReads& reads, const std::array<double, 3>& eye
   const std::array<float, 3> start{static_cast<float>(eye[0]), static_cast<float>(eye[1]), static_cast<float>(eye[2])};
   const std::optional<SegmentHit> hit = cast(start, direction, static_cast<float>(reach), saved_block_view(reads));
   if (!hit) return RayHit{};
-  return RayHit{hit->point, hit->block, hit->face, static_cast<std::uint8_t>(hit->kind)};
+  const RayHitKind kind =
+      hit->kind == SegmentHit::Kind::StartsInside ? RayHitKind::StartsInside : RayHitKind::CrossesFace;
+  return RayHit{hit->point, hit->block, hit->face, kind};
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ Result<std::optional<TransformOutcome>> transform_block(const BlockReads& reads,
   if (!found) return std::optional<TransformOutcome>{};
   // A result that updates from its neighbours is the one whose soil the block above may cover.
   return TransformOutcome{std::move(found->state), found->update_from_neighbors, found->item_damage_per_use,
-                          found->drop_strategy == kDropAtClickedFace, std::move(found->loot)};
+                          found->drop_strategy == DropStrategy::AtClickedFace, std::move(found->loot)};
 }
 
 bool GameLootCheck::check_block_loot(std::string_view block_name, const NbtTag& components) const {

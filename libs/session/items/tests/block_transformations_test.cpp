@@ -62,7 +62,7 @@ TEST(BlockTransformations, ChoosesTheFirstTransformerThatApplies) {
   const auto up = block_transformers::find_transformation(transformer, log, "up", kNowhere);
   ASSERT_TRUE(up && *up) << block_transformations_error_of(up);
   EXPECT_EQ(**up, (TransformationResult{block("voxelmoor:stripped_oak_log"), ResourceId{"voxelmoor", "strip"},
-                                        kDropAtClickedFace, 3, false}));
+                                        DropStrategy::AtClickedFace, 3, false}));
   const auto stone = block_transformers::find_transformation(transformer, block("voxelmoor:stone"), "up", kNowhere);
   ASSERT_TRUE(stone);
   EXPECT_FALSE(*stone);

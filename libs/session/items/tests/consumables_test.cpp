@@ -13,7 +13,9 @@ using testing::snbt;
 using testing::Compound;
 using testing::str;
 
-ItemStack consumables_stack(std::string_view id, std::string_view patch) { return ItemStack{std::string(id), snbt(patch), 64, 1}; }
+ItemStack consumables_stack(std::string_view id, std::string_view patch) {
+  return ItemStack{std::string(id), snbt(patch), 64, 1};
+}
 
 std::optional<ConsumableSummary> summary(std::string_view id, std::string_view patch = "{}") {
   return items::consumable_of_stack(consumables_stack(id, patch));
@@ -29,10 +31,10 @@ std::optional<std::vector<std::int32_t>> durations(std::string_view patch) {
 }
 
 TEST(Consumables, DefaultFoods) {
-  EXPECT_EQ(summary("voxelmoor:bread"), (ConsumableSummary{5, 6.0f, 32, kEatSound, 0, 1}));
+  EXPECT_EQ(summary("voxelmoor:bread"), (ConsumableSummary{5, 6.0f, 32, ConsumableSound::Eat, 0, 1}));
   EXPECT_EQ(summary("voxelmoor:golden_carrot")->saturation, 14.400001f);
   EXPECT_EQ(summary("voxelmoor:dried_kelp")->consume_ticks, 16);
-  EXPECT_EQ(summary("voxelmoor:honey_bottle"), (ConsumableSummary{6, 1.2f, 40, kHoneyDrinkSound, 1, 0}));
+  EXPECT_EQ(summary("voxelmoor:honey_bottle"), (ConsumableSummary{6, 1.2f, 40, ConsumableSound::HoneyDrink, 1, 0}));
   EXPECT_FALSE(summary("voxelmoor:stone"));
   EXPECT_FALSE(items::food_defaults("bread"));
   EXPECT_EQ(items::food_defaults("voxelmoor:cod")->saturation, 0.4f);
@@ -41,16 +43,16 @@ TEST(Consumables, DefaultFoods) {
 TEST(Consumables, PatchesChangeWhatAStackGives) {
   EXPECT_FALSE(summary("voxelmoor:stone", "{'voxelmoor:food':{nutrition:3,saturation:1.5f}}"));
   EXPECT_EQ(summary("voxelmoor:stone", "{'voxelmoor:food':{nutrition:3,saturation:1.5f},'voxelmoor:consumable':{}}"),
-            (ConsumableSummary{3, 1.5f, 32, kEatSound, 0, 1}));
+            (ConsumableSummary{3, 1.5f, 32, ConsumableSound::Eat, 0, 1}));
   EXPECT_FALSE(summary("voxelmoor:apple", "{'!voxelmoor:food':{}}"));
   EXPECT_EQ(summary("voxelmoor:apple", "{'voxelmoor:consumable':{consume_seconds:0.5}}"),
-            (ConsumableSummary{4, 2.4f, 10, kEatSound, 0, 1}));
+            (ConsumableSummary{4, 2.4f, 10, ConsumableSound::Eat, 0, 1}));
   // A consumable component always sounds like eating.
-  EXPECT_EQ(summary("voxelmoor:honey_bottle", "{'voxelmoor:consumable':{}}")->sound_kind, kEatSound);
+  EXPECT_EQ(summary("voxelmoor:honey_bottle", "{'voxelmoor:consumable':{}}")->sound_kind, ConsumableSound::Eat);
   EXPECT_FALSE(summary("voxelmoor:apple", "{'voxelmoor:consumable':{animation:'drink'}}"));
   EXPECT_FALSE(summary("voxelmoor:potion", "{'voxelmoor:food':{nutrition:1,saturation:1}}"));
   EXPECT_FALSE(summary("voxelmoor:milk_bucket", "{'voxelmoor:consumable':{}}"));
-  const ConsumableSummary drink{0, 0.0f, 32, kDrinkSound, 1, 0};
+  const ConsumableSummary drink{0, 0.0f, 32, ConsumableSound::Drink, 1, 0};
   EXPECT_EQ(summary("voxelmoor:potion"), drink);
   EXPECT_EQ(summary("voxelmoor:milk_bucket"), drink);
   EXPECT_FALSE(summary("voxelmoor:potion", "{'voxelmoor:potion_contents':'strength'}"));

@@ -17,7 +17,9 @@ using testing::snbt;
 
 constexpr std::uint8_t kFeet = 3, kLegs = 2, kEquipmentAttributesChest = 1, kHead = 0;
 
-std::string equipment_attributes_error_of(const auto& result) { return result ? std::string("ok") : result.error().to_string(); }
+std::string equipment_attributes_error_of(const auto& result) {
+  return result ? std::string("ok") : result.error().to_string();
+}
 
 struct Fixture {
   PlayerInventory inventory = PlayerInventory::make();
@@ -137,7 +139,8 @@ TEST(EquipmentAttributes, ListedModifiers) {
   }
 
   Fixture infinite;
-  infinite.inventory.armor[kEquipmentAttributesChest] = stack("[{type:'armor',id:'x:a',amount:1.0d,operation:'add_value'}]");
+  infinite.inventory.armor[kEquipmentAttributesChest] =
+      stack("[{type:'armor',id:'x:a',amount:1.0d,operation:'add_value'}]");
   NbtCompound& element = infinite.inventory.armor[kEquipmentAttributesChest]
                              ->components.get_if<NbtCompound>()
                              ->entries[0]
@@ -157,7 +160,8 @@ TEST(EquipmentAttributes, ListedModifiers) {
   overlap.inventory.offhand = stack(t);
   EXPECT_EQ(equipment_attributes_error_of(overlap.value("armor")), "ok");
   overlap.inventory.main[0] = stack(a);
-  EXPECT_EQ(equipment_attributes_error_of(overlap.value("armor")), "overlapping equipment or persistent modifier id x:same");
+  EXPECT_EQ(equipment_attributes_error_of(overlap.value("armor")),
+            "overlapping equipment or persistent modifier id x:same");
 }
 
 TEST(EquipmentAttributes, EnchantmentModifiersAndMining) {
@@ -188,7 +192,8 @@ TEST(EquipmentAttributes, ArmourCacheKeepsFailuresUntilTheRevisionChanges) {
   ASSERT_TRUE(cache.refresh(inventory));
   EXPECT_EQ(cache.cached_values, (std::pair{2.0, 0.0}));
 
-  inventory.armor[kEquipmentAttributesChest] = checked_stack("voxelmoor:stick", snbt("{'voxelmoor:attribute_modifiers':{}}"));
+  inventory.armor[kEquipmentAttributesChest] =
+      checked_stack("voxelmoor:stick", snbt("{'voxelmoor:attribute_modifiers':{}}"));
   ++inventory.revision;
   EXPECT_EQ(equipment_attributes_error_of(cache.refresh(inventory)), "item attribute modifiers are not a list");
   EXPECT_FALSE(cache.cached_values);
@@ -214,15 +219,17 @@ TEST(EquipmentAttributes, LocationModifierChecks) {
       "voxelmoor:iron_boots",
       snbt("{'voxelmoor:attribute_modifiers':[{type:'movement_speed',id:'x:m/feet',amount:1,operation:'add_value'}]}"));
   const ResourceId speed{"voxelmoor", "movement_speed"};
-  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({}, before, after, registries, {}, {})), "ok");
-  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "other"}}}, before, after,
-                                                            registries, {}, {})),
+  EXPECT_EQ(
+      equipment_attributes_error_of(inventory::check_location_modifier_ids({}, before, after, registries, {}, {})),
+      "ok");
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "other"}}},
+                                                                                 before, after, registries, {}, {})),
             "ok");
-  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "m/feet"}}}, before, after,
-                                                            registries, {}, {})),
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{speed, ResourceId{"x", "m/feet"}}},
+                                                                                 before, after, registries, {}, {})),
             "location modifier replaced an existing attribute modifier");
-  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids({{ResourceId{"voxelmoor", "armor"}, speed}}, before, after,
-                                                            registries, {}, {})),
+  EXPECT_EQ(equipment_attributes_error_of(inventory::check_location_modifier_ids(
+                {{ResourceId{"voxelmoor", "armor"}, speed}}, before, after, registries, {}, {})),
             "unsupported location attribute in save history");
 
   LocationEffectState state;
@@ -232,8 +239,9 @@ TEST(EquipmentAttributes, LocationModifierChecks) {
   const auto built = location_enchantments::insert_location_modifier({}, state, "attack_speed");
   ASSERT_TRUE(built);
   EXPECT_EQ(built->modifiers.size(), 1u);
-  EXPECT_EQ(equipment_attributes_error_of(location_enchantments::insert_location_modifier(*built, state, "attack_speed")),
-            "location modifier conflicts with another attribute");
+  EXPECT_EQ(
+      equipment_attributes_error_of(location_enchantments::insert_location_modifier(*built, state, "attack_speed")),
+      "location modifier conflicts with another attribute");
 }
 
 const ActiveRegistries& no_registries() {
@@ -259,9 +267,9 @@ TEST(AttackCooldown, StatusEffectModifiers) {
   ASSERT_TRUE(cooldown.attack_speed.modifiers.contains(haste));
   EXPECT_EQ(cooldown.attack_speed.modifiers.at(haste),
             (AttributeModifier{haste, 0.20000000298023224, AttributeOperation::AddMultipliedTotal}));
-  cooldown.evaluated[0] = kEffectAbsent;
+  cooldown.evaluated.haste.presence = EffectPresence::Absent;
   attack_cooldown::set_attribute_modifier(cooldown, with_effect(EffectSlotId::Haste, 1));
-  EXPECT_EQ(cooldown.evaluated[0], kEffectAbsent);  // unchanged amplifier: nothing
+  EXPECT_EQ(cooldown.evaluated.haste.presence, EffectPresence::Absent);  // unchanged amplifier: nothing
   attack_cooldown::set_attribute_modifier(cooldown, {});
   EXPECT_FALSE(cooldown.attack_speed.modifiers.contains(haste));
   EXPECT_EQ(cooldown.saved_attack_speed, saved);

@@ -108,9 +108,9 @@ TEST(QueueTransfers, AFullQueueKeepsItsBoundWithTheNewestAtTheEnd) {
   EXPECT_EQ(queue.size(), kEventQueueBound);
   EXPECT_TRUE(own.empty());
   EXPECT_TRUE(entities.empty());
-  EXPECT_EQ(queue[kEventQueueBound - 10].source, kPositionFromGame);
+  EXPECT_EQ(queue[kEventQueueBound - 10].source, PositionSource::Game);
   EXPECT_EQ(queue[kEventQueueBound - 10].record.sound, "a");
-  EXPECT_EQ(queue[kEventQueueBound - 4].source, kPositionFromEntities);
+  EXPECT_EQ(queue[kEventQueueBound - 4].source, PositionSource::Entities);
   EXPECT_EQ(queue.back().record.sound, "b");
 
   BoundedQueue<SoundRecord> sounds;

@@ -77,9 +77,9 @@ TEST(InventoryWrappers, DragStartRemembersTheButtonAndMode) {
   inventory_drag(inventory, context, DragPhase::Start, 0, 0, 1, 0);
   ASSERT_TRUE(inventory.drag.has_value());
   EXPECT_EQ(inventory.drag->button, 1);
-  EXPECT_EQ(inventory.drag->state, kDragCarried);
+  EXPECT_EQ(inventory.drag->state, DragState::Carried);
   inventory_drag(inventory, context, DragPhase::Start, static_cast<std::uint8_t>(ItemSlotKind::NoSlot), 0, 0, 0);
-  EXPECT_EQ(inventory.drag->state, kDragNoSlot);
+  EXPECT_EQ(inventory.drag->state, DragState::NoSlot);
   inventory.drag->slots.push_back({0, 1});
   inventory_drag(inventory, context, DragPhase::Cancel, 0, 0, 0, 0);
   EXPECT_TRUE(inventory.drag->slots.empty());

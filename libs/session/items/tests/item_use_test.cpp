@@ -315,7 +315,7 @@ TEST(ItemUse, ConsumeOutcomesDrawInOrder) {
   {  // UseTick: four draws, then four per particle; no burp.
     Lcg48Random r = Lcg48Random::from_state(kState);
     CountingSink sink;
-    const ConsumeEventOutcome o = items::consume_effect_outcome(UseTick{bread, 5, kEatSound}, r, &sink);
+    const ConsumeEventOutcome o = items::consume_effect_outcome(UseTick{bread, 5, ConsumableSound::Eat}, r, &sink);
     EXPECT_EQ(sink.pushed, 5);
     EXPECT_EQ(r.state(), advanced(4 + 20));
     const std::vector<float> f = floats(Lcg48Random::from_state(kState), 4);
@@ -330,7 +330,7 @@ TEST(ItemUse, ConsumeOutcomesDrawInOrder) {
   {  // UseFinished of a honey drink without particles, with the hunger roll: 4 + 3 + 1 draws.
     Lcg48Random r = Lcg48Random::from_state(kState);
     const ConsumeEventOutcome o =
-        items::consume_effect_outcome(UseFinished{std::nullopt, kHoneyDrinkSound, 1, 0}, r, nullptr);
+        items::consume_effect_outcome(UseFinished{std::nullopt, ConsumableSound::HoneyDrink, 1, 0}, r, nullptr);
     EXPECT_EQ(r.state(), advanced(8));
     const std::vector<float> f = floats(Lcg48Random::from_state(kState), 8);
     EXPECT_EQ(o.sounds[0], (ConsumeSound{"item.honey_bottle.drink", 0.5f, 0.9f + f[3] * 0.100000024f, 0}));
@@ -341,7 +341,7 @@ TEST(ItemUse, ConsumeOutcomesDrawInOrder) {
   {  // A finished drink (kind 2) has no burp; 16 particles are drawn even without a stack.
     Lcg48Random r = Lcg48Random::from_state(kState);
     const ConsumeEventOutcome o =
-        items::consume_effect_outcome(UseFinished{std::nullopt, kDrinkSound, 0, 1}, r, nullptr);
+        items::consume_effect_outcome(UseFinished{std::nullopt, ConsumableSound::Drink, 0, 1}, r, nullptr);
     EXPECT_EQ(r.state(), advanced(4 + 64));
     EXPECT_EQ(o.sounds[0]->sound, "entity.generic.drink");
     EXPECT_FALSE(o.sounds[1]);

@@ -39,22 +39,43 @@ TEST(SlotClick, RuleTable) {
       {"place refused", {}, slot_clicks_stone(5), 0, kNoPlace, {}, slot_clicks_stone(5), false},
       {"place all", {}, slot_clicks_stone(5), 0, kOpen, slot_clicks_stone(5), {}, true},
       {"place one", {}, slot_clicks_stone(5), 1, kOpen, slot_clicks_stone(1), slot_clicks_stone(4), true},
-      {"head slot takes one of five", {}, slot_clicks_pumpkin(5), 0, kArmorPlace, slot_clicks_pumpkin(1), slot_clicks_pumpkin(4), true},
+      {"head slot takes one of five",
+       {},
+       slot_clicks_pumpkin(5),
+       0,
+       kArmorPlace,
+       slot_clicks_pumpkin(1),
+       slot_clicks_pumpkin(4),
+       true},
       {"take all", slot_clicks_stone(7), {}, 0, kOpen, {}, slot_clicks_stone(7), true},
       {"take larger half of 7", slot_clicks_stone(7), {}, 1, kOpen, slot_clicks_stone(3), slot_clicks_stone(4), true},
       {"take larger half of 5", slot_clicks_stone(5), {}, 1, kOpen, slot_clicks_stone(2), slot_clicks_stone(3), true},
       {"take the last one", slot_clicks_stone(1), {}, 1, kOpen, {}, slot_clicks_stone(1), true},
       {"take refused", slot_clicks_stone(7), {}, 0, kNoTake, slot_clicks_stone(7), {}, false},
-      {"take refused with a stack carried", slot_clicks_stone(7), slot_clicks_stone(3), 0, kNoTake, slot_clicks_stone(7), slot_clicks_stone(3), false},
-      {"merge up to the maximum", slot_clicks_stone(30), slot_clicks_stone(40), 0, kOpen, slot_clicks_stone(64), slot_clicks_stone(6), true},
-      {"merge one", slot_clicks_stone(30), slot_clicks_stone(40), 1, kOpen, slot_clicks_stone(31), slot_clicks_stone(39), true},
-      {"merge into a full slot", slot_clicks_stone(64), slot_clicks_stone(5), 0, kOpen, slot_clicks_stone(64), slot_clicks_stone(5), false},
+      {"take refused with a stack carried", slot_clicks_stone(7), slot_clicks_stone(3), 0, kNoTake,
+       slot_clicks_stone(7), slot_clicks_stone(3), false},
+      {"merge up to the maximum", slot_clicks_stone(30), slot_clicks_stone(40), 0, kOpen, slot_clicks_stone(64),
+       slot_clicks_stone(6), true},
+      {"merge one", slot_clicks_stone(30), slot_clicks_stone(40), 1, kOpen, slot_clicks_stone(31),
+       slot_clicks_stone(39), true},
+      {"merge into a full slot", slot_clicks_stone(64), slot_clicks_stone(5), 0, kOpen, slot_clicks_stone(64),
+       slot_clicks_stone(5), false},
       {"exchange", slot_clicks_stone(5), dirt(3), 0, kOpen, dirt(3), slot_clicks_stone(5), true},
-      {"no exchange above the slot limit", slot_clicks_helmet(), slot_clicks_pumpkin(5), 0, kArmorPlace, slot_clicks_helmet(), slot_clicks_pumpkin(5), false},
+      {"no exchange above the slot limit", slot_clicks_helmet(), slot_clicks_pumpkin(5), 0, kArmorPlace,
+       slot_clicks_helmet(), slot_clicks_pumpkin(5), false},
       {"no place, no stacking", slot_clicks_stone(5), dirt(3), 0, kNoPlace, slot_clicks_stone(5), dirt(3), false},
-      {"no place, take onto the cursor", slot_clicks_stone(10), slot_clicks_stone(60), 1, kNoPlace, slot_clicks_stone(6), slot_clicks_stone(64), true},
-      {"no place, whole take only", slot_clicks_stone(10), slot_clicks_stone(60), 0, kNoPlaceWhole, slot_clicks_stone(10), slot_clicks_stone(60), false},
-      {"no place, whole take fits", slot_clicks_stone(4), slot_clicks_stone(60), 0, kNoPlaceWhole, {}, slot_clicks_stone(64), true},
+      {"no place, take onto the cursor", slot_clicks_stone(10), slot_clicks_stone(60), 1, kNoPlace,
+       slot_clicks_stone(6), slot_clicks_stone(64), true},
+      {"no place, whole take only", slot_clicks_stone(10), slot_clicks_stone(60), 0, kNoPlaceWhole,
+       slot_clicks_stone(10), slot_clicks_stone(60), false},
+      {"no place, whole take fits",
+       slot_clicks_stone(4),
+       slot_clicks_stone(60),
+       0,
+       kNoPlaceWhole,
+       {},
+       slot_clicks_stone(64),
+       true},
   };
   for (const Case& c : cases) {
     Cell slot = c.slot;
@@ -185,7 +206,7 @@ TEST(SlotClick, WashingDyeOffTheHeldItem) {
 PlayerInventory dragging(Cell carried, std::uint8_t button, std::vector<SlotAddress> slots = {}) {
   PlayerInventory inv = open_inventory();
   inv.carried = std::move(carried);
-  inv.drag = DragRecord{.slots = {}, .button = button, .state = kDragCarried};
+  inv.drag = DragRecord{.slots = {}, .button = button, .state = DragState::Carried};
   for (const SlotAddress s : slots) inv.drag_update(static_cast<ItemSlotKind>(s.kind), s.index);
   return inv;
 }
@@ -239,7 +260,7 @@ TEST(Drag, NearlyFullSlotTakesOnlyItsRoom) {
     PlayerInventory inv = open_inventory();
     inv.main[1] = slot_clicks_stone(63);
     inv.carried = slot_clicks_stone(10);
-    inv.drag = DragRecord{.slots = {}, .button = button, .state = kDragCarried};
+    inv.drag = DragRecord{.slots = {}, .button = button, .state = DragState::Carried};
     inv.drag_update(ItemSlotKind::Main, 0);
     inv.drag_update(ItemSlotKind::Main, 1);
     inv.drag_release(button);
@@ -265,10 +286,10 @@ TEST(Drag, ReleaseOutcomes) {
   EXPECT_EQ(one.carried, slot_clicks_stone(10));
 
   PlayerInventory no_slot = dragging(slot_clicks_stone(10), 0);
-  no_slot.drag->state = kDragNoSlot;
+  no_slot.drag->state = DragState::NoSlot;
   EXPECT_EQ(no_slot.drag_release(0), DragOutcome(DragClickReleaseSlot{}));
   PlayerInventory empty_cursor = dragging({}, 0);
-  empty_cursor.drag->state = kDragEmptyCursor;
+  empty_cursor.drag->state = DragState::EmptyCursor;
   EXPECT_EQ(empty_cursor.drag_release(0), DragOutcome(DragNothing{}));
 }
 
@@ -311,7 +332,7 @@ TEST(Drag, PreviewMatchesTheRelease) {
 
   PlayerInventory spent = dragging(slot_clicks_stone(2), 0, main_slots(2));
   EXPECT_TRUE(spent.drag_preview()->spent);
-  spent.drag->state = kDragEmptyCursor;
+  spent.drag->state = DragState::EmptyCursor;
   EXPECT_FALSE(spent.drag_preview());
 }
 

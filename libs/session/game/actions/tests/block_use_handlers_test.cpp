@@ -22,7 +22,7 @@ const BlockState kSnow = block("voxelmoor:powder_snow_cauldron", {{"level", "2"}
 
 // A hit on the centre of `block`'s face `face`, as the use passes it on.
 RayHit face_hit(const IVec3& block, const IVec3& face) {
-  return RayHit{testing::face_centre(block, face), block, face, 0};
+  return RayHit{testing::face_centre(block, face), block, face, RayHitKind::CrossesFace};
 }
 
 struct Used {

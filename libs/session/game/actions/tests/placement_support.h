@@ -90,7 +90,7 @@ class PlaceFixture {
     RayHit hit;
     hit.block = block;
     hit.face = face;
-    hit.kind = 0;
+    hit.kind = RayHitKind::CrossesFace;
     hit.point = point.value_or(std::array<double, 3>{block.x + 0.5 + face.x * 0.5, block.y + 0.5 + face.y * 0.5,
                                                      block.z + 0.5 + face.z * 0.5});
     return hit;

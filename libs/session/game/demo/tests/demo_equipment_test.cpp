@@ -173,7 +173,7 @@ TEST(DemoOrbs, OrbsTouchingThePlayerArePickedUpTwoTicksApart) {
   EXPECT_EQ(s.survival.experience.level, 0);
   EXPECT_GT(s.survival.experience.progress, 0.0f);
   ASSERT_EQ(sounds.size(), 2u);
-  EXPECT_EQ(sounds[0].source, kPositionFromEntities);
+  EXPECT_EQ(sounds[0].source, PositionSource::Entities);
   EXPECT_EQ(s.published->experience.total, 6);
 }
 

@@ -68,7 +68,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   EXPECT_EQ(s.death->cause, DemoDeathCause::Other);
   EXPECT_EQ(testing::orb_experience(s), 100);
   ASSERT_TRUE(s.published->death);
-  EXPECT_EQ(s.published->death->state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(s.published->death->state, DeathState::RespawnAvailable);
   const std::vector<SoundRecord> sounds = s.take_sound_events();
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back().sound.view(), "entity.player.death");

@@ -325,7 +325,7 @@ TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
   EXPECT_TRUE(bubble_push::damage_player(PlayerHitRecords(game_), 4.0f, "voxelmoor:lava", DeathCause::Lava));
   EXPECT_EQ(game_.survival.health_and_food.health, 0.0f);
   EXPECT_EQ(game_.survival.health_and_food.exhaustion, 0.1f);
-  EXPECT_EQ(game_.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game_.survival.death.state, DeathState::Dead);
   EXPECT_EQ(game_.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Lava));
   EXPECT_EQ(game_.survival.death.death_tick, 42u);
   EXPECT_EQ(sounds(), (std::vector<std::string>{"entity.player.hurt_on_fire", "entity.player.death"}));
@@ -349,7 +349,7 @@ TEST_F(GameDamage, AnUnknownTypeHurtsKnocksBackAndReportsItsDefinition) {
   EXPECT_TRUE(sounds().empty());
   EXPECT_EQ(game_.messages.status,
             std::vector<std::string>{"player damage type: damage type definition is unavailable"});
-  EXPECT_EQ(game_.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(game_.survival.death.state, DeathState::Alive);
 
   // Within the cooldown nothing knocks back again; without a resistance value nothing can.
   game_.messages.status.clear();

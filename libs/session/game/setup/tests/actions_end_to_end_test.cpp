@@ -25,7 +25,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
 
   t.game.advance_frame(one_tick);
   EXPECT_EQ(t.game.driver.ticks_completed, 1u);
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::RespawnAvailable);
   EXPECT_EQ(t.orb_experience(), 100);
   EXPECT_TRUE(t.orbs_at(DVec3{0.5, 64.0, 0.5}));
   const std::vector<ItemStack> scattered = t.dropped();
@@ -43,7 +43,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   t.push(PlayerInput(InputKind::Respawn));
   t.game.advance_frame(one_tick);
   EXPECT_EQ(t.game.driver.ticks_completed, 3u);
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Alive);
   const IVec3& origin = t.game.world.origin;
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.z, -16);

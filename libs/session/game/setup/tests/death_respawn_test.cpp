@@ -61,11 +61,11 @@ TEST(Death, TheDropsHappenOncePerDeath) {
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());
   EXPECT_TRUE(t.chest_written_back({0, 64, 2}, stack_of("voxelmoor:apple")));
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);  // the world spawn resolves
+  EXPECT_EQ(t.game.survival.death.state, DeathState::RespawnAvailable);  // the world spawn resolves
 
   death::drops(t.game);
   EXPECT_EQ(t.orb_experience(), 21);
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::RespawnAvailable);
 }
 
 TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
@@ -86,7 +86,7 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   EXPECT_TRUE(spectator.game.orbs.orbs.empty());
   EXPECT_TRUE(spectator.dropped().empty());
   EXPECT_EQ(spectator.game.survival.respawn.death_drops_done, 0);
-  EXPECT_EQ(spectator.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(spectator.game.survival.death.state, DeathState::Dead);
 
   // A carried stack with no screen open has nowhere safe to go.
   ActionGame failed = with_world_spawn();
@@ -97,11 +97,11 @@ TEST(Death, KeepInventorySpectatorsAndAFailedDrain) {
   EXPECT_EQ(failed.game.survival.respawn.death_drops_done, 0);
   EXPECT_EQ(failed.game.messages.status,
             (std::vector<std::string>{"player death inventory preserved: closed container has unhandled items"}));
-  EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(failed.game.survival.death.state, DeathState::Dead);
   failed.push(PlayerInput(InputKind::Respawn));
   failed.game.tick();
   EXPECT_EQ(failed.game.survival.respawn.pending, 0);
-  EXPECT_EQ(failed.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(failed.game.survival.death.state, DeathState::Dead);
 }
 
 // Dead with the drops done; the next tick takes the dead path.
@@ -119,7 +119,7 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
   death_respawn_kill(t.game);
   death::drops(t.game);
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Dead);
   t.push(PlayerInput(InputKind::Respawn));
   t.push(input::Movement{InputKind::Movement, 1, 1.0f, 0.0f});
   t.game.tick();
@@ -133,10 +133,10 @@ TEST(Respawn, ARequestNeedsAUsableRespawnUnlessTheRuleRespawnsAtOnce) {
   restore::set_death_rules(rule.game.driver, rule.game.restores, rule.game.survival, 0x100);
   rule.game.tick();
   EXPECT_EQ(rule.game.survival.respawn.pending, 0);  // no saved point, but not known to be absent
-  EXPECT_EQ(rule.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(rule.game.survival.death.state, DeathState::RespawnAvailable);
   rule.game.survival.respawn.no_saved_respawn = 1;
   rule.game.tick();
-  EXPECT_EQ(rule.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(rule.game.survival.death.state, DeathState::Alive);
 }
 
 TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
@@ -145,12 +145,12 @@ TEST(Respawn, APlayerSavedDeadCanRespawnWithoutDroppingAgain) {
   restore::restore_health_and_food(t.game.driver, t.game.setup, t.game.survival,
                                    HealthAndFood{0.0f, 20.0f, 0.0f, 300, 20, 5.0f, 0.0f, 0, 0});
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::RespawnAvailable);
   EXPECT_TRUE(t.dropped().empty());
   EXPECT_EQ(t.game.inventory->main[t.game.inventory->selected_slot], stack_of("voxelmoor:stone", 5));
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Alive);
 }
 
 TEST(Respawn, HardcorePlayersStayDead) {
@@ -160,7 +160,7 @@ TEST(Respawn, HardcorePlayersStayDead) {
   for (int i = 0; i < 3; ++i) {
     t.push(PlayerInput(InputKind::Respawn));
     t.game.tick();
-    EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+    EXPECT_EQ(t.game.survival.death.state, DeathState::Dead);
     EXPECT_EQ(t.game.survival.respawn.pending, 0);
   }
   EXPECT_EQ(t.game.items.items.at(0).age, 3);  // the dead path still moves the dropped items
@@ -196,7 +196,7 @@ TEST(Respawn, AWorldSpawnRespawnMovesTheOriginAndResetsThePlayer) {
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
   const LoadedGame& g = t.game;
-  EXPECT_EQ(g.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(g.survival.death.state, DeathState::Alive);
   EXPECT_EQ(g.world.origin, (IVec3{0, 0, -16}));
   EXPECT_EQ(g.residency.resident_window, (ChunkWindow{{0, -1}, 2}));
   EXPECT_FALSE(g.residency.pending_resident_window);
@@ -227,7 +227,7 @@ TEST(Respawn, KeepInventoryKeepsSlotsAndExperience) {
   death::drops(t.game);
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Alive);
   EXPECT_EQ(t.game.inventory->main[0]->count, 4);
   EXPECT_EQ(t.game.survival.experience, (ExperienceView{0.5f, 7, 90}));
   EXPECT_EQ(t.game.player.held_block_kind, BlockKind::from_name("voxelmoor:stone")->value);
@@ -244,7 +244,7 @@ TEST(Respawn, AnUnusableSavedPointIsForgottenWithOneChatEntry) {
   EXPECT_EQ(t.game.survival.respawn.saved_unusable, 1);
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Alive);
   EXPECT_FALSE(t.game.setup.saved_respawn);
   EXPECT_EQ(t.game.survival.respawn.no_saved_respawn, 1);
   ASSERT_EQ(t.game.messages.command_feedback->size(), 1u);
@@ -272,7 +272,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   ActionGame t = anchor_game();
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Alive);
   // The first place round the anchor with a floor is to its north, facing it.
   EXPECT_EQ(t.game.player.position, (std::array<double, 3>{3.5, 64.0, 2.5}));
   EXPECT_EQ(t.game.player.yaw, (respawn_facing({3.5, 64.0, 2.5}, IVec3{3, 64, 3}) + 180.0f) * 0.017453292f);
@@ -287,7 +287,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
       pipeline::set_with_updates(BlockChangeContext(broken.game).writes(), IVec3{3, 64, 3}, broken.game.blocks.air));
   broken.push(PlayerInput(InputKind::Respawn));
   broken.game.tick();
-  EXPECT_EQ(broken.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(broken.game.survival.death.state, DeathState::Alive);
   EXPECT_EQ(broken.game.player.position, (std::array<double, 3>{10.5, 64.0, 11.5}));
   EXPECT_EQ(BlockReads(broken.game).block_at({3, 64, 3}), broken.game.blocks.air);
   EXPECT_FALSE(broken.game.setup.saved_respawn);
@@ -298,7 +298,7 @@ TEST(Respawn, AnAnchorGivesUpAChargeAndABrokenOneFallsBackToTheWorldSpawn) {
   ActionGame last = anchor_game("1");
   last.push(PlayerInput(InputKind::Respawn));
   last.game.tick();
-  EXPECT_EQ(last.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(last.game.survival.death.state, DeathState::Alive);
   EXPECT_TRUE(last.game.messages.status.empty());
   EXPECT_EQ(last.game.world.world->state(BlockReads(last.game).block_at({3, 64, 3}))->properties.at("charges"), "0");
 }
@@ -313,10 +313,10 @@ TEST(Respawn, ASavedPointThatCannotBeCheckedOffersNoRespawn) {
                                              SavedRespawn{respawn_point(3, 64, 3), false, 20.0f}));
   death_respawn_kill(t.game);
   death::drops(t.game);
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Dead);
   t.push(PlayerInput(InputKind::Respawn));
   t.game.tick();
-  EXPECT_EQ(t.game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(t.game.survival.death.state, DeathState::Dead);
   EXPECT_EQ(t.game.survival.respawn.pending, 0);
 }
 

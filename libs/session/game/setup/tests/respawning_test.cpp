@@ -232,7 +232,7 @@ TEST(RespawnChunkReady, ParkedChunksCountAsLoaded) {
 
 // A dead player whose death handling finished.
 void kill(LoadedGame& game) {
-  game.survival.death.state = kDeathStateDead;
+  game.survival.death.state = DeathState::Dead;
   game.survival.respawn.player_dead = 1;
   game.survival.respawn.death_drops_done = 1;
   game.survival.health_and_food.health = 0.0f;
@@ -283,7 +283,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   // The bed's chunk is not there: not available yet, and the chunk is the one named.
   update_respawn_availability(RespawnRecords(game));
   EXPECT_EQ(game.survival.respawn.available, 0);
-  EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.death.state, DeathState::Dead);
   const SpawnResult<RespawnPosition> missing = respawn_block_position(RespawnReads(game));
   ASSERT_FALSE(missing);
   ASSERT_TRUE(missing.error().is_missing_chunk());
@@ -296,7 +296,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   spawn_test::prepare(game);
   update_respawn_availability(RespawnRecords(game));
   EXPECT_EQ(game.survival.respawn.available, 1);
-  EXPECT_EQ(game.survival.death.state, kDeathStateRespawnAvailable);
+  EXPECT_EQ(game.survival.death.state, DeathState::RespawnAvailable);
 
   // Yaw 0 facing north tries the east side first.
   bool respawned = false;
@@ -306,7 +306,7 @@ TEST(RespawnEndToEnd, TheBedOnceItsChunkArrivesThenTheWorldSpawn) {
   EXPECT_EQ((std::array<double, 3>{game.player.position[0] + o.x, game.player.position[1] + o.y,
                                    game.player.position[2] + o.z}),
             (std::array<double, 3>{6.5, 32, 5.5}));
-  EXPECT_EQ(game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(game.survival.death.state, DeathState::Alive);
 
   // The bed is gone: the next death falls back to the world spawn search, inside the border.
   ASSERT_TRUE(w.fixture.set({5, 32, 5}, "voxelmoor:air"));

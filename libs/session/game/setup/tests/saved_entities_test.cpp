@@ -146,7 +146,7 @@ TEST(ExperienceOrbSpawn, ConsecutiveIdsAndTwoGeneratorSteps) {
   EXPECT_EQ(orbs.orbs[0].random.state(), Lcg48Random(static_cast<std::uint64_t>(first)).state());
   EXPECT_NE(orbs.orbs[0].random.state(), orbs.orbs[1].random.state());
   EXPECT_EQ(orbs.orbs[0].saved_fall_distance, std::nullopt);  // stored as a float: not known
-  EXPECT_EQ(orbs.orbs[0].identity, kSavedIdentity);
+  EXPECT_EQ(orbs.orbs[0].identity, EntityIdentityTag::Saved);
   EXPECT_EQ(orbs.snapshot->size(), 2u);
 }
 

@@ -367,11 +367,11 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
     const BlockStateId lodestone = g.g.game.world_mut().intern_state(testing::block("voxelmoor:lodestone"));
     g.g.game.changes.poi_changes[ChunkPos{0, 0}].push_back(PoiChangeRecord{1, lodestone, 2, 70, 3, air});
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
-              lodestone_phase::kNoLodestone);
+              lodestone_phase::LodestoneAnswer::NoLodestone);
     // A record without the old section cannot tell.
     g.g.game.changes.poi_changes[ChunkPos{0, 0}].push_back(PoiChangeRecord{0, air, 2, 70, 3, lodestone});
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
-              lodestone_phase::kUndetermined);
+              lodestone_phase::LodestoneAnswer::Undetermined);
   }
   {
     CompassGame g;
@@ -381,18 +381,18 @@ TEST(LodestoneCompasses, StagedChangesThenPointsOfInterestThenBlocks) {
     chunk.sections[4].records.push_back(PoiRecord{tarn::from_str("voxelmoor:strange"), 6, 70, 5, 0});
     g.g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::present(std::move(chunk));
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {5, 70, 5}),
-              lodestone_phase::kNoLodestone);
+              lodestone_phase::LodestoneAnswer::NoLodestone);
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {6, 70, 5}),
-              lodestone_phase::kUndetermined);
+              lodestone_phase::LodestoneAnswer::Undetermined);
     // A valid section without a record: no lodestone, whatever the block says.
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
-              lodestone_phase::kNoLodestone);
+              lodestone_phase::LodestoneAnswer::NoLodestone);
     // No section there: the block decides.
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 20, 3}),
-              lodestone_phase::kNoLodestone);  // stone
+              lodestone_phase::LodestoneAnswer::NoLodestone);  // stone
     g.g.game.residency.poi_slots[ChunkPos{0, 0}] = PoiSlot::wanted();
     EXPECT_EQ(lodestone_phase::lodestone_at(BlockReads(g.g.game), g.g.game.changes, g.g.game.residency, {2, 70, 3}),
-              lodestone_phase::kUndetermined);
+              lodestone_phase::LodestoneAnswer::Undetermined);
   }
 }
 

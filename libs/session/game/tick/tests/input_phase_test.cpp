@@ -160,7 +160,7 @@ TEST(InputPhase, DroppingTheSelectedStackThrowsItAndReleasesTheAttack) {
   input_phase::dispatch(t.game, input::DropSelected{InputKind::DropSelected, 0});
   ASSERT_EQ(t.dropped().size(), 1u);
   EXPECT_EQ(t.dropped()[0].count, 1);
-  EXPECT_NE(t.game.items.items[0].thrower, kNoThrower);  // the player is the thrower
+  EXPECT_NE(t.game.items.items[0].thrower, Thrower::None);  // the player is the thrower
   EXPECT_EQ(t.game.inventory->main[0]->count, 4);
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
   EXPECT_FALSE(t.game.player.mining.breaking());

@@ -609,7 +609,7 @@ TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   vitals.health = 1.0f;
   upkeep::run(g.game);
   EXPECT_EQ(vitals.health, 0.0f);
-  EXPECT_NE(g.game.survival.death.state, kDeathStateAlive);
+  EXPECT_NE(g.game.survival.death.state, DeathState::Alive);
   EXPECT_EQ(g.game.survival.death.cause, 11);
   // The client's copy of the player.
   g.game.player.motion = {0.0, -0.5, 0.0};

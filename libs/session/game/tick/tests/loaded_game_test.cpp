@@ -354,13 +354,13 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   LoadedGame game = game_over(fixture, placement_at(-0.5f, 64.9f, 3.0f), {16, 0, -32});
   game.survival.score = 12;
   death::record_death(PlayerHitRecords(game), DeathCause::Drowning);
-  EXPECT_EQ(game.survival.death.state, kDeathStateAlive);  // health is still above 0
+  EXPECT_EQ(game.survival.death.state, DeathState::Alive);  // health is still above 0
 
   game.survival.health_and_food.health = 0.0f;
   game.driver.ticks_completed = 7;
   const Shared<PublishedView> before = game.published_view();
   death::record_death(PlayerHitRecords(game), DeathCause::Drowning);
-  EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, kDeathStateDead}));
+  EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, DeathState::Dead}));
   EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
   EXPECT_FALSE(before->last_death.has_value());
   death::record_death(PlayerHitRecords(game), DeathCause::Lava);

@@ -130,7 +130,7 @@ TEST(Breathing, OxygenBonusDrawsAndDrowning) {
   breathing::run(g.game);
   EXPECT_EQ(g.game.survival.health_and_food.air, 0);
   EXPECT_EQ(g.health_lost(), 2.0f);
-  EXPECT_EQ(g.game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(g.game.survival.death.state, DeathState::Alive);
   EXPECT_EQ(g.game.queues.bubble_particles.take().size(), 8u);
   Lcg48Random used(5);
   for (int i = 0; i < 48; ++i) (void)used.next_double();

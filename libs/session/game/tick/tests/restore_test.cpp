@@ -404,13 +404,13 @@ TEST(SetupCalls, HealthScoreAndDeathRules) {
 
   HealthAndFood alive;
   restore::restore_health_and_food(game.driver, game.setup, game.survival, alive);
-  EXPECT_EQ(game.survival.death.state, kDeathStateAlive);
+  EXPECT_EQ(game.survival.death.state, DeathState::Alive);
   EXPECT_FALSE(game.published_view()->death);
 
   HealthAndFood dead;
   dead.health = 0.0f;
   restore::restore_health_and_food(game.driver, game.setup, game.survival, dead);
-  EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.death.state, DeathState::Dead);
   EXPECT_EQ(game.survival.respawn.player_dead, 1);  // a restored death drops nothing again
   EXPECT_EQ(game.survival.death.death_tick, 0u);
   EXPECT_EQ(game.survival.death.rule, 1);

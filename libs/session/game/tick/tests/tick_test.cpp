@@ -16,11 +16,11 @@ using testing::WorldFixture;
 TEST(Tick, EveryEndingAddsOneTickAndMovesTheRestoredChunks) {
   struct Case {
     const char* name;
-    std::uint8_t death_state;
+    DeathState death_state;
     bool alive_path;
   };
-  for (const Case& c : {Case{"alive", kDeathStateAlive, true}, Case{"dead, no respawn", kDeathStateDead, false},
-                        Case{"dead, respawn available", kDeathStateRespawnAvailable, false}}) {
+  for (const Case& c : {Case{"alive", DeathState::Alive, true}, Case{"dead, no respawn", DeathState::Dead, false},
+                        Case{"dead, respawn available", DeathState::RespawnAvailable, false}}) {
     WorldFixture fixture;
     LoadedGame game = game_over(fixture);
     // A stick out of the player's reach, and orbs on the player that only a living player takes.
@@ -62,7 +62,7 @@ TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   vitals.saturation = 0.0f;
   vitals.food_tick_timer = 79;
   game.tick();
-  EXPECT_EQ(game.survival.death.state, kDeathStateDead);
+  EXPECT_EQ(game.survival.death.state, DeathState::Dead);
   EXPECT_EQ(game.survival.death.death_tick, 1u);
   EXPECT_EQ(game.survival.death.cause, 11);
   loam::spawn_experience_orbs(game.orbs, DVec3{0.5, 64.0, 0.5}, 5);
