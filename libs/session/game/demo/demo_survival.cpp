@@ -14,6 +14,7 @@
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
+#include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/status_effects.h"
@@ -23,9 +24,6 @@
 
 namespace loam {
 namespace {
-
-constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
-constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
 
 Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view damage_type) {
   const PlayerDamageContext context = session.damage_context();
@@ -108,8 +106,6 @@ void Session::record_death(DemoDeathCause cause) {
   death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
 }
 
-// The walk and sprint speeds are cached by the effect keys they were computed for, so a changed speed
-// amplifier asks nothing more of the demo.
 void Session::status_effects_step() {
   constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
   const status_effects::DueEffects due = status_effects::effects_due(player, kRules);
@@ -214,27 +210,12 @@ void Session::death_step() {
   if (death) death->ready = 1;
 }
 
+// The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo
+// never changes from the base 0.1, and of the effects, so their evaluation cannot fail.
 MovementSpeeds Session::movement_speeds() {
-  const EffectSlot& speed = player.effects.slots[kSpeed];
-  const EffectSlot& slowness = player.effects.slots[kSlowness];
-  const std::uint8_t speed_present = speed.effect ? 1 : 0;
-  const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
-  const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
-  const std::uint8_t slowness_amplifier = slowness.effect ? slowness.effect->amplifier : 0;
-  MovementSpeedCache& c = speed_cache;
-  if (c.speed_present == speed_present && (!speed_present || c.speed_amplifier == speed_amplifier) &&
-      c.slowness_present == slowness_present && (!slowness_present || c.slowness_amplifier == slowness_amplifier)) {
-    return {c.walk, c.sprint};
-  }
-  const AttributeInstance base{static_cast<double>(0.1f), {}};
-  const std::optional<std::uint8_t> s = speed_present ? std::optional(speed_amplifier) : std::nullopt;
-  const std::optional<std::uint8_t> w = slowness_present ? std::optional(slowness_amplifier) : std::nullopt;
-  Result<float> walk = attribute_instance::movement_speed_with_effects(base, s, w, false);
-  if (!walk) fatal("vanilla movement speed");
-  Result<float> run = attribute_instance::movement_speed_with_effects(base, s, w, true);
-  if (!run) fatal("vanilla sprint speed");
-  c = MovementSpeedCache{speed_present, speed_amplifier, slowness_present, slowness_amplifier, *walk, *run};
-  return {*walk, *run};
+  if (!equipment_values::refresh_movement_speed_values(player, nullptr)) fatal("vanilla movement speed");
+  const std::array<float, 2>& speeds = *player.movement_speed_cache;
+  return {speeds[0], speeds[1]};
 }
 
 void Session::apply_consume_outcomes() {

@@ -67,17 +67,6 @@ struct DemoDeath {
   friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
 };
 
-// The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
-// never filled.
-struct MovementSpeedCache {
-  std::uint8_t speed_present = 2;
-  std::uint8_t speed_amplifier = 0;
-  std::uint8_t slowness_present = 0;
-  std::uint8_t slowness_amplifier = 0;
-  float walk = 0.0f;
-  float sprint = 0.0f;
-};
-
 struct MovementSpeeds {
   float walk = 0.0f;
   float sprint = 0.0f;
@@ -168,7 +157,6 @@ struct Session {
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   std::vector<ItemUseEvent> consume_outcomes;
   std::vector<ItemStack> stacks_to_throw;
-  MovementSpeedCache speed_cache;
 
   std::deque<ScheduledBlockCheck> block_checks;
 
@@ -245,6 +233,8 @@ struct Session {
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
   void death_step();
   void record_death(DemoDeathCause cause);
+  // The walking and sprinting speeds, kept on the player's record and computed again only when the
+  // speed or slowness effect changes.
   MovementSpeeds movement_speeds();
   void status_effects_step();
   void movement_step(const MovementSpeeds& speeds);

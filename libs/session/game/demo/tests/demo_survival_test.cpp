@@ -164,7 +164,7 @@ TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
   const MovementSpeeds plain = s.movement_speeds();
   EXPECT_FLOAT_EQ(plain.walk, 0.1f);
   EXPECT_GT(plain.sprint, plain.walk);
-  s.speed_cache.walk = 42.0f;  // a cached pair comes back as it is
+  (*s.player.movement_speed_cache)[0] = 42.0f;  // a cached pair comes back as it is
   EXPECT_EQ(s.movement_speeds().walk, 42.0f);
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
   EXPECT_GT(s.movement_speeds().walk, plain.walk);
