@@ -4,6 +4,7 @@
 #include "core/saturating.h"
 #include "session/entities/fall.h"
 #include "session/entities/player_damage_records.h"
+#include "session/entities/survival.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/landing.h"
@@ -101,14 +102,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   phases.shift_key_down = player.actions.sneaking;
   movement_prep::flight(player, phases, kFlightRules);
 
-  if (natural_regeneration && difficulty == 0) {
-    const std::uint64_t next = next_tick_stamp(tick_counter);
-    if (next % 20 == 0) {
-      if (s.health > 0.0f) s.health = std::min(s.max_health, s.health + 1.0f);
-      if (s.saturation < 20.0f) s.saturation += 1.0f;
-    }
-    if (next % 10 == 0 && s.food_level < 20) ++s.food_level;
-  }
+  survival::peaceful_regeneration(s, next_tick_stamp(tick_counter), natural_regeneration, difficulty);
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
   if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !creative() &&
       !spectator()) {

@@ -119,10 +119,7 @@ void Session::status_effects_step() {
       if (s.health <= 0.0f) record_death(DemoDeathCause::Poison);
     }
   }
-  if (due.regeneration && s.health < s.max_health && s.health > 0.0f) {
-    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
-    s.health = std::min(s.max_health, s.health + 1.0f);
-  }
+  if (due.regeneration) survival::heal(s, 1.0f);
   status_effects::count_down(player, survival, kRules);
 }
 

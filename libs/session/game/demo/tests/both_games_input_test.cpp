@@ -326,6 +326,55 @@ TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothG
   }
 }
 
+// Twenty idle ticks through both games' whole ticks under the difficulty and the natural regeneration
+// rule: peaceful regeneration heals on every 20th tick and feeds on every 10th, the same in both.
+TEST(BothGamesInput, PeacefulRegenerationHealsAndFeedsAlikeInBothGames) {
+  struct RegenerationRow {
+    std::string_view name;
+    std::uint8_t difficulty;
+    bool natural_regeneration;
+    float health;
+    // What both games show after the twentieth tick.
+    float health_after;
+    std::int32_t food_after;
+    float saturation_after;
+  };
+  const RegenerationRow rows[] = {
+      {"peaceful", 0, true, 10.0f, 11.0f, 12, 1.0f},
+      {"peaceful at full health feeds only", 0, true, 20.0f, 20.0f, 12, 1.0f},
+      // A heal never lowers a health above its maximum (a saved player's may be).
+      {"peaceful above the maximum health", 0, true, 25.0f, 25.0f, 12, 1.0f},
+      {"peaceful without natural regeneration", 0, false, 10.0f, 10.0f, 10, 0.0f},
+      {"normal difficulty", 2, true, 10.0f, 10.0f, 10, 0.0f},
+  };
+  for (const RegenerationRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    demo.difficulty = saved.game.opening_rules.difficulty = row.difficulty;
+    demo.natural_regeneration = saved.game.opening_rules.natural_health_regeneration = row.natural_regeneration;
+    for (HealthAndFood* vitals : {&demo.survival.health_and_food, &saved.game.survival.health_and_food}) {
+      vitals->health = row.health;
+      vitals->food_level = 10;
+      vitals->saturation = 0.0f;
+    }
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(fmt::format("tick {}", i));
+      demo.tick();
+      saved.game.tick();
+      const HealthAndFood& d = demo.survival.health_and_food;
+      const HealthAndFood& v = saved.game.survival.health_and_food;
+      EXPECT_EQ(d.health, v.health);
+      EXPECT_EQ(d.food_level, v.food_level);
+      EXPECT_EQ(d.saturation, v.saturation);
+    }
+    const HealthAndFood& d = demo.survival.health_and_food;
+    EXPECT_EQ(d.health, row.health_after);
+    EXPECT_EQ(d.food_level, row.food_after);
+    EXPECT_EQ(d.saturation, row.saturation_after);
+  }
+}
+
 // Picking the floor block selects the hotbar slot that holds it in both games (the demo's grass, the
 // saved world's stone), but not for a spectator nor over a screen.
 TEST(BothGamesInput, PickBlockTakesNothingForASpectatorOrOverAScreen) {
