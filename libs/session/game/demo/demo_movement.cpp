@@ -186,7 +186,7 @@ void Session::update_pose() {
   // The demo world has no water to swim in.
   player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
                                   {box_free(1.8), box_free(1.5), box_free(0.6)});
-  vertical_speed = static_cast<float>(player.motion[1] * 20.0);
+  player.placement.vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }
 
 }  // namespace loam

@@ -144,8 +144,14 @@ void Session::publish() {
     v.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
   const std::array<float, 3> p = position_f();
-  v.placement = PlayerPlacement{p[0],         p[1],           p[2],        player.yaw,
-                                player.pitch, vertical_speed, player.pose, static_cast<std::uint8_t>(player.on_ground)};
+  v.placement = PlayerPlacement{.x = p[0],
+                                .y = p[1],
+                                .z = p[2],
+                                .yaw = player.yaw,
+                                .pitch = player.pitch,
+                                .vertical_speed = player.placement.vertical_speed,
+                                .pose = player.pose,
+                                .flag = static_cast<std::uint8_t>(player.on_ground)};
   // The demo keeps no absorption and is never hardcore, so its record is published as it stands.
   v.health_and_food = survival.health_and_food;
   v.held_block_kind = held_kind.value;

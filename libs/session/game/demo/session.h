@@ -138,7 +138,6 @@ struct Session {
 
   // The player's body on the saved world's record; the demo starts it on the square's spawn.
   PlayerState player = demo_player();
-  float vertical_speed = 0.0f;
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
   SurvivalState survival;
