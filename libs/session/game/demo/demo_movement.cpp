@@ -159,10 +159,10 @@ void Session::landing_step(const DVec3& moved) {
     damage = landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
   if (const std::optional<std::string_view> sound = landing::fall_sound(damage, kRules)) {
-    bounded_sound_queue::push_static(sound_events, player.position, *sound, 1.0f, 1.0f);
+    bounded_sound_queue::push_static(queues.sound_events, player.position, *sound, 1.0f, 1.0f);
     if (const std::optional<std::string_view> id = world.block_at(below).name()) {
       if (std::optional<std::string> block_sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
+        bounded_sound_queue::push_owned(queues.sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
       }
     }
     hurt_feedback(fall->damage_type, fall->hit);

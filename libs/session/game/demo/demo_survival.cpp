@@ -56,7 +56,7 @@ class DemoParticles final : public ConsumeParticleSink {
         stamp_(next_tick_stamp(session.tick_counter)) {}
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
-    particle_event_queue::push(session_.particle_events, stack, start.position, start.velocity, stamp_);
+    particle_event_queue::push(session_.queues.particle_bursts, stack, start.position, start.velocity, stamp_);
   }
 
  private:
@@ -168,13 +168,13 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
+    bounded_sound_queue::push_static(queues.sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health_and_food.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, player.position, "entity.player.death", 1.0f,
+    bounded_sound_queue::push_static(queues.sound_events, player.position, "entity.player.death", 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
 }
@@ -222,7 +222,7 @@ void Session::apply_consume_outcomes() {
     DemoParticles particles(*this);
     const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
     for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(sound_events, player.position, sound.sound, sound.volume, sound.pitch);
+      bounded_sound_queue::push_static(queues.sound_events, player.position, sound.sound, sound.volume, sound.pitch);
     }
     // The effects go straight to the demo player's slots.
     for (const ItemUseEvent& event : outcomes.applying) {
@@ -284,7 +284,7 @@ void Session::play_break_effects(const ItemStack& stack) {
   play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
                           {player.position[0], player.position[1] + eye_height, player.position[2]},
                           player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f, next_tick_stamp(tick_counter),
-                          randoms[1], sound_events, particle_events);
+                          randoms[1], queues.sound_events, queues.particle_bursts);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {

@@ -87,14 +87,11 @@ void Session::advance(FrameDuration elapsed) {
   while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
     accumulator = frame_driver::take_a_tick(accumulator);
     tick();
-    collect_entity_records(items, orbs, outputs);
-    transfer_position_records(position_sounds, outputs.positions, outputs.entity_positions);
-    transfer_extinguish_records(extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
-    transfer_sound_records(sound_events, outputs.sounds);
+    transfer_tick_records(items, orbs, outputs, queues);
     std::vector<WorldEvent> events = std::exchange(world_event_list, {});
     for (WorldEvent& event : events) {
       event.stamp = tick_counter;
-      world_events.push(std::move(event));
+      queues.world_events.push(std::move(event));
     }
     ++ran;
   }

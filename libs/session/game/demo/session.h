@@ -163,11 +163,8 @@ struct Session {
 
   TickOutputs outputs;
   std::vector<WorldEvent> world_event_list;
-  BoundedQueue<PositionSound> position_sounds;
-  BoundedQueue<ExtinguishRecord> extinguish_sounds;
-  BoundedQueue<SoundRecord> sound_events;
-  BoundedQueue<WorldEvent> world_events;
-  BoundedQueue<ParticleBurst> particle_events;
+  // The saved world's queues, of which the demo fills the sounds, the world events and the particles.
+  EventQueues queues;
 
   RingQueue<PlayerInput> input_ring;
   FrameDuration accumulator;
@@ -199,11 +196,11 @@ struct Session {
   void set_block_loot_tables(Shared<BlockLootTables> loot);
   void set_enchantments(Shared<EnchantmentRegistry> data);
   void set_block_transformers(ToolKind tool, Shared<BlockTransformer> rules);
-  std::vector<PositionSound> take_position_sounds() { return position_sounds.take(); }
-  std::vector<ExtinguishRecord> take_extinguish_sounds() { return extinguish_sounds.take(); }
-  std::vector<SoundRecord> take_sound_events() { return sound_events.take(); }
-  std::vector<WorldEvent> take_world_events() { return world_events.take(); }
-  std::vector<ParticleBurst> take_particle_events() { return particle_events.take(); }
+  std::vector<PositionSound> take_position_sounds() { return queues.position_sounds.take(); }
+  std::vector<ExtinguishRecord> take_extinguish_sounds() { return queues.extinguish_sounds.take(); }
+  std::vector<SoundRecord> take_sound_events() { return queues.sound_events.take(); }
+  std::vector<WorldEvent> take_world_events() { return queues.world_events.take(); }
+  std::vector<ParticleBurst> take_particle_events() { return queues.particle_bursts.take(); }
 
   // Blocks.
   std::optional<BreakTarget> break_target() const;
