@@ -67,27 +67,6 @@ class DemoParticles final : public ConsumeParticleSink {
   std::uint64_t stamp_;
 };
 
-// The item use operations work on one record of the use, its events and its drops; the Session keeps
-// the three apart and lends them for one call.
-template <typename Body>
-auto with_item_use(Session& s, Body&& body) {
-  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
-  state.use.started = s.player.actions.use_held ? 1 : 0;
-  HealthAndFood food = s.survival.health_and_food;
-  struct Restore {
-    Session& s;
-    ItemUseState& state;
-    HealthAndFood& food;
-    ~Restore() {
-      s.stacks_to_throw = std::move(state.drops);
-      s.consume_outcomes = std::move(state.events);
-      s.player.active_use = std::move(state.use);
-      s.survival.health_and_food = food;
-    }
-  } restore{s, state, food};
-  return body(state, food);
-}
-
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
   fall::refresh_jump_boost_modifier(PlayerDamageContext{s.survival.fall_damage.safe_fall_distance,
@@ -216,8 +195,8 @@ MovementSpeeds Session::movement_speeds() {
 }
 
 void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
-  std::vector<ItemStack> drops = std::exchange(stacks_to_throw, {});
+  std::vector<ItemUseEvent> events = std::exchange(item_use.events, {});
+  std::vector<ItemStack> drops = std::exchange(item_use.drops, {});
   if (!events.empty()) {
     DemoParticles particles(*this);
     const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
@@ -236,21 +215,7 @@ void Session::apply_consume_outcomes() {
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
-  return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    return ActiveItemUse::start_in_slot(state, inventory, food, player.game_mode, kind, index);
-  });
-}
-
-void Session::validate_item_use() {
-  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::validate(state, inventory, food, player.game_mode);
-  });
-}
-
-void Session::tick_item_use() {
-  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::tick(state, inventory, food, player.game_mode);
-  });
+  return item_use_phase::start(ItemUseRecords(*this), static_cast<std::uint8_t>(kind), index);
 }
 
 void Session::refresh_armor() {

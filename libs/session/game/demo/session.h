@@ -154,8 +154,7 @@ struct Session {
   bool second_rule = true;
 
   // What eating and drinking queued: the events to resolve and the stacks to throw.
-  std::vector<ItemUseEvent> consume_outcomes;
-  std::vector<ItemStack> stacks_to_throw;
+  ItemUseOutputs item_use;
 
   std::deque<ScheduledBlockCheck> block_checks;
 
@@ -250,10 +249,8 @@ struct Session {
   bool box_free(double height) const;
   // Step 7 of the tick and the respawn: armour and toughness once per inventory revision.
   void refresh_armor();
-  // The item use operations over the Session's records; `kind` main hand or offhand.
+  // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
-  void validate_item_use();
-  void tick_item_use();
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
   // interact animation.
   void swing_hand(ItemSlotKind kind);

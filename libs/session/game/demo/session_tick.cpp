@@ -8,6 +8,7 @@
 #include "session/entities/orb_tick.h"
 #include "session/entities/player_view.h"
 #include "session/entities/respawn_reset.h"
+#include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
@@ -92,7 +93,7 @@ void Session::tick() {
 
   input_phase::run(*this);
   refresh_armor();
-  validate_item_use();
+  item_use_phase::validate(ItemUseRecords(*this));
   apply_consume_outcomes();
   status_effects_step();
   speeds = movement_speeds();
@@ -112,7 +113,7 @@ void Session::tick() {
     }
   }
   tick_entities(*this, true);
-  tick_item_use();
+  item_use_phase::tick(ItemUseRecords(*this));
   apply_consume_outcomes();
   refresh_held_kind();
   attack_charge_step();
@@ -165,8 +166,7 @@ void Session::respawn() {
   death.reset();
   death_handled = false;
   player_phases = PlayerPhaseState{};
-  consume_outcomes.clear();
-  stacks_to_throw.clear();
+  item_use = ItemUseOutputs{};
   player.actions.attack_cooldown = demo_attack_cooldown();
   player.values.attack_speed = 4.0;
   survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
