@@ -167,9 +167,9 @@ void Session::landing_step(const DVec3& moved) {
     }
     hurt_feedback(fall->damage_type, fall->hit);
   }
-  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !death);
+  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !dead());
       died != landing::FallDeath::None) {
-    record_death(died == landing::FallDeath::LongFall ? DemoDeathCause::LongFall : DemoDeathCause::Fall);
+    record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
   player.fall_distance = 0.0;
 }

@@ -80,9 +80,11 @@ void write_step_error(std::string_view prefix, const Error& error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
 }
 
-void Session::record_death(DemoDeathCause cause) {
-  if (death) return;
-  death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
+void Session::record_death(DeathCause cause) {
+  if (dead()) return;
+  // The demo's death record always carries the flag byte 1.
+  survival.death = DeathRecord{
+      next_tick_stamp(tick_counter), survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, kDeathStateDead};
 }
 
 void Session::status_effects_step() {
@@ -95,7 +97,7 @@ void Session::status_effects_step() {
       write_step_error("player poison damage: ", hurt.error());
     } else {
       hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) record_death(DemoDeathCause::Poison);
+      if (s.health <= 0.0f) record_death(DeathCause::Poison);
     }
   }
   if (due.regeneration) survival::heal(s, 1.0f);
@@ -159,8 +161,8 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
 }
 
 void Session::death_step() {
-  if (death_handled) return;
-  death_handled = true;
+  if (survival.respawn.player_dead != 0) return;
+  survival.respawn.player_dead = 1;
   Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
   if (!dimension) fatal("valid dimension");
   last_death = DeathLocation{dimension->ns, dimension->path,
@@ -175,7 +177,7 @@ void Session::death_step() {
   // The demo keeps no respawn choice to forget.
   if (!drops.drained) return;
   if (!*drops.drained) {
-    if (death) death->drop_failed = 1;
+    if (dead()) survival.death.drops_failed = 1;
     write_step_error("cannot safely process player death: ", drops.drained->error());
     return;
   }
@@ -183,7 +185,7 @@ void Session::death_step() {
   for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
   // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
   // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
-  if (death) death->ready = 1;
+  if (dead()) survival.death.state = kDeathStateRespawnAvailable;
 }
 
 // The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo
@@ -260,7 +262,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 // The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !death, upkeep::FoodRules{natural_regeneration, difficulty})) {
+  if (upkeep::food_step(survival.health_and_food, !dead(), upkeep::FoodRules{natural_regeneration, difficulty})) {
     Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());
@@ -268,9 +270,9 @@ void Session::food_step() {
       hurt_feedback("voxelmoor:starve", *hurt);
     }
   }
-  if (upkeep::left_without_health(survival.health_and_food, !death)) record_death(DemoDeathCause::Other);
+  if (upkeep::left_without_health(survival.health_and_food, !dead())) record_death(DeathCause::Starvation);
   // A player dead before or by the food step takes the death step in its place.
-  if (death) death_step();
+  if (dead()) death_step();
 }
 
 }  // namespace loam

@@ -113,15 +113,7 @@ void Session::publish() {
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;
-  if (death) {
-    v.death = DeathRecord{death->tick,
-                          death->score,
-                          static_cast<std::uint8_t>(death->cause),
-                          death->flag,
-                          death->drop_failed,
-                          0,
-                          death->ready ? kDeathStateRespawnAvailable : kDeathStateDead};
-  }
+  if (dead()) v.death = survival.death;
   std::vector<EffectView> effect_views;
   for (std::size_t i = 0; i < kEffectCount; ++i) {
     const auto id = static_cast<EffectSlotId>(i);

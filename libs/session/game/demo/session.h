@@ -27,6 +27,7 @@
 #include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
+#include "session/game/state/tick_state.h"
 #include "session/game/tick/input_phase.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/effects.h"
@@ -50,21 +51,6 @@ struct ScheduledBlockCheck {
   std::uint64_t due = 0;
   IVec3 position;
   std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
-};
-
-// Why the demo player died; the code is the published death record's cause byte.
-enum class DemoDeathCause : std::uint8_t { Fall = 1, LongFall = 2, Poison = 10, Other = 11 };
-
-// The demo death: the tick it happened (counter + 1), the score, the cause, the flag byte, whether the
-// drain failed, and the final flag that marks it ready for respawn.
-struct DemoDeath {
-  std::uint64_t tick = 0;
-  std::int32_t score = 0;
-  DemoDeathCause cause{};
-  std::uint8_t flag = 1;
-  std::uint8_t drop_failed = 0;
-  std::uint8_t ready = 0;
-  friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
 };
 
 struct MovementSpeeds {
@@ -140,9 +126,9 @@ struct Session {
   PlayerState player = demo_player();
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
+  // The saved world's survival record; its death record is the demo's too (alive until a death), and
+  // its respawn record's dead flag marks the death's drops as made.
   SurvivalState survival;
-  std::optional<DemoDeath> death;
-  bool death_handled = false;
   // The movement and attack bookkeeping on the saved world's record: the jump and sneak keys as the
   // last movement step saw them, the double taps of jump and forward, the travel, the armour key and
   // the attack charge.
@@ -227,7 +213,9 @@ struct Session {
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
   void death_step();
-  void record_death(DemoDeathCause cause);
+  // Records a death once, at whatever health: the demo's callers have already decided it.
+  void record_death(DeathCause cause);
+  bool dead() const { return survival.death.state != kDeathStateAlive; }
   // The walking and sprinting speeds, kept on the player's record and computed again only when the
   // speed or slowness effect changes.
   MovementSpeeds movement_speeds();

@@ -50,7 +50,7 @@ void tick_entities(Session& session, bool alive) {
   entity_ticks::EntityTickPlayer player;
   player.position = session.player.position;
   player.pose = session.player.pose;
-  player.item_mode = session.death ? GameMode::Spectator : session.player.game_mode;
+  player.item_mode = session.dead() ? GameMode::Spectator : session.player.game_mode;
   player.orb_mode = session.player.game_mode;
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
@@ -71,10 +71,10 @@ void Session::tick() {
   const bool sprinting_at_start = player.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
   run_block_checks();
-  if (death) {
+  if (dead()) {
     death_step();
     // The demo respawns at once where the saved world only requests it: its spawn is always known.
-    const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
+    const bool respawned = respawning::drain_inputs(input_ring) && survival.death.state == kDeathStateRespawnAvailable;
     if (respawned) respawn();
     if (!respawned) {
       // The dead view steps at the walking speed the tick started with, and the pose step runs as while
@@ -118,8 +118,8 @@ void Session::tick() {
   refresh_held_kind();
   attack_charge_step();
   food_step();
-  if (!death && survival.health_and_food.health <= 0.0f) {
-    record_death(DemoDeathCause::Other);
+  if (!dead() && survival.health_and_food.health <= 0.0f) {
+    record_death(DeathCause::Starvation);
     death_step();
   }
   ++tick_counter;
@@ -163,8 +163,8 @@ void Session::respawn() {
                                                    .zero_first_random = true,
                                                    .score_starts_again = true,
                                                    .puts_out_fire = false});
-  death.reset();
-  death_handled = false;
+  survival.death = DeathRecord{};
+  survival.respawn.player_dead = 0;
   player_phases = PlayerPhaseState{};
   item_use = ItemUseOutputs{};
   player.actions.attack_cooldown = demo_attack_cooldown();

@@ -191,7 +191,7 @@ TEST(DemoOrbs, ADeadPlayerPicksUpNothing) {
   Session s = Session::new_demo();
   s.survival.health_and_food.health = 0.0f;
   s.tick();
-  ASSERT_TRUE(s.death);
+  ASSERT_TRUE(s.dead());
   spawn_experience_orbs(s.orbs, DVec3{0.5, 3.5, 5.5}, 3);
   run_ticks(s, 3);
   EXPECT_EQ(s.survival.experience.total, 0);
