@@ -41,7 +41,7 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   ArmorCache armor = session.armor_cache();
   Result<FallDamageResult> fall = fall::apply_fall_damage(
       context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, armor, vitals,
-      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules);
+      session.player.game_mode, session.survival.fall_damage_rule, cooldown, session.randoms[2], &rules);
   damage::store_armor_cache(session.survival, session.player_phases, armor);
   const FallDamageResult result = LOAM_TRY(std::move(fall));
   session.survival.health_and_food = vitals;

@@ -143,7 +143,7 @@ void Session::publish() {
                                 .flag = static_cast<std::uint8_t>(player.on_ground)};
   // The demo keeps no absorption and is never hardcore, so its record is published as it stands.
   v.health_and_food = survival.health_and_food;
-  v.held_block_kind = held_kind.value;
+  v.held_block_kind = player.held_block_kind;
   v.experience = survival.experience;
   v.flags.game_mode = player.game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(player.flying);

@@ -120,7 +120,6 @@ struct Session {
 
   BlockWorld world;
   Shared<PlayerInventory> inventory;
-  BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
 
   // The player's body on the saved world's record; the demo starts it on the square's spawn.
   PlayerState player = demo_player();
@@ -135,9 +134,9 @@ struct Session {
   PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
 
+  // The food and peaceful-healing rules; the fall damage rule is the survival record's.
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
-  bool second_rule = true;
 
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   ItemUseOutputs item_use;

@@ -147,7 +147,7 @@ void Session::attack_charge_step() {
 // No held block is air.
 void Session::refresh_held_kind() {
   static_assert(kNoHeldBlockKind == BlockKind::kAir);
-  held_kind = BlockKind{published_view::held_block_kind(*inventory)};
+  player.held_block_kind = published_view::held_block_kind(*inventory);
 }
 
 // The demo's score starts again with the survival values while the experience stays; its death

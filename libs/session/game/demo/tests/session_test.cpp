@@ -17,7 +17,7 @@ TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.world.block_at({0, 2, 5}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_FALSE(s.world.block_at({0, 3, 5}).is_present());
-  EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kGrassBlock));
+  EXPECT_EQ(BlockKind{s.player.held_block_kind}, BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.survival.health_and_food.food_level, 20);
   EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);

@@ -49,7 +49,7 @@ TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
   s.tick();
   EXPECT_EQ(s.inventory->selected_slot, 2);
   EXPECT_EQ(s.inventory->revision, revision + 1);
-  EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kStone));
+  EXPECT_EQ(BlockKind{s.player.held_block_kind}, BlockKind::of(BlockKind::kStone));
 }
 
 TEST(DemoSessionTick, ANumberKeySwapWorksOnlyWhileAScreenIsOpen) {
