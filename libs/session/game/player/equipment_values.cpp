@@ -69,10 +69,13 @@ void refresh(const EquipmentValueContext& context, const Member& member, std::op
 
 }  // namespace
 
-Result<void> refresh_movement_speed_values(PlayerState& p, const SpeedEquipment* equipment) {
-  const MovementSpeedKey key{equipment ? equipment->inventory.revision : 0, amplifier_of(p, EffectSlotId::Speed),
-                             amplifier_of(p, EffectSlotId::Slowness)};
-  if (p.movement_speed_cache && p.movement_speed_key == key) return {};
+namespace {
+
+// Kept out of the refresh's fresh-key path, which every tick of both games takes: the speeds are
+// computed again only when their key changes.
+[[gnu::cold, gnu::noinline]] Result<std::array<float, 2>> computed_speeds(const PlayerState& p,
+                                                                          const SpeedEquipment* equipment,
+                                                                          const MovementSpeedKey& key) {
   const auto walking_and_sprinting = [&](const AttributeInstance& speed) -> Result<std::array<float, 2>> {
     const float walking =
         LOAM_TRY(attribute_instance::movement_speed_with_effects(speed, key.speed, key.slowness, false));
@@ -80,14 +83,21 @@ Result<void> refresh_movement_speed_values(PlayerState& p, const SpeedEquipment*
         LOAM_TRY(attribute_instance::movement_speed_with_effects(speed, key.speed, key.slowness, true));
     return std::array{walking, sprinting};
   };
-  Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
-    if (!equipment) return walking_and_sprinting(p.attributes.movement_speed);
-    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
-        p.attributes.movement_speed, equipment->inventory, active_registries(equipment->installed), "movement_speed"));
-    collected = LOAM_TRY(
-        location_enchantments::insert_location_modifier(std::move(collected), equipment->location, "movement_speed"));
-    return walking_and_sprinting(collected);
-  }();
+  if (!equipment) return walking_and_sprinting(p.attributes.movement_speed);
+  AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+      p.attributes.movement_speed, equipment->inventory, active_registries(equipment->installed), "movement_speed"));
+  collected = LOAM_TRY(
+      location_enchantments::insert_location_modifier(std::move(collected), equipment->location, "movement_speed"));
+  return walking_and_sprinting(collected);
+}
+
+}  // namespace
+
+Result<void> refresh_movement_speed_values(PlayerState& p, const SpeedEquipment* equipment) {
+  const MovementSpeedKey key{equipment ? equipment->inventory.revision : 0, amplifier_of(p, EffectSlotId::Speed),
+                             amplifier_of(p, EffectSlotId::Slowness)};
+  if (p.movement_speed_cache && p.movement_speed_key == key) return {};
+  Result<std::array<float, 2>> speeds = computed_speeds(p, equipment, key);
   // Kept after a failure too, so the failure waits for the key to change.
   p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
   p.movement_speed_key = key;
