@@ -14,4 +14,11 @@ void collect_entity_records(ItemStore& items, OrbStore& orbs, TickOutputs& outpu
     outputs.entity_extinguishes.push_back({e.position[0], e.position[1], e.position[2]});
 }
 
+void transfer_tick_records(ItemStore& items, OrbStore& orbs, TickOutputs& outputs, EventQueues& queues) {
+  collect_entity_records(items, orbs, outputs);
+  transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
+  transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
+  transfer_sound_records(queues.sound_events, outputs.sounds);
+}
+
 }  // namespace loam

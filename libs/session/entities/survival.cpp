@@ -70,6 +70,19 @@ void remove_effect(const PlayerDamageContext& context, EffectId effect) {
   if (occupied && effect == EffectId::JumpBoost) fall::refresh_jump_boost_modifier(context);
 }
 
+void heal(PlayerVitals& v, float amount) {
+  if (v.health > 0.0f && v.health < v.max_health) v.health = std::min(v.max_health, v.health + amount);
+}
+
+void peaceful_regeneration(PlayerVitals& v, std::uint64_t tick, bool natural_regeneration, std::uint8_t difficulty) {
+  if (!natural_regeneration || difficulty != 0) return;
+  if (tick % 20 == 0) {
+    heal(v, 1.0f);
+    if (v.saturation < 20.0f) v.saturation += 1.0f;
+  }
+  if (tick % 10 == 0 && v.food_level < 20) ++v.food_level;
+}
+
 FoodStepAnswer food_exhaustion_step(PlayerVitals& v, bool natural_regeneration, std::uint8_t difficulty) {
   if (v.exhaustion > 4.0f) {
     v.exhaustion -= 4.0f;

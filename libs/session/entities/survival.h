@@ -41,6 +41,14 @@ void remove_effect(const PlayerDamageContext& context, EffectId effect);
 
 // Exhaustion paid in saturation then food, then natural healing or starvation on the food timer.
 FoodStepAnswer food_exhaustion_step(PlayerVitals& vitals, bool natural_regeneration, std::uint8_t difficulty);
+// Heals while 0 < health < maximum, never past the maximum: a health above its maximum (a saved
+// player's may be) is left as it is rather than lowered.
+void heal(PlayerVitals& vitals, float amount);
+// The peaceful difficulty's (0) healing with the natural regeneration rule on, in the tick numbered
+// `tick` (ticks before it + 1): every 20th heals 1 and adds 1 saturation while below 20, every 10th adds
+// 1 food while below 20.
+void peaceful_regeneration(PlayerVitals& vitals, std::uint64_t tick, bool natural_regeneration,
+                           std::uint8_t difficulty);
 
 }  // namespace survival
 }  // namespace loam

@@ -4,6 +4,7 @@
 #include "core/saturating.h"
 #include "session/entities/fall.h"
 #include "session/entities/player_damage_records.h"
+#include "session/entities/survival.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/landing.h"
@@ -40,7 +41,7 @@ Result<FallDamage> apply_fall_damage(Session& session) {
   ArmorCache armor = session.armor_cache();
   Result<FallDamageResult> fall = fall::apply_fall_damage(
       context, session.player.fall_distance, fall::landing_rule(&landing), session.inventory, armor, vitals,
-      session.player.game_mode, session.second_rule, cooldown, session.randoms[2], &rules);
+      session.player.game_mode, session.survival.fall_damage_rule, cooldown, session.randoms[2], &rules);
   damage::store_armor_cache(session.survival, session.player_phases, armor);
   const FallDamageResult result = LOAM_TRY(std::move(fall));
   session.survival.health_and_food = vitals;
@@ -101,14 +102,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   phases.shift_key_down = player.actions.sneaking;
   movement_prep::flight(player, phases, kFlightRules);
 
-  if (natural_regeneration && difficulty == 0) {
-    const std::uint64_t next = next_tick_stamp(tick_counter);
-    if (next % 20 == 0) {
-      if (s.health > 0.0f) s.health = std::min(s.max_health, s.health + 1.0f);
-      if (s.saturation < 20.0f) s.saturation += 1.0f;
-    }
-    if (next % 10 == 0 && s.food_level < 20) ++s.food_level;
-  }
+  survival::peaceful_regeneration(s, next_tick_stamp(tick_counter), natural_regeneration, difficulty);
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
   if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !creative() &&
       !spectator()) {
@@ -165,17 +159,17 @@ void Session::landing_step(const DVec3& moved) {
     damage = landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
   if (const std::optional<std::string_view> sound = landing::fall_sound(damage, kRules)) {
-    bounded_sound_queue::push_static(sound_events, player.position, *sound, 1.0f, 1.0f);
+    bounded_sound_queue::push_static(queues.sound_events, player.position, *sound, 1.0f, 1.0f);
     if (const std::optional<std::string_view> id = world.block_at(below).name()) {
       if (std::optional<std::string> block_sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
+        bounded_sound_queue::push_owned(queues.sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
       }
     }
     hurt_feedback(fall->damage_type, fall->hit);
   }
-  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !death);
+  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !dead());
       died != landing::FallDeath::None) {
-    record_death(died == landing::FallDeath::LongFall ? DemoDeathCause::LongFall : DemoDeathCause::Fall);
+    record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
   player.fall_distance = 0.0;
 }
@@ -192,7 +186,7 @@ void Session::update_pose() {
   // The demo world has no water to swim in.
   player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
                                   {box_free(1.8), box_free(1.5), box_free(0.6)});
-  vertical_speed = static_cast<float>(player.motion[1] * 20.0);
+  player.placement.vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }
 
 }  // namespace loam

@@ -14,6 +14,7 @@
 #include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
+#include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/status_effects.h"
@@ -23,9 +24,6 @@
 
 namespace loam {
 namespace {
-
-constexpr std::size_t kSpeed = static_cast<std::size_t>(EffectSlotId::Speed);
-constexpr std::size_t kSlowness = static_cast<std::size_t>(EffectSlotId::Slowness);
 
 Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view damage_type) {
   const PlayerDamageContext context = session.damage_context();
@@ -58,7 +56,7 @@ class DemoParticles final : public ConsumeParticleSink {
         stamp_(next_tick_stamp(session.tick_counter)) {}
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
-    particle_event_queue::push(session_.particle_events, stack, start.position, start.velocity, stamp_);
+    particle_event_queue::push(session_.queues.particle_bursts, stack, start.position, start.velocity, stamp_);
   }
 
  private:
@@ -68,27 +66,6 @@ class DemoParticles final : public ConsumeParticleSink {
   float pitch_;
   std::uint64_t stamp_;
 };
-
-// The item use operations work on one record of the use, its events and its drops; the Session keeps
-// the three apart and lends them for one call.
-template <typename Body>
-auto with_item_use(Session& s, Body&& body) {
-  ItemUseState state{std::move(s.stacks_to_throw), std::move(s.consume_outcomes), std::move(s.player.active_use)};
-  state.use.started = s.player.actions.use_held ? 1 : 0;
-  HealthAndFood food = s.survival.health_and_food;
-  struct Restore {
-    Session& s;
-    ItemUseState& state;
-    HealthAndFood& food;
-    ~Restore() {
-      s.stacks_to_throw = std::move(state.drops);
-      s.consume_outcomes = std::move(state.events);
-      s.player.active_use = std::move(state.use);
-      s.survival.health_and_food = food;
-    }
-  } restore{s, state, food};
-  return body(state, food);
-}
 
 void refresh_jump_boost(Session& s) {
   const EnchantmentRegistry* data = s.enchantments ? &*s.enchantments : nullptr;
@@ -103,13 +80,13 @@ void write_step_error(std::string_view prefix, const Error& error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
 }
 
-void Session::record_death(DemoDeathCause cause) {
-  if (death) return;
-  death = DemoDeath{next_tick_stamp(tick_counter), survival.score, cause, 1, 0, 0};
+void Session::record_death(DeathCause cause) {
+  if (dead()) return;
+  // The demo's death record always carries the flag byte 1.
+  survival.death = DeathRecord{
+      next_tick_stamp(tick_counter), survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
 }
 
-// The walk and sprint speeds are cached by the effect keys they were computed for, so a changed speed
-// amplifier asks nothing more of the demo.
 void Session::status_effects_step() {
   constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
   const status_effects::DueEffects due = status_effects::effects_due(player, kRules);
@@ -120,13 +97,10 @@ void Session::status_effects_step() {
       write_step_error("player poison damage: ", hurt.error());
     } else {
       hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) record_death(DemoDeathCause::Poison);
+      if (s.health <= 0.0f) record_death(DeathCause::Poison);
     }
   }
-  if (due.regeneration && s.health < s.max_health && s.health > 0.0f) {
-    if (std::isnan(s.max_health) || s.max_health < 0.0f) fatal("player maximum health");
-    s.health = std::min(s.max_health, s.health + 1.0f);
-  }
+  if (due.regeneration) survival::heal(s, 1.0f);
   status_effects::count_down(player, survival, kRules);
 }
 
@@ -175,20 +149,20 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   if (info && result.feedback) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
+    bounded_sound_queue::push_static(queues.sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
   if (survival.health_and_food.health <= 0.0f) {
     const float r1 = randoms[1].next_float();
     const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(sound_events, player.position, "entity.player.death", 1.0f,
+    bounded_sound_queue::push_static(queues.sound_events, player.position, "entity.player.death", 1.0f,
                                      1.0f + (r1 - r2) * 0.2f);
   }
 }
 
 void Session::death_step() {
-  if (death_handled) return;
-  death_handled = true;
+  if (survival.respawn.player_dead != 0) return;
+  survival.respawn.player_dead = 1;
   Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
   if (!dimension) fatal("valid dimension");
   last_death = DeathLocation{dimension->ns, dimension->path,
@@ -203,7 +177,7 @@ void Session::death_step() {
   // The demo keeps no respawn choice to forget.
   if (!drops.drained) return;
   if (!*drops.drained) {
-    if (death) death->drop_failed = 1;
+    if (dead()) survival.death.drops_failed = 1;
     write_step_error("cannot safely process player death: ", drops.drained->error());
     return;
   }
@@ -211,40 +185,25 @@ void Session::death_step() {
   for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
   // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
   // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
-  if (death) death->ready = 1;
+  if (dead()) survival.death.state = DeathState::RespawnAvailable;
 }
 
+// The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo
+// never changes from the base 0.1, and of the effects, so their evaluation cannot fail.
 MovementSpeeds Session::movement_speeds() {
-  const EffectSlot& speed = player.effects.slots[kSpeed];
-  const EffectSlot& slowness = player.effects.slots[kSlowness];
-  const std::uint8_t speed_present = speed.effect ? 1 : 0;
-  const std::uint8_t speed_amplifier = speed.effect ? speed.effect->amplifier : 0;
-  const std::uint8_t slowness_present = slowness.effect ? 1 : 0;
-  const std::uint8_t slowness_amplifier = slowness.effect ? slowness.effect->amplifier : 0;
-  MovementSpeedCache& c = speed_cache;
-  if (c.speed_present == speed_present && (!speed_present || c.speed_amplifier == speed_amplifier) &&
-      c.slowness_present == slowness_present && (!slowness_present || c.slowness_amplifier == slowness_amplifier)) {
-    return {c.walk, c.sprint};
-  }
-  const AttributeInstance base{static_cast<double>(0.1f), {}};
-  const std::optional<std::uint8_t> s = speed_present ? std::optional(speed_amplifier) : std::nullopt;
-  const std::optional<std::uint8_t> w = slowness_present ? std::optional(slowness_amplifier) : std::nullopt;
-  Result<float> walk = attribute_instance::movement_speed_with_effects(base, s, w, false);
-  if (!walk) fatal("vanilla movement speed");
-  Result<float> run = attribute_instance::movement_speed_with_effects(base, s, w, true);
-  if (!run) fatal("vanilla sprint speed");
-  c = MovementSpeedCache{speed_present, speed_amplifier, slowness_present, slowness_amplifier, *walk, *run};
-  return {*walk, *run};
+  if (!equipment_values::refresh_movement_speed_values(player, nullptr)) fatal("vanilla movement speed");
+  const std::array<float, 2>& speeds = *player.movement_speed_cache;
+  return {speeds[0], speeds[1]};
 }
 
 void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(consume_outcomes, {});
-  std::vector<ItemStack> drops = std::exchange(stacks_to_throw, {});
+  std::vector<ItemUseEvent> events = std::exchange(item_use.events, {});
+  std::vector<ItemStack> drops = std::exchange(item_use.drops, {});
   if (!events.empty()) {
     DemoParticles particles(*this);
     const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
     for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(sound_events, player.position, sound.sound, sound.volume, sound.pitch);
+      bounded_sound_queue::push_static(queues.sound_events, player.position, sound.sound, sound.volume, sound.pitch);
     }
     // The effects go straight to the demo player's slots.
     for (const ItemUseEvent& event : outcomes.applying) {
@@ -258,21 +217,7 @@ void Session::apply_consume_outcomes() {
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
-  return with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    return ActiveItemUse::start_in_slot(state, inventory, food, player.game_mode, kind, index);
-  });
-}
-
-void Session::validate_item_use() {
-  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::validate(state, inventory, food, player.game_mode);
-  });
-}
-
-void Session::tick_item_use() {
-  with_item_use(*this, [&](ItemUseState& state, HealthAndFood& food) {
-    ActiveItemUse::tick(state, inventory, food, player.game_mode);
-  });
+  return item_use_phase::start(ItemUseRecords(*this), static_cast<std::uint8_t>(kind), index);
 }
 
 void Session::refresh_armor() {
@@ -306,7 +251,7 @@ void Session::play_break_effects(const ItemStack& stack) {
   play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
                           {player.position[0], player.position[1] + eye_height, player.position[2]},
                           player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f, next_tick_stamp(tick_counter),
-                          randoms[1], sound_events, particle_events);
+                          randoms[1], queues.sound_events, queues.particle_bursts);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {
@@ -317,7 +262,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 // The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !death, upkeep::FoodRules{natural_regeneration, difficulty})) {
+  if (upkeep::food_step(survival.health_and_food, !dead(), upkeep::FoodRules{natural_regeneration, difficulty})) {
     Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());
@@ -325,9 +270,9 @@ void Session::food_step() {
       hurt_feedback("voxelmoor:starve", *hurt);
     }
   }
-  if (upkeep::left_without_health(survival.health_and_food, !death)) record_death(DemoDeathCause::Other);
+  if (upkeep::left_without_health(survival.health_and_food, !dead())) record_death(DeathCause::Starvation);
   // A player dead before or by the food step takes the death step in its place.
-  if (death) death_step();
+  if (dead()) death_step();
 }
 
 }  // namespace loam

@@ -87,14 +87,11 @@ void Session::advance(FrameDuration elapsed) {
   while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
     accumulator = frame_driver::take_a_tick(accumulator);
     tick();
-    collect_entity_records(items, orbs, outputs);
-    transfer_position_records(position_sounds, outputs.positions, outputs.entity_positions);
-    transfer_extinguish_records(extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
-    transfer_sound_records(sound_events, outputs.sounds);
+    transfer_tick_records(items, orbs, outputs, queues);
     std::vector<WorldEvent> events = std::exchange(world_event_list, {});
     for (WorldEvent& event : events) {
       event.stamp = tick_counter;
-      world_events.push(std::move(event));
+      queues.world_events.push(std::move(event));
     }
     ++ran;
   }
@@ -116,15 +113,7 @@ void Session::publish() {
   v.last_death = last_death;
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;
-  if (death) {
-    v.death = DeathRecord{death->tick,
-                          death->score,
-                          static_cast<std::uint8_t>(death->cause),
-                          death->flag,
-                          death->drop_failed,
-                          0,
-                          death->ready ? DeathState::RespawnAvailable : DeathState::Dead};
-  }
+  if (dead()) v.death = survival.death;
   std::vector<EffectView> effect_views;
   for (std::size_t i = 0; i < kEffectCount; ++i) {
     const auto id = static_cast<EffectSlotId>(i);
@@ -144,11 +133,17 @@ void Session::publish() {
     v.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
   const std::array<float, 3> p = position_f();
-  v.placement = PlayerPlacement{p[0],         p[1],           p[2],        player.yaw,
-                                player.pitch, vertical_speed, player.pose, static_cast<std::uint8_t>(player.on_ground)};
+  v.placement = PlayerPlacement{.x = p[0],
+                                .y = p[1],
+                                .z = p[2],
+                                .yaw = player.yaw,
+                                .pitch = player.pitch,
+                                .vertical_speed = player.placement.vertical_speed,
+                                .pose = player.pose,
+                                .flag = static_cast<std::uint8_t>(player.on_ground)};
   // The demo keeps no absorption and is never hardcore, so its record is published as it stands.
   v.health_and_food = survival.health_and_food;
-  v.held_block_kind = held_kind.value;
+  v.held_block_kind = player.held_block_kind;
   v.experience = survival.experience;
   v.flags.game_mode = player.game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(player.flying);

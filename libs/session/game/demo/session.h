@@ -27,6 +27,7 @@
 #include "session/entities/player_state.h"
 #include "session/entities/published_view.h"
 #include "session/game/state/frame_driver.h"
+#include "session/game/state/tick_state.h"
 #include "session/game/tick/input_phase.h"
 #include "session/items/attack_cooldown.h"
 #include "session/items/effects.h"
@@ -50,32 +51,6 @@ struct ScheduledBlockCheck {
   std::uint64_t due = 0;
   IVec3 position;
   std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
-};
-
-// Why the demo player died; the code is the published death record's cause byte.
-enum class DemoDeathCause : std::uint8_t { Fall = 1, LongFall = 2, Poison = 10, Other = 11 };
-
-// The demo death: the tick it happened (counter + 1), the score, the cause, the flag byte, whether the
-// drain failed, and the final flag that marks it ready for respawn.
-struct DemoDeath {
-  std::uint64_t tick = 0;
-  std::int32_t score = 0;
-  DemoDeathCause cause{};
-  std::uint8_t flag = 1;
-  std::uint8_t drop_failed = 0;
-  std::uint8_t ready = 0;
-  friend bool operator==(const DemoDeath&, const DemoDeath&) = default;
-};
-
-// The walk and sprint speeds with the effect keys they were computed for; speed presence 2 means
-// never filled.
-struct MovementSpeedCache {
-  std::uint8_t speed_present = 2;
-  std::uint8_t speed_amplifier = 0;
-  std::uint8_t slowness_present = 0;
-  std::uint8_t slowness_amplifier = 0;
-  float walk = 0.0f;
-  float sprint = 0.0f;
 };
 
 struct MovementSpeeds {
@@ -145,30 +120,26 @@ struct Session {
 
   BlockWorld world;
   Shared<PlayerInventory> inventory;
-  BlockKind held_kind = BlockKind::of(BlockKind::kGrassBlock);
 
   // The player's body on the saved world's record; the demo starts it on the square's spawn.
   PlayerState player = demo_player();
-  float vertical_speed = 0.0f;
   std::array<float, 5> spawn{0.5f, 3.0f, 5.5f, 0.0f, 0.0f};  // x, y, z, yaw, pitch
 
+  // The saved world's survival record; its death record is the demo's too (alive until a death), and
+  // its respawn record's dead flag marks the death's drops as made.
   SurvivalState survival;
-  std::optional<DemoDeath> death;
-  bool death_handled = false;
   // The movement and attack bookkeeping on the saved world's record: the jump and sneak keys as the
   // last movement step saw them, the double taps of jump and forward, the travel, the armour key and
   // the attack charge.
   PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
 
+  // The food and peaceful-healing rules; the fall damage rule is the survival record's.
   std::uint8_t difficulty = 2;
   bool natural_regeneration = true;
-  bool second_rule = true;
 
   // What eating and drinking queued: the events to resolve and the stacks to throw.
-  std::vector<ItemUseEvent> consume_outcomes;
-  std::vector<ItemStack> stacks_to_throw;
-  MovementSpeedCache speed_cache;
+  ItemUseOutputs item_use;
 
   std::deque<ScheduledBlockCheck> block_checks;
 
@@ -176,11 +147,8 @@ struct Session {
 
   TickOutputs outputs;
   std::vector<WorldEvent> world_event_list;
-  BoundedQueue<PositionSound> position_sounds;
-  BoundedQueue<ExtinguishRecord> extinguish_sounds;
-  BoundedQueue<SoundRecord> sound_events;
-  BoundedQueue<WorldEvent> world_events;
-  BoundedQueue<ParticleBurst> particle_events;
+  // The saved world's queues, of which the demo fills the sounds, the world events and the particles.
+  EventQueues queues;
 
   RingQueue<PlayerInput> input_ring;
   FrameDuration accumulator;
@@ -212,11 +180,11 @@ struct Session {
   void set_block_loot_tables(Shared<BlockLootTables> loot);
   void set_enchantments(Shared<EnchantmentRegistry> data);
   void set_block_transformers(ToolKind tool, Shared<BlockTransformer> rules);
-  std::vector<PositionSound> take_position_sounds() { return position_sounds.take(); }
-  std::vector<ExtinguishRecord> take_extinguish_sounds() { return extinguish_sounds.take(); }
-  std::vector<SoundRecord> take_sound_events() { return sound_events.take(); }
-  std::vector<WorldEvent> take_world_events() { return world_events.take(); }
-  std::vector<ParticleBurst> take_particle_events() { return particle_events.take(); }
+  std::vector<PositionSound> take_position_sounds() { return queues.position_sounds.take(); }
+  std::vector<ExtinguishRecord> take_extinguish_sounds() { return queues.extinguish_sounds.take(); }
+  std::vector<SoundRecord> take_sound_events() { return queues.sound_events.take(); }
+  std::vector<WorldEvent> take_world_events() { return queues.world_events.take(); }
+  std::vector<ParticleBurst> take_particle_events() { return queues.particle_bursts.take(); }
 
   // Blocks.
   std::optional<BreakTarget> break_target() const;
@@ -244,7 +212,11 @@ struct Session {
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
   void death_step();
-  void record_death(DemoDeathCause cause);
+  // Records a death once, at whatever health: the demo's callers have already decided it.
+  void record_death(DeathCause cause);
+  bool dead() const { return survival.death.state != DeathState::Alive; }
+  // The walking and sprinting speeds, kept on the player's record and computed again only when the
+  // speed or slowness effect changes.
   MovementSpeeds movement_speeds();
   void status_effects_step();
   void movement_step(const MovementSpeeds& speeds);
@@ -264,10 +236,8 @@ struct Session {
   bool box_free(double height) const;
   // Step 7 of the tick and the respawn: armour and toughness once per inventory revision.
   void refresh_armor();
-  // The item use operations over the Session's records; `kind` main hand or offhand.
+  // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
-  void validate_item_use();
-  void tick_item_use();
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
   // interact animation.
   void swing_hand(ItemSlotKind kind);

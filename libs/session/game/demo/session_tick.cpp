@@ -8,6 +8,7 @@
 #include "session/entities/orb_tick.h"
 #include "session/entities/player_view.h"
 #include "session/entities/respawn_reset.h"
+#include "session/game/actions/item_use_phase.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
@@ -49,7 +50,7 @@ void tick_entities(Session& session, bool alive) {
   entity_ticks::EntityTickPlayer player;
   player.position = session.player.position;
   player.pose = session.player.pose;
-  player.item_mode = session.death ? GameMode::Spectator : session.player.game_mode;
+  player.item_mode = session.dead() ? GameMode::Spectator : session.player.game_mode;
   player.orb_mode = session.player.game_mode;
   player.orb_pickup = alive;
   player.inventory = &session.inventory;
@@ -70,10 +71,10 @@ void Session::tick() {
   const bool sprinting_at_start = player.sprinting != 0;
   const float start_speed = sprinting_at_start ? speeds.sprint : speeds.walk;
   run_block_checks();
-  if (death) {
+  if (dead()) {
     death_step();
     // The demo respawns at once where the saved world only requests it: its spawn is always known.
-    const bool respawned = respawning::drain_inputs(input_ring) && death && death->ready;
+    const bool respawned = respawning::drain_inputs(input_ring) && survival.death.state == DeathState::RespawnAvailable;
     if (respawned) respawn();
     if (!respawned) {
       // The dead view steps at the walking speed the tick started with, and the pose step runs as while
@@ -92,7 +93,7 @@ void Session::tick() {
 
   input_phase::run(*this);
   refresh_armor();
-  validate_item_use();
+  item_use_phase::validate(ItemUseRecords(*this));
   apply_consume_outcomes();
   status_effects_step();
   speeds = movement_speeds();
@@ -112,13 +113,13 @@ void Session::tick() {
     }
   }
   tick_entities(*this, true);
-  tick_item_use();
+  item_use_phase::tick(ItemUseRecords(*this));
   apply_consume_outcomes();
   refresh_held_kind();
   attack_charge_step();
   food_step();
-  if (!death && survival.health_and_food.health <= 0.0f) {
-    record_death(DemoDeathCause::Other);
+  if (!dead() && survival.health_and_food.health <= 0.0f) {
+    record_death(DeathCause::Starvation);
     death_step();
   }
   ++tick_counter;
@@ -146,7 +147,7 @@ void Session::attack_charge_step() {
 // No held block is air.
 void Session::refresh_held_kind() {
   static_assert(kNoHeldBlockKind == BlockKind::kAir);
-  held_kind = BlockKind{published_view::held_block_kind(*inventory)};
+  player.held_block_kind = published_view::held_block_kind(*inventory);
 }
 
 // The demo's score starts again with the survival values while the experience stays; its death
@@ -162,11 +163,10 @@ void Session::respawn() {
                                                    .zero_first_random = true,
                                                    .score_starts_again = true,
                                                    .puts_out_fire = false});
-  death.reset();
-  death_handled = false;
+  survival.death = DeathRecord{};
+  survival.respawn.player_dead = 0;
   player_phases = PlayerPhaseState{};
-  consume_outcomes.clear();
-  stacks_to_throw.clear();
+  item_use = ItemUseOutputs{};
   player.actions.attack_cooldown = demo_attack_cooldown();
   player.values.attack_speed = 4.0;
   survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};

@@ -69,26 +69,47 @@ void refresh(const EquipmentValueContext& context, const Member& member, std::op
 
 }  // namespace
 
-void refresh_movement_speed(const EquipmentValueContext& context) {
-  PlayerState& p = context.player;
-  const MovementSpeedKey key{context.inventory->revision, amplifier_of(p, EffectSlotId::Speed),
-                             amplifier_of(p, EffectSlotId::Slowness)};
-  if (p.movement_speed_cache && p.movement_speed_key == key) return;
-  Result<std::array<float, 2>> speeds = [&]() -> Result<std::array<float, 2>> {
-    AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
-        p.attributes.movement_speed, *context.inventory, active_registries(context.installed), "movement_speed"));
-    collected = LOAM_TRY(
-        location_enchantments::insert_location_modifier(std::move(collected), context.location, "movement_speed"));
+namespace {
+
+// Kept out of the refresh's fresh-key path, which every tick of both games takes: the speeds are
+// computed again only when their key changes.
+[[gnu::cold, gnu::noinline]] Result<std::array<float, 2>> computed_speeds(const PlayerState& p,
+                                                                          const SpeedEquipment* equipment,
+                                                                          const MovementSpeedKey& key) {
+  const auto walking_and_sprinting = [&](const AttributeInstance& speed) -> Result<std::array<float, 2>> {
     const float walking =
-        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, false));
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(speed, key.speed, key.slowness, false));
     const float sprinting =
-        LOAM_TRY(attribute_instance::movement_speed_with_effects(collected, key.speed, key.slowness, true));
+        LOAM_TRY(attribute_instance::movement_speed_with_effects(speed, key.speed, key.slowness, true));
     return std::array{walking, sprinting};
-  }();
-  if (!speeds) context.status.push_back(std::string(kSpeedPrefix) + speeds.error().to_string());
-  // Kept after a failure too, so the warning waits for the key to change.
+  };
+  if (!equipment) return walking_and_sprinting(p.attributes.movement_speed);
+  AttributeInstance collected = LOAM_TRY(inventory::collect_attribute_modifiers(
+      p.attributes.movement_speed, equipment->inventory, active_registries(equipment->installed), "movement_speed"));
+  collected = LOAM_TRY(
+      location_enchantments::insert_location_modifier(std::move(collected), equipment->location, "movement_speed"));
+  return walking_and_sprinting(collected);
+}
+
+}  // namespace
+
+Result<void> refresh_movement_speed_values(PlayerState& p, const SpeedEquipment* equipment) {
+  const MovementSpeedKey key{equipment ? equipment->inventory.revision : 0, amplifier_of(p, EffectSlotId::Speed),
+                             amplifier_of(p, EffectSlotId::Slowness)};
+  if (p.movement_speed_cache && p.movement_speed_key == key) return {};
+  Result<std::array<float, 2>> speeds = computed_speeds(p, equipment, key);
+  // Kept after a failure too, so the failure waits for the key to change.
   p.movement_speed_cache = speeds.value_or(kFallbackSpeeds);
   p.movement_speed_key = key;
+  if (!speeds) return std::unexpected(std::move(speeds.error()));
+  return {};
+}
+
+void refresh_movement_speed(const EquipmentValueContext& context) {
+  const SpeedEquipment equipment{*context.inventory, context.installed, context.location};
+  if (Result<void> refreshed = refresh_movement_speed_values(context.player, &equipment); !refreshed) {
+    context.status.push_back(std::string(kSpeedPrefix) + refreshed.error().to_string());
+  }
 }
 
 void movement_effects(PlayerState& player, bool speed_changed, bool slowness_changed) {

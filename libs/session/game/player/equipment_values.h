@@ -55,8 +55,20 @@ namespace equipment_values {
 // Oxygen bonus (only while an enchantment registry is active), bounciness, jump strength, gravity,
 // water movement efficiency, movement efficiency and the mining values, in that order.
 void refresh_before_breathing(const EquipmentValueContext& context);
-// The walking and sprinting speeds of travel, recomputed when the inventory revision or the speed
-// and slowness effects change.
+// What joins the movement speed attribute's own modifiers: those of the worn and held equipment, read
+// through the installed enchantments, and the location enchantments' applied ones.
+struct SpeedEquipment {
+  const PlayerInventory& inventory;
+  const WorldTables& installed;
+  const LocationEffectState& location;
+};
+// The walking and sprinting speeds of travel from the movement speed attribute and the speed and
+// slowness effects, with the equipment's modifiers unless `equipment` is none (the demo's player,
+// whose speeds are the attribute's and the effects' alone); computed again only when the effects or,
+// with equipment, the inventory revision change. A failed evaluation leaves the fallback speeds until
+// the key changes, and its error is returned that once.
+Result<void> refresh_movement_speed_values(PlayerState& player, const SpeedEquipment* equipment);
+// The same with the game's equipment; a failure is reported on the status lines.
 void refresh_movement_speed(const EquipmentValueContext& context);
 // Puts the speed and slowness modifiers of the active effects on the movement speed attribute, for
 // each effect whose changed flag is set.

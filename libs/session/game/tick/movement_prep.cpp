@@ -8,6 +8,7 @@
 #include "session/blocks/movement/movement_queries.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/player_phase_state.h"
+#include "session/entities/survival.h"
 #include "session/game/player/breathing.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_rule_calls.h"
@@ -69,18 +70,6 @@ void swim_and_currents(LoadedGame& game) {
   };
   push(s.fluids.water, 0.014);
   push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
-}
-
-void peaceful_regeneration(SurvivalState& survival, DriverState& driver, OpeningRules& opening_rules) {
-  if (survival.death.state != DeathState::Alive) return;
-  if (!opening_rules.natural_health_regeneration || opening_rules.difficulty != 0) return;
-  HealthAndFood& h = survival.health_and_food;
-  const std::uint64_t n = driver.ticks_completed + 1;
-  if (n % 20 == 0) {
-    if (h.health > 0.0f && h.health < h.max_health) h.health = std::min(h.max_health, h.health + 1.0f);
-    if (h.saturation < 20.0f) h.saturation += 1.0f;
-  }
-  if (n % 10 == 0 && h.food_level < 20) ++h.food_level;
 }
 
 }  // namespace
@@ -245,7 +234,10 @@ void run(LoadedGame& game) {
     }
   }
 
-  peaceful_regeneration(game.survival, game.driver, game.opening_rules);
+  if (game.survival.death.state == DeathState::Alive) {
+    survival::peaceful_regeneration(game.survival.health_and_food, game.driver.ticks_completed + 1,
+                                    game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty);
+  }
 
   const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
   if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) &&

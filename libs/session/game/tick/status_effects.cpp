@@ -8,6 +8,7 @@
 #include "session/entities/damage.h"
 #include "session/entities/player_damage_records.h"
 #include "session/entities/player_state.h"
+#include "session/entities/survival.h"
 #include "session/game/player/bubble_push.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/location_effect_application.h"
@@ -60,10 +61,6 @@ void location_effects(LoadedGame& game) {
   location_effects::apply_player_location_effects(game, LocationEffectMode::BlockChanged);
 }
 
-void heal(HealthAndFood& h, float amount) {
-  if (h.health > 0.0f && h.health < h.max_health) h.health = std::min(h.max_health, h.health + amount);
-}
-
 // Poison then regeneration as the tick applies them, and regeneration then poison on a copy: the saved
 // data does not say which came first, so a difference marks the state inexact.
 void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
@@ -87,11 +84,11 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
       game.ticks.state_inexact = 1;
     }
   }
-  if (regeneration) heal(h, 1.0f);
+  if (regeneration) survival::heal(h, 1.0f);
   if (!both) return;
 
   HealthAndFood copy = copy_start;
-  heal(copy, 1.0f);
+  survival::heal(copy, 1.0f);
   float copy_taken = 0.0f;
   bool copy_failed = false;
   if (copy.health > 1.0f) {

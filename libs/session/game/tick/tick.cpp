@@ -52,10 +52,7 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
     tick();
     driver.in_tick = 0;
     chest_lids::tick(chests.lids, inventory->screen);
-    collect_entity_records(items, orbs, outputs);
-    transfer_position_records(queues.position_sounds, outputs.positions, outputs.entity_positions);
-    transfer_extinguish_records(queues.extinguish_sounds, outputs.extinguishes, outputs.entity_extinguishes);
-    transfer_sound_records(queues.sound_events, outputs.sounds);
+    transfer_tick_records(items, orbs, outputs, queues);
     for (SplashEvent& splash : std::exchange(items.splash_events, {})) {
       WorldEvent event{driver.ticks_completed,
                        splash.position[0],

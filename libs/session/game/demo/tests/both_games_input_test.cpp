@@ -242,7 +242,8 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
 }
 
 // A run of movement inputs, one a tick, played through both games' whole ticks: the double taps of
-// the jump key (flying, in creative) and of the forward key (sprinting).
+// the jump key (flying, in creative) and of the forward key (sprinting), and the walking and sprinting
+// speed under the speed and slowness effects, which the travel of both games takes and moves by alike.
 TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothGames) {
   const input::Movement rest{};
   const input::Movement jump{.jump = 1};
@@ -253,8 +254,15 @@ TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothG
     std::vector<input::Movement> ticks;
     // What both games show after the last tick.
     bool flying = false, sprinting = false;
+    // The effects both players start with, and for a walk on land the speed the last tick's travel took.
+    std::optional<StatusEffect> speed, slowness;
+    std::optional<float> travel_speed;
   };
   const std::vector<input::Movement> eight_ticks_apart = {jump, rest, rest, rest, rest, rest, rest, rest, jump};
+  const std::vector<input::Movement> walking(5, forward);
+  const std::vector<input::Movement> sprinting = {forward, rest, forward, forward, forward};
+  const StatusEffect speed_two{.duration = 100, .amplifier = 1};
+  const StatusEffect slowness_one{.duration = 100, .amplifier = 0};
   const std::vector<MoveRow> rows = {
       {"jump double-tap in creative starts flying", GameMode::Creative, {jump, rest, jump}, true, false},
       {"a held jump is one tap", GameMode::Creative, {jump, jump, jump}, false, false},
@@ -272,12 +280,30 @@ TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothG
        {forward, rest, rest, rest, rest, rest, rest, rest, forward},
        false,
        false},
+      {"walking", GameMode::Survival, walking, false, false, {}, {}, 0.1f},
+      {"walking with speed II", GameMode::Survival, walking, false, false, speed_two, {}, 0.14f},
+      {"walking with slowness I", GameMode::Survival, walking, false, false, {}, slowness_one, 0.085f},
+      {"sprinting", GameMode::Survival, sprinting, false, true, {}, {}, 0.13f},
+      {"sprinting with speed II and slowness I", GameMode::Survival, sprinting, false, true, speed_two, slowness_one,
+       0.1547f},
+      {"speed II ending during the walk",
+       GameMode::Survival,
+       walking,
+       false,
+       false,
+       StatusEffect{.duration = 2, .amplifier = 1},
+       {},
+       0.1f},
   };
   for (const MoveRow& row : rows) {
     SCOPED_TRACE(row.name);
     Session demo = demo_game(Start{.mode = row.mode});
     ActionGame saved = saved_game(Start{.mode = row.mode});
     saved.game.player.sprint_window = demo.player.sprint_window;
+    for (PlayerState* player : {&demo.player, &saved.game.player}) {
+      player->effects.slot(EffectSlotId::Speed).effect = row.speed;
+      player->effects.slot(EffectSlotId::Slowness).effect = row.slowness;
+    }
     for (std::size_t i = 0; i < row.ticks.size(); ++i) {
       SCOPED_TRACE(fmt::format("tick {}", i));
       demo.push_input(row.ticks[i]);
@@ -286,9 +312,66 @@ TEST(BothGamesInput, DoubleTapsOfJumpAndForwardToggleFlyingAndSprintAlikeInBothG
       saved.game.tick();
       EXPECT_EQ(demo.player.flying, saved.game.player.flying);
       EXPECT_EQ(demo.player.sprinting, saved.game.player.sprinting);
+      // On land; a flying player's lift and push follow each game's own flight rules.
+      if (row.travel_speed) {
+        EXPECT_EQ(demo.player_phases.travel.movement_speed, saved.game.player_phases.travel.movement_speed);
+        EXPECT_EQ(demo.player.motion, saved.game.player.motion);
+      }
     }
     EXPECT_EQ(demo.player.flying, row.flying ? 1 : 0);
     EXPECT_EQ(demo.player.sprinting, row.sprinting ? 1 : 0);
+    if (row.travel_speed) {
+      EXPECT_FLOAT_EQ(demo.player_phases.travel.movement_speed, *row.travel_speed);
+    }
+  }
+}
+
+// Twenty idle ticks through both games' whole ticks under the difficulty and the natural regeneration
+// rule: peaceful regeneration heals on every 20th tick and feeds on every 10th, the same in both.
+TEST(BothGamesInput, PeacefulRegenerationHealsAndFeedsAlikeInBothGames) {
+  struct RegenerationRow {
+    std::string_view name;
+    std::uint8_t difficulty;
+    bool natural_regeneration;
+    float health;
+    // What both games show after the twentieth tick.
+    float health_after;
+    std::int32_t food_after;
+    float saturation_after;
+  };
+  const RegenerationRow rows[] = {
+      {"peaceful", 0, true, 10.0f, 11.0f, 12, 1.0f},
+      {"peaceful at full health feeds only", 0, true, 20.0f, 20.0f, 12, 1.0f},
+      // A heal never lowers a health above its maximum (a saved player's may be).
+      {"peaceful above the maximum health", 0, true, 25.0f, 25.0f, 12, 1.0f},
+      {"peaceful without natural regeneration", 0, false, 10.0f, 10.0f, 10, 0.0f},
+      {"normal difficulty", 2, true, 10.0f, 10.0f, 10, 0.0f},
+  };
+  for (const RegenerationRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    demo.difficulty = saved.game.opening_rules.difficulty = row.difficulty;
+    demo.natural_regeneration = saved.game.opening_rules.natural_health_regeneration = row.natural_regeneration;
+    for (HealthAndFood* vitals : {&demo.survival.health_and_food, &saved.game.survival.health_and_food}) {
+      vitals->health = row.health;
+      vitals->food_level = 10;
+      vitals->saturation = 0.0f;
+    }
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(fmt::format("tick {}", i));
+      demo.tick();
+      saved.game.tick();
+      const HealthAndFood& d = demo.survival.health_and_food;
+      const HealthAndFood& v = saved.game.survival.health_and_food;
+      EXPECT_EQ(d.health, v.health);
+      EXPECT_EQ(d.food_level, v.food_level);
+      EXPECT_EQ(d.saturation, v.saturation);
+    }
+    const HealthAndFood& d = demo.survival.health_and_food;
+    EXPECT_EQ(d.health, row.health_after);
+    EXPECT_EQ(d.food_level, row.food_after);
+    EXPECT_EQ(d.saturation, row.saturation_after);
   }
 }
 

@@ -139,16 +139,16 @@ TEST(DemoEquipment, ConsumedEffectsReachTheirOwnSlots) {
   s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{100, 1};
   s.survival.fall_damage.safe_fall_distance.insert_modifier(
       AttributeModifier{ResourceId{"voxelmoor", "effect.jump_boost"}, 2.0, AttributeOperation::AddValue});
-  s.consume_outcomes.push_back(RemoveEffects{{EffectId::WaterBreathing}});
+  s.item_use.events.push_back(RemoveEffects{{EffectId::WaterBreathing}});
   s.apply_consume_outcomes();
   EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
   EXPECT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
 
-  s.consume_outcomes.push_back(ApplyEffects{{EffectInstance{200, 0, EffectId::ConduitPower, 0, 1, 1}}, 1.0f});
+  s.item_use.events.push_back(ApplyEffects{{EffectInstance{200, 0, EffectId::ConduitPower, 0, 1, 1}}, 1.0f});
   s.apply_consume_outcomes();
   EXPECT_TRUE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
 
-  s.consume_outcomes.push_back(ClearAllEffects{});
+  s.item_use.events.push_back(ClearAllEffects{});
   s.apply_consume_outcomes();
   EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::ConduitPower).effect);
@@ -191,7 +191,7 @@ TEST(DemoOrbs, ADeadPlayerPicksUpNothing) {
   Session s = Session::new_demo();
   s.survival.health_and_food.health = 0.0f;
   s.tick();
-  ASSERT_TRUE(s.death);
+  ASSERT_TRUE(s.dead());
   spawn_experience_orbs(s.orbs, DVec3{0.5, 3.5, 5.5}, 3);
   run_ticks(s, 3);
   EXPECT_EQ(s.survival.experience.total, 0);

@@ -63,9 +63,9 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.survival.health_and_food.food_level = 0;
   s.survival.health_and_food.saturation = 0.0f;
   s.difficulty = 3;
-  for (int i = 0; i < 200 && !s.death; ++i) s.advance(millis(50));
-  ASSERT_TRUE(s.death);
-  EXPECT_EQ(s.death->cause, DemoDeathCause::Other);
+  for (int i = 0; i < 200 && !s.dead(); ++i) s.advance(millis(50));
+  ASSERT_TRUE(s.dead());
+  EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Starvation));
   EXPECT_EQ(testing::orb_experience(s), 100);
   ASSERT_TRUE(s.published->death);
   EXPECT_EQ(s.published->death->state, DeathState::RespawnAvailable);
@@ -76,7 +76,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.player.position = {3.5, 3.0, -2.5};
   s.push_input(PlayerInput(InputKind::Respawn));
   s.advance(millis(50));
-  EXPECT_FALSE(s.death);
+  EXPECT_FALSE(s.dead());
   EXPECT_FALSE(s.published->death);
   EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.published->health_and_food.health, 20.0f);

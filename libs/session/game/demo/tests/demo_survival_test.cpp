@@ -35,7 +35,7 @@ TEST(DemoSurvival, PoisonActsOnItsPeriodAndNeverBelowOneHealth) {
   EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
   EXPECT_EQ(s.survival.health_and_food.health, 1.0f);
   EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Poison).effect);
-  EXPECT_FALSE(s.death);
+  EXPECT_FALSE(s.dead());
 }
 
 TEST(DemoSurvival, RegenerationPeriodShrinksWithTheAmplifier) {
@@ -102,7 +102,7 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   for (const auto& [level, orbs] : cases) {
     Session s = Session::new_demo();
     s.survival.experience.level = level;
-    s.record_death(DemoDeathCause::Other);
+    s.record_death(DeathCause::Starvation);
     s.death_step();
     s.death_step();  // once per death
     EXPECT_EQ(orb_experience(s), orbs) << level;
@@ -123,10 +123,10 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
     ASSERT_TRUE(inv.toggle_screen());
     inv.crafting_grid[0] = ItemStack::make("voxelmoor:oak_log", 2, 64, NbtTag(NbtCompound{}));
   }
-  s.record_death(DemoDeathCause::Other);
-  EXPECT_EQ(s.death->ready, 0);
+  s.record_death(DeathCause::Starvation);
+  EXPECT_EQ(s.survival.death.state, DeathState::Dead);
   s.death_step();
-  EXPECT_EQ(s.death->ready, 1);
+  EXPECT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
   // The three starter stacks, scattered round the player; the stack that went back is not thrown.
   ASSERT_EQ(s.items.items.size(), 3u);
   EXPECT_EQ(s.items.items[0].stack.id, "voxelmoor:grass_block");
@@ -148,13 +148,13 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   Session s = Session::new_demo();
   // A carried stack with no screen open has nowhere safe to go.
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
-  s.record_death(DemoDeathCause::Other);
+  s.record_death(DeathCause::Starvation);
   ::testing::internal::CaptureStderr();
   s.death_step();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "cannot safely process player death: closed container has unhandled items\n");
-  EXPECT_EQ(s.death->drop_failed, 1);
-  EXPECT_EQ(s.death->ready, 0);
+  EXPECT_EQ(s.survival.death.drops_failed, 1);
+  EXPECT_EQ(s.survival.death.state, DeathState::Dead);
   EXPECT_TRUE(s.inventory->main[2]);
   EXPECT_TRUE(s.items.items.empty());
 }
@@ -164,7 +164,7 @@ TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
   const MovementSpeeds plain = s.movement_speeds();
   EXPECT_FLOAT_EQ(plain.walk, 0.1f);
   EXPECT_GT(plain.sprint, plain.walk);
-  s.speed_cache.walk = 42.0f;  // a cached pair comes back as it is
+  (*s.player.movement_speed_cache)[0] = 42.0f;  // a cached pair comes back as it is
   EXPECT_EQ(s.movement_speeds().walk, 42.0f);
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
   EXPECT_GT(s.movement_speeds().walk, plain.walk);
@@ -186,9 +186,9 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     EXPECT_EQ(sounds[1].sound.view(), "block.grass.fall");
     EXPECT_EQ(sounds[1].volume, 0.5f);
     EXPECT_EQ(sounds[1].pitch, 0.75f);
-    EXPECT_EQ(s.death.has_value(), damage >= 20.0f);
-    if (s.death) {
-      EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
+    EXPECT_EQ(s.dead(), damage >= 20.0f);
+    if (s.dead()) {
+      EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Fall));
     }
     EXPECT_EQ(s.player.fall_distance, 0.0);
   }
@@ -258,13 +258,13 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.saturation = 0.0f;
   s.survival.health_and_food.food_tick_timer = 79;
   s.difficulty = 3;
-  s.record_death(DemoDeathCause::Fall);
+  s.record_death(DeathCause::Fall);
   s.food_step();
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);
-  ASSERT_TRUE(s.death);
-  EXPECT_EQ(s.death->cause, DemoDeathCause::Fall);
-  EXPECT_EQ(s.death->ready, 1);
+  ASSERT_TRUE(s.dead());
+  EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Fall));
+  EXPECT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
 }
 
 }  // namespace

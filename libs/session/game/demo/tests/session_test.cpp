@@ -17,7 +17,7 @@ TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
   EXPECT_EQ(s.world.block_at({0, 2, 5}), BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_FALSE(s.world.block_at({0, 3, 5}).is_present());
-  EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kGrassBlock));
+  EXPECT_EQ(BlockKind{s.player.held_block_kind}, BlockKind::of(BlockKind::kGrassBlock));
   EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.survival.health_and_food.food_level, 20);
   EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);
@@ -92,15 +92,15 @@ TEST(DemoSession, WorldEventsAreStampedWithTheCounterAfterTheirTickAndBounded) {
   s.advance(millis(100));
   s.world_event_list.push_back(WorldEvent{0, 1.0, 2.0, 3.0});  // during the third tick
   s.advance(millis(50));
-  ASSERT_EQ(s.world_events.size(), 1u);
-  EXPECT_EQ(s.world_events.front().stamp, 3u);
+  ASSERT_EQ(s.queues.world_events.size(), 1u);
+  EXPECT_EQ(s.queues.world_events.front().stamp, 3u);
 
-  for (std::size_t i = 0; i < kEventQueueBound; ++i) s.world_events.push(WorldEvent{1000 + i});
+  for (std::size_t i = 0; i < kEventQueueBound; ++i) s.queues.world_events.push(WorldEvent{1000 + i});
   s.world_event_list.push_back(WorldEvent{});
   s.advance(millis(50));
-  EXPECT_EQ(s.world_events.size(), kEventQueueBound);
-  EXPECT_EQ(s.world_events.front().stamp, 1001u);
-  EXPECT_EQ(s.world_events.back().stamp, 4u);
+  EXPECT_EQ(s.queues.world_events.size(), kEventQueueBound);
+  EXPECT_EQ(s.queues.world_events.front().stamp, 1001u);
+  EXPECT_EQ(s.queues.world_events.back().stamp, 4u);
   EXPECT_EQ(s.take_world_events().size(), kEventQueueBound);
   EXPECT_TRUE(s.take_world_events().empty());
 }
@@ -108,7 +108,7 @@ TEST(DemoSession, WorldEventsAreStampedWithTheCounterAfterTheirTickAndBounded) {
 TEST(DemoSession, QueuesDropTheirOldestRecordAndTakesEmptyThem) {
   Session s = Session::new_demo();
   for (std::size_t i = 0; i <= kEventQueueBound; ++i) {
-    bounded_sound_queue::push_owned(s.sound_events, {0, 0, 0}, "sound." + std::to_string(i), 1.0f, 1.0f);
+    bounded_sound_queue::push_owned(s.queues.sound_events, {0, 0, 0}, "sound." + std::to_string(i), 1.0f, 1.0f);
   }
   const std::vector<SoundRecord> sounds = s.take_sound_events();
   ASSERT_EQ(sounds.size(), kEventQueueBound);

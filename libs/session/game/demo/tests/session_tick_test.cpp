@@ -49,7 +49,7 @@ TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
   s.tick();
   EXPECT_EQ(s.inventory->selected_slot, 2);
   EXPECT_EQ(s.inventory->revision, revision + 1);
-  EXPECT_EQ(s.held_kind, BlockKind::of(BlockKind::kStone));
+  EXPECT_EQ(BlockKind{s.player.held_block_kind}, BlockKind::of(BlockKind::kStone));
 }
 
 TEST(DemoSessionTick, ANumberKeySwapWorksOnlyWhileAScreenIsOpen) {
@@ -180,13 +180,13 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.survival.health_and_food.health = 0.0f;
   s.tick();
-  ASSERT_TRUE(s.death);
-  EXPECT_EQ(s.death->ready, 0);
-  EXPECT_EQ(s.death->drop_failed, 1);
+  ASSERT_TRUE(s.dead());
+  EXPECT_EQ(s.survival.death.state, DeathState::Dead);
+  EXPECT_EQ(s.survival.death.drops_failed, 1);
   s.push_input(PlayerInput(InputKind::Respawn));
   s.push_input(input::SelectHotbarSlot{.slot = 3});
   s.tick();
-  EXPECT_TRUE(s.death);
+  EXPECT_TRUE(s.dead());
   EXPECT_TRUE(s.input_ring.empty());
   EXPECT_EQ(s.inventory->selected_slot, 0);
   // The starter stacks stay when the drain fails.
@@ -206,12 +206,12 @@ TEST(DemoSessionTick, ARespawnKeepsTheExperienceAndThePoseAndComesBackOnTheFirst
   (void)s.randoms[0].next(32);
   s.survival.health_and_food.health = 0.0f;
   s.tick();
-  ASSERT_TRUE(s.death);
-  ASSERT_EQ(s.death->ready, 1);
+  ASSERT_TRUE(s.dead());
+  ASSERT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
   EXPECT_EQ(s.player.pose, Pose::Crouching);
   s.push_input(PlayerInput(InputKind::Respawn));
   s.tick();
-  ASSERT_FALSE(s.death);
+  ASSERT_FALSE(s.dead());
   EXPECT_EQ(s.survival.experience.level, 3);
   EXPECT_EQ(s.survival.experience.progress, 0.25f);
   EXPECT_EQ(s.survival.experience.total, 30);

@@ -295,6 +295,26 @@ TEST(EquipmentValues, MovementSpeedFromEquipmentAndEffectsKeyedUntilEitherChange
   EXPECT_EQ(game.messages.status[0], "player movement speed equipment: item attribute type is missing");
 }
 
+// Without equipment (the demo's player) the boots' modifier is not taken, and a change of the
+// inventory alone computes nothing again; the effects still do.
+TEST(EquipmentValues, MovementSpeedWithoutEquipmentIsTheAttributesAndTheEffectsAlone) {
+  EquipmentGame e;
+  PlayerState& p = e.g.game.player;
+  e.inv().armor[0] = stack_of("voxelmoor:stick", 1,
+                              "{'voxelmoor:attribute_modifiers':[{type:'movement_speed',id:'x:boots',amount:0.5d,"
+                              "operation:'add_multiplied_base',slot:'any'}]}");
+  ASSERT_TRUE(equipment_values::refresh_movement_speed_values(p, nullptr));
+  EXPECT_EQ(p.movement_speed_cache, (std::array{0.1f, 0.13000001f}));
+  (*p.movement_speed_cache)[0] = 42.0f;
+  e.inv().armor[1] = e.inv().armor[0];
+  ASSERT_TRUE(equipment_values::refresh_movement_speed_values(p, nullptr));
+  EXPECT_EQ((*p.movement_speed_cache)[0], 42.0f);
+  p.effects.slot(EffectSlotId::Slowness).effect = StatusEffect{20, 0, {}, {}};
+  ASSERT_TRUE(equipment_values::refresh_movement_speed_values(p, nullptr));
+  EXPECT_EQ((*p.movement_speed_cache)[0],
+            static_cast<float>(static_cast<double>(0.1f) * (1.0 + static_cast<double>(-0.15f))));
+}
+
 // Compasses bound to positions of the overworld; the world's chunk 0,0 is full, others are absent.
 struct CompassGame {
   ActionGame g = ActionGame::make([](testing::WorldFixture& f) { f.set({2, 70, 3}, "voxelmoor:lodestone"); });
