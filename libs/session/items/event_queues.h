@@ -38,6 +38,27 @@ struct WorldEvent {
 template <typename T>
 class RingQueue {
  public:
+  RingQueue() = default;
+  RingQueue(const RingQueue&) = default;
+  RingQueue& operator=(const RingQueue&) = default;
+  // A moved buffer leaves its counts behind unless they go with it: the source would keep a length
+  // over an empty buffer, and its next push would index modulo zero.
+  RingQueue(RingQueue&& other) noexcept
+      : slots_(std::move(other.slots_)),
+        head_(std::exchange(other.head_, 0)),
+        length_(std::exchange(other.length_, 0)) {
+    other.slots_.clear();
+  }
+  RingQueue& operator=(RingQueue&& other) noexcept {
+    if (this != &other) {
+      slots_ = std::move(other.slots_);
+      other.slots_.clear();
+      head_ = std::exchange(other.head_, 0);
+      length_ = std::exchange(other.length_, 0);
+    }
+    return *this;
+  }
+
   std::size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }
   std::size_t capacity() const { return slots_.size(); }

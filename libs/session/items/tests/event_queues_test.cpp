@@ -73,6 +73,29 @@ TEST(RingQueue, WrapsAndGrowsKeepingOrder) {
   EXPECT_FALSE(ring.pop_front().has_value());
 }
 
+TEST(RingQueue, AQueueMovedFromIsEmptyAndTakesRecordsAgain) {
+  for (const bool assign : {false, true}) {
+    RingQueue<int> source;
+    for (int i = 0; i < 20; ++i) source.push_back(i);
+    (void)source.pop_front();  // a head away from the buffer's start
+    RingQueue<int> target;
+    target.push_back(99);
+    if (assign) {
+      target = std::move(source);
+    } else {
+      RingQueue<int> moved(std::move(source));
+      target = moved;
+    }
+    EXPECT_EQ(target.size(), 19u) << assign;
+    EXPECT_EQ(target.front(), 1) << assign;
+    EXPECT_TRUE(source.empty()) << assign;  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_FALSE(source.pop_front().has_value()) << assign;
+    source.push_back(7);
+    source.push_front(6);
+    EXPECT_EQ(source.take_all(), (std::vector<int>{6, 7})) << assign;
+  }
+}
+
 TEST(SoundText, StaticTextsAreNotCopiedAndOwnedOnesAre) {
   static constexpr std::string_view kClick = "block.sculk_sensor.clicking";
   const SoundText fixed = SoundText::fixed(kClick);
