@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -71,18 +74,26 @@ std::int32_t chunk_coordinate_of(double v) {
 }  // namespace
 
 void resident_entities::import_saved_entities(LoadedGame& game) {
-  std::vector<ChunkPos> resident;
-  for (const auto& [chunk, value] : game.world.world->chunks) resident.push_back(chunk);
-  items::set_resident_chunks(game.items, std::set<ChunkPos>(resident.begin(), resident.end()));
-  orbs::set_resident_chunks(game.orbs, std::set<ChunkPos>(resident.begin(), resident.end()));
+  // This runs on every tick that changes the resident set, so the chunks are walked once, beside the
+  // entity slots in the same order: the set is fed at its end, and the chunks whose entities have
+  // arrived are picked out here for all three imports (reading them leaves the slots as they are).
+  std::set<ChunkPos> resident;
+  std::vector<ChunkPos> arrived;
+  const std::map<ChunkPos, EntitySlot>& slots = game.residency.entity_slots;
+  auto slot = slots.begin();
+  for (const auto& [chunk, value] : game.world.world->chunks) {
+    resident.emplace_hint(resident.end(), chunk);
+    while (slot != slots.end() && slot->first < chunk) ++slot;
+    if (slot != slots.end() && slot->first == chunk && !slot->second.is_wanted()) arrived.push_back(chunk);
+  }
+  items::set_resident_chunks(game.items, resident);
+  orbs::set_resident_chunks(game.orbs, std::move(resident));
 
   SavedEntityImports& imports = game.residency.imports;
+  // Both are in chunk order, so the chunks not yet done are found in one walk of each.
   const auto listed = [&](const std::set<ChunkPos>& done) {
     std::vector<ChunkPos> out;
-    for (const ChunkPos& chunk : resident) {
-      const EntitySlot* slot = residency::entity_slot(game.residency, chunk);
-      if (!done.contains(chunk) && slot && !slot->is_wanted()) out.push_back(chunk);
-    }
+    std::ranges::set_difference(arrived, done, std::back_inserter(out));
     return out;
   };
 

@@ -10,6 +10,7 @@
 #include "session/game/setup/player_restore.h"
 #include "session/game/setup/residency_update.h"
 #include "session/game/state/loaded_game.h"
+#include "session/game/state/resident_entities.h"
 #include "session/game/state/sculk_listeners.h"
 #include "session/game/state/tests/game_test_support.h"
 #include "session/game/world/sculk_delivery.h"
@@ -169,6 +170,43 @@ TEST(SavedEntityImport, DuplicateUuidsKeepOutTheWholeItemChunkButOnlyTheOneOrb) 
   EXPECT_EQ(g.game.orbs.orbs.size(), 2u);
   EXPECT_FALSE(g.game.residency.imports.item_chunks.contains({0, 1}));
   EXPECT_TRUE(g.game.residency.imports.item_chunks.contains({1, 0}));
+}
+
+TEST(SavedEntityImport, EntitiesArrivingLaterAreImportedOnceAndOnlyForResidentChunks) {
+  ImportGame g;
+  // One item, one orb and one falling block standing in chunk x, z.
+  const auto all_kinds = [](std::int32_t x, std::int32_t z, std::int32_t id) {
+    const NbtTag at = pos(16.0 * x + 1.0, 5.0, 16.0 * z + 1.0);
+    const Compound item{{"id", str("voxelmoor:item")},
+                        {"Pos", at},
+                        {"UUID", uuid(id)},
+                        {"Item", Compound{{"id", str("voxelmoor:stone")}, {"count", NbtTag(std::int32_t{1})}}}};
+    const Compound saved_orb{{"id", str("voxelmoor:experience_orb")},
+                             {"Pos", at},
+                             {"UUID", uuid(id + 100)},
+                             {"Value", NbtTag(std::int16_t{3})}};
+    const Compound block{{"id", str("voxelmoor:falling_block")}, {"Pos", at}, {"BlockState", str("sand")}};
+    return saved_entities_entities_of(x, z, {item, saved_orb, block});
+  };
+  g.game.residency.entity_slots[{0, 0}] = all_kinds(0, 0, 1);
+  g.game.residency.entity_slots[{0, 1}] = EntitySlot::wanted();
+  g.game.residency.entity_slots[{9, 9}] = all_kinds(9, 9, 3);  // not a resident chunk
+  update_chunk_residency(g.game);
+  EXPECT_EQ(g.game.residency.imports.item_chunks, (std::set<ChunkPos>{{0, 0}}));
+  EXPECT_EQ(g.game.orbs.orbs.size(), 1u);
+  EXPECT_EQ(g.game.falling.blocks.size(), 1u);
+
+  g.game.residency.entity_slots[{0, 1}] = all_kinds(0, 1, 2);
+  for (int pass = 0; pass < 2; ++pass) {
+    resident_entities::import_saved_entities(g.game);
+    EXPECT_EQ(g.game.residency.imports.item_chunks, (std::set<ChunkPos>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(g.game.residency.imports.orb_chunks, (std::set<ChunkPos>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(g.game.residency.imports.falling_block_chunks, (std::set<ChunkPos>{{0, 0}, {0, 1}}));
+    EXPECT_EQ(g.game.residency.imports.item_uuids.size(), 2u);
+    EXPECT_EQ(g.game.orbs.orbs.size(), 2u);
+    EXPECT_EQ(g.game.falling.blocks.size(), 2u);
+  }
+  EXPECT_TRUE(g.game.messages.diagnostics.empty());
 }
 
 TEST(SavedEntityImport, FallingBlockKindsAndRefusals) {
