@@ -50,7 +50,7 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
 
 void swing_main_hand(PlayerState& player) {
-  player.hands.start_swing_for_hand(kSwingMainHand, player.effects, player.breathing);
+  player.hands.start_swing_for_hand(HeldHand::Main, player.effects, player.breathing);
 }
 
 // The release tick of a pressed button, queued once per position and name.
@@ -95,8 +95,7 @@ bool level_zero(const BlockState& state) {
 double use_reach(const PlayerState& player) { return player.game_mode == GameMode::Creative ? 5.0 : 4.5; }
 
 void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
+  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
 
 void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
@@ -195,7 +194,7 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   }
   if (game.player.game_mode != GameMode::Creative)
     PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, slot);
-  game.player.hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, game.player.effects,
+  game.player.hands.start_swing_for_hand(hand == kOffhandHand ? HeldHand::Off : HeldHand::Main, game.player.effects,
                                          game.player.breathing);
   if (game.inventory->slot(kind, slot))
     (hand == kOffhandHand ? game.player.hands.offhand : game.player.hands.main_hand).current = 0;

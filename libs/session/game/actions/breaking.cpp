@@ -51,7 +51,7 @@ const ItemStack* ptr(const std::optional<ItemStack>& stack) { return stack ? &*s
 bool is_piercing(const ItemStack* stack) { return ItemStack::piercing_weapon(stack); }
 
 void swing(PlayerState& player, const ItemStack* held) {
-  player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
+  player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
 }
 
 void reset_attack_timer(PlayerState& player) {

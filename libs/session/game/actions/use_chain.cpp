@@ -58,7 +58,7 @@ struct Use {
   PlayerState& player() { return game.player; }
 
   void swing(std::uint8_t hand) {
-    player().hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player().effects,
+    player().hands.start_swing_for_hand(hand == kOffhandHand ? HeldHand::Off : HeldHand::Main, player().effects,
                                         player().breathing);
   }
   void reset_equip(std::uint8_t hand) {

@@ -247,7 +247,7 @@ bool Session::attack() {
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   const bool piercing = ItemStack::piercing_weapon(held);
-  const auto swing = [&] { player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing); };
+  const auto swing = [&] { player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing); };
   const auto reset_ticker = [&] {
     player.actions.attack_cooldown.ticks_since_attack = player.actions.attack_cooldown.charge_ticks = 0;
   };
@@ -280,7 +280,7 @@ void Session::continue_breaking() {
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
-  if (target) player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
+  if (target) player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
   if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
 }
 

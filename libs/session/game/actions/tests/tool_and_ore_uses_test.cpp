@@ -26,7 +26,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
     EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
-    EXPECT_EQ(fx.game().player.hands.swinging_hand, kSwingMainHand);  // the ore ended the use
+    EXPECT_EQ(fx.game().player.hands.swinging_hand, HeldHand::Main);  // the ore ended the use
   }
   {
     // A lit ore stays as it is.

@@ -43,7 +43,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
   s.push_input(PlayerInput(InputKind::Use));
   s.tick();
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
-  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::Main);
   // Attack speed 4.0 charges fully in five ticks since the hand last changed.
   ASSERT_TRUE(s.player_phases.attack_indicator.active);
   run_ticks(s, 5);
@@ -70,11 +70,11 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   s.tick();  // the new main-hand item restarts the cooldown
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::None);
   run_ticks(s, 5);
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::Main);
 }
 
 // A hungry player with two breads in the selected slot, and the use key held on them.

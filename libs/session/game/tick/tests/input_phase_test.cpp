@@ -127,7 +127,7 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   input_phase::run(t.game);
   EXPECT_TRUE(t.game.inventory->container);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
-  EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(t.game.player.hands.swinging_hand, HeldHand::None);
 }
 
 TEST(InputPhase, NumberKeySwapTargetsTheOffhandWhenItsFlagIsSet) {
