@@ -217,7 +217,7 @@ void Session::apply_consume_outcomes() {
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
-  return item_use_phase::start(ItemUseRecords(*this), static_cast<std::uint8_t>(kind), index);
+  return item_use_phase::start(ItemUseRecords(*this), kind, index);
 }
 
 void Session::refresh_armor() {
