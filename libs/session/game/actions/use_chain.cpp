@@ -288,7 +288,7 @@ bool on_block(Use& u) {
 
 void use(LoadedGame& game) {
   PlayerState& p = game.player;
-  if (p.active_use.state == kNoItemUse && !p.mining.breaking() && !has_screen(game.inventory->screen)) {
+  if (!p.active_use.state && !p.mining.breaking() && !has_screen(game.inventory->screen)) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,

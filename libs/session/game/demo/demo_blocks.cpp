@@ -241,7 +241,7 @@ void Session::pick_block() {
 
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
-  if (player.active_use.state != kNoItemUse && !screen) {
+  if (player.active_use.state.has_value() && !screen) {
     player.actions.attack_held = 1;
     return true;
   }
@@ -328,7 +328,7 @@ void Session::reset_equip_progress(ItemSlotKind kind) {
 }
 
 void Session::use_or_place() {
-  if (player.active_use.state != kNoItemUse || player.mining.breaking() || has_screen(inventory->screen)) return;
+  if (player.active_use.state.has_value() || player.mining.breaking() || has_screen(inventory->screen)) return;
   player.actions.use_cooldown = 4;
   const auto interact_animation = [](const ItemStack* stack) {
     const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;

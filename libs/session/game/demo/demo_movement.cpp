@@ -95,7 +95,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
                        .on_ground = player.on_ground,
                        .sneaking = player.actions.sneaking,
                        .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !creative() && !spectator()),
-                       .using_item = static_cast<std::uint8_t>(player.active_use.state != kNoItemUse)};
+                       .using_item = static_cast<std::uint8_t>(player.active_use.state.has_value())};
   movement_prep::sprint(player, phases);
   // The sneak key as this step saw it: the travel descends on it, the next tick's crouch and sprint
   // read it.

@@ -194,7 +194,7 @@ void run(LoadedGame& game) {
                        p.on_ground,
                        p.actions.sneaking,
                        static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
-                       static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
+                       static_cast<std::uint8_t>(p.active_use.state.has_value())};
 
   walk_bob(p, h.health, s.swimming != 0);
   sprint(p, s);

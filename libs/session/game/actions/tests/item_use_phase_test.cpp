@@ -44,9 +44,9 @@ TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EatingGame e;
   e.g.hold(stack_of("voxelmoor:rotten_flesh", 2));
   ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), ItemSlotKind::Main, 0));
-  EXPECT_EQ(e.g.game.player.active_use.state, 0);
+  EXPECT_EQ(e.g.game.player.active_use.state, ItemSlotKind::Main);
   e.run_ticks(32);
-  EXPECT_EQ(e.g.game.player.active_use.state, kNoItemUse);
+  EXPECT_EQ(e.g.game.player.active_use.state, std::nullopt);
   EXPECT_EQ(e.g.game.survival.health_and_food.food_level, 14);
   EXPECT_EQ(e.g.game.inventory->main[0]->count, 1);
   EXPECT_TRUE(e.g.game.item_use.events.empty());

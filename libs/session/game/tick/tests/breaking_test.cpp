@@ -142,7 +142,7 @@ TEST(Breaking, ReleasingLosesTheProgressAndAPressWhileEatingBreaksOnceTheEatingE
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
   EXPECT_EQ(target(t), "voxelmoor:short_grass");
 
-  t.game.player.active_use.state = 0;  // eating
+  t.game.player.active_use.state = ItemSlotKind::Main;  // eating
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);

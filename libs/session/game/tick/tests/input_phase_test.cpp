@@ -108,7 +108,7 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
 
   // In adventure mode, or while eating, the held attack does not break either.
   for (auto prepare : {+[](LoadedGame& g) { g.player.game_mode = GameMode::Adventure; },
-                       +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
+                       +[](LoadedGame& g) { g.player.active_use.state = ItemSlotKind::Main; }}) {
     ActionGame u = ActionGame::make();
     u.game.player.actions.attack_held = 1;
     u.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);

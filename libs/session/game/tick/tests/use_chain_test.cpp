@@ -70,7 +70,7 @@ TEST(UseChain, TheFirstLinkThatHandlesTheUseEndsIt) {
   eating.game.survival.health_and_food.food_level = 10;
   eating.hold(stack_of("voxelmoor:apple"));
   use_chain::use(eating.game);
-  EXPECT_NE(eating.game.player.active_use.state, kNoItemUse);
+  EXPECT_NE(eating.game.player.active_use.state, std::nullopt);
 
   // Without it the lever is placed on the stone.
   ActionGame placing = stone_target();
