@@ -247,13 +247,13 @@ void run(LoadedGame& game) {
   }
 
   if (game.player.game_mode == GameMode::Spectator) {
-    t.variant = kTravelSpectator;
+    t.variant = TravelMode::Spectator;
   } else if (p.flying != 0) {
-    t.variant = kTravelFlying;
+    t.variant = TravelMode::Flying;
   } else if (s.in_water || s.fluids.lava.height > 0.0) {
-    t.variant = kTravelFluid;
+    t.variant = TravelMode::Fluid;
   } else {
-    t.variant = kTravelLand;
+    t.variant = TravelMode::Land;
   }
 }
 
