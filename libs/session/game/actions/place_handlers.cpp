@@ -215,7 +215,7 @@ std::optional<ItemSlotKind> place_named_block(LoadedGame& game, const BlockHit& 
 PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id).has_value(); });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
       !finite_hit(hit))
     return previous;
