@@ -177,12 +177,6 @@ std::optional<ConsumableSummary> consumable_in(const ItemStack* stack) {
   return items::consumable_of_stack(*stack);
 }
 
-// The game keeps its hands as bytes: a hand is 0 main or 1 off, anything else none.
-HeldHand held_hand(std::uint8_t hand) {
-  if (hand == kSwingMainHand) return HeldHand::Main;
-  return hand == kSwingOffhand ? HeldHand::Off : HeldHand::None;
-}
-
 // The animation none, and the missing interact animation, swing nothing; a whack swings, the others thrust.
 SwingKind swing_kind(SwingAnimation animation) {
   if (animation == SwingAnimation::None || animation == SwingAnimation::NoInteract) return SwingKind::None;
@@ -254,8 +248,9 @@ FirstPersonRecord first_person(GameGui& gui, const FrameView& frame) {
   record.main_hand_left = gui.assets && gui.assets->left_handed;
   record.main_hand_has_stack = main != nullptr;
   record.hands_shown = frame.game_mode != GameMode::Spectator && !frame.death;
-  record.swinging_hand = held_hand(frame.hands.swinging_hand);
-  record.swing_kind = frame.hands.swinging_hand == kNoSwing ? SwingKind::None : swing_kind(frame.hands.animation_type);
+  record.swinging_hand = frame.hands.swinging_hand;
+  record.swing_kind =
+      frame.hands.swinging_hand == HeldHand::None ? SwingKind::None : swing_kind(frame.hands.animation_type);
   return record;
 }
 

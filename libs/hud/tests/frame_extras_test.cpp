@@ -232,30 +232,30 @@ TEST(FrameExtras, LoaderFailuresArePrintedAndPollingGoesOn) {
   EXPECT_EQ(rig.particles->polls[ParticleSet::LargeSmoke], 2u);  // not polled once delivered
 }
 
-// The game's hand bytes become the pass's names: no swinging hand, no animation and the missing interact
-// animation swing nothing, a whack swings and the other animations thrust.
+// The game's hands become the pass's: no swinging hand, no animation and the missing interact animation
+// swing nothing, a whack swings and the other animations thrust.
 TEST(FrameExtras, HandBytesBecomeHandsAndSwings) {
   struct Case {
-    std::uint8_t hand;
+    HeldHand hand;
     SwingAnimation animation;
     HeldHand held;
     SwingKind swing;
   };
   const Case cases[] = {
-      {kSwingMainHand, SwingAnimation::Whack, HeldHand::Main, SwingKind::Swing},
-      {kSwingOffhand, SwingAnimation::Stab, HeldHand::Off, SwingKind::Thrust},
-      {kSwingMainHand, static_cast<SwingAnimation>(7), HeldHand::Main, SwingKind::Thrust},
-      {kSwingMainHand, SwingAnimation::None, HeldHand::Main, SwingKind::None},
-      {kSwingOffhand, SwingAnimation::NoInteract, HeldHand::Off, SwingKind::None},
-      {kNoSwing, SwingAnimation::Whack, HeldHand::None, SwingKind::None},
+      {HeldHand::Main, SwingAnimation::Whack, HeldHand::Main, SwingKind::Swing},
+      {HeldHand::Off, SwingAnimation::Stab, HeldHand::Off, SwingKind::Thrust},
+      {HeldHand::Main, static_cast<SwingAnimation>(7), HeldHand::Main, SwingKind::Thrust},
+      {HeldHand::Main, SwingAnimation::None, HeldHand::Main, SwingKind::None},
+      {HeldHand::Off, SwingAnimation::NoInteract, HeldHand::Off, SwingKind::None},
+      {HeldHand::None, SwingAnimation::Whack, HeldHand::None, SwingKind::None},
   };
   for (const Case& c : cases) {
     ExtrasRig rig;
     rig.frame.hands.swinging_hand = c.hand;
     rig.frame.hands.animation_type = c.animation;
     const FirstPersonRecord record = frame_extras::first_person(rig.gui, rig.frame);
-    EXPECT_EQ(record.swinging_hand, c.held) << int{c.hand} << " " << static_cast<int>(c.animation);
-    EXPECT_EQ(record.swing_kind, c.swing) << int{c.hand} << " " << static_cast<int>(c.animation);
+    EXPECT_EQ(record.swinging_hand, c.held) << static_cast<int>(c.hand) << " " << static_cast<int>(c.animation);
+    EXPECT_EQ(record.swing_kind, c.swing) << static_cast<int>(c.hand) << " " << static_cast<int>(c.animation);
   }
   for (const HeldHand held : {HeldHand::Main, HeldHand::Off, HeldHand::None}) {
     ExtrasRig rig;

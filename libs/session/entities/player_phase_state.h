@@ -147,14 +147,12 @@ struct TravelInput {
   std::uint8_t moving_slowly = 0;
 };
 
-inline constexpr std::uint8_t kTravelSpectator = 0;
-inline constexpr std::uint8_t kTravelFlying = 1;
-inline constexpr std::uint8_t kTravelFluid = 2;
-inline constexpr std::uint8_t kTravelLand = 3;
+// How the player travels this tick: as a spectator, flying, in water or lava, or on land.
+enum class TravelMode : std::uint8_t { Spectator = 0, Flying = 1, Fluid = 2, Land = 3 };
 
 // The values the movement preparation gathers for the travel step.
 struct TravelValues {
-  std::uint8_t variant = kTravelLand;
+  TravelMode variant = TravelMode::Land;
   TravelInput input;
   float slipperiness = 0.6f;
   float jump_velocity = 0.42f;

@@ -60,6 +60,8 @@ AttackAnimation spear_default(std::string_view item_id) {
   return AttackAnimation{};
 }
 
+HeldHand swinging_hand_of(ItemSlotKind kind) { return kind == ItemSlotKind::Offhand ? HeldHand::Off : HeldHand::Main; }
+
 std::int32_t swing_duration(std::int32_t base, const ActiveEffects& effects, const BreathingEffects& breathing) {
   const auto haste = amplifier(effects.slot(EffectSlotId::Haste));
   const auto conduit = amplifier(breathing.slot(EffectSlotId::ConduitPower));
@@ -80,10 +82,10 @@ std::pair<float, float> HandAnimation::equip_offset(const HandEquip& equip, floa
   return {1.0f - e, e};
 }
 
-bool HandAnimation::start_swing(std::uint8_t hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
+bool HandAnimation::start_swing(HeldHand hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
                                 const BreathingEffects& breathing) {
   const std::int32_t duration = hand_animation::swing_duration(base, effects, breathing);
-  if (swinging_hand == kNoSwing) {
+  if (swinging_hand == HeldHand::None) {
     previous_swing = 0.0f;
     current_swing = 0.0f;
   } else {
@@ -103,14 +105,16 @@ bool HandAnimation::start_swing(std::uint8_t hand, std::int32_t base, SwingAnima
   return true;
 }
 
-bool HandAnimation::start_swing_for_hand(std::uint8_t hand, const ActiveEffects& effects,
+bool HandAnimation::start_swing_for_hand(HeldHand hand, const ActiveEffects& effects,
                                          const BreathingEffects& breathing) {
   AttackAnimation animation;
-  if (interact[0].type != SwingAnimation::NoInteract && hand < interact.size()) animation = interact[hand];
+  if (interact[0].type != SwingAnimation::NoInteract && hand != HeldHand::None) {
+    animation = interact[static_cast<std::size_t>(hand)];
+  }
   return start_swing(hand, animation.duration, animation.type, effects, breathing);
 }
 
-bool HandAnimation::start_attack_swing(std::uint8_t hand, const ItemStack* stack, const ActiveEffects& effects,
+bool HandAnimation::start_attack_swing(HeldHand hand, const ItemStack* stack, const ActiveEffects& effects,
                                        const BreathingEffects& breathing) {
   AttackAnimation animation;
   if (stack != nullptr) {
@@ -125,14 +129,14 @@ bool HandAnimation::start_attack_swing(std::uint8_t hand, const ItemStack* stack
 
 void HandAnimation::tick(const PlayerInventory& inventory, float charge) {
   previous_swing = current_swing;
-  if (swinging_hand != kNoSwing) {
+  if (swinging_hand != HeldHand::None) {
     if (swing_duration > 0) {
       current_swing = std::min(static_cast<float>(swing_timer) / static_cast<float>(swing_duration), 1.0f);
     }
     const std::int32_t before = swing_timer;
     swing_timer = wrapping_add(swing_timer, 1);
     if (before > swing_duration) {
-      swinging_hand = kNoSwing;
+      swinging_hand = HeldHand::None;
       current_swing = 0.0f;
     }
   } else {

@@ -8,14 +8,14 @@
 #include "session/items/effects.h"
 #include "session/items/item_readers.h"
 #include "session/items/item_stack.h"
+#include "session/items/slot_clicks.h"
 
 namespace loam {
 
 struct PlayerInventory;
 
-inline constexpr std::uint8_t kSwingMainHand = 0;
-inline constexpr std::uint8_t kSwingOffhand = 1;
-inline constexpr std::uint8_t kNoSwing = 2;
+// The hand an item use or a swing belongs to, as the published view and the first-person pass name it.
+enum class HeldHand : std::uint8_t { Main = 0, Off = 1, None = 2 };
 
 // How far one hand's item has come up into view (0 lowered, 1 fully up), and the stack it shows.
 struct HandEquip {
@@ -27,9 +27,6 @@ struct HandEquip {
 };
 
 // The animation state of both hands, main hand first.
-// The hand an item use or a swing belongs to, as the published view and the first-person pass name it.
-enum class HeldHand : std::uint8_t { Main, Off, None };
-
 struct HandAnimation {
   bool refreshed = false;
   std::uint64_t revision = 0;
@@ -40,7 +37,7 @@ struct HandAnimation {
   std::int32_t base_duration = 0;
   float previous_swing = 0.0f;
   float current_swing = 0.0f;
-  std::uint8_t swinging_hand = kNoSwing;
+  HeldHand swinging_hand = HeldHand::None;
   SwingAnimation animation_type = SwingAnimation::Whack;
   // The hands' interact animations while an input is handled; absent when the main hand's type is
   // `SwingAnimation::NoInteract`.
@@ -50,10 +47,10 @@ struct HandAnimation {
   // (1 - e, e) for the equip progress e interpolated at t, t clamped to [0, 1] (NaN as 0).
   static std::pair<float, float> equip_offset(const HandEquip& equip, float t);
 
-  bool start_swing_for_hand(std::uint8_t hand, const ActiveEffects& effects, const BreathingEffects& breathing);
-  bool start_swing(std::uint8_t hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
+  bool start_swing_for_hand(HeldHand hand, const ActiveEffects& effects, const BreathingEffects& breathing);
+  bool start_swing(HeldHand hand, std::int32_t base, SwingAnimation type, const ActiveEffects& effects,
                    const BreathingEffects& breathing);
-  bool start_attack_swing(std::uint8_t hand, const ItemStack* stack, const ActiveEffects& effects,
+  bool start_attack_swing(HeldHand hand, const ItemStack* stack, const ActiveEffects& effects,
                           const BreathingEffects& breathing);
   // `charge` is the attack charge 0..1 the main hand rises toward (cubed).
   void tick(const PlayerInventory& inventory, float charge);
@@ -61,6 +58,9 @@ struct HandAnimation {
 };
 
 namespace hand_animation {
+
+// The hand a use from a hand slot swings: the offhand for the offhand slot, else the main hand.
+HeldHand swinging_hand_of(ItemSlotKind kind);
 
 // The swing of a stack that names no attack animation.
 AttackAnimation spear_default(std::string_view item_id);

@@ -78,14 +78,13 @@ const ItemStack* continuing_stack(const PlayerInventory& inventory, GameMode gam
 
 void ActiveItemUse::end() {
   use.reset();
-  state = kNoItemUse;
+  state.reset();
   hand = 0;
 }
 
 void ActiveItemUse::begin(ItemUseInProgress in_use) {
-  const auto kind = static_cast<std::uint8_t>(in_use.slot_kind);
-  // The mirror has no code for a use in the crafting result; it reads as a main-hand use there.
-  state = kind == kNoItemUse ? 0 : kind;
+  // The mirror names no use in the crafting result; such a use reads as a main-hand one.
+  state = in_use.slot_kind == ItemSlotKind::CraftingResult ? ItemSlotKind::Main : in_use.slot_kind;
   hand = in_use.slot_index;
   use = std::move(in_use);
 }

@@ -19,8 +19,6 @@
 
 namespace loam {
 
-inline constexpr std::uint8_t kNoItemUse = 2;
-
 // Eating and drinking: a use started on a consumable hand stack, counted down tick by tick.
 struct ItemUseInProgress {
   // The stack as the use started or last saw it; the events share it after the slot changed.
@@ -34,9 +32,10 @@ struct ItemUseInProgress {
 struct ItemUseState;
 
 // The item the player is using over several ticks. `state` mirrors the use for the rest of the game:
-// the slot kind in use (0 main hand, 4 offhand, 3 an armour slot), 2 none; `hand` the main slot index.
+// the slot kind in use (the main hand, the offhand or an armour slot), none without a use; `hand` the
+// main slot index.
 struct ActiveItemUse {
-  std::uint8_t state = kNoItemUse;
+  std::optional<ItemSlotKind> state;
   std::uint8_t hand = 0;
   // The use button is held.
   std::uint8_t started = 0;

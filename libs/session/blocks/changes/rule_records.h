@@ -56,9 +56,6 @@ struct CropInfo {
 };
 
 // use chain and block breaking
-// The evaluation state of a held stack without a "voxelmoor:tool" component.
-inline constexpr std::uint8_t kNoToolComponent = 255;
-
 // What a tool transformation table makes of a clicked block.
 struct TransformOutcome {
   BlockState state;

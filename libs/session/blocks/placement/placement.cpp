@@ -218,7 +218,7 @@ std::optional<PlaceTarget> place_target(const BlockReads& reads, const RayHit& h
   return PlaceTarget{*clicked, kind, *target};
 }
 
-PlaceAnswer answer_of(const HandChoice& hand) { return PlaceAnswer{static_cast<std::uint8_t>(hand.kind), hand.index}; }
+PlaceAnswer answer_of(const HandChoice& hand) { return PlaceAnswer{hand.kind, hand.index}; }
 
 bool is_water_source(const BlockReads& reads, BlockStateId id) {
   const std::optional<FluidState> fluid = fluid_block_cache(reads, id);

@@ -24,9 +24,10 @@ bool upper_half(const IVec3& face, double hit_y, std::int32_t y) {
 
 bool stairs_kind(std::string_view name) { return block_mining::stairs_kind(name); }
 
-std::uint8_t slab_kind(std::string_view name) {
+std::optional<std::uint8_t> slab_kind(std::string_view name) {
   const std::optional<BlockMiningClass> cls = block_mining::slab_kind(name);
-  return cls ? cls->code : kNoSlab;
+  if (!cls) return std::nullopt;
+  return cls->code;
 }
 
 OptionalBool slab_can_merge(const BlockState& existing, const BlockTraits& existing_traits, std::string_view item,

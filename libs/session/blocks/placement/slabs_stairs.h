@@ -13,11 +13,9 @@ namespace loam {
 
 struct BlockReads;
 
-inline constexpr std::uint8_t kNoSlab = 255;
-
 bool stairs_kind(std::string_view name);
-// The slab mining class, or `kNoSlab` for a name that is no slab block.
-std::uint8_t slab_kind(std::string_view name);
+// The slab mining class, or none for a name that is no slab block.
+std::optional<std::uint8_t> slab_kind(std::string_view name);
 
 // Whether the slab merges into a double slab; undecided for a face, hit or state it cannot read, and
 // then the placement declines rather than guessing.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/position.h"
 #include "session/items/slot_clicks.h"
@@ -11,12 +12,6 @@ namespace loam {
 
 // What a use of the player's hands on a block names: the hands, the block the view ray met, and what
 // the place chain answers.
-
-// Player actions.
-// Hands as the use operations name them: the main hand (with its slot index) or the offhand.
-inline constexpr std::uint8_t kMainHand = 0;
-inline constexpr std::uint8_t kOffhandHand = 4;
-inline constexpr std::uint8_t kNoHandAnswer = 255;
 
 // How the view ray met a block: through a face, from inside it, or not at all.
 enum class RayHitKind : std::uint8_t { CrossesFace = 0, StartsInside = 1, Missed = 2 };
@@ -30,11 +25,12 @@ struct RayHit {
   bool hit() const { return kind != RayHitKind::Missed; }
 };
 
-// A link of the place chain: the hand and slot whose item was placed, or `kNoHandAnswer`.
+// A link of the place chain: the hand (main or offhand) and slot whose item was placed; no hand when
+// nothing was placed.
 struct PlaceAnswer {
-  std::uint8_t hand = kNoHandAnswer;
+  std::optional<ItemSlotKind> hand;
   std::uint8_t slot = 0;
-  bool placed() const { return hand != kNoHandAnswer; }
+  bool placed() const { return hand.has_value(); }
   friend bool operator==(const PlaceAnswer&, const PlaceAnswer&) = default;
 };
 
@@ -77,7 +73,5 @@ struct BlockHit {
   IVec3 position;  // world coordinates
   IVec3 face;      // unit normal of the face that was hit
 };
-
-inline constexpr std::uint8_t kNotHandled = 255;
 
 }  // namespace loam

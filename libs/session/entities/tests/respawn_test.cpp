@@ -88,7 +88,7 @@ RespawningPlayer dirty_player() {
   p.player.view.current_fov = 1.3f;
   p.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 0, {}, {}};
   p.player.breathing.slots[0].effect = StatusEffect{40, 0, {}, {}};
-  p.player.active_use.state = 4;
+  p.player.active_use.state = ItemSlotKind::Offhand;
   p.player.mining.held = HeldAtStart{};
   p.player.mining.active = true;
   p.player.hands.swing_timer = 3;
@@ -140,7 +140,7 @@ TEST(RespawnReset, BringsTheBodyBackAtTheArrivalAndAsksForEveryRecord) {
 
   EXPECT_EQ(p.player.effects.slots, ActiveEffects{}.slots);
   EXPECT_EQ(p.player.breathing.slots, BreathingEffects{}.slots);
-  EXPECT_EQ(p.player.active_use.state, kNoItemUse);
+  EXPECT_EQ(p.player.active_use.state, std::nullopt);
   EXPECT_FALSE(p.player.mining.breaking());
   EXPECT_FALSE(p.player.mining.active);
   EXPECT_EQ(p.player.hands.swing_timer, 0);
@@ -221,7 +221,7 @@ TEST(DeadPlayerTick, ReleasesEasesTheBobAndStepsTheViewFromTheTicksStart) {
     p.actions.attack_held = 1;
     p.actions.attack_result = 1;
     p.mining = testing::breaking_at(IVec3{1, 63, 1}, 0.5f);
-    p.active_use.state = 4;
+    p.active_use.state = ItemSlotKind::Offhand;
     p.view.current_position = {1.0, 65.0, 1.0};
     p.view.current_eye_height = 1.62f;
     p.view.current_walk = 2.0f;
@@ -237,7 +237,7 @@ TEST(DeadPlayerTick, ReleasesEasesTheBobAndStepsTheViewFromTheTicksStart) {
     EXPECT_EQ(p.actions.attack_held, 0);
     EXPECT_EQ(p.actions.attack_result, 0);
     EXPECT_FALSE(p.mining.breaking());
-    EXPECT_EQ(p.active_use.state, kNoItemUse);
+    EXPECT_EQ(p.active_use.state, std::nullopt);
     EXPECT_EQ(pose_steps, demo ? 1 : 0);
     EXPECT_EQ(p.view.previous_walk, demo ? 0.0f : 2.0f);
     EXPECT_EQ(p.view.previous_bob, 1.0f);

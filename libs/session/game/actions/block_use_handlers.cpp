@@ -50,7 +50,7 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
 
 void swing_main_hand(PlayerState& player) {
-  player.hands.start_swing_for_hand(kSwingMainHand, player.effects, player.breathing);
+  player.hands.start_swing_for_hand(HeldHand::Main, player.effects, player.breathing);
 }
 
 // The release tick of a pressed button, queued once per position and name.
@@ -95,8 +95,7 @@ bool level_zero(const BlockState& state) {
 double use_reach(const PlayerState& player) { return player.game_mode == GameMode::Creative ? 5.0 : 4.5; }
 
 void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
+  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
 
 void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
@@ -152,8 +151,7 @@ bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const 
   return true;
 }
 
-bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit) {
-  const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
+bool use_item_on_block(LoadedGame& game, ItemSlotKind kind, std::uint8_t slot, const RayHit& hit) {
   const ItemStack* stack = game.inventory->slot(kind, slot);
   if (stack == nullptr || !stack->resolved() || stack->count <= 0) return false;
   if (stack->components.compound_get("voxelmoor:use_remainder") ||
@@ -195,10 +193,8 @@ bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, c
   }
   if (game.player.game_mode != GameMode::Creative)
     PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, slot);
-  game.player.hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, game.player.effects,
-                                         game.player.breathing);
-  if (game.inventory->slot(kind, slot))
-    (hand == kOffhandHand ? game.player.hands.offhand : game.player.hands.main_hand).current = 0;
+  swing_hand(game.player, kind);
+  if (game.inventory->slot(kind, slot)) reset_equip_progress(game.player, kind);
   return true;
 }
 
@@ -499,12 +495,12 @@ bool set_redstone_ore_lit(BlockWrites& writes, const IVec3& position, bool lit) 
   return true;
 }
 
-std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
+std::optional<ItemSlotKind> use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   const auto [loaded, id] = BlockReads(game).full_chunk_block_at(position);
   const BlockState* state = loaded ? game.world.world->state(id) : nullptr;
   const std::optional<IVec3> at = BlockReads(game).absolute_position(position);
   if (state == nullptr || !at || !game.world.world->traits(id).is(NamedBlock::Lodestone) || !state->properties.empty())
-    return kNoHandAnswer;
+    return std::nullopt;
   HandChoice hand{ItemSlotKind::Main, game.inventory->selected_slot};
   const ItemStack* main = hand_uses::hand_stack(*game.inventory, ItemSlotKind::Main, game.inventory->selected_slot);
   // An empty main hand leaves the compass to the offhand here, though placing gives way to the offhand
@@ -514,16 +510,16 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   } else if (main->id != "voxelmoor:compass") {
     hand = held_item_is_tool_like(*game.inventory);
   }
-  if (hand.index == kNoHand) return kNoHandAnswer;
+  if (hand.index == kNoHand) return std::nullopt;
   Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
-  if (!dimension) return kNoHandAnswer;
+  if (!dimension) return std::nullopt;
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};
   PlayerInventory copy = *game.inventory;
   std::optional<ItemStack> leftover;
   if (!hand_uses::exchange_accepted(inventory::bind_compass_to_lodestone(copy, hand.kind, hand.index, tracker,
                                                                          (game.player.game_mode == GameMode::Creative)),
                                     leftover))
-    return kNoHandAnswer;
+    return std::nullopt;
   const std::uint64_t before = game.inventory->revision;
   PlayerInventory& published = PlayerInventory::make_mut(game.inventory);
   published = std::move(copy);
@@ -532,7 +528,7 @@ std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position) {
   if (leftover)
     inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
                                       ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
-  return hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
+  return hand.kind;
 }
 
 Result<std::vector<ItemStack>> interaction_loot_roll(const BlockLootContext& loot, const ResourceId& table,

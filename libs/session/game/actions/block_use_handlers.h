@@ -24,8 +24,8 @@ namespace use_handlers {
 
 // A water potion turns dirt, coarse dirt and rooted dirt into mud.
 bool use_on_dirt(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const RayHit& hit);
-// Planting and bone meal with the stack of a hand.
-bool use_item_on_block(LoadedGame& game, std::uint8_t hand, std::uint8_t slot, const RayHit& hit);
+// Planting and bone meal with the stack of a hand (`kind` the main hand or the offhand).
+bool use_item_on_block(LoadedGame& game, ItemSlotKind kind, std::uint8_t slot, const RayHit& hit);
 // Buckets, bottles, potions, dyed items and banners on a cauldron.
 bool use_on_cauldron(LoadedGame& game, ItemSlotKind kind, std::uint8_t index, const IVec3& position);
 
@@ -39,8 +39,8 @@ bool set_powered(BlockWrites& writes, const IVec3& relative, std::string_view na
 
 // True when the ore's "lit" changed; a step or a punch lights it as well, a random tick puts it out.
 bool set_redstone_ore_lit(BlockWrites& writes, const IVec3& position, bool lit);
-// The hand that bound a compass (0 main, 4 offhand), or `kNoHandAnswer`.
-std::uint8_t use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
+// The hand that bound a compass (the main hand or the offhand), or none.
+std::optional<ItemSlotKind> use_compass_on_lodestone(LoadedGame& game, const IVec3& position);
 // An axe, shovel or hoe turns the clicked block by its transformation table.
 bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVec3& face);
 // Rolls an interaction loot table with the world random or the table's named sequence.

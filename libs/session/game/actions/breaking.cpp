@@ -51,7 +51,7 @@ const ItemStack* ptr(const std::optional<ItemStack>& stack) { return stack ? &*s
 bool is_piercing(const ItemStack* stack) { return ItemStack::piercing_weapon(stack); }
 
 void swing(PlayerState& player, const ItemStack* held) {
-  player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
+  player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
 }
 
 void reset_attack_timer(PlayerState& player) {
@@ -71,7 +71,7 @@ bool attack(LoadedGame& game) {
   const bool screen = has_screen(game.inventory->screen);
   // A press during an item use only holds the button; the breaking it asks for starts once the use
   // has ended, in the continued-breaking step, which works only on an active breaking state.
-  if (p.active_use.state != kNoItemUse && !screen) {
+  if (p.active_use.state.has_value() && !screen) {
     a.attack_held = 1;
     p.mining.active = true;
     return true;

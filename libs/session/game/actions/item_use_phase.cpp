@@ -30,10 +30,10 @@ auto with_state(const ItemUseRecords& records, Body&& body) {
 
 }  // namespace
 
-bool start(const ItemUseRecords& records, std::uint8_t hand, std::uint8_t slot) {
+bool start(const ItemUseRecords& records, ItemSlotKind kind, std::uint8_t slot) {
   return with_state(records, [&](ItemUseState& state) {
     return ActiveItemUse::start_in_slot(state, records.inventory, records.survival.health_and_food,
-                                        records.player.game_mode, static_cast<ItemSlotKind>(hand), slot);
+                                        records.player.game_mode, kind, slot);
   });
 }
 

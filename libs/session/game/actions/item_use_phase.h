@@ -35,8 +35,8 @@ struct ItemUseRecords {
 // the survival code's consume step drains both.
 namespace item_use_phase {
 
-// `hand` 0 the main hand (slot `slot`), 4 the offhand.
-bool start(const ItemUseRecords& records, std::uint8_t hand, std::uint8_t slot);
+// `kind` the main hand (slot `slot`) or the offhand.
+bool start(const ItemUseRecords& records, ItemSlotKind kind, std::uint8_t slot);
 void validate(const ItemUseRecords& records);
 void tick(const ItemUseRecords& records);
 

@@ -183,10 +183,10 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   return placement::answer_of(held->hand);
 }
 
-std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name) {
+std::optional<ItemSlotKind> place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name) {
   const ItemStack* stack = game.inventory->slot(hit.slot_kind, hit.slot_index);
-  if (!stack || stack->id != block_name || stack->count == 0) return kNotHandled;
-  if (!BlockReads(game).chunk_full_at(hit.position.x, hit.position.z)) return kNotHandled;
+  if (!stack || stack->id != block_name || stack->count == 0) return std::nullopt;
+  if (!BlockReads(game).chunk_full_at(hit.position.x, hit.position.z)) return std::nullopt;
   const PlaceKind hit_kind = interaction_kind(BlockReads(game), BlockReads(game).block_at(hit.position));
   std::optional<IVec3> target;
   if (hit_kind == PlaceKind::Solid) {
@@ -194,28 +194,28 @@ std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::strin
   } else if (hit_kind == PlaceKind::Replaceable) {
     target = hit.position;
   }
-  if (!target) return kNotHandled;
+  if (!target) return std::nullopt;
   if (interaction_kind(BlockReads(game), BlockReads(game).block_at(*target)) != PlaceKind::Replaceable)
-    return kNotHandled;
+    return std::nullopt;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
-  if (!local) return kNotHandled;
+  if (!local) return std::nullopt;
   const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
                                   static_cast<double>(local->z)};
   bool overlaps = true;
   for (std::size_t i = 0; i < 3; ++i) {
     if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
   }
-  if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return kNotHandled;
+  if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return std::nullopt;
   if (!place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game), *target,
                             BlockState{std::string(block_name), {}}))
-    return kNotHandled;
-  return static_cast<std::uint8_t>(hit.slot_kind);
+    return std::nullopt;
+  return hit.slot_kind;
 }
 
 PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit) {
   if (previous.placed()) return previous;
   const std::optional<placement::HeldStack> held =
-      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id) != kNoSlab; });
+      placement::held_stack(*game.inventory, [](std::string_view id) { return slab_kind(id).has_value(); });
   if (!held || !placement::stack_check(*held->stack) || !BlockReads(game).is_known_block(held->stack->id) ||
       !finite_hit(hit))
     return previous;

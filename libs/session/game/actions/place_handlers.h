@@ -22,8 +22,8 @@ PlaceAnswer place_banner(LoadedGame& game, PlaceAnswer previous, const RayHit& h
 // Slabs (merging into a double slab) and stairs.
 PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
 PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& hit);
-// The slot kind of the used stack, or `kNotHandled` when this link of the place chain does not act.
-std::uint8_t place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name);
+// The slot kind of the used stack, or none when this link of the place chain does not act.
+std::optional<ItemSlotKind> place_named_block(LoadedGame& game, const BlockHit& hit, std::string_view block_name);
 
 }  // namespace place_handlers
 }  // namespace loam

@@ -57,24 +57,23 @@ struct Use {
 
   PlayerState& player() { return game.player; }
 
-  void swing(std::uint8_t hand) {
-    player().hands.start_swing_for_hand(hand == kOffhandHand ? kSwingOffhand : kSwingMainHand, player().effects,
-                                        player().breathing);
+  void swing(ItemSlotKind hand) {
+    player().hands.start_swing_for_hand(hand_animation::swinging_hand_of(hand), player().effects, player().breathing);
   }
-  void reset_equip(std::uint8_t hand) {
-    (hand == kOffhandHand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
+  void reset_equip(ItemSlotKind hand) {
+    (hand == ItemSlotKind::Offhand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
   }
-  bool compass_answer(std::uint8_t hand) {
-    if (hand == kNoHandAnswer) return false;
-    swing(hand);
-    reset_equip(hand);
+  bool compass_answer(std::optional<ItemSlotKind> hand) {
+    if (!hand) return false;
+    swing(*hand);
+    reset_equip(*hand);
     return true;
   }
   // Swings the placing hand and takes the placed item; a stack that is used up keeps its hand's
   // equip progress, so the empty hand does not bob.
-  void placed(std::uint8_t hand, std::uint8_t index) {
+  void placed(ItemSlotKind hand, std::uint8_t index) {
     swing(hand);
-    const ItemSlotKind kind = hand == kOffhandHand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
+    const ItemSlotKind kind = hand == ItemSlotKind::Offhand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
     if (player().game_mode != GameMode::Creative)
       PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
     if (game.inventory->slot(kind, index)) reset_equip(hand);
@@ -155,8 +154,7 @@ bool generic_placement(Use& u) {
   if (!state || !place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game),
                                       *world, *state))
     return false;
-  const std::uint8_t placing_hand = hand.kind == ItemSlotKind::Offhand ? kOffhandHand : kMainHand;
-  u.placed(placing_hand, hand.index);
+  u.placed(hand.kind, hand.index);
   return true;
 }
 
@@ -178,24 +176,24 @@ bool place_chain(Use& u) {
     const HandChoice hand = held_item_is_tool_like(*game.inventory);
     const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
     if (hand.index == kNoHand || !world) continue;
-    const std::uint8_t kind =
+    const std::optional<ItemSlotKind> kind =
         place_handlers::place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
-    if (kind != kNotHandled) answer = PlaceAnswer{kind, hand.index};
+    if (kind) answer = PlaceAnswer{kind, hand.index};
   }
   for (const PlaceLink link : kLinksAfterNamedBlocks) answer = link(game, answer, u.hit);
   if (!answer.placed()) return false;
-  u.placed(answer.hand, answer.slot);
+  u.placed(*answer.hand, answer.slot);
   return true;
 }
 
 // The uses that need no block, main hand first, then the offhand.
 void without_block(Use& u) {
   LoadedGame& game = u.game;
-  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return;
-  if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-                          use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot)))
+  if (!u.spectator && use_handlers::use_glass_bottle(game, ItemSlotKind::Main, u.slot)) return;
+  if (u.placing_modes && (use_handlers::use_bucket(game, ItemSlotKind::Main, u.slot) ||
+                          use_handlers::pour_bucket(game, ItemSlotKind::Main, u.slot)))
     return;
-  if (item_use_phase::start(ItemUseRecords(game), kMainHand, u.slot)) return;
+  if (item_use_phase::start(ItemUseRecords(game), ItemSlotKind::Main, u.slot)) return;
   if (!u.spectator) {
     const auto ray = [&] {
       return target_block(BlockReads(game), player_actions::eye_position(game.player),
@@ -203,19 +201,18 @@ void without_block(Use& u) {
     };
     if (!(game.player.actions.sneaking != 0 && u.holding)) {
       const RayHit again = ray();
-      if (again.hit() && use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again.block))
-        return;
+      if (again.hit() && use_handlers::use_on_cauldron(game, ItemSlotKind::Offhand, 0, again.block)) return;
     }
     if (u.placing_modes) {
       const RayHit again = ray();
-      if (again.hit() && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kOffhandHand), 0, again)) return;
+      if (again.hit() && use_handlers::use_on_dirt(game, ItemSlotKind::Offhand, 0, again)) return;
     }
-    if (use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kOffhandHand), 0)) return;
-    if (u.placing_modes && (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0) ||
-                            use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kOffhandHand), 0)))
+    if (use_handlers::use_glass_bottle(game, ItemSlotKind::Offhand, 0)) return;
+    if (u.placing_modes && (use_handlers::use_bucket(game, ItemSlotKind::Offhand, 0) ||
+                            use_handlers::pour_bucket(game, ItemSlotKind::Offhand, 0)))
       return;
   }
-  item_use_phase::start(ItemUseRecords(game), kOffhandHand, 0);
+  item_use_phase::start(ItemUseRecords(game), ItemSlotKind::Offhand, 0);
 }
 
 // True when the use ended; false goes on with the uses that need no block.
@@ -244,7 +241,7 @@ bool on_block(Use& u) {
   if (ore && !u.spectator) {
     use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), u.hit.block, true);
     if (!pass_through) {
-      u.swing(kMainHand);
+      u.swing(ItemSlotKind::Main);
       return true;
     }
   }
@@ -255,36 +252,35 @@ bool on_block(Use& u) {
   if (chest && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
-    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(kMainHand);
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(ItemSlotKind::Main);
     return true;
   }
   if (crafting_table && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
     if (!hit_world) return true;
-    if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator) u.swing(kMainHand);
+    if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator)
+      u.swing(ItemSlotKind::Main);
     return true;
   }
 
-  if (!secondary && !u.spectator &&
-      use_handlers::use_on_cauldron(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit.block))
+  if (!secondary && !u.spectator && use_handlers::use_on_cauldron(game, ItemSlotKind::Main, u.slot, u.hit.block))
     return true;
-  if (u.placing_modes && use_handlers::use_item_on_block(game, kMainHand, u.slot, u.hit)) return true;
+  if (u.placing_modes && use_handlers::use_item_on_block(game, ItemSlotKind::Main, u.slot, u.hit)) return true;
   if (u.placing_modes && compass && u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block)))
     return true;
-  if (u.placing_modes && use_handlers::use_on_dirt(game, static_cast<ItemSlotKind>(kMainHand), u.slot, u.hit))
-    return true;
-  if (!u.spectator && use_handlers::use_glass_bottle(game, static_cast<ItemSlotKind>(kMainHand), u.slot)) return true;
-  if (item_use_phase::start(ItemUseRecords(game), kMainHand, u.slot)) return true;
+  if (u.placing_modes && use_handlers::use_on_dirt(game, ItemSlotKind::Main, u.slot, u.hit)) return true;
+  if (!u.spectator && use_handlers::use_glass_bottle(game, ItemSlotKind::Main, u.slot)) return true;
+  if (item_use_phase::start(ItemUseRecords(game), ItemSlotKind::Main, u.slot)) return true;
   if (!u.placing_modes) return false;
-  if (use_handlers::use_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot) ||
-      use_handlers::pour_bucket(game, static_cast<ItemSlotKind>(kMainHand), u.slot))
+  if (use_handlers::use_bucket(game, ItemSlotKind::Main, u.slot) ||
+      use_handlers::pour_bucket(game, ItemSlotKind::Main, u.slot))
     return true;
   if (use_handlers::apply_use_transformation(game, u.hit.block, u.hit.face)) return true;
   if (u.compass_answer(use_handlers::use_compass_on_lodestone(game, u.hit.block))) return true;
   if (place_chain(u)) return true;
   if (generic_placement(u)) return true;
-  if (use_handlers::use_item_on_block(game, kOffhandHand, 0, u.hit)) return true;
+  if (use_handlers::use_item_on_block(game, ItemSlotKind::Offhand, 0, u.hit)) return true;
   return false;
 }
 
@@ -292,7 +288,7 @@ bool on_block(Use& u) {
 
 void use(LoadedGame& game) {
   PlayerState& p = game.player;
-  if (p.active_use.state == kNoItemUse && !p.mining.breaking() && !has_screen(game.inventory->screen)) {
+  if (!p.active_use.state && !p.mining.breaking() && !has_screen(game.inventory->screen)) {
     p.actions.use_cooldown = 4;
     store_interact_animations(game);
     Use u{game,

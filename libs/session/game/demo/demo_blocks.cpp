@@ -241,13 +241,13 @@ void Session::pick_block() {
 
 bool Session::attack() {
   const bool screen = has_screen(inventory->screen);
-  if (player.active_use.state != kNoItemUse && !screen) {
+  if (player.active_use.state.has_value() && !screen) {
     player.actions.attack_held = 1;
     return true;
   }
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   const bool piercing = ItemStack::piercing_weapon(held);
-  const auto swing = [&] { player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing); };
+  const auto swing = [&] { player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing); };
   const auto reset_ticker = [&] {
     player.actions.attack_cooldown.ticks_since_attack = player.actions.attack_cooldown.charge_ticks = 0;
   };
@@ -280,7 +280,7 @@ void Session::continue_breaking() {
   const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
   if (ItemStack::piercing_weapon(held)) return;
   const std::optional<BreakTarget> target = break_target();
-  if (target) player.hands.start_attack_swing(kSwingMainHand, held, player.effects, player.breathing);
+  if (target) player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
   if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
 }
 
@@ -328,7 +328,7 @@ void Session::reset_equip_progress(ItemSlotKind kind) {
 }
 
 void Session::use_or_place() {
-  if (player.active_use.state != kNoItemUse || player.mining.breaking() || has_screen(inventory->screen)) return;
+  if (player.active_use.state.has_value() || player.mining.breaking() || has_screen(inventory->screen)) return;
   player.actions.use_cooldown = 4;
   const auto interact_animation = [](const ItemStack* stack) {
     const NbtTag* value = stack ? stack->components.compound_get("voxelmoor:interact_animation") : nullptr;

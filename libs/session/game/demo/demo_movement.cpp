@@ -95,7 +95,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
                        .on_ground = player.on_ground,
                        .sneaking = player.actions.sneaking,
                        .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !creative() && !spectator()),
-                       .using_item = static_cast<std::uint8_t>(player.active_use.state != kNoItemUse)};
+                       .using_item = static_cast<std::uint8_t>(player.active_use.state.has_value())};
   movement_prep::sprint(player, phases);
   // The sneak key as this step saw it: the travel descends on it, the next tick's crouch and sprint
   // read it.
@@ -113,13 +113,13 @@ void Session::movement_step(const MovementSpeeds& speeds) {
 
   TravelValues& travel = phases.travel = TravelValues{};
   if (spectator()) {
-    travel.variant = kTravelSpectator;
+    travel.variant = TravelMode::Spectator;
     travel.movement_speed = player.flight_speed;
   } else if (player.flying) {
-    travel.variant = kTravelFlying;
+    travel.variant = TravelMode::Flying;
     travel.movement_speed = player.flight_speed;
   } else {
-    travel.variant = kTravelLand;
+    travel.variant = TravelMode::Land;
     travel.movement_speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
     const EffectSlot& jump = player.effects.slots[kJumpBoost];
     travel.jump_velocity = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);

@@ -217,7 +217,7 @@ void Session::apply_consume_outcomes() {
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
-  return item_use_phase::start(ItemUseRecords(*this), static_cast<std::uint8_t>(kind), index);
+  return item_use_phase::start(ItemUseRecords(*this), kind, index);
 }
 
 void Session::refresh_armor() {
@@ -230,8 +230,7 @@ void Session::refresh_armor() {
 }
 
 void Session::swing_hand(ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(kind == ItemSlotKind::Offhand ? kSwingOffhand : kSwingMainHand, player.effects,
-                                    player.breathing);
+  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
 
 void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {

@@ -15,7 +15,7 @@ TravelResult demo_travel(Session& session) {
   input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
   input.jump = session.player.actions.movement_input.jump;
   input.sprinting = session.player.sprinting;
-  input.using_item = session.player.active_use.state != kNoItemUse ? 1 : 0;
+  input.using_item = session.player.active_use.state.has_value() ? 1 : 0;
   input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));

@@ -165,15 +165,16 @@ namespace loam::travel {
 TravelResult travel_in_mode(TravelMotion& motion, const TravelValues& values, const TravelEnvironment& env,
                             const FluidTravel* fluid, const TravelRules& rules) {
   switch (values.variant) {
-    case kTravelSpectator:
+    case TravelMode::Spectator:
       return spectator_flight(motion, values.input, env.descend, env.fly_speed,
                               values.input.sprinting != 0 ? rules.spectator_sprint_factor : 0.1f);
-    case kTravelFlying: return creative_flight(motion, values.input, values, env);
-    case kTravelFluid:
+    case TravelMode::Flying: return creative_flight(motion, values.input, values, env);
+    case TravelMode::Fluid:
       if (fluid == nullptr) fatal("fluid travel has its fluid");
       return fluid_move(motion, values.input, values, *fluid, env);
-    default: return land_move(motion, values.input, values, env);
+    case TravelMode::Land: break;
   }
+  return land_move(motion, values.input, values, env);
 }
 
 TravelResult player_travel(const TravelRecords& travel, const TravelValues& values) {
@@ -188,7 +189,7 @@ TravelResult player_travel(const TravelRecords& travel, const TravelValues& valu
   env.surface = &surface;
   TravelMotion motion{p.position, p.motion, s.jump_cooldown, p.on_ground != 0};
   std::optional<FluidTravel> fluid;
-  if (values.variant == kTravelFluid) {
+  if (values.variant == TravelMode::Fluid) {
     fluid.emplace();
     fluid->lava = !s.in_water;
     fluid->height = s.in_water ? s.fluids.water.height : s.fluids.lava.height;

@@ -272,11 +272,11 @@ void count_down(PlayerState& player) {
 }
 
 bool use_repeats(const PlayerState& player) {
-  return player.actions.use_held == 1 && player.actions.use_cooldown == 0 && player.active_use.state == kNoItemUse;
+  return player.actions.use_held == 1 && player.actions.use_cooldown == 0 && !player.active_use.state;
 }
 
 bool breaking_held(const PlayerState& player) {
-  return player.actions.attack_held == 1 && player.active_use.state == kNoItemUse &&
+  return player.actions.attack_held == 1 && !player.active_use.state &&
          game_mode::is_survival_or_creative(player.game_mode);
 }
 

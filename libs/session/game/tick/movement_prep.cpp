@@ -194,7 +194,7 @@ void run(LoadedGame& game) {
                        p.on_ground,
                        p.actions.sneaking,
                        static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
-                       static_cast<std::uint8_t>(p.active_use.state != kNoItemUse)};
+                       static_cast<std::uint8_t>(p.active_use.state.has_value())};
 
   walk_bob(p, h.health, s.swimming != 0);
   sprint(p, s);
@@ -247,13 +247,13 @@ void run(LoadedGame& game) {
   }
 
   if (game.player.game_mode == GameMode::Spectator) {
-    t.variant = kTravelSpectator;
+    t.variant = TravelMode::Spectator;
   } else if (p.flying != 0) {
-    t.variant = kTravelFlying;
+    t.variant = TravelMode::Flying;
   } else if (s.in_water || s.fluids.lava.height > 0.0) {
-    t.variant = kTravelFluid;
+    t.variant = TravelMode::Fluid;
   } else {
-    t.variant = kTravelLand;
+    t.variant = TravelMode::Land;
   }
 }
 

@@ -43,7 +43,7 @@ void run(LoadedGame& game) {
   PlayerState& p = game.player;
   PlayerPhaseState& s = game.player_phases;
   const std::array<double, 3> before = p.position;
-  if (s.travel.variant == kTravelSpectator) p.on_ground = 0;
+  if (s.travel.variant == TravelMode::Spectator) p.on_ground = 0;
   s.travel_result = travel::player_travel(TravelRecords(game), s.travel);
   const TravelResult result = s.travel_result;
   report_movement(s, world_point(game.world, p.position));

@@ -49,12 +49,12 @@ TEST(HandAnimation, AttackSwingKinds) {
     HandAnimation hands;
     ItemStack stack = plain(c.id, 1);
     stack.components = snbt(c.patch);
-    ASSERT_TRUE(hands.start_attack_swing(kSwingMainHand, &stack, effects, breathing));
+    ASSERT_TRUE(hands.start_attack_swing(HeldHand::Main, &stack, effects, breathing));
     EXPECT_EQ(hands.swing_duration, c.duration) << c.id << c.patch;
     EXPECT_EQ(hands.animation_type, c.type) << c.id << c.patch;
   }
   HandAnimation bare;
-  ASSERT_TRUE(bare.start_attack_swing(kSwingMainHand, nullptr, effects, breathing));
+  ASSERT_TRUE(bare.start_attack_swing(HeldHand::Main, nullptr, effects, breathing));
   EXPECT_EQ(bare.swing_duration, 6);
 }
 
@@ -63,27 +63,27 @@ TEST(HandAnimation, SwingRunsAndRestartsAfterItsFirstHalf) {
   const BreathingEffects breathing;
   const PlayerInventory inventory = PlayerInventory::make();
   HandAnimation hands;
-  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
+  ASSERT_TRUE(hands.start_swing(HeldHand::Main, 6, SwingAnimation::Whack, effects, breathing));
   std::vector<float> progress;
-  for (int i = 0; i < 8 && hands.swinging_hand != kNoSwing; ++i) {
+  for (int i = 0; i < 8 && hands.swinging_hand != HeldHand::None; ++i) {
     hands.tick(inventory, 1.0f);
     progress.push_back(hands.current_swing);
   }
   EXPECT_EQ(progress, (std::vector<float>{0.0f, 1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6, 1.0f, 0.0f}));
-  EXPECT_EQ(hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(hands.swinging_hand, HeldHand::None);
 
-  ASSERT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
+  ASSERT_TRUE(hands.start_swing(HeldHand::Main, 6, SwingAnimation::Whack, effects, breathing));
   for (int i = 0; i < 4; ++i) hands.tick(inventory, 1.0f);
   EXPECT_EQ(hands.swing_timer, 4);
   hands.swing_timer = 3;
-  EXPECT_FALSE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
+  EXPECT_FALSE(hands.start_swing(HeldHand::Main, 6, SwingAnimation::Whack, effects, breathing));
   hands.swing_timer = 4;
   const float kept = hands.current_swing;
-  EXPECT_TRUE(hands.start_swing(kSwingMainHand, 6, SwingAnimation::Whack, effects, breathing));
+  EXPECT_TRUE(hands.start_swing(HeldHand::Main, 6, SwingAnimation::Whack, effects, breathing));
   EXPECT_EQ(hands.swing_timer, 0);
   EXPECT_EQ(hands.current_swing, kept);
   hands.swing_timer = 4;
-  EXPECT_TRUE(hands.start_swing(kSwingOffhand, 6, SwingAnimation::Whack, effects, breathing));
+  EXPECT_TRUE(hands.start_swing(HeldHand::Off, 6, SwingAnimation::Whack, effects, breathing));
   EXPECT_EQ(hands.current_swing, 0.0f);
 }
 

@@ -74,7 +74,7 @@ TEST(ItemUse, FullPlayerIsRefusedButHandled) {
   e.mode = kCreative;
   EXPECT_TRUE(e.start());
   ASSERT_TRUE(e.state.use.in_progress());
-  EXPECT_EQ(e.state.use.state, 0);
+  EXPECT_EQ(e.state.use.state, ItemSlotKind::Main);
   EXPECT_EQ(e.state.use.use->remaining, 32);
   // Nothing consumable: the caller may try the other hand.
   EXPECT_FALSE(e.start(ItemSlotKind::Main, 5));
@@ -177,7 +177,7 @@ TEST(ItemUse, InstantUseReplacesARunningOne) {
   // Finishing at once while another use runs must not stop the game.
   ASSERT_TRUE(e.start(ItemSlotKind::Offhand));
   EXPECT_FALSE(e.state.use.in_progress());
-  EXPECT_EQ(e.state.use.state, kNoItemUse);
+  EXPECT_EQ(e.state.use.state, std::nullopt);
   EXPECT_FALSE(e.inventory->offhand);
 }
 
@@ -196,7 +196,7 @@ TEST(ItemUse, HandChangesCancelOrRefresh) {
   const std::size_t events = e.state.events.size();
   e.tick();
   EXPECT_FALSE(e.state.use.in_progress());
-  EXPECT_EQ(e.state.use.state, kNoItemUse);
+  EXPECT_EQ(e.state.use.state, std::nullopt);
   EXPECT_EQ(e.state.events.size(), events);
 
   // Another kind of stack in the same slot ends the use too.
@@ -211,7 +211,7 @@ TEST(ItemUse, OffhandAndOtherSlots) {
   Eater off;
   off.inv().offhand = item_use_stack_of("voxelmoor:bread");
   ASSERT_TRUE(off.start(ItemSlotKind::Offhand));
-  EXPECT_EQ(off.state.use.state, 4);
+  EXPECT_EQ(off.state.use.state, ItemSlotKind::Offhand);
   off.run();
   EXPECT_FALSE(off.inventory->offhand);
   EXPECT_EQ(off.food.food_level, 15);

@@ -148,9 +148,9 @@ TEST(SlabsAndStairs, NameClassesAndSlabHalves) {
   EXPECT_TRUE(stairs_kind("voxelmoor:yellow_wool_stairs"));
   EXPECT_FALSE(stairs_kind("voxelmoor:smooth_stone_stairs"));
   EXPECT_FALSE(stairs_kind("oak_stairs"));
-  EXPECT_NE(slab_kind("voxelmoor:smooth_stone_slab"), kNoSlab);
-  EXPECT_NE(slab_kind("voxelmoor:oak_slab"), kNoSlab);
-  EXPECT_EQ(slab_kind("voxelmoor:glass_slab"), kNoSlab);
+  EXPECT_NE(slab_kind("voxelmoor:smooth_stone_slab"), std::nullopt);
+  EXPECT_NE(slab_kind("voxelmoor:oak_slab"), std::nullopt);
+  EXPECT_EQ(slab_kind("voxelmoor:glass_slab"), std::nullopt);
 
   struct Case {
     IVec3 face;

@@ -312,7 +312,7 @@ TEST(PlayerBreakBlockEndToEnd, AMendingPickaxeAndAPressMadeWhileEating) {
     fx.hold("voxelmoor:iron_pickaxe", 1, testing::snbt("{'voxelmoor:enchantments':{'voxelmoor:mending':1}}"));
     fx.aim(kBlock, IVec3{1, 0, 0});
     fx.game().player.on_ground = 1;
-    if (eating) fx.game().player.active_use.state = 0;
+    if (eating) fx.game().player.active_use.state = ItemSlotKind::Main;
     ASSERT_TRUE(breaking::attack(fx.game()));
     EXPECT_EQ(fx.game().player.actions.attack_held, 1);
     fx.game().player.active_use = ActiveItemUse{};

@@ -43,10 +43,10 @@ struct EatingGame {
 TEST(ItemUsePhase, EatingThroughTheTickSeams) {
   EatingGame e;
   e.g.hold(stack_of("voxelmoor:rotten_flesh", 2));
-  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), kMainHand, 0));
-  EXPECT_EQ(e.g.game.player.active_use.state, 0);
+  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), ItemSlotKind::Main, 0));
+  EXPECT_EQ(e.g.game.player.active_use.state, ItemSlotKind::Main);
   e.run_ticks(32);
-  EXPECT_EQ(e.g.game.player.active_use.state, kNoItemUse);
+  EXPECT_EQ(e.g.game.player.active_use.state, std::nullopt);
   EXPECT_EQ(e.g.game.survival.health_and_food.food_level, 14);
   EXPECT_EQ(e.g.game.inventory->main[0]->count, 1);
   EXPECT_TRUE(e.g.game.item_use.events.empty());
@@ -62,7 +62,7 @@ TEST(ItemUsePhase, ThePublishedViewNamesTheHandInUseAndItsRemainingTicks) {
   e.g.inv().offhand = stack_of("voxelmoor:rotten_flesh", 2);
   frame_driver::rebuild_published_view(e.g.game);
   EXPECT_EQ(e.g.game.published_view()->using_hand, HeldHand::None);
-  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), kOffhandHand, 0));
+  ASSERT_TRUE(item_use_phase::start(ItemUseRecords(e.g.game), ItemSlotKind::Offhand, 0));
   e.run_ticks(3);
   frame_driver::rebuild_published_view(e.g.game);
   ASSERT_TRUE(e.g.game.player.active_use.use);

@@ -348,13 +348,14 @@ TEST(Crops, PlantingAndBoneMeal) {
   LoadedGame& g = fx.game();
   fx.hold("voxelmoor:bone_meal", 2);
   const Lcg48Random before = g.randoms.world_random;
-  EXPECT_FALSE(use_handlers::use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit({4, 32, 0}, kUp)));
+  EXPECT_FALSE(use_handlers::use_item_on_block(g, ItemSlotKind::Main, 0, PlaceFixture::make_hit({4, 32, 0}, kUp)));
   EXPECT_EQ(g.randoms.world_random.state(), before.state());
-  EXPECT_TRUE(use_handlers::use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit({2, 32, 0}, kUp)));
+  EXPECT_TRUE(use_handlers::use_item_on_block(g, ItemSlotKind::Main, 0, PlaceFixture::make_hit({2, 32, 0}, kUp)));
   EXPECT_EQ(fx.at({2, 32, 0}), block("voxelmoor:wheat", {{"age", "7"}}));
   EXPECT_EQ(fx.held_count(), 1);
   fx.hold("voxelmoor:carrot", 1, NbtCompound{{NbtEntry{tarn::from_str("voxelmoor:use_cooldown"), NbtCompound{}}}});
-  EXPECT_FALSE(use_handlers::use_item_on_block(g, kMainHand, 0, PlaceFixture::make_hit(kPlaceChainFloor, kUp)));
+  EXPECT_FALSE(
+      use_handlers::use_item_on_block(g, ItemSlotKind::Main, 0, PlaceFixture::make_hit(kPlaceChainFloor, kUp)));
 }
 
 TEST(Crops, GrowthSpeedFromTheSoilAround) {

@@ -26,7 +26,7 @@ TEST(UseChainOnRedstoneOre, LightsItAndEndsTheUseUnlessABlockIsPlaced) {
     fx.aim(kBlockUseToolsBlock, kUp);
     fx.use();
     EXPECT_EQ(fx.at(kBlockUseToolsBlock), ore("true"));
-    EXPECT_EQ(fx.game().player.hands.swinging_hand, kSwingMainHand);  // the ore ended the use
+    EXPECT_EQ(fx.game().player.hands.swinging_hand, HeldHand::Main);  // the ore ended the use
   }
   {
     // A lit ore stays as it is.
@@ -59,7 +59,7 @@ TEST(UseCompassOnLodestone, BindsAndRingsTheLock) {
   UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, "voxelmoor:lodestone"); });
   fx.game().world_mut().dimension = "voxelmoor:overworld";
   fx.hold("voxelmoor:compass", 2);
-  EXPECT_EQ(use_handlers::use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), kMainHand);
+  EXPECT_EQ(use_handlers::use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), ItemSlotKind::Main);
   // One compass of the two is bound and goes into the inventory; the other stays in the hand.
   EXPECT_EQ(fx.main()->count, 1);
   std::optional<LodestoneTracker> bound;
@@ -83,16 +83,16 @@ TEST(UseCompassOnLodestone, Declines) {
     const char* dimension;
     const char* main;  // nullptr: empty
     bool offhand_compass;
-    std::uint8_t answer;
+    std::optional<ItemSlotKind> answer;
   } cases[] = {
       {"offhand with dirt in the main hand", block("voxelmoor:lodestone"), "voxelmoor:overworld", "voxelmoor:dirt",
-       true, kNoHandAnswer},
+       true, std::nullopt},
       {"offhand with an empty main hand", block("voxelmoor:lodestone"), "voxelmoor:overworld", nullptr, true,
-       kOffhandHand},
+       ItemSlotKind::Offhand},
       {"a lodestone with a property", block("voxelmoor:lodestone", {{"x", "1"}}), "voxelmoor:overworld",
-       "voxelmoor:compass", false, kNoHandAnswer},
+       "voxelmoor:compass", false, std::nullopt},
       {"a dimension that is no id", block("voxelmoor:lodestone"), "Not An Id", "voxelmoor:compass", false,
-       kNoHandAnswer},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     UseFixture fx([&](testing::WorldFixture& w) { w.set(kBlockUseToolsBlock, c.lodestone); });
@@ -100,7 +100,7 @@ TEST(UseCompassOnLodestone, Declines) {
     if (c.main) fx.hold(c.main);
     if (c.offhand_compass) fx.hold_offhand("voxelmoor:compass");
     EXPECT_EQ(use_handlers::use_compass_on_lodestone(fx.game(), kBlockUseToolsBlock), c.answer) << c.what;
-    EXPECT_EQ(fx.game().queues.lodestone_sounds.take().size(), c.answer == kNoHandAnswer ? 0u : 1u) << c.what;
+    EXPECT_EQ(fx.game().queues.lodestone_sounds.take().size(), c.answer ? 1u : 0u) << c.what;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
   s.push_input(PlayerInput(InputKind::Use));
   s.tick();
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
-  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::Main);
   // Attack speed 4.0 charges fully in five ticks since the hand last changed.
   ASSERT_TRUE(s.player_phases.attack_indicator.active);
   run_ticks(s, 5);
@@ -70,11 +70,11 @@ TEST(DemoEquipment, AnAttackWaitsForTheStacksMinimumCharge) {
   s.tick();  // the new main-hand item restarts the cooldown
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::None);
   run_ticks(s, 5);
   s.push_input(PlayerInput(InputKind::Attack));
   s.tick();
-  EXPECT_EQ(s.player.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(s.player.hands.swinging_hand, HeldHand::Main);
 }
 
 // A hungry player with two breads in the selected slot, and the use key held on them.
@@ -98,13 +98,13 @@ TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
   s.survival.health_and_food.saturation = 0.0f;
   press_use(s);
   s.tick();
-  ASSERT_NE(s.player.active_use.state, kNoItemUse);
+  ASSERT_NE(s.player.active_use.state, std::nullopt);
   std::vector<std::string> sounds;
-  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) {
+  for (int i = 0; i < 40 && s.player.active_use.state.has_value(); ++i) {
     s.tick();
     for (const SoundRecord& r : s.take_sound_events()) sounds.emplace_back(r.sound.view());
   }
-  EXPECT_EQ(s.player.active_use.state, kNoItemUse);
+  EXPECT_EQ(s.player.active_use.state, std::nullopt);
   EXPECT_EQ(s.survival.health_and_food.food_level, 15);
   ASSERT_TRUE(s.inventory->main[3]);
   EXPECT_EQ(s.inventory->main[3]->count, 1);
@@ -126,7 +126,7 @@ TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::Main);
   EXPECT_EQ(s.view_handle()->use_value, s.player.active_use.use->remaining);
   EXPECT_GT(s.view_handle()->use_value, 0);
-  for (int i = 0; i < 40 && s.player.active_use.state != kNoItemUse; ++i) s.tick();
+  for (int i = 0; i < 40 && s.player.active_use.state.has_value(); ++i) s.tick();
   s.publish();
   EXPECT_EQ(s.view_handle()->using_hand, HeldHand::None);
   EXPECT_EQ(s.view_handle()->use_value, 0);

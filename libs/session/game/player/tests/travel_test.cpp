@@ -220,7 +220,7 @@ TEST(Flight, TheSprintingSpectatorsGroundFactorIsTheWorldsRule) {
   const BlockShapeSource shapes = movement::demo_shape_source(world);
   const TravelEnvironment env = environment(shapes);
   TravelValues values;
-  values.variant = kTravelSpectator;
+  values.variant = TravelMode::Spectator;
   values.input.forward = 1.0f;
   values.input.sprinting = 1;
   const auto moved = [&](bool on_ground, const travel::TravelRules& rules) {

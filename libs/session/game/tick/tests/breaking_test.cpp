@@ -47,7 +47,7 @@ TEST(Breaking, APressLightsTheOreAndBreaksWhatOneStepFinishes) {
   EXPECT_EQ(target(t), "voxelmoor:air");
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
   EXPECT_EQ(t.game.player.actions.attack_result, 1);
-  EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_NE(t.game.player.hands.swinging_hand, HeldHand::None);
 
   // Without a target both counts of the attack timer restart.
   testing::look_at(t.game, {kTargetLocal.x + 0.5, 100.0, kTargetLocal.z + 0.5});  // the open sky
@@ -104,7 +104,7 @@ TEST(Breaking, TheMinimumAttackChargeGatesThePress) {
     t.hold(std::move(held));
     t.game.player.actions.attack_cooldown.ticks_since_attack = c.ticks;
     EXPECT_EQ(breaking::attack(t.game), c.met) << c.name;
-    EXPECT_EQ(t.game.player.hands.swinging_hand != kNoSwing, c.met) << c.name;
+    EXPECT_EQ(t.game.player.hands.swinging_hand != HeldHand::None, c.met) << c.name;
     EXPECT_EQ(t.game.player.actions.attack_held, 1) << c.name;  // held in survival either way
   }
 }
@@ -113,7 +113,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   ActionGame t = aiming_game();
   t.game.player.game_mode = GameMode::Adventure;
   EXPECT_TRUE(breaking::attack(t.game));
-  EXPECT_NE(t.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_NE(t.game.player.hands.swinging_hand, HeldHand::None);
   EXPECT_EQ(target(t), "unlit");
   EXPECT_EQ(t.game.player.actions.attack_held, 0);
 
@@ -121,7 +121,7 @@ TEST(Breaking, AdventureModeSwingsButNeverLightsOrBreaks) {
   t.hold(stack_of("voxelmoor:iron_spear"));
   t.game.player.hands = HandAnimation{};
   EXPECT_FALSE(breaking::attack(t.game));
-  EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(t.game.player.hands.swinging_hand, HeldHand::None);
 
   t.game.player.game_mode = GameMode::Spectator;
   EXPECT_TRUE(breaking::attack(t.game));
@@ -142,7 +142,7 @@ TEST(Breaking, ReleasingLosesTheProgressAndAPressWhileEatingBreaksOnceTheEatingE
   EXPECT_EQ(t.game.player.actions.attack_result, 0);
   EXPECT_EQ(target(t), "voxelmoor:short_grass");
 
-  t.game.player.active_use.state = 0;  // eating
+  t.game.player.active_use.state = ItemSlotKind::Main;  // eating
   t.push(PlayerInput(InputKind::Attack));
   input_phase::run(t.game);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);

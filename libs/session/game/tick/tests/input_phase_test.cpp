@@ -108,7 +108,7 @@ TEST(InputPhase, AnOpenScreenStopsTheHeldUseButNotTheHeldAttack) {
 
   // In adventure mode, or while eating, the held attack does not break either.
   for (auto prepare : {+[](LoadedGame& g) { g.player.game_mode = GameMode::Adventure; },
-                       +[](LoadedGame& g) { g.player.active_use.state = 0; }}) {
+                       +[](LoadedGame& g) { g.player.active_use.state = ItemSlotKind::Main; }}) {
     ActionGame u = ActionGame::make();
     u.game.player.actions.attack_held = 1;
     u.game.player.mining = loam::testing::breaking_at({1, 63, 0}, 0.5f);
@@ -127,7 +127,7 @@ TEST(InputPhase, AnAttackShortOfItsChargeSkipsTheStepsAfterTheInput) {
   input_phase::run(t.game);
   EXPECT_TRUE(t.game.inventory->container);
   EXPECT_EQ(t.game.player.actions.attack_held, 1);
-  EXPECT_EQ(t.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(t.game.player.hands.swinging_hand, HeldHand::None);
 }
 
 TEST(InputPhase, NumberKeySwapTargetsTheOffhandWhenItsFlagIsSet) {

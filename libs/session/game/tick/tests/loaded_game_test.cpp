@@ -313,19 +313,19 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   const auto name_at = [&](const IVec3& p) { return game.world.world->state(BlockReads(game).block_at(p))->name; };
 
   const BlockHit hit{ItemSlotKind::Main, 0, {2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:lodestone"), kNotHandled);  // another item
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:lodestone"), std::nullopt);  // another item
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:air");
-  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), ItemSlotKind::Main);
   EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({2, 10, 2}))->properties.size(), 0u);
   EXPECT_EQ(name_at({2, 10, 2}), "voxelmoor:snow_block");
 
   const BlockHit under_player{ItemSlotKind::Main, 0, {8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), std::nullopt);
   EXPECT_EQ(name_at({8, 10, 8}), "voxelmoor:air");
   const BlockHit off_world{ItemSlotKind::Main, 0, {40, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, off_world, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, off_world, "voxelmoor:snow_block"), std::nullopt);
   const BlockHit unclassified{ItemSlotKind::Main, 0, {4, 9, 4}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, unclassified, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, unclassified, "voxelmoor:snow_block"), std::nullopt);
   EXPECT_EQ(name_at({4, 10, 4}), "voxelmoor:air");
 }
 
@@ -342,10 +342,10 @@ TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
 
   const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), 0);
+  EXPECT_EQ(place_handlers::place_named_block(game, hit, "voxelmoor:snow_block"), ItemSlotKind::Main);
   EXPECT_EQ(game.world.world->state(BlockReads(game).block_at({kWest + 2, 10, 2}))->name, "voxelmoor:snow_block");
   const BlockHit under_player{ItemSlotKind::Main, 0, {kWest + 8, 9, 8}, {0, 1, 0}};
-  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), kNotHandled);
+  EXPECT_EQ(place_handlers::place_named_block(game, under_player, "voxelmoor:snow_block"), std::nullopt);
 }
 
 TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {

@@ -70,7 +70,7 @@ TEST(UseChain, TheFirstLinkThatHandlesTheUseEndsIt) {
   eating.game.survival.health_and_food.food_level = 10;
   eating.hold(stack_of("voxelmoor:apple"));
   use_chain::use(eating.game);
-  EXPECT_NE(eating.game.player.active_use.state, kNoItemUse);
+  EXPECT_NE(eating.game.player.active_use.state, std::nullopt);
 
   // Without it the lever is placed on the stone.
   ActionGame placing = stone_target();
@@ -136,13 +136,13 @@ TEST(UseChain, ChestsOpenUnlessASneakingPlayerHoldsSomething) {
   empty.game.player.actions.attack_held = 1;
   use_chain::use(empty.game);
   EXPECT_TRUE(std::holds_alternative<ChestScreen>(empty.game.inventory->screen));
-  EXPECT_EQ(empty.game.player.hands.swinging_hand, kSwingMainHand);
+  EXPECT_EQ(empty.game.player.hands.swinging_hand, HeldHand::Main);
   EXPECT_EQ(empty.game.player.actions.attack_held, 0);
 
   ActionGame spectator = chest_game(3);
   use_chain::use(spectator.game);
   EXPECT_TRUE(std::holds_alternative<ChestScreen>(spectator.game.inventory->screen));
-  EXPECT_EQ(spectator.game.player.hands.swinging_hand, kNoSwing);
+  EXPECT_EQ(spectator.game.player.hands.swinging_hand, HeldHand::None);
 }
 
 TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
@@ -167,7 +167,7 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
         << c.name;
     EXPECT_EQ(t.game.inventory->main[0]->count, c.goes_on ? 1 : 2) << c.name;  // the stone was placed
     if (!c.goes_on) {
-      EXPECT_EQ(t.game.player.hands.swinging_hand, kSwingMainHand) << c.name;
+      EXPECT_EQ(t.game.player.hands.swinging_hand, HeldHand::Main) << c.name;
     }
   }
 }
@@ -214,7 +214,7 @@ TEST(UseChain, APlaceLinkSwingsItsHandAndConsumesFromIt) {
   use_chain::use(t.game);
   EXPECT_EQ(name_at(t, {0, 64, 0}), "voxelmoor:lever");
   EXPECT_EQ(t.game.inventory->offhand->count, 2);
-  EXPECT_EQ(t.game.player.hands.swinging_hand, kSwingOffhand);
+  EXPECT_EQ(t.game.player.hands.swinging_hand, HeldHand::Off);
 }
 
 TEST(UseChain, PickBlockReachDependsOnTheGameModeAndBannersKeepTheirData) {
