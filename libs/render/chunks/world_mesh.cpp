@@ -347,14 +347,15 @@ bool key_unchanged(MeshWorkerState& state, const LoadedWorld& world, std::int32_
 
 const std::map<ChunkPos, Shared<Chunk>> kNoChunks;
 
-// Whether a chunk's 3 x 3 neighbourhood holds one of `changed`.
+// Whether a chunk's 3 x 3 neighbourhood holds one of `changed`. Positions order by x, then z: each
+// column of the neighbourhood is one range of the set.
 bool near_change(const std::set<ChunkPos>& changed, ChunkPos pos) {
-  for (std::int64_t dz = -1; dz <= 1; ++dz) {
-    const std::int64_t z = pos.z + dz;
-    if (z < std::numeric_limits<std::int32_t>::min() || z > std::numeric_limits<std::int32_t>::max()) continue;
-    const std::int64_t x0 = std::max<std::int64_t>(std::int64_t{pos.x} - 1, std::numeric_limits<std::int32_t>::min());
-    const auto it = changed.lower_bound(ChunkPos{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(z)});
-    if (it != changed.end() && it->z == z && std::int64_t{it->x} <= std::int64_t{pos.x} + 1) return true;
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    const std::int64_t x = pos.x + dx;
+    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max()) continue;
+    const std::int64_t z0 = std::max<std::int64_t>(std::int64_t{pos.z} - 1, std::numeric_limits<std::int32_t>::min());
+    const auto it = changed.lower_bound(ChunkPos{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z0)});
+    if (it != changed.end() && it->x == x && std::int64_t{it->z} <= std::int64_t{pos.z} + 1) return true;
   }
   return false;
 }

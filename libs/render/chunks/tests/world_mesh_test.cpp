@@ -1,8 +1,10 @@
 #include "render/chunks/world_mesh.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "render/chunks/tests/chunk_pack.h"
+#include "render/items/banner_block_entities.h"
 #include "testing/nbt_builder.h"
 #include "testing/result_text.h"
 
@@ -159,6 +161,114 @@ TEST(IncrementalMeshing, EditsRemeshTheChunkAndTheNeighboursSharingTheBorder) {
   const WorldMesh glass = world.ok_step();
   EXPECT_EQ(glass.materials_generation, 2u);
   EXPECT_EQ(remeshed(border, glass), kAll);
+}
+
+// Whether two meshes of a chunk are the same lists, byte for byte and entry for entry.
+void expect_same_lists(const ChunkMesh& got, const ChunkMeshLists& whole, ChunkPos pos, const std::string& when) {
+  const auto bytes = [](const auto& list) {
+    return std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(list[0]));
+  };
+  EXPECT_EQ(got.opaque->size(), whole.opaque->size()) << when << " chunk " << pos.x << " " << pos.z;
+  EXPECT_TRUE(bytes(*got.opaque) == bytes(*whole.opaque)) << when << " chunk " << pos.x << " " << pos.z;
+  EXPECT_EQ(got.translucent->size(), whole.translucent->size()) << when << " chunk " << pos.x << " " << pos.z;
+  EXPECT_TRUE(bytes(*got.translucent) == bytes(*whole.translucent)) << when << " chunk " << pos.x << " " << pos.z;
+  EXPECT_EQ(*got.chests, *whole.chests) << when << " chunk " << pos.x << " " << pos.z;
+  EXPECT_EQ(*got.banners, *whole.banners) << when << " chunk " << pos.x << " " << pos.z;
+}
+
+TEST(IncrementalMeshing, ChunksArrivingBesideMeshedOnesMeshAsAWholeMeshingDoes) {
+  // A world of 4 x 3 chunks streamed in one or two chunks a step, as an opening brings them, then an
+  // edit deep inside a chunk, an edit on a border and a chunk leaving. The ground mixes stone, air,
+  // glass, slabs, leaves and grass (tinted), water (tinted, with fluid corners across borders), a
+  // chest and banners, over biome cells of three colours with a zoom seed. After every step each
+  // chunk's mesh is the one a whole meshing of that snapshot gives, at blends 0, 2 and 7.
+  ChunkPack pack = ChunkPack::standard();
+  const std::array<std::pair<const char*, const char*>, 3> biomes{{
+      {"meadow", R"("grass_color":1193046,"foliage_color":16711680,"water_color":255)"},
+      {"marsh", R"("grass_color":8421504,"foliage_color":65280,"water_color":16776960)"},
+      {"grove", R"("grass_color":16777215,"foliage_color":4210752,"water_color":12632256)"},
+  }};
+  for (const auto& [name, effects] : biomes)
+    pack.game.client_entry(fmt::format("data/voxelmoor/worldgen/biome/{}.json", name),
+                           fmt::format(R"({{"temperature":0.8,"downfall":0.4,"effects":{{{}}}}})", effects));
+  testing::TempDir dir;
+  testing::WorldFixture source(testing::WorldSpec{.min_chunk = {-1, -1}, .max_chunk = {2, 1}, .min_y = 0, .max_y = 32});
+  const GameResources resources = test_support::open_resources(dir, pack.game);
+  LoadedWorld& full = source.world();
+  full.dimension = "voxelmoor:overworld";
+  full.zoom_seed = 2024;
+  const std::array<NameId, 3> names{full.intern_name("voxelmoor:meadow"), full.intern_name("voxelmoor:marsh"),
+                                    full.intern_name("voxelmoor:grove")};
+  for (std::int32_t cx = -1; cx <= 2; ++cx)
+    for (std::int32_t cz = -1; cz <= 1; ++cz)
+      for (std::int8_t sy = 0; sy < 2; ++sy)
+        source.section({cx, cz}, sy).biomes = SharedArray<NameId, kSectionBiomeCells>::build([&](auto& cells) {
+          for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = names[(i * 5 + i / 16 + static_cast<std::size_t>(cx * 7 + cz * 3 + sy + 20)) % 3];
+        });
+  const std::vector<BlockState> ground{block("voxelmoor:stone"),
+                                       block("voxelmoor:grass_block"),
+                                       block("voxelmoor:oak_leaves"),
+                                       block("voxelmoor:glass"),
+                                       block("voxelmoor:slab"),
+                                       block("voxelmoor:water", {{"level", "0"}}),
+                                       block("voxelmoor:water", {{"level", "3"}})};
+  std::uint32_t h = 99;
+  const auto next = [&h] { return (h = h * 1103515245u + 12345u) >> 16; };
+  for (std::int32_t y = 0; y < 32; ++y)
+    for (std::int32_t z = -16; z < 32; ++z)
+      for (std::int32_t x = -16; x < 48; ++x) {
+        const std::uint32_t roll = next() % 16;
+        if (roll < 7) continue;  // air
+        source.set({x, y, z}, roll < 10 ? ground[0] : ground[(roll - 10) % ground.size()]);
+      }
+  // Every state in the first chunk to arrive, so that later chunks bring no new materials.
+  for (std::size_t i = 0; i < ground.size(); ++i) source.set({2 + 2 * static_cast<std::int32_t>(i), 30, 8}, ground[i]);
+  const BlockState chest = block("voxelmoor:chest", {{"facing", "north"}, {"type", "single"}});
+  const BlockState banner = block("voxelmoor:white_banner", {{"rotation", "4"}});
+  source.set({7, 20, 7}, chest).set({0, 21, 5}, chest).set({5, 22, 5}, banner).set({15, 22, 3}, banner);
+  set_entities(full, {0, 0}, banner_entities({{{5, 22, 5}, false}, {{15, 22, 3}, true}}));
+
+  // The order chunks come in, a step each; two in one step where a pair is listed.
+  const std::vector<std::vector<ChunkPos>> arrivals{
+      {{0, 0}},  {{1, 0}}, {{0, 1}, {1, 1}}, {{-1, 0}},        {{-1, -1}, {0, -1}},
+      {{1, -1}}, {{2, 0}}, {{-1, 1}},        {{2, -1}, {2, 1}}};
+  for (const std::uint8_t blend : {2, 0, 7}) {
+    LoadedWorld world = full;
+    world.chunks.clear();
+    MeshWorkerState state;
+    std::size_t step = 0;
+    const auto check = [&](const std::string& when) {
+      Result<WorldMesh> mesh = world_mesh::mesh_worker_step(state, world, resources, {}, 4096, blend, nullptr);
+      ASSERT_TRUE(mesh) << mesh.error().to_string();
+      ASSERT_EQ(mesh->materials_generation, 1u) << when;
+      ASSERT_EQ(mesh->meshes->size(), world.chunks.size()) << when;
+      for (const auto& [pos, made] : *mesh->meshes) {
+        Result<BannerEntityMap> banners = banner_block_entities::read(world, pos.x, pos.z);
+        ASSERT_TRUE(banners);
+        const auto whole =
+            chunk_mesher::mesh_chunk_blocks_and_fluids(world, *state.materials, pos, {}, blend, &*banners);
+        ASSERT_TRUE(whole) << whole.error().to_string();
+        expect_same_lists(*made, *whole, pos, fmt::format("blend {} {}", blend, when));
+      }
+      ++step;
+    };
+    for (const std::vector<ChunkPos>& come : arrivals) {
+      for (const ChunkPos pos : come) world.chunks[pos] = full.chunks.at(pos);
+      check(fmt::format("after arrival {}", step));
+    }
+    // A chunk itself edited, deep inside and then on its border; then one leaving.
+    source.set({24, 12, 8}, "voxelmoor:stone");
+    world.chunks[{1, 0}] = full.chunks.at({1, 0});
+    check("after an inner edit");
+    source.set({31, 12, 8}, "voxelmoor:air");
+    world.chunks[{1, 0}] = full.chunks.at({1, 0});
+    check("after a border edit");
+    world.chunks.erase({1, 1});
+    check("after a chunk left");
+    world.chunks[{1, 1}] = full.chunks.at({1, 1});
+    check("after it came back");
+  }
 }
 
 TEST(IncrementalMeshing, OriginMovesOnlyBeyond256Blocks) {
