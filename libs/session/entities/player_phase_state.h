@@ -10,6 +10,7 @@
 #include "resources/resource_id.h"
 #include "session/blocks/records/pose.h"
 #include "session/items/effects.h"
+#include "session/items/hand_animation.h"
 #include "session/residency/attribute_instance.h"
 
 namespace loam {
@@ -244,7 +245,7 @@ struct PlayerAttackIndicator {
   std::uint32_t active = 0;
   float strength = 1.0f;
   std::int32_t use_ticks = 0;
-  std::uint8_t use_kind = 2;  // 2 no use, 1 a use of kind 4, 0 another
+  HeldHand use_kind = HeldHand::None;  // the hand an item use is under way in
   friend bool operator==(const PlayerAttackIndicator&, const PlayerAttackIndicator&) = default;
 };
 

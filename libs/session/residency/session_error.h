@@ -13,8 +13,6 @@
 // the readers and the tick can `LOAM_TRY` through it.
 namespace loam::session_error {
 
-inline constexpr std::uint8_t kNoKind = 2;
-
 template <typename T>
 Result<T*> require_some(T* value, std::string_view message) {
   if (!value) return fail(std::string(message));
@@ -44,12 +42,6 @@ Result<std::pair<A, B>> require_pair(std::optional<std::pair<A, B>> value, std::
 
 inline Result<std::uint8_t> require_byte(std::optional<std::uint8_t> value, std::string_view message) {
   return require_flag(value, message);
-}
-
-// One-byte kinds store none as 2.
-inline Result<std::uint8_t> require_kind(std::uint8_t kind, std::string_view message) {
-  if (kind == kNoKind) return fail(std::string(message));
-  return kind;
 }
 
 template <typename Tags>

@@ -41,12 +41,10 @@ struct MiningTarget {
   friend bool operator==(const MiningTarget&, const MiningTarget&) = default;
 };
 
-inline constexpr std::uint8_t kNoHand = 255;
-
-// A hand to act with: the slot kind (main or offhand) and index; index 255 means no hand.
+// A hand to act with: the slot kind (main or offhand) and the slot's index.
 struct HandChoice {
   ItemSlotKind kind = ItemSlotKind::Main;
-  std::uint8_t index = kNoHand;
+  std::uint8_t index = 0;
   friend bool operator==(const HandChoice&, const HandChoice&) = default;
 };
 

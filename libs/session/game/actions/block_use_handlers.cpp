@@ -510,7 +510,6 @@ std::optional<ItemSlotKind> use_compass_on_lodestone(LoadedGame& game, const IVe
   } else if (main->id != "voxelmoor:compass") {
     hand = held_item_is_tool_like(*game.inventory);
   }
-  if (hand.index == kNoHand) return std::nullopt;
   Result<ResourceId> dimension = ResourceId::parse(game.world.world->dimension);
   if (!dimension) return std::nullopt;
   const LodestoneTracker tracker{GlobalPos{std::move(*dimension), *at}, true};

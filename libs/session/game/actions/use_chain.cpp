@@ -137,7 +137,6 @@ bool player_box_intersects(const PlayerState& player, const IVec3& cell, double 
 bool generic_placement(Use& u) {
   LoadedGame& game = u.game;
   const HandChoice hand = held_item_is_tool_like(*game.inventory);
-  if (hand.index == kNoHand) return false;
   const ItemStack* stack = game.inventory->slot(hand.kind, hand.index);
   if (!stack || stack->count == 0 || !plain_blocks::is_plain_block_id(stack->id)) return false;
   const std::optional<IVec3> target = placement_position(u);
@@ -175,7 +174,7 @@ bool place_chain(Use& u) {
     if (answer.placed()) break;
     const HandChoice hand = held_item_is_tool_like(*game.inventory);
     const std::optional<IVec3> world = world_from_local(game.world, u.hit.block);
-    if (hand.index == kNoHand || !world) continue;
+    if (!world) continue;
     const std::optional<ItemSlotKind> kind =
         place_handlers::place_named_block(game, BlockHit{hand.kind, hand.index, *world, u.hit.face}, name);
     if (kind) answer = PlaceAnswer{kind, hand.index};

@@ -368,7 +368,7 @@ void Session::use_with_hands() {
   if (game_mode::is_survival_or_creative(player.game_mode) && hit->has_adjacent && use_tool_on_block(*hit)) return;
   if (player.game_mode != GameMode::Survival && player.game_mode != GameMode::Creative) return fallback();
   const HandChoice hand = held_item_is_tool_like(*inventory);
-  if (hand.index == kNoHand || !hit->has_adjacent) return fallback();
+  if (!hit->has_adjacent) return fallback();
   const ItemStack* stack = inventory->slot(hand.kind, hand.index);
   if (!stack) return fallback();
   const std::optional<BlockKind> held = BlockKind::from_name(stack->id);

@@ -130,7 +130,7 @@ void charge_attack(PlayerState& player, const PlayerInventory& inventory, Player
   }
   const ActiveItemUse& use = player.active_use;
   indicator.use_ticks = use.started;
-  indicator.use_kind = !use.state ? 2 : *use.state == ItemSlotKind::Offhand ? 1 : 0;
+  indicator.use_kind = use.state ? hand_animation::swinging_hand_of(*use.state) : HeldHand::None;
   player.hands.tick(inventory, progress);
 }
 

@@ -28,7 +28,6 @@ namespace placement {
 
 std::optional<HeldStack> held_stack(const PlayerInventory& inventory, bool (*accepts)(std::string_view)) {
   const HandChoice hand = held_item_is_tool_like(inventory);
-  if (hand.index == kNoHand) return std::nullopt;
   const ItemStack* stack = inventory.slot(hand.kind, hand.index);
   if (stack == nullptr || stack->count == 0 || !accepts(stack->id)) return std::nullopt;
   return HeldStack{hand, stack};

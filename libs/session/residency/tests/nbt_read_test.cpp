@@ -230,8 +230,6 @@ TEST(SessionError, AbsentValuesBecomeErrors) {
   EXPECT_EQ(error_of(session_error::require_some(static_cast<const int*>(nullptr), "no value")), "no value");
   EXPECT_EQ(error_of(session_error::require_flag(std::optional<int>{}, "no flag")), "no flag");
   EXPECT_EQ(session_error::require_pair(std::optional<std::pair<int, int>>{{1, 2}}, "m"), (std::pair{1, 2}));
-  EXPECT_EQ(session_error::require_kind(1, "m"), 1);
-  EXPECT_EQ(error_of(session_error::require_kind(session_error::kNoKind, "no kind")), "no kind");
   EXPECT_EQ(error_of(session_error::require_active_item_tags(static_cast<const int*>(nullptr))),
             "active item tags are unavailable");
   EXPECT_EQ(error_of(session_error::require_fence_support(std::optional<int>{}, "glass pane")),

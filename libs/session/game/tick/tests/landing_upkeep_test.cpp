@@ -585,7 +585,7 @@ TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
     upkeep::run(g.game);
     EXPECT_EQ(g.game.player_phases.attack_indicator.active, 1u);
     EXPECT_NEAR(g.game.player_phases.attack_indicator.strength, strength, 1e-6f);
-    EXPECT_EQ(g.game.player_phases.attack_indicator.use_kind, 2);
+    EXPECT_EQ(g.game.player_phases.attack_indicator.use_kind, HeldHand::None);
   }
   // Each upkeep ticks the dropped items and the orbs of a living player.
   ASSERT_EQ(g.game.items.items.size(), 1u);
