@@ -93,7 +93,7 @@ TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("player poison damage: damage type tag is missing"), std::string::npos);
   EXPECT_EQ(s.survival.health_and_food.health, 5.0f);
-  EXPECT_EQ(s.tick_counter, 1u);
+  EXPECT_EQ(s.driver.ticks_completed, 1u);
 }
 
 TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
