@@ -263,7 +263,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 // The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !dead(), upkeep::FoodRules{natural_regeneration, difficulty})) {
+  if (upkeep::food_step(survival.health_and_food, !dead(), food_rules)) {
     Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());

@@ -134,9 +134,9 @@ struct Session {
   PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
 
-  // The food and peaceful-healing rules; the fall damage rule is the survival record's.
-  std::uint8_t difficulty = 2;
-  bool natural_regeneration = true;
+  // The food and peaceful-healing rules, as the saved world's opening sets its own; the fall damage
+  // rule is the survival record's.
+  FoodRules food_rules;
 
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   ItemUseOutputs item_use;

@@ -351,8 +351,7 @@ TEST(BothGamesInput, PeacefulRegenerationHealsAndFeedsAlikeInBothGames) {
     SCOPED_TRACE(row.name);
     Session demo = demo_game(Start{});
     ActionGame saved = saved_game(Start{});
-    demo.difficulty = saved.game.opening_rules.difficulty = row.difficulty;
-    demo.natural_regeneration = saved.game.opening_rules.natural_health_regeneration = row.natural_regeneration;
+    demo.food_rules = saved.game.opening_rules.food_rules = FoodRules{row.natural_regeneration, row.difficulty};
     for (HealthAndFood* vitals : {&demo.survival.health_and_food, &saved.game.survival.health_and_food}) {
       vitals->health = row.health;
       vitals->food_level = 10;

@@ -62,7 +62,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.survival.experience.level = 20;
   s.survival.health_and_food.food_level = 0;
   s.survival.health_and_food.saturation = 0.0f;
-  s.difficulty = 3;
+  s.food_rules.difficulty = 3;
   for (int i = 0; i < 200 && !s.dead(); ++i) s.advance(millis(50));
   ASSERT_TRUE(s.dead());
   EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Starvation));

@@ -257,7 +257,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.food_level = 0;
   s.survival.health_and_food.saturation = 0.0f;
   s.survival.health_and_food.food_tick_timer = 79;
-  s.difficulty = 3;
+  s.food_rules.difficulty = 3;
   s.record_death(DeathCause::Fall);
   s.food_step();
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);

@@ -21,7 +21,7 @@ TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.survival.health_and_food.food_level, 20);
   EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);
-  EXPECT_EQ(s.difficulty, 2);
+  EXPECT_EQ(s.food_rules.difficulty, 2);
   EXPECT_EQ(s.player.flight_speed, 0.05f);
   EXPECT_EQ(s.driver.ticks_completed, 0u);
   // The first and third generators start from seed 0, the second from a fresh seed.

@@ -167,7 +167,7 @@ TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
 
 TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
   Session s = Session::new_demo();
-  s.difficulty = 0;
+  s.food_rules.difficulty = 0;
   s.survival.health_and_food.health = 10.0f;
   s.survival.health_and_food.food_level = 10;
   run_ticks(s, 20);
