@@ -29,10 +29,10 @@ class DemoGame final : public PlayGame {
   void push_input(PlayerInput input) override { session_.push_input(std::move(input)); }
   void set_fov_effect_scale(float scale) override { session_.set_fov_effect_scale(scale); }
   void set_sprint_window(std::uint8_t ticks) override { session_.set_sprint_window(ticks); }
-  const Shared<PublishedView>& published() const override { return session_.published; }
+  const Shared<PublishedView>& published() const override { return session_.view_handle(); }
   float partial_tick() const override { return session_.partial_tick(); }
   FrameView take_snapshot() override {
-    return play_services::frame_view_of(*session_.published, session_.partial_tick());
+    return play_services::frame_view_of(*session_.view_handle(), session_.partial_tick());
   }
   Result<void> advance(FrameDuration elapsed) override {
     session_.advance(elapsed);
@@ -42,7 +42,7 @@ class DemoGame final : public PlayGame {
     std::vector<ParticleBurst> particle_events = session_.take_particle_events();
     std::vector<WorldEvent> world_events = session_.take_world_events();
     if (gui != nullptr) {
-      gui->step_demo_particles(ParticleWorld(&session_.world), session_.published->tick_counter,
+      gui->step_demo_particles(ParticleWorld(&session_.world), session_.view_handle()->tick_counter,
                                std::move(world_events), std::move(particle_events));
     }
     GameSounds sounds;
@@ -136,7 +136,7 @@ Result<void> GameWindow::render_frame() {
   const LookCache& look = input.refresh_look(view);
   renderer_->set_yaw(look.yaw);
   GameView game_view;
-  game_view.published = session().published;
+  game_view.published = session().view_handle();
   game_view.constants = constants_;
   return renderer_->upload_snapshot_mesh(game_view, session().partial_tick(),
                                          play_services::look_direction(look.yaw, look.pitch));

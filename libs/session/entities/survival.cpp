@@ -74,8 +74,8 @@ void heal(PlayerVitals& v, float amount) {
   if (v.health > 0.0f && v.health < v.max_health) v.health = std::min(v.max_health, v.health + amount);
 }
 
-void peaceful_regeneration(PlayerVitals& v, std::uint64_t tick, bool natural_regeneration, std::uint8_t difficulty) {
-  if (!natural_regeneration || difficulty != 0) return;
+void peaceful_regeneration(PlayerVitals& v, std::uint64_t tick, const FoodRules& rules) {
+  if (!rules.natural_regeneration || rules.difficulty != 0) return;
   if (tick % 20 == 0) {
     heal(v, 1.0f);
     if (v.saturation < 20.0f) v.saturation += 1.0f;

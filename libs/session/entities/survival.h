@@ -47,8 +47,7 @@ void heal(PlayerVitals& vitals, float amount);
 // The peaceful difficulty's (0) healing with the natural regeneration rule on, in the tick numbered
 // `tick` (ticks before it + 1): every 20th heals 1 and adds 1 saturation while below 20, every 10th adds
 // 1 food while below 20.
-void peaceful_regeneration(PlayerVitals& vitals, std::uint64_t tick, bool natural_regeneration,
-                           std::uint8_t difficulty);
+void peaceful_regeneration(PlayerVitals& vitals, std::uint64_t tick, const FoodRules& rules);
 
 }  // namespace survival
 }  // namespace loam

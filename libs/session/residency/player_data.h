@@ -42,6 +42,12 @@ struct HealthAndFood {
   friend bool operator==(const HealthAndFood&, const HealthAndFood&) = default;
 };
 
+// The world's rules for the food and healing steps of its player; difficulty 0 is peaceful.
+struct FoodRules {
+  bool natural_regeneration = true;
+  std::uint8_t difficulty = 2;
+};
+
 struct PlayerExperience {
   float progress = 0.0f;
   std::int32_t level = 0;

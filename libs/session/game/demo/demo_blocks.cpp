@@ -133,14 +133,14 @@ bool Session::set_block_and_schedule(const IVec3& position, BlockKind kind) {
   if (kind.is_present() && position.y > std::numeric_limits<std::int32_t>::min()) {
     const IVec3 below{position.x, position.y - 1, position.z};
     if (const auto check = check_kind_of(world.block_at(below))) {
-      block_checks.push_back({next_tick_stamp(tick_counter), below, static_cast<std::uint8_t>(*check)});
+      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, static_cast<std::uint8_t>(*check)});
     }
   }
   return true;
 }
 
 void Session::run_block_checks() {
-  while (!block_checks.empty() && block_checks.front().due <= tick_counter) {
+  while (!block_checks.empty() && block_checks.front().due <= driver.ticks_completed) {
     const ScheduledBlockCheck check = block_checks.front();
     block_checks.pop_front();
     const BlockKind block = world.block_at(check.position);
@@ -159,7 +159,7 @@ void Session::run_block_checks() {
     if (check.position.y == std::numeric_limits<std::int32_t>::min()) continue;
     const IVec3 below{check.position.x, check.position.y - 1, check.position.z};
     if (const auto next = check_kind_of(world.block_at(below))) {
-      block_checks.push_back({next_tick_stamp(tick_counter), below, static_cast<std::uint8_t>(*next)});
+      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, static_cast<std::uint8_t>(*next)});
     }
   }
 }

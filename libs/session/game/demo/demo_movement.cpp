@@ -102,7 +102,7 @@ void Session::movement_step(const MovementSpeeds& speeds) {
   phases.shift_key_down = player.actions.sneaking;
   movement_prep::flight(player, phases, kFlightRules);
 
-  survival::peaceful_regeneration(s, next_tick_stamp(tick_counter), natural_regeneration, difficulty);
+  survival::peaceful_regeneration(s, next_tick_stamp(driver.ticks_completed), food_rules);
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
   if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !creative() &&
       !spectator()) {

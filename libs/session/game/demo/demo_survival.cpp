@@ -53,7 +53,7 @@ class DemoParticles final : public ConsumeParticleSink {
              session.player.position[2]},
         yaw_(session.player.yaw * 57.29578f - 180.0f),
         pitch_(session.player.pitch * -57.29578f),
-        stamp_(next_tick_stamp(session.tick_counter)) {}
+        stamp_(next_tick_stamp(session.driver.ticks_completed)) {}
   void push(const Shared<ItemStack>& stack, const std::array<float, 4>& r) override {
     const BreakParticleStart start = break_particle_origin(r[0], r[1], r[2], r[3], eye_, yaw_, pitch_);
     particle_event_queue::push(session_.queues.particle_bursts, stack, start.position, start.velocity, stamp_);
@@ -83,8 +83,8 @@ void write_step_error(std::string_view prefix, const Error& error) {
 void Session::record_death(DeathCause cause) {
   if (dead()) return;
   // The demo's death record always carries the flag byte 1.
-  survival.death = DeathRecord{
-      next_tick_stamp(tick_counter), survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
+  const std::uint64_t stamp = next_tick_stamp(driver.ticks_completed);
+  survival.death = DeathRecord{stamp, survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
 }
 
 void Session::status_effects_step() {
@@ -249,8 +249,9 @@ void Session::play_break_effects(const ItemStack& stack) {
   const double eye_height = static_cast<double>(pose_eye_height(player.pose));
   play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
                           {player.position[0], player.position[1] + eye_height, player.position[2]},
-                          player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f, next_tick_stamp(tick_counter),
-                          randoms[1], queues.sound_events, queues.particle_bursts);
+                          player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f,
+                          next_tick_stamp(driver.ticks_completed), randoms[1], queues.sound_events,
+                          queues.particle_bursts);
 }
 
 void Session::play_armor_break_effects(const PlayerInventory& before) {
@@ -261,7 +262,7 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
 
 // The demo's hurt records no death, so a starvation death is the step's, as "other".
 void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !dead(), upkeep::FoodRules{natural_regeneration, difficulty})) {
+  if (upkeep::food_step(survival.health_and_food, !dead(), food_rules)) {
     Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());

@@ -1,6 +1,5 @@
 #include "session/game/demo/session.h"
 
-#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -82,27 +81,19 @@ Session Session::make(BlockWorld world) {
 }
 
 void Session::advance(FrameDuration elapsed) {
-  accumulator = frame_driver::add_saturating(accumulator, elapsed);
-  std::uint32_t ran = 0;
-  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(accumulator)) {
-    accumulator = frame_driver::take_a_tick(accumulator);
+  const bool ran = frame_driver::run_ticks(driver, elapsed, [this] {
     tick();
     transfer_tick_records(items, orbs, outputs, queues);
     std::vector<WorldEvent> events = std::exchange(world_event_list, {});
     for (WorldEvent& event : events) {
-      event.stamp = tick_counter;
+      event.stamp = driver.ticks_completed;
       queues.world_events.push(std::move(event));
     }
-    ++ran;
-  }
-  if (ran != 0) publish();
+  });
+  if (ran) publish();
 }
 
-float Session::partial_tick() const {
-  const float elapsed =
-      static_cast<float>(accumulator.seconds) + static_cast<float>(accumulator.nanos) / 1'000'000'000.0f;
-  return std::min(1.0f, elapsed / 0.05f);
-}
+float Session::partial_tick() const { return frame_driver::partial_tick(driver); }
 
 void Session::publish() {
   PublishedView v;
@@ -114,21 +105,12 @@ void Session::publish() {
   v.dropped_items = items.snapshot;
   v.experience_orbs = orbs.snapshot;
   if (dead()) v.death = survival.death;
-  std::vector<EffectView> effect_views;
-  for (std::size_t i = 0; i < kEffectCount; ++i) {
-    const auto id = static_cast<EffectSlotId>(i);
-    const EffectSlot& slot = i < kActiveEffectSlots ? player.effects.slot(id) : player.breathing.slot(id);
-    if (slot.effect) {
-      effect_views.push_back({effect_name(id), slot.effect->duration, slot.effect->amplifier, slot.effect->flags[0],
-                              slot.effect->flags[2]});
-    }
-  }
-  v.status_effects = Shared<std::vector<EffectView>>::make(std::move(effect_views));
+  v.status_effects = frame_driver::effect_views(player);
   v.inventory = inventory;
   v.command_feedback = command_feedback;
   v.world = DemoWorldView{world.sections(), world.revision()};
   v.player_view = player.view;
-  v.tick_counter = tick_counter;
+  v.tick_counter = driver.ticks_completed;
   if (player.mining.breaking() && player.mining.target) {
     v.mining = MiningView{player.mining.target->position, published_view::mining_stage(player.mining.progress)};
   }
@@ -148,7 +130,7 @@ void Session::publish() {
   v.flags.game_mode = player.game_mode;
   v.flags.flag_a = static_cast<std::uint8_t>(player.flying);
   v.flags.flag_b = static_cast<std::uint8_t>(player.on_ground);
-  published = Shared<PublishedView>::make(std::move(v));
+  driver.published_view = Shared<PublishedView>::make(std::move(v));
 }
 
 void Session::set_sprint_window(std::uint8_t ticks) { loam::set_sprint_window(player, ticks); }

@@ -134,9 +134,9 @@ struct Session {
   PlayerPhaseState player_phases;
   float fov_effect_scale = 1.0f;
 
-  // The food and peaceful-healing rules; the fall damage rule is the survival record's.
-  std::uint8_t difficulty = 2;
-  bool natural_regeneration = true;
+  // The food and peaceful-healing rules, as the saved world's opening sets its own; the fall damage
+  // rule is the survival record's.
+  FoodRules food_rules;
 
   // What eating and drinking queued: the events to resolve and the stacks to throw.
   ItemUseOutputs item_use;
@@ -150,10 +150,9 @@ struct Session {
   // The saved world's queues, of which the demo fills the sounds, the world events and the particles.
   EventQueues queues;
 
-  RingQueue<PlayerInput> input_ring;
-  FrameDuration accumulator;
-  std::uint64_t tick_counter = 0;
-  Shared<PublishedView> published;
+  // The saved world's frame driver without its in-tick flag and game time: the demo has no game time,
+  // and its rules take the next tick's stamp where they need it.
+  FrameDriver driver;
   Shared<std::vector<ChatEntry>> command_feedback = Shared<std::vector<ChatEntry>>::make();
   std::optional<DeathLocation> last_death;
 
@@ -167,8 +166,8 @@ struct Session {
 
   void advance(FrameDuration elapsed);
   float partial_tick() const;
-  void push_input(PlayerInput input) { input_ring.push_back(std::move(input)); }
-  const Shared<PublishedView>& view_handle() const { return published; }
+  void push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
+  const Shared<PublishedView>& view_handle() const { return driver.published_view; }
 
   // One 50 ms step.
   void tick();

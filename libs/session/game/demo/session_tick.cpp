@@ -74,7 +74,8 @@ void Session::tick() {
   if (dead()) {
     death_step();
     // The demo respawns at once where the saved world only requests it: its spawn is always known.
-    const bool respawned = respawning::drain_inputs(input_ring) && survival.death.state == DeathState::RespawnAvailable;
+    const bool respawned =
+        respawning::drain_inputs(driver.input_ring) && survival.death.state == DeathState::RespawnAvailable;
     if (respawned) respawn();
     if (!respawned) {
       // The dead view steps at the walking speed the tick started with, and the pose step runs as while
@@ -87,7 +88,7 @@ void Session::tick() {
           [this] { update_pose(); });
       tick_entities(*this, false);
     }
-    ++tick_counter;
+    ++driver.ticks_completed;
     return;
   }
 
@@ -122,13 +123,13 @@ void Session::tick() {
     record_death(DeathCause::Starvation);
     death_step();
   }
-  ++tick_counter;
+  ++driver.ticks_completed;
 }
 
 void Session::answer_commands_not_available() {
   ChatEntry entry;
   entry.kind = ChatKind::CommandsNotAvailable;
-  append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(tick_counter));
+  append_command_feedback(command_feedback, std::move(entry), next_tick_stamp(driver.ticks_completed));
 }
 
 void Session::attack_charge_step() {

@@ -43,8 +43,7 @@ void restore::set_world_seed(RestoreSlots& restores, bool known, std::int64_t se
 
 void restore::apply_rule_values(WorldPhaseState& phases, OpeningRules& opening_rules, bool natural_health_regeneration,
                                 std::uint8_t difficulty, std::int32_t random_tick_speed) {
-  opening_rules.natural_health_regeneration = natural_health_regeneration;
-  opening_rules.difficulty = difficulty;
+  opening_rules.food_rules = FoodRules{natural_health_regeneration, difficulty};
   phases.random_tick_speed = random_tick_speed;
 }
 

@@ -98,21 +98,21 @@ TickClock tick_clock(const DriverState& driver) {
   return static_cast<TickClock>(driver.ticks_completed) + static_cast<TickClock>(driver.in_tick);
 }
 
-}  // namespace frame_driver
-
-void LoadedGame::push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
-
-float LoadedGame::partial_tick() const {
+float partial_tick(const FrameDriver& driver) {
   const float elapsed =
       static_cast<float>(driver.accumulator.seconds) + static_cast<float>(driver.accumulator.nanos) / 1'000'000'000.0f;
   return std::min(1.0f, elapsed / 0.05f);
 }
 
+}  // namespace frame_driver
+
+void LoadedGame::push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
+
+float LoadedGame::partial_tick() const { return frame_driver::partial_tick(driver); }
+
 // Vibrations reach the sculk sensors with the game events and chests; until then none arrive.
 
-namespace {
-
-Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
+Shared<std::vector<EffectView>> frame_driver::effect_views(const PlayerState& player) {
   std::vector<EffectView> views;
   const auto add = [&](EffectSlotId id, const EffectSlot& slot) {
     if (!slot.effect) return;
@@ -125,8 +125,6 @@ Shared<std::vector<EffectView>> effect_views(const PlayerState& player) {
   }
   return Shared<std::vector<EffectView>>::make(std::move(views));
 }
-
-}  // namespace
 
 void frame_driver::rebuild_published_view(LoadedGame& game) {
   PublishedView view;
@@ -145,7 +143,7 @@ void frame_driver::rebuild_published_view(LoadedGame& game) {
   }
   view.precipitation = game.restores.precipitation;
   if (game.survival.death.state != DeathState::Alive) view.death = game.survival.death;
-  view.status_effects = effect_views(game.player);
+  view.status_effects = frame_driver::effect_views(game.player);
   view.inventory = game.inventory;
   view.container_lids = game.chests.lids.published;
   view.dropped_items = game.items.snapshot;

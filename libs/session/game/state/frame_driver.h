@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/shared.h"
 #include "session/entities/published_view.h"
@@ -18,6 +19,7 @@
 namespace loam {
 
 struct LoadedGame;
+struct PlayerState;
 
 struct TimeCommand;
 
@@ -262,22 +264,49 @@ FrameDuration take_a_tick(FrameDuration accumulator);
 // and the world spawn of the current one.
 void rebuild_published_view(LoadedGame& game);
 
+// The published list of the player's effects: one entry for every occupied slot, the sixteen first
+// and the breathing effects after them.
+Shared<std::vector<EffectView>> effect_views(const PlayerState& player);
+
 }  // namespace frame_driver
 
-// The frame driver's part of the game state.
-struct DriverState {
+// What both games keep to turn frames into ticks: the time not yet run, the ticks run, the inputs
+// waiting for the next tick and the view the client reads.
+struct FrameDriver {
   FrameDuration accumulator;
-  std::uint8_t in_tick = 0;
   std::uint64_t ticks_completed = 0;
-  std::int64_t game_time = 0;
   RingQueue<PlayerInput> input_ring;
   Shared<PublishedView> published_view;
+};
+
+// The saved world's frame driver: beside the shared part, the flag that a tick is running, which
+// the clock of its scheduled ticks reads, and the game time its save restores.
+struct DriverState : FrameDriver {
+  std::uint8_t in_tick = 0;
+  std::int64_t game_time = 0;
 };
 
 namespace frame_driver {
 
 // The clock scheduled ticks fall due by: the completed ticks, one more while a tick runs.
 TickClock tick_clock(const DriverState& driver);
+
+// The renderer's interpolation fraction: the time not yet run as a share of a tick, at most 1.
+float partial_tick(const FrameDriver& driver);
+
+// Adds the frame's time and runs `tick` once for each whole tick it holds, at most five; the rest is
+// left for later frames, however large. True when a tick ran, so the caller publishes a new view.
+template <typename Tick>
+bool run_ticks(FrameDriver& driver, FrameDuration elapsed, Tick&& tick) {
+  driver.accumulator = add_saturating(driver.accumulator, elapsed);
+  std::uint32_t ran = 0;
+  while (ran < kMaxTicksPerFrame && holds_a_tick(driver.accumulator)) {
+    driver.accumulator = take_a_tick(driver.accumulator);
+    tick();
+    ++ran;
+  }
+  return ran != 0;
+}
 
 }  // namespace frame_driver
 

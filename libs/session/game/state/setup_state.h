@@ -123,9 +123,8 @@ struct OpeningRules {
   bool has_skylight = false;
   bool sky_light_configured = false;
   std::optional<std::array<std::int32_t, 4>> singleplayer_uuid;
-  // The food and peaceful-healing steps of every tick read these two; difficulty 0 is peaceful.
-  bool natural_health_regeneration = true;
-  std::uint8_t difficulty = 2;
+  // The food and peaceful-healing steps of every tick read these.
+  FoodRules food_rules;
   bool block_drops = true;
 };
 

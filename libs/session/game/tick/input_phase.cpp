@@ -120,13 +120,13 @@ struct SavedWorld {
         player(game.player),
         inventory(game.inventory),
         recipes(game.installed.recipes),
-        input_ring(game.driver.input_ring) {}
+        driver(game.driver) {}
 
   LoadedGame& game;
   PlayerState& player;
   Shared<PlayerInventory>& inventory;
   const std::optional<Shared<RecipeSet>>& recipes;
-  RingQueue<PlayerInput>& input_ring;
+  FrameDriver& driver;
 
   void throw_item_from_player(ItemStack stack, bool no_thrower) {
     inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, player.position,

@@ -82,8 +82,8 @@ struct InputRules {
   bool has_chests = true;
 };
 
-// What the input phase reaches of a game: the player's records, its input ring, and the world's
-// answers to the records that act on the world.
+// What the input phase reaches of a game: the player's records, the input ring of its frame driver,
+// and the world's answers to the records that act on the world.
 template <typename World>
 concept InputWorld = requires(World& w, ItemStack stack, GameMode mode, const input::Weather& weather,
                               const TimeCommand& time) {
@@ -91,7 +91,7 @@ concept InputWorld = requires(World& w, ItemStack stack, GameMode mode, const in
   { w.player } -> std::same_as<PlayerState&>;
   { w.inventory } -> std::same_as<Shared<PlayerInventory>&>;
   { w.recipes } -> std::convertible_to<const std::optional<Shared<RecipeSet>>&>;
-  { w.input_ring } -> std::same_as<RingQueue<PlayerInput>&>;
+  { w.driver.input_ring } -> std::same_as<RingQueue<PlayerInput>&>;
   w.throw_item_from_player(std::move(stack), true);
   w.pick_block();
   { w.attack() } -> std::same_as<bool>;
@@ -154,7 +154,7 @@ template <InputWorld World>
 void run(World& world) {
   count_down(world.player);
   InputLoop loop;
-  while (std::optional<PlayerInput> input = loop.next(world.input_ring, world.player, *world.inventory)) {
+  while (std::optional<PlayerInput> input = loop.next(world.driver.input_ring, world.player, *world.inventory)) {
     // The handle from before the input, so any change the input makes copies the inventory and the
     // recipe unlock sees it as a new handle.
     const Shared<PlayerInventory> before = world.inventory;

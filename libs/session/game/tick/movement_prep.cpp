@@ -236,7 +236,7 @@ void run(LoadedGame& game) {
 
   if (game.survival.death.state == DeathState::Alive) {
     survival::peaceful_regeneration(game.survival.health_and_food, game.driver.ticks_completed + 1,
-                                    game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty);
+                                    game.opening_rules.food_rules);
   }
 
   const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;

@@ -44,10 +44,7 @@ std::optional<EntityUuid> entity_uuid_bytes(const std::optional<SavedUuid>& word
 }  // namespace
 
 void LoadedGame::advance_frame(FrameDuration elapsed) {
-  driver.accumulator = frame_driver::add_saturating(driver.accumulator, elapsed);
-  std::uint32_t ran = 0;
-  while (ran < kMaxTicksPerFrame && frame_driver::holds_a_tick(driver.accumulator)) {
-    driver.accumulator = frame_driver::take_a_tick(driver.accumulator);
+  const bool ran = frame_driver::run_ticks(driver, elapsed, [this] {
     driver.in_tick = 1;
     tick();
     driver.in_tick = 0;
@@ -68,10 +65,8 @@ void LoadedGame::advance_frame(FrameDuration elapsed) {
     }
     items::item_entity_snapshot(items);
     sculk_delivery::deliver_sculk_vibrations(*this);
-    ++ran;
-  }
-  if (ran == 0) return;
-  frame_driver::rebuild_published_view(*this);
+  });
+  if (ran) frame_driver::rebuild_published_view(*this);
 }
 
 void LoadedGame::tick() {

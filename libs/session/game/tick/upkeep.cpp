@@ -200,8 +200,7 @@ void run(LoadedGame& game) {
   attack_charge(game);
   // A starvation death is recorded as such, whether the hurt or the step found it.
   const auto alive = [&game] { return game.survival.death.state == DeathState::Alive; };
-  if (food_step(game.survival.health_and_food, alive(),
-                FoodRules{game.opening_rules.natural_health_regeneration, game.opening_rules.difficulty})) {
+  if (food_step(game.survival.health_and_food, alive(), game.opening_rules.food_rules)) {
     bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:starve", DeathCause::Starvation);
   }
   if (left_without_health(game.survival.health_and_food, alive()))

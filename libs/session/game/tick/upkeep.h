@@ -19,11 +19,6 @@ namespace upkeep {
 // `fits` answers for heights 1.8, 1.5 and 0.6.
 Pose next_pose(Pose pose, bool spectator, bool swimming, bool sneaking, bool flying, const std::array<bool, 3>& fits);
 
-struct FoodRules {
-  bool natural_regeneration = true;
-  std::uint8_t difficulty = 2;
-};
-
 // The food step of a player, `alive` or not, with its healing; true when it starves the player, whom
 // the world then hurts with 1.0 of "voxelmoor:starve" by its own hurt rules. A dead player pays no
 // exhaustion.

@@ -351,8 +351,7 @@ TEST(BothGamesInput, PeacefulRegenerationHealsAndFeedsAlikeInBothGames) {
     SCOPED_TRACE(row.name);
     Session demo = demo_game(Start{});
     ActionGame saved = saved_game(Start{});
-    demo.difficulty = saved.game.opening_rules.difficulty = row.difficulty;
-    demo.natural_regeneration = saved.game.opening_rules.natural_health_regeneration = row.natural_regeneration;
+    demo.food_rules = saved.game.opening_rules.food_rules = FoodRules{row.natural_regeneration, row.difficulty};
     for (HealthAndFood* vitals : {&demo.survival.health_and_food, &saved.game.survival.health_and_food}) {
       vitals->health = row.health;
       vitals->food_level = 10;
@@ -372,6 +371,45 @@ TEST(BothGamesInput, PeacefulRegenerationHealsAndFeedsAlikeInBothGames) {
     EXPECT_EQ(d.health, row.health_after);
     EXPECT_EQ(d.food_level, row.food_after);
     EXPECT_EQ(d.saturation, row.saturation_after);
+  }
+}
+
+// The break each game publishes after a tick: the same crack stage from the same progress, but on a
+// tick that starts a break, or starts it again on another block, the progress is still 0.
+TEST(BothGamesInput, ABreakUnderWayIsPublishedAlikeSaveBeforeItsFirstProgress) {
+  struct Case {
+    std::string_view name;
+    std::optional<float> progress;  // none: nothing is being broken
+    std::optional<std::uint8_t> demo_stage, saved_stage;
+  };
+  const Case cases[] = {
+      {"nothing broken", std::nullopt, std::nullopt, std::nullopt},
+      {"a third of the way", 0.35f, 3, 3},
+      {"nearly broken", 0.999f, 9, 9},
+      // The demo shows the first crack as soon as a break is under way; the saved world's view holds a
+      // break only once it has progress.
+      {"no progress yet", 0.0f, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    if (c.progress) {
+      demo.player.mining = testing::breaking_at(kDemoFloor, *c.progress);
+      saved.game.player.mining = testing::breaking_at(kSavedFloor, *c.progress);
+    }
+    demo.publish();
+    frame_driver::rebuild_published_view(saved.game);
+    const std::optional<MiningView>& in_demo = demo.view_handle()->mining;
+    const std::optional<MiningView>& in_saved = saved.game.published_view()->mining;
+    EXPECT_EQ(in_demo ? std::optional(in_demo->stage) : std::nullopt, c.demo_stage);
+    EXPECT_EQ(in_saved ? std::optional(in_saved->stage) : std::nullopt, c.saved_stage);
+    if (in_demo) {
+      EXPECT_EQ(in_demo->position, kDemoFloor);
+    }
+    if (in_saved) {
+      EXPECT_EQ(in_saved->position, kSavedFloor);
+    }
   }
 }
 

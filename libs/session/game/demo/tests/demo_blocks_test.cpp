@@ -90,7 +90,7 @@ TEST(DemoBlocks, StonePlacedOnAFarmlandColumnTurnsItToDirtOneBlockPerTick) {
 TEST(DemoBlocks, ADirtPathUnderANewBlockLastsOneTick) {
   Session s = Session::new_demo();
   s.world.set_block({10, 3, 10}, kDirtPath);
-  s.tick_counter = 7;
+  s.driver.ticks_completed = 7;
   s.set_block_and_schedule({10, 4, 10}, kStone);
   EXPECT_EQ(s.block_checks.front().due, 8u);
   s.tick();

@@ -34,7 +34,7 @@ TEST(DemoEquipment, WornArmourIsCountedOncePerInventoryRevision) {
   ASSERT_TRUE(s.survival.armor_values);
   EXPECT_EQ(s.survival.armor_values->first, 0.0);
   s.advance({0, 50'000'000});
-  EXPECT_EQ(s.published->armor, s.survival.armor_values);
+  EXPECT_EQ(s.driver.published_view->armor, s.survival.armor_values);
 }
 
 TEST(DemoEquipment, PlacingSwingsTheHandAndTheCooldownChargesTheAttack) {
@@ -174,7 +174,7 @@ TEST(DemoOrbs, OrbsTouchingThePlayerArePickedUpTwoTicksApart) {
   EXPECT_GT(s.survival.experience.progress, 0.0f);
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].source, PositionSource::Entities);
-  EXPECT_EQ(s.published->experience.total, 6);
+  EXPECT_EQ(s.driver.published_view->experience.total, 6);
 }
 
 TEST(DemoOrbs, AFilledCellLiftsTheOrbsInItAndLeavesTheOthers) {

@@ -18,16 +18,16 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   PlayerInventory::make_mut(s.inventory).main[3] = *ItemStack::make("voxelmoor:golden_pickaxe", 1, 1, NbtCompound{});
 
   s.advance({1, 0});
-  EXPECT_EQ(s.tick_counter, 5u);
-  s.accumulator = {};
+  EXPECT_EQ(s.driver.ticks_completed, 5u);
+  s.driver.accumulator = {};
 
   s.push_input(input::Look{.yaw_change = 0.0f, .pitch_change = -0.9f});
   s.push_input(input::SelectHotbarSlot{.slot = 2});
   s.push_input(PlayerInput(InputKind::Use));
   s.advance(millis(50));
   EXPECT_EQ(s.world.block_at({0, 3, 4}), BlockKind::of(BlockKind::kStone));
-  EXPECT_EQ(s.published->inventory->main[2]->count, 63);
-  const auto* shown = std::get_if<DemoWorldView>(&s.published->world);
+  EXPECT_EQ(s.driver.published_view->inventory->main[2]->count, 63);
+  const auto* shown = std::get_if<DemoWorldView>(&s.driver.published_view->world);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->revision, s.world.revision());
 
@@ -35,7 +35,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.push_input(PlayerInput(InputKind::Attack));
   s.advance(millis(150));
   EXPECT_TRUE(s.world.block_at({0, 3, 4}).is_present());
-  ASSERT_TRUE(s.published->mining);
+  ASSERT_TRUE(s.driver.published_view->mining);
   s.advance(millis(50));
   EXPECT_FALSE(s.world.block_at({0, 3, 4}).is_present());
   ASSERT_EQ(s.items.items.size(), 1u);
@@ -57,18 +57,18 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
     if (s.survival.health_and_food.health < before) hurt_at.push_back(remaining);
   }
   EXPECT_EQ(hurt_at, (std::vector<std::int32_t>{100, 75}));
-  EXPECT_FALSE(s.published->death);
+  EXPECT_FALSE(s.driver.published_view->death);
 
   s.survival.experience.level = 20;
   s.survival.health_and_food.food_level = 0;
   s.survival.health_and_food.saturation = 0.0f;
-  s.difficulty = 3;
+  s.food_rules.difficulty = 3;
   for (int i = 0; i < 200 && !s.dead(); ++i) s.advance(millis(50));
   ASSERT_TRUE(s.dead());
   EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Starvation));
   EXPECT_EQ(testing::orb_experience(s), 100);
-  ASSERT_TRUE(s.published->death);
-  EXPECT_EQ(s.published->death->state, DeathState::RespawnAvailable);
+  ASSERT_TRUE(s.driver.published_view->death);
+  EXPECT_EQ(s.driver.published_view->death->state, DeathState::RespawnAvailable);
   const std::vector<SoundRecord> sounds = s.take_sound_events();
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back().sound.view(), "entity.player.death");
@@ -77,11 +77,11 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.push_input(PlayerInput(InputKind::Respawn));
   s.advance(millis(50));
   EXPECT_FALSE(s.dead());
-  EXPECT_FALSE(s.published->death);
+  EXPECT_FALSE(s.driver.published_view->death);
   EXPECT_EQ(s.player.position, (std::array<double, 3>{0.5, 3.0, 5.5}));
-  EXPECT_EQ(s.published->health_and_food.health, 20.0f);
-  EXPECT_EQ(s.published->health_and_food.food_level, 20);
-  EXPECT_EQ(s.published->player_view.current_position, s.player.position);
+  EXPECT_EQ(s.driver.published_view->health_and_food.health, 20.0f);
+  EXPECT_EQ(s.driver.published_view->health_and_food.food_level, 20);
+  EXPECT_EQ(s.driver.published_view->player_view.current_position, s.player.position);
 }
 
 }  // namespace

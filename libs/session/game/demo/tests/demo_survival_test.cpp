@@ -93,7 +93,7 @@ TEST(DemoSurvival, AFailedHurtIsReportedAndPlayGoesOn) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("player poison damage: damage type tag is missing"), std::string::npos);
   EXPECT_EQ(s.survival.health_and_food.health, 5.0f);
-  EXPECT_EQ(s.tick_counter, 1u);
+  EXPECT_EQ(s.driver.ticks_completed, 1u);
 }
 
 TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
@@ -257,7 +257,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.food_level = 0;
   s.survival.health_and_food.saturation = 0.0f;
   s.survival.health_and_food.food_tick_timer = 79;
-  s.difficulty = 3;
+  s.food_rules.difficulty = 3;
   s.record_death(DeathCause::Fall);
   s.food_step();
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);

@@ -21,16 +21,16 @@ TEST(DemoSession, StartsStandingOnTheGrassWithTheStarterBlocks) {
   EXPECT_EQ(s.survival.health_and_food.health, 20.0f);
   EXPECT_EQ(s.survival.health_and_food.food_level, 20);
   EXPECT_EQ(s.survival.health_and_food.saturation, 5.0f);
-  EXPECT_EQ(s.difficulty, 2);
+  EXPECT_EQ(s.food_rules.difficulty, 2);
   EXPECT_EQ(s.player.flight_speed, 0.05f);
-  EXPECT_EQ(s.tick_counter, 0u);
+  EXPECT_EQ(s.driver.ticks_completed, 0u);
   // The first and third generators start from seed 0, the second from a fresh seed.
   EXPECT_EQ(s.randoms[0].state(), 0x5DEECE66Du);
   EXPECT_EQ(s.randoms[2].state(), 0x5DEECE66Du);
   EXPECT_EQ(s.inventory->main[2]->id, "voxelmoor:stone");
 
-  ASSERT_TRUE(s.published);
-  const PublishedView& view = *s.published;
+  ASSERT_TRUE(s.driver.published_view);
+  const PublishedView& view = *s.driver.published_view;
   EXPECT_EQ(view.placement.y, 3.0f);
   EXPECT_EQ(view.held_block_kind, BlockKind::of(BlockKind::kGrassBlock).value);
   const auto* world = std::get_if<DemoWorldView>(&view.world);
@@ -57,14 +57,14 @@ TEST(DemoSession, AdvanceRunsFixedTicksAndCarriesTheRemainder) {
   for (const auto& steps : cases) {
     Session s = Session::new_demo();
     for (const Step& step : steps) {
-      const Shared<PublishedView> before = s.published;
-      const std::uint64_t ticks_before = s.tick_counter;
+      const Shared<PublishedView> before = s.driver.published_view;
+      const std::uint64_t ticks_before = s.driver.ticks_completed;
       s.advance(step.elapsed);
-      EXPECT_EQ(s.tick_counter, step.ticks_after);
-      EXPECT_EQ(s.accumulator, step.left);
+      EXPECT_EQ(s.driver.ticks_completed, step.ticks_after);
+      EXPECT_EQ(s.driver.accumulator, step.left);
       // A new view only after an advance that ran a tick.
-      EXPECT_EQ(Shared<PublishedView>::same(before, s.published), s.tick_counter == ticks_before);
-      EXPECT_EQ(s.published->tick_counter, s.tick_counter);
+      EXPECT_EQ(Shared<PublishedView>::same(before, s.driver.published_view), s.driver.ticks_completed == ticks_before);
+      EXPECT_EQ(s.driver.published_view->tick_counter, s.driver.ticks_completed);
     }
   }
   Session s = Session::new_demo();
@@ -81,10 +81,10 @@ TEST(DemoSession, AnOverflowingFrameSaturatesAndKeepsRunningFiveTicks) {
   Session s = Session::new_demo();
   s.advance({std::numeric_limits<std::uint64_t>::max(), 0});
   s.advance({5, 0});
-  EXPECT_EQ(s.accumulator.seconds, std::numeric_limits<std::uint64_t>::max());
-  EXPECT_EQ(s.tick_counter, 10u);
+  EXPECT_EQ(s.driver.accumulator.seconds, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(s.driver.ticks_completed, 10u);
   s.advance({0, 0});
-  EXPECT_EQ(s.tick_counter, 15u);
+  EXPECT_EQ(s.driver.ticks_completed, 15u);
 }
 
 TEST(DemoSession, WorldEventsAreStampedWithTheCounterAfterTheirTickAndBounded) {

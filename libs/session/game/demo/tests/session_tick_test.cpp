@@ -25,7 +25,7 @@ TEST(DemoSessionTick, CommandsAnswerThatTheyAreNotAvailableAndChangeNothing) {
     EXPECT_EQ(entry.kind, ChatKind::CommandsNotAvailable);
     EXPECT_EQ(entry.stamp, 1u);
   }
-  EXPECT_TRUE(s.input_ring.empty());
+  EXPECT_TRUE(s.driver.input_ring.empty());
 }
 
 TEST(DemoSessionTick, LookAndHotbarInputsIgnoreWhatIsOutOfRange) {
@@ -167,7 +167,7 @@ TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
 
 TEST(DemoSessionTick, PeacefulRegenerationHealsEveryTwentyTicks) {
   Session s = Session::new_demo();
-  s.difficulty = 0;
+  s.food_rules.difficulty = 0;
   s.survival.health_and_food.health = 10.0f;
   s.survival.health_and_food.food_level = 10;
   run_ticks(s, 20);
@@ -187,7 +187,7 @@ TEST(DemoSessionTick, InputsWhileDeadAreConsumedAndRespawnWaitsForAReadyDeath) {
   s.push_input(input::SelectHotbarSlot{.slot = 3});
   s.tick();
   EXPECT_TRUE(s.dead());
-  EXPECT_TRUE(s.input_ring.empty());
+  EXPECT_TRUE(s.driver.input_ring.empty());
   EXPECT_EQ(s.inventory->selected_slot, 0);
   // The starter stacks stay when the drain fails.
   EXPECT_TRUE(s.inventory->main[0]);

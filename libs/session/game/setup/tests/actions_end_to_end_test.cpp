@@ -15,7 +15,7 @@ TEST(ActionsEndToEnd, APlayerDiesDropsEverythingAndRespawnsAtTheWorldSpawn) {
   ActionGame t = ActionGame::make();
   testing::give_world_spawn(t.game, testing::respawn_point(10, 64, -5));
   // Starving on hard with half a heart: the first tick's food step kills.
-  t.game.opening_rules.difficulty = 3;
+  t.game.opening_rules.food_rules.difficulty = 3;
   restore::restore_health_and_food(t.game.driver, t.game.setup, t.game.survival,
                                    HealthAndFood{1.0f, 20.0f, 0.0f, 300, 0, 0.0f, 0.0f, 79, 0});
   restore::restore_experience(t.game.survival, t.game.driver, 0.25f, 20, 500);

@@ -53,8 +53,8 @@ TEST(WorldOpening, RuleValuesReachTheStateThePhasesRead) {
   EXPECT_FALSE(game.restores.world_seed);
 
   restore::apply_rule_values(game.phases, game.opening_rules, false, 3, 0);
-  EXPECT_FALSE(game.opening_rules.natural_health_regeneration);
-  EXPECT_EQ(game.opening_rules.difficulty, 3);
+  EXPECT_FALSE(game.opening_rules.food_rules.natural_regeneration);
+  EXPECT_EQ(game.opening_rules.food_rules.difficulty, 3);
   EXPECT_EQ(game.phases.random_tick_speed, 0);
 
   restore::apply_drop_rules(game.restores, game.scheduled, game.opening_rules, false, false, false, true);

@@ -483,8 +483,7 @@ TEST(Upkeep, TheFoodStepHealsStarvesAndLeavesTheDeadAlone) {
     player.values.exhaustion = 4.5f;
     player.values.food_tick_timer = 79;
     player.dead = c.dead;
-    if (upkeep::food_step(player.values, player.alive(),
-                          upkeep::FoodRules{.natural_regeneration = true, .difficulty = 3})) {
+    if (upkeep::food_step(player.values, player.alive(), FoodRules{.natural_regeneration = true, .difficulty = 3})) {
       player.starve();
     }
     if (upkeep::left_without_health(player.values, player.alive())) player.died();
@@ -601,7 +600,7 @@ TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   EXPECT_EQ(vitals.health, 20.0f);
 
   // Starving on hard, the eightieth step hurts even at the last half heart.
-  g.game.opening_rules.difficulty = 3;
+  g.game.opening_rules.food_rules.difficulty = 3;
   vitals = HealthAndFood{};
   vitals.food_level = 0;
   vitals.saturation = 0.0f;

@@ -55,7 +55,7 @@ TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   fixture.fill({0, 0, 0}, {15, 63, 15}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture);
   // Starving on hard with half a heart left: the first tick's food step kills.
-  game.opening_rules.difficulty = 3;
+  game.opening_rules.food_rules.difficulty = 3;
   HealthAndFood& vitals = game.survival.health_and_food;
   vitals.health = 1.0f;
   vitals.food_level = 0;
