@@ -266,8 +266,11 @@ double mean_ms(double total, const benchmark::State& state) {
 
 // One opening through `viewer`: the request through the menu's preparation worker with the mesh worker
 // and chunk reader on `workers` threads each, then the viewer until the whole view is ready. With
-// `drop_doubles` what only the test doubles keep goes after every frame. None, with the run skipped,
-// when the world did not open or the view was never ready.
+// `drop_doubles` what only the test doubles keep goes after every frame. With `until_terrain_drawn` the
+// viewer goes on past the ready view until a frame has drawn terrain: with the driver's shader cache
+// cold, its pipelines can take longer to build than the whole view to mesh, and the first terrain
+// frame then comes after it. None, with the run skipped, when the world did not open or the view was
+// never ready.
 struct Opening {
   std::chrono::steady_clock::time_point requested, opened_at, ready_at;
   Readiness readiness;
@@ -278,7 +281,8 @@ struct Opening {
 };
 
 std::optional<Opening> open_and_play(benchmark::State& state, bench::ViewerBench& viewer, const Fixture& f,
-                                     const PlaySessionRequest& request, std::size_t workers, bool drop_doubles) {
+                                     const PlaySessionRequest& request, std::size_t workers, bool drop_doubles,
+                                     bool until_terrain_drawn) {
   viewer.services.start_mesh_worker = [workers](Shared<GameResources> resources) {
     return mesh_worker::start_mesh_worker(std::move(resources), workers);
   };
@@ -288,8 +292,8 @@ std::optional<Opening> open_and_play(benchmark::State& state, bench::ViewerBench
   viewer.services.after_frame_step = [&](WorldViewer& v, platform::ActiveEventLoop& loop) {
     if (drop_doubles) (void)viewer.take_doubles();
     look(v, opening.readiness);
-    if (!opening.readiness.ready) return;
-    ready_at = std::chrono::steady_clock::now();
+    if (opening.readiness.ready && !ready_at) ready_at = std::chrono::steady_clock::now();
+    if (!ready_at || (until_terrain_drawn && !opening.readiness.first_terrain_at)) return;
     loop.exit();
   };
   testing::QuietOutput quiet;
@@ -324,7 +328,7 @@ void BM_WorldReadyToPlay(benchmark::State& state) {
   for (auto _ : state) {
     bench::ViewerBench viewer(false, 1'000'000);
     viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
-    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, false);
+    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, false, false);
     if (!opening) return;
     frames = opening->readiness.frames;
     opened += opening->ms_to(opening->opened_at);
@@ -381,7 +385,7 @@ void BM_WorldReadyOnDriver(benchmark::State& state) {
     // or the longest wait, as the program's own loop does, and the game reads the steady clock.
     viewer.machine.loop.on_idle = nullptr;
     viewer.services.play.clock = [] { return std::chrono::steady_clock::now(); };
-    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, true);
+    const std::optional<Opening> opening = open_and_play(state, viewer, f, request, workers, true, true);
     if (!opening) return;
     const Readiness& readiness = opening->readiness;
     if (!readiness.first_terrain_at || !readiness.renderer_at) {
