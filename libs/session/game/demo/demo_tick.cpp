@@ -143,8 +143,12 @@ void player_values_and_entities(Session& session, const TickStart& start) {
     }
   }
   tick_entities(session, true);
-  item_use_phase::tick(ItemUseRecords(session));
-  session.apply_consume_outcomes();
+  // A player who died earlier in the tick finishes no use: what it would have eaten is dropped with
+  // the rest.
+  if (!session.dead()) {
+    item_use_phase::tick(ItemUseRecords(session));
+    session.apply_consume_outcomes();
+  }
   session.refresh_held_kind();
 
   const ActiveRegistries registries = session.registries();
