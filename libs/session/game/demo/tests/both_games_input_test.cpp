@@ -460,6 +460,45 @@ TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInT
   }
 }
 
+// An orb at the player's feet through one living tick, the player on the ground with a fall behind
+// it: both games pick the orb up when the landing is survived. After a landing that kills, the saved
+// world tells the orbs the player is dead; the demo tells them only in its dead tick, so its orbs are
+// still picked up in the tick of the death.
+TEST(BothGamesInput, OrbsArePickedUpAlikeSaveInTheTickALandingKills) {
+  struct Case {
+    std::string_view name;
+    double fall_distance;
+    bool dies, demo_picks, saved_picks;
+  };
+  const Case cases[] = {
+      {"a landing survived", 4.0, false, true, true},
+      {"a landing that kills", 30.0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    // Standing on the floor first.
+    for (int i = 0; i < 3; ++i) {
+      demo.tick();
+      saved.game.tick();
+    }
+    for (PlayerState* player : {&demo.player, &saved.game.player}) {
+      ASSERT_TRUE(player->on_ground);
+      player->fall_distance = c.fall_distance;
+    }
+    const std::array<double, 3>& at = demo.player.position;
+    spawn_experience_orbs(demo.orbs, DVec3{at[0], at[1], at[2]}, 3);
+    spawn_experience_orbs(saved.game.orbs, DVec3{0.5, 64.0, 0.5}, 3);
+    demo.tick();
+    saved.game.tick();
+    EXPECT_EQ(demo.dead(), c.dies);
+    EXPECT_EQ(saved.game.survival.death.state != DeathState::Alive, c.dies);
+    EXPECT_EQ(demo.orbs.orbs.empty(), c.demo_picks);
+    EXPECT_EQ(saved.game.orbs.orbs.empty(), c.saved_picks);
+  }
+}
+
 // Picking the floor block selects the hotbar slot that holds it in both games (the demo's grass, the
 // saved world's stone), but not for a spectator nor over a screen.
 TEST(BothGamesInput, PickBlockTakesNothingForASpectatorOrOverAScreen) {
