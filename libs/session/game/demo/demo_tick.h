@@ -11,6 +11,8 @@ struct Session;
 // on: no game time, weather or residency to open the tick with, no sky or block light, no fluids, no
 // random or scheduled block ticks beyond its own one-tick checks, no falling blocks, lodestones,
 // slippery blocks or block contacts; its breathing is only the air refill of its movement preparation.
+// The movement, travel and landing are written beside the demo's room and fall rules (demo_movement),
+// the status effects beside its hurt (demo_survival).
 namespace demo_tick {
 
 // What the view's step reads from before the tick: the pose, and the walking speed and the speed the
@@ -21,7 +23,7 @@ struct TickStart {
   float speed = 0.0f;
 };
 
-// Refreshes the movement speeds, which the step of a dead player's view reads as the tick started.
+// The pose and speeds the tick starts with; the speeds are refreshed on the player's record first.
 TickStart opening(Session& session);
 // The checks a block landing on a dirt path or farmland scheduled for this tick.
 void scheduled_block_ticks(Session& session);
