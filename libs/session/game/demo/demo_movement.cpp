@@ -5,6 +5,7 @@
 #include "session/entities/fall.h"
 #include "session/entities/player_damage_records.h"
 #include "session/entities/survival.h"
+#include "session/game/demo/demo_tick.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/tick/landing.h"
@@ -79,40 +80,43 @@ bool Session::box_free(double height) const {
   return true;
 }
 
-void Session::movement_step(const MovementSpeeds& speeds) {
-  HealthAndFood& s = survival.health_and_food;
-  PlayerPhaseState& phases = player_phases;
-  const bool crouching_room = box_free(1.5);
-  const bool standing_room = box_free(1.8);
+void demo_tick::movement_preparation(Session& session) {
+  const MovementSpeeds speeds = session.movement_speeds();
+  PlayerState& player = session.player;
+  HealthAndFood& s = session.survival.health_and_food;
+  PlayerPhaseState& phases = session.player_phases;
+  const bool crouching_room = session.box_free(1.5);
+  const bool standing_room = session.box_free(1.8);
   const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
                                             (crouching_room && (!standing_room || phases.shift_key_down != 0)));
 
   movement_prep::walk_bob(player, s.health, false);
   // The demo world has no water: none of the fluid conditions holds, and no move stops a sprint.
-  phases.sprint_conditions =
-      SprintConditions{.shift_key_down = phases.shift_key_down,
-                       .moving_slowly = static_cast<std::uint8_t>(crouching),
-                       .on_ground = player.on_ground,
-                       .sneaking = player.actions.sneaking,
-                       .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !creative() && !spectator()),
-                       .using_item = static_cast<std::uint8_t>(player.active_use.state.has_value())};
+  phases.sprint_conditions = SprintConditions{
+      .shift_key_down = phases.shift_key_down,
+      .moving_slowly = static_cast<std::uint8_t>(crouching),
+      .on_ground = player.on_ground,
+      .sneaking = player.actions.sneaking,
+      .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !session.creative() && !session.spectator()),
+      .using_item = static_cast<std::uint8_t>(player.active_use.state.has_value())};
   movement_prep::sprint(player, phases);
   // The sneak key as this step saw it: the travel descends on it, the next tick's crouch and sprint
   // read it.
   phases.shift_key_down = player.actions.sneaking;
   movement_prep::flight(player, phases, kFlightRules);
 
-  survival::peaceful_regeneration(s, next_tick_stamp(driver.ticks_completed), food_rules);
+  survival::peaceful_regeneration(s, next_tick_stamp(session.driver.ticks_completed), session.food_rules);
+  // The demo's breathing: it has no fluids to hold the breath in.
   if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !creative() &&
-      !spectator()) {
+  if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !session.creative() &&
+      !session.spectator()) {
     add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
   }
   const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
   if (slow_falling) player.fall_distance = 0.0;
 
   TravelValues& travel = phases.travel = TravelValues{};
-  if (spectator()) {
+  if (session.spectator()) {
     travel.variant = TravelMode::Spectator;
     travel.movement_speed = player.flight_speed;
   } else if (player.flying) {
@@ -125,51 +129,58 @@ void Session::movement_step(const MovementSpeeds& speeds) {
     travel.jump_velocity = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
     travel.slow_falling = slow_falling ? 1 : 0;
   }
-  // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
-  // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+}
+
+// A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
+// report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+void demo_tick::travel(Session& session) {
+  PlayerState& player = session.player;
+  PlayerPhaseState& phases = session.player_phases;
   const std::array<double, 3> before = player.position;
-  phases.travel_result = travel::demo_travel(*this);
-  travel_phase::count_move(player, survival.health_and_food, before, phases.travel_result, travel_phase::MoveFluids{},
-                           travel_phase::MoveRules{.walk_from_movement = true});
+  phases.travel_result = travel::demo_travel(session);
+  travel_phase::count_move(player, session.survival.health_and_food, before, phases.travel_result,
+                           travel_phase::MoveFluids{}, travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 // The block under the feet is always known, the reaction to a hit follows the fall sounds, and the
 // demo keeps no supporting block between ticks and tells no movement events. Its blocks have no honey
 // to slide on and no landing events, lit ore, sensors or hot floors.
-void Session::landing_step(const DVec3& moved) {
+void demo_tick::fall_and_landing(Session& session, double drop) {
   constexpr landing::LandingRules kRules{.drop_in_single_precision = false, .sounds_without_a_hit = false};
-  landing::count_fall(player, moved[1], player.flying != 0, kRules);
+  PlayerState& player = session.player;
+  landing::count_fall(player, drop, player.flying != 0, kRules);
   if (player.on_ground == 0) return;
   const IVec3 below{static_cast<std::int32_t>(std::floor(player.position[0])),
                     static_cast<std::int32_t>(std::floor(player.position[1] - 0.2)),
                     static_cast<std::int32_t>(std::floor(player.position[2]))};
-  const BlockKind landed = world.block_at(below);
+  const BlockKind landed = session.world.block_at(below);
   const bool on_farmland = landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
-  if (landing::tramples(player, on_farmland, randoms[2])) {
-    push_entities_up(below);
-    set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
+  if (landing::tramples(player, on_farmland, session.randoms[2])) {
+    session.push_entities_up(below);
+    session.set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
   }
-  const Shared<PlayerInventory> before = inventory;
-  Result<FallDamage> fall = apply_fall_damage(*this);
+  const Shared<PlayerInventory> before = session.inventory;
+  Result<FallDamage> fall = apply_fall_damage(session);
   std::optional<landing::LandingDamage> damage;
   if (!fall) {
     write_step_error("player fall damage: ", fall.error());
   } else {
-    if (fall->armor_broke) play_armor_break_effects(*before);
+    if (fall->armor_broke) session.play_armor_break_effects(*before);
     damage = landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
   if (const std::optional<std::string_view> sound = landing::fall_sound(damage, kRules)) {
-    bounded_sound_queue::push_static(queues.sound_events, player.position, *sound, 1.0f, 1.0f);
-    if (const std::optional<std::string_view> id = world.block_at(below).name()) {
+    bounded_sound_queue::push_static(session.queues.sound_events, player.position, *sound, 1.0f, 1.0f);
+    if (const std::optional<std::string_view> id = session.world.block_at(below).name()) {
       if (std::optional<std::string> block_sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(queues.sound_events, player.position, std::move(*block_sound), 0.5f, 0.75f);
+        bounded_sound_queue::push_owned(session.queues.sound_events, player.position, std::move(*block_sound), 0.5f,
+                                        0.75f);
       }
     }
-    hurt_feedback(fall->damage_type, fall->hit);
+    session.hurt_feedback(fall->damage_type, fall->hit);
   }
-  if (const landing::FallDeath died = landing::fall_death(player, survival.health_and_food, !dead());
+  if (const landing::FallDeath died = landing::fall_death(player, session.survival.health_and_food, !session.dead());
       died != landing::FallDeath::None) {
-    record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
+    session.record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
   player.fall_distance = 0.0;
 }

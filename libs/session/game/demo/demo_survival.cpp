@@ -12,6 +12,7 @@
 #include "session/entities/player_damage_records.h"
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
+#include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
 #include "session/game/player/equipment_values.h"
@@ -87,21 +88,21 @@ void Session::record_death(DeathCause cause) {
   survival.death = DeathRecord{stamp, survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
 }
 
-void Session::status_effects_step() {
+void demo_tick::location_and_status_effects(Session& session) {
   constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
-  const status_effects::DueEffects due = status_effects::effects_due(player, kRules);
-  HealthAndFood& s = survival.health_and_food;
+  const status_effects::DueEffects due = status_effects::effects_due(session.player, kRules);
+  HealthAndFood& s = session.survival.health_and_food;
   if (due.poison && s.health > 1.0f) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:magic");
+    Result<DemoHurt> hurt = session.hurt_player("voxelmoor:magic");
     if (!hurt) {
       write_step_error("player poison damage: ", hurt.error());
     } else {
-      hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) record_death(DeathCause::Poison);
+      session.hurt_feedback("voxelmoor:magic", *hurt);
+      if (s.health <= 0.0f) session.record_death(DeathCause::Poison);
     }
   }
   if (due.regeneration) survival::heal(s, 1.0f);
-  status_effects::count_down(player, survival, kRules);
+  status_effects::count_down(session.player, session.survival, kRules);
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
@@ -271,8 +272,6 @@ void Session::food_step() {
     }
   }
   if (upkeep::left_without_health(survival.health_and_food, !dead())) record_death(DeathCause::Starvation);
-  // A player dead before or by the food step takes the death step in its place.
-  if (dead()) death_step();
 }
 
 }  // namespace loam

@@ -169,7 +169,7 @@ struct Session {
   void push_input(PlayerInput input) { driver.input_ring.push_back(std::move(input)); }
   const Shared<PublishedView>& view_handle() const { return driver.published_view; }
 
-  // One 50 ms step.
+  // One 50 ms step: the phases of `demo_tick`.
   void tick();
 
   // Setters and takers of the client.
@@ -210,6 +210,7 @@ struct Session {
   // Survival.
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
+  // The drops of a death, once.
   void death_step();
   // Records a death once, at whatever health: the demo's callers have already decided it.
   void record_death(DeathCause cause);
@@ -217,14 +218,11 @@ struct Session {
   // The walking and sprinting speeds, kept on the player's record and computed again only when the
   // speed or slowness effect changes.
   MovementSpeeds movement_speeds();
-  void status_effects_step();
-  void movement_step(const MovementSpeeds& speeds);
-  void landing_step(const DVec3& moved);
   void pose_and_view_step(Pose start_pose, float start_speed);
   // The pose from the room round the player, and the vertical speed the client shows.
   void update_pose();
+  // The food step with its starvation; the death's drops are the tick's next phase.
   void food_step();
-  void respawn();
   void refresh_held_kind();
   void answer_commands_not_available();
   void apply_consume_outcomes();
@@ -233,15 +231,13 @@ struct Session {
   void play_armor_break_effects(const PlayerInventory& before);
   // Whether the box of the given height at the player's feet meets no demo block shape.
   bool box_free(double height) const;
-  // Step 7 of the tick and the respawn: armour and toughness once per inventory revision.
+  // Armour and toughness once per inventory revision.
   void refresh_armor();
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
   // interact animation.
   void swing_hand(ItemSlotKind kind);
-  // Step 19: the attack cooldown from the equipment, the published charge and the hand animation.
-  void attack_charge_step();
 
   // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
   std::array<float, 3> eye() const;

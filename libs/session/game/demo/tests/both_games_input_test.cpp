@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "session/blocks/changes/block_reads.h"
+#include "session/entities/item_drops.h"
+#include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
+#include "session/game/player/death.h"
+#include "session/game/player/tests/respawn_test_support.h"
+#include "session/game/state/player_hit_records.h"
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/tick/input_phase.h"
 
@@ -410,6 +415,87 @@ TEST(BothGamesInput, ABreakUnderWayIsPublishedAlikeSaveBeforeItsFirstProgress) {
     if (in_saved) {
       EXPECT_EQ(in_saved->position, kSavedFloor);
     }
+  }
+}
+
+// A dead player's tick in both games, with a dropped stick beside the player: the reduced tick moves
+// the dropped items alike; the saved world's respawn step ends with the reduced tick's item step, while
+// the demo's respawn ends its tick at once.
+TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInTheSavedWorld) {
+  struct Case {
+    std::string_view name;
+    bool respawn;
+    std::int32_t demo_age, saved_age;
+  };
+  const Case cases[] = {
+      {"the reduced tick", false, 1, 1},
+      {"the respawn tick", true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    demo.survival.health_and_food.health = 0.0f;
+    demo.record_death(DeathCause::Fall);
+    demo_tick::death_drops(demo);
+    ActionGame saved = saved_game(Start{});
+    testing::give_world_spawn(saved.game, testing::respawn_point(10, 64, -5));
+    saved.game.survival.health_and_food.health = 0.0f;
+    death::record_death(PlayerHitRecords(saved.game), DeathCause::Fall);
+    death::drops(saved.game);
+    for (ItemStore* items : {&demo.items, &saved.game.items}) {
+      ASSERT_TRUE(items->items.empty());
+      items::drop_item_at(*items, items == &demo.items ? DVec3{2.5, 3.0, 5.5} : DVec3{8.5, 64.0, 8.5},
+                          stack_of("voxelmoor:stick"));
+    }
+    if (c.respawn) {
+      demo.push_input(PlayerInput(InputKind::Respawn));
+      saved.push(PlayerInput(InputKind::Respawn));
+    }
+    demo.tick();
+    saved.game.tick();
+    EXPECT_EQ(demo.dead(), !c.respawn);
+    EXPECT_EQ(saved.game.survival.death.state == DeathState::Alive, c.respawn);
+    EXPECT_EQ(demo.items.items.at(0).age, c.demo_age);
+    EXPECT_EQ(saved.game.items.items.at(0).age, c.saved_age);
+  }
+}
+
+// An orb at the player's feet through one living tick, the player on the ground with a fall behind
+// it: both games pick the orb up when the landing is survived. After a landing that kills, the saved
+// world tells the orbs the player is dead; the demo tells them only in its dead tick, so its orbs are
+// still picked up in the tick of the death.
+TEST(BothGamesInput, OrbsArePickedUpAlikeSaveInTheTickALandingKills) {
+  struct Case {
+    std::string_view name;
+    double fall_distance;
+    bool dies, demo_picks, saved_picks;
+  };
+  const Case cases[] = {
+      {"a landing survived", 4.0, false, true, true},
+      {"a landing that kills", 30.0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    // Standing on the floor first.
+    for (int i = 0; i < 3; ++i) {
+      demo.tick();
+      saved.game.tick();
+    }
+    for (PlayerState* player : {&demo.player, &saved.game.player}) {
+      ASSERT_TRUE(player->on_ground);
+      player->fall_distance = c.fall_distance;
+    }
+    const std::array<double, 3>& at = demo.player.position;
+    spawn_experience_orbs(demo.orbs, DVec3{at[0], at[1], at[2]}, 3);
+    spawn_experience_orbs(saved.game.orbs, DVec3{0.5, 64.0, 0.5}, 3);
+    demo.tick();
+    saved.game.tick();
+    EXPECT_EQ(demo.dead(), c.dies);
+    EXPECT_EQ(saved.game.survival.death.state != DeathState::Alive, c.dies);
+    EXPECT_EQ(demo.orbs.orbs.empty(), c.demo_picks);
+    EXPECT_EQ(saved.game.orbs.orbs.empty(), c.saved_picks);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "gamedata/blocks/block_transformer.h"
+#include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 #include "testing/snbt_text.h"
@@ -186,7 +187,7 @@ TEST(DemoBlocks, FarmlandIsTrampledByAFallOnTheThirdGenerator) {
   s.player.position = {0.5, 2.9375, 5.5};
   s.player.on_ground = true;
   s.player.fall_distance = 1.5;
-  s.landing_step(DVec3{0.0, 0.0, 0.0});
+  demo_tick::fall_and_landing(s, 0.0);
   EXPECT_EQ(s.world.block_at({0, 2, 5}), kDirt);
   EXPECT_NE(s.randoms[2].state(), Lcg48Random(0).state());
 }

@@ -113,6 +113,27 @@ TEST(DemoEquipment, EatingRunsThroughTheSharedItemUse) {
   EXPECT_FALSE(s.take_particle_events().empty());
 }
 
+// A landing that kills the player in the tick the meal would finish: the meal is not finished, so the
+// breads are dropped with the starter blocks and the food stays as it was.
+TEST(DemoEquipment, AMealDueInTheTickALandingKillsIsNotFinished) {
+  Session s = hungry_with_bread();
+  press_use(s);
+  s.tick();
+  ASSERT_TRUE(s.player.active_use.use);
+  while (s.player.active_use.use && s.player.active_use.use->remaining > 1) s.tick();
+  ASSERT_TRUE(s.player.active_use.use);
+  ASSERT_TRUE(s.player.on_ground);
+  s.survival.health_and_food.health = 1.0f;
+  s.player.fall_distance = 30.0;
+  s.tick();
+  ASSERT_TRUE(s.dead());
+  EXPECT_EQ(s.survival.health_and_food.food_level, 10);
+  std::int32_t breads = 0;
+  for (const ItemEntity& item : s.items.items)
+    if (item.stack.id == "voxelmoor:bread") breads += item.stack.count;
+  EXPECT_EQ(breads, 2);
+}
+
 // The first person draws the use animation from the published view, in the demo as in a saved world.
 TEST(DemoEquipment, TheViewNamesTheHandInUseAndItsRemainingTicks) {
   Session s = hungry_with_bread();

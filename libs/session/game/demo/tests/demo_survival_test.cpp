@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 #include "testing/demo_data.h"
@@ -179,7 +180,7 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     s.survival.fall_damage.fall_damage_multiplier = AttributeInstance{static_cast<double>(damage) / 0.5, {}};
     s.player.on_ground = true;
     s.player.fall_distance = 3.5;
-    s.landing_step(DVec3{0.0, 0.0, 0.0});
+    demo_tick::fall_and_landing(s, 0.0);
     const std::vector<SoundRecord> sounds = s.take_sound_events();
     ASSERT_GE(sounds.size(), 2u);
     EXPECT_EQ(sounds[0].sound.view(), first);
@@ -206,9 +207,9 @@ TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
     s.player.game_mode = static_cast<GameMode>(mode);
     s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{2, 1};
     s.player.breathing.slot(EffectSlotId::WaterBreathing).effect = StatusEffect{2, 0};
-    s.status_effects_step();
-    s.status_effects_step();
-    s.status_effects_step();  // ended after two steps
+    demo_tick::location_and_status_effects(s);
+    demo_tick::location_and_status_effects(s);
+    demo_tick::location_and_status_effects(s);  // ended after two steps
     EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, exhaustion) << int(mode);
     EXPECT_FALSE(s.player.effects.slot(EffectSlotId::Hunger).effect);
     EXPECT_FALSE(s.player.breathing.slot(EffectSlotId::WaterBreathing).effect);
@@ -219,8 +220,8 @@ TEST(DemoSurvival, HungerTiresOnlyPlayersWhoGetHungryAndAllEffectsCountDown) {
 TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
   Session s = Session::new_demo();
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{2, 1, {}, HiddenEffect(StatusEffect{5, 0, {}, {}})};
-  s.status_effects_step();
-  s.status_effects_step();
+  demo_tick::location_and_status_effects(s);
+  demo_tick::location_and_status_effects(s);
   ASSERT_TRUE(s.player.effects.slot(EffectSlotId::Speed).effect);
   EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->amplifier, 0);
   EXPECT_EQ(s.player.effects.slot(EffectSlotId::Speed).effect->duration, 3);
@@ -230,7 +231,7 @@ TEST(DemoSurvival, AHiddenEffectCountsDownBeneathTheOneShown) {
 TEST(DemoSurvival, HungerTakesItsWholeAmplifierByte) {
   Session s = Session::new_demo();
   s.player.effects.slot(EffectSlotId::Hunger).effect = StatusEffect{5, 40};
-  s.status_effects_step();
+  demo_tick::location_and_status_effects(s);
   EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, 0.005f * 41.0f);
 }
 
@@ -239,7 +240,7 @@ TEST(DemoSurvival, AnEndingJumpBoostLeavesTheSafeFallDistanceUnmodified) {
   const ResourceId key{"voxelmoor", "effect.jump_boost"};
   s.survival.fall_damage.safe_fall_distance.modifiers[key] = AttributeModifier{key, 2.0, AttributeOperation::AddValue};
   s.player.effects.slot(EffectSlotId::JumpBoost).effect = StatusEffect{1, 1};
-  s.status_effects_step();
+  demo_tick::location_and_status_effects(s);
   EXPECT_TRUE(s.survival.fall_damage.safe_fall_distance.modifiers.empty());
 }
 
@@ -260,6 +261,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.food_rules.difficulty = 3;
   s.record_death(DeathCause::Fall);
   s.food_step();
+  demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);
   ASSERT_TRUE(s.dead());

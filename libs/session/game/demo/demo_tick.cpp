@@ -1,0 +1,178 @@
+#include "session/game/demo/demo_tick.h"
+
+#include <variant>
+
+#include "session/entities/entity_worlds.h"
+#include "session/entities/item_drops.h"
+#include "session/entities/orb_tick.h"
+#include "session/entities/player_view.h"
+#include "session/entities/respawn_reset.h"
+#include "session/game/actions/item_use_phase.h"
+#include "session/game/demo/session.h"
+#include "session/game/setup/respawning.h"
+#include "session/game/state/saved_entity_world.h"
+#include "session/game/tick/input_phase.h"
+#include "session/game/tick/upkeep.h"
+
+namespace loam {
+namespace {
+
+// The demo cells with the player's experience record, so that a picked-up orb's value is credited.
+class DemoOrbWorld final : public EntityWorld {
+ public:
+  explicit DemoOrbWorld(Session& session) : session_(session), blocks_(session.world) {}
+
+  DVec3 move_box(const Aabb& box, const DVec3& motion, bool on_ground) override {
+    return blocks_.move_box(box, motion, on_ground);
+  }
+  bool box_is_free(const Aabb& box) override { return blocks_.box_is_free(box); }
+  std::optional<IVec3> find_supporting_block(const DVec3& position, double half_width, const DVec3& offset) override {
+    return blocks_.find_supporting_block(position, half_width, offset);
+  }
+  bool add_experience(std::int32_t points) override {
+    SurvivalState& s = session_.survival;
+    ExperienceView experience = s.experience;
+    if (!Experience::add_points(experience, s.score, points)) return false;
+    s.experience = experience;
+    return true;
+  }
+
+ private:
+  Session& session_;
+  DemoEntityWorld blocks_;
+};
+
+// The demo world's origin is the world's own. A death recorded in this tick already makes the items'
+// player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
+void tick_entities(Session& session, bool alive) {
+  entity_ticks::EntityTickPlayer player;
+  player.position = session.player.position;
+  player.pose = session.player.pose;
+  player.item_mode = session.dead() ? GameMode::Spectator : session.player.game_mode;
+  player.orb_mode = session.player.game_mode;
+  player.orb_pickup = alive;
+  player.inventory = &session.inventory;
+  player.random = &session.randoms[0];
+  DemoEntityWorld items(session.world);
+  DemoOrbWorld orbs(session);
+  entity_ticks::run(player, entity_ticks::EntityTickWorlds{session.items, items, session.orbs, orbs, true},
+                    alive ? &session.recipes : nullptr);
+  // The window reads the items' snapshot.
+  items::item_entity_snapshot(session.items);
+}
+
+}  // namespace
+
+namespace demo_tick {
+
+TickStart opening(Session& session) {
+  const MovementSpeeds speeds = session.movement_speeds();
+  return TickStart{session.player.pose, speeds.walk, session.player.sprinting != 0 ? speeds.sprint : speeds.walk};
+}
+
+void scheduled_block_ticks(Session& session) { session.run_block_checks(); }
+
+// Inputs sent while dead are lost; only a respawn request counts.
+bool respawn_triggered(Session& session) {
+  return respawning::drain_inputs(session.driver.input_ring) &&
+         session.survival.death.state == DeathState::RespawnAvailable;
+}
+
+// The demo's score starts again with the survival values while the experience stays; its death
+// record simply ends.
+void respawn_step(Session& session) {
+  const std::array<float, 5>& spawn = session.spawn;
+  const respawn_reset::Arrival arrival{{spawn[0], spawn[1], spawn[2]}, spawn[3], spawn[4], 20.0f};
+  respawn_reset::reset_player(session.player, session.survival,
+                              respawn_reset::Body{session.inventory, session.randoms[0], session.randoms[1]}, arrival,
+                              respawn_reset::Rules{.keep_inventory = false,
+                                                   .empties_inventory = false,
+                                                   .keeps_experience = true,
+                                                   .stands_up = false,
+                                                   .selects_first_slot = true,
+                                                   .zero_first_random = true,
+                                                   .score_starts_again = true,
+                                                   .puts_out_fire = false});
+  session.survival.death = DeathRecord{};
+  session.survival.respawn.player_dead = 0;
+  session.player_phases = PlayerPhaseState{};
+  session.item_use = ItemUseOutputs{};
+  session.player.actions.attack_cooldown = demo_attack_cooldown();
+  session.player.values.attack_speed = 4.0;
+  session.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
+  session.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
+  session.refresh_held_kind();
+  session.refresh_armor();
+}
+
+// The dead view steps at the walking speed the tick started with, and the pose step runs as while
+// alive. The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved
+// world's clamp answers as its own did.
+void dead_player_tick(Session& session, const TickStart& start) {
+  PlayerState& player = session.player;
+  const respawn_reset::DeadViewStep step{player.position, pose_eye_height(start.pose), start.walk_speed / 0.1f,
+                                         player.flying != 0, session.fov_effect_scale};
+  respawn_reset::settle_dead_player(
+      player, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true},
+      [&session] { session.update_pose(); });
+  tick_entities(session, false);
+}
+
+void inputs(Session& session) { input_phase::run(session); }
+void armour_and_enchantment_effects(Session& session) { session.refresh_armor(); }
+
+void item_use_and_equipment(Session& session) {
+  item_use_phase::validate(ItemUseRecords(session));
+  session.apply_consume_outcomes();
+}
+
+// In the saved world's order: the pose and view, the open screen's check, dropped items and orbs,
+// item use, the attack charge with the hand animation, and the food step.
+void player_values_and_entities(Session& session, const TickStart& start) {
+  session.pose_and_view_step(start.pose, start.speed);
+  PlayerState& player = session.player;
+  if (const auto* table = std::get_if<CraftingTableScreen>(&session.inventory->screen)) {
+    const IVec3 position = table->position;
+    const BlockKind block = session.world.block_at(position);
+    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
+    if (!still_table || !crafting_table_in_reach(player.position, position, player.pose, session.creative())) {
+      if (std::optional<std::vector<ItemStack>> returned =
+              PlayerInventory::make_mut(session.inventory).toggle_screen()) {
+        for (ItemStack& stack : *returned) session.throw_item_from_player(std::move(stack), true);
+      }
+    }
+  }
+  tick_entities(session, true);
+  // A player who died earlier in the tick finishes no use: what it would have eaten is dropped with
+  // the rest.
+  if (!session.dead()) {
+    item_use_phase::tick(ItemUseRecords(session));
+    session.apply_consume_outcomes();
+  }
+  session.refresh_held_kind();
+
+  const ActiveRegistries registries = session.registries();
+  if (Result<void> refreshed = attack_cooldown::refresh_player(player.actions.attack_cooldown, *session.inventory,
+                                                               player.effects, registries, false);
+      !refreshed) {
+    write_step_error("player attack speed equipment: ", refreshed.error());
+  }
+  if (const std::optional<double>& speed = player.actions.attack_cooldown.value) {
+    player.values.attack_speed = static_cast<double>(static_cast<float>(*speed));
+  }
+  upkeep::charge_attack(player, *session.inventory, session.player_phases.attack_indicator);
+
+  session.food_step();
+}
+
+// Once a death: the living tick's after the food step, and a dead tick's first for a death recorded
+// between ticks.
+void death_drops(Session& session) {
+  if (session.dead()) session.death_step();
+}
+
+// The demo counts its tick as the saved world does; it has no restored chunks to schedule.
+void end(Session& session) { ++session.driver.ticks_completed; }
+
+}  // namespace demo_tick
+}  // namespace loam
