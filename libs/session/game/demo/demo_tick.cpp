@@ -42,21 +42,22 @@ class DemoOrbWorld final : public EntityWorld {
   DemoEntityWorld blocks_;
 };
 
-// The demo world's origin is the world's own. A death recorded in this tick already makes the items'
-// player a spectator, while the orbs keep the game mode and only lose their pickup in the dead tick.
-void tick_entities(Session& session, bool alive) {
+// The demo world's origin is the world's own. A death recorded in this tick (a landing that kills)
+// already makes the items' player a spectator and stops the orbs' pickup, while the orbs keep the game
+// mode. Only the living tick updates the recipe book.
+void tick_entities(Session& session, bool living_tick) {
   entity_ticks::EntityTickPlayer player;
   player.position = session.player.position;
   player.pose = session.player.pose;
   player.item_mode = session.dead() ? GameMode::Spectator : session.player.game_mode;
   player.orb_mode = session.player.game_mode;
-  player.orb_pickup = alive;
+  player.orb_pickup = !session.dead();
   player.inventory = &session.inventory;
   player.random = &session.randoms[0];
   DemoEntityWorld items(session.world);
   DemoOrbWorld orbs(session);
   entity_ticks::run(player, entity_ticks::EntityTickWorlds{session.items, items, session.orbs, orbs, true},
-                    alive ? &session.recipes : nullptr);
+                    living_tick ? &session.recipes : nullptr);
   // The window reads the items' snapshot.
   items::item_entity_snapshot(session.items);
 }

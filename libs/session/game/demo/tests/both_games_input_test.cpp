@@ -461,18 +461,17 @@ TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInT
 }
 
 // An orb at the player's feet through one living tick, the player on the ground with a fall behind
-// it: both games pick the orb up when the landing is survived. After a landing that kills, the saved
-// world tells the orbs the player is dead; the demo tells them only in its dead tick, so its orbs are
-// still picked up in the tick of the death.
-TEST(BothGamesInput, OrbsArePickedUpAlikeSaveInTheTickALandingKills) {
+// it: both games pick the orb up when the landing is survived, and neither once a landing has killed
+// the player earlier in the tick.
+TEST(BothGamesInput, OrbsAreNotPickedUpInTheTickALandingKills) {
   struct Case {
     std::string_view name;
     double fall_distance;
-    bool dies, demo_picks, saved_picks;
+    bool dies, picks;
   };
   const Case cases[] = {
-      {"a landing survived", 4.0, false, true, true},
-      {"a landing that kills", 30.0, true, true, false},
+      {"a landing survived", 4.0, false, true},
+      {"a landing that kills", 30.0, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,8 +493,8 @@ TEST(BothGamesInput, OrbsArePickedUpAlikeSaveInTheTickALandingKills) {
     saved.game.tick();
     EXPECT_EQ(demo.dead(), c.dies);
     EXPECT_EQ(saved.game.survival.death.state != DeathState::Alive, c.dies);
-    EXPECT_EQ(demo.orbs.orbs.empty(), c.demo_picks);
-    EXPECT_EQ(saved.game.orbs.orbs.empty(), c.saved_picks);
+    EXPECT_EQ(demo.orbs.orbs.empty(), c.picks);
+    EXPECT_EQ(saved.game.orbs.orbs.empty(), c.picks);
   }
 }
 
