@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,7 +91,10 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
   // One pass over the list instead of four (the corner check, the box, the run boxes, the solid
   // runs): a chunk's list is larger than a core's cache, and the mesh threads spent a quarter of their
   // time reading it again. Each box is folded in list order, as `bounds_of` folds it, so every bound
-  // keeps the bits the separate walks gave.
+  // keeps the bits the separate walks gave. The whole box takes each run's box rather than its
+  // vertices: a fold keeps the first of the least (or greatest) values, which is the run box's own, so
+  // the bits are the same, unless the run's box started from a coordinate that is not a number and
+  // held it; such a run's vertices are folded in one by one.
   const std::span<const ChunkVertex> vertices = *opaque;
   const std::size_t quads = vertices.size() / 6;
   const auto between_quads = [](std::uint64_t first, std::uint64_t end) { return first % 6 == 0 && end % 6 == 0; };
@@ -102,6 +106,17 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
     for (std::size_t i = 0; i < 3; ++i) {
       box.lower[i] = std::min(box.lower[i], v.position[i]);
       box.upper[i] = std::max(box.upper[i], v.position[i]);
+    }
+  };
+  const auto has_nan = [](const VertexBounds& box) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::isnan(box.lower[i]) || std::isnan(box.upper[i])) return true;
+    return false;
+  };
+  const auto fold_box = [](VertexBounds& box, const VertexBounds& run) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      box.lower[i] = std::min(box.lower[i], run.lower[i]);
+      box.upper[i] = std::max(box.upper[i], run.upper[i]);
     }
   };
   std::optional<VertexBounds> whole;
@@ -124,18 +139,20 @@ ChunkUpload upload_of(Shared<std::vector<ChunkVertex>> opaque, std::span<const C
         indexed = false;
         break;
       }
-      for (const std::size_t k : {0, 1, 2, 5}) {
-        fold(run, vertices[i + k]);
-        fold(*whole, vertices[i + k]);
-      }
+      for (const std::size_t k : {0, 1, 2, 5}) fold(run, vertices[i + k]);
       if (scan) scan->corners(&vertices[i]);
     }
     for (; i < end; i += 6) {
-      for (std::size_t k = 0; k < 6; ++k) {
-        fold(run, vertices[i + k]);
-        fold(*whole, vertices[i + k]);
-      }
+      for (std::size_t k = 0; k < 6; ++k) fold(run, vertices[i + k]);
       if (scan) scan->quad(&vertices[i]);
+    }
+    if (q == 0) {
+      // Started from the same vertex and folded over the same ones.
+      *whole = run;
+    } else if (has_nan(run)) {
+      for (std::size_t v = first; v < end; ++v) fold(*whole, vertices[v]);
+    } else {
+      fold_box(*whole, run);
     }
     out.runs.push_back(run);
   }

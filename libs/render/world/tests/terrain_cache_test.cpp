@@ -445,6 +445,12 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
   // A box started from a position that is not a number, and one met later, both in repeated corners.
   std::vector<ChunkVertex> not_numbers = runs;
   for (const std::size_t i : {0, 3, 6 * 5 + 2, 6 * 5 + 4}) not_numbers[i].position[0] = std::nanf("");
+  // A later run whose box starts from a position that is not a number, and holds a vertex beyond every
+  // other on that axis.
+  std::vector<ChunkVertex> late_not_number = runs;
+  const std::size_t second_run = 6 * terrain_cache::kQuadRun;
+  for (const std::size_t i : {second_run, second_run + 3}) late_not_number[i].position[0] = std::nanf("");
+  late_not_number[second_run + 6 + 1].position[0] = -100.0f;
   BannerEntry flag;
   flag.flag_first = 6;
   flag.flag_end = 9;
@@ -460,6 +466,7 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
       {"three runs with signed zeros", runs, {}, {}},
       {"corners broken in the last run", late_break, {}, {}},
       {"positions that are not numbers", not_numbers, {}, {}},
+      {"a later run started from a position that is not a number", late_not_number, {}, {}},
       {"a vertex past the last quad, lower than the rest", loose_tail, {}, {}},
       {"a lid that starts inside a quad", runs, {ChestEntry{"south", 3, 12, {}, {}}}, {}},
       {"a flag that ends inside a quad", runs, {}, {flag}},
@@ -486,6 +493,7 @@ TEST(TerrainCache, AnUploadHoldsWhatTheSeparateWalksGive) {
   EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(runs), {}, {}).indexed);
   EXPECT_FALSE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(late_break), {}, {}).indexed);
   EXPECT_TRUE(chunk_upload::upload_of(make_shared_value<std::vector<ChunkVertex>>(not_numbers), {}, {}).indexed);
+  EXPECT_EQ(terrain_cache::bounds_of(late_not_number)->lower[0], -100.0f);
   EXPECT_EQ(terrain_cache::run_bounds(runs).size(), 3u);
 }
 
