@@ -236,14 +236,24 @@ class Mesher {
       emit_rows_.fill(emits);
       hidden_rows_.fill(hidden);
     } else {
+      // Rows of a section mostly repeat the row before them (layers of stone, a floor, open air): such
+      // a row takes that row's answers after one comparison instead of sixteen lookups.
+      const BlockStateId* before = nullptr;
+      std::uint32_t full = 0;
+      std::uint16_t emits = 0, hidden = 0;
       for (std::int32_t ly = 0; ly < 16; ++ly) {
         for (std::int32_t lz = 0; lz < 16; ++lz) {
-          const RowFlags row = row_flags(&states[static_cast<std::size_t>(ly * 256 + lz * 16)], flags, known);
-          full_rows_[row_index(ly, lz)] = row_bits(row, MeshIndex::kFullCube) << 1;
-          emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
-              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
-          hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
-              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kHiddenWhenBuried));
+          const BlockStateId* ids = &states[static_cast<std::size_t>(ly * 256 + lz * 16)];
+          if (!before || std::memcmp(ids, before, 16 * sizeof(BlockStateId)) != 0) {
+            const RowFlags row = row_flags(ids, flags, known);
+            full = row_bits(row, MeshIndex::kFullCube) << 1;
+            emits = static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
+            hidden = static_cast<std::uint16_t>(row_bits(row, MeshIndex::kHiddenWhenBuried));
+          }
+          before = ids;
+          full_rows_[row_index(ly, lz)] = full;
+          emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] = emits;
+          hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] = hidden;
         }
       }
     }
@@ -266,10 +276,12 @@ class Mesher {
                                            << 1;
           continue;
         }
-        // West or east: one cell of each row, at the row's end.
+        // West or east: one cell of each row, at the row's end, without a branch on what it holds.
+        static_assert(MeshIndex::kFullCube == 2);
         for (std::int32_t a = 0; a < 16; ++a) {
           const BlockStateId id = (*cells)[Section::block_index(from, b, a)];
-          if (id < known && (flags[id] & MeshIndex::kFullCube)) full_rows_[row_index(b, a)] |= 1u << (edge + 1);
+          const std::uint32_t f = id < known ? flags[id] : 0u;
+          full_rows_[row_index(b, a)] |= (f >> 1 & 1u) << (edge + 1);
         }
       }
     }
@@ -447,15 +459,18 @@ class Mesher {
   // A block whose quads the index lays out: the same quads, tints and lights as the general walk
   // below gives for the same pick, without going through the model's groups and sprites.
   Result<void> emit_laid_out(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info,
-                             const MeshQuad* quads, std::uint32_t count) {
+                             std::uint32_t first, std::uint32_t count) {
+    const MeshQuad* quads = index_.quads.data() + first;
+    const std::uint8_t* culls = index_.quad_culls.data() + first;
     const std::array<float, 3> offset = relative(x, y, z);
     QuadTints tints{};
     // Bit d: the neighbour toward d is a loaded full block, which hides a quad culled toward it.
     const std::uint32_t hiding = hiding_neighbours(x & 15, y & 15, z & 15);
     for (std::uint32_t q = 0; q < count; ++q) {
+      const std::uint8_t cull = culls[q];
+      if (cull < 6 && (hiding >> cull & 1u)) continue;
       const MeshQuad& quad = quads[q];
-      if (quad.cull < 6 && (hiding >> quad.cull & 1u)) continue;
-      if (quad.cull < 6 && info.glass && !drawn(x, y, z, quad.cull, info)) continue;
+      if (cull < 6 && info.glass && !drawn(x, y, z, cull, info)) continue;
       const float shade = face_shade(quad.shade_direction, nether_);
       const std::uint32_t light = focused_model_light(x, y, z, quad.light_step, quad.emission);
       const std::array<float, 3> tint = quad_tint(info, quad.tint_index, x, y, z, tints);
@@ -479,11 +494,11 @@ class Mesher {
       if (!info.single_variants) LOAM_TRY(entry.selection.models.check_drawable());
       return {};
     }
-    if (info.fixed_quads) return emit_laid_out(x, y, z, info, index_.quads.data() + info.quads_first, info.quads_count);
+    if (info.fixed_quads) return emit_laid_out(x, y, z, info, info.quads_first, info.quads_count);
     if (info.variant_quads) {
       LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
       const MeshIndex::QuadRun run = index_.variants[info.quads_first + chosen_[0]];
-      return emit_laid_out(x, y, z, info, index_.quads.data() + run.first, run.count);
+      return emit_laid_out(x, y, z, info, run.first, run.count);
     }
     // Most blocks name one model per group; their pick needs no draw.
     if (info.single_variants) {

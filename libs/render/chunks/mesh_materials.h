@@ -133,6 +133,9 @@ struct MeshIndex {
     std::uint32_t count = 0;
   };
   std::vector<QuadRun> variants;
+  // Each quad's cull direction beside `quads`, packed: most quads of a walk are hidden by their cull
+  // alone, and are dropped without reading the rest of the quad.
+  std::vector<std::uint8_t> quad_culls;
   // One byte per state beside `states`: the mesher's per-block and per-neighbour tests read only these,
   // which keeps the walk over a section inside a few cache lines.
   static constexpr std::uint8_t kEmits = 1;     // a model or a fluid
