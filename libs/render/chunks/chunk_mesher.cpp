@@ -244,7 +244,7 @@ class Mesher {
       for (std::int32_t ly = 0; ly < 16; ++ly) {
         for (std::int32_t lz = 0; lz < 16; ++lz) {
           const BlockStateId* ids = &states[static_cast<std::size_t>(ly * 256 + lz * 16)];
-          if (!before || std::memcmp(ids, before, 16 * sizeof(BlockStateId)) != 0) {
+          if (!before || !same_row(ids, before)) {
             const RowFlags row = row_flags(ids, flags, known);
             full = row_bits(row, MeshIndex::kFullCube) << 1;
             emits = static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
@@ -259,6 +259,9 @@ class Mesher {
     }
     // The face layers come straight from the six neighbouring sections, as reads through the world
     // find them; the inner loop runs along memory, which matters for the cold sections of other chunks.
+    // A face cell answers only for the cell of ours it touches, and only a cell that draws something
+    // ever asks: the cells beside ours that draw nothing (air at the surface, the sky above) are not
+    // read, and neither are the cache lines of the other chunk's section that hold them.
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
@@ -266,10 +269,12 @@ class Mesher {
       if (!cells) continue;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
       const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
+      const std::int32_t own = 15 - from;              // and ours that it touches
       for (std::int32_t b = 0; b < 16; ++b) {
         if (d <= 3) {
           // A row along x of the neighbour: below or above at z = b, or beside at y = b.
           const std::int32_t ly = d <= 1 ? edge : b, lz = d <= 1 ? b : edge;
+          if (emit_rows_[static_cast<std::size_t>(d <= 1 ? own * 16 + b : b * 16 + own)] == 0) continue;
           const std::size_t first =
               d <= 1 ? static_cast<std::size_t>(from * 256 + b * 16) : static_cast<std::size_t>(b * 256 + from * 16);
           full_rows_[row_index(ly, lz)] |= row_bits(row_flags(&(*cells)[first], flags, known), MeshIndex::kFullCube)
@@ -279,6 +284,7 @@ class Mesher {
         // West or east: one cell of each row, at the row's end, without a branch on what it holds.
         static_assert(MeshIndex::kFullCube == 2);
         for (std::int32_t a = 0; a < 16; ++a) {
+          if ((emit_rows_[static_cast<std::size_t>(b * 16 + a)] >> own & 1u) == 0) continue;
           const BlockStateId id = (*cells)[Section::block_index(from, b, a)];
           const std::uint32_t f = id < known ? flags[id] : 0u;
           full_rows_[row_index(b, a)] |= (f >> 1 & 1u) << (edge + 1);
@@ -286,6 +292,18 @@ class Mesher {
       }
     }
     shell_ready_ = true;
+  }
+
+  // Whether two rows of 16 cells hold the same states: a few wide compares, without a call or a branch.
+  static bool same_row(const BlockStateId* a, const BlockStateId* b) {
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < 16; i += 2) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      diff |= x ^ y;
+    }
+    return diff == 0;
   }
 
   // The index flags of 16 cells along x, cell lx in byte lx % 8 of word lx / 8.
