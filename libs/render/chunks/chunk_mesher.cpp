@@ -260,8 +260,8 @@ class Mesher {
     // The face layers come straight from the six neighbouring sections, as reads through the world
     // find them; the inner loop runs along memory, which matters for the cold sections of other chunks.
     // A face cell answers only for the cell of ours it touches, and only a cell that draws something
-    // ever asks: the cells beside ours that draw nothing (air at the surface, the sky above) are not
-    // read, and neither are the cache lines of the other chunk's section that hold them.
+    // ever asks: a row or layer of them beside cells of ours that all draw nothing (air at the surface,
+    // the sky above) is not read, and neither are the cache lines of the other section that hold it.
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
@@ -281,10 +281,13 @@ class Mesher {
                                            << 1;
           continue;
         }
-        // West or east: one cell of each row, at the row's end, without a branch on what it holds.
+        // West or east: one cell of each row, at the row's end, without a branch on what it holds. A
+        // layer whose cells of ours at that end all draw nothing is passed over whole.
         static_assert(MeshIndex::kFullCube == 2);
+        std::uint32_t drawing = 0;
+        for (std::int32_t a = 0; a < 16; ++a) drawing |= emit_rows_[static_cast<std::size_t>(b * 16 + a)];
+        if ((drawing >> own & 1u) == 0) continue;
         for (std::int32_t a = 0; a < 16; ++a) {
-          if ((emit_rows_[static_cast<std::size_t>(b * 16 + a)] >> own & 1u) == 0) continue;
           const BlockStateId id = (*cells)[Section::block_index(from, b, a)];
           const std::uint32_t f = id < known ? flags[id] : 0u;
           full_rows_[row_index(b, a)] |= (f >> 1 & 1u) << (edge + 1);
