@@ -236,19 +236,32 @@ class Mesher {
       emit_rows_.fill(emits);
       hidden_rows_.fill(hidden);
     } else {
+      // Rows of a section mostly repeat the row before them (layers of stone, a floor, open air): such
+      // a row takes that row's answers after one comparison instead of sixteen lookups.
+      const BlockStateId* before = nullptr;
+      std::uint32_t full = 0;
+      std::uint16_t emits = 0, hidden = 0;
       for (std::int32_t ly = 0; ly < 16; ++ly) {
         for (std::int32_t lz = 0; lz < 16; ++lz) {
-          const RowFlags row = row_flags(&states[static_cast<std::size_t>(ly * 256 + lz * 16)], flags, known);
-          full_rows_[row_index(ly, lz)] = row_bits(row, MeshIndex::kFullCube) << 1;
-          emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
-              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
-          hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] =
-              static_cast<std::uint16_t>(row_bits(row, MeshIndex::kHiddenWhenBuried));
+          const BlockStateId* ids = &states[static_cast<std::size_t>(ly * 256 + lz * 16)];
+          if (!before || !same_row(ids, before)) {
+            const RowFlags row = row_flags(ids, flags, known);
+            full = row_bits(row, MeshIndex::kFullCube) << 1;
+            emits = static_cast<std::uint16_t>(row_bits(row, MeshIndex::kEmits));
+            hidden = static_cast<std::uint16_t>(row_bits(row, MeshIndex::kHiddenWhenBuried));
+          }
+          before = ids;
+          full_rows_[row_index(ly, lz)] = full;
+          emit_rows_[static_cast<std::size_t>(ly * 16 + lz)] = emits;
+          hidden_rows_[static_cast<std::size_t>(ly * 16 + lz)] = hidden;
         }
       }
     }
     // The face layers come straight from the six neighbouring sections, as reads through the world
     // find them; the inner loop runs along memory, which matters for the cold sections of other chunks.
+    // A face cell answers only for the cell of ours it touches, and only a cell that draws something
+    // ever asks: a row or layer of them beside cells of ours that all draw nothing (air at the surface,
+    // the sky above) is not read, and neither are the cache lines of the other section that hold it.
     for (std::uint8_t d = 0; d < 6; ++d) {
       const Section* next = fluids_.reader().section_toward(d);
       const auto* cells = next && next->states ? next->states.get() : nullptr;
@@ -256,24 +269,44 @@ class Mesher {
       if (!cells) continue;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
       const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
+      const std::int32_t own = 15 - from;              // and ours that it touches
       for (std::int32_t b = 0; b < 16; ++b) {
         if (d <= 3) {
           // A row along x of the neighbour: below or above at z = b, or beside at y = b.
           const std::int32_t ly = d <= 1 ? edge : b, lz = d <= 1 ? b : edge;
+          if (emit_rows_[static_cast<std::size_t>(d <= 1 ? own * 16 + b : b * 16 + own)] == 0) continue;
           const std::size_t first =
               d <= 1 ? static_cast<std::size_t>(from * 256 + b * 16) : static_cast<std::size_t>(b * 256 + from * 16);
           full_rows_[row_index(ly, lz)] |= row_bits(row_flags(&(*cells)[first], flags, known), MeshIndex::kFullCube)
                                            << 1;
           continue;
         }
-        // West or east: one cell of each row, at the row's end.
+        // West or east: one cell of each row, at the row's end, without a branch on what it holds. A
+        // layer whose cells of ours at that end all draw nothing is passed over whole.
+        static_assert(MeshIndex::kFullCube == 2);
+        std::uint32_t drawing = 0;
+        for (std::int32_t a = 0; a < 16; ++a) drawing |= emit_rows_[static_cast<std::size_t>(b * 16 + a)];
+        if ((drawing >> own & 1u) == 0) continue;
         for (std::int32_t a = 0; a < 16; ++a) {
           const BlockStateId id = (*cells)[Section::block_index(from, b, a)];
-          if (id < known && (flags[id] & MeshIndex::kFullCube)) full_rows_[row_index(b, a)] |= 1u << (edge + 1);
+          const std::uint32_t f = id < known ? flags[id] : 0u;
+          full_rows_[row_index(b, a)] |= (f >> 1 & 1u) << (edge + 1);
         }
       }
     }
     shell_ready_ = true;
+  }
+
+  // Whether two rows of 16 cells hold the same states: a few wide compares, without a call or a branch.
+  static bool same_row(const BlockStateId* a, const BlockStateId* b) {
+    std::uint64_t diff = 0;
+    for (std::size_t i = 0; i < 16; i += 2) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      diff |= x ^ y;
+    }
+    return diff == 0;
   }
 
   // The index flags of 16 cells along x, cell lx in byte lx % 8 of word lx / 8.
@@ -447,15 +480,18 @@ class Mesher {
   // A block whose quads the index lays out: the same quads, tints and lights as the general walk
   // below gives for the same pick, without going through the model's groups and sprites.
   Result<void> emit_laid_out(std::int32_t x, std::int32_t y, std::int32_t z, const MeshStateInfo& info,
-                             const MeshQuad* quads, std::uint32_t count) {
+                             std::uint32_t first, std::uint32_t count) {
+    const MeshQuad* quads = index_.quads.data() + first;
+    const std::uint8_t* culls = index_.quad_culls.data() + first;
     const std::array<float, 3> offset = relative(x, y, z);
     QuadTints tints{};
     // Bit d: the neighbour toward d is a loaded full block, which hides a quad culled toward it.
     const std::uint32_t hiding = hiding_neighbours(x & 15, y & 15, z & 15);
     for (std::uint32_t q = 0; q < count; ++q) {
+      const std::uint8_t cull = culls[q];
+      if (cull < 6 && (hiding >> cull & 1u)) continue;
       const MeshQuad& quad = quads[q];
-      if (quad.cull < 6 && (hiding >> quad.cull & 1u)) continue;
-      if (quad.cull < 6 && info.glass && !drawn(x, y, z, quad.cull, info)) continue;
+      if (cull < 6 && info.glass && !drawn(x, y, z, cull, info)) continue;
       const float shade = face_shade(quad.shade_direction, nether_);
       const std::uint32_t light = focused_model_light(x, y, z, quad.light_step, quad.emission);
       const std::array<float, 3> tint = quad_tint(info, quad.tint_index, x, y, z, tints);
@@ -479,11 +515,11 @@ class Mesher {
       if (!info.single_variants) LOAM_TRY(entry.selection.models.check_drawable());
       return {};
     }
-    if (info.fixed_quads) return emit_laid_out(x, y, z, info, index_.quads.data() + info.quads_first, info.quads_count);
+    if (info.fixed_quads) return emit_laid_out(x, y, z, info, info.quads_first, info.quads_count);
     if (info.variant_quads) {
       LOAM_TRY(entry.selection.models.pick_weighted(blockstates::position_seed(x, y, z), chosen_));
       const MeshIndex::QuadRun run = index_.variants[info.quads_first + chosen_[0]];
-      return emit_laid_out(x, y, z, info, index_.quads.data() + run.first, run.count);
+      return emit_laid_out(x, y, z, info, run.first, run.count);
     }
     // Most blocks name one model per group; their pick needs no draw.
     if (info.single_variants) {

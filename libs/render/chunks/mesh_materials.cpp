@@ -425,6 +425,8 @@ MeshIndex build_index(const LoadedWorld& world, const MeshMaterials& materials) 
         (info.model || info.fluid != FluidState::Fluid::None ? MeshIndex::kEmits : 0) |
         (info.full_cube ? MeshIndex::kFullCube : 0) | (hidden_when_buried ? MeshIndex::kHiddenWhenBuried : 0));
   }
+  index.quad_culls.reserve(index.quads.size());
+  for (const MeshQuad& quad : index.quads) index.quad_culls.push_back(quad.cull);
   return index;
 }
 

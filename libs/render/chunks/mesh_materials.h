@@ -5,6 +5,7 @@
 // Chests get their base, lid and latch boxes from the chest entity texture as an extra model part.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -78,7 +79,9 @@ enum class TintKind : std::uint8_t { White, Grass, Foliage, DryFoliage, Water, F
 
 // The mesher's dense view of one block state, by id: what the ordered maps hold, and the name rules
 // that would otherwise compare texts for every block.
-struct MeshStateInfo {
+// First what the walk reads for every block it draws: the entry's first 32 bytes, which its alignment
+// keeps inside one cache line.
+struct alignas(32) MeshStateInfo {
   const BakedBlockstate* model = nullptr;
   FluidState::Fluid fluid = FluidState::Fluid::None;
   std::uint8_t fluid_amount = 0;
@@ -88,17 +91,7 @@ struct MeshStateInfo {
   bool single_variants = false;
   // Every quad of every model has a cull face, so full blocks on all six sides hide the whole block.
   bool all_quads_culled = false;
-  std::uint32_t name = 0;      // equal names, equal numbers
-  bool glass = false;          // culls faces against blocks of its own name
-  bool fluid_overlay = false;  // water sides facing it take the overlay sprite
-  bool chest_single = false;
-  // A copy, not a pointer into the world's state: the index outlives the snapshot it was built from
-  // whenever the next snapshot bakes to the same materials.
-  std::optional<std::string> facing;
-  TintKind tint0 = TintKind::White;  // tint index 0
-  TintKind tint1 = TintKind::White;  // tint index 1
-  bool tint_below = false;           // the upper half of a two-block plant takes the colour below
-  std::array<float, 3> fixed_tint{1, 1, 1};
+  bool glass = false;  // culls faces against blocks of its own name
   // Whether the state draws from the index's `quads`, and which.
   bool fixed_quads = false;
   std::uint32_t quads_first = 0;
@@ -106,6 +99,16 @@ struct MeshStateInfo {
   // Or draws the quads of the variant its pick chooses: `quads_first` is then its first entry of the
   // index's `variants`, `quads_count` the number of variants.
   bool variant_quads = false;
+  TintKind tint0 = TintKind::White;  // tint index 0
+  TintKind tint1 = TintKind::White;  // tint index 1
+  bool tint_below = false;           // the upper half of a two-block plant takes the colour below
+  std::uint32_t name = 0;            // equal names, equal numbers
+  bool fluid_overlay = false;        // water sides facing it take the overlay sprite
+  bool chest_single = false;
+  std::array<float, 3> fixed_tint{1, 1, 1};
+  // A copy, not a pointer into the world's state: the index outlives the snapshot it was built from
+  // whenever the next snapshot bakes to the same materials.
+  std::optional<std::string> facing;
 };
 
 // One quad of a block's chosen variant, laid out for the mesher's walk: its model corners, atlas
@@ -133,6 +136,9 @@ struct MeshIndex {
     std::uint32_t count = 0;
   };
   std::vector<QuadRun> variants;
+  // Each quad's cull direction beside `quads`, packed: most quads of a walk are hidden by their cull
+  // alone, and are dropped without reading the rest of the quad.
+  std::vector<std::uint8_t> quad_culls;
   // One byte per state beside `states`: the mesher's per-block and per-neighbour tests read only these,
   // which keeps the walk over a section inside a few cache lines.
   static constexpr std::uint8_t kEmits = 1;     // a model or a fluid
