@@ -9,6 +9,7 @@
 #include "app/play/play_gui_assembly.h"
 #include "app/play/play_gui_target.h"
 #include "app/shell/settings_store.h"
+#include "core/saturating.h"
 #include "hud/game_gui.h"
 #include "models/item_model_loader.h"
 #include "platform/fs.h"
@@ -179,7 +180,9 @@ FrameView frame_view_of(const PublishedView& view, float partial_tick) {
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const double absolute = static_cast<double>(origin[axis]) + eye[axis];
     const double floor = std::floor(absolute);
-    block[axis] = static_cast<std::int32_t>(std::clamp(floor, -2147483648.0, 2147483647.0));
+    // The game's conversion: a plain cast is undefined for a not-a-number eye, which a broken position
+    // gives; it is block 0 then, and a far one is held at the range.
+    block[axis] = saturating_cast<std::int32_t>(floor);
     frame.camera_fraction[axis] = static_cast<float>(absolute - floor);
   }
   frame.camera_block = IVec3{block[0], block[1], block[2]};

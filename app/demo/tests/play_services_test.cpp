@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,6 +120,29 @@ TEST(PlayServices, TheFrameViewPutsTheEyeInBlocksAndFractions) {
   EXPECT_TRUE(frame.death);
   EXPECT_TRUE(frame.demo);
   EXPECT_EQ(frame.world, nullptr);
+}
+
+TEST(PlayServices, AnEyeBeyondTheBlockRangeOrNotANumberGivesADefinedCameraBlock) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    double x;
+    std::int32_t block_x;
+  };
+  // x is relative to the origin's -100: the last two lie just past and just inside the lowest block.
+  const Case cases[] = {{kNan, 0}, {1e12, kMax}, {-1e12, kMin}, {-2147483548.5, kMin}, {-2147483547.5, kMin}};
+  for (const Case& c : cases) {
+    PublishedView view;
+    view.origin = IVec3{-100, 0, 64};
+    view.player_view.previous_position = {c.x, 2.0, 0.5};
+    view.player_view.current_position = {c.x, 2.0, 0.5};
+    view.world = DemoWorldView{};
+    const FrameView frame = play_services::frame_view_of(view, 0.0f);
+    EXPECT_EQ(frame.camera_block.x, c.block_x) << c.x;
+    // The other axes are untouched by the broken one.
+    EXPECT_EQ(frame.camera_block.z, 64) << c.x;
+  }
 }
 
 TEST(PlayServices, TheFrameViewCarriesTheHandInUseForTheUseAnimation) {
