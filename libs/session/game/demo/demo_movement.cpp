@@ -11,7 +11,6 @@
 #include "session/game/tick/landing.h"
 #include "session/game/tick/movement_prep.h"
 #include "session/game/tick/travel_phase.h"
-#include "session/game/tick/upkeep.h"
 
 namespace loam {
 namespace {
@@ -183,21 +182,6 @@ void demo_tick::fall_and_landing(Session& session, double drop) {
     session.record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
   player.fall_distance = 0.0;
-}
-
-void Session::pose_and_view_step(Pose start_pose, float start_speed) {
-  update_pose();
-  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
-  // clamp answers as its own did.
-  step_view(player.view, player.position, pose_eye_height(start_pose), start_speed / 0.1f, player.flying,
-            fov_effect_scale);
-}
-
-void Session::update_pose() {
-  // The demo world has no water to swim in.
-  player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
-                                  {box_free(1.8), box_free(1.5), box_free(0.6)});
-  player.placement.vertical_speed = static_cast<float>(player.motion[1] * 20.0);
 }
 
 }  // namespace loam

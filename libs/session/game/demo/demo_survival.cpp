@@ -17,9 +17,7 @@
 #include "session/game/player/death.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
-#include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/status_effects.h"
-#include "session/game/tick/upkeep.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
@@ -221,15 +219,6 @@ bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
   return item_use_phase::start(ItemUseRecords(*this), kind, index);
 }
 
-void Session::refresh_armor() {
-  if (inventory->revision == player_phases.armor_key) return;
-  if (Result<void> refreshed =
-          equipment_phase::refresh_armor_values(*inventory, player.attributes, registries(), player_phases, survival);
-      !refreshed) {
-    write_step_error(equipment_phase::kArmorFailure, refreshed.error());
-  }
-}
-
 void Session::swing_hand(ItemSlotKind kind) {
   player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
@@ -259,19 +248,6 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
   for (std::size_t i = kArmorSlots; i-- > 0;) {
     if (before.armor[i] && !inventory->armor[i]) play_break_effects(*before.armor[i]);
   }
-}
-
-// The demo's hurt records no death, so a starvation death is the step's, as "other".
-void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !dead(), food_rules)) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  }
-  if (upkeep::left_without_health(survival.health_and_food, !dead())) record_death(DeathCause::Starvation);
 }
 
 }  // namespace loam

@@ -260,7 +260,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.food_tick_timer = 79;
   s.food_rules.difficulty = 3;
   s.record_death(DeathCause::Fall);
-  s.food_step();
+  demo_tick::player_values_and_entities(s, demo_tick::opening(s));
   demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);
