@@ -86,21 +86,33 @@ void Session::record_death(DeathCause cause) {
   survival.death = DeathRecord{stamp, survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
 }
 
-void demo_tick::location_and_status_effects(Session& session) {
-  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
-  const status_effects::DueEffects due = status_effects::effects_due(session.player, kRules);
-  HealthAndFood& s = session.survival.health_and_food;
-  if (due.poison && s.health > 1.0f) {
+namespace {
+
+// The demo world as the effect step reaches it: no location effects or effect journal, its own hurt
+// for poison, one order of the two effects, and speeds computed again as they are read.
+struct DemoEffects {
+  Session& session;
+
+  void before_effects() {}
+  void poison() {
     Result<DemoHurt> hurt = session.hurt_player("voxelmoor:magic");
     if (!hurt) {
       write_step_error("player poison damage: ", hurt.error());
-    } else {
-      session.hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) session.record_death(DeathCause::Poison);
+      return;
     }
+    session.hurt_feedback("voxelmoor:magic", *hurt);
+    if (session.survival.health_and_food.health <= 0.0f) session.record_death(DeathCause::Poison);
   }
-  if (due.regeneration) survival::heal(s, 1.0f);
-  status_effects::count_down(session.player, session.survival, kRules);
+  void after_poison_and_regeneration(const status_effects::DueEffects&, const HealthAndFood&) {}
+  void after_count_down(status_effects::SpeedChange) {}
+};
+
+}  // namespace
+
+void demo_tick::location_and_status_effects(Session& session) {
+  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
+  DemoEffects world{session};
+  status_effects::run(session.player, session.survival, world, kRules);
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
