@@ -171,32 +171,44 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   }
 }
 
-void Session::death_step() {
-  if (survival.respawn.player_dead != 0) return;
-  survival.respawn.player_dead = 1;
-  Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
-  if (!dimension) fatal("valid dimension");
-  last_death = DeathLocation{dimension->ns, dimension->path,
-                             IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
-                                   saturating_floor(player.position[2])}};
-  death::DeathDrops drops = death::drop_everything(
-      player, survival, inventory, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
-  if (drops.orbs) {
-    const std::array<double, 3>& p = player.position;
-    spawn_experience_orbs(orbs, DVec3{p[0], p[1], p[2]}, *drops.orbs);
+namespace {
+
+// The demo world as the drops reach it: the world's origin is its own, the death's location is kept
+// for the view, the demo keeps no respawn choice to forget, and a drained inventory makes the death
+// ready for respawn.
+struct DemoDeath {
+  Session& session;
+
+  void spawn_orbs(std::int32_t orbs) {
+    const std::array<double, 3>& p = session.player.position;
+    spawn_experience_orbs(session.orbs, DVec3{p[0], p[1], p[2]}, orbs);
   }
-  // The demo keeps no respawn choice to forget.
-  if (!drops.drained) return;
-  if (!*drops.drained) {
-    if (dead()) survival.death.drops_failed = 1;
-    write_step_error("cannot safely process player death: ", drops.drained->error());
-    return;
+  void after_orbs() {
+    Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
+    if (!dimension) fatal("valid dimension");
+    const std::array<double, 3>& p = session.player.position;
+    session.last_death = DeathLocation{dimension->ns, dimension->path,
+                                       IVec3{saturating_floor(p[0]), saturating_floor(p[1]), saturating_floor(p[2])}};
   }
-  for (ItemStack& stack : (*drops.drained)->drained) drop_item_scattered(std::move(stack));
-  for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
+  void report_failed_drain(const Error& error) { write_step_error("cannot safely process player death: ", error); }
+  void drop_item_scattered(ItemStack stack) { session.drop_item_scattered(std::move(stack)); }
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    session.throw_item_from_player(std::move(stack), no_thrower);
+  }
   // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
   // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
-  if (dead()) survival.death.state = DeathState::RespawnAvailable;
+  void after_drain() { session.survival.death.state = DeathState::RespawnAvailable; }
+  void every_dead_tick() {}
+};
+
+}  // namespace
+
+// Once a death: the living tick's after the food step, and a dead tick's first for a death recorded
+// between ticks.
+void demo_tick::death_drops(Session& session) {
+  DemoDeath world{session};
+  death::drops(session.player, session.survival, session.inventory, world,
+               death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 // The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo

@@ -194,12 +194,6 @@ void player_values_and_entities(Session& session, const TickStart& start) {
   upkeep::run(upkeep_records(session), view, world);
 }
 
-// Once a death: the living tick's after the food step, and a dead tick's first for a death recorded
-// between ticks.
-void death_drops(Session& session) {
-  if (session.dead()) session.death_step();
-}
-
 // The demo counts its tick as the saved world does; it has no restored chunks to schedule.
 void end(Session& session) { ++session.driver.ticks_completed; }
 

@@ -210,8 +210,6 @@ struct Session {
   // Survival.
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
-  // The drops of a death, once.
-  void death_step();
   // Records a death once, at whatever health: the demo's callers have already decided it.
   void record_death(DeathCause cause);
   bool dead() const { return survival.death.state != DeathState::Alive; }
