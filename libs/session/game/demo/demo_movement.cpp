@@ -11,7 +11,6 @@
 #include "session/game/tick/landing.h"
 #include "session/game/tick/movement_prep.h"
 #include "session/game/tick/travel_phase.h"
-#include "session/game/tick/upkeep.h"
 
 namespace loam {
 namespace {
@@ -142,62 +141,72 @@ void demo_tick::travel(Session& session) {
                            travel_phase::MoveFluids{}, travel_phase::MoveRules{.walk_from_movement = true});
 }
 
-// The block under the feet is always known, the reaction to a hit follows the fall sounds, and the
-// demo keeps no supporting block between ticks and tells no movement events. Its blocks have no honey
-// to slide on and no landing events, lit ore, sensors or hot floors.
-void demo_tick::fall_and_landing(Session& session, double drop) {
-  constexpr landing::LandingRules kRules{.drop_in_single_precision = false, .sounds_without_a_hit = false};
-  PlayerState& player = session.player;
-  landing::count_fall(player, drop, player.flying != 0, kRules);
-  if (player.on_ground == 0) return;
-  const IVec3 below{static_cast<std::int32_t>(std::floor(player.position[0])),
-                    static_cast<std::int32_t>(std::floor(player.position[1] - 0.2)),
-                    static_cast<std::int32_t>(std::floor(player.position[2]))};
-  const BlockKind landed = session.world.block_at(below);
-  const bool on_farmland = landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
-  if (landing::tramples(player, on_farmland, session.randoms[2])) {
-    session.push_entities_up(below);
-    session.set_block_and_schedule(below, BlockKind::of(BlockKind::kDirt));
+namespace {
+
+// The demo world as the landing reaches it: the block landed on is always the one under the feet,
+// the reaction to a hit follows the fall sounds, and the demo keeps no supporting block between ticks
+// and tells no movement events. Its blocks have no honey to slide on and no landing events, lit ore,
+// sensors or hot floors.
+struct DemoLanding {
+  struct Landing {
+    IVec3 below;
+  };
+
+  Session& session;
+  // The fall damage's hit, for the reaction after the sounds.
+  std::optional<FallDamage> fall;
+
+  bool fall_cleared() const { return session.player.flying != 0; }
+  void in_the_air() {}
+  bool find_landing(Landing& on) const {
+    const std::array<double, 3>& p = session.player.position;
+    on.below = IVec3{static_cast<std::int32_t>(std::floor(p[0])), static_cast<std::int32_t>(std::floor(p[1] - 0.2)),
+                     static_cast<std::int32_t>(std::floor(p[2]))};
+    return true;
   }
-  const Shared<PlayerInventory> before = session.inventory;
-  Result<FallDamage> fall = apply_fall_damage(session);
-  std::optional<landing::LandingDamage> damage;
-  if (!fall) {
-    write_step_error("player fall damage: ", fall.error());
-  } else {
-    if (fall->armor_broke) session.play_armor_break_effects(*before);
-    damage = landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
+  bool on_farmland(const Landing& on) const {
+    const BlockKind landed = session.world.block_at(on.below);
+    return landed.kind_class() != BlockKind::kWoodClass && landed.byte(0) == BlockKind::kFarmland;
   }
-  if (const std::optional<std::string_view> sound = landing::fall_sound(damage, kRules)) {
-    bounded_sound_queue::push_static(session.queues.sound_events, player.position, *sound, 1.0f, 1.0f);
-    if (const std::optional<std::string_view> id = session.world.block_at(below).name()) {
+  Lcg48Random& trample_random() { return session.randoms[2]; }
+  void trample(const Landing& on) {
+    session.push_entities_up(on.below);
+    session.set_block_and_schedule(on.below, BlockKind::of(BlockKind::kDirt));
+  }
+  void before_fall_damage(const Landing&) {}
+  std::optional<landing::LandingDamage> fall_damage(const Landing&) {
+    const Shared<PlayerInventory> before = session.inventory;
+    Result<FallDamage> result = apply_fall_damage(session);
+    if (!result) {
+      write_step_error("player fall damage: ", result.error());
+      return std::nullopt;
+    }
+    if (result->armor_broke) session.play_armor_break_effects(*before);
+    fall = std::move(*result);
+    return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
+  }
+  void play_fall(const Landing& on, std::string_view sound) {
+    const std::array<double, 3>& p = session.player.position;
+    bounded_sound_queue::push_static(session.queues.sound_events, p, sound, 1.0f, 1.0f);
+    if (const std::optional<std::string_view> id = session.world.block_at(on.below).name()) {
       if (std::optional<std::string> block_sound = loam::fall_sound_for_block(*id)) {
-        bounded_sound_queue::push_owned(session.queues.sound_events, player.position, std::move(*block_sound), 0.5f,
-                                        0.75f);
+        bounded_sound_queue::push_owned(session.queues.sound_events, p, std::move(*block_sound), 0.5f, 0.75f);
       }
     }
     session.hurt_feedback(fall->damage_type, fall->hit);
   }
-  if (const landing::FallDeath died = landing::fall_death(player, session.survival.health_and_food, !session.dead());
-      died != landing::FallDeath::None) {
+  void record_fall_death(const Landing&, landing::FallDeath died) {
     session.record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
-  player.fall_distance = 0.0;
-}
+  void after_landing(const Landing&) {}
+};
 
-void Session::pose_and_view_step(Pose start_pose, float start_speed) {
-  update_pose();
-  // The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
-  // clamp answers as its own did.
-  step_view(player.view, player.position, pose_eye_height(start_pose), start_speed / 0.1f, player.flying,
-            fov_effect_scale);
-}
+}  // namespace
 
-void Session::update_pose() {
-  // The demo world has no water to swim in.
-  player.pose = upkeep::next_pose(player.pose, spectator(), false, player.actions.sneaking != 0, player.flying,
-                                  {box_free(1.8), box_free(1.5), box_free(0.6)});
-  player.placement.vertical_speed = static_cast<float>(player.motion[1] * 20.0);
+void demo_tick::fall_and_landing(Session& session, double drop) {
+  constexpr landing::LandingRules kRules{.drop_in_single_precision = false, .sounds_without_a_hit = false};
+  DemoLanding world{session, std::nullopt};
+  landing::run(session.player, session.survival, world, drop, kRules);
 }
 
 }  // namespace loam

@@ -17,9 +17,7 @@
 #include "session/game/player/death.h"
 #include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
-#include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/status_effects.h"
-#include "session/game/tick/upkeep.h"
 #include "session/items/durability.h"
 #include "session/items/equipment_attributes.h"
 
@@ -88,21 +86,33 @@ void Session::record_death(DeathCause cause) {
   survival.death = DeathRecord{stamp, survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
 }
 
-void demo_tick::location_and_status_effects(Session& session) {
-  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
-  const status_effects::DueEffects due = status_effects::effects_due(session.player, kRules);
-  HealthAndFood& s = session.survival.health_and_food;
-  if (due.poison && s.health > 1.0f) {
+namespace {
+
+// The demo world as the effect step reaches it: no location effects or effect journal, its own hurt
+// for poison, one order of the two effects, and speeds computed again as they are read.
+struct DemoEffects {
+  Session& session;
+
+  void before_effects() {}
+  void poison() {
     Result<DemoHurt> hurt = session.hurt_player("voxelmoor:magic");
     if (!hurt) {
       write_step_error("player poison damage: ", hurt.error());
-    } else {
-      session.hurt_feedback("voxelmoor:magic", *hurt);
-      if (s.health <= 0.0f) session.record_death(DeathCause::Poison);
+      return;
     }
+    session.hurt_feedback("voxelmoor:magic", *hurt);
+    if (session.survival.health_and_food.health <= 0.0f) session.record_death(DeathCause::Poison);
   }
-  if (due.regeneration) survival::heal(s, 1.0f);
-  status_effects::count_down(session.player, session.survival, kRules);
+  void after_poison_and_regeneration(const status_effects::DueEffects&, const HealthAndFood&) {}
+  void after_count_down(status_effects::SpeedChange) {}
+};
+
+}  // namespace
+
+void demo_tick::location_and_status_effects(Session& session) {
+  constexpr status_effects::EffectRules kRules{.breathing_first = false, .hunger_amplifier_bits = false};
+  DemoEffects world{session};
+  status_effects::run(session.player, session.survival, world, kRules);
 }
 
 Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
@@ -161,32 +171,44 @@ void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result
   }
 }
 
-void Session::death_step() {
-  if (survival.respawn.player_dead != 0) return;
-  survival.respawn.player_dead = 1;
-  Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
-  if (!dimension) fatal("valid dimension");
-  last_death = DeathLocation{dimension->ns, dimension->path,
-                             IVec3{saturating_floor(player.position[0]), saturating_floor(player.position[1]),
-                                   saturating_floor(player.position[2])}};
-  death::DeathDrops drops = death::drop_everything(
-      player, survival, inventory, death::DeathRules{.keep_inventory = false, .drains_spectator = true});
-  if (drops.orbs) {
-    const std::array<double, 3>& p = player.position;
-    spawn_experience_orbs(orbs, DVec3{p[0], p[1], p[2]}, *drops.orbs);
+namespace {
+
+// The demo world as the drops reach it: the world's origin is its own, the death's location is kept
+// for the view, the demo keeps no respawn choice to forget, and a drained inventory makes the death
+// ready for respawn.
+struct DemoDeath {
+  Session& session;
+
+  void spawn_orbs(std::int32_t orbs) {
+    const std::array<double, 3>& p = session.player.position;
+    spawn_experience_orbs(session.orbs, DVec3{p[0], p[1], p[2]}, orbs);
   }
-  // The demo keeps no respawn choice to forget.
-  if (!drops.drained) return;
-  if (!*drops.drained) {
-    if (dead()) survival.death.drops_failed = 1;
-    write_step_error("cannot safely process player death: ", drops.drained->error());
-    return;
+  void after_orbs() {
+    Result<ResourceId> dimension = ResourceId::parse("voxelmoor:overworld");
+    if (!dimension) fatal("valid dimension");
+    const std::array<double, 3>& p = session.player.position;
+    session.last_death = DeathLocation{dimension->ns, dimension->path,
+                                       IVec3{saturating_floor(p[0]), saturating_floor(p[1]), saturating_floor(p[2])}};
   }
-  for (ItemStack& stack : (*drops.drained)->drained) drop_item_scattered(std::move(stack));
-  for (ItemStack& stack : (*drops.drained)->closed) throw_item_from_player(std::move(stack), true);
+  void report_failed_drain(const Error& error) { write_step_error("cannot safely process player death: ", error); }
+  void drop_item_scattered(ItemStack stack) { session.drop_item_scattered(std::move(stack)); }
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    session.throw_item_from_player(std::move(stack), no_thrower);
+  }
   // A death is ready for respawn once the inventory is drained, even when closing a screen put stacks
   // back into the emptied slots, so a player with items in an open crafting grid can still respawn.
-  if (dead()) survival.death.state = DeathState::RespawnAvailable;
+  void after_drain() { session.survival.death.state = DeathState::RespawnAvailable; }
+  void every_dead_tick() {}
+};
+
+}  // namespace
+
+// Once a death: the living tick's after the food step, and a dead tick's first for a death recorded
+// between ticks.
+void demo_tick::death_drops(Session& session) {
+  DemoDeath world{session};
+  death::drops(session.player, session.survival, session.inventory, world,
+               death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
 // The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo
@@ -221,15 +243,6 @@ bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
   return item_use_phase::start(ItemUseRecords(*this), kind, index);
 }
 
-void Session::refresh_armor() {
-  if (inventory->revision == player_phases.armor_key) return;
-  if (Result<void> refreshed =
-          equipment_phase::refresh_armor_values(*inventory, player.attributes, registries(), player_phases, survival);
-      !refreshed) {
-    write_step_error(equipment_phase::kArmorFailure, refreshed.error());
-  }
-}
-
 void Session::swing_hand(ItemSlotKind kind) {
   player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
@@ -259,19 +272,6 @@ void Session::play_armor_break_effects(const PlayerInventory& before) {
   for (std::size_t i = kArmorSlots; i-- > 0;) {
     if (before.armor[i] && !inventory->armor[i]) play_break_effects(*before.armor[i]);
   }
-}
-
-// The demo's hurt records no death, so a starvation death is the step's, as "other".
-void Session::food_step() {
-  if (upkeep::food_step(survival.health_and_food, !dead(), food_rules)) {
-    Result<DemoHurt> hurt = hurt_player("voxelmoor:starve");
-    if (!hurt) {
-      write_step_error("player starvation damage: ", hurt.error());
-    } else {
-      hurt_feedback("voxelmoor:starve", *hurt);
-    }
-  }
-  if (upkeep::left_without_health(survival.health_and_food, !dead())) record_death(DeathCause::Starvation);
 }
 
 }  // namespace loam

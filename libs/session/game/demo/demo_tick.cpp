@@ -11,6 +11,7 @@
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
+#include "session/game/tick/equipment_phase.h"
 #include "session/game/tick/input_phase.h"
 #include "session/game/tick/upkeep.h"
 
@@ -62,6 +63,59 @@ void tick_entities(Session& session, bool living_tick) {
   items::item_entity_snapshot(session.items);
 }
 
+// The demo world as the upkeep reaches it: its blocks by kind, with no chests, its hurt rules and
+// standard error for a failed rule.
+struct DemoUpkeep {
+  static constexpr bool kHasChests = false;
+
+  Session& session;
+
+  std::array<bool, 3> pose_fits() const {
+    return {session.box_free(1.8), session.box_free(1.5), session.box_free(0.6)};
+  }
+  // The demo's only screen bound to a block is the crafting table's.
+  bool screen_stays_open() const {
+    const auto* table = std::get_if<CraftingTableScreen>(&session.inventory->screen);
+    if (table == nullptr) return true;
+    const IVec3 position = table->position;
+    const BlockKind block = session.world.block_at(position);
+    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
+    return still_table &&
+           crafting_table_in_reach(session.player.position, position, session.player.pose, session.creative());
+  }
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    session.throw_item_from_player(std::move(stack), no_thrower);
+  }
+  void tick_entities() { loam::tick_entities(session, true); }
+  void apply_consume_outcomes() { session.apply_consume_outcomes(); }
+  // The demo publishes the attack speed its cooldown holds.
+  Result<void> refresh_attack_cooldown() {
+    PlayerState& player = session.player;
+    Result<void> refreshed = attack_cooldown::refresh_player(player.actions.attack_cooldown, *session.inventory,
+                                                             player.effects, session.registries(), false);
+    if (const std::optional<double>& speed = player.actions.attack_cooldown.value) {
+      player.values.attack_speed = static_cast<double>(static_cast<float>(*speed));
+    }
+    return refreshed;
+  }
+  // The demo's hurt records no death, so a starvation death is the step's, as "other".
+  void starve() {
+    Result<DemoHurt> hurt = session.hurt_player("voxelmoor:starve");
+    if (!hurt) {
+      write_step_error("player starvation damage: ", hurt.error());
+    } else {
+      session.hurt_feedback("voxelmoor:starve", *hurt);
+    }
+  }
+  void record_death(DeathCause cause) { session.record_death(cause); }
+  void report(std::string_view prefix, const Error& error) { write_step_error(prefix, error); }
+};
+
+upkeep::UpkeepRecords upkeep_records(Session& session) {
+  return upkeep::UpkeepRecords{session.player,        session.inventory, session.survival,
+                               session.player_phases, session.item_use,  session.food_rules};
+}
+
 }  // namespace
 
 namespace demo_tick {
@@ -103,7 +157,7 @@ void respawn_step(Session& session) {
   session.survival.fall_damage.safe_fall_distance = AttributeInstance{3.0, {}};
   session.survival.fall_damage.fall_damage_multiplier = AttributeInstance{1.0, {}};
   session.refresh_held_kind();
-  session.refresh_armor();
+  armour_and_enchantment_effects(session);
 }
 
 // The dead view steps at the walking speed the tick started with, and the pose step runs as while
@@ -115,61 +169,29 @@ void dead_player_tick(Session& session, const TickStart& start) {
                                          player.flying != 0, session.fov_effect_scale};
   respawn_reset::settle_dead_player(
       player, step, respawn_reset::DeadTickRules{.view = DeadViewRules{.steps_walk = false}, .updates_pose = true},
-      [&session] { session.update_pose(); });
+      [&session] { upkeep::settle_pose(session.player, session.player_phases, DemoUpkeep{session}); });
   tick_entities(session, false);
 }
 
 void inputs(Session& session) { input_phase::run(session); }
-void armour_and_enchantment_effects(Session& session) { session.refresh_armor(); }
+void armour_and_enchantment_effects(Session& session) {
+  equipment_phase::refresh_armor(
+      *session.inventory, session.player.attributes, [&session] { return session.registries(); },
+      session.player_phases, session.survival, write_step_error);
+}
 
 void item_use_and_equipment(Session& session) {
   item_use_phase::validate(ItemUseRecords(session));
   session.apply_consume_outcomes();
 }
 
-// In the saved world's order: the pose and view, the open screen's check, dropped items and orbs,
-// item use, the attack charge with the hand animation, and the food step.
+// The demo's walking speed is the base 0.1; its speeds and scale are finite, so the saved world's
+// clamp answers as its own did.
 void player_values_and_entities(Session& session, const TickStart& start) {
-  session.pose_and_view_step(start.pose, start.speed);
-  PlayerState& player = session.player;
-  if (const auto* table = std::get_if<CraftingTableScreen>(&session.inventory->screen)) {
-    const IVec3 position = table->position;
-    const BlockKind block = session.world.block_at(position);
-    const bool still_table = block.kind_class() != BlockKind::kWoodClass && block.byte(0) == BlockKind::kCraftingTable;
-    if (!still_table || !crafting_table_in_reach(player.position, position, player.pose, session.creative())) {
-      if (std::optional<std::vector<ItemStack>> returned =
-              PlayerInventory::make_mut(session.inventory).toggle_screen()) {
-        for (ItemStack& stack : *returned) session.throw_item_from_player(std::move(stack), true);
-      }
-    }
-  }
-  tick_entities(session, true);
-  // A player who died earlier in the tick finishes no use: what it would have eaten is dropped with
-  // the rest.
-  if (!session.dead()) {
-    item_use_phase::tick(ItemUseRecords(session));
-    session.apply_consume_outcomes();
-  }
-  session.refresh_held_kind();
-
-  const ActiveRegistries registries = session.registries();
-  if (Result<void> refreshed = attack_cooldown::refresh_player(player.actions.attack_cooldown, *session.inventory,
-                                                               player.effects, registries, false);
-      !refreshed) {
-    write_step_error("player attack speed equipment: ", refreshed.error());
-  }
-  if (const std::optional<double>& speed = player.actions.attack_cooldown.value) {
-    player.values.attack_speed = static_cast<double>(static_cast<float>(*speed));
-  }
-  upkeep::charge_attack(player, *session.inventory, session.player_phases.attack_indicator);
-
-  session.food_step();
-}
-
-// Once a death: the living tick's after the food step, and a dead tick's first for a death recorded
-// between ticks.
-void death_drops(Session& session) {
-  if (session.dead()) session.death_step();
+  const upkeep::ViewStart view{pose_eye_height(start.pose), start.speed / 0.1f, session.player.flying != 0,
+                               session.fov_effect_scale};
+  DemoUpkeep world{session};
+  upkeep::run(upkeep_records(session), view, world);
 }
 
 // The demo counts its tick as the saved world does; it has no restored chunks to schedule.

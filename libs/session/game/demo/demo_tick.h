@@ -12,7 +12,7 @@ struct Session;
 // random or scheduled block ticks beyond its own one-tick checks, no falling blocks, lodestones,
 // slippery blocks or block contacts; its breathing is only the air refill of its movement preparation.
 // The movement, travel and landing are written beside the demo's room and fall rules (demo_movement),
-// the status effects beside its hurt (demo_survival).
+// the status effects and the death's drops beside its hurt (demo_survival).
 namespace demo_tick {
 
 // What the view's step reads from before the tick: the pose, and the walking speed and the speed the

@@ -210,19 +210,12 @@ struct Session {
   // Survival.
   Result<DemoHurt> hurt_player(std::string_view damage_type);
   void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
-  // The drops of a death, once.
-  void death_step();
   // Records a death once, at whatever health: the demo's callers have already decided it.
   void record_death(DeathCause cause);
   bool dead() const { return survival.death.state != DeathState::Alive; }
   // The walking and sprinting speeds, kept on the player's record and computed again only when the
   // speed or slowness effect changes.
   MovementSpeeds movement_speeds();
-  void pose_and_view_step(Pose start_pose, float start_speed);
-  // The pose from the room round the player, and the vertical speed the client shows.
-  void update_pose();
-  // The food step with its starvation; the death's drops are the tick's next phase.
-  void food_step();
   void refresh_held_kind();
   void answer_commands_not_available();
   void apply_consume_outcomes();
@@ -231,8 +224,6 @@ struct Session {
   void play_armor_break_effects(const PlayerInventory& before);
   // Whether the box of the given height at the player's feet meets no demo block shape.
   bool box_free(double height) const;
-  // Armour and toughness once per inventory revision.
-  void refresh_armor();
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending

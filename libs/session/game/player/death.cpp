@@ -34,54 +34,54 @@ DeathDrops drop_everything(PlayerState& player, const SurvivalState& survival, S
 
 namespace {
 
-// The saved player's drops: a new death also forgets the last respawn choice, and a drained
-// inventory gives its held block and armour values again.
-void make_saved_drops(LoadedGame& game, DeathDrops drops) {
-  PlayerState& p = game.player;
-  SurvivalState& s = game.survival;
-  if (drops.orbs) {
+// The saved game as the drops reach it: a new death also forgets the last respawn choice, a drained
+// inventory gives its held block and armour values again, and every dead tick closes the chest and
+// updates the respawn's availability.
+struct SavedDeath {
+  LoadedGame& game;
+
+  void spawn_orbs(std::int32_t orbs) {
     const IVec3& o = game.world.origin;
-    loam::spawn_experience_orbs(game.orbs, DVec3{o.x + p.position[0], o.y + p.position[1], o.z + p.position[2]},
-                                *drops.orbs);
+    const std::array<double, 3>& p = game.player.position;
+    loam::spawn_experience_orbs(game.orbs, DVec3{o.x + p[0], o.y + p[1], o.z + p[2]}, orbs);
   }
-  RespawnState& r = s.respawn;
-  r.death_drops_done = 0;
-  game.setup.respawn_choice_stale = true;
-  r.saved_unusable = 0;
-  r.available = 0;
-  r.world_spawn_choice = WorldSpawnChoice{};
-  r.pending = 0;
-  if (!drops.drained) return;
-  if (!*drops.drained) {
-    if (s.death.state != DeathState::Alive) s.death.drops_failed = 1;
-    game.messages.status.push_back(std::string(kDeathInventoryPreserved) + drops.drained->error().to_string());
-    return;
+  void after_orbs() {
+    RespawnState& r = game.survival.respawn;
+    r.death_drops_done = 0;
+    game.setup.respawn_choice_stale = true;
+    r.saved_unusable = 0;
+    r.available = 0;
+    r.world_spawn_choice = WorldSpawnChoice{};
+    r.pending = 0;
   }
-  const ThrowLook look{p.yaw, p.pitch, p.pose};
-  for (ItemStack& stack : (*drops.drained)->drained) {
-    inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, p.position, look);
+  void report_failed_drain(const Error& error) {
+    game.messages.status.push_back(std::string(kDeathInventoryPreserved) + error.to_string());
   }
-  for (ItemStack& stack : (*drops.drained)->closed) {
-    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, p.position, look, true);
+  ThrowLook look() const { return ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}; }
+  void drop_item_scattered(ItemStack stack) {
+    inventory::drop_item_scattered(game.items, std::move(stack), game.world.origin, game.player.position, look());
   }
-  p.held_block_kind = published_view::held_block_kind(*game.inventory);
-  equipment_values::refresh_armor(EquipmentValueContext(game));
-  s.respawn.death_drops_done = 1;
-}
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position, look(),
+                                      no_thrower);
+  }
+  void after_drain() {
+    game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
+    equipment_values::refresh_armor(EquipmentValueContext(game));
+    game.survival.respawn.death_drops_done = 1;
+  }
+  void every_dead_tick() {
+    chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
+    loam::update_respawn_availability(RespawnRecords(game));
+  }
+};
 
 }  // namespace
 
 void drops(LoadedGame& game) {
-  SurvivalState& s = game.survival;
-  if (s.death.state == DeathState::Alive) return;
-  if (s.respawn.player_dead == 0) {
-    s.respawn.player_dead = 1;
-    make_saved_drops(game, drop_everything(game.player, game.survival, game.inventory,
-                                           DeathRules{.keep_inventory = game.restores.keep_inventory != 0,
-                                                      .drains_spectator = false}));
-  }
-  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
-  loam::update_respawn_availability(RespawnRecords(game));
+  SavedDeath world{game};
+  drops(game.player, game.survival, game.inventory, world,
+        DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
 }
 
 void record_death(const PlayerHitRecords& harm, DeathCause cause) {

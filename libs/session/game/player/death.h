@@ -1,8 +1,10 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/error.h"
 #include "session/entities/player_state.h"
@@ -47,6 +49,45 @@ struct DeathDrops {
 DeathDrops drop_everything(PlayerState& player, const SurvivalState& survival, Shared<PlayerInventory>& inventory,
                            const DeathRules& rules);
 
+// What the drops reach of a game's world: its orbs, its bookkeeping of a new death once the orbs are
+// out, where a failed drain is told, its dropped items, what it does once the inventory is drained,
+// and what every dead tick does after the drops.
+template <typename World>
+concept DeathWorld = requires(World& w, std::int32_t orbs, const Error& error, ItemStack stack) {
+  w.spawn_orbs(orbs);
+  w.after_orbs();
+  w.report_failed_drain(error);
+  w.drop_item_scattered(std::move(stack));
+  w.throw_item_from_player(std::move(stack), true);
+  w.after_drain();
+  w.every_dead_tick();
+};
+
+// The drops over either game: nothing while alive, and once per death (the respawn record's dead flag
+// marks them made) the orbs, the world's bookkeeping and the drained inventory. A failed drain keeps
+// the inventory and marks the death.
+template <DeathWorld World>
+void drops(PlayerState& player, SurvivalState& survival, Shared<PlayerInventory>& inventory, World& world,
+           const DeathRules& rules) {
+  if (survival.death.state == DeathState::Alive) return;
+  if (survival.respawn.player_dead == 0) {
+    survival.respawn.player_dead = 1;
+    DeathDrops made = drop_everything(player, survival, inventory, rules);
+    if (made.orbs) world.spawn_orbs(*made.orbs);
+    world.after_orbs();
+    if (made.drained && !*made.drained) {
+      survival.death.drops_failed = 1;
+      world.report_failed_drain(made.drained->error());
+    } else if (made.drained) {
+      for (ItemStack& stack : (*made.drained)->drained) world.drop_item_scattered(std::move(stack));
+      for (ItemStack& stack : (*made.drained)->closed) world.throw_item_from_player(std::move(stack), true);
+      world.after_drain();
+    }
+  }
+  world.every_dead_tick();
+}
+
+// The saved game's drops.
 void drops(LoadedGame& game);
 // Records a death when none is recorded yet and the health is at or below 0.
 void record_death(const PlayerHitRecords& harm, DeathCause cause);

@@ -150,11 +150,11 @@ Result<void> refresh_armor_values(const PlayerInventory& inventory, const Player
 
 void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
                    PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages) {
-  if (inventory.revision == phases.armor_key) return;
-  const ActiveRegistries registries(registry_or_empty(installed));
-  if (Result<void> refreshed = refresh_armor_values(inventory, attributes, registries, phases, survival); !refreshed) {
-    messages.status.push_back(std::string(kArmorFailure) + refreshed.error().to_string());
-  }
+  refresh_armor(
+      inventory, attributes, [&installed] { return ActiveRegistries(registry_or_empty(installed)); }, phases, survival,
+      [&messages](std::string_view prefix, const Error& error) {
+        messages.status.push_back(std::string(prefix) + error.to_string());
+      });
 }
 
 void tick_effects(LoadedGame& game) {

@@ -7,6 +7,9 @@
 #include "core/error.h"
 #include "core/position.h"
 #include "gamedata/documents/equipment_slot.h"
+#include "session/entities/player_phase_state.h"
+#include "session/items/active_registries.h"
+#include "session/items/inventory.h"
 
 namespace loam {
 
@@ -14,10 +17,7 @@ struct BlockReads;
 struct GameMessages;
 struct ItemStack;
 struct LoadedGame;
-struct ActiveRegistries;
 struct PlayerAttributes;
-struct PlayerInventory;
-struct PlayerPhaseState;
 struct PlayerState;
 struct SurvivalState;
 struct WorldTables;
@@ -42,7 +42,18 @@ std::optional<IVec3> supporting_block_pos(const BlockReads& reads, const PlayerS
 Result<void> refresh_armor_values(const PlayerInventory& inventory, const PlayerAttributes& attributes,
                                   const ActiveRegistries& registries, PlayerPhaseState& phases,
                                   SurvivalState& survival);
-// The same with the installed enchantments; a failure is reported to the status messages.
+// The same in either game, once per inventory revision: `registries()` gives the enchantment data
+// only when the values are due, and `report(prefix, error)` is told a failure.
+template <class Registries, class Report>
+void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, Registries&& registries,
+                   PlayerPhaseState& phases, SurvivalState& survival, Report&& report) {
+  if (inventory.revision == phases.armor_key) return;
+  if (Result<void> refreshed = refresh_armor_values(inventory, attributes, registries(), phases, survival);
+      !refreshed) {
+    report(kArmorFailure, refreshed.error());
+  }
+}
+// With the installed enchantments; a failure is reported to the status messages.
 void refresh_armor(const PlayerInventory& inventory, const PlayerAttributes& attributes, const WorldTables& installed,
                    PlayerPhaseState& phases, SurvivalState& survival, GameMessages& messages);
 // The sounds and soul particles of the enchantments on worn and held items.

@@ -221,46 +221,54 @@ FallDeath fall_death(const PlayerState& player, const HealthAndFood& vitals, boo
   return player.fall_distance > 5.0 ? FallDeath::LongFall : FallDeath::Fall;
 }
 
-// The saved player's landing: the support found is kept for the next tick, and in the air the player
-// forgets it and tells the move's events.
-void run(LoadedGame& game) {
-  const LandingRules rules;
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  count_fall(p, s.travel_result.movement[1], fall_cleared(game), rules);
-  if (p.on_ground == 0) {
+namespace {
+
+// The saved game as the landing reaches it: the support found is kept for the next tick, and in the
+// air the player forgets it and tells the move's events.
+struct SavedLanding {
+  using Landing = LandedOn;
+
+  LoadedGame& game;
+
+  bool fall_cleared() const { return landing::fall_cleared(game); }
+  void in_the_air() {
+    PlayerPhaseState& s = game.player_phases;
     s.supporting_block.reset();
     loam::movement_game_events(
         GameEventContext(game), s,
-        movement_input(p, s, on_block_pos(BlockReads(game), game.player, game.player_phases.supporting_block)));
+        movement_input(game.player, s, on_block_pos(BlockReads(game), game.player, s.supporting_block)));
     s.unsupported = 0;
-    return;
   }
-  LandedOn on;
-  const bool landed = find_landing(game, on);
-  if (landed && tramples(p, traits_of(game, on.id).is(NamedBlock::Farmland), game.randoms.world_random)) {
+  bool find_landing(LandedOn& on) { return landing::find_landing(game, on); }
+  bool on_farmland(const LandedOn& on) const { return traits_of(game, on.id).is(NamedBlock::Farmland); }
+  Lcg48Random& trample_random() { return game.randoms.world_random; }
+  void trample(LandedOn& on) {
     push_entities_out_of_blocks(PushedEntities(game), *on.at);
     pipeline::set_with_updates(BlockChangeContext(game).writes(), *on.at, game.blocks.dirt);
     on.state = full_state(BlockReads(game), *on.at, &on.id);
   }
-  if (landed) {
-    honey_slide(game, on);
-    const std::optional<LandingDamage> damage = fall_damage(game, p.fall_distance, on.id);
-    if (const std::optional<std::string_view> sound = fall_sound(damage, rules)) {
-      push_sound(game.world, p, game.queues, *sound, 1.0f, 1.0f);
-      play_block_fall(game, on);
-    }
-    if (const FallDeath died =
-            fall_death(p, game.survival.health_and_food, game.survival.death.state == DeathState::Alive);
-        died != FallDeath::None) {
-      const DeathCause cause = traits_of(game, on.id).is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
-                               : died == FallDeath::LongFall                           ? DeathCause::LongFall
-                                                                                       : DeathCause::Fall;
-      death::record_death(PlayerHitRecords(game), cause);
-    }
+  void before_fall_damage(LandedOn& on) { honey_slide(game, on); }
+  std::optional<LandingDamage> fall_damage(const LandedOn& on) {
+    return landing::fall_damage(game, game.player.fall_distance, on.id);
   }
-  after_landing(game, on);
-  p.fall_distance = 0.0;
+  void play_fall(const LandedOn& on, std::string_view sound) {
+    push_sound(game.world, game.player, game.queues, sound, 1.0f, 1.0f);
+    play_block_fall(game, on);
+  }
+  void record_fall_death(const LandedOn& on, FallDeath died) {
+    const DeathCause cause = traits_of(game, on.id).is(NamedBlock::PointedDripstone) ? DeathCause::PointedDripstone
+                             : died == FallDeath::LongFall                           ? DeathCause::LongFall
+                                                                                     : DeathCause::Fall;
+    death::record_death(PlayerHitRecords(game), cause);
+  }
+  void after_landing(const LandedOn& on) { landing::after_landing(game, on); }
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  SavedLanding world{game};
+  run(game.player, game.survival, world, game.player_phases.travel_result.movement[1], LandingRules{});
 }
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback

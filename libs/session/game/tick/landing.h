@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -8,15 +9,14 @@
 #include "core/random.h"
 #include "session/blocks/records/pose.h"
 #include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
 #include "session/game/state/player_hit_records.h"
 #include "world/block_state.h"
 
 namespace loam {
 
 struct BlockReads;
-struct HealthAndFood;
 struct LoadedGame;
-struct PlayerState;
 
 namespace landing {
 
@@ -59,7 +59,49 @@ FallDeath fall_death(const PlayerState& player, const HealthAndFood& vitals, boo
 std::optional<IVec3> on_block_pos(const BlockReads& reads, const PlayerState& player,
                                   const std::optional<IVec3>& supporting_block);
 
-// The fall distance, the block underfoot and what landing on it does.
+// What the landing reaches of a game's world: whether the move ended the fall without damage, the
+// block landed on (its own `Landing` record, found or not), the trampling, the fall damage and its
+// sounds, the death's cause, and what each world does in the air, before the damage and after it.
+template <typename World>
+concept LandingWorld = requires(World& w, typename World::Landing& on, std::string_view sound, FallDeath died) {
+  { w.fall_cleared() } -> std::same_as<bool>;
+  w.in_the_air();
+  { w.find_landing(on) } -> std::same_as<bool>;
+  { w.on_farmland(on) } -> std::same_as<bool>;
+  { w.trample_random() } -> std::same_as<Lcg48Random&>;
+  w.trample(on);
+  w.before_fall_damage(on);
+  { w.fall_damage(on) } -> std::same_as<std::optional<LandingDamage>>;
+  w.play_fall(on, sound);
+  w.record_fall_death(on, died);
+  w.after_landing(on);
+};
+
+// The landing over either game, in the order above, after a move of `drop` vertically.
+template <LandingWorld World>
+void run(PlayerState& player, const SurvivalState& survival, World& world, double drop, const LandingRules& rules) {
+  count_fall(player, drop, world.fall_cleared(), rules);
+  if (player.on_ground == 0) {
+    world.in_the_air();
+    return;
+  }
+  typename World::Landing on;
+  const bool landed = world.find_landing(on);
+  if (landed && tramples(player, world.on_farmland(on), world.trample_random())) world.trample(on);
+  if (landed) {
+    world.before_fall_damage(on);
+    const std::optional<LandingDamage> damage = world.fall_damage(on);
+    if (const std::optional<std::string_view> sound = fall_sound(damage, rules)) world.play_fall(on, *sound);
+    if (const FallDeath died = fall_death(player, survival.health_and_food, survival.death.state == DeathState::Alive);
+        died != FallDeath::None) {
+      world.record_fall_death(on, died);
+    }
+  }
+  world.after_landing(on);
+  player.fall_distance = 0.0;
+}
+
+// The saved game's landing.
 void run(LoadedGame& game);
 
 // The fall damage, the break effects of armour it broke and the reaction to the hit, knockback

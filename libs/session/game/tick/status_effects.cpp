@@ -61,16 +61,22 @@ void location_effects(LoadedGame& game) {
   location_effects::apply_player_location_effects(game, LocationEffectMode::BlockChanged);
 }
 
-// Poison then regeneration as the tick applies them, and regeneration then poison on a copy: the saved
-// data does not say which came first, so a difference marks the state inexact.
-void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
-  HealthAndFood& h = game.survival.health_and_food;
-  const bool both = poison && regeneration;
-  const HealthAndFood copy_start = h;
-  const bool inexact_before = game.ticks.damage_inexact != 0;
+// The saved game as the effect step reaches it. Poison then regeneration act as the tick applies
+// them, and regeneration then poison on a copy: the saved data does not say which came first, so a
+// difference marks the state inexact.
+struct SavedEffects {
+  LoadedGame& game;
   float real_taken = 0.0f;
   bool real_failed = false;
-  if (poison && h.health > 1.0f) {
+
+  void before_effects() {
+    location_effects(game);
+    EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
+    if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
+  }
+
+  void poison() {
+    const bool inexact_before = game.ticks.damage_inexact != 0;
     Result<float> taken = damage::damage_taken(PlayerHitRecords(game), 1.0f, "voxelmoor:magic", DeathCause::Poison);
     if (taken) {
       real_taken = *taken;
@@ -84,28 +90,35 @@ void poison_and_regeneration(LoadedGame& game, bool poison, bool regeneration) {
       game.ticks.state_inexact = 1;
     }
   }
-  if (regeneration) survival::heal(h, 1.0f);
-  if (!both) return;
 
-  HealthAndFood copy = copy_start;
-  survival::heal(copy, 1.0f);
-  float copy_taken = 0.0f;
-  bool copy_failed = false;
-  if (copy.health > 1.0f) {
-    Result<float> taken = hurt(game, copy, 1.0f, "voxelmoor:magic");
-    if (taken) {
-      copy_taken = *taken;
-      if (copy_taken > 0.0f && game.installed.enchantments) {
-        if (auto definition = damage_types::definition(**game.installed.enchantments, "voxelmoor:magic")) {
-          copy.exhaustion = std::min(40.0f, copy.exhaustion + definition->exhaustion);
+  void after_poison_and_regeneration(const DueEffects& due, const HealthAndFood& before) {
+    if (!(due.poison && due.regeneration)) return;
+    const HealthAndFood& h = game.survival.health_and_food;
+    HealthAndFood copy = before;
+    survival::heal(copy, 1.0f);
+    float copy_taken = 0.0f;
+    bool copy_failed = false;
+    if (copy.health > 1.0f) {
+      Result<float> taken = hurt(game, copy, 1.0f, "voxelmoor:magic");
+      if (taken) {
+        copy_taken = *taken;
+        if (copy_taken > 0.0f && game.installed.enchantments) {
+          if (auto definition = damage_types::definition(**game.installed.enchantments, "voxelmoor:magic")) {
+            copy.exhaustion = std::min(40.0f, copy.exhaustion + definition->exhaustion);
+          }
         }
+      } else {
+        copy_failed = true;
       }
-    } else {
-      copy_failed = true;
     }
+    if (copy_failed || real_failed || copy_taken != real_taken || !(copy == h)) game.ticks.state_inexact = 1;
   }
-  if (copy_failed || real_failed || copy_taken != real_taken || !(copy == h)) game.ticks.state_inexact = 1;
-}
+
+  void after_count_down(SpeedChange changed) {
+    if (changed.any()) equipment_values::movement_effects(game.player, changed.speed, changed.slowness);
+    location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
+  }
+};
 
 void sync_jump_boost(PlayerState& player, SurvivalState& survival) {
   AttributeInstance& safe = survival.fall_damage.safe_fall_distance;
@@ -160,19 +173,8 @@ SpeedChange count_down(PlayerState& player, SurvivalState& survival, EffectRules
 }
 
 void run(LoadedGame& game) {
-  location_effects(game);
-
-  EffectJournal& journal = bubble_push::journal(game.player, game.survival, game.player_phases);
-  if (journal.counter != std::numeric_limits<std::uint64_t>::max()) ++journal.counter;
-
-  const EffectRules rules;
-  const DueEffects due = effects_due(game.player, rules);
-  poison_and_regeneration(game, due.poison, due.regeneration);
-  if (const SpeedChange changed = count_down(game.player, game.survival, rules); changed.any()) {
-    equipment_values::movement_effects(game.player, changed.speed, changed.slowness);
-  }
-
-  location_effects::apply_player_location_effects(game, LocationEffectMode::EquipmentChanged);
+  SavedEffects world{game};
+  run(game.player, game.survival, world, EffectRules{});
 }
 
 }  // namespace loam::status_effects

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
+#include "session/entities/player_state.h"
+#include "session/entities/survival.h"
 #include "session/items/effects.h"
 
 namespace loam {
 
 struct LoadedGame;
-struct PlayerState;
-struct SurvivalState;
 
 namespace status_effects {
 
@@ -41,6 +42,32 @@ DueEffects effects_due(PlayerState& player, EffectRules rules);
 // only with health above 0 outside creative and spectator mode; jump boost that runs out takes its
 // share of the safe fall distance with it.
 SpeedChange count_down(PlayerState& player, SurvivalState& survival, EffectRules rules);
+
+// What the effect step reaches of a game's world: what it does before the effects are read (the
+// saved world's location effects and effect journal), poison's hurt of 1.0 of "voxelmoor:magic" by
+// its own rules, a check of the health the two effects left against `before` where both acted, and
+// what it does after the countdown with the speed and slowness changes.
+template <typename World>
+concept EffectWorld = requires(World& w, const DueEffects& due, const HealthAndFood& before, SpeedChange changed) {
+  w.before_effects();
+  w.poison();
+  w.after_poison_and_regeneration(due, before);
+  w.after_count_down(changed);
+};
+
+// The effect step over either game: poison acts only above 1.0 health, regeneration heals 1.0, then
+// the countdowns.
+template <EffectWorld World>
+void run(PlayerState& player, SurvivalState& survival, World& world, EffectRules rules) {
+  world.before_effects();
+  const DueEffects due = effects_due(player, rules);
+  HealthAndFood& vitals = survival.health_and_food;
+  const HealthAndFood before = vitals;
+  if (due.poison && vitals.health > 1.0f) world.poison();
+  if (due.regeneration) survival::heal(vitals, 1.0f);
+  world.after_poison_and_regeneration(due, before);
+  world.after_count_down(count_down(player, survival, rules));
+}
 
 // Location effects on a block change, the effects view, the breathing and status effect countdowns,
 // and poison, regeneration and hunger.

@@ -55,64 +55,50 @@ std::optional<IVec3> partner_of(const BlockState& state, const BlockTraits& trai
   return IVec3{at.x + offset->x, at.y + offset->y, at.z + offset->z};
 }
 
-void publish(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  p.view_position = {static_cast<float>(p.position[0]), static_cast<float>(p.position[1]),
-                     static_cast<float>(p.position[2])};
-  // The client's copy of the player, which the look target also reads. The look goes with it: the
-  // window turns its camera from this copy at every new snapshot, so a stale look would undo the
-  // mouse and leave the view facing away from where the player walks.
-  p.placement.x = p.view_position[0];
-  p.placement.y = p.view_position[1];
-  p.placement.z = p.view_position[2];
-  p.placement.yaw = p.yaw;
-  p.placement.pitch = p.pitch;
-  p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
-  p.placement.pose = p.pose;
-  s.shown_on_ground = p.on_ground;
+// The saved game as the upkeep reaches it: positions relative to its origin, its block reads over the
+// loaded chunks, its hurt records and its status messages.
+struct SavedUpkeep {
+  static constexpr bool kHasChests = true;
 
-  const float ratio = p.walking_speed == 0.0f ? 1.0f : game.opening.movement_speed / p.walking_speed;
-  step_view(p.view, p.position, game.opening.eye_height, ratio, game.opening.flying != 0, game.setup.fov_effect_scale);
-}
+  LoadedGame& game;
 
-void settle_pose(LoadedGame& game) {
-  PlayerState& p = game.player;
-  const auto fits = [&](double height) {
-    const std::array<double, 6> box{
-        p.position[0] - kPlayerHalfWidth + game.world.origin.x, p.position[1] + game.world.origin.y,
-        p.position[2] - kPlayerHalfWidth + game.world.origin.z, p.position[0] + kPlayerHalfWidth + game.world.origin.x,
-        p.position[1] + height + game.world.origin.y,           p.position[2] + kPlayerHalfWidth + game.world.origin.z};
-    return scan_blocks(BlockReads(game), box);
-  };
-  const std::array<bool, 3> fit{fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)),
-                                fits(static_cast<double>(0.6f))};
-  p.pose = next_pose(p.pose, p.game_mode == GameMode::Spectator, game.player_phases.swimming != 0,
-                     p.actions.sneaking != 0, p.flying != 0, fit);
-  game.player_phases.shift_key_down = p.actions.sneaking;
-}
-
-void close_screen_out_of_reach(LoadedGame& game) {
-  if (screen_stays_open(BlockReads(game), game.player, *game.inventory)) return;
-  std::optional<std::vector<ItemStack>> returned = PlayerInventory::make_mut(game.inventory).toggle_screen();
-  if (!returned) return;
-  for (ItemStack& stack : *returned)
-    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
-                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, true);
-}
-
-void attack_charge(LoadedGame& game) {
-  PlayerState& p = game.player;
-  AttackCooldown& cooldown = p.actions.attack_cooldown;
-  const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
-                                                                : Shared<EnchantmentRegistry>::make());
-  if (Result<void> refreshed = attack_cooldown::refresh(cooldown, *game.inventory, p.effects, registries, false,
-                                                        game.location_effects.state);
-      !refreshed) {
-    game.messages.status.push_back("player attack speed equipment: " + refreshed.error().to_string());
+  std::array<bool, 3> pose_fits() const {
+    const PlayerState& p = game.player;
+    const auto fits = [&](double height) {
+      const std::array<double, 6> box{p.position[0] - kPlayerHalfWidth + game.world.origin.x,
+                                      p.position[1] + game.world.origin.y,
+                                      p.position[2] - kPlayerHalfWidth + game.world.origin.z,
+                                      p.position[0] + kPlayerHalfWidth + game.world.origin.x,
+                                      p.position[1] + height + game.world.origin.y,
+                                      p.position[2] + kPlayerHalfWidth + game.world.origin.z};
+      return scan_blocks(BlockReads(game), box);
+    };
+    return {fits(static_cast<double>(1.8f)), fits(static_cast<double>(1.5f)), fits(static_cast<double>(0.6f))};
   }
-  charge_attack(p, *game.inventory, game.player_phases.attack_indicator);
-}
+  bool screen_stays_open() const { return upkeep::screen_stays_open(BlockReads(game), game.player, *game.inventory); }
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    inventory::throw_item_from_player(game.items, std::move(stack), game.world.origin, game.player.position,
+                                      ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, no_thrower);
+  }
+  void close_chest() { chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game)); }
+  void tick_entities() {
+    entity_ticks::run_saved(game, game.survival.death.state == DeathState::Alive, entity_rain_state(game.restores));
+  }
+  void apply_consume_outcomes() { survival::apply_consume_results(survival::ConsumeRecords(game)); }
+  Result<void> refresh_attack_cooldown() {
+    const ActiveRegistries registries(game.installed.enchantments ? *game.installed.enchantments
+                                                                  : Shared<EnchantmentRegistry>::make());
+    return attack_cooldown::refresh(game.player.actions.attack_cooldown, *game.inventory, game.player.effects,
+                                    registries, false, game.location_effects.state);
+  }
+  void starve() {
+    bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:starve", DeathCause::Starvation);
+  }
+  void record_death(DeathCause cause) { death::record_death(PlayerHitRecords(game), cause); }
+  void report(std::string_view prefix, const Error& error) {
+    game.messages.status.push_back(std::string(prefix) + error.to_string());
+  }
+};
 
 }  // namespace
 
@@ -185,26 +171,14 @@ bool screen_stays_open(const BlockReads& reads, const PlayerState& player, const
 }
 
 void run(LoadedGame& game) {
-  settle_pose(game);
-  publish(game);
-  close_screen_out_of_reach(game);
-  chest_access::close_chest(ChestAccessRecords(BlockChangeContext(game).writes(), game));
-
-  entity_ticks::run_saved(game, game.survival.death.state == DeathState::Alive, entity_rain_state(game.restores));
-
-  if (game.survival.death.state == DeathState::Alive) {
-    item_use_phase::tick(ItemUseRecords(game));
-    survival::apply_consume_results(survival::ConsumeRecords(game));
-  }
-  game.player.held_block_kind = published_view::held_block_kind(*game.inventory);
-  attack_charge(game);
-  // A starvation death is recorded as such, whether the hurt or the step found it.
-  const auto alive = [&game] { return game.survival.death.state == DeathState::Alive; };
-  if (food_step(game.survival.health_and_food, alive(), game.opening_rules.food_rules)) {
-    bubble_push::damage_player(PlayerHitRecords(game), 1.0f, "voxelmoor:starve", DeathCause::Starvation);
-  }
-  if (left_without_health(game.survival.health_and_food, alive()))
-    death::record_death(PlayerHitRecords(game), DeathCause::Starvation);
+  PlayerState& p = game.player;
+  const ViewStart start{game.opening.eye_height,
+                        p.walking_speed == 0.0f ? 1.0f : game.opening.movement_speed / p.walking_speed,
+                        game.opening.flying != 0, game.setup.fov_effect_scale};
+  SavedUpkeep world{game};
+  run(UpkeepRecords{p, game.inventory, game.survival, game.player_phases, game.item_use,
+                    game.opening_rules.food_rules},
+      start, world);
 }
 
 }  // namespace loam::upkeep

@@ -104,14 +104,15 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
     Session s = Session::new_demo();
     s.survival.experience.level = level;
     s.record_death(DeathCause::Starvation);
-    s.death_step();
-    s.death_step();  // once per death
+    demo_tick::death_drops(s);
+    demo_tick::death_drops(s);  // once per death
     EXPECT_EQ(orb_experience(s), orbs) << level;
   }
   Session s = Session::new_demo();
   s.player.game_mode = GameMode::Spectator;
   s.survival.experience.level = 20;
-  s.death_step();
+  s.record_death(DeathCause::Starvation);
+  demo_tick::death_drops(s);
   EXPECT_TRUE(s.orbs.orbs.empty());
 }
 
@@ -126,7 +127,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
   }
   s.record_death(DeathCause::Starvation);
   EXPECT_EQ(s.survival.death.state, DeathState::Dead);
-  s.death_step();
+  demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
   // The three starter stacks, scattered round the player; the stack that went back is not thrown.
   ASSERT_EQ(s.items.items.size(), 3u);
@@ -141,7 +142,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
   EXPECT_EQ(s.last_death->position, (IVec3{0, 3, 5}));
 
   // Running again for the same death changes nothing.
-  s.death_step();
+  demo_tick::death_drops(s);
   EXPECT_EQ(s.items.items.size(), 3u);
 }
 
@@ -151,7 +152,7 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
   s.record_death(DeathCause::Starvation);
   ::testing::internal::CaptureStderr();
-  s.death_step();
+  demo_tick::death_drops(s);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "cannot safely process player death: closed container has unhandled items\n");
   EXPECT_EQ(s.survival.death.drops_failed, 1);
@@ -260,7 +261,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.food_tick_timer = 79;
   s.food_rules.difficulty = 3;
   s.record_death(DeathCause::Fall);
-  s.food_step();
+  demo_tick::player_values_and_entities(s, demo_tick::opening(s));
   demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);

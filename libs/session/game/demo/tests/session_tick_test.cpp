@@ -151,7 +151,7 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
     s.player.flying = c.flying;
     s.player.actions.sneaking = c.sneak;
     if (c.stone_y) s.world.set_block({0, *c.stone_y, 5}, BlockKind::of(BlockKind::kStone));
-    s.pose_and_view_step(s.player.pose, 0.1f);
+    demo_tick::player_values_and_entities(s, demo_tick::TickStart{s.player.pose, 0.1f, 0.1f});
     EXPECT_EQ(s.player.pose, c.expected) << c.name;
   }
 }
