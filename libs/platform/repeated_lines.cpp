@@ -53,6 +53,11 @@ std::function<RepeatedLines::Clock::time_point()> RepeatedLines::set_clock(std::
   return std::exchange(clock_, std::move(clock));
 }
 
+void RepeatedLines::forget_told_once() {
+  std::lock_guard lock(mutex_);
+  told_once_.clear();
+}
+
 void RepeatedLines::flush(Clock::time_point now, bool all) {
   const auto gone = [&](const Cause& cause) { return all || now - cause.last >= kQuietWhile; };
   for (auto* causes : {&written_, &held_}) {

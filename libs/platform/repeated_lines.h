@@ -40,6 +40,9 @@ class RepeatedLines {
   void flush_all();
   // The clock from now on; returns the one before.
   std::function<Clock::time_point()> set_clock(std::function<Clock::time_point()> clock);
+  // Forgets the lines told once, as a process that opened no world yet has none: for a test that reads
+  // the first opening's lines after other openings in the same process.
+  void forget_told_once();
 
  private:
   struct Cause {

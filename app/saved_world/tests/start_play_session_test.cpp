@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/saved_world/opening.h"
+#include "platform/repeated_lines.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/state/restore.h"
 #include "testing/nbt_builder.h"
@@ -167,6 +168,8 @@ struct Opening {
     PlaySessionRequest request;
     request.preload_radius = 6;
     const std::vector<fs::path> packs;
+    // What every opening says alike is told once a process; each test reads its opening as the first.
+    platform::standard_error_lines().forget_told_once();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     Result<std::unique_ptr<PreparedPlaySession>> session =
