@@ -244,8 +244,14 @@ std::vector<FileRange> chunk_sector_ranges(std::span<const std::uint8_t, kRegion
 }
 
 void RegionFile::advise_reading_chunks(std::span<const std::uint16_t> chunks) {
-  for (const FileRange& range : chunk_sector_ranges(*locations_, length_, chunks))
-    file_.advise_reading_soon(range.offset, range.length);
+  // No more than an opening would read ahead of the whole file.
+  std::uint64_t left = kRegionReadAheadLimit;
+  for (const FileRange& range : chunk_sector_ranges(*locations_, length_, chunks)) {
+    if (left == 0) break;
+    const std::uint64_t length = std::min(range.length, left);
+    file_.advise_reading_soon(range.offset, length);
+    left -= length;
+  }
 }
 
 Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z,

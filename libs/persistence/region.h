@@ -105,7 +105,8 @@ class RegionFile {
                                  ReadAhead read_ahead = ReadAhead::WholeFile);
 
   // Asks the system to read the sectors of the chunks at `chunks` (local indices x + 32 z) into its
-  // cache in the background, so that their reads then wait for no disk access.
+  // cache in the background, so that their reads then wait for no disk access; at most as many bytes
+  // as an opening reads ahead of the whole file.
   void advise_reading_chunks(std::span<const std::uint16_t> chunks);
 
   // The stored payload of chunk (x, z), inline or from its external chunk file; none when absent.
