@@ -57,10 +57,10 @@ Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(co
                                                                               std::int32_t z);
 
 // Asks the system to read ahead, in the background, the stored sectors of `chunks` in every storage
-// kind, region file by region file in the order the chunks first reach each, so that their loads find
-// them in the cache. Each region file's files are opened under the storage mutex, taken once a region;
-// nothing is read ahead while a world write is in progress. It reports nothing: a file that cannot be
-// opened is left to the load that reports it.
+// kind, region by region in the order the chunks first reach each, so that their loads find them in
+// the cache. The storage mutex is held for one region's files at a time, and nothing is read ahead
+// while a world write is in progress. It reports nothing: a file that cannot be opened is left to the
+// load that reports it.
 void advise_reading_soon(const WorldHandle& world, std::span<const ChunkPos> chunks);
 
 }  // namespace loam::storage
