@@ -217,7 +217,45 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
   }
 }
 
-Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z) {
+std::vector<FileRange> chunk_sector_ranges(std::span<const std::uint8_t, kRegionSectorBytes> locations,
+                                           std::uint64_t length, std::span<const std::uint16_t> chunks) {
+  std::vector<FileRange> ranges;
+  ranges.reserve(chunks.size());
+  for (const std::uint16_t chunk : chunks) {
+    if (chunk >= kRegionSectorBytes / 4) continue;
+    const std::uint32_t entry = be32(locations.data() + 4 * std::size_t{chunk});
+    const std::uint64_t offset = entry >> 8;
+    const std::uint64_t count = entry & 255;
+    if (offset < 2 || count == 0 || (offset + count) * kRegionSectorBytes > length) continue;
+    ranges.push_back({offset * kRegionSectorBytes, count * kRegionSectorBytes});
+  }
+  std::ranges::sort(ranges, {}, &FileRange::offset);
+  std::size_t kept = 0;
+  for (const FileRange& range : ranges) {
+    if (kept > 0 && range.offset <= ranges[kept - 1].offset + ranges[kept - 1].length) {
+      FileRange& last = ranges[kept - 1];
+      last.length = std::max(last.length, range.offset + range.length - last.offset);
+    } else {
+      ranges[kept++] = range;
+    }
+  }
+  ranges.resize(kept);
+  return ranges;
+}
+
+void RegionFile::advise_reading_chunks(std::span<const std::uint16_t> chunks) {
+  // No more than an opening would read ahead of the whole file.
+  std::uint64_t left = kRegionReadAheadLimit;
+  for (const FileRange& range : chunk_sector_ranges(*locations_, length_, chunks)) {
+    if (left == 0) break;
+    const std::uint64_t length = std::min(range.length, left);
+    file_.advise_reading_soon(range.offset, length);
+    left -= length;
+  }
+}
+
+Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z,
+                                    ReadAhead read_ahead) {
   // The location table is read once here, and a chunk read then takes one chunk's sectors: a buffer
   // would copy a block of each for nothing.
   auto file = with_context(InputFile::open_unbuffered(path),
@@ -230,7 +268,8 @@ Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int3
   // A region is opened to read many of its chunks, each a few sectors somewhere in the file: read one
   // at a time from a cold disk, every chunk waits a whole disk access, while the file read ahead in
   // large reads is soon in the cache for all of them.
-  file->advise_reading_soon(kRegionHeaderBytes, std::min(length, kRegionReadAheadLimit) - kRegionHeaderBytes);
+  if (read_ahead == ReadAhead::WholeFile)
+    file->advise_reading_soon(kRegionHeaderBytes, std::min(length, kRegionReadAheadLimit) - kRegionHeaderBytes);
   return RegionFile(path, std::move(*file), length, std::move(locations), region_x, region_z);
 }
 

@@ -78,11 +78,36 @@ struct StoredChunk {
   std::uint8_t compression = 0;  // bits 0-6 of the compression byte
 };
 
+// A stretch of a region file, in bytes.
+struct FileRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+
+  friend bool operator==(const FileRange&, const FileRange&) = default;
+};
+
+// The stretches of a region file that hold the stored chunks at `chunks` (local indices x + 32 z, any
+// order) by the file's location table, in file order with touching or overlapping sectors joined, so
+// that each becomes one large read. A location that is empty, invalid or runs past the file's
+// `length` adds nothing: reading that chunk is what reports it.
+std::vector<FileRange> chunk_sector_ranges(std::span<const std::uint8_t, kRegionSectorBytes> locations,
+                                           std::uint64_t length, std::span<const std::uint16_t> chunks);
+
 // One open region file r.X.Z.tda. Its length and location table are read once, when it opens: the
 // file is taken as unchanging while open, and a reader that meets a fault in it opens it again.
 class RegionFile {
  public:
-  static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z);
+  // How much an opening asks the system to read ahead: the whole file (up to a limit), or nothing, for
+  // a caller that then names the chunks it will read with `advise_reading_chunks`.
+  enum class ReadAhead : std::uint8_t { WholeFile, None };
+
+  static Result<RegionFile> open(const std::filesystem::path& path, std::int32_t region_x, std::int32_t region_z,
+                                 ReadAhead read_ahead = ReadAhead::WholeFile);
+
+  // Asks the system to read the sectors of the chunks at `chunks` (local indices x + 32 z) into its
+  // cache in the background, so that their reads then wait for no disk access; at most as many bytes
+  // as an opening reads ahead of the whole file.
+  void advise_reading_chunks(std::span<const std::uint16_t> chunks);
 
   // The stored payload of chunk (x, z), inline or from its external chunk file; none when absent.
   Result<std::optional<StoredChunk>> read_stored(std::int32_t x, std::int32_t z);

@@ -7,7 +7,8 @@
 
 namespace loam {
 
-Result<RegionFile*> RegionCache::file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
+Result<RegionFile*> RegionCache::file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z,
+                                          RegionFile::ReadAhead read_ahead) {
   const Key key = region_of(x, z);
   auto it = files_.find(key);
   if (it == files_.end()) {
@@ -21,7 +22,7 @@ Result<RegionFile*> RegionCache::file_for(const std::filesystem::path& folder, s
     if (status.type() != std::filesystem::file_type::regular) {
       return fail(fmt::format("region path is not a file: {}", path.string()));
     }
-    auto file = LOAM_TRY(RegionFile::open(path, key.first, key.second));
+    auto file = LOAM_TRY(RegionFile::open(path, key.first, key.second, read_ahead));
     if (files_.size() >= kMaxOpenFiles && !recency_.empty()) {
       files_.erase(recency_.front());
       recency_.pop_front();
@@ -44,6 +45,12 @@ Result<std::optional<StoredChunk>> RegionCache::get_stored(const std::filesystem
   RegionFile* file = LOAM_TRY(file_for(folder, x, z));
   if (file == nullptr) return std::nullopt;
   return file->read_stored(x, z);
+}
+
+void RegionCache::advise_reading(const std::filesystem::path& folder, Key region,
+                                 std::span<const std::uint16_t> chunks) {
+  const Result<RegionFile*> file = file_for(folder, region.first * 32, region.second * 32, RegionFile::ReadAhead::None);
+  if (file && *file) (*file)->advise_reading_chunks(chunks);
 }
 
 void RegionCache::evict(std::int32_t x, std::int32_t z) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/error.h"
@@ -25,6 +26,10 @@ class RegionCache {
   Result<std::optional<NbtRoot>> get(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
   // The same chunk's payload as stored, still compressed.
   Result<std::optional<StoredChunk>> get_stored(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+  // Opens the region file `region` if it is not open and asks the system to read ahead the sectors of
+  // its chunks at `chunks` (local indices x + 32 z): a file opened here is read ahead no further. A file
+  // that is absent or does not open is left for the read that reports it.
+  void advise_reading(const std::filesystem::path& folder, Key region, std::span<const std::uint16_t> chunks);
   // Closes and forgets the region file holding chunk (x, z), so that the next read reopens it.
   void evict(std::int32_t x, std::int32_t z);
   void clear();
@@ -37,7 +42,8 @@ class RegionCache {
 
  private:
   // The open region file holding chunk (x, z), made the most recently used; null when it is absent.
-  Result<RegionFile*> file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
+  Result<RegionFile*> file_for(const std::filesystem::path& folder, std::int32_t x, std::int32_t z,
+                               RegionFile::ReadAhead read_ahead = RegionFile::ReadAhead::WholeFile);
 
   std::map<Key, RegionFile> files_;
   std::deque<Key> recency_;  // every key of files_ once, least recently used first

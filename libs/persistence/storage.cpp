@@ -1,6 +1,9 @@
 #include "persistence/storage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace loam::storage {
 namespace {
@@ -168,6 +171,26 @@ Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(co
     side = stored_side_data(world, x, z);
   }
   return decode_side_data(world, std::move(side));
+}
+
+void advise_reading_soon(const WorldHandle& world, std::span<const ChunkPos> chunks) {
+  // Each region's local indices, the regions in the order the chunks first reach them.
+  std::vector<std::pair<RegionCache::Key, std::vector<std::uint16_t>>> regions;
+  for (const ChunkPos chunk : chunks) {
+    const RegionCache::Key key = RegionCache::region_of(chunk.x, chunk.z);
+    auto it = std::ranges::find(regions, key, &std::pair<RegionCache::Key, std::vector<std::uint16_t>>::first);
+    if (it == regions.end()) it = regions.insert(regions.end(), {key, {}});
+    it->second.push_back(static_cast<std::uint16_t>((chunk.x & 31) + 32 * (chunk.z & 31)));
+  }
+  const std::filesystem::path terrain = region_dir(world), entities = entities_dir(world), poi = poi_dir(world);
+  for (const auto& [key, local] : regions) {
+    auto held = guard(world);
+    if (!held) return;
+    RegionCaches& caches = world.storage->caches;
+    caches.terrain.advise_reading(terrain, key, local);
+    caches.entities.advise_reading(entities, key, local);
+    caches.poi.advise_reading(poi, key, local);
+  }
 }
 
 }  // namespace loam::storage

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "core/error.h"
+#include "core/position.h"
 #include "persistence/chunk_nbt.h"
 #include "persistence/entity_chunk.h"
 #include "persistence/poi_chunk.h"
@@ -53,6 +55,13 @@ Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHan
                                                                   std::int32_t z);
 Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(const WorldHandle& world, std::int32_t x,
                                                                               std::int32_t z);
+
+// Asks the system to read ahead, in the background, the stored sectors of `chunks` in every storage
+// kind, region by region in the order the chunks first reach each, so that their loads find them in
+// the cache. The storage mutex is held for one region's files at a time, and nothing is read ahead
+// while a world write is in progress. It reports nothing: a file that cannot be opened is left to the
+// load that reports it.
+void advise_reading_soon(const WorldHandle& world, std::span<const ChunkPos> chunks);
 
 }  // namespace loam::storage
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <array>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "persistence/region_cache.h"
 #include "testing/nbt_builder.h"
@@ -327,6 +332,76 @@ TEST(RegionCache, RefusesNonFilesAndReopensAfterEviction) {
   // The file replaced on disk is read afresh after the eviction.
   RegionWriter().chunk(0, 0, testing::nbt_bytes(marker(0, 0))).write(folder, 0, 0);
   EXPECT_TRUE(cache.get(folder, 0, 0).value());
+}
+
+// A location table holding `entries` (local index, sector offset, sector count).
+std::array<std::uint8_t, kRegionSectorBytes> locations_of(
+    std::initializer_list<std::tuple<std::uint16_t, std::uint32_t, std::uint8_t>> entries) {
+  std::array<std::uint8_t, kRegionSectorBytes> table{};
+  for (const auto& [index, offset, count] : entries) {
+    const std::uint32_t entry = offset << 8 | count;
+    for (int i = 0; i < 4; ++i) table[4 * std::size_t{index} + i] = static_cast<std::uint8_t>(entry >> (24 - 8 * i));
+  }
+  return table;
+}
+
+TEST(ChunkSectorRanges, NamedChunksBecomeFileOrderedJoinedRangesAndBadLocationsAddNothing) {
+  constexpr std::uint64_t S = kRegionSectorBytes;
+  // Chunk 0 lies last in the file and chunk 1023 first, as a file rewritten over time has them;
+  // chunks 5 and 6 share a sector, 7 starts inside 6; 8 runs past the file's end of 40 sectors.
+  const auto table = locations_of({{0, 30, 2},
+                                   {1023, 2, 3},
+                                   {1, 5, 1},
+                                   {5, 10, 2},
+                                   {6, 11, 3},
+                                   {7, 13, 1},
+                                   {8, 39, 2},
+                                   {9, 1, 1},   // inside the header
+                                   {10, 20, 0},  // no sectors
+                                   {11, 40, 0}});
+  const std::uint64_t length = 40 * S;
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> chunks;
+    std::vector<FileRange> ranges;
+  };
+  const std::vector<Case> cases = {
+      {"none asked", {}, {}},
+      {"asked against the file's order", {0, 1023}, {{2 * S, 3 * S}, {30 * S, 2 * S}}},
+      {"touching sectors are one read", {1023, 1}, {{2 * S, 4 * S}}},
+      {"overlapping and inner sectors are one read", {7, 5, 6}, {{10 * S, 4 * S}}},
+      {"a chunk asked twice", {1, 1}, {{5 * S, S}}},
+      {"empty, in the header, without sectors or past the end", {8, 9, 10, 11, 12, 1024, 65535}, {}},
+      {"good beside bad", {8, 0, 12}, {{30 * S, 2 * S}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chunk_sector_ranges(table, length, c.chunks), c.ranges) << c.name;
+  // A chunk whose last sector ends the file exactly is read.
+  EXPECT_EQ(chunk_sector_ranges(table, 41 * S, std::vector<std::uint16_t>{8}),
+            (std::vector<FileRange>{{39 * S, 2 * S}}));
+}
+
+TEST(RegionCache, AdviceOpensWithoutReadingAndLeavesBadFilesToTheRead) {
+  testing::TempDir dir;
+  const Bytes doc = testing::nbt_bytes(marker(3, 4));
+  RegionWriter().chunk(3, 4, doc).chunk(5, 5, doc).write(dir.path(), 0, 0);
+  dir.write("r.1.0.tda", Bytes(100, 0));  // a truncated header
+  RegionCache cache;
+  const std::vector<std::uint16_t> chunks{3 + 32 * 4, 5 + 32 * 5, 0};
+  cache.advise_reading(dir.path(), {0, 0}, chunks);
+  EXPECT_TRUE(cache.contains({0, 0}));
+  // Absent and unreadable files are not kept, and their reads still say what is wrong.
+  cache.advise_reading(dir.path(), {7, 7}, chunks);
+  cache.advise_reading(dir.path(), {1, 0}, chunks);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_FALSE(cache.get(dir.path(), 7 * 32, 7 * 32).value());
+  const auto truncated = cache.get(dir.path(), 32, 0);
+  ASSERT_FALSE(truncated);
+  EXPECT_EQ(truncated.error().to_string(), "region header is truncated");
+  // The advised file reads as any other.
+  const auto stored = cache.get_stored(dir.path(), 3, 4).value();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(decompress_stored(*stored).value(), doc);
+  EXPECT_FALSE(cache.get(dir.path(), 0, 0).value());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <expected>
 #include <utility>
 
@@ -31,6 +33,31 @@ bool ChunkReaderShared::wants(ChunkPos chunk) const {
 void ChunkReaderShared::publish(StreamArea next) const {
   std::lock_guard lock(mutex);
   area = std::move(next);
+  revision.fetch_add(1, std::memory_order_release);
+}
+
+std::pair<std::uint64_t, std::optional<StreamArea>> ChunkReaderShared::published() const {
+  std::lock_guard lock(mutex);
+  return {revision.load(std::memory_order_relaxed), area};
+}
+
+std::vector<ChunkPos> chunks_new_to(ChunkWindow window, const std::optional<ChunkWindow>& before) {
+  std::vector<ChunkPos> fresh;
+  const auto radius = static_cast<std::int64_t>(window.radius);
+  for (std::int64_t dz = -radius; dz <= radius; ++dz) {
+    for (std::int64_t dx = -radius; dx <= radius; ++dx) {
+      const std::int64_t x = window.centre.x + dx, z = window.centre.z + dz;
+      if (x < INT32_MIN || x > INT32_MAX || z < INT32_MIN || z > INT32_MAX) continue;
+      const ChunkPos chunk{static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)};
+      if (!window_holds(before, chunk)) fresh.push_back(chunk);
+    }
+  }
+  const auto distance = [&](ChunkPos chunk) {
+    const std::int64_t dx = std::int64_t{chunk.x} - window.centre.x, dz = std::int64_t{chunk.z} - window.centre.z;
+    return dx * dx + dz * dz;
+  };
+  std::ranges::stable_sort(fresh, {}, distance);
+  return fresh;
 }
 
 namespace chunk_stream {
@@ -38,6 +65,8 @@ namespace {
 
 // How often a reader thread waiting for a request looks whether the reader is to stop.
 constexpr std::chrono::milliseconds kIdleLook{50};
+// An area wider than any view the game streams is not read ahead.
+constexpr std::uint32_t kMaxReadAheadRadius = 64;
 
 // A part that cannot be read costs only itself: it is reported and the terrain still goes out.
 template <typename Document>
@@ -165,10 +194,30 @@ void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> reques
     reply.reset();
     return true;
   };
+  // When the area moves, one thread asks the system to read ahead the chunks new to it before the
+  // requests for them come: from a cold disk the loads, whose reads hold the storage mutex, would
+  // otherwise wait one disk access after another, and a region file first reached by the outer rings
+  // would be read only then.
+  std::mutex advice;
+  std::atomic<std::uint64_t> advised{0};
+  std::optional<ChunkWindow> advised_area;  // under `advice`
+  const auto advise_new_area = [&] {
+    if (shared->revision.load(std::memory_order_acquire) == advised.load(std::memory_order_relaxed)) return;
+    const std::unique_lock lock(advice, std::try_to_lock);
+    if (!lock.owns_lock()) return;  // another thread is at it
+    const auto [revision, area] = shared->published();
+    if (!area || revision == advised.load(std::memory_order_relaxed)) return;
+    advised.store(revision, std::memory_order_relaxed);
+    const ChunkWindow window{area->centre, area->radius};
+    if (window.radius > kMaxReadAheadRadius) return;
+    storage::advise_reading_soon(context.world, chunks_new_to(window, advised_area));
+    advised_area = window;
+  };
   const auto work = [&](std::size_t) {
     for (;;) {
       std::uint64_t item = 0;
       std::optional<ChunkRequest> request;
+      advise_new_area();
       {
         const std::lock_guard lock(intake);
         if (!turns.wait_for_room(taken)) return;

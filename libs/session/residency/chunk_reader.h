@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -106,10 +107,18 @@ struct ChunkReaderShared {
   mutable std::mutex mutex;
   mutable std::optional<StreamArea> area;
   mutable std::atomic<bool> closed{false};
+  // Counts the published areas, so that the reader sees a new one without taking the mutex.
+  mutable std::atomic<std::uint64_t> revision{0};
 
   bool wants(ChunkPos chunk) const;
   void publish(StreamArea next) const;
+  // The area with its revision, read together.
+  std::pair<std::uint64_t, std::optional<StreamArea>> published() const;
 };
+
+// The chunks of `window` that `before` does not hold (all of them without it), nearest its centre
+// first: what the reader asks the system to read ahead when the area moves.
+std::vector<ChunkPos> chunks_new_to(ChunkWindow window, const std::optional<ChunkWindow>& before);
 
 // The dimension's bounds and the heightmap tags the spawn heightmaps are built with.
 struct SpawnHeightmapContext {

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <set>
 #include <thread>
 
 #include "platform/repeated_lines.h"
@@ -282,6 +285,50 @@ TEST(ChunkReader, BodyServesInOrderAndEndsWithItsChannels) {
     chunk_stream::chunk_reader_main(world.context(), std::move(more_receiver), std::move(lost),
                                     Shared<ChunkReaderShared>::make(), workers);
     EXPECT_EQ(more.is_disconnected(), true) << workers << " workers";
+  }
+}
+
+TEST(ChunkReader, ANewAreaIsReadAheadNearestFirstAndAMovedOneOnlyWhereItIsNew) {
+  EXPECT_EQ(chunks_new_to(ChunkWindow{{5, -7}, 0}, std::nullopt), (std::vector<ChunkPos>{{5, -7}}));
+
+  const std::vector<ChunkPos> whole = chunks_new_to(ChunkWindow{{1, 1}, 2}, std::nullopt);
+  ASSERT_EQ(whole.size(), 25u);
+  EXPECT_EQ(whole.front(), (ChunkPos{1, 1}));
+  const auto far = [](ChunkPos p) { return (p.x - 1) * (p.x - 1) + (p.z - 1) * (p.z - 1); };
+  EXPECT_TRUE(std::ranges::is_sorted(whole, {}, far));
+  EXPECT_EQ(std::set<ChunkPos>(whole.begin(), whole.end()).size(), 25u);
+
+  // One chunk east: only the column that came into the window.
+  EXPECT_EQ(chunks_new_to(ChunkWindow{{2, 1}, 2}, ChunkWindow{{1, 1}, 2}),
+            (std::vector<ChunkPos>{{4, 1}, {4, 0}, {4, 2}, {4, -1}, {4, 3}}));
+  EXPECT_TRUE(chunks_new_to(ChunkWindow{{1, 1}, 1}, ChunkWindow{{1, 1}, 2}).empty());
+  // At the ends of the coordinates nothing wraps round.
+  const std::vector<ChunkPos> edge = chunks_new_to(ChunkWindow{{INT32_MAX, INT32_MIN}, 1}, std::nullopt);
+  EXPECT_EQ(edge.size(), 4u);
+  for (const ChunkPos p : edge) EXPECT_TRUE(p.x >= INT32_MAX - 1 && p.z <= INT32_MIN + 1) << p.x << ", " << p.z;
+}
+
+TEST(ChunkReader, TheBodyOpensEveryRegionFileOfThePublishedAreaBeforeItsChunksAreAsked) {
+  ReaderWorld world;
+  ASSERT_TRUE(world.handle);
+  for (const std::size_t workers : {1u, 8u}) {
+    world.handle->storage->caches.clear();
+    auto [request_sender, request_receiver] = make_channel<ChunkRequest>(chunk_stream::request_capacity(1));
+    auto [reply_sender, reply_receiver] = make_channel<ChunkReply>(chunk_stream::request_capacity(1));
+    const Shared<ChunkReaderShared> shared = Shared<ChunkReaderShared>::make();
+    shared->publish(StreamArea{std::nullopt, {0, 0}, 3});
+    ASSERT_TRUE(request_sender.try_send(request(0, 0)));
+    ASSERT_TRUE(request_sender.try_send(request(1, 1)));
+    { auto gone = std::move(request_sender); }
+    chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender), shared,
+                                    workers);
+    std::vector<std::string> seen;
+    while (auto reply = reply_receiver.try_recv()) seen.push_back(fmt::format("{} {} {}", reply->x, reply->z, outcome_of(*reply)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 0 loaded", "1 1 loaded"})) << workers << " workers";
+    // The area -3..3 spans the four regions round the origin; the requests reached only one.
+    const RegionCache& terrain = world.handle->storage->caches.terrain;
+    for (const RegionCache::Key& region : {RegionCache::Key{-1, -1}, {0, -1}, {-1, 0}, {0, 0}})
+      EXPECT_TRUE(terrain.contains(region)) << region.first << ", " << region.second << ", " << workers << " workers";
   }
 }
 
