@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/saturating.h"
+
 namespace loam::item_gui {
 namespace {
 
@@ -125,9 +127,11 @@ GuiImage image_of(const Canvas& canvas) {
 
 }  // namespace
 
+// A triangle too large for single precision can give its pixels not-a-number weights, and so a
+// not-a-number fraction here: it becomes 0, as the texel lookup takes texel 0 for one.
 std::uint16_t glint_coordinate(float fraction) {
   const float scaled = std::round(clamp01(fraction) * 65535.0f);
-  return static_cast<std::uint16_t>(std::clamp(scaled, 0.0f, 65535.0f));
+  return static_cast<std::uint16_t>(std::clamp(saturating_cast<std::int32_t>(scaled), 0, 65535));
 }
 
 std::array<ScreenVertex, 4> project_quad(const std::array<ModelVertex, 4>& corners, const ItemModelView& view) {

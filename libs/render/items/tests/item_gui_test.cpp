@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace loam {
 namespace {
 
@@ -82,6 +85,7 @@ TEST(RenderIcons, FlatGlintEntries) {
   EXPECT_EQ(item_gui::glint_coordinate(0.5f), 32768);
   EXPECT_EQ(item_gui::glint_coordinate(-1.0f), 0);
   EXPECT_EQ(item_gui::glint_coordinate(2.0f), 65535);
+  EXPECT_EQ(item_gui::glint_coordinate(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
 TEST(RenderIcons, ThreeDShadesByGuiLight) {
@@ -131,6 +135,26 @@ TEST(RenderIcons, QuadLimitAndThreeDGlint) {
   EXPECT_EQ(centre.flag, 1);
   EXPECT_EQ(centre.u, item_gui::glint_coordinate(8.5f / 16.0f));
   EXPECT_EQ(centre.v, item_gui::glint_coordinate(8.5f / 16.0f));
+}
+
+TEST(RenderIcons, AGlintPixelOfATriangleTooLargeForItsWeightsGetsAZeroEntry) {
+  // Two corners finite, as a pack's model may give them, but so far out that the projection overflows:
+  // the triangle's area is infinite and every pixel's weights, and so its texture coordinates, are
+  // not-a-number, yet the pixel counts as inside.
+  constexpr float kFar = -3e38f;
+  ItemQuad quad = front_quad(item_gui_solid(0xFFFFFFFF), {0, 0, 1});
+  const ModelVertex centre{.u = 0, .v = 0, .x = 0.5f, .y = 0.5f, .z = 0};
+  quad.corners = {centre, ModelVertex{.u = 1, .v = 0, .x = kFar, .y = 0, .z = 0},
+                  ModelVertex{.u = 1, .v = 1, .x = kFar, .y = 1, .z = 0}, centre};
+  ItemModel model;
+  model.quads.push_back(quad);
+  model.quad_placements = std::vector<AtlasPlacement>{AtlasPlacement{true, 0.25f, 0.25f, 0.5f, 0.5f}};
+  const auto icon = item_gui::render_icons(model, true);
+  ASSERT_TRUE(icon && icon->glint_map);
+  const auto set = std::ranges::find_if(*icon->glint_map, [](const GlintUvEntry& e) { return e.flag == 1; });
+  ASSERT_NE(set, icon->glint_map->end());
+  EXPECT_EQ(set->u, 0);
+  EXPECT_EQ(set->v, 0);
 }
 
 }  // namespace
