@@ -356,7 +356,7 @@ TEST(ChunkSectorRanges, NamedChunksBecomeFileOrderedJoinedRangesAndBadLocationsA
                                    {6, 11, 3},
                                    {7, 13, 1},
                                    {8, 39, 2},
-                                   {9, 1, 1},   // inside the header
+                                   {9, 1, 1},    // inside the header
                                    {10, 20, 0},  // no sectors
                                    {11, 40, 0}});
   const std::uint64_t length = 40 * S;

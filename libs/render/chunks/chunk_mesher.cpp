@@ -269,7 +269,7 @@ class Mesher {
       if (!cells) continue;
       const std::int32_t edge = d % 2 == 0 ? -1 : 16;
       const std::int32_t from = d % 2 == 0 ? 15 : 0;  // the cell of the neighbour that touches ours
-      const std::int32_t own = 15 - from;              // and ours that it touches
+      const std::int32_t own = 15 - from;             // and ours that it touches
       for (std::int32_t b = 0; b < 16; ++b) {
         if (d <= 3) {
           // A row along x of the neighbour: below or above at z = b, or beside at y = b.

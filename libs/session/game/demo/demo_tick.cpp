@@ -176,8 +176,8 @@ void dead_player_tick(Session& session, const TickStart& start) {
 void inputs(Session& session) { input_phase::run(session); }
 void armour_and_enchantment_effects(Session& session) {
   equipment_phase::refresh_armor(
-      *session.inventory, session.player.attributes, [&session] { return session.registries(); },
-      session.player_phases, session.survival, write_step_error);
+      *session.inventory, session.player.attributes, [&session] { return session.registries(); }, session.player_phases,
+      session.survival, write_step_error);
 }
 
 void item_use_and_equipment(Session& session) {

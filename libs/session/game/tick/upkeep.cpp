@@ -176,8 +176,7 @@ void run(LoadedGame& game) {
                         p.walking_speed == 0.0f ? 1.0f : game.opening.movement_speed / p.walking_speed,
                         game.opening.flying != 0, game.setup.fov_effect_scale};
   SavedUpkeep world{game};
-  run(UpkeepRecords{p, game.inventory, game.survival, game.player_phases, game.item_use,
-                    game.opening_rules.food_rules},
+  run(UpkeepRecords{p, game.inventory, game.survival, game.player_phases, game.item_use, game.opening_rules.food_rules},
       start, world);
 }
 

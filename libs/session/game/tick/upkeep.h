@@ -87,9 +87,8 @@ concept UpkeepWorld = requires(World& w, const World& cw, ItemStack stack, Death
 // The pose from the room round the player, and the vertical speed the client shows.
 template <UpkeepWorld World>
 void settle_pose(PlayerState& p, const PlayerPhaseState& s, const World& world) {
-  p.pose =
-      next_pose(p.pose, p.game_mode == GameMode::Spectator, s.swimming != 0, p.actions.sneaking != 0, p.flying != 0,
-                world.pose_fits());
+  p.pose = next_pose(p.pose, p.game_mode == GameMode::Spectator, s.swimming != 0, p.actions.sneaking != 0,
+                     p.flying != 0, world.pose_fits());
   p.placement.vertical_speed = static_cast<float>(p.motion[1] * 20.0);
 }
 

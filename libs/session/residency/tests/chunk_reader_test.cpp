@@ -323,7 +323,9 @@ TEST(ChunkReader, TheBodyOpensEveryRegionFileOfThePublishedAreaBeforeItsChunksAr
     chunk_stream::chunk_reader_main(world.context(), std::move(request_receiver), std::move(reply_sender), shared,
                                     workers);
     std::vector<std::string> seen;
-    while (auto reply = reply_receiver.try_recv()) seen.push_back(fmt::format("{} {} {}", reply->x, reply->z, outcome_of(*reply)));
+    while (auto reply = reply_receiver.try_recv()) {
+      seen.push_back(fmt::format("{} {} {}", reply->x, reply->z, outcome_of(*reply)));
+    }
     EXPECT_EQ(seen, (std::vector<std::string>{"0 0 loaded", "1 1 loaded"})) << workers << " workers";
     // The area -3..3 spans the four regions round the origin; the requests reached only one.
     const RegionCache& terrain = world.handle->storage->caches.terrain;
