@@ -107,15 +107,24 @@ void demo_tick::movement_preparation(Session& session) {
       world, kRules);
 }
 
+namespace {
+
 // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
 // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+struct DemoTravel {
+  Session& session;
+
+  TravelResult move() { return travel::demo_travel(session); }
+  void after_move(const TravelResult&) {}
+  travel_phase::MoveFluids move_fluids() const { return {}; }
+};
+
+}  // namespace
+
 void demo_tick::travel(Session& session) {
-  PlayerState& player = session.player;
-  PlayerPhaseState& phases = session.player_phases;
-  const std::array<double, 3> before = player.position;
-  phases.travel_result = travel::demo_travel(session);
-  travel_phase::count_move(player, session.survival.health_and_food, before, phases.travel_result,
-                           travel_phase::MoveFluids{}, travel_phase::MoveRules{.walk_from_movement = true});
+  DemoTravel world{session};
+  travel_phase::run(session.player, session.player_phases, session.survival.health_and_food, world,
+                    travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 namespace {
