@@ -15,8 +15,6 @@
 namespace loam {
 namespace {
 
-constexpr double kHalfWidth = static_cast<double>(0.3f);
-constexpr double kInset = 1e-7;
 // The demo's double jump into flight lifts by a fixed speed whatever the jump boost, and a sprinting
 // one is pushed through the single-precision sine of the body's yaw.
 constexpr movement_prep::FlightRules kFlightRules{.lift_from_travel = false, .push_from_travel_heading = false};
@@ -54,27 +52,6 @@ Result<FallDamage> apply_fall_damage(Session& session) {
 
 }  // namespace
 
-bool Session::box_free(double height) const {
-  const double min_x = player.position[0] - kHalfWidth + kInset, max_x = player.position[0] + kHalfWidth - kInset;
-  const double min_y = player.position[1] + kInset, max_y = player.position[1] + height - kInset;
-  const double min_z = player.position[2] - kHalfWidth + kInset, max_z = player.position[2] + kHalfWidth - kInset;
-  for (auto x = static_cast<std::int32_t>(std::floor(min_x)); x <= static_cast<std::int32_t>(std::floor(max_x)); ++x) {
-    for (auto y = static_cast<std::int32_t>(std::floor(min_y)); y <= static_cast<std::int32_t>(std::floor(max_y));
-         ++y) {
-      for (auto z = static_cast<std::int32_t>(std::floor(min_z)); z <= static_cast<std::int32_t>(std::floor(max_z));
-           ++z) {
-        const std::optional<Aabb> shape = demo_block_shape(world.block_at({x, y, z}));
-        if (!shape) continue;
-        if (min_x < x + shape->max[0] && max_x > x + shape->min[0] && min_y < y + shape->max[1] &&
-            max_y > y + shape->min[1] && min_z < z + shape->max[2] && max_z > z + shape->min[2]) {
-          return false;
-        }
-      }
-    }
-  }
-  return true;
-}
-
 namespace {
 
 // The demo world as the preparation reaches it: no fluids, currents or ladders, its blocks' room, no
@@ -82,11 +59,11 @@ namespace {
 struct DemoPreparation {
   Session& session;
 
-  void refresh_movement_speeds() { session.movement_speeds(); }
+  void refresh_movement_speeds() { travel::demo_movement_speeds(session.player); }
   movement_prep::PreparationFluids fluids() const { return {}; }
   bool water_at_feet() const { return false; }
   void push_currents() {}
-  bool room(double height) const { return session.box_free(height); }
+  bool room(double height) const { return travel::demo_box_free(session.world, session.player.position, height); }
   float jump_factor() const { return 1.0f; }
   bool climbing() const { return false; }
   std::uint64_t tick_stamp() const { return next_tick_stamp(session.driver.ticks_completed); }
