@@ -15,15 +15,9 @@
 namespace loam {
 namespace {
 
-constexpr double kHalfWidth = static_cast<double>(0.3f);
-constexpr double kInset = 1e-7;
-constexpr std::size_t kSlowFalling = static_cast<std::size_t>(EffectSlotId::SlowFalling);
-constexpr std::size_t kJumpBoost = static_cast<std::size_t>(EffectSlotId::JumpBoost);
 // The demo's double jump into flight lifts by a fixed speed whatever the jump boost, and a sprinting
 // one is pushed through the single-precision sine of the body's yaw.
 constexpr movement_prep::FlightRules kFlightRules{.lift_from_travel = false, .push_from_travel_heading = false};
-
-void add_exhaustion(HealthAndFood& s, float amount) { s.exhaustion = std::min(40.0f, s.exhaustion + amount); }
 
 // The block landed on is the one under the feet; the demo world knows no stalagmites or beds, so
 // the landing table answers by its kind alone.
@@ -58,87 +52,56 @@ Result<FallDamage> apply_fall_damage(Session& session) {
 
 }  // namespace
 
-bool Session::box_free(double height) const {
-  const double min_x = player.position[0] - kHalfWidth + kInset, max_x = player.position[0] + kHalfWidth - kInset;
-  const double min_y = player.position[1] + kInset, max_y = player.position[1] + height - kInset;
-  const double min_z = player.position[2] - kHalfWidth + kInset, max_z = player.position[2] + kHalfWidth - kInset;
-  for (auto x = static_cast<std::int32_t>(std::floor(min_x)); x <= static_cast<std::int32_t>(std::floor(max_x)); ++x) {
-    for (auto y = static_cast<std::int32_t>(std::floor(min_y)); y <= static_cast<std::int32_t>(std::floor(max_y));
-         ++y) {
-      for (auto z = static_cast<std::int32_t>(std::floor(min_z)); z <= static_cast<std::int32_t>(std::floor(max_z));
-           ++z) {
-        const std::optional<Aabb> shape = demo_block_shape(world.block_at({x, y, z}));
-        if (!shape) continue;
-        if (min_x < x + shape->max[0] && max_x > x + shape->min[0] && min_y < y + shape->max[1] &&
-            max_y > y + shape->min[1] && min_z < z + shape->max[2] && max_z > z + shape->min[2]) {
-          return false;
-        }
-      }
-    }
+namespace {
+
+// The demo world as the preparation reaches it: no fluids, currents or ladders, its blocks' room, no
+// honey, and its breathing the air's refill. Its speeds take the effects as this step sees them.
+struct DemoPreparation {
+  Session& session;
+
+  void refresh_movement_speeds() { travel::demo_movement_speeds(session.player); }
+  movement_prep::PreparationFluids fluids() const { return {}; }
+  bool water_at_feet() const { return false; }
+  void push_currents() {}
+  bool room(double height) const { return travel::demo_box_free(session.world, session.player.position, height); }
+  float jump_factor() const { return 1.0f; }
+  bool climbing() const { return false; }
+  std::uint64_t tick_stamp() const { return next_tick_stamp(session.driver.ticks_completed); }
+  void breathe() {
+    HealthAndFood& s = session.survival.health_and_food;
+    if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
   }
-  return true;
-}
+};
+
+}  // namespace
 
 void demo_tick::movement_preparation(Session& session) {
-  const MovementSpeeds speeds = session.movement_speeds();
-  PlayerState& player = session.player;
-  HealthAndFood& s = session.survival.health_and_food;
-  PlayerPhaseState& phases = session.player_phases;
-  const bool crouching_room = session.box_free(1.5);
-  const bool standing_room = session.box_free(1.8);
-  const bool crouching = !player.flying && (player.pose == Pose::Crawling ||
-                                            (crouching_room && (!standing_room || phases.shift_key_down != 0)));
-
-  movement_prep::walk_bob(player, s.health, false);
-  // The demo world has no water: none of the fluid conditions holds, and no move stops a sprint.
-  phases.sprint_conditions = SprintConditions{
-      .shift_key_down = phases.shift_key_down,
-      .moving_slowly = static_cast<std::uint8_t>(crouching),
-      .on_ground = player.on_ground,
-      .sneaking = player.actions.sneaking,
-      .too_hungry = static_cast<std::uint8_t>(s.food_level < 7 && !session.creative() && !session.spectator()),
-      .using_item = static_cast<std::uint8_t>(player.active_use.state.has_value())};
-  movement_prep::sprint(player, phases);
-  // The sneak key as this step saw it: the travel descends on it, the next tick's crouch and sprint
-  // read it.
-  phases.shift_key_down = player.actions.sneaking;
-  movement_prep::flight(player, phases, kFlightRules);
-
-  survival::peaceful_regeneration(s, next_tick_stamp(session.driver.ticks_completed), session.food_rules);
-  // The demo's breathing: it has no fluids to hold the breath in.
-  if (s.health > 0.0f) s.air = std::min(300, s.air + 4);
-  if (player.actions.movement_input.jump != 0 && player.on_ground && phases.jump_cooldown < 2 && !session.creative() &&
-      !session.spectator()) {
-    add_exhaustion(s, player.sprinting != 0 ? 0.2f : 0.05f);
-  }
-  const bool slow_falling = player.effects.slots[kSlowFalling].effect.has_value();
-  if (slow_falling) player.fall_distance = 0.0;
-
-  TravelValues& travel = phases.travel = TravelValues{};
-  if (session.spectator()) {
-    travel.variant = TravelMode::Spectator;
-    travel.movement_speed = player.flight_speed;
-  } else if (player.flying) {
-    travel.variant = TravelMode::Flying;
-    travel.movement_speed = player.flight_speed;
-  } else {
-    travel.variant = TravelMode::Land;
-    travel.movement_speed = player.sprinting != 0 ? speeds.sprint : speeds.walk;
-    const EffectSlot& jump = player.effects.slots[kJumpBoost];
-    travel.jump_velocity = 0.42f + (jump.effect ? 0.1f * static_cast<float>(jump.effect->amplifier + 1) : 0.0f);
-    travel.slow_falling = slow_falling ? 1 : 0;
-  }
+  constexpr movement_prep::PreparationRules kRules{
+      .flight = kFlightRules, .keeps_sneak_for_travel = true, .flight_values_apart = true};
+  DemoPreparation world{session};
+  movement_prep::run(
+      movement_prep::PreparationRecords{session.player, session.player_phases, session.survival, session.food_rules},
+      world, kRules);
 }
+
+namespace {
 
 // A spectator flies off the ground it stood on in the travel itself; the demo keeps no movement
 // report, contacts or hard collision of its moves, and has no fluids to tire a swimmer.
+struct DemoTravel {
+  Session& session;
+
+  TravelResult move() { return travel::demo_travel(session); }
+  void after_move(const TravelResult&) {}
+  travel_phase::MoveFluids move_fluids() const { return {}; }
+};
+
+}  // namespace
+
 void demo_tick::travel(Session& session) {
-  PlayerState& player = session.player;
-  PlayerPhaseState& phases = session.player_phases;
-  const std::array<double, 3> before = player.position;
-  phases.travel_result = travel::demo_travel(session);
-  travel_phase::count_move(player, session.survival.health_and_food, before, phases.travel_result,
-                           travel_phase::MoveFluids{}, travel_phase::MoveRules{.walk_from_movement = true});
+  DemoTravel world{session};
+  travel_phase::run(session.player, session.player_phases, session.survival.health_and_food, world,
+                    travel_phase::MoveRules{.walk_from_movement = true});
 }
 
 namespace {

@@ -15,7 +15,6 @@
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
-#include "session/game/player/equipment_values.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
 #include "session/items/durability.h"
@@ -209,14 +208,6 @@ void demo_tick::death_drops(Session& session) {
   DemoDeath world{session};
   death::drops(session.player, session.survival, session.inventory, world,
                death::DeathRules{.keep_inventory = false, .drains_spectator = true});
-}
-
-// The demo's speeds take no equipment's modifiers: they are those of the attribute, which the demo
-// never changes from the base 0.1, and of the effects, so their evaluation cannot fail.
-MovementSpeeds Session::movement_speeds() {
-  if (!equipment_values::refresh_movement_speed_values(player, nullptr)) fatal("vanilla movement speed");
-  const std::array<float, 2>& speeds = *player.movement_speed_cache;
-  return {speeds[0], speeds[1]};
 }
 
 void Session::apply_consume_outcomes() {

@@ -8,6 +8,7 @@
 #include "session/entities/player_view.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/actions/item_use_phase.h"
+#include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
 #include "session/game/state/saved_entity_world.h"
@@ -71,7 +72,10 @@ struct DemoUpkeep {
   Session& session;
 
   std::array<bool, 3> pose_fits() const {
-    return {session.box_free(1.8), session.box_free(1.5), session.box_free(0.6)};
+    const BlockWorld& world = session.world;
+    const std::array<double, 3>& feet = session.player.position;
+    return {travel::demo_box_free(world, feet, 1.8), travel::demo_box_free(world, feet, 1.5),
+            travel::demo_box_free(world, feet, 0.6)};
   }
   // The demo's only screen bound to a block is the crafting table's.
   bool screen_stays_open() const {
@@ -121,7 +125,7 @@ upkeep::UpkeepRecords upkeep_records(Session& session) {
 namespace demo_tick {
 
 TickStart opening(Session& session) {
-  const MovementSpeeds speeds = session.movement_speeds();
+  const travel::MovementSpeeds speeds = travel::demo_movement_speeds(session.player);
   return TickStart{session.player.pose, speeds.walk, session.player.sprinting != 0 ? speeds.sprint : speeds.walk};
 }
 

@@ -53,11 +53,6 @@ struct ScheduledBlockCheck {
   std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
 };
 
-struct MovementSpeeds {
-  float walk = 0.0f;
-  float sprint = 0.0f;
-};
-
 // The hurt result of the shared damage rules.
 struct DemoHurt {
   float damage = 0.0f;
@@ -213,17 +208,12 @@ struct Session {
   // Records a death once, at whatever health: the demo's callers have already decided it.
   void record_death(DeathCause cause);
   bool dead() const { return survival.death.state != DeathState::Alive; }
-  // The walking and sprinting speeds, kept on the player's record and computed again only when the
-  // speed or slowness effect changes.
-  MovementSpeeds movement_speeds();
   void refresh_held_kind();
   void answer_commands_not_available();
   void apply_consume_outcomes();
   void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
   void play_break_effects(const ItemStack& stack);
   void play_armor_break_effects(const PlayerInventory& before);
-  // Whether the box of the given height at the player's feet meets no demo block shape.
-  bool box_free(double height) const;
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending

@@ -45,32 +45,62 @@ std::optional<IVec3> block_under(const LoadedGame& game) {
   return floored({p.position[0], p.position[1] - 0.5, p.position[2]});
 }
 
-bool creative_or_spectator(const PlayerState& player) { return game_mode::is_creative_or_spectator(player.game_mode); }
+// The saved world as the preparation reaches it: its fluids as the tick measured them, its blocks'
+// currents, room, jump factors and ladders. Its movement speeds were refreshed with the equipment's
+// values, and its breathing is the fluid step's.
+struct SavedPreparation {
+  LoadedGame& game;
 
-bool running(const EffectSlot& slot) { return slot.effect.has_value(); }
-
-void swim_and_currents(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  if (p.flying != 0) {
-    s.swimming = 0;
-    return;
+  void refresh_movement_speeds() {}
+  PreparationFluids fluids() const {
+    const PlayerPhaseState& s = game.player_phases;
+    return {s.in_water, s.eyes_were_under_water, s.fluids.water.height, s.fluids.lava.height};
   }
-  if (s.swimming != 0) {
-    s.swimming = p.sprinting != 0 && s.in_water ? 1 : 0;
-  } else if (p.sprinting != 0 && s.eyes_were_under_water) {
-    if (const std::optional<IVec3> at = floored(p.position)) {
-      const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*at);
-      if (loaded && game.world.world->traits(id).is(NamedBlock::Water)) s.swimming = 1;
+  bool water_at_feet() const {
+    const std::optional<IVec3> at = floored(game.player.position);
+    if (!at) return false;
+    const auto [loaded, id] = BlockReads(game).full_chunk_block_at(*at);
+    return loaded && game.world.world->traits(id).is(NamedBlock::Water);
+  }
+  void push_currents() {
+    PlayerState& p = game.player;
+    const PlayerPhaseState& s = game.player_phases;
+    const auto push = [&](const FluidPart& part, double factor) {
+      const FluidContact contact{part.flow, static_cast<std::uint32_t>(std::max(0, part.cells))};
+      p.motion = movement::apply_averaged_fluid_push(contact, p.motion, factor);
+    };
+    push(s.fluids.water, 0.014);
+    push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
+  }
+  bool room(double height) const {
+    constexpr double kInset = 1e-7;
+    const std::array<double, 3>& p = game.player.position;
+    const IVec3& o = game.world.origin;
+    const std::array<double, 6> box{p[0] - (kPlayerHalfWidth - kInset) + o.x,
+                                    p[1] + kInset + o.y,
+                                    p[2] - (kPlayerHalfWidth - kInset) + o.z,
+                                    p[0] + (kPlayerHalfWidth - kInset) + o.x,
+                                    p[1] + height - kInset + o.y,
+                                    p[2] + (kPlayerHalfWidth - kInset) + o.z};
+    return scan_blocks(BlockReads(game), box);
+  }
+  // The factor at the feet, or where that is 1, the one of the block under them.
+  float jump_factor() const {
+    float factor = 1.0f;
+    if (const std::optional<IVec3> at = floored(game.player.position))
+      factor = velocity_factor_at(BlockReads(game), *at);
+    if (factor == 1.0f) {
+      if (const std::optional<IVec3> under = block_under(game)) factor = velocity_factor_at(BlockReads(game), *under);
     }
+    return factor;
   }
-  const auto push = [&](const FluidPart& part, double factor) {
-    const FluidContact contact{part.flow, static_cast<std::uint32_t>(std::max(0, part.cells))};
-    p.motion = movement::apply_averaged_fluid_push(contact, p.motion, factor);
-  };
-  push(s.fluids.water, 0.014);
-  push(s.fluids.lava, game.world.is_nether ? 0.007 : 0.0023333333333333335);
-}
+  bool climbing() const {
+    const std::optional<IVec3> at = floored(game.player.position);
+    return at && climbable_code_at(BlockReads(game), *at) == OptionalBool::True;
+  }
+  std::uint64_t tick_stamp() const { return game.driver.ticks_completed + 1; }
+  void breathe() {}
+};
 
 }  // namespace
 
@@ -154,107 +184,9 @@ void slipperiness(LoadedGame& game) {
 }
 
 void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  TravelValues& t = s.travel;
-
-  swim_and_currents(game);
-  if (s.in_water) {
-    p.fall_distance = 0.0;
-  } else if (s.fluids.lava.height > 0.0) {
-    p.fall_distance *= 0.5;
-  }
-
-  const auto fits = [&](double height) {
-    constexpr double kInset = 1e-7;
-    const std::array<double, 6> box{p.position[0] - (kPlayerHalfWidth - kInset) + game.world.origin.x,
-                                    p.position[1] + kInset + game.world.origin.y,
-                                    p.position[2] - (kPlayerHalfWidth - kInset) + game.world.origin.z,
-                                    p.position[0] + (kPlayerHalfWidth - kInset) + game.world.origin.x,
-                                    p.position[1] + height - kInset + game.world.origin.y,
-                                    p.position[2] + (kPlayerHalfWidth - kInset) + game.world.origin.z};
-    return scan_blocks(BlockReads(game), box);
-  };
-  const bool crouch_fits = fits(static_cast<double>(1.5f));
-  const bool stand_fits = fits(static_cast<double>(1.8f));
-  bool moving_slowly = false;
-  if (p.flying == 0 && s.swimming == 0 && crouch_fits && (s.shift_key_down != 0 || !stand_fits)) {
-    moving_slowly = true;
-  } else if (p.flying == 0 && p.pose == Pose::Crawling) {
-    moving_slowly = !s.in_water;
-  }
-
-  const HealthAndFood& h = game.survival.health_and_food;
-  s.sprint_conditions =
-      SprintConditions{s.shift_key_down,
-                       static_cast<std::uint8_t>(moving_slowly),
-                       static_cast<std::uint8_t>(s.in_water),
-                       static_cast<std::uint8_t>(s.eyes_were_under_water),
-                       s.swimming,
-                       p.on_ground,
-                       p.actions.sneaking,
-                       static_cast<std::uint8_t>(h.food_level < 7 && !creative_or_spectator(game.player)),
-                       static_cast<std::uint8_t>(p.active_use.state.has_value())};
-
-  walk_bob(p, h.health, s.swimming != 0);
-  sprint(p, s);
-
-  const MovementInput& input = p.actions.movement_input;
-  const SprintConditions& c = s.sprint_conditions;
-  t.input =
-      TravelInput{input.strafe,   input.forward, static_cast<float>(static_cast<double>(p.yaw) * 57.29578 - 180.0),
-                  input.jump,     p.sprinting,   c.using_item,
-                  c.moving_slowly};
-
-  float factor = 1.0f;
-  if (const std::optional<IVec3> at = floored(p.position)) factor = velocity_factor_at(BlockReads(game), *at);
-  if (factor == 1.0f) {
-    if (const std::optional<IVec3> under = block_under(game)) {
-      factor = velocity_factor_at(BlockReads(game), *under);
-    }
-  }
-  const EffectSlot& jump = p.effects.slot(EffectSlotId::JumpBoost);
-  const float strength = p.values.jump_strength ? static_cast<float>(*p.values.jump_strength) : 0.42f;
-  t.jump_velocity = jump_velocity(strength, factor, running(jump), jump.effect ? jump.effect->amplifier : 0);
-  t.gravity = p.no_gravity != 0 ? 0.0 : p.values.gravity.value_or(0.08);
-  t.movement_speed = p.movement_speed_cache ? (*p.movement_speed_cache)[p.sprinting != 0 ? 1 : 0] : 0.1f;
-  t.bounciness = p.actions.sneaking != 0 ? 0.0 : p.values.bounciness.value_or(0.0);
-  t.movement_efficiency = p.values.movement_efficiency.value_or(0.0);
-  t.dolphins_grace = running(p.effects.slot(EffectSlotId::DolphinsGrace)) ? 1 : 0;
-  t.slow_falling = running(p.effects.slot(EffectSlotId::SlowFalling)) ? 1 : 0;
-  const EffectSlot& levitation = p.effects.slot(EffectSlotId::Levitation);
-  t.levitation = levitation.effect ? std::optional<std::uint8_t>(levitation.effect->amplifier) : std::nullopt;
-  if (t.slow_falling != 0 || t.levitation) p.fall_distance = 0.0;
-
-  flight(game.player, game.player_phases, FlightRules{});
-
-  if (p.flying == 0 && !s.in_water && s.fluids.lava.height == 0.0) {
-    if (const std::optional<IVec3> at = floored(p.position)) {
-      if (climbable_code_at(BlockReads(game), *at) == OptionalBool::True) p.fall_distance = 0.0;
-    }
-  }
-
-  if (game.survival.death.state == DeathState::Alive) {
-    survival::peaceful_regeneration(game.survival.health_and_food, game.driver.ticks_completed + 1,
-                                    game.opening_rules.food_rules);
-  }
-
-  const double depth = s.in_water ? s.fluids.water.height : s.fluids.lava.height;
-  if (input.jump != 0 && p.on_ground != 0 && s.jump_cooldown <= 1 && !(depth > 0.4) &&
-      !creative_or_spectator(game.player)) {
-    HealthAndFood& hm = game.survival.health_and_food;
-    hm.exhaustion = std::min(40.0f, hm.exhaustion + (p.sprinting != 0 ? 0.2f : 0.05f));
-  }
-
-  if (game.player.game_mode == GameMode::Spectator) {
-    t.variant = TravelMode::Spectator;
-  } else if (p.flying != 0) {
-    t.variant = TravelMode::Flying;
-  } else if (s.in_water || s.fluids.lava.height > 0.0) {
-    t.variant = TravelMode::Fluid;
-  } else {
-    t.variant = TravelMode::Land;
-  }
+  SavedPreparation world{game};
+  run(PreparationRecords{game.player, game.player_phases, game.survival, game.opening_rules.food_rules}, world,
+      PreparationRules{});
 }
 
 }  // namespace loam::movement_prep

@@ -37,28 +37,44 @@ void count_move(PlayerState& player, HealthAndFood& vitals, const std::array<dou
   if (on_ground && mode != GameMode::Spectator) player.flying = 0;
 }
 
+namespace {
+
 // The saved game's move: the spectator leaves the ground before it flies, and the report, the
 // inexact mark, the fluid and fire contacts and the hard collision are kept.
-void run(LoadedGame& game) {
-  PlayerState& p = game.player;
-  PlayerPhaseState& s = game.player_phases;
-  const std::array<double, 3> before = p.position;
-  if (s.travel.variant == TravelMode::Spectator) p.on_ground = 0;
-  s.travel_result = travel::player_travel(TravelRecords(game), s.travel);
-  const TravelResult result = s.travel_result;
-  report_movement(s, world_point(game.world, p.position));
-  if (p.flying == 0 && p.game_mode != GameMode::Spectator && !p.values.movement_efficiency)
-    game.ticks.movement_inexact = 1;
-  if (p.game_mode != GameMode::Spectator) {
-    s.fluid_contacts = box_fluids::box_fluid_contacts(BlockReads(game), s.start_box, result.movement);
-    s.fire_contacts = box_fluids::fire_contacts(BlockReads(game), s.start_box, result.movement);
-  } else {
-    s.fluid_contacts = std::vector<FluidCellContact>{};
-    s.fire_contacts = std::vector<FireContact>{};
+struct SavedTravel {
+  LoadedGame& game;
+
+  TravelResult move() {
+    PlayerPhaseState& s = game.player_phases;
+    if (s.travel.variant == TravelMode::Spectator) game.player.on_ground = 0;
+    return travel::player_travel(TravelRecords(game), s.travel);
   }
-  s.hard_collision = result.hard_collision ? 1 : 0;
-  const MoveFluids fluids{p.eyes_in_water != 0, s.swimming != 0, s.in_water};
-  count_move(p, game.survival.health_and_food, before, result, fluids, MoveRules{});
+  void after_move(const TravelResult& result) {
+    PlayerState& p = game.player;
+    PlayerPhaseState& s = game.player_phases;
+    report_movement(s, world_point(game.world, p.position));
+    if (p.flying == 0 && p.game_mode != GameMode::Spectator && !p.values.movement_efficiency)
+      game.ticks.movement_inexact = 1;
+    if (p.game_mode != GameMode::Spectator) {
+      s.fluid_contacts = box_fluids::box_fluid_contacts(BlockReads(game), s.start_box, result.movement);
+      s.fire_contacts = box_fluids::fire_contacts(BlockReads(game), s.start_box, result.movement);
+    } else {
+      s.fluid_contacts = std::vector<FluidCellContact>{};
+      s.fire_contacts = std::vector<FireContact>{};
+    }
+    s.hard_collision = result.hard_collision ? 1 : 0;
+  }
+  MoveFluids move_fluids() const {
+    const PlayerPhaseState& s = game.player_phases;
+    return {game.player.eyes_in_water != 0, s.swimming != 0, s.in_water};
+  }
+};
+
+}  // namespace
+
+void run(LoadedGame& game) {
+  SavedTravel world{game};
+  run(game.player, game.player_phases, game.survival.health_and_food, world, MoveRules{});
 }
 
 }  // namespace travel_phase

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 #include "session/entities/player_phase_state.h"
+#include "session/entities/player_state.h"
 #include "session/residency/game_mode.h"
 #include "session/residency/player_data.h"
 
 namespace loam {
 
 struct LoadedGame;
-struct PlayerPhaseState;
-struct PlayerState;
 
 namespace travel_phase {
 
@@ -35,8 +35,27 @@ struct MoveFluids {
 void count_move(PlayerState& player, HealthAndFood& vitals, const std::array<double, 3>& before,
                 const TravelResult& result, const MoveFluids& fluids, MoveRules rules);
 
-// Moves the player once and keeps the report, the contacts of the swept box, the walked distance and
-// the exhaustion of the movement.
+// What the travel reaches of a game's world: the move over its blocks in the mode the preparation
+// chose; what that world keeps of the move besides (the saved world's report, contacts and hard
+// collision); and the fluids the player was in, for the move's exhaustion.
+template <typename World>
+concept TravelWorld = requires(World& w, const World& cw, const TravelResult& result) {
+  { w.move() } -> std::same_as<TravelResult>;
+  w.after_move(result);
+  { cw.move_fluids() } -> std::same_as<MoveFluids>;
+};
+
+// Moves the player once over either game, keeps what its world keeps of the move, and counts the
+// walked distance, the exhaustion of the movement and the end of flight on landing.
+template <TravelWorld World>
+void run(PlayerState& player, PlayerPhaseState& phases, HealthAndFood& vitals, World& world, MoveRules rules) {
+  const std::array<double, 3> before = player.position;
+  phases.travel_result = world.move();
+  world.after_move(phases.travel_result);
+  count_move(player, vitals, before, phases.travel_result, world.move_fluids(), rules);
+}
+
+// The saved game's travel.
 void run(LoadedGame& game);
 
 }  // namespace travel_phase

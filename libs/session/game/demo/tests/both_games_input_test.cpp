@@ -460,6 +460,54 @@ TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInT
   }
 }
 
+// A creative player flying three blocks above each game's floor, through two whole ticks with the
+// row's input in the first: where the two games' movement preparations hand their travels different
+// values, and why.
+TEST(BothGamesInput, AFlyingPlayersTravelTakesEachGamesOwnFlightValues) {
+  struct FlightRow {
+    std::string_view name;
+    std::optional<PlayerInput> input;
+    // Whether the first tick's travel took the player down in each game; after the second both agree.
+    bool demo_descends, saved_descends;
+    std::string_view differs;
+  };
+  const FlightRow rows[] = {
+      {"flying still", std::nullopt, false, false,
+       "the demo's flight moves at the flight speed; the saved world's at the walking speed, the flight "
+       "speed handed beside it"},
+      {"the sneak key pressed while flying", PlayerInput(input::Sneak{.sneak = 1}), true, false,
+       "the demo's travel descends on the key as its preparation sees it, the saved world's on the key its "
+       "last pose update kept, one tick later"},
+  };
+  for (const FlightRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.differs);
+    Session demo = demo_game(Start{.mode = GameMode::Creative});
+    ActionGame saved = saved_game(Start{.mode = GameMode::Creative});
+    for (PlayerState* player : {&demo.player, &saved.game.player}) {
+      player->flying = 1;
+      player->on_ground = 0;
+      player->position[1] += 3.0;
+    }
+    if (row.input) {
+      demo.push_input(*row.input);
+      saved.push(*row.input);
+    }
+    demo.tick();
+    saved.game.tick();
+    EXPECT_EQ(demo.player_phases.travel.movement_speed, demo.player.flight_speed);
+    EXPECT_EQ(saved.game.player_phases.travel.movement_speed, 0.1f);
+    EXPECT_NE(demo.player.flight_speed, 0.1f);
+    EXPECT_EQ(demo.player.motion[1] < 0.0, row.demo_descends);
+    EXPECT_EQ(saved.game.player.motion[1] < 0.0, row.saved_descends);
+    demo.tick();
+    saved.game.tick();
+    EXPECT_EQ(demo.player.flying, 1);
+    EXPECT_EQ(saved.game.player.flying, 1);
+    EXPECT_EQ(demo.player.motion[1] < 0.0, saved.game.player.motion[1] < 0.0);
+  }
+}
+
 // An orb at the player's feet through one living tick, the player on the ground with a fall behind
 // it: both games pick the orb up when the landing is survived, and neither once a landing has killed
 // the player earlier in the tick.

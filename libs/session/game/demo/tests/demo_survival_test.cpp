@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "session/game/demo/demo_tick.h"
+#include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 #include "testing/demo_data.h"
@@ -163,14 +164,14 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
 
 TEST(DemoSurvival, MovementSpeedsAreRecomputedOnlyWhenTheirEffectsChange) {
   Session s = Session::new_demo();
-  const MovementSpeeds plain = s.movement_speeds();
+  const travel::MovementSpeeds plain = travel::demo_movement_speeds(s.player);
   EXPECT_FLOAT_EQ(plain.walk, 0.1f);
   EXPECT_GT(plain.sprint, plain.walk);
   (*s.player.movement_speed_cache)[0] = 42.0f;  // a cached pair comes back as it is
-  EXPECT_EQ(s.movement_speeds().walk, 42.0f);
+  EXPECT_EQ(travel::demo_movement_speeds(s.player).walk, 42.0f);
   s.player.effects.slot(EffectSlotId::Speed).effect = StatusEffect{100, 1};
-  EXPECT_GT(s.movement_speeds().walk, plain.walk);
-  EXPECT_NE(s.movement_speeds().walk, 42.0f);
+  EXPECT_GT(travel::demo_movement_speeds(s.player).walk, plain.walk);
+  EXPECT_NE(travel::demo_movement_speeds(s.player).walk, 42.0f);
 }
 
 TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
