@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gui/text_component.h"
@@ -262,8 +263,9 @@ std::optional<Canvas> draw(DeathScreenState& state, std::int32_t width, std::int
                               : text_component::translate(assets, "deathScreen.title", "You Died!"),
                cx);
     const DeathScreenRecord& death = state.death;
-    if (death.show_message == 1 && death.cause >= 1 && death.cause < kMessages.size()) {
-      const Message& message = kMessages[death.cause];
+    const std::size_t cause = std::to_underlying(death.cause);
+    if (death.show_message == 1 && cause >= 1 && cause < kMessages.size()) {
+      const Message& message = kMessages[cause];
       const std::string text =
           text_component::format_args(text_component::translate(assets, message.key, message.fallback), {kPlayerName});
       canvas.draw_centered_text(assets, cx, 85, text, kWhite);

@@ -19,7 +19,7 @@ namespace loam {
 struct DeathScreenRecord {
   std::uint64_t stamp = 0;
   std::int32_t score = 0;
-  std::uint8_t cause = 0;
+  DeathCause cause{};
   std::uint8_t show_message = 0;
   bool items_kept = false;
   bool note_suppressed = false;

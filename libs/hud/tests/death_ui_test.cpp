@@ -28,7 +28,7 @@ constexpr std::pair<std::int32_t, std::int32_t> kTitle{70, 160};
 constexpr std::pair<std::int32_t, std::int32_t> kConfirmTitle{20, 135};
 constexpr std::pair<std::int32_t, std::int32_t> kConfirmRespawn{200, 135};
 
-DeathRecord game_record(bool respawn = true, std::uint64_t stamp = 7, std::uint8_t cause = 1) {
+DeathRecord game_record(bool respawn = true, std::uint64_t stamp = 7, DeathCause cause = DeathCause::Fall) {
   return DeathRecord{stamp, 12, cause, 1, 0, 0, respawn ? DeathState::RespawnAvailable : DeathState::Dead};
 }
 
@@ -160,7 +160,7 @@ TEST(DeathScreen, TabWalksTheEnabledButtons) {
 TEST(DeathScreen, MessagesFollowTheCause) {
   const Shared<GuiAssets> assets = testing::hud_test_assets();
   const std::uint32_t white = 0xFFFFFFFF;
-  const auto message_pixels = [&](std::uint8_t cause, std::uint8_t show) {
+  const auto message_pixels = [&](DeathCause cause, std::uint8_t show) {
     DeathScreenState state = screen(true, false, {});
     state.death.cause = cause;
     state.death.show_message = show;
@@ -170,11 +170,12 @@ TEST(DeathScreen, MessagesFollowTheCause) {
   flames.draw_centered_text(assets.get(), kW / 2, 85, "Player went up in flames", 0xFFFFFF);
   const auto expected = pixels_of(flames, white, 80, 96);
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(message_pixels(7, 1), expected);
-  EXPECT_EQ(message_pixels(8, 1), expected);
-  EXPECT_TRUE(message_pixels(0, 1).empty());
-  EXPECT_TRUE(message_pixels(7, 0).empty());
-  EXPECT_TRUE(message_pixels(12, 1).empty());
+  EXPECT_EQ(message_pixels(DeathCause::Fire, 1), expected);
+  EXPECT_EQ(message_pixels(DeathCause::Campfire, 1), expected);
+  EXPECT_TRUE(message_pixels(DeathCause{}, 1).empty());
+  EXPECT_TRUE(message_pixels(DeathCause::Fire, 0).empty());
+  // A byte past the last cause, as a record from elsewhere may hold.
+  EXPECT_TRUE(message_pixels(static_cast<DeathCause>(12), 1).empty());
 }
 
 TEST(DeathScreen, ScoreFollowsItsTemplate) {
@@ -262,7 +263,7 @@ TEST(DeathScreen, SyncStartsRestartsAndEnds) {
   gui.cursor_moved(3 * kTitle.first, 3 * kTitle.second);
   EXPECT_EQ(gui.death_screen_button_at_cursor(kStart), DeathAction::Quit);  // hardcore
 
-  for (const DeathRecord next : {game_record(true, 8, 1), game_record(true, 8, 2)}) {
+  for (const DeathRecord next : {game_record(true, 8, DeathCause::Fall), game_record(true, 8, DeathCause::LongFall)}) {
     frame.death = next;
     gui.sync_death_screen(frame, kStart + std::chrono::seconds(5));
     EXPECT_EQ(gui.death_screen->shown_time, DeathShownTime{});

@@ -148,7 +148,7 @@ TEST(GameFrame, BlurAndHideFlags) {
   f.gui.video.menu_blur = 20;
   ASSERT_TRUE(f.run(view));
   EXPECT_EQ(f.renderer.screen_blur, 10u);
-  view.death = DeathRecord{5, 0, 1, 1, 0, 0, DeathState::RespawnAvailable};
+  view.death = DeathRecord{5, 0, DeathCause::Fall, 1, 0, 0, DeathState::RespawnAvailable};
   f.gui.hide_gui = true;
   const std::size_t before = f.renderer.overlays.size();
   ASSERT_TRUE(f.run(view));

@@ -95,7 +95,7 @@ TEST(WornEquipmentFrame, LayersReachThePreviewAfterTheLoaderAnswers) {
 
   // A death: the death screen goes up as a modal overlay; alive again, the HUD comes back.
   const std::size_t before = renderer.overlays.size();
-  view.death = DeathRecord{9, 3, 4, 1, 0, 0, DeathState::RespawnAvailable};
+  view.death = DeathRecord{9, 3, DeathCause::Drowning, 1, 0, 0, DeathState::RespawnAvailable};
   ASSERT_TRUE(build_game_gui(gui, renderer, 1280, 720, view));
   ASSERT_EQ(renderer.overlays.size(), before + 1);
   EXPECT_TRUE(renderer.overlays.back().screen_open);

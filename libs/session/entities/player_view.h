@@ -75,11 +75,26 @@ float clamp_fraction(float t);
 // Where a death stands; the tick takes its path from it.
 enum class DeathState : std::uint8_t { Dead = 0, RespawnAvailable = 1, Alive = 2 };
 
+// Why the player died, as the tick phases record it; a record of no death holds 0.
+enum class DeathCause : std::uint8_t {
+  Fall = 1,
+  LongFall = 2,  // from more than 5 blocks
+  PointedDripstone = 3,
+  Drowning = 4,
+  Lava = 5,
+  Burning = 6,
+  Fire = 7,
+  Campfire = 8,
+  HotFloor = 9,
+  Poison = 10,
+  Starvation = 11,
+};
+
 // How the player died and what may follow.
 struct DeathRecord {
   std::uint64_t death_tick = 0;
   std::int32_t score = 0;
-  std::uint8_t cause = 0;
+  DeathCause cause{};
   std::uint8_t rule = 0;
   std::uint8_t drops_failed = 0;
   std::uint8_t pending = 0;

@@ -65,10 +65,10 @@ OptionalBool power_around(const IVec3& position, const SignalAt& signal_at) {
 }  // namespace
 
 OptionalBool planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
-                                      const BlockTraits& planned_traits, const SignalReads& game) {
+                                      const BlockTraits& planned_traits, const SignalReads& reads) {
   return power_around(position, [&](const IVec3& at, const IVec3& d) {
     return at == planned_position ? redstone_signal::block_signal(planned, planned_traits, d)
-                                  : redstone_signal::block_signal_at(game, at, d);
+                                  : redstone_signal::block_signal_at(reads, at, d);
   });
 }
 

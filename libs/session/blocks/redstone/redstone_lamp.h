@@ -29,6 +29,6 @@ void update(BlockWrites& game, const SignalReads& signals, const IVec3& position
 // The power a lamp at `position` would get with `planned` (and its traits) standing at
 // `planned_position` (both origin-relative), by the lamp's own rule.
 OptionalBool planned_neighbour_signal(const IVec3& position, const IVec3& planned_position, const BlockState& planned,
-                                      const BlockTraits& planned_traits, const SignalReads& game);
+                                      const BlockTraits& planned_traits, const SignalReads& reads);
 
 }  // namespace loam

@@ -44,7 +44,7 @@ struct SignalReads : BlockReads {
     { h.chests.placed } -> std::convertible_to<const std::set<IVec3>&>;
     { h.chests.open_trapped } -> std::convertible_to<const std::set<IVec3>&>;
   }
-  SignalReads(const Holder& holder)  // NOLINT(google-explicit-constructor)
+  explicit SignalReads(const Holder& holder)
       : SignalReads(BlockReads(holder), holder.chests.placed, holder.chests.open_trapped) {}
 };
 

@@ -11,7 +11,7 @@
 namespace loam::breaking {
 namespace {
 
-// One breaking step's answer: kind 1 breaks the block at `position` (world coordinates) now.
+// One breaking step's answer: `Broken` breaks the block at `position` (world coordinates) now.
 struct BreakStep {
   // Its code is the attack's result byte.
   enum class Kind : std::uint8_t { Continued = 0, Broken = 1 };

@@ -92,7 +92,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
   if (held->stack->id == "voxelmoor:redstone_lamp") {
     // The lamp asks with its own cell planned as air, so the block it replaces cannot power it.
     const OptionalBool power = planned_neighbour_signal(target, target, *game.world.world->state(game.blocks.air),
-                                                        game.world.world->traits(game.blocks.air), game);
+                                                        game.world.world->traits(game.blocks.air), SignalReads(game));
     if (power == OptionalBool::None) return previous;
     state.properties["lit"] = power == OptionalBool::True ? "true" : "false";
   }

@@ -11,6 +11,7 @@
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_state.h"
 #include "session/game/demo/session.h"
 #include "session/items/block_transformations.h"
 #include "session/items/durability.h"
@@ -123,17 +124,12 @@ std::array<float, 3> Session::eye() const {
   return e;
 }
 
-std::array<float, 3> Session::look_direction() const {
-  return {std::sin(player.yaw) * std::cos(player.pitch), std::sin(player.pitch),
-          -std::cos(player.yaw) * std::cos(player.pitch)};
-}
-
 bool Session::set_block_and_schedule(const IVec3& position, BlockKind kind) {
   if (!world.set_block(position, kind)) return false;
   if (kind.is_present() && position.y > std::numeric_limits<std::int32_t>::min()) {
     const IVec3 below{position.x, position.y - 1, position.z};
     if (const auto check = check_kind_of(world.block_at(below))) {
-      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, static_cast<std::uint8_t>(*check)});
+      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, *check});
     }
   }
   return true;
@@ -146,8 +142,8 @@ void Session::run_block_checks() {
     const BlockKind block = world.block_at(check.position);
     bool applies = false;
     switch (check.kind) {
-      case static_cast<std::uint8_t>(BlockCheckKind::DirtPath): applies = is_dirt_path(block); break;
-      case static_cast<std::uint8_t>(BlockCheckKind::Farmland):
+      case BlockCheckKind::DirtPath: applies = is_dirt_path(block); break;
+      case BlockCheckKind::Farmland:
         applies = is_farmland(block) && check.position.y != std::numeric_limits<std::int32_t>::max() &&
                   world.block_at({check.position.x, check.position.y + 1, check.position.z}).is_present();
         break;
@@ -159,7 +155,7 @@ void Session::run_block_checks() {
     if (check.position.y == std::numeric_limits<std::int32_t>::min()) continue;
     const IVec3 below{check.position.x, check.position.y - 1, check.position.z};
     if (const auto next = check_kind_of(world.block_at(below))) {
-      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, static_cast<std::uint8_t>(*next)});
+      block_checks.push_back({next_tick_stamp(driver.ticks_completed), below, *next});
     }
   }
 }
@@ -191,7 +187,7 @@ void Session::push_entities_up(const IVec3& block) {
 }
 
 std::optional<BreakTarget> Session::break_target() const {
-  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
+  const std::optional<PickResult> hit = world.pick_block(eye(), player_actions::view_direction(player), 5.0f);
   if (!hit) return std::nullopt;
   BreakTarget target;
   target.position = hit->block;
@@ -232,7 +228,7 @@ void Session::break_block(const IVec3& at) {
 
 void Session::pick_block() {
   if (spectator() || has_screen(inventory->screen)) return;
-  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), creative() ? 5.0f : 4.5f);
+  const std::optional<PickResult> hit = world.pick_block(eye(), player_actions::view_direction(player), creative() ? 5.0f : 4.5f);
   if (!hit) return;
   std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
   if (!stack) return;
@@ -344,7 +340,7 @@ void Session::use_with_hands() {
   const auto fallback = [&] {
     if (!start_item_use(ItemSlotKind::Main, inventory->selected_slot)) start_item_use(ItemSlotKind::Offhand, 0);
   };
-  const std::optional<PickResult> hit = world.pick_block(eye(), look_direction(), 5.0f);
+  const std::optional<PickResult> hit = world.pick_block(eye(), player_actions::view_direction(player), 5.0f);
   if (!hit) return fallback();
   const BlockKind target = world.block_at(hit->block);
   const bool holding =

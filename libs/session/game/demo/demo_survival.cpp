@@ -82,7 +82,7 @@ void Session::record_death(DeathCause cause) {
   if (dead()) return;
   // The demo's death record always carries the flag byte 1.
   const std::uint64_t stamp = next_tick_stamp(driver.ticks_completed);
-  survival.death = DeathRecord{stamp, survival.score, static_cast<std::uint8_t>(cause), 1, 0, 0, DeathState::Dead};
+  survival.death = DeathRecord{stamp, survival.score, cause, 1, 0, 0, DeathState::Dead};
 }
 
 namespace {

@@ -50,7 +50,7 @@ enum class BlockCheckKind : std::uint8_t { DirtPath = 0, Farmland = 1 };
 struct ScheduledBlockCheck {
   std::uint64_t due = 0;
   IVec3 position;
-  std::uint8_t kind = 0;  // a BlockCheckKind; anything else is a broken invariant
+  BlockCheckKind kind = BlockCheckKind::DirtPath;  // any other value is a broken invariant
 };
 
 // The hurt result of the shared damage rules.
@@ -220,9 +220,8 @@ struct Session {
   // interact animation.
   void swing_hand(ItemSlotKind kind);
 
-  // The eye: the 32-bit position raised by the pose's eye height, and the look direction.
+  // The eye: the 32-bit position raised by the pose's eye height.
   std::array<float, 3> eye() const;
-  std::array<float, 3> look_direction() const;
   bool creative() const { return player.game_mode == GameMode::Creative; }
   bool spectator() const { return player.game_mode == GameMode::Spectator; }
   std::array<float, 3> position_f() const {

@@ -88,7 +88,7 @@ void record_death(const PlayerHitRecords& harm, DeathCause cause) {
   if (harm.survival.death.state != DeathState::Alive || !(harm.survival.health_and_food.health <= 0.0f)) return;
   harm.survival.death = DeathRecord{next_tick_stamp(harm.driver.ticks_completed),
                                     harm.survival.score,
-                                    static_cast<std::uint8_t>(cause),
+                                    cause,
                                     harm.survival.show_death_messages,
                                     0,
                                     0,

@@ -153,7 +153,7 @@ void restore::restore_health_and_food(DriverState& driver, SetupState& setup, Su
   const bool dead = !(values.health > 0.0f);
   survival.death = DeathRecord{driver.ticks_completed,
                                survival.score,
-                               0,
+                               DeathCause{},
                                survival.show_death_messages,
                                0,
                                0,

@@ -6,23 +6,9 @@
 
 #include "core/position.h"
 #include "core/random.h"
+#include "session/entities/player_view.h"
 
 namespace loam {
-
-// Why the player died, as the tick phases record it.
-enum class DeathCause : std::uint8_t {
-  Fall = 1,
-  LongFall = 2,  // from more than 5 blocks
-  PointedDripstone = 3,
-  Drowning = 4,
-  Lava = 5,
-  Burning = 6,
-  Fire = 7,
-  Campfire = 8,
-  HotFloor = 9,
-  Poison = 10,
-  Starvation = 11,
-};
 
 // The four random sources of the tick and the generators seeded beside them.
 struct GameRandoms {

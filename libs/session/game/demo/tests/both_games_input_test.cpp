@@ -15,6 +15,7 @@
 #include "session/game/player/tests/respawn_test_support.h"
 #include "session/game/state/player_hit_records.h"
 #include "session/game/state/tests/actions_test_support.h"
+#include "session/game/state/time_command.h"
 #include "session/game/tick/input_phase.h"
 
 // The same input records fed to the demo world and to a saved world, and what each game made of them.
@@ -190,6 +191,11 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
       {"game mode command", commanding, input::GameMode{.mode = GameMode::Creative},
        "the demo runs no commands: it answers that they are not available"},
       {"seed command", commanding, PlayerInput(InputKind::ShowSeed),
+       "the demo runs no commands: it answers that they are not available"},
+      {"weather command", commanding, input::Weather{.weather = WeatherKind::Rain},
+       "the demo runs no commands: it answers that they are not available"},
+      {"time command", commanding,
+       PlayerInput(Shared<TimeCommand>::make(TimeCommand{.action = TimeQueryGameTime{}})),
        "the demo runs no commands: it answers that they are not available"},
       {"respawn while alive", holding, PlayerInput(InputKind::Respawn), "", false},
       {"movement", holding, input::Movement{.jump = 1, .forward = 2.0f, .sideways = -0.5f}, ""},

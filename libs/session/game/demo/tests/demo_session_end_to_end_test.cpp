@@ -65,7 +65,7 @@ TEST(DemoSessionEndToEnd, PlaceBreakPoisonStarveAndRespawn) {
   s.food_rules.difficulty = 3;
   for (int i = 0; i < 200 && !s.dead(); ++i) s.advance(millis(50));
   ASSERT_TRUE(s.dead());
-  EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Starvation));
+  EXPECT_EQ(s.survival.death.cause, DeathCause::Starvation);
   EXPECT_EQ(testing::orb_experience(s), 100);
   ASSERT_TRUE(s.driver.published_view->death);
   EXPECT_EQ(s.driver.published_view->death->state, DeathState::RespawnAvailable);

@@ -191,7 +191,7 @@ TEST(DemoSurvival, FallDamagePlaysTheFallSoundsAndMayKill) {
     EXPECT_EQ(sounds[1].pitch, 0.75f);
     EXPECT_EQ(s.dead(), damage >= 20.0f);
     if (s.dead()) {
-      EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Fall));
+      EXPECT_EQ(s.survival.death.cause, DeathCause::Fall);
     }
     EXPECT_EQ(s.player.fall_distance, 0.0);
   }
@@ -267,7 +267,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
   EXPECT_EQ(s.survival.health_and_food.food_tick_timer, 79);
   ASSERT_TRUE(s.dead());
-  EXPECT_EQ(s.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Fall));
+  EXPECT_EQ(s.survival.death.cause, DeathCause::Fall);
   EXPECT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
 }
 

@@ -247,7 +247,7 @@ TEST(DemoSessionTick, SlotClicksWorkOutsideSpectatorModeOnly) {
 
 TEST(DemoSessionTickDeathTest, AnImpossibleScheduledCheckStopsTheProgram) {
   Session s = Session::new_demo();
-  s.block_checks.push_back({0, {0, 2, 5}, 7});
+  s.block_checks.push_back({0, {0, 2, 5}, static_cast<BlockCheckKind>(7)});
   EXPECT_DEATH(s.tick(), "checked scheduled tick");
 }
 

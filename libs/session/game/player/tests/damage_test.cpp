@@ -326,7 +326,7 @@ TEST_F(GameDamage, LethalLavaRecordsTheDeathOnce) {
   EXPECT_EQ(game_.survival.health_and_food.health, 0.0f);
   EXPECT_EQ(game_.survival.health_and_food.exhaustion, 0.1f);
   EXPECT_EQ(game_.survival.death.state, DeathState::Dead);
-  EXPECT_EQ(game_.survival.death.cause, static_cast<std::uint8_t>(DeathCause::Lava));
+  EXPECT_EQ(game_.survival.death.cause, DeathCause::Lava);
   EXPECT_EQ(game_.survival.death.death_tick, 42u);
   EXPECT_EQ(sounds(), (std::vector<std::string>{"entity.player.hurt_on_fire", "entity.player.death"}));
   EXPECT_EQ(game_.player.motion, (std::array{0.0, 0.0, 0.0}));  // lava knocks nobody back

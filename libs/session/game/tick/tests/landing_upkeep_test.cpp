@@ -162,10 +162,10 @@ TEST(Landing, DeathCausesOfAFall) {
   struct Case {
     const char* floor;
     double fall;
-    std::uint8_t cause;
+    DeathCause cause;
   };
-  for (const Case& c : {Case{"voxelmoor:stone", 6.0, 2}, Case{"voxelmoor:stone", 4.0, 1},
-                        Case{"voxelmoor:pointed_dripstone", 6.0, 3}}) {
+  for (const Case& c : {Case{"voxelmoor:stone", 6.0, DeathCause::LongFall}, Case{"voxelmoor:stone", 4.0, DeathCause::Fall},
+                        Case{"voxelmoor:pointed_dripstone", 6.0, DeathCause::PointedDripstone}}) {
     LandingUpkeepLandingGame g(c.floor);
     g.game.survival.health_and_food.health = 1.0f;
     g.land(c.fall);
@@ -609,7 +609,7 @@ TEST(Upkeep, PublishedValuesItemsAttackChargeAndStarvation) {
   upkeep::run(g.game);
   EXPECT_EQ(vitals.health, 0.0f);
   EXPECT_NE(g.game.survival.death.state, DeathState::Alive);
-  EXPECT_EQ(g.game.survival.death.cause, 11);
+  EXPECT_EQ(g.game.survival.death.cause, DeathCause::Starvation);
   // The client's copy of the player.
   g.game.player.motion = {0.0, -0.5, 0.0};
   g.game.player.position = {0.5, 64.25, 0.5};

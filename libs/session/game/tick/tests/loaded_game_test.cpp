@@ -360,11 +360,11 @@ TEST(LoadedGameDeath, RecordsTheCauseAndThePlaceOnce) {
   game.driver.ticks_completed = 7;
   const Shared<PublishedView> before = game.published_view();
   death::record_death(PlayerHitRecords(game), DeathCause::Drowning);
-  EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, 4, 0, 0, 0, DeathState::Dead}));
+  EXPECT_EQ(game.survival.death, (DeathRecord{8, 12, DeathCause::Drowning, 0, 0, 0, DeathState::Dead}));
   EXPECT_EQ(game.published_view()->last_death, (DeathLocation{"voxelmoor", "overworld", {15, 64, -29}}));
   EXPECT_FALSE(before->last_death.has_value());
   death::record_death(PlayerHitRecords(game), DeathCause::Lava);
-  EXPECT_EQ(game.survival.death.cause, 4);
+  EXPECT_EQ(game.survival.death.cause, DeathCause::Drowning);
 
   game.world_mut().dimension = "Not A Dimension";
   death::record_player_location(PlayerHitRecords(game));

@@ -64,7 +64,7 @@ TEST(Tick, APlayerWhoDiesInATickFinishesItOnTheAlivePath) {
   game.tick();
   EXPECT_EQ(game.survival.death.state, DeathState::Dead);
   EXPECT_EQ(game.survival.death.death_tick, 1u);
-  EXPECT_EQ(game.survival.death.cause, 11);
+  EXPECT_EQ(game.survival.death.cause, DeathCause::Starvation);
   loam::spawn_experience_orbs(game.orbs, DVec3{0.5, 64.0, 0.5}, 5);
   const std::size_t orbs = game.orbs.orbs.size();
   game.tick();

@@ -72,7 +72,7 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set({1, 40, 0}, "voxelmoor:stone");
     });
     EXPECT_EQ(redstone_lamp::has_power(SignalReads(fx.game()), kLamp), OptionalBool::True);
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::False);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), SignalReads(fx.game())), OptionalBool::False);
   }
   {
     // Strong power delivered into a conducting neighbour lights a planned lamp as it lights a lamp.
@@ -80,11 +80,11 @@ TEST(RedstoneLamp, APlannedLampReadsItsOwnCellAsPlanned) {
       w.set({1, 40, 0}, "voxelmoor:stone");
       w.set({2, 40, 0}, lever_east);
     });
-    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), fx.game()), OptionalBool::True);
+    EXPECT_EQ(planned_neighbour_signal(kLamp, kLamp, air, block_traits::classify(air), SignalReads(fx.game())), OptionalBool::True);
     // A planned redstone block beside the position powers it directly.
     const BlockState redstone_block = block("voxelmoor:redstone_block");
     EXPECT_EQ(
-        planned_neighbour_signal(kLamp, {-1, 40, 0}, redstone_block, block_traits::classify(redstone_block), fx.game()),
+        planned_neighbour_signal(kLamp, {-1, 40, 0}, redstone_block, block_traits::classify(redstone_block), SignalReads(fx.game())),
         OptionalBool::True);
   }
 }
