@@ -77,7 +77,7 @@ struct DemoPreparation {
 
 void demo_tick::movement_preparation(Session& session) {
   constexpr movement_prep::PreparationRules kRules{
-      .flight = kFlightRules, .keeps_sneak_for_travel = true, .flight_values_apart = true};
+      .flight = kFlightRules, .flight_values_apart = true};
   DemoPreparation world{session};
   movement_prep::run(
       movement_prep::PreparationRecords{session.player, session.player_phases, session.survival, session.food_rules},

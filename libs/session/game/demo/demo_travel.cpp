@@ -46,19 +46,12 @@ bool demo_box_free(const BlockWorld& world, const std::array<double, 3>& feet, d
 }
 
 TravelResult demo_travel(Session& session) {
+  // The travel input is the movement preparation's, its slow walking the crouch that step decided.
   TravelValues& values = session.player_phases.travel;
-  TravelInput& input = values.input;
-  input.forward = session.player.actions.movement_input.forward;
-  input.strafe = session.player.actions.movement_input.strafe;
-  input.yaw_degrees = static_cast<float>(static_cast<double>(session.player.yaw) * 57.29578 - 180.0);
-  input.jump = session.player.actions.movement_input.jump;
-  input.sprinting = session.player.sprinting;
-  input.using_item = session.player.active_use.state.has_value() ? 1 : 0;
-  input.moving_slowly = session.player.pose == Pose::Crouching || session.player.pose == Pose::Crawling ? 1 : 0;
   TravelEnvironment env{movement::demo_shape_source(session.world)};
   env.height = static_cast<float>(pose_box_height(session.player.pose));
   env.fall_distance = session.player.fall_distance;
-  env.descend = session.player_phases.shift_key_down != 0;
+  env.descend = session.player.actions.sneaking != 0;
   env.fly_speed = values.movement_speed;
   TravelMotion motion{session.player.position, session.player.motion, session.player_phases.jump_cooldown,
                       session.player.on_ground != 0};

@@ -111,7 +111,7 @@ TravelSurface::TravelSurface(const TravelRecords& travel, const TravelValues& va
   landing_.gravity = values.gravity;
   landing_.slow_falling = values.slow_falling != 0;
   landing_.bounciness = values.bounciness;
-  landing_.sneak = s.shift_key_down != 0;
+  landing_.sneak = travel.player.actions.sneaking != 0;
   landing_.no_support = s.unsupported != 0;
   if (travel.installed.bounce_suppression_tag)
     landing_.suppress_bounce_tag = &**travel.installed.bounce_suppression_tag;
@@ -184,7 +184,7 @@ TravelResult player_travel(const TravelRecords& travel, const TravelValues& valu
   TravelEnvironment env{movement::saved_shape_source(surface.context())};
   env.height = static_cast<float>(pose_box_height(p.pose));
   env.fall_distance = p.fall_distance;
-  env.descend = s.shift_key_down != 0;
+  env.descend = p.actions.sneaking != 0;
   env.fly_speed = p.flight_speed;
   env.surface = &surface;
   TravelMotion motion{p.position, p.motion, s.jump_cooldown, p.on_ground != 0};

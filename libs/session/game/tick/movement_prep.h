@@ -53,9 +53,6 @@ struct PreparationRecords {
 // What differs between the worlds' preparations.
 struct PreparationRules {
   FlightRules flight;
-  // The demo's travel descends on the sneak key as this step sees it; the saved world's on the key
-  // as its last pose update kept it.
-  bool keeps_sneak_for_travel = false;
   // The demo's flight and spectator travel move at the flight speed and take no land values; the
   // saved world hands every mode the same values and the flight speed beside them.
   bool flight_values_apart = false;
@@ -137,7 +134,6 @@ void run(const PreparationRecords& r, World& world, const PreparationRules& rule
 
   walk_bob(p, h.health, s.swimming != 0);
   sprint(p, s);
-  if (rules.keeps_sneak_for_travel) s.shift_key_down = p.actions.sneaking;
 
   const MovementInput& input = p.actions.movement_input;
   const SprintConditions& c = s.sprint_conditions;

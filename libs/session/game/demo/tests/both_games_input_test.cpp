@@ -481,9 +481,9 @@ TEST(BothGamesInput, AFlyingPlayersTravelTakesEachGamesOwnFlightValues) {
       {"flying still", std::nullopt, false, false,
        "the demo's flight moves at the flight speed; the saved world's at the walking speed, the flight "
        "speed handed beside it"},
-      {"the sneak key pressed while flying", PlayerInput(input::Sneak{.sneak = 1}), true, false,
-       "the demo's travel descends on the key as its preparation sees it, the saved world's on the key its "
-       "last pose update kept, one tick later"},
+      // Both travels descend on the sneak key as it stands, in the tick it is pressed.
+      {"the sneak key pressed while flying", PlayerInput(input::Sneak{.sneak = 1}), true, true,
+       "the flight speeds, as above"},
   };
   for (const FlightRow& row : rows) {
     SCOPED_TRACE(row.name);

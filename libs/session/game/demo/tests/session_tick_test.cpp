@@ -156,6 +156,45 @@ TEST(DemoSessionTick, ThePoseFollowsTheRoomOverThePlayersHead) {
   }
 }
 
+// The travel walks slowly on the crouch the movement preparation decides, not on the pose the last
+// tick left: a flyer never crouches, and a crouched pose with room to stand and the sneak key up since
+// the last pose step (as after a respawn) walks at full speed.
+TEST(DemoSessionTick, TheTravelWalksSlowlyOnThisTicksCrouchNotOnThePose) {
+  struct Case {
+    const char* name;
+    bool flying;
+    std::uint8_t sneak_key_before;
+    bool slowed;
+  };
+  const Case cases[] = {
+      {"flying, crouched pose", true, 1, false},
+      {"walking, crouched pose, sneak key up", false, 0, false},
+      {"walking, crouched pose, sneak key held", false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto moved = [&c](Pose pose, std::uint8_t sneak_key) {
+      Session s = Session::new_demo();
+      s.player.game_mode = GameMode::Creative;
+      s.player.flying = c.flying ? 1 : 0;
+      s.player.pose = pose;
+      s.player_phases.shift_key_down = sneak_key;
+      s.player.actions.sneaking = sneak_key;
+      s.push_input(input::Movement{.forward = 1.0f});
+      s.tick();
+      return std::hypot(s.player.motion[0], s.player.motion[2]);
+    };
+    const double standing = moved(Pose::Standing, 0);
+    const double crouched = moved(Pose::Crouching, c.sneak_key_before);
+    ASSERT_GT(standing, 0.0);
+    if (c.slowed) {
+      EXPECT_LT(crouched, standing);
+    } else {
+      EXPECT_EQ(crouched, standing);
+    }
+  }
+}
+
 TEST(DemoSessionTick, StandingStillKeepsAirAndDecaysTheBob) {
   Session s = Session::new_demo();
   s.survival.health_and_food.air = 100;
