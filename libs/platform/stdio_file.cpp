@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-// The read fault for tests, the same on both systems; the stream calls themselves are in fs_posix.cpp
+// The read fault and the read hook for tests, the same on both systems; the stream calls themselves are in fs_posix.cpp
 // and fs_windows.cpp.
 
 namespace loam::platform {
@@ -20,6 +20,17 @@ struct ReadFaults {
 ReadFaults& read_faults() {
   static ReadFaults faults;
   return faults;
+}
+
+struct ReadHooks {
+  std::atomic<int> alive{0};
+  std::mutex mutex;
+  std::map<std::filesystem::path, std::shared_ptr<const std::function<void()>>> calls;
+};
+
+ReadHooks& read_hooks() {
+  static ReadHooks hooks;
+  return hooks;
 }
 
 }  // namespace
@@ -44,6 +55,28 @@ int read_fault_of(const std::filesystem::path& path) {
   const std::scoped_lock lock(faults.mutex);
   const auto found = faults.codes.find(path);
   return found == faults.codes.end() ? 0 : found->second;
+}
+
+ReadHook::ReadHook(std::filesystem::path path, std::function<void()> before_read) : path_(std::move(path)) {
+  ReadHooks& hooks = read_hooks();
+  const std::scoped_lock lock(hooks.mutex);
+  hooks.calls[path_] = std::make_shared<const std::function<void()>>(std::move(before_read));
+  hooks.alive.fetch_add(1, std::memory_order_relaxed);
+}
+
+ReadHook::~ReadHook() {
+  ReadHooks& hooks = read_hooks();
+  const std::scoped_lock lock(hooks.mutex);
+  hooks.calls.erase(path_);
+  hooks.alive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<const std::function<void()>> read_hook_of(const std::filesystem::path& path) {
+  ReadHooks& hooks = read_hooks();
+  if (hooks.alive.load(std::memory_order_relaxed) == 0) return nullptr;
+  const std::scoped_lock lock(hooks.mutex);
+  const auto found = hooks.calls.find(path);
+  return found == hooks.calls.end() ? nullptr : found->second;
 }
 
 }  // namespace loam::platform
