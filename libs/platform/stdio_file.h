@@ -45,8 +45,8 @@ int read_fault_of(const std::filesystem::path& path);
 
 // A disk that answers when a test says, for tests of reads in flight: while one lives, every
 // positioned read of a file opened afterwards from exactly `path` by a reader that asks `read_hook_of`
-// first calls `before_read` on the reading thread, which may block it until the test lets it go. The
-// file keeps the call it was given, so a hook dropped while the file is open changes none of its reads.
+// first calls `before_read` on the reading thread, which may block it until the test lets it go. A
+// file keeps the call it was given when it opened for as long as it is open, past the hook's end.
 class ReadHook {
  public:
   ReadHook(std::filesystem::path path, std::function<void()> before_read);
