@@ -529,9 +529,9 @@ Result<ChunkBatch> storage::chunk_range(const WorldHandle& world, std::int32_t c
                                         std::uint32_t radius, std::size_t workers) {
   const std::vector<ChunkPos> positions = LOAM_TRY(area_positions(center_x, center_z, radius));
 
-  // Each chunk's stored bytes are read under the storage lock, one chunk at a time as the guarded
-  // load does; decompressing, parsing and checking them, the bulk of the work, runs outside it on
-  // every worker. The area still ends with the first error in row order.
+  // Only each chunk's region file is found under the storage lock; reading its stored bytes and
+  // decompressing, parsing and checking them, the bulk of the work, run outside it on every worker.
+  // The area still ends with the first error in row order.
   std::vector<Result<std::optional<ChunkDocument>>> read(positions.size(), std::optional<ChunkDocument>());
   std::atomic<std::size_t> first_failure{positions.size()};
   platform::parallel_for(std::string(chunk_nbt::kAreaWorkerThread), workers, positions.size(), [&](std::size_t i) {

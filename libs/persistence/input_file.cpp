@@ -21,6 +21,7 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   if (!f) return os_error(errno ? errno : EIO);
   InputFile file(f);
   file.read_fault_ = platform::read_fault_of(path);
+  file.before_read_ = platform::read_hook_of(path);
   return file;
 }
 
@@ -71,7 +72,8 @@ Result<void> InputFile::read_exact(std::span<std::uint8_t> out) {
   return {};
 }
 
-Result<std::size_t> InputFile::read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+Result<std::size_t> InputFile::read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (before_read_) (*before_read_)();
   if (read_fault_ != 0) return os_error(read_fault_);
   errno = 0;
   const std::optional<std::size_t> n = platform::read_stdio_at(file_, offset, out);
@@ -83,7 +85,7 @@ void InputFile::advise_reading_soon(std::uint64_t offset, std::uint64_t length) 
   if (file_) platform::advise_reading_soon(file_, offset, length);
 }
 
-Result<void> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+Result<void> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
   const std::size_t n = LOAM_TRY(read_some_at(offset, out));
   if (n != out.size()) return fail("unexpected end of file");
   return {};

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -21,12 +23,15 @@ class InputFile {
 
   InputFile() = default;
   InputFile(InputFile&& other) noexcept
-      : file_(std::exchange(other.file_, nullptr)), read_fault_(std::exchange(other.read_fault_, 0)) {}
+      : file_(std::exchange(other.file_, nullptr)),
+        read_fault_(std::exchange(other.read_fault_, 0)),
+        before_read_(std::move(other.before_read_)) {}
   InputFile& operator=(InputFile&& other) noexcept {
     if (this != &other) {
       close();
       file_ = std::exchange(other.file_, nullptr);
       read_fault_ = std::exchange(other.read_fault_, 0);
+      before_read_ = std::move(other.before_read_);
     }
     return *this;
   }
@@ -45,9 +50,10 @@ class InputFile {
   // Exactly `out.size()` bytes; the end of the file first is an error.
   Result<void> read_exact(std::span<std::uint8_t> out);
   // The same from byte `offset`, without a seek: for a file opened unbuffered. They leave the position
-  // of the reads above undefined, so a file read this way is best read this way throughout.
-  Result<std::size_t> read_some_at(std::uint64_t offset, std::span<std::uint8_t> out);
-  Result<void> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out);
+  // of the reads above undefined, so a file read this way is best read this way throughout. Several
+  // threads may read one open file this way at once.
+  Result<std::size_t> read_some_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  Result<void> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
   // A hint that `length` bytes from `offset` are to be read soon, for a file read piece by piece out
   // of order: the system may bring them in from the disk ahead of the reads. Changes no read.
   void advise_reading_soon(std::uint64_t offset, std::uint64_t length);
@@ -57,6 +63,8 @@ class InputFile {
   std::FILE* file_ = nullptr;
   // The system error every read fails with, from the platform's read fault for tests; 0 for none.
   int read_fault_ = 0;
+  // What every positioned read calls first, from the platform's read hook for tests; null for nothing.
+  std::shared_ptr<const std::function<void()>> before_read_;
 };
 
 }  // namespace loam

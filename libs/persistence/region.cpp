@@ -273,7 +273,7 @@ Result<RegionFile> RegionFile::open(const std::filesystem::path& path, std::int3
   return RegionFile(path, std::move(*file), length, std::move(locations), region_x, region_z);
 }
 
-Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::int32_t z) {
+Result<std::optional<StoredChunk>> RegionFile::read_stored(std::int32_t x, std::int32_t z) const {
   const std::uint64_t index = 4 * (static_cast<std::uint64_t>(x & 31) + 32 * static_cast<std::uint64_t>(z & 31));
   const std::uint32_t entry = be32(locations_->data() + index);
   if (entry == 0) return std::nullopt;

@@ -68,8 +68,8 @@ struct StoredBytesAllocator {
 
 using StoredBytes = std::vector<std::uint8_t, StoredBytesAllocator<std::uint8_t>>;
 
-// A chunk's payload as the region file holds it, still compressed: what a read under the storage lock
-// takes, so that decompressing and parsing it can run outside the lock.
+// A chunk's payload as the region file holds it, still compressed, so that decompressing and parsing it
+// is work of its own, apart from reading it.
 struct StoredChunk {
   StoredBytes data;
   std::string region;  // the path of the region file it came from, for messages
@@ -110,7 +110,8 @@ class RegionFile {
   void advise_reading_chunks(std::span<const std::uint16_t> chunks);
 
   // The stored payload of chunk (x, z), inline or from its external chunk file; none when absent.
-  Result<std::optional<StoredChunk>> read_stored(std::int32_t x, std::int32_t z);
+  // It changes nothing of the open file, so several threads may read chunks of one file at once.
+  Result<std::optional<StoredChunk>> read_stored(std::int32_t x, std::int32_t z) const;
   // The decompressed payload of chunk (x, z), or none when the chunk is absent.
   Result<std::optional<std::vector<std::uint8_t>>> read_chunk(std::int32_t x, std::int32_t z);
   Result<std::optional<NbtRoot>> read_chunk_nbt(std::int32_t x, std::int32_t z);

@@ -36,13 +36,35 @@ Result<std::optional<Decoded>> load_through(RegionCache& cache, const std::files
   return std::optional<Decoded>(std::move(*decoded));
 }
 
-// A document's payload as stored, taken under the storage mutex to be decoded outside it; a failed
+// A document's payload as stored, read outside the storage mutex to be decoded outside it; a failed
 // read has already evicted its region file, as a guarded load does.
 using StoredRead = Result<std::optional<StoredChunk>>;
 
-StoredRead stored_in(RegionCache& cache, const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
-  StoredRead read = cache.get_stored(folder, x, z);
-  if (!read) cache.evict(x, z);
+// Where a document's payload is to be read: its region file, found or opened under the storage mutex
+// and held open for the read that follows outside it; null when the file is absent.
+struct StoredPlace {
+  RegionCache* cache = nullptr;
+  Result<RegionCache::SharedFile> file;
+  std::int32_t x = 0;
+  std::int32_t z = 0;
+};
+
+// The caller holds the storage mutex.
+StoredPlace place_in(RegionCache& cache, const std::filesystem::path& folder, std::int32_t x, std::int32_t z) {
+  return {&cache, cache.file_to_read(folder, x, z), x, z};
+}
+
+// The positioned read runs without the storage mutex, so that a read waiting on the disk holds up no
+// other; the mutex is taken again only to evict the region file of a read that fails, and a file the
+// cache dropped in the meantime closes when this read lets go of it.
+StoredRead read_stored(const WorldHandle& world, StoredPlace place) {
+  if (!place.file) return std::unexpected(std::move(place.file).error());
+  if (*place.file == nullptr) return std::nullopt;
+  StoredRead read = (*place.file)->read_stored(place.x, place.z);
+  if (!read) {
+    const std::lock_guard held(world.storage->mutex);
+    place.cache->evict(place.x, place.z);
+  }
   return read;
 }
 
@@ -71,12 +93,19 @@ Result<PoiChunk> decode_poi(const StoredChunk& stored) {
   return poi_chunk::decode(LOAM_TRY(read_stored_nbt(stored)), stored.x, stored.z);
 }
 
-// The stored payloads of a chunk's entity and POI documents; the caller holds the storage mutex.
-std::pair<StoredRead, StoredRead> stored_side_data(const WorldHandle& world, std::int32_t x, std::int32_t z) {
-  RegionCaches& caches = world.storage->caches;
-  StoredRead entities = stored_in(caches.entities, entities_dir(world), x, z);
-  StoredRead poi = stored_in(caches.poi, poi_dir(world), x, z);
-  return {std::move(entities), std::move(poi)};
+// The stored payloads of a chunk's entity and POI documents, both files found under one hold of the
+// storage mutex and read after it.
+Result<std::pair<StoredRead, StoredRead>> stored_side_data(const WorldHandle& world, std::int32_t x, std::int32_t z) {
+  StoredPlace entities, poi;
+  {
+    auto held = LOAM_TRY(guard(world));
+    RegionCaches& caches = world.storage->caches;
+    entities = place_in(caches.entities, entities_dir(world), x, z);
+    poi = place_in(caches.poi, poi_dir(world), x, z);
+  }
+  StoredRead entities_read = read_stored(world, std::move(entities));
+  StoredRead poi_read = read_stored(world, std::move(poi));
+  return std::pair{std::move(entities_read), std::move(poi_read)};
 }
 
 std::pair<EntityResult, PoiResult> decode_side_data(const WorldHandle& world,
@@ -108,12 +137,12 @@ Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::i
 }
 
 Result<std::optional<ChunkDocument>> load_chunk_concurrently(const WorldHandle& world, std::int32_t x, std::int32_t z) {
-  StoredRead stored;
+  StoredPlace place;
   {
     auto held = LOAM_TRY(guard(world));
-    stored = stored_in(world.storage->caches.terrain, region_dir(world), x, z);
+    place = place_in(world.storage->caches.terrain, region_dir(world), x, z);
   }
-  return decode_outside<ChunkDocument>(world, world.storage->caches.terrain, std::move(stored),
+  return decode_outside<ChunkDocument>(world, world.storage->caches.terrain, read_stored(world, std::move(place)),
                                        chunk_nbt::decode_stored);
 }
 
@@ -145,17 +174,19 @@ Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHand
   return std::pair{std::move(entities), std::move(poi)};
 }
 
-// The three stored payloads are taken under one hold of the mutex, as the guarded load reads them;
-// when the terrain does not decode, the side documents read with it are dropped undecoded.
+// The side documents' files are found only once the terrain has been read and is there, as the guarded
+// load opens them; when the terrain does not decode, the side documents read with it are dropped
+// undecoded.
 Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHandle& world, std::int32_t x,
                                                                   std::int32_t z) {
-  StoredRead terrain;
-  std::pair<StoredRead, StoredRead> side;
+  StoredPlace place;
   {
     auto held = LOAM_TRY(guard(world));
-    terrain = stored_in(world.storage->caches.terrain, region_dir(world), x, z);
-    if (terrain && *terrain) side = stored_side_data(world, x, z);
+    place = place_in(world.storage->caches.terrain, region_dir(world), x, z);
   }
+  StoredRead terrain = read_stored(world, std::move(place));
+  std::pair<StoredRead, StoredRead> side;
+  if (terrain && *terrain) side = LOAM_TRY(stored_side_data(world, x, z));
   std::optional<ChunkDocument> document = LOAM_TRY(decode_outside<ChunkDocument>(
       world, world.storage->caches.terrain, std::move(terrain), chunk_nbt::decode_stored));
   if (!document) return std::nullopt;
@@ -165,12 +196,7 @@ Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHan
 
 Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi_concurrently(const WorldHandle& world, std::int32_t x,
                                                                               std::int32_t z) {
-  std::pair<StoredRead, StoredRead> side;
-  {
-    auto held = LOAM_TRY(guard(world));
-    side = stored_side_data(world, x, z);
-  }
-  return decode_side_data(world, std::move(side));
+  return decode_side_data(world, LOAM_TRY(stored_side_data(world, x, z)));
 }
 
 void advise_reading_soon(const WorldHandle& world, std::span<const ChunkPos> chunks) {

@@ -40,16 +40,17 @@ EntityResult load_entity_chunk(RegionCaches& caches, const std::filesystem::path
 PoiResult load_poi_chunk(RegionCaches& caches, const std::filesystem::path& folder, std::int32_t x, std::int32_t z);
 
 Result<std::optional<ChunkDocument>> load_chunk(const WorldHandle& world, std::int32_t x, std::int32_t z);
-// `load_chunk` with only the region file read under the storage mutex: the stored payload is
-// decompressed, parsed and checked after the mutex is released, so that several threads can load at
-// once. The result, and the eviction of the region file after a failure, are `load_chunk`'s.
+// `load_chunk` with only the region file found or opened under the storage mutex: the stored payload
+// is read from it, decompressed, parsed and checked after the mutex is released, so that several
+// threads can load at once and a read waiting on the disk holds up no other. The result, and the
+// eviction of the region file after a failure, are `load_chunk`'s.
 Result<std::optional<ChunkDocument>> load_chunk_concurrently(const WorldHandle& world, std::int32_t x, std::int32_t z);
 EntityResult load_entities(const WorldHandle& world, std::int32_t x, std::int32_t z);
 PoiResult load_poi(const WorldHandle& world, std::int32_t x, std::int32_t z);
 Result<std::optional<ChunkBundle>> load_chunk_bundle(const WorldHandle& world, std::int32_t x, std::int32_t z);
 Result<std::pair<EntityResult, PoiResult>> load_entities_and_poi(const WorldHandle& world, std::int32_t x,
                                                                  std::int32_t z);
-// The two loads above with only the stored payloads read under the storage mutex, as
+// The two loads above with only the region files found or opened under the storage mutex, as
 // `load_chunk_concurrently` reads one chunk; results and evictions are the guarded loads'.
 Result<std::optional<ChunkBundle>> load_chunk_bundle_concurrently(const WorldHandle& world, std::int32_t x,
                                                                   std::int32_t z);

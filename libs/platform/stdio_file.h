@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -40,5 +42,23 @@ class ReadFault {
 
 // The system error the reads of a file opened now from `path` are to fail with; 0 for none.
 int read_fault_of(const std::filesystem::path& path);
+
+// A disk that answers when a test says, for tests of reads in flight: while one lives, every
+// positioned read of a file opened afterwards from exactly `path` by a reader that asks `read_hook_of`
+// first calls `before_read` on the reading thread, which may block it until the test lets it go. A
+// file keeps the call it was given when it opened for as long as it is open, past the hook's end.
+class ReadHook {
+ public:
+  ReadHook(std::filesystem::path path, std::function<void()> before_read);
+  ~ReadHook();
+  ReadHook(const ReadHook&) = delete;
+  ReadHook& operator=(const ReadHook&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// What the positioned reads of a file opened now from `path` are to call first; null for nothing.
+std::shared_ptr<const std::function<void()>> read_hook_of(const std::filesystem::path& path);
 
 }  // namespace loam::platform

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "persistence/chunk_batch.h"
 #include "persistence/storage.h"
+#include "platform/stdio_file.h"
 #include "testing/result_text.h"
 #include "testing/temp_dir.h"
 #include "testing/world_builder.h"
@@ -142,6 +147,129 @@ TEST(GuardedLoads, BundleKeepsTheTerrainWhenItsEntitiesAreDamaged) {
 
     EXPECT_EQ(error_of(load.bundle(h, 3, 5)), "chunk sections must be a compound list") << load.name;
     EXPECT_EQ(caches.terrain.size(), 0u) << "the failed terrain region was closed: " << load.name;
+  }
+}
+
+// A read the disk has not answered yet: once armed, the next positioned read of the file at `path`
+// waits inside the read until it is let go. Files opened from the path keep the hook's call, and the
+// call keeps what it waits on, so the order the world and this are dropped in does not matter.
+class HeldRead {
+ public:
+  explicit HeldRead(const std::filesystem::path& path)
+      : state_(std::make_shared<State>()), hook_(path, [state = state_] { state->hold(); }) {}
+
+  void arm() {
+    const std::lock_guard lock(state_->mutex);
+    state_->armed = true;
+  }
+  void wait_until_in_flight() {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->in_flight; });
+  }
+  void let_go() {
+    const std::lock_guard lock(state_->mutex);
+    state_->let_go = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool in_flight = false;
+    bool let_go = false;
+
+    void hold() {
+      std::unique_lock lock(mutex);
+      if (!std::exchange(armed, false)) return;
+      in_flight = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return let_go; });
+    }
+  };
+  std::shared_ptr<State> state_;
+  platform::ReadHook hook_;
+};
+
+// A region file's read waiting on the disk holds the storage mutex no longer: reads of other region
+// files go on meanwhile, and the cache may close the waiting read's file (here by overflowing with
+// them), which then stays open until that read is done. One row for each document the concurrent
+// loads read, the read held being that document's.
+TEST(ConcurrentLoads, AReadInFlightHoldsUpNoOtherReadAndKeepsItsFileOpenThroughAnEviction) {
+  struct Row {
+    const char* name;
+    std::filesystem::path (*folder)(const WorldHandle&);
+    RegionCache RegionCaches::*cache;
+    // The loads of chunk (x, 0), each reduced to the X of the held document read.
+    std::function<Result<std::int32_t>(const WorldHandle&, std::int32_t)> load;
+  };
+  const std::vector<Row> rows = {
+      {"terrain", storage::region_dir, &RegionCaches::terrain,
+       [](const WorldHandle& h, std::int32_t x) -> Result<std::int32_t> {
+         const auto chunk = LOAM_TRY(storage::load_chunk_concurrently(h, x, 0));
+         if (!chunk) return fail("no terrain");
+         return chunk->x;
+       }},
+      {"entities of a bundle", storage::entities_dir, &RegionCaches::entities,
+       [](const WorldHandle& h, std::int32_t x) -> Result<std::int32_t> {
+         const auto bundle = LOAM_TRY(storage::load_chunk_bundle_concurrently(h, x, 0));
+         if (!bundle) return fail("no terrain");
+         const std::optional<EntityChunk> entities = LOAM_TRY(bundle->entities);
+         if (!entities) return fail("no entities");
+         return entities->x;
+       }},
+      {"POI", storage::poi_dir, &RegionCaches::poi,
+       [](const WorldHandle& h, std::int32_t x) -> Result<std::int32_t> {
+         const auto side = LOAM_TRY(storage::load_entities_and_poi_concurrently(h, x, 0));
+         const std::optional<PoiChunk> poi = LOAM_TRY(side.second);
+         if (!poi) return fail("no POI");
+         return poi->x;
+       }},
+  };
+  for (const Row& row : rows) {
+    // Region 0 holds chunks 0 and 1; regions 1 to 32 one chunk each, enough to overflow the cache.
+    OpenedWorld world([](WorldBuilder& b) {
+      std::vector<std::int32_t> xs{0, 1};
+      for (std::int32_t rx = 1; rx <= 32; ++rx) xs.push_back(rx * 32);
+      for (const std::int32_t x : xs) {
+        b.chunk(x, 0, WorldBuilder::stone_chunk(x, 0));
+        b.entity_chunk(x, 0, Compound{{"DataVersion", std::int32_t{5023}}, {"Position", NbtIntArray{x, 0}}});
+        b.poi_chunk(x, 0, Compound{{"DataVersion", std::int32_t{5023}}, {"Sections", Compound{}}});
+      }
+    });
+    ASSERT_TRUE(world.handle);
+    const WorldHandle& h = *world.handle;
+    const RegionCache& cache = h.storage->caches.*row.cache;
+    const auto loaded = [&](std::int32_t x) {
+      const Result<std::int32_t> read = row.load(h, x);
+      return read ? std::to_string(*read) : read.error().to_string();
+    };
+    HeldRead held(row.folder(h) / "r.0.0.tda");
+    ASSERT_EQ(loaded(0), "0") << row.name;  // opens region 0
+    held.arm();
+    std::string in_flight;
+    std::thread reader([&] { in_flight = loaded(1); });
+    struct LetGoAndJoin {
+      HeldRead& held;
+      std::thread& reader;
+      ~LetGoAndJoin() {
+        held.let_go();
+        reader.join();
+      }
+    };
+    {
+      const LetGoAndJoin done{held, reader};
+      held.wait_until_in_flight();
+      const bool free = h.storage->mutex.try_lock();
+      if (free) h.storage->mutex.unlock();
+      ASSERT_TRUE(free) << "the read in flight holds the storage mutex: " << row.name;
+      for (std::int32_t rx = 1; rx <= 32; ++rx) ASSERT_EQ(loaded(rx * 32), std::to_string(rx * 32)) << row.name;
+      EXPECT_FALSE(cache.contains({0, 0})) << row.name;
+    }
+    EXPECT_EQ(in_flight, "1") << "the evicted file is read to the end: " << row.name;
+    EXPECT_FALSE(cache.contains({0, 0})) << "the read does not put back a file the cache closed: " << row.name;
+    EXPECT_EQ(cache.size(), RegionCache::kMaxOpenFiles) << row.name;
   }
 }
 

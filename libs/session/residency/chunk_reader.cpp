@@ -195,9 +195,8 @@ void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> reques
     return true;
   };
   // When the area moves, one thread asks the system to read ahead the chunks new to it before the
-  // requests for them come: from a cold disk the loads, whose reads hold the storage mutex, would
-  // otherwise wait one disk access after another, and a region file first reached by the outer rings
-  // would be read only then.
+  // requests for them come: from a cold disk each load would otherwise wait a disk access of its own,
+  // and a region file first reached by the outer rings would be opened and read only then.
   std::mutex advice;
   std::atomic<std::uint64_t> advised{0};
   std::optional<ChunkWindow> advised_area;  // under `advice`
