@@ -9,6 +9,7 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/item_drops.h"
+#include "session/game/demo/demo_hurt.h"
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
@@ -441,7 +442,7 @@ TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInT
     SCOPED_TRACE(c.name);
     Session demo = demo_game(Start{});
     demo.survival.health_and_food.health = 0.0f;
-    demo.record_death(DeathCause::Fall);
+    demo_hurt::record_death(demo, DeathCause::Fall);
     demo_tick::death_drops(demo);
     ActionGame saved = saved_game(Start{});
     testing::give_world_spawn(saved.game, testing::respawn_point(10, 64, -5));
