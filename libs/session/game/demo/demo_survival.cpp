@@ -1,3 +1,5 @@
+#include "session/game/demo/demo_survival.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "session/entities/player_damage_records.h"
 #include "session/entities/survival.h"
 #include "session/game/actions/item_use_phase.h"
-#include "session/game/demo/demo_hurt.h"
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
@@ -99,7 +100,7 @@ void write_step_error(std::string_view prefix, const Error& error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
 }
 
-void demo_hurt::record_death(Session& session, DeathCause cause) {
+void demo_survival::record_death(Session& session, DeathCause cause) {
   // The demo's death record always carries the flag byte 1.
   death::record(session.survival, session.driver.ticks_completed, cause, 1,
                 death::RecordRules{.needs_no_health = false});
@@ -114,13 +115,13 @@ struct DemoEffects {
 
   void before_effects() {}
   void poison() {
-    Result<DemoHurt> hurt = demo_hurt::hurt_player(session, "voxelmoor:magic");
+    Result<DemoHurt> hurt = demo_survival::hurt_player(session, "voxelmoor:magic");
     if (!hurt) {
       write_step_error("player poison damage: ", hurt.error());
       return;
     }
-    demo_hurt::hurt_feedback(session, "voxelmoor:magic", *hurt);
-    if (session.survival.health_and_food.health <= 0.0f) demo_hurt::record_death(session, DeathCause::Poison);
+    demo_survival::hurt_feedback(session, "voxelmoor:magic", *hurt);
+    if (session.survival.health_and_food.health <= 0.0f) demo_survival::record_death(session, DeathCause::Poison);
   }
   void after_poison_and_regeneration(const status_effects::DueEffects&, const HealthAndFood&) {}
   void after_count_down(status_effects::SpeedChange) {}
@@ -134,7 +135,7 @@ void demo_tick::location_and_status_effects(Session& session) {
   status_effects::run(session.player, session.survival, world, kRules);
 }
 
-Result<DemoHurt> demo_hurt::hurt_player(Session& session, std::string_view damage_type) {
+Result<DemoHurt> demo_survival::hurt_player(Session& session, std::string_view damage_type) {
   DemoHurtWorld world{session};
   const HurtResult hit = LOAM_TRY(player_hurt::hurt(
       player_hurt::HurtRecords{session.player, session.survival, session.player_phases, session.inventory}, world, 1.0f,
@@ -143,13 +144,13 @@ Result<DemoHurt> demo_hurt::hurt_player(Session& session, std::string_view damag
   return DemoHurt{hit->amount, true, hit->new_hit};
 }
 
-void demo_hurt::hurt_feedback(Session& session, std::string_view damage_type, const DemoHurt& result) {
+void demo_survival::hurt_feedback(Session& session, std::string_view damage_type, const DemoHurt& result) {
   if (!result.applied) return;
   DemoHurtWorld world{session};
   player_hurt::react(session.player, session.survival, world, damage_type, HurtHit{result.damage, result.feedback});
 }
 
-void demo_hurt::play_armor_break_effects(Session& session, const PlayerInventory& before) {
+void demo_survival::play_armor_break_effects(Session& session, const PlayerInventory& before) {
   DemoHurtWorld world{session};
   player_hurt::play_armor_break_effects(before, *session.inventory, world);
 }
@@ -194,24 +195,40 @@ void demo_tick::death_drops(Session& session) {
                death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
-void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(item_use.events, {});
-  std::vector<ItemStack> drops = std::exchange(item_use.drops, {});
-  if (!events.empty()) {
-    DemoParticles particles(*this);
-    const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
-    for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(queues.sound_events, player.position, sound.sound, sound.volume, sound.pitch);
-    }
-    // The effects go straight to the demo player's slots.
-    for (const ItemUseEvent& event : outcomes.applying) {
+namespace {
+
+// The demo world as its consumed outcomes reach it: the first random, particles stamped for the coming
+// tick and sounds at the player's position; the effects go straight to the demo player's slots.
+struct DemoConsumeWorld {
+  Session& session;
+
+  survival::ConsumeOutcomes roll_consumed(std::vector<ItemUseEvent> events) {
+    DemoParticles particles(session);
+    return survival::consume_outcomes(std::move(events), session.randoms[0], particles);
+  }
+  void play_consume_sound(const ConsumeSound& sound) {
+    bounded_sound_queue::push_static(session.queues.sound_events, session.player.position, sound.sound, sound.volume,
+                                     sound.pitch);
+  }
+  void apply_consumed(const std::vector<ItemUseEvent>& applying) {
+    PlayerState& player = session.player;
+    for (const ItemUseEvent& event : applying) {
       const bool jump_before = player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
       item_use_phase::apply_event_to_effects(player.effects, player.breathing, event);
-      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session);
     }
   }
-  // The remainders are thrown as from a screen.
-  for (ItemStack& stack : drops) throw_item_from_player(std::move(stack), true);
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    session.throw_item_from_player(std::move(stack), no_thrower);
+  }
+};
+
+}  // namespace
+
+// The remainders are thrown as from a screen.
+void Session::apply_consume_outcomes() {
+  DemoConsumeWorld world{*this};
+  survival::apply_consume_results(item_use, world, survival::ConsumeRules{.remainders_without_thrower = true});
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {

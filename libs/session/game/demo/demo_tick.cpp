@@ -8,7 +8,7 @@
 #include "session/entities/player_view.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/actions/item_use_phase.h"
-#include "session/game/demo/demo_hurt.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
@@ -105,14 +105,14 @@ struct DemoUpkeep {
   }
   // The demo's hurt records no death, so a starvation death is the step's, as "other".
   void starve() {
-    Result<DemoHurt> hurt = demo_hurt::hurt_player(session, "voxelmoor:starve");
+    Result<DemoHurt> hurt = demo_survival::hurt_player(session, "voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());
     } else {
-      demo_hurt::hurt_feedback(session, "voxelmoor:starve", *hurt);
+      demo_survival::hurt_feedback(session, "voxelmoor:starve", *hurt);
     }
   }
-  void record_death(DeathCause cause) { demo_hurt::record_death(session, cause); }
+  void record_death(DeathCause cause) { demo_survival::record_death(session, cause); }
   void report(std::string_view prefix, const Error& error) { write_step_error(prefix, error); }
 };
 

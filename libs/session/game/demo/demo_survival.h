@@ -10,7 +10,7 @@ namespace loam {
 // The demo's hurt, its reaction and its death record, on the hurt and death bodies the saved world
 // runs, with the demo's three randoms and its errors told on standard error. The callers decide the
 // death: a hurt records none.
-namespace demo_hurt {
+namespace demo_survival {
 
 // The hurt of 1.0 with the break effects of armour it broke.
 Result<DemoHurt> hurt_player(Session& session, std::string_view damage_type);
@@ -21,5 +21,5 @@ void play_armor_break_effects(Session& session, const PlayerInventory& before);
 // Records a death once, at whatever health.
 void record_death(Session& session, DeathCause cause);
 
-}  // namespace demo_hurt
+}  // namespace demo_survival
 }  // namespace loam
