@@ -56,7 +56,7 @@ struct DemoHurtWorld {
     }
     return *resistance;
   }
-  void play_break_effects(const ItemStack& stack) { session.play_break_effects(stack); }
+  void play_break_effects(const ItemStack& stack) { demo_survival::play_break_effects(session, stack); }
   void play_player_sound(std::string_view sound, float pitch) {
     bounded_sound_queue::push_static(session.queues.sound_events, session.player.position, sound, 1.0f, pitch);
   }
@@ -239,25 +239,21 @@ void Session::swing_hand(ItemSlotKind kind) {
   player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
 
-void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
-  std::optional<ItemStack> copy;
-  if (const ItemStack* stack = inventory->slot(kind, index)) copy = *stack;
-  PlayerInventory::make_mut(inventory);
+void demo_survival::damage_item_in_slot(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
+  PlayerInventory::make_mut(session.inventory);
   if (amount < 0) return;
-  if (!inventory::damage_held_item(PlayerInventory::make_mut(inventory), kind, index,
-                                   static_cast<std::uint32_t>(amount), randoms[2])) {
-    return;
-  }
-  if (copy && inventory->slot(kind, index) == nullptr) play_break_effects(*copy);
+  inventory::wear_item_in_slot(session.inventory, kind, index, static_cast<std::uint32_t>(amount), session.randoms[2],
+                               [&session](const ItemStack& broken) { play_break_effects(session, broken); });
 }
 
-void Session::play_break_effects(const ItemStack& stack) {
+void demo_survival::play_break_effects(Session& session, const ItemStack& stack) {
+  const PlayerState& player = session.player;
   const double eye_height = static_cast<double>(pose_eye_height(player.pose));
   play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
                           {player.position[0], player.position[1] + eye_height, player.position[2]},
                           player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f,
-                          next_tick_stamp(driver.ticks_completed), randoms[1], queues.sound_events,
-                          queues.particle_bursts);
+                          next_tick_stamp(session.driver.ticks_completed), session.randoms[1],
+                          session.queues.sound_events, session.queues.particle_bursts);
 }
 
 }  // namespace loam

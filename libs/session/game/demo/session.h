@@ -207,8 +207,6 @@ struct Session {
   void refresh_held_kind();
   void answer_commands_not_available();
   void apply_consume_outcomes();
-  void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
-  void play_break_effects(const ItemStack& stack);
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
