@@ -554,6 +554,44 @@ TEST(BothGamesInput, OrbsAreNotPickedUpInTheTickALandingKills) {
   }
 }
 
+// A death recorded for a player: the demo's callers decide a death before they record it (a poison,
+// starvation or landing that left no health), so its record takes the death at any health; the saved
+// world's record is also its hurt's, which records one only once no health is left. The demo shows
+// every death's message; the saved world as its game rule says.
+TEST(BothGamesInput, ADeathWithHealthLeftIsRecordedOnlyInTheDemo) {
+  struct Case {
+    std::string_view name;
+    float health;
+    bool demo_dead, saved_dead;
+  };
+  const Case cases[] = {
+      {"health left", 20.0f, true, false},
+      {"no health left", 0.0f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    demo.survival.health_and_food.health = c.health;
+    saved.game.survival.health_and_food.health = c.health;
+    demo_survival::record_death(demo, DeathCause::Fall);
+    death::record_death(PlayerHitRecords(saved.game), DeathCause::Fall);
+    EXPECT_EQ(demo.dead(), c.demo_dead);
+    EXPECT_EQ(saved.game.survival.death.state != DeathState::Alive, c.saved_dead);
+    for (const SurvivalState* survival : {&demo.survival, &saved.game.survival}) {
+      if (survival->death.state != DeathState::Alive) {
+        EXPECT_EQ(survival->death.cause, DeathCause::Fall);
+      }
+    }
+    if (c.demo_dead) {
+      EXPECT_EQ(demo.survival.death.rule, 1);
+    }
+    if (c.saved_dead) {
+      EXPECT_EQ(saved.game.survival.death.rule, saved.game.survival.show_death_messages);
+    }
+  }
+}
+
 // The stack a finished use could not put back, through each game's item use step: both throw it from
 // the player, the demo as a screen gives a stack back, with no thrower, and the saved world as the
 // player's own.
