@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,17 @@ namespace inventory {
 // refusal.
 bool damage_held_item(PlayerInventory& inventory, ItemSlotKind hand, std::uint8_t index, std::uint32_t amount,
                       Lcg48Random& random);
+// Wears the stack in a slot by `amount` uses with `random`; when the wear used it up, `broke` is
+// given the stack as it was, for its break effects.
+template <typename Broke>
+requires std::invocable<Broke&, const ItemStack&>
+void wear_item_in_slot(Shared<PlayerInventory>& inventory, ItemSlotKind kind, std::uint8_t index, std::uint32_t amount,
+                       Lcg48Random& random, Broke&& broke) {
+  PlayerInventory& owned = PlayerInventory::make_mut(inventory);
+  const ItemStack* before = owned.slot(kind, index);
+  const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
+  if (damage_held_item(owned, kind, index, amount, random) && copy && owned.slot(kind, index) == nullptr) broke(*copy);
+}
 // Wears the worn armour after a hit. `items` and `damage_types` decide damage resistance when both are
 // given, the built-in defaults otherwise; on error nothing changes.
 Result<void> damage_equipment_on_hurt(PlayerInventory& inventory, float amount, std::string_view damage_type,

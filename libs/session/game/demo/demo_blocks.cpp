@@ -12,6 +12,7 @@
 #include "session/entities/item_drops.h"
 #include "session/entities/orbs.h"
 #include "session/entities/player_state.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/session.h"
 #include "session/items/block_transformations.h"
 #include "session/items/durability.h"
@@ -212,7 +213,7 @@ void Session::break_block(const IVec3& at) {
   if (creative()) return;
   const std::optional<MiningRule> rule = mining_rule(*id, held);
   if (rule && rule->damage_per_block != 0) {
-    damage_item_in_slot(ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
+    demo_survival::damage_item_in_slot(*this, ItemSlotKind::Main, inventory->selected_slot, rule->damage_per_block);
   }
   // The demo world always drops, and rolls without random sequences.
   items::roll_and_drop_block_loot(items, at, *id, held ? &*held : nullptr, player.game_mode, true,
@@ -311,7 +312,7 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     std::vector<BlockLootStack> drops;
     for (const ItemStack& drop : use.loot) drops.push_back(BlockLootStack{drop, false});
     if (!drops.empty()) items::spawn_item_entities(items, hit.block, IVec3{}, false, drops, std::nullopt);
-    if (!creative()) damage_item_in_slot(hand.kind, hand.index, use.damage);
+    if (!creative()) demo_survival::damage_item_in_slot(*this, hand.kind, hand.index, use.damage);
     swing_hand(hand.kind);
     if (!inventory->slot(hand.kind, hand.index)) reset_equip_progress(hand.kind);
     return true;

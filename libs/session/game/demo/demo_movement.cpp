@@ -5,6 +5,7 @@
 #include "session/entities/fall.h"
 #include "session/entities/player_damage_records.h"
 #include "session/entities/survival.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
@@ -144,7 +145,7 @@ struct DemoLanding {
       write_step_error("player fall damage: ", result.error());
       return std::nullopt;
     }
-    if (result->armor_broke) session.play_armor_break_effects(*before);
+    if (result->armor_broke) demo_survival::play_armor_break_effects(session, *before);
     fall = std::move(*result);
     return landing::LandingDamage{static_cast<std::int32_t>(fall->damage), fall->damage > 0.0f};
   }
@@ -156,10 +157,11 @@ struct DemoLanding {
         bounded_sound_queue::push_owned(session.queues.sound_events, p, std::move(*block_sound), 0.5f, 0.75f);
       }
     }
-    session.hurt_feedback(fall->damage_type, fall->hit);
+    demo_survival::hurt_feedback(session, fall->damage_type, fall->hit);
   }
   void record_fall_death(const Landing&, landing::FallDeath died) {
-    session.record_death(died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
+    demo_survival::record_death(session,
+                                died == landing::FallDeath::LongFall ? DeathCause::LongFall : DeathCause::Fall);
   }
   void after_landing(const Landing&) {}
 };

@@ -1,3 +1,5 @@
+#include "session/game/demo/demo_survival.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
+#include "session/game/player/player_hurt.h"
 #include "session/game/player/player_survival.h"
 #include "session/game/tick/status_effects.h"
 #include "session/items/durability.h"
@@ -23,23 +26,42 @@
 namespace loam {
 namespace {
 
-Result<DemoHurt> apply_hurt(Session& session, float amount, std::string_view damage_type) {
-  const PlayerDamageContext context = session.damage_context();
-  const ActiveRegistries registries = session.registries();
-  const ItemDamageRules rules{&registries, nullptr, context.world_damage_data};
-  HealthAndFood vitals = session.survival.health_and_food;
-  HurtCooldown cooldown{session.player.actions.hurt_cooldown, session.survival.hurt_last_amount};
-  ArmorCache armor = session.armor_cache();
-  Result<HurtResult> hurt = damage::hurt(context, amount, damage_type, PlayerInventory::make_mut(session.inventory),
-                                         armor, vitals, session.player.game_mode, cooldown, session.randoms[2], &rules);
-  damage::store_armor_cache(session.survival, session.player_phases, armor);
-  const HurtResult hit = LOAM_TRY(std::move(hurt));
-  session.survival.health_and_food = vitals;
-  session.player.actions.hurt_cooldown = cooldown.timer;
-  session.survival.hurt_last_amount = cooldown.last_amount;
-  if (!hit) return DemoHurt{};
-  return DemoHurt{hit->amount, true, hit->new_hit};
-}
+// The demo world as a hurt reaches it: its enchantment data, its three randoms, sounds at the
+// player's position and failed rules on standard error. Without enchantment data nothing worn can
+// resist a knockback; the attribute itself may reach -2.
+struct DemoHurtWorld {
+  Session& session;
+
+  PlayerDamageContext damage_context() { return session.damage_context(); }
+  ArmorCache armor_cache() { return session.armor_cache(); }
+  ItemDamageRules item_damage_rules(const ActiveRegistries& registries) {
+    return ItemDamageRules{&registries, nullptr, session.enchantments ? &*session.enchantments : nullptr};
+  }
+  Lcg48Random& hurt_random() { return session.randoms[2]; }
+  Lcg48Random& knockback_random() { return session.randoms[0]; }
+  Lcg48Random& sound_random() { return session.randoms[1]; }
+  const EnchantmentRegistry* damage_types() {
+    const Shared<EnchantmentRegistry>& types = session.player.effects.damage_types;
+    return types ? &*types : nullptr;
+  }
+  std::optional<double> knockback_resistance(std::string_view) {
+    if (!session.enchantments) return 0.0;
+    Result<AttributeInstance> collected = inventory::collect_attribute_modifiers(
+        AttributeInstance{0.0, {}}, *session.inventory, session.registries(), "knockback_resistance");
+    Result<double> resistance =
+        collected ? collected->value(-2.0, 1.0) : Result<double>(std::unexpected(collected.error()));
+    if (!resistance) {
+      write_step_error("player knockback resistance: ", resistance.error());
+      return std::nullopt;
+    }
+    return *resistance;
+  }
+  void play_break_effects(const ItemStack& stack) { demo_survival::play_break_effects(session, stack); }
+  void play_player_sound(std::string_view sound, float pitch) {
+    bounded_sound_queue::push_static(session.queues.sound_events, session.player.position, sound, 1.0f, pitch);
+  }
+  void report(std::string_view prefix, const Error& error) { write_step_error(prefix, error); }
+};
 
 // Eating and drinking particles from the player's eyes, stamped for the coming tick.
 class DemoParticles final : public ConsumeParticleSink {
@@ -78,11 +100,10 @@ void write_step_error(std::string_view prefix, const Error& error) {
   std::fprintf(stderr, "%.*s%s\n", static_cast<int>(prefix.size()), prefix.data(), error.to_string().c_str());
 }
 
-void Session::record_death(DeathCause cause) {
-  if (dead()) return;
+void demo_survival::record_death(Session& session, DeathCause cause) {
   // The demo's death record always carries the flag byte 1.
-  const std::uint64_t stamp = next_tick_stamp(driver.ticks_completed);
-  survival.death = DeathRecord{stamp, survival.score, cause, 1, 0, 0, DeathState::Dead};
+  death::record(session.survival, session.driver.ticks_completed, cause, 1,
+                death::RecordRules{.needs_no_health = false});
 }
 
 namespace {
@@ -94,13 +115,13 @@ struct DemoEffects {
 
   void before_effects() {}
   void poison() {
-    Result<DemoHurt> hurt = session.hurt_player("voxelmoor:magic");
+    Result<DemoHurt> hurt = demo_survival::hurt_player(session, "voxelmoor:magic");
     if (!hurt) {
       write_step_error("player poison damage: ", hurt.error());
       return;
     }
-    session.hurt_feedback("voxelmoor:magic", *hurt);
-    if (session.survival.health_and_food.health <= 0.0f) session.record_death(DeathCause::Poison);
+    demo_survival::hurt_feedback(session, "voxelmoor:magic", *hurt);
+    if (session.survival.health_and_food.health <= 0.0f) demo_survival::record_death(session, DeathCause::Poison);
   }
   void after_poison_and_regeneration(const status_effects::DueEffects&, const HealthAndFood&) {}
   void after_count_down(status_effects::SpeedChange) {}
@@ -114,60 +135,24 @@ void demo_tick::location_and_status_effects(Session& session) {
   status_effects::run(session.player, session.survival, world, kRules);
 }
 
-Result<DemoHurt> Session::hurt_player(std::string_view damage_type) {
-  const Shared<PlayerInventory> before = inventory;
-  PlayerInventory::make_mut(inventory);
-  Result<DemoHurt> result = apply_hurt(*this, 1.0f, damage_type);
-  if (result && result->applied) play_armor_break_effects(*before);
-  return result;
+Result<DemoHurt> demo_survival::hurt_player(Session& session, std::string_view damage_type) {
+  DemoHurtWorld world{session};
+  const HurtResult hit = LOAM_TRY(player_hurt::hurt(
+      player_hurt::HurtRecords{session.player, session.survival, session.player_phases, session.inventory}, world, 1.0f,
+      damage_type));
+  if (!hit) return DemoHurt{};
+  return DemoHurt{hit->amount, true, hit->new_hit};
 }
 
-void Session::hurt_feedback(std::string_view damage_type, const DemoHurt& result) {
+void demo_survival::hurt_feedback(Session& session, std::string_view damage_type, const DemoHurt& result) {
   if (!result.applied) return;
-  if (result.feedback) {
-    constexpr std::string_view kNoKnockback = "voxelmoor:no_knockback";
-    Result<bool> immune = damage::damage_type_has_tag(
-        player.effects.damage_types ? &*player.effects.damage_types : nullptr, kNoKnockback, damage_type);
-    if (!immune) {
-      write_step_error("player damage knockback tag: ", immune.error());
-    } else if (!*immune) {
-      // Without enchantment data nothing worn can resist; the attribute itself may reach -2.
-      Result<double> resistance = 0.0;
-      if (enchantments) {
-        Result<AttributeInstance> collected = inventory::collect_attribute_modifiers(
-            AttributeInstance{0.0, {}}, *inventory, registries(), "knockback_resistance");
-        resistance = collected ? collected->value(-2.0, 1.0) : Result<double>(std::unexpected(collected.error()));
-      }
-      if (!resistance) {
-        write_step_error("player knockback resistance: ", resistance.error());
-      } else {
-        player.motion = damage::knockback_vector(player.motion, player.on_ground, *resistance, randoms[0]);
-      }
-    }
-  }
-  std::optional<DamageTypeDefinition> info;
-  if (result.damage > 0.0f || result.feedback) {
-    Result<DamageTypeDefinition> looked_up = damage::damage_type_lookup(damage_context(), damage_type);
-    if (!looked_up) {
-      write_step_error("player damage type: ", looked_up.error());
-    } else {
-      info = *looked_up;
-      if (result.damage > 0.0f)
-        survival.health_and_food.exhaustion = std::min(40.0f, survival.health_and_food.exhaustion + info->exhaustion);
-    }
-  }
-  if (info && result.feedback) {
-    const float r1 = randoms[1].next_float();
-    const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(queues.sound_events, player.position, damage::hurt_sound(info->effects), 1.0f,
-                                     1.0f + (r1 - r2) * 0.2f);
-  }
-  if (survival.health_and_food.health <= 0.0f) {
-    const float r1 = randoms[1].next_float();
-    const float r2 = randoms[1].next_float();
-    bounded_sound_queue::push_static(queues.sound_events, player.position, "entity.player.death", 1.0f,
-                                     1.0f + (r1 - r2) * 0.2f);
-  }
+  DemoHurtWorld world{session};
+  player_hurt::react(session.player, session.survival, world, damage_type, HurtHit{result.damage, result.feedback});
+}
+
+void demo_survival::play_armor_break_effects(Session& session, const PlayerInventory& before) {
+  DemoHurtWorld world{session};
+  player_hurt::play_armor_break_effects(before, *session.inventory, world);
 }
 
 namespace {
@@ -210,24 +195,40 @@ void demo_tick::death_drops(Session& session) {
                death::DeathRules{.keep_inventory = false, .drains_spectator = true});
 }
 
-void Session::apply_consume_outcomes() {
-  std::vector<ItemUseEvent> events = std::exchange(item_use.events, {});
-  std::vector<ItemStack> drops = std::exchange(item_use.drops, {});
-  if (!events.empty()) {
-    DemoParticles particles(*this);
-    const survival::ConsumeOutcomes outcomes = survival::consume_outcomes(std::move(events), randoms[0], particles);
-    for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(queues.sound_events, player.position, sound.sound, sound.volume, sound.pitch);
-    }
-    // The effects go straight to the demo player's slots.
-    for (const ItemUseEvent& event : outcomes.applying) {
+namespace {
+
+// The demo world as its consumed outcomes reach it: the first random, particles stamped for the coming
+// tick and sounds at the player's position; the effects go straight to the demo player's slots.
+struct DemoConsumeWorld {
+  Session& session;
+
+  survival::ConsumeOutcomes roll_consumed(std::vector<ItemUseEvent> events) {
+    DemoParticles particles(session);
+    return survival::consume_outcomes(std::move(events), session.randoms[0], particles);
+  }
+  void play_consume_sound(const ConsumeSound& sound) {
+    bounded_sound_queue::push_static(session.queues.sound_events, session.player.position, sound.sound, sound.volume,
+                                     sound.pitch);
+  }
+  void apply_consumed(const std::vector<ItemUseEvent>& applying) {
+    PlayerState& player = session.player;
+    for (const ItemUseEvent& event : applying) {
       const bool jump_before = player.effects.slot(EffectSlotId::JumpBoost).effect.has_value();
       item_use_phase::apply_event_to_effects(player.effects, player.breathing, event);
-      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(*this);
+      if (std::holds_alternative<ClearAllEffects>(event) && jump_before) refresh_jump_boost(session);
     }
   }
-  // The remainders are thrown as from a screen.
-  for (ItemStack& stack : drops) throw_item_from_player(std::move(stack), true);
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    session.throw_item_from_player(std::move(stack), no_thrower);
+  }
+};
+
+}  // namespace
+
+// The remainders are thrown as from a screen.
+void Session::apply_consume_outcomes() {
+  DemoConsumeWorld world{*this};
+  survival::apply_consume_results(item_use, world, survival::ConsumeRules{.remainders_without_thrower = true});
 }
 
 bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
@@ -238,31 +239,21 @@ void Session::swing_hand(ItemSlotKind kind) {
   player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
 }
 
-void Session::damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
-  std::optional<ItemStack> copy;
-  if (const ItemStack* stack = inventory->slot(kind, index)) copy = *stack;
-  PlayerInventory::make_mut(inventory);
+void demo_survival::damage_item_in_slot(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
+  PlayerInventory::make_mut(session.inventory);
   if (amount < 0) return;
-  if (!inventory::damage_held_item(PlayerInventory::make_mut(inventory), kind, index,
-                                   static_cast<std::uint32_t>(amount), randoms[2])) {
-    return;
-  }
-  if (copy && inventory->slot(kind, index) == nullptr) play_break_effects(*copy);
+  inventory::wear_item_in_slot(session.inventory, kind, index, static_cast<std::uint32_t>(amount), session.randoms[2],
+                               [&session](const ItemStack& broken) { play_break_effects(session, broken); });
 }
 
-void Session::play_break_effects(const ItemStack& stack) {
+void demo_survival::play_break_effects(Session& session, const ItemStack& stack) {
+  const PlayerState& player = session.player;
   const double eye_height = static_cast<double>(pose_eye_height(player.pose));
   play_item_break_effects(Shared<ItemStack>::make(stack), false, player.position,
                           {player.position[0], player.position[1] + eye_height, player.position[2]},
                           player.yaw * 57.29578f - 180.0f, player.pitch * -57.29578f,
-                          next_tick_stamp(driver.ticks_completed), randoms[1], queues.sound_events,
-                          queues.particle_bursts);
-}
-
-void Session::play_armor_break_effects(const PlayerInventory& before) {
-  for (std::size_t i = kArmorSlots; i-- > 0;) {
-    if (before.armor[i] && !inventory->armor[i]) play_break_effects(*before.armor[i]);
-  }
+                          next_tick_stamp(session.driver.ticks_completed), session.randoms[1],
+                          session.queues.sound_events, session.queues.particle_bursts);
 }
 
 }  // namespace loam

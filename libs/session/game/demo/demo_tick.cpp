@@ -8,6 +8,7 @@
 #include "session/entities/player_view.h"
 #include "session/entities/respawn_reset.h"
 #include "session/game/actions/item_use_phase.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/demo_travel.h"
 #include "session/game/demo/session.h"
 #include "session/game/setup/respawning.h"
@@ -104,14 +105,14 @@ struct DemoUpkeep {
   }
   // The demo's hurt records no death, so a starvation death is the step's, as "other".
   void starve() {
-    Result<DemoHurt> hurt = session.hurt_player("voxelmoor:starve");
+    Result<DemoHurt> hurt = demo_survival::hurt_player(session, "voxelmoor:starve");
     if (!hurt) {
       write_step_error("player starvation damage: ", hurt.error());
     } else {
-      session.hurt_feedback("voxelmoor:starve", *hurt);
+      demo_survival::hurt_feedback(session, "voxelmoor:starve", *hurt);
     }
   }
-  void record_death(DeathCause cause) { session.record_death(cause); }
+  void record_death(DeathCause cause) { demo_survival::record_death(session, cause); }
   void report(std::string_view prefix, const Error& error) { write_step_error(prefix, error); }
 };
 

@@ -203,17 +203,10 @@ struct Session {
   bool use_tool_on_block(const PickResult& hit);
 
   // Survival.
-  Result<DemoHurt> hurt_player(std::string_view damage_type);
-  void hurt_feedback(std::string_view damage_type, const DemoHurt& result);
-  // Records a death once, at whatever health: the demo's callers have already decided it.
-  void record_death(DeathCause cause);
   bool dead() const { return survival.death.state != DeathState::Alive; }
   void refresh_held_kind();
   void answer_commands_not_available();
   void apply_consume_outcomes();
-  void damage_item_in_slot(ItemSlotKind kind, std::uint8_t index, std::int32_t amount);
-  void play_break_effects(const ItemStack& stack);
-  void play_armor_break_effects(const PlayerInventory& before);
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
   // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending

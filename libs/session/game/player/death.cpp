@@ -84,16 +84,19 @@ void drops(LoadedGame& game) {
         DeathRules{.keep_inventory = game.restores.keep_inventory != 0, .drains_spectator = false});
 }
 
+bool record(SurvivalState& survival, std::uint64_t ticks_completed, DeathCause cause, std::uint8_t rule,
+            const RecordRules& rules) {
+  if (survival.death.state != DeathState::Alive) return false;
+  if (rules.needs_no_health && !(survival.health_and_food.health <= 0.0f)) return false;
+  survival.death = DeathRecord{next_tick_stamp(ticks_completed), survival.score, cause, rule, 0, 0, DeathState::Dead};
+  return true;
+}
+
 void record_death(const PlayerHitRecords& harm, DeathCause cause) {
-  if (harm.survival.death.state != DeathState::Alive || !(harm.survival.health_and_food.health <= 0.0f)) return;
-  harm.survival.death = DeathRecord{next_tick_stamp(harm.driver.ticks_completed),
-                                    harm.survival.score,
-                                    cause,
-                                    harm.survival.show_death_messages,
-                                    0,
-                                    0,
-                                    DeathState::Dead};
-  record_player_location(harm);
+  if (record(harm.survival, harm.driver.ticks_completed, cause, harm.survival.show_death_messages,
+             RecordRules{.needs_no_health = true})) {
+    record_player_location(harm);
+  }
 }
 
 void record_player_location(const PlayerHitRecords& harm) {

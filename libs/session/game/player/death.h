@@ -89,7 +89,17 @@ void drops(PlayerState& player, SurvivalState& survival, Shared<PlayerInventory>
 
 // The saved game's drops.
 void drops(LoadedGame& game);
-// Records a death when none is recorded yet and the health is at or below 0.
+
+// Where the worlds' death records part.
+struct RecordRules {
+  // The saved world records a death only once no health is left; the demo's callers have decided it.
+  bool needs_no_health = true;
+};
+// Records a death when none is recorded yet: stamped for the coming tick, with the score, the cause
+// and `rule` (whether death messages show). Whether it recorded one.
+bool record(SurvivalState& survival, std::uint64_t ticks_completed, DeathCause cause, std::uint8_t rule,
+            const RecordRules& rules);
+// Records a death when none is recorded yet and the health is at or below 0, and where it happened.
 void record_death(const PlayerHitRecords& harm, DeathCause cause);
 // Writes the player's dimension and block position into the view as the last death location.
 void record_player_location(const PlayerHitRecords& harm);

@@ -6,18 +6,47 @@
 #include "session/entities/item_break_effects.h"
 #include "session/entities/player_damage_records.h"
 #include "session/game/player/death.h"
+#include "session/game/player/player_hurt.h"
 #include "session/game/world/item_break_at_player.h"
 
 namespace loam {
 namespace damage {
 namespace {
 
-void push_player_sound(const PlayerHitRecords& harm, std::string_view sound) {
-  const float f1 = harm.randoms.player_random.next_float();
-  const float f2 = harm.randoms.player_random.next_float();
-  bounded_sound_queue::push_static(harm.queues.sound_events, world_point(harm.world, harm.player.position), sound, 1.0f,
-                                   (f1 - f2) * 0.2f + 1.0f);
-}
+// The saved game as a hurt reaches it: its tables, its randoms, sounds at the world's origin and
+// failed rules as status lines.
+struct SavedHurtWorld {
+  const PlayerHitRecords& harm;
+
+  PlayerDamageContext damage_context() { return damage::damage_context(harm.player, harm.survival, harm.installed); }
+  ArmorCache armor_cache() {
+    return damage::armor_cache(harm.player, harm.survival, harm.player_phases, harm.installed);
+  }
+  ItemDamageRules item_damage_rules(const ActiveRegistries& registries) {
+    return damage::item_damage_rules(harm.installed, registries);
+  }
+  Lcg48Random& hurt_random() { return harm.survival.equipment_random; }
+  Lcg48Random& knockback_random() { return harm.randoms.effects_random; }
+  Lcg48Random& sound_random() { return harm.randoms.player_random; }
+  const EnchantmentRegistry* damage_types() {
+    return harm.installed.enchantments ? &**harm.installed.enchantments : nullptr;
+  }
+  std::optional<double> knockback_resistance(std::string_view damage_type) {
+    const std::optional<double> resistance = harm.player.values.knockback_resistance;
+    if (!resistance) {
+      harm.messages.status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
+    }
+    return resistance;
+  }
+  void play_break_effects(const ItemStack& stack) { damage::item_break_effects_at_player(harm, stack); }
+  void play_player_sound(std::string_view sound, float pitch) {
+    bounded_sound_queue::push_static(harm.queues.sound_events, world_point(harm.world, harm.player.position), sound,
+                                     1.0f, pitch);
+  }
+  void report(std::string_view prefix, const Error& error) {
+    harm.messages.status.push_back(std::string(prefix) + error.to_string());
+  }
+};
 
 }  // namespace
 
@@ -30,65 +59,25 @@ ArmorCache armor_cache(const PlayerState& player, const SurvivalState& survival,
 
 Result<HurtResult> damage_player(const PlayerHitRecords& harm, float amount, std::string_view damage_type,
                                  DeathCause cause) {
-  const Shared<PlayerInventory> before = harm.inventory;
-  PlayerInventory& inventory = PlayerInventory::make_mut(harm.inventory);
-  ArmorCache armor = armor_cache(harm.player, harm.survival, harm.player_phases, harm.installed);
-  HurtCooldown cooldown = hurt_cooldown(harm.player, harm.survival);
-  const ActiveRegistries enchantments = *armor.registries;
-  const ItemDamageRules rules = item_damage_rules(harm.installed, enchantments);
-  const HurtResult result = LOAM_TRY(hurt(damage_context(harm.player, harm.survival, harm.installed), amount,
-                                          damage_type, inventory, armor, harm.survival.health_and_food,
-                                          harm.player.game_mode, cooldown, harm.survival.equipment_random, &rules));
-  store_armor_cache(harm.survival, harm.player_phases, armor);
-  store_hurt_cooldown(harm.player, harm.survival, cooldown);
+  SavedHurtWorld world{harm};
+  const HurtResult result = LOAM_TRY(
+      player_hurt::hurt(player_hurt::HurtRecords{harm.player, harm.survival, harm.player_phases, harm.inventory}, world,
+                        amount, damage_type));
   if (result) {
-    play_armor_break_effects(harm, *before);
-    react_to_player_damage(harm, damage_type, result);
+    player_hurt::react(harm.player, harm.survival, world, damage_type, result);
     death::record_death(harm, cause);
   }
   return result;
 }
 
-void knock_back_player(PlayerState& player, const WorldTables& installed, Lcg48Random& effects_random,
-                       std::vector<std::string>& status, std::string_view damage_type) {
-  const EnchantmentRegistry* data = installed.enchantments ? &**installed.enchantments : nullptr;
-  Result<bool> immune = damage_type_has_tag(data, "voxelmoor:no_knockback", damage_type);
-  if (!immune) {
-    status.push_back("player damage knockback tag: " + immune.error().to_string());
-    return;
-  }
-  if (*immune) return;
-  const std::optional<double> resistance = player.values.knockback_resistance;
-  if (!resistance) {
-    status.push_back("player knockback resistance is unavailable for " + std::string(damage_type));
-    return;
-  }
-  player.motion = knockback_vector(player.motion, player.on_ground != 0, *resistance, effects_random);
-}
-
 void react_to_player_damage(const PlayerHitRecords& harm, std::string_view damage_type, const HurtResult& result) {
-  if (!result) return;
-  if (result->new_hit)
-    knock_back_player(harm.player, harm.installed, harm.randoms.effects_random, harm.messages.status, damage_type);
-  if (result->amount > 0.0f || result->new_hit) {
-    Result<DamageTypeDefinition> definition =
-        damage_type_lookup(damage_context(harm.player, harm.survival, harm.installed), damage_type);
-    if (!definition) {
-      harm.messages.status.push_back("player damage type: " + definition.error().to_string());
-    } else {
-      HealthAndFood& vitals = harm.survival.health_and_food;
-      if (result->amount > 0.0f) vitals.exhaustion = std::min(40.0f, vitals.exhaustion + definition->exhaustion);
-      if (result->new_hit) push_player_sound(harm, hurt_sound(definition->effects));
-    }
-  }
-  if (!(harm.survival.health_and_food.health > 0.0f)) push_player_sound(harm, "entity.player.death");
+  SavedHurtWorld world{harm};
+  player_hurt::react(harm.player, harm.survival, world, damage_type, result);
 }
 
 void play_armor_break_effects(const PlayerHitRecords& harm, const PlayerInventory& before) {
-  for (std::size_t slot : {3u, 2u, 1u, 0u}) {
-    if (before.armor[slot] && !harm.inventory->armor[slot])
-      damage::item_break_effects_at_player(harm, *before.armor[slot]);
-  }
+  SavedHurtWorld world{harm};
+  player_hurt::play_armor_break_effects(before, *harm.inventory, world);
 }
 
 Result<float> damage_taken(const PlayerHitRecords& harm, float amount, std::string_view damage_type, DeathCause cause) {

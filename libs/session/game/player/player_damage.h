@@ -35,9 +35,6 @@ Result<HurtResult> damage_player(const PlayerHitRecords& harm, float amount, std
                                  DeathCause cause);
 // Knockback, exhaustion, the hurt sound and the death sound; errors become status messages.
 void react_to_player_damage(const PlayerHitRecords& harm, std::string_view damage_type, const HurtResult& result);
-// The knockback part of the reaction alone.
-void knock_back_player(PlayerState& player, const WorldTables& installed, Lcg48Random& effects_random,
-                       std::vector<std::string>& status, std::string_view damage_type);
 // The break effects of each armour piece that `before` held and the inventory no longer does.
 void play_armor_break_effects(const PlayerHitRecords& harm, const PlayerInventory& before);
 

@@ -144,27 +144,38 @@ void apply_to_saved_player(const ConsumeRecords& consume, const PlayerDamageCont
 
 }  // namespace
 
-void apply_consume_results(const ConsumeRecords& consume) {
-  std::vector<ItemUseEvent> events = std::exchange(consume.item_use.events, {});
-  std::vector<ItemStack> drops = std::exchange(consume.item_use.drops, {});
-  if (!events.empty()) {
+namespace {
+
+// The saved game as its consumed outcomes reach it: the effects random, particles stamped with the
+// game time and sounds at the world's origin; the effects go through the journal.
+struct SavedConsumeWorld {
+  const ConsumeRecords& consume;
+
+  ConsumeOutcomes roll_consumed(std::vector<ItemUseEvent> events) {
     ConsumeParticles particles(consume);
-    const ConsumeOutcomes outcomes = consume_outcomes(std::move(events), consume.randoms.effects_random, particles);
-    for (const ConsumeSound& sound : outcomes.sounds) {
-      bounded_sound_queue::push_static(consume.queues.sound_events, world_point(consume.world, consume.player.position),
-                                       sound.sound, sound.volume, sound.pitch);
-    }
-    if (!outcomes.applying.empty()) {
-      const PlayerDamageContext context = damage::damage_context(consume.player, consume.survival, consume.installed);
-      for (const ItemUseEvent& event : outcomes.applying) apply_to_saved_player(consume, context, event);
-    }
+    return consume_outcomes(std::move(events), consume.randoms.effects_random, particles);
   }
-  // The remainders are thrown as the player's own.
-  const PlayerState& p = consume.player;
-  for (ItemStack& stack : drops) {
+  void play_consume_sound(const ConsumeSound& sound) {
+    bounded_sound_queue::push_static(consume.queues.sound_events, world_point(consume.world, consume.player.position),
+                                     sound.sound, sound.volume, sound.pitch);
+  }
+  void apply_consumed(const std::vector<ItemUseEvent>& applying) {
+    if (applying.empty()) return;
+    const PlayerDamageContext context = damage::damage_context(consume.player, consume.survival, consume.installed);
+    for (const ItemUseEvent& event : applying) apply_to_saved_player(consume, context, event);
+  }
+  void throw_item_from_player(ItemStack stack, bool no_thrower) {
+    const PlayerState& p = consume.player;
     inventory::throw_item_from_player(consume.items, std::move(stack), consume.world.origin, p.position,
-                                      ThrowLook{p.yaw, p.pitch, p.pose}, false);
+                                      ThrowLook{p.yaw, p.pitch, p.pose}, no_thrower);
   }
+};
+
+}  // namespace
+
+void apply_consume_results(const ConsumeRecords& consume) {
+  SavedConsumeWorld world{consume};
+  apply_consume_results(consume.item_use, world, ConsumeRules{.remainders_without_thrower = false});
 }
 
 void ignite_player(const PlayerHitRecords& harm, std::int32_t ticks) {

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/random.h"
@@ -33,6 +34,39 @@ struct ConsumeOutcomes {
 // Rolls the events in order from `random`, their particles into `particles`. The sounds and effects
 // are then each world's to play and apply, and the remainders its to throw from the player.
 ConsumeOutcomes consume_outcomes(std::vector<ItemUseEvent> events, Lcg48Random& random, ConsumeParticleSink& particles);
+
+// Where the worlds' consumed outcomes part.
+struct ConsumeRules {
+  // The demo throws the remainders as a screen gives stacks back, with no thrower; the saved world as
+  // the player's own.
+  bool remainders_without_thrower = false;
+};
+
+// What the consumed items' outcomes reach of a game's world: the events rolled with its effects random
+// and its particles, where their sounds play, how the events that apply reach its player's effects,
+// and its throw from the player.
+template <typename World>
+concept ConsumeWorld = requires(World& w, std::vector<ItemUseEvent> events, const ConsumeSound& sound,
+                                const std::vector<ItemUseEvent>& applying, ItemStack stack) {
+  { w.roll_consumed(std::move(events)) } -> std::same_as<ConsumeOutcomes>;
+  w.play_consume_sound(sound);
+  w.apply_consumed(applying);
+  w.throw_item_from_player(std::move(stack), true);
+};
+
+// Takes item use's pending events and remainders whole, over either game: the events' sounds in order
+// and the effects of those that apply, then the remainders thrown from the player.
+template <ConsumeWorld World>
+void apply_consume_results(ItemUseOutputs& item_use, World& world, const ConsumeRules& rules) {
+  std::vector<ItemUseEvent> events = std::exchange(item_use.events, {});
+  std::vector<ItemStack> drops = std::exchange(item_use.drops, {});
+  if (!events.empty()) {
+    const ConsumeOutcomes outcomes = world.roll_consumed(std::move(events));
+    for (const ConsumeSound& sound : outcomes.sounds) world.play_consume_sound(sound);
+    world.apply_consumed(outcomes.applying);
+  }
+  for (ItemStack& stack : drops) world.throw_item_from_player(std::move(stack), rules.remainders_without_thrower);
+}
 
 // What the consumed items' outcomes reach: item use's pending events and remainders, the effects
 // random, the player's records with the status effects' journal and the equipment values the speed
@@ -86,8 +120,8 @@ struct ConsumeRecords {
         items(holder.items) {}
 };
 
-// Takes item use's pending events and remainders whole and applies them. The one place where consumed
-// items reach the saved player's status effects.
+// The saved game's consumed outcomes. The one place where consumed items reach the saved player's
+// status effects.
 void apply_consume_results(const ConsumeRecords& consume);
 
 // Sets the player burning for `ticks` scaled by the burning time, never lowering the fire.

@@ -62,11 +62,9 @@ std::optional<MiningTarget> block_breaking::mining_target(const BlockReads& read
 
 void block_breaking::wear_item_in_slot(const PlayerHitRecords& harm, ItemSlotKind kind, std::uint8_t index,
                                        std::uint32_t amount) {
-  PlayerInventory& owned = PlayerInventory::make_mut(harm.inventory);
-  const ItemStack* before = owned.slot(kind, index);
-  const std::optional<ItemStack> copy = before ? std::optional<ItemStack>(*before) : std::nullopt;
-  const bool broke = inventory::damage_held_item(owned, kind, index, amount, harm.randoms.world_random);
-  if (broke && copy && harm.inventory->slot(kind, index) == nullptr) damage::item_break_effects_at_player(harm, *copy);
+  inventory::wear_item_in_slot(
+      harm.inventory, kind, index, amount, harm.randoms.world_random,
+      [&harm](const ItemStack& broken) { damage::item_break_effects_at_player(harm, broken); });
 }
 
 void block_breaking::player_break_block(LoadedGame& game, const IVec3& world_position) {

@@ -9,6 +9,7 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/item_drops.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
 #include "session/game/player/death.h"
@@ -17,6 +18,7 @@
 #include "session/game/state/tests/actions_test_support.h"
 #include "session/game/state/time_command.h"
 #include "session/game/tick/input_phase.h"
+#include "session/game/tick/tick.h"
 
 // The same input records fed to the demo world and to a saved world, and what each game made of them.
 namespace loam {
@@ -441,7 +443,7 @@ TEST(BothGamesInput, ADeadTickMovesDroppedItemsInBothGamesAndARespawnTickOnlyInT
     SCOPED_TRACE(c.name);
     Session demo = demo_game(Start{});
     demo.survival.health_and_food.health = 0.0f;
-    demo.record_death(DeathCause::Fall);
+    demo_survival::record_death(demo, DeathCause::Fall);
     demo_tick::death_drops(demo);
     ActionGame saved = saved_game(Start{});
     testing::give_world_spawn(saved.game, testing::respawn_point(10, 64, -5));
@@ -550,6 +552,64 @@ TEST(BothGamesInput, OrbsAreNotPickedUpInTheTickALandingKills) {
     EXPECT_EQ(demo.orbs.orbs.empty(), c.picks);
     EXPECT_EQ(saved.game.orbs.orbs.empty(), c.picks);
   }
+}
+
+// A death recorded for a player: the demo's callers decide a death before they record it (a poison,
+// starvation or landing that left no health), so its record takes the death at any health; the saved
+// world's record is also its hurt's, which records one only once no health is left. The demo shows
+// every death's message; the saved world as its game rule says.
+TEST(BothGamesInput, ADeathWithHealthLeftIsRecordedOnlyInTheDemo) {
+  struct Case {
+    std::string_view name;
+    float health;
+    bool demo_dead, saved_dead;
+  };
+  const Case cases[] = {
+      {"health left", 20.0f, true, false},
+      {"no health left", 0.0f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session demo = demo_game(Start{});
+    ActionGame saved = saved_game(Start{});
+    demo.survival.health_and_food.health = c.health;
+    saved.game.survival.health_and_food.health = c.health;
+    demo_survival::record_death(demo, DeathCause::Fall);
+    death::record_death(PlayerHitRecords(saved.game), DeathCause::Fall);
+    EXPECT_EQ(demo.dead(), c.demo_dead);
+    EXPECT_EQ(saved.game.survival.death.state != DeathState::Alive, c.saved_dead);
+    for (const SurvivalState* survival : {&demo.survival, &saved.game.survival}) {
+      if (survival->death.state != DeathState::Alive) {
+        EXPECT_EQ(survival->death.cause, DeathCause::Fall);
+      }
+    }
+    if (c.demo_dead) {
+      EXPECT_EQ(demo.survival.death.rule, 1);
+    }
+    if (c.saved_dead) {
+      EXPECT_EQ(saved.game.survival.death.rule, saved.game.survival.show_death_messages);
+    }
+  }
+}
+
+// The stack a finished use could not put back, through each game's item use step: both throw it from
+// the player, the demo as a screen gives a stack back, with no thrower, and the saved world as the
+// player's own.
+TEST(BothGamesInput, AStackAFinishedUseCouldNotPutBackIsThrownWithoutAThrowerOnlyInTheDemo) {
+  Session demo = demo_game(Start{});
+  ActionGame saved = saved_game(Start{});
+  demo.item_use.drops.push_back(stack_of("voxelmoor:glass_bottle"));
+  saved.game.item_use.drops.push_back(stack_of("voxelmoor:glass_bottle"));
+  demo_tick::item_use_and_equipment(demo);
+  tick::item_use_and_equipment(saved.game);
+  for (const ItemStore* items : {&demo.items, &saved.game.items}) {
+    ASSERT_EQ(items->items.size(), 1u);
+    EXPECT_EQ(items->items[0].stack.id, "voxelmoor:glass_bottle");
+  }
+  EXPECT_EQ(demo.items.items[0].thrower, Thrower::None);
+  EXPECT_EQ(saved.game.items.items[0].thrower, Thrower::Unknown);
+  EXPECT_TRUE(demo.item_use.drops.empty());
+  EXPECT_TRUE(saved.game.item_use.drops.empty());
 }
 
 // Picking the floor block selects the hotbar slot that holds it in both games (the demo's grass, the

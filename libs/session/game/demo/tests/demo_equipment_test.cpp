@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "session/entities/orbs.h"
+#include "session/game/demo/demo_survival.h"
 #include "session/game/demo/session.h"
 #include "session/game/demo/tests/session_test_support.h"
 
@@ -245,7 +246,7 @@ TEST(DemoSurvivalRules, AFallOntoGrassHurtsAndPlaysItsSoundsInOrder) {
 
   // Poison inside the cooldown deals nothing more than the fall did.
   const float after_fall = s.survival.health_and_food.health;
-  Result<DemoHurt> again = s.hurt_player("voxelmoor:magic");
+  Result<DemoHurt> again = demo_survival::hurt_player(s, "voxelmoor:magic");
   ASSERT_TRUE(again);
   EXPECT_FALSE(again->applied);
   EXPECT_EQ(s.survival.health_and_food.health, after_fall);

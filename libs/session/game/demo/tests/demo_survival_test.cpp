@@ -1,3 +1,5 @@
+#include "session/game/demo/demo_survival.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -54,10 +56,10 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
   // Magic bypasses armour and knocks back in this data.
   s.set_enchantments(testing::demo_damage_data());
   s.survival.health_and_food.health = 1.0f;
-  Result<DemoHurt> hurt = s.hurt_player("voxelmoor:magic");
+  Result<DemoHurt> hurt = demo_survival::hurt_player(s, "voxelmoor:magic");
   ASSERT_TRUE(hurt);
   const Lcg48Random before = s.randoms[1];
-  s.hurt_feedback("voxelmoor:magic", *hurt);
+  demo_survival::hurt_feedback(s, "voxelmoor:magic", *hurt);
   const std::vector<SoundRecord> sounds = s.take_sound_events();
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_EQ(sounds[0].sound.view(), "entity.player.hurt");
@@ -72,14 +74,14 @@ TEST(DemoSurvival, AKillingHurtQueuesTheHurtThenTheDeathSoundWithTheirOwnPitches
   // Inside the invulnerability time: exhaustion only, no sound, no knockback.
   s.survival.health_and_food.health = 10.0f;
   s.player.motion = {};
-  s.hurt_feedback("voxelmoor:in_fire", DemoHurt{1.0f, true, false});
+  demo_survival::hurt_feedback(s, "voxelmoor:in_fire", DemoHurt{1.0f, true, false});
   EXPECT_TRUE(s.take_sound_events().empty());
   EXPECT_FLOAT_EQ(s.survival.health_and_food.exhaustion, 0.1f);
   EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 
   // A type without knockback still sounds.
   s.set_enchantments(testing::demo_damage_data({.no_knockback = {"voxelmoor:magic"}}));
-  s.hurt_feedback("voxelmoor:magic", DemoHurt{1.0f, true, true});
+  demo_survival::hurt_feedback(s, "voxelmoor:magic", DemoHurt{1.0f, true, true});
   EXPECT_EQ(sound_names(s), std::vector<std::string>{"entity.player.hurt"});
   EXPECT_EQ(s.player.motion, (std::array<double, 3>{}));
 }
@@ -104,7 +106,7 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   for (const auto& [level, orbs] : cases) {
     Session s = Session::new_demo();
     s.survival.experience.level = level;
-    s.record_death(DeathCause::Starvation);
+    demo_survival::record_death(s, DeathCause::Starvation);
     demo_tick::death_drops(s);
     demo_tick::death_drops(s);  // once per death
     EXPECT_EQ(orb_experience(s), orbs) << level;
@@ -112,7 +114,7 @@ TEST(DemoSurvival, DeathOrbsAreSevenPerLevelClampedToAHundred) {
   Session s = Session::new_demo();
   s.player.game_mode = GameMode::Spectator;
   s.survival.experience.level = 20;
-  s.record_death(DeathCause::Starvation);
+  demo_survival::record_death(s, DeathCause::Starvation);
   demo_tick::death_drops(s);
   EXPECT_TRUE(s.orbs.orbs.empty());
 }
@@ -126,7 +128,7 @@ TEST(DemoSurvival, ADeathIsReadyEvenWhenStacksWentBackIntoTheEmptiedSlots) {
     ASSERT_TRUE(inv.toggle_screen());
     inv.crafting_grid[0] = ItemStack::make("voxelmoor:oak_log", 2, 64, NbtTag(NbtCompound{}));
   }
-  s.record_death(DeathCause::Starvation);
+  demo_survival::record_death(s, DeathCause::Starvation);
   EXPECT_EQ(s.survival.death.state, DeathState::Dead);
   demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.death.state, DeathState::RespawnAvailable);
@@ -151,7 +153,7 @@ TEST(DemoSurvival, AFailedDrainKeepsTheInventoryAndSaysWhy) {
   Session s = Session::new_demo();
   // A carried stack with no screen open has nowhere safe to go.
   PlayerInventory::make_mut(s.inventory).carried = ItemStack::make("voxelmoor:dirt", 1, 64, NbtTag(NbtCompound{}));
-  s.record_death(DeathCause::Starvation);
+  demo_survival::record_death(s, DeathCause::Starvation);
   ::testing::internal::CaptureStderr();
   demo_tick::death_drops(s);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -261,7 +263,7 @@ TEST(DemoSurvival, APlayerKilledEarlierInTheTickPaysNoFood) {
   s.survival.health_and_food.saturation = 0.0f;
   s.survival.health_and_food.food_tick_timer = 79;
   s.food_rules.difficulty = 3;
-  s.record_death(DeathCause::Fall);
+  demo_survival::record_death(s, DeathCause::Fall);
   demo_tick::player_values_and_entities(s, demo_tick::opening(s));
   demo_tick::death_drops(s);
   EXPECT_EQ(s.survival.health_and_food.exhaustion, 4.5f);
