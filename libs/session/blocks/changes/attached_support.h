@@ -15,7 +15,6 @@
 namespace loam {
 
 struct BlockReads;
-enum class PlaceKind : std::uint8_t;
 
 // Whether a block supports an attached one: air, cave air, void air, water and lava do not; blocks
 // the simple rule does not name stay undecided, so that an attached block is neither kept nor broken
@@ -26,15 +25,6 @@ OptionalBool support_class_of_state(const BlockState& state, const BlockTraits& 
 // The unit vector from a hanging block to the block that holds it.
 std::optional<IVec3> banner_support_direction(const BlockState& state, const BlockTraits& traits);
 std::optional<IVec3> ladder_support_direction(const BlockState& state);
-
-// The ladder for `target`, hung on the first sturdy wall in the view order; none in front of a
-// ladder's face, without such a wall or when a wall cannot be read.
-std::optional<BlockState> ladder_placement_state(const std::array<IVec3, 6>& directions, const IVec3& face,
-                                                 PlaceKind clicked_kind, const BlockState& clicked, bool waterlogged,
-                                                 const BlockReads& reads, const IVec3& target);
-// A standing banner turned by the yaw, or a wall banner on the first supporting side in view order.
-std::optional<BlockState> banner_placement_state(std::string_view item_id, float yaw, float pitch, const IVec3& face,
-                                                 PlaceKind clicked_kind, const IVec3& target, const BlockReads& reads);
 
 struct BlockPlanReads;
 

@@ -2,7 +2,7 @@
 
 #include "core/checked_position.h"
 #include "session/blocks/changes/shared_queries.h"
-#include "session/blocks/growth/leaves.h"
+#include "session/blocks/records/leaves_state.h"
 #include "session/residency/deferred_updates.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
@@ -73,6 +73,14 @@ std::pair<bool, BlockStateId> BlockReads::full_chunk_block_at(const LoadedWorld&
   const auto section = sections.find(static_cast<std::int8_t>(section_y));
   if (section == sections.end() || !section->second->states) return {true, air};
   return {true, (*section->second->states)[Section::block_index(pos->x, pos->y, pos->z)]};
+}
+
+std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative) {
+  const auto [loaded, id] = reads.full_chunk_block_at(relative);
+  if (!loaded) return std::nullopt;
+  const BlockState* state = reads.world.world->state(id);
+  if (state == nullptr) return std::nullopt;
+  return ReadBlock{relative, id, state};
 }
 
 }  // namespace loam

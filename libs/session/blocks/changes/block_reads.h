@@ -70,4 +70,13 @@ struct BlockReads {
   std::optional<FluidState> ticking_fluid(BlockStateId id) const;
 };
 
+// A block read in a full chunk: its relative position, id and state.
+struct ReadBlock {
+  IVec3 position;
+  BlockStateId id = 0;
+  const BlockState* state = nullptr;
+};
+// None where the chunk is not full or the id has no state.
+std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative);
+
 }  // namespace loam

@@ -8,8 +8,6 @@
 #include "core/shared.h"
 #include "gamedata/blocks/bubble_column_tags.h"
 #include "gamedata/tags/block_tags.h"
-#include "session/blocks/fluids/bubble_column_staging.h"
-#include "session/blocks/fluids/fluid_ticks.h"
 #include "session/residency/probe_records.h"
 #include "session/residency/tick_queues.h"
 #include "world/block_state.h"

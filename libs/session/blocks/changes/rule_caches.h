@@ -3,12 +3,23 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "gamedata/tags/tags.h"
 #include "session/blocks/changes/pipeline.h"
-#include "session/blocks/fluids/fluid_cells.h"
 #include "world/block_state.h"
+#include "world/fluid_cell.h"
 
 namespace loam {
+
+// What a state is to the fluid simulation depends only on the state and two installed tables, and
+// every tick asks it thousands of times, so each state is classified once.
+struct FluidCellForms {
+  std::vector<FluidCell> cells;  // by state id, valid where `known`
+  std::vector<bool> known;
+  const IdTextSet* asset_ids = nullptr;
+  const IdTextSet* washed = nullptr;
+};
 
 // The states `fluid_block_state` interned, by lava bit and level, for the registry instance they
 // belong to (a registry only grows, and a copy gets a new instance).

@@ -2,7 +2,7 @@
 
 #include "session/blocks/changes/attached_support.h"
 #include "session/blocks/changes/shared_queries.h"
-#include "session/blocks/growth/leaves.h"
+#include "session/blocks/records/leaves_state.h"
 #include "world/block_traits.h"
 #include "world/collision.h"
 #include "world/fluid_bubble.h"

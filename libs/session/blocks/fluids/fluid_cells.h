@@ -1,24 +1,14 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "core/position.h"
-#include "gamedata/tags/tags.h"
 #include "session/blocks/changes/block_reads.h"
+#include "session/blocks/changes/rule_caches.h"
 #include "world/block_state.h"
 #include "world/fluid_cell.h"
 
 namespace loam {
-
-// What a state is to the fluid simulation depends only on the state and two installed tables, and
-// every tick asks it thousands of times, so each state is classified once.
-struct FluidCellForms {
-  std::vector<FluidCell> cells;  // by state id, valid where `known`
-  std::vector<bool> known;
-  const IdTextSet* asset_ids = nullptr;
-  const IdTextSet* washed = nullptr;
-};
 
 namespace fluid_cells {
 

@@ -58,13 +58,6 @@ std::optional<FarmlandLevel> soil_cell(const BlockReads& game, const BlockState&
   return FarmlandLevel::Dry;
 }
 
-// The block at a relative position in a full chunk, with its state.
-const BlockState* read_full(const BlockReads& game, const IVec3& relative) {
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
-  if (!loaded) return nullptr;
-  return game.world.world->state(id);
-}
-
 }  // namespace
 
 std::optional<CropKind> crop_of_seed(std::string_view id) {
@@ -140,9 +133,9 @@ std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative,
         __builtin_add_overflow(relative.z, kAround[i][1], &at.z))
       return std::nullopt;
     at.y = relative.y;
-    const BlockState* block = read_full(game, at);
-    if (block == nullptr) return std::nullopt;
-    same[i] = block->name == crop_name;
+    const std::optional<ReadBlock> block = read_full(game, at);
+    if (!block) return std::nullopt;
+    same[i] = block->state->name == crop_name;
   }
   return crop_growth_speed(cells, same);
 }

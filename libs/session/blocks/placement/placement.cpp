@@ -165,7 +165,7 @@ std::optional<std::array<IVec3, 6>> nearest_looking_directions(float yaw, float 
 bool face_neighbour_is_replaceable(const BlockReads& reads, const IVec3& clicked, const IVec3& face) {
   const std::optional<IVec3> n = checked_add(clicked, face);
   if (!n) return false;
-  const std::optional<placement::ReadBlock> block = placement::read_full(reads, *n);
+  const std::optional<ReadBlock> block = read_full(reads, *n);
   return block && block_interaction_kind(*block->state, reads.world.world->traits(block->id)) == PlaceKind::Replaceable;
 }
 
@@ -194,14 +194,6 @@ bool stack_check(const ItemStack& stack) {
   return n >= 0 && static_cast<std::uint64_t>(n) == check.max_stack_size;
 }
 
-std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative) {
-  const auto [loaded, id] = reads.full_chunk_block_at(relative);
-  if (!loaded) return std::nullopt;
-  const BlockState* state = reads.world.world->state(id);
-  if (state == nullptr) return std::nullopt;
-  return ReadBlock{relative, id, state};
-}
-
 std::optional<PlaceTarget> place_target(const BlockReads& reads, const RayHit& hit, Classifier classify) {
   const std::optional<ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
@@ -226,14 +218,14 @@ bool is_water_source(const BlockReads& reads, BlockStateId id) {
 }
 
 std::optional<IVec3> placement_position(const BlockReads& reads, const RayHit& hit) {
-  const std::optional<placement::ReadBlock> clicked = read_full(reads, hit.block);
+  const std::optional<ReadBlock> clicked = read_full(reads, hit.block);
   if (!clicked) return std::nullopt;
   const PlaceKind kind = placement_interaction_kind(*clicked->state, reads.world.world->traits(clicked->id));
   if (kind == PlaceKind::Unclassified) return std::nullopt;
   std::optional<IVec3> target = hit.block;
   if (kind != PlaceKind::Replaceable) target = checked_add(hit.block, hit.face);
   if (!target) return std::nullopt;
-  const std::optional<placement::ReadBlock> block = read_full(reads, *target);
+  const std::optional<ReadBlock> block = read_full(reads, *target);
   if (!block ||
       placement_interaction_kind(*block->state, reads.world.world->traits(block->id)) != PlaceKind::Replaceable)
     return std::nullopt;
@@ -255,7 +247,7 @@ std::optional<BlockState> placement_block_state(const BlockReads& reads, const I
   }
   if (name == kGrassBlockId || name == kPodzolId || name == kMyceliumId) {
     if (target.y == std::numeric_limits<std::int32_t>::max() || !reads.installed.snowy_block_tag) return std::nullopt;
-    const std::optional<placement::ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
+    const std::optional<ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
     if (!above || !reads.is_known_block(above->state->name)) return std::nullopt;
     bool snowy = false;
     for (const auto& [tag, members] : (*reads.installed.snowy_block_tag)->tags)

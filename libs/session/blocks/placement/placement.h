@@ -19,10 +19,6 @@ namespace loam {
 
 struct ItemStack;
 
-// How a placement treats a block: one places against a `Solid` block (into the neighbour on the
-// clicked face), replaces a `Replaceable` one, and refuses an `Unclassified` one.
-enum class PlaceKind : std::uint8_t { Solid = 0, Replaceable = 1, Unclassified = 2 };
-
 inline constexpr IVec3 kNorth{0, 0, -1};
 inline constexpr IVec3 kSouth{0, 0, 1};
 inline constexpr IVec3 kWest{-1, 0, 0};
@@ -77,14 +73,6 @@ struct HeldStack {
 // The stack's maximum resolves through its prototype and agrees with a "voxelmoor:max_stack_size"
 // component.
 bool stack_check(const ItemStack& stack);
-
-// A block read in a full chunk: its relative position, id and state.
-struct ReadBlock {
-  IVec3 position;
-  BlockStateId id = 0;
-  const BlockState* state = nullptr;
-};
-std::optional<ReadBlock> read_full(const BlockReads& reads, const IVec3& relative);
 
 using Classifier = PlaceKind (*)(const BlockState&, const BlockTraits&);
 // The clicked block and the cell the new block goes into, replaceable by `classify`.

@@ -77,7 +77,7 @@ NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, c
   using Kind = NeighbourStairs::Kind;
   const std::optional<IVec3> at = checked_add(base, offset);
   if (!at) return {};
-  const std::optional<placement::ReadBlock> block = placement::read_full(game, *at);
+  const std::optional<ReadBlock> block = read_full(game, *at);
   if (!block) return {};
   if (game.known_stairs_octants(block->id)) {
     const std::optional<StairsFacingHalf> read = collision::stairs_facing_half(*block->state);

@@ -36,8 +36,8 @@ std::optional<BlockState> attached_switch_state(std::string_view name, const IVe
   return BlockState{std::string(name), {{"face", face}, {"facing", std::string(facing)}, {"powered", "false"}}};
 }
 
-std::optional<placement::ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative) {
-  std::optional<placement::ReadBlock> block = placement::read_full(reads, relative);
+std::optional<ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative) {
+  std::optional<ReadBlock> block = read_full(reads, relative);
   if (!block || !collision::outline_shape(*block->state, reads.world.world->traits(block->id))) return std::nullopt;
   return block;
 }

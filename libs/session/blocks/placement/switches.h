@@ -20,6 +20,6 @@ std::int32_t button_release_delay(std::string_view button);
 std::optional<BlockState> attached_switch_state(std::string_view name, const IVec3& from_support, float yaw);
 
 // The block at `relative` when it reads in a full chunk with a known outline shape.
-std::optional<placement::ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative);
+std::optional<ReadBlock> read_switch(const BlockReads& reads, const IVec3& relative);
 
 }  // namespace loam

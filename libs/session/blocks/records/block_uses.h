@@ -13,6 +13,10 @@ namespace loam {
 // What a use of the player's hands on a block names: the hands, the block the view ray met, and what
 // the place chain answers.
 
+// How a placement treats a block: one places against a `Solid` block (into the neighbour on the
+// clicked face), replaces a `Replaceable` one, and refuses an `Unclassified` one.
+enum class PlaceKind : std::uint8_t { Solid = 0, Replaceable = 1, Unclassified = 2 };
+
 // How the view ray met a block: through a face, from inside it, or not at all.
 enum class RayHitKind : std::uint8_t { CrossesFace = 0, StartsInside = 1, Missed = 2 };
 

@@ -429,7 +429,7 @@ bool use_glass_bottle(LoadedGame& game, ItemSlotKind kind, std::uint8_t index) {
 }
 
 bool set_powered(BlockWrites& writes, const IVec3& relative, std::string_view name, bool value) {
-  const std::optional<placement::ReadBlock> block = read_switch(writes.reads(), relative);
+  const std::optional<ReadBlock> block = read_switch(writes.reads(), relative);
   if (!block || block->state->name != name) return false;
   const std::string wanted = value ? "true" : "false";
   const auto powered = block->state->properties.find("powered");
@@ -444,7 +444,7 @@ bool set_powered(BlockWrites& writes, const IVec3& relative, std::string_view na
 }
 
 bool press_button(LoadedGame& game, const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
+  const std::optional<ReadBlock> block = read_switch(BlockReads(game), relative);
   if (!block) return false;
   const std::optional<std::string_view> name = game.world.world->traits(block->id).button_id();
   if (!name) return false;
@@ -461,7 +461,7 @@ bool press_button(LoadedGame& game, const IVec3& relative) {
 }
 
 bool toggle_lever(LoadedGame& game, const IVec3& relative) {
-  const std::optional<placement::ReadBlock> block = read_switch(BlockReads(game), relative);
+  const std::optional<ReadBlock> block = read_switch(BlockReads(game), relative);
   if (!block || !game.world.world->traits(block->id).is(NamedBlock::Lever)) return false;
   const auto powered = block->state->properties.find("powered");
   const bool value = !(powered != block->state->properties.end() && powered->second == "true");

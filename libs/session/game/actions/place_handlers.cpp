@@ -11,6 +11,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/cascade.h"
 #include "session/blocks/containers/chest_placement.h"
+#include "session/blocks/placement/attached_placement.h"
 #include "session/blocks/placement/slabs_stairs.h"
 #include "session/blocks/placement/switches.h"
 #include "session/blocks/records/block_entities.h"
@@ -55,8 +56,8 @@ PlaceAnswer place_ladder(LoadedGame& game, PlaceAnswer previous, const RayHit& h
     return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
-  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
+  const std::optional<ReadBlock> clicked = read_full(BlockReads(game), hit.block);
+  const std::optional<ReadBlock> into = read_full(BlockReads(game), *target);
   if (!clicked || !into) return previous;
   const PlaceKind clicked_kind = placement_interaction_kind(*clicked->state, game.world.world->traits(clicked->id));
   const std::optional<std::array<IVec3, 6>> directions =
@@ -105,7 +106,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
   const std::optional<placement::HeldStack> held =
       placement::held_stack(*game.inventory, [](std::string_view id) { return id == "voxelmoor:snow"; });
   if (!held) return previous;
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
+  const std::optional<ReadBlock> clicked = read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
   std::optional<IVec3> target;
   bool replaces = false;
@@ -121,7 +122,7 @@ PlaceAnswer place_snow_layer(LoadedGame& game, PlaceAnswer previous, const RayHi
     target = replaces ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   }
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
+  const std::optional<ReadBlock> into = read_full(BlockReads(game), *target);
   if (!into) return previous;
   std::uint8_t count = 1;
   if (!game.world.world->traits(into->id).is(NamedBlock::Snow)) {
@@ -221,7 +222,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
     return previous;
   const std::string& item = held->stack->id;
   const double hit_y = hit.point[1];
-  const std::optional<placement::ReadBlock> clicked = placement::read_full(BlockReads(game), hit.block);
+  const std::optional<ReadBlock> clicked = read_full(BlockReads(game), hit.block);
   if (!clicked) return previous;
   // Whether the slab goes into the clicked block itself: by merging with a slab of its kind, or by
   // replacing a block a placement replaces.
@@ -237,7 +238,7 @@ PlaceAnswer place_slab(LoadedGame& game, PlaceAnswer previous, const RayHit& hit
   const std::optional<IVec3> target =
       m1 == OptionalBool::True ? std::optional(hit.block) : checked_add(hit.block, hit.face);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
+  const std::optional<ReadBlock> into = read_full(BlockReads(game), *target);
   if (!into) return previous;
   bool double_slab = false;
   const BlockTraits into_traits = game.world.world->traits(into->id);
@@ -266,7 +267,7 @@ PlaceAnswer place_stairs(LoadedGame& game, PlaceAnswer previous, const RayHit& h
   if (!std::isfinite(game.player.yaw) || !finite_hit(hit)) return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> into = placement::read_full(BlockReads(game), *target);
+  const std::optional<ReadBlock> into = read_full(BlockReads(game), *target);
   if (!into) return previous;
   std::optional<BlockState> state =
       stairs_placement_state(held->stack->id, game.player.yaw, hit.face, hit.point[1], target->y,
@@ -314,7 +315,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   const ChestNeighbourReader read = [&](const IVec3& offset) -> std::optional<ChestNeighbour> {
     const std::optional<IVec3> n = checked_add(target, offset);
     if (!n) return std::nullopt;
-    const std::optional<placement::ReadBlock> block = placement::read_full(BlockReads(game), *n);
+    const std::optional<ReadBlock> block = read_full(BlockReads(game), *n);
     if (!block) return std::nullopt;
     return ChestNeighbour{*block->state, game.world.world->traits(block->id)};
   };
@@ -331,7 +332,7 @@ PlaceAnswer place_chest(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
     if (!offset) return previous;
     const std::optional<IVec3> partner_at = checked_add(target, *offset);
     if (!partner_at) return previous;
-    const std::optional<placement::ReadBlock> block = placement::read_full(BlockReads(game), *partner_at);
+    const std::optional<ReadBlock> block = read_full(BlockReads(game), *partner_at);
     if (!block || block->state->name != name) return previous;
     const std::optional<std::string> type = property(*block->state, "type");
     if (type != std::optional<std::string>("single")) return previous;
@@ -385,7 +386,7 @@ PlaceAnswer place_lever_or_button(LoadedGame& game, PlaceAnswer previous, const 
   for (const IVec3& q : *directions) {
     const std::optional<IVec3> at = checked_add(place->target.position, q);
     if (!at) return previous;
-    const std::optional<placement::ReadBlock> support = placement::read_full(BlockReads(game), *at);
+    const std::optional<ReadBlock> support = read_full(BlockReads(game), *at);
     if (!support) return previous;
     const IVec3 from_support{-q.x, -q.y, -q.z};
     const Sturdiness sturdy =

@@ -9,6 +9,7 @@
 #include "session/blocks/changes/block_reads.h"
 #include "session/blocks/changes/block_ticks.h"
 #include "session/blocks/changes/cascade.h"
+#include "session/blocks/fluids/bubble_column_staging.h"
 #include "session/blocks/growth/crops.h"
 #include "session/blocks/growth/leaves.h"
 #include "session/blocks/redstone/redstone_lamp.h"

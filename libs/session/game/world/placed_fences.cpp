@@ -48,7 +48,7 @@ PlaceAnswer place_fence(LoadedGame& game, PlaceAnswer previous, const RayHit& hi
   if (!held || !placement::stack_check(*held->stack) || !game.installed.fence_connection_tags) return previous;
   const std::optional<IVec3> target = placement::placement_position(BlockReads(game), hit);
   if (!target) return previous;
-  const std::optional<placement::ReadBlock> current = placement::read_full(BlockReads(game), *target);
+  const std::optional<ReadBlock> current = read_full(BlockReads(game), *target);
   if (!current) return previous;
   Result<BlockState> state = fences::placement_state(held->stack->id, current->id,
                                                      **game.installed.fence_connection_tags, BlockReads(game), *target);

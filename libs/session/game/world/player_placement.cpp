@@ -59,7 +59,7 @@ std::optional<std::string_view> placed_soil_block(const BlockReads& reads, const
                                                   const IVec3& target, std::string_view name) {
   if (!is_low_soil(name)) return name;
   if (target.y == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const std::optional<placement::ReadBlock> above = placement::read_full(reads, {target.x, target.y + 1, target.z});
+  const std::optional<ReadBlock> above = read_full(reads, {target.x, target.y + 1, target.z});
   if (!above) return std::nullopt;
   const SoilKind soil = name == kDirtPathId ? SoilKind::DirtPath : SoilKind::Farmland;
   const OptionalBool covers =
