@@ -33,6 +33,10 @@ class StreamedChunkReader final : public ChunkReader {
 
 std::unique_ptr<ChunkStream> ChunkReader::take_stream() { return nullptr; }
 
+std::unique_ptr<ChunkReader> chunk_reader_over(ChunkStream stream) {
+  return std::make_unique<StreamedChunkReader>(std::move(stream));
+}
+
 OpeningServices default_opening_services() { return default_opening_services(chunk_nbt::default_area_workers()); }
 
 OpeningServices default_opening_services(std::size_t reader_workers) {
@@ -79,7 +83,7 @@ OpeningServices default_opening_services(std::size_t reader_workers) {
     ChunkStream stream =
         LOAM_TRY(chunk_stream::start_chunk_reader(*start.world, *start.defaults, start.render_distance, {}, heightmaps,
                                                   platform::spawn_named, reader_workers, std::move(registries)));
-    return std::unique_ptr<ChunkReader>(std::make_unique<StreamedChunkReader>(std::move(stream)));
+    return chunk_reader_over(std::move(stream));
   };
 
   s.inline_dimension_type = [](const GameResources& resources, const DimensionId& dimension,

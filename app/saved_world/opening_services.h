@@ -62,6 +62,10 @@ class ChunkReader {
   virtual std::unique_ptr<ChunkStream> take_stream();
 };
 
+// The reader over a started stream: it hands the stream over once, and its end closes a stream it
+// still holds.
+std::unique_ptr<ChunkReader> chunk_reader_over(ChunkStream stream);
+
 // What the chunk reader is started with.
 struct ChunkReaderStart {
   const WorldHandle* world = nullptr;  // copied by the reader

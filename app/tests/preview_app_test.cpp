@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -20,13 +21,16 @@
 #include "app/driver/app_driver.h"
 #include "app/driver/world_tasks.h"
 #include "app/play/tests/play_fakes.h"
+#include "app/saved_world/tests/play_scenario.h"
 #include "app/saved_world/tests/saved_player.h"
 #include "hud/game_gui.h"
 #include "platform/repeated_lines.h"
 #include "platform/testing/stderr_clock.h"
 #include "render/world/tests/recording_machine.h"
+#include "session/blocks/changes/pipeline.h"
 #include "session/entities/player_state.h"
 #include "session/game/player/client_queries.h"
+#include "session/game/world/block_rule_calls.h"
 #include "session/residency/residency_state.h"
 #include "testing/game_folder.h"
 #include "testing/nbt_builder.h"
@@ -495,6 +499,41 @@ TEST(WorldViewer, AStreamThatCannotRunEndsTheRunWithItsError) {
   EXPECT_EQ(outcome.code, ViewerOutcome::Code::MenuWithError);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->to_string(), "chunk reader is closed");
+}
+
+// The viewer holds the game it plays beside the stream, the renderer's state with its mesh worker
+// and the interface, and the game goes after them. A sky-light job still in flight when the run ends
+// runs while the rest of the viewer is torn down, reads none of it, and ends before the game's
+// world goes.
+TEST(WorldViewer, ASkyLightJobInFlightWhenTheRunEndsRunsWhileTheViewerIsTornDownAndEndsFirst) {
+  ViewerRig rig;
+  std::atomic<int> finished{0};
+  bool dug = false;
+  bool running = false;
+  int steps_after_dig = 0;
+  rig.script = [&](WorldViewer& viewer, platform::ActiveEventLoop& loop) {
+    if (!rig.ground_ready(viewer, loop)) return;
+    LoadedGame& game = viewer.loaded_game();
+    if (!dug) {
+      game.changes.sky_light.starter = testing::hold_sky_light_jobs_until_stopped(finished);
+      // The top stone under the saved player: its column's sky now reaches one block lower.
+      const IVec3 origin = game.world.origin;
+      dug = pipeline::set_with_updates(BlockChangeContext(game).writes(),
+                                       {20 - origin.x, 9 - origin.y, -8 - origin.z}, game.blocks.air);
+      if (!dug) loop.exit();
+      return;
+    }
+    // The next tick's poll starts the job; the count only ends a run in which none ever starts.
+    running = game.changes.sky_light.job_running();
+    if (running || ++steps_after_dig == 50) loop.exit();
+  };
+  std::unique_ptr<PreparedPlaySession> session = rig.prepare();
+  ASSERT_TRUE(session);
+  const ViewerOutcome outcome = rig.run(std::move(session));
+  ASSERT_FALSE(rig.ground_never_came);
+  ASSERT_TRUE(dug);
+  ASSERT_TRUE(running) << outcome_text(outcome);
+  EXPECT_EQ(finished.load(), 1);
 }
 
 // Plays the rig's world until five frames after the opening summary was printed, showing each of

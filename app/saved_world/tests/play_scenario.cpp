@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/saved_world/opening_services.h"
+#include "platform/thread.h"
 #include "session/blocks/changes/block_reads.h"
 #include "session/game/setup/streamed_frame.h"
 #include "testing/result_text.h"
@@ -25,7 +28,7 @@ bool all_chunks_resident(const LoadedGame& game, const PlayWorldOptions& options
 
 }  // namespace
 
-PlayScenario::PlayScenario(const PlayWorldOptions& options) {
+PlayScenario::PlayScenario(const PlayWorldOptions& options, Hold hold) {
   const std::filesystem::path game_folder = rich_play_installation(options.build_height).write(dir_ / "game");
   const std::filesystem::path world = write_play_world(dir_ / "world", options);
   PlaySessionRequest request;
@@ -48,8 +51,12 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
     return;
   }
   stream_.emplace(std::move(*stream));
-  game_ = std::make_unique<LoadedGame>(std::move(prepared.game));
-  session->reset();
+  if (hold == Hold::Session) {
+    session_ = std::move(*session);
+  } else {
+    game_ = std::make_unique<LoadedGame>(std::move(prepared.game));
+    session->reset();
+  }
 
   // Reading sixteen small chunks takes the reader thread milliseconds; the wait's bound only stops a
   // broken stream from hanging the test.
@@ -77,6 +84,14 @@ PlayScenario::PlayScenario(const PlayWorldOptions& options) {
 PlayScenario::~PlayScenario() {
   // The stream's reader thread goes before the game it delivered into.
   stream_.reset();
+}
+
+std::unique_ptr<PreparedPlaySession> PlayScenario::take_session() {
+  if (!session_ || !stream_) return nullptr;
+  // The stream the scenario played with goes back into the session, whose end closes it.
+  session_->chunk_reader = chunk_reader_over(std::move(*stream_));
+  stream_.reset();
+  return std::move(session_);
 }
 
 void PlayScenario::ticks(std::size_t count, const std::vector<PlayerInput>& each) {
@@ -111,6 +126,19 @@ std::string PlayScenario::block_name(const IVec3& world) {
 
 std::uint8_t PlayScenario::sky_light(const IVec3& world) {
   return game().world.world->light_at(world.x, world.y, world.z, 1).value_or(0);
+}
+
+SkyJobStarter hold_sky_light_jobs_until_stopped(std::atomic<int>& finished) {
+  return [&finished](SkyLightJob job) -> std::optional<std::jthread> {
+    return platform::spawn_named("sky-light", [&finished, job = std::move(job)](std::stop_token stop) mutable {
+      std::mutex mutex;
+      std::condition_variable_any asked;
+      std::unique_lock lock(mutex);
+      asked.wait(lock, stop, [] { return false; });
+      sky_light_thread_main(std::move(job));
+      finished.fetch_add(1);
+    });
+  };
 }
 
 PlayerInput walk(float forward, float sideways, bool jump) {

@@ -3,6 +3,7 @@
 // A saved world opened exactly as the program opens it (`start_play_session` with the production
 // services), its chunks streamed in by the real reader, and then played tick by tick with inputs.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,17 +14,25 @@
 #include "session/residency/chunk_stream.h"
 #include "testing/play_installation.h"
 #include "testing/temp_dir.h"
+#include "world/light_sky_tracker.h"
 
 namespace loam::testing {
 
 class PlayScenario {
  public:
+  // Whether the game is played where the opening left it, inside its prepared session, as the
+  // program plays it only after taking it out.
+  enum class Hold : std::uint8_t { GameOnly, Session };
+
   // Writes the rich installation and the play world with `options`, opens it and streams until every
   // chunk of the world is resident and the player stands still.
-  explicit PlayScenario(const PlayWorldOptions& options = {});
+  explicit PlayScenario(const PlayWorldOptions& options = {}, Hold hold = Hold::GameOnly);
   ~PlayScenario();
 
-  LoadedGame& game() { return *game_; }
+  LoadedGame& game() { return session_ ? session_->game : *game_; }
+  // With `Hold::Session`: the session with its game and, back in its chunk reader, the stream the
+  // scenario played with; nothing is left to play after.
+  std::unique_ptr<PreparedPlaySession> take_session();
   PlayerState& player() { return game().player; }
   HealthAndFood& health() { return game().survival.health_and_food; }
 
@@ -45,8 +54,14 @@ class PlayScenario {
  private:
   TempDir dir_;
   std::unique_ptr<LoadedGame> game_;
+  std::unique_ptr<PreparedPlaySession> session_;
   std::optional<ChunkStream> stream_;
 };
+
+// Starts each sky-light job on a thread that holds it until its owner asks it to stop, the join that
+// ends the game's tracker: the job then runs while the game, and whatever holds it, is being torn
+// down. `finished` counts the jobs that ran to their end.
+SkyJobStarter hold_sky_light_jobs_until_stopped(std::atomic<int>& finished);
 
 // A movement input: forward and sideways in -1..1, with the jump key.
 PlayerInput walk(float forward, float sideways = 0.0f, bool jump = false);

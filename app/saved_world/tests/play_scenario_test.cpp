@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <numbers>
 #include <thread>
 #include <variant>
@@ -106,11 +104,17 @@ TEST(PlayScenario, LavaSetsThePlayerBurningAndWaterPutsTheFireOut) {
   EXPECT_LE(play.player().fire_ticks, 0);
 }
 
-TEST(PlayScenario, BreakingTheRoofLetsSkyLightIntoTheRoom) {
+// A creative player in the middle of the room, looking straight up at its roof.
+PlayWorldOptions under_the_roof() {
   PlayWorldOptions options;
   options.game_mode = 1;
   options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
   options.pitch = -90.0f;
+  return options;
+}
+
+TEST(PlayScenario, BreakingTheRoofLetsSkyLightIntoTheRoom) {
+  const PlayWorldOptions options = under_the_roof();
   PlayScenario play(options);
   const IVec3 roof{world::kRoomCentre.x, world::kRoomMax.y, world::kRoomCentre.z};
   const IVec3 below{roof.x, roof.y - 1, roof.z};
@@ -263,10 +267,7 @@ TEST(PlayScenario, LightThatCannotBeRecomputedIsReportedOnceAndGivenUp) {
 TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
   const std::size_t before = platform::running_worker_threads();
   {
-    PlayWorldOptions options;
-    options.game_mode = 1;
-    options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
-    options.pitch = -90.0f;
+    const PlayWorldOptions options = under_the_roof();
     PlayScenario play(options);
     // A sky-light job starts with the broken roof, and the world goes while it may still run.
     break_in_creative(play);
@@ -283,26 +284,35 @@ TEST(PlayScenario, NoThreadOfThePlayedWorldOutlivesIt) {
 TEST(PlayScenario, ASkyLightJobThatRunsWhileItsWorldEndsIsJoinedFirst) {
   std::atomic<int> finished{0};
   {
-    PlayWorldOptions options;
-    options.game_mode = 1;
-    options.position = {world::kRoomCentre.x + 0.5, world::kStandY, world::kRoomCentre.z + 0.5};
-    options.pitch = -90.0f;
+    const PlayWorldOptions options = under_the_roof();
     PlayScenario play(options);
-    play.game().changes.sky_light.starter = [&finished](SkyLightJob job) -> std::optional<std::jthread> {
-      return platform::spawn_named("sky-light", [&finished, job = std::move(job)](std::stop_token stop) mutable {
-        std::mutex mutex;
-        std::condition_variable_any asked;
-        std::unique_lock lock(mutex);
-        asked.wait(lock, stop, [] { return false; });
-        sky_light_thread_main(std::move(job));
-        finished.fetch_add(1);
-      });
-    };
+    play.game().changes.sky_light.starter = testing::hold_sky_light_jobs_until_stopped(finished);
     break_in_creative(play);
     play.ticks(1);
     ASSERT_TRUE(play.game().changes.sky_light.job_running());
     EXPECT_EQ(finished.load(), 0);
   }
+  EXPECT_EQ(finished.load(), 1);
+}
+
+// The session the opening hands over holds the game beside the chunk reader, the resources and the
+// sky data it was opened with, and those go first when the session ends. A game played inside its
+// session (a benchmark plays it there) with a job in flight then runs that job while everything
+// after the game in the session is already gone: the job reads none of it, and the session's end
+// waits for it before the game's world goes.
+TEST(PlayScenario, ASkyLightJobInFlightWhenItsPreparedSessionEndsRunsAfterTheReaderAndResourcesAndEndsFirst) {
+  std::atomic<int> finished{0};
+  const PlayWorldOptions options = under_the_roof();
+  PlayScenario play(options, PlayScenario::Hold::Session);
+  play.game().changes.sky_light.starter = testing::hold_sky_light_jobs_until_stopped(finished);
+  break_in_creative(play);
+  play.ticks(1);
+  ASSERT_TRUE(play.game().changes.sky_light.job_running());
+  std::unique_ptr<PreparedPlaySession> session = play.take_session();
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(session->chunk_reader);
+  EXPECT_EQ(finished.load(), 0);
+  session.reset();
   EXPECT_EQ(finished.load(), 1);
 }
 
