@@ -57,26 +57,20 @@ struct Use {
 
   PlayerState& player() { return game.player; }
 
-  void swing(ItemSlotKind hand) {
-    player().hands.start_swing_for_hand(hand_animation::swinging_hand_of(hand), player().effects, player().breathing);
-  }
-  void reset_equip(ItemSlotKind hand) {
-    (hand == ItemSlotKind::Offhand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
-  }
   bool compass_answer(std::optional<ItemSlotKind> hand) {
     if (!hand) return false;
-    swing(*hand);
-    reset_equip(*hand);
+    player_actions::swing_hand(player(), *hand);
+    player().hands.reset_equip_progress(*hand);
     return true;
   }
   // Swings the placing hand and takes the placed item; a stack that is used up keeps its hand's
   // equip progress, so the empty hand does not bob.
   void placed(ItemSlotKind hand, std::uint8_t index) {
-    swing(hand);
+    player_actions::swing_hand(player(), hand);
     const ItemSlotKind kind = hand == ItemSlotKind::Offhand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
     if (player().game_mode != GameMode::Creative)
       PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
-    if (game.inventory->slot(kind, index)) reset_equip(hand);
+    if (game.inventory->slot(kind, index)) player().hands.reset_equip_progress(hand);
   }
   bool tests_replaceable(const IVec3& world) const {
     if (!BlockReads(game).chunk_full_at(world.x, world.z)) return false;
@@ -240,7 +234,7 @@ bool on_block(Use& u) {
   if (ore && !u.spectator) {
     use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), u.hit.block, true);
     if (!pass_through) {
-      u.swing(ItemSlotKind::Main);
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
       return true;
     }
   }
@@ -251,7 +245,7 @@ bool on_block(Use& u) {
   if (chest && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
-    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(ItemSlotKind::Main);
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) player_actions::swing_hand(game.player, ItemSlotKind::Main);
     return true;
   }
   if (crafting_table && !by_sneaking_player) {
@@ -259,7 +253,7 @@ bool on_block(Use& u) {
     game.player.mining.reset();
     if (!hit_world) return true;
     if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator)
-      u.swing(ItemSlotKind::Main);
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
     return true;
   }
 
