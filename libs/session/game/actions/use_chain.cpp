@@ -1,6 +1,7 @@
 #include "session/game/actions/use_chain.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "session/blocks/uses/block_use_tools.h"
 #include "session/blocks/uses/pick_block.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_presence.h"
 #include "session/entities/player_state.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/item_use_phase.h"
@@ -118,16 +120,6 @@ std::optional<IVec3> placement_position(Use& u) {
   return std::nullopt;
 }
 
-bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
-  const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
-                                  static_cast<double>(cell.z)};
-  const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!(player.box_min[i] < high[i] && player.box_max[i] > low[i])) return false;
-  }
-  return true;
-}
-
 bool generic_placement(Use& u) {
   LoadedGame& game = u.game;
   const HandChoice hand = held_item_is_tool_like(*game.inventory);
@@ -139,7 +131,9 @@ bool generic_placement(Use& u) {
       placement::placed_soil_block(BlockReads(game), PushedEntities(game), *target, stack->id);
   if (!name) return false;
   const double top = is_low_soil(*name) ? 0.9375 : 1.0;
-  if (player_box_intersects(game.player, *target, top)) return false;
+  // The box where the player stands now, from the position and pose this tick's travel left.
+  const ShapeBox cell{0, 0, 0, 1, static_cast<float>(top), 1};
+  if (player_box_intersects_shape(player_box_of(game.player), std::span(&cell, 1), *target)) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
   if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
