@@ -239,7 +239,8 @@ bool on_block(Use& u) {
   if (chest && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
-    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) player_actions::swing_hand(game.player, ItemSlotKind::Main);
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator)
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
     return true;
   }
   if (crafting_table && !by_sneaking_player) {

@@ -43,8 +43,8 @@ IVec3 above(const IVec3& p) { return {p.x, p.y + 1, p.z}; }
 
 // The recipes both games craft with where a row installs them: planks into sticks.
 const RecipeSet& stick_recipes() {
-  static const RecipeSet set = testing::recipe_set({testing::shaped_recipe(
-      "voxelmoor:stick", {"#", "#"}, {{"#", "voxelmoor:oak_planks"}}, "voxelmoor:stick", 4)});
+  static const RecipeSet set = testing::recipe_set(
+      {testing::shaped_recipe("voxelmoor:stick", {"#", "#"}, {{"#", "voxelmoor:oak_planks"}}, "voxelmoor:stick", 4)});
   return set;
 }
 
@@ -56,8 +56,8 @@ struct Start {
   GameMode mode = GameMode::Survival;
   bool breaking = false;  // the attack button held with a break under way
   bool use_held = false;
-  bool commands = false;  // whether the saved world allows commands; the demo has none
-  bool recipes = false;   // the stick recipes installed in both games, and known to the recipe book
+  bool commands = false;    // whether the saved world allows commands; the demo has none
+  bool recipes = false;     // the stick recipes installed in both games, and known to the recipe book
   bool aim_beside = false;  // looking at the floor block east of the one under the player
   float main_equip = 0.0f;  // how far the main hand's item has come up into view
 };
@@ -243,8 +243,9 @@ Seen seen_in(const ActionGame& t) {
 // One input record, or a run of them (a drag) that both games take in order.
 struct Inputs {
   template <typename Payload>
-  requires std::is_constructible_v<PlayerInput, const Payload&>
-  Inputs(const Payload& one) : records{PlayerInput(one)} {}  // NOLINT(google-explicit-constructor): a row's input
+  requires(std::is_constructible_v<PlayerInput, const Payload&>)
+      Inputs(const Payload& one)  // NOLINT(google-explicit-constructor): a row's input
+      : records{PlayerInput(one)} {}
   Inputs(std::initializer_list<PlayerInput> run) : records(run) {}
   std::vector<PlayerInput> records;
 };
@@ -281,8 +282,7 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
        "the demo runs no commands: it answers that they are not available"},
       {"weather command", commanding, input::Weather{.weather = WeatherKind::Rain},
        "the demo runs no commands: it answers that they are not available"},
-      {"time command", commanding,
-       PlayerInput(Shared<TimeCommand>::make(TimeCommand{.action = TimeQueryGameTime{}})),
+      {"time command", commanding, PlayerInput(Shared<TimeCommand>::make(TimeCommand{.action = TimeQueryGameTime{}})),
        "the demo runs no commands: it answers that they are not available"},
       {"respawn while alive", holding, PlayerInput(InputKind::Respawn), "", false},
       {"movement", holding, input::Movement{.jump = 1, .forward = 2.0f, .sideways = -0.5f}, ""},
