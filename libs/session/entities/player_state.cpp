@@ -91,6 +91,10 @@ std::array<float, 3> view_direction(const PlayerState& player) {
   return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
 }
 
+void swing_hand(PlayerState& player, ItemSlotKind kind) {
+  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
+}
+
 }  // namespace player_actions
 
 }  // namespace loam

@@ -233,6 +233,8 @@ namespace player_actions {
 // direction from the angles.
 std::array<double, 3> eye_position(const PlayerState& player);
 std::array<float, 3> view_direction(const PlayerState& player);
+// Swings the hand a use from slot `kind` was made with, at the length the player's effects give it.
+void swing_hand(PlayerState& player, ItemSlotKind kind);
 
 }  // namespace player_actions
 

@@ -127,6 +127,10 @@ bool HandAnimation::start_attack_swing(HeldHand hand, const ItemStack* stack, co
   return start_swing(hand, animation.duration, animation.type, effects, breathing);
 }
 
+void HandAnimation::reset_equip_progress(ItemSlotKind kind) {
+  (kind == ItemSlotKind::Offhand ? offhand : main_hand).current = 0.0f;
+}
+
 void HandAnimation::tick(const PlayerInventory& inventory, float charge) {
   previous_swing = current_swing;
   if (swinging_hand != HeldHand::None) {

@@ -54,6 +54,8 @@ struct HandAnimation {
                           const BreathingEffects& breathing);
   // `charge` is the attack charge 0..1 the main hand rises toward (cubed).
   void tick(const PlayerInventory& inventory, float charge);
+  // Drops the hand of slot `kind` out of view, so that it rises again as after a change of item.
+  void reset_equip_progress(ItemSlotKind kind);
   static void update_hand_stack(HandEquip& equip, const ItemStack* current);
 };
 

@@ -49,10 +49,6 @@ std::string sequence_text(const ResourceId& id) { return id.ns + ":" + id.path; 
 
 DVec3 centre_of(const IVec3& absolute) { return {absolute.x + 0.5, absolute.y + 0.5, absolute.z + 0.5}; }
 
-void swing_main_hand(PlayerState& player) {
-  player.hands.start_swing_for_hand(HeldHand::Main, player.effects, player.breathing);
-}
-
 // The release tick of a pressed button, queued once per position and name.
 void schedule_release(DriverState& driver, ScheduledTicks& scheduled, TickState& ticks, const IVec3& absolute,
                       std::string_view name) {
@@ -94,15 +90,6 @@ bool level_zero(const BlockState& state) {
 
 double use_reach(const PlayerState& player) { return player.game_mode == GameMode::Creative ? 5.0 : 4.5; }
 
-void swing_hand(PlayerState& player, ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
-}
-
-void reset_equip_progress(PlayerState& player, ItemSlotKind kind) {
-  HandAnimation& hands = player.hands;
-  (kind == ItemSlotKind::Offhand ? hands.offhand : hands.main_hand).current = 0.0f;
-}
-
 // Publishes the changed inventory copy, queues the cues, throws a leftover stack from the player and
 // swings the used hand with its equip progress reset.
 void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory changed,
@@ -117,8 +104,8 @@ void finish_fluid_use(LoadedGame& game, ItemSlotKind kind, PlayerInventory chang
   if (leftover)
     inventory::throw_item_from_player(game.items, std::move(*leftover), game.world.origin, game.player.position,
                                       ThrowLook{game.player.yaw, game.player.pitch, game.player.pose}, false);
-  swing_hand(game.player, kind);
-  reset_equip_progress(game.player, kind);
+  player_actions::swing_hand(game.player, kind);
+  game.player.hands.reset_equip_progress(kind);
 }
 
 // The player's feet in world coordinates.
@@ -193,8 +180,8 @@ bool use_item_on_block(LoadedGame& game, ItemSlotKind kind, std::uint8_t slot, c
   }
   if (game.player.game_mode != GameMode::Creative)
     PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, slot);
-  swing_hand(game.player, kind);
-  if (game.inventory->slot(kind, slot)) reset_equip_progress(game.player, kind);
+  player_actions::swing_hand(game.player, kind);
+  if (game.inventory->slot(kind, slot)) game.player.hands.reset_equip_progress(kind);
   return true;
 }
 
@@ -452,7 +439,7 @@ bool press_button(LoadedGame& game, const IVec3& relative) {
   const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative);
   if (!absolute) return true;
   schedule_release(game.driver, game.scheduled, game.ticks, *absolute, *name);
-  swing_main_hand(game.player);
+  player_actions::swing_hand(game.player, ItemSlotKind::Main);
   game.queues.button_sounds.push(
       ButtonSound{*name, game.driver.ticks_completed, game.queues.next_serial(), *absolute, 1});
   game_events::emit_game_event_by(GameEventContext(game), "voxelmoor:block_activate", centre_of(*absolute),
@@ -471,7 +458,7 @@ bool toggle_lever(LoadedGame& game, const IVec3& relative) {
   BlockChange change = pipeline::plan(BlockPlanContext(game).reads(), relative, id, true, false);
   if (change.empty()) return true;
   pipeline::commit(BlockChangeContext(game).writes(), relative, id, true, std::move(change));
-  swing_main_hand(game.player);
+  player_actions::swing_hand(game.player, ItemSlotKind::Main);
   if (const std::optional<IVec3> absolute = BlockReads(game).absolute_position(relative))
     game.queues.lever_sounds.push(LeverSound{game.driver.ticks_completed, game.queues.next_serial(), *absolute,
                                              static_cast<std::uint8_t>(value ? 1 : 0)});
@@ -628,8 +615,8 @@ bool apply_use_transformation(LoadedGame& game, const IVec3& position, const IVe
   if (game.player.game_mode != GameMode::Creative && outcome->durability_cost != 0)
     block_breaking::wear_item_in_slot(PlayerHitRecords(game), used.kind, used.index, outcome->durability_cost);
   if (plan) pipeline::commit(BlockChangeContext(game).writes(), position, next, true, std::move(*plan));
-  swing_hand(game.player, used.kind);
-  if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) reset_equip_progress(game.player, used.kind);
+  player_actions::swing_hand(game.player, used.kind);
+  if (hand_uses::hand_stack(*game.inventory, used.kind, used.index)) game.player.hands.reset_equip_progress(used.kind);
   return true;
 }
 

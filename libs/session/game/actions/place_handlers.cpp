@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "session/blocks/records/block_entities.h"
 #include "session/blocks/redstone/redstone_lamp.h"
 #include "session/entities/falling_block.h"
+#include "session/entities/player_presence.h"
 #include "session/game/state/loaded_game.h"
 #include "session/game/world/block_change_cascade.h"
 #include "session/game/world/block_rule_calls.h"
@@ -200,12 +202,8 @@ std::optional<ItemSlotKind> place_named_block(LoadedGame& game, const BlockHit& 
     return std::nullopt;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return std::nullopt;
-  const std::array<double, 3> low{static_cast<double>(local->x), static_cast<double>(local->y),
-                                  static_cast<double>(local->z)};
-  bool overlaps = true;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!(game.player.box_min[i] < low[i] + 1.0 && game.player.box_max[i] > low[i])) overlaps = false;
-  }
+  const ShapeBox unit{0, 0, 0, 1, 1, 1};
+  const bool overlaps = player_box_intersects_shape(player_box_of(game.player), std::span(&unit, 1), *local);
   if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return std::nullopt;
   if (!place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game), *target,
                             BlockState{std::string(block_name), {}}))

@@ -1,6 +1,7 @@
 #include "session/game/actions/use_chain.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "session/blocks/uses/block_use_tools.h"
 #include "session/blocks/uses/pick_block.h"
 #include "session/entities/item_drops.h"
+#include "session/entities/player_presence.h"
 #include "session/entities/player_state.h"
 #include "session/game/actions/block_use_handlers.h"
 #include "session/game/actions/item_use_phase.h"
@@ -57,26 +59,20 @@ struct Use {
 
   PlayerState& player() { return game.player; }
 
-  void swing(ItemSlotKind hand) {
-    player().hands.start_swing_for_hand(hand_animation::swinging_hand_of(hand), player().effects, player().breathing);
-  }
-  void reset_equip(ItemSlotKind hand) {
-    (hand == ItemSlotKind::Offhand ? player().hands.offhand : player().hands.main_hand).current = 0.0f;
-  }
   bool compass_answer(std::optional<ItemSlotKind> hand) {
     if (!hand) return false;
-    swing(*hand);
-    reset_equip(*hand);
+    player_actions::swing_hand(player(), *hand);
+    player().hands.reset_equip_progress(*hand);
     return true;
   }
   // Swings the placing hand and takes the placed item; a stack that is used up keeps its hand's
   // equip progress, so the empty hand does not bob.
   void placed(ItemSlotKind hand, std::uint8_t index) {
-    swing(hand);
+    player_actions::swing_hand(player(), hand);
     const ItemSlotKind kind = hand == ItemSlotKind::Offhand ? ItemSlotKind::Offhand : ItemSlotKind::Main;
     if (player().game_mode != GameMode::Creative)
       PlayerInventory::make_mut(game.inventory).consume_one_in_hand(kind, index);
-    if (game.inventory->slot(kind, index)) reset_equip(hand);
+    if (game.inventory->slot(kind, index)) player().hands.reset_equip_progress(hand);
   }
   bool tests_replaceable(const IVec3& world) const {
     if (!BlockReads(game).chunk_full_at(world.x, world.z)) return false;
@@ -124,16 +120,6 @@ std::optional<IVec3> placement_position(Use& u) {
   return std::nullopt;
 }
 
-bool player_box_intersects(const PlayerState& player, const IVec3& cell, double top) {
-  const std::array<double, 3> low{static_cast<double>(cell.x), static_cast<double>(cell.y),
-                                  static_cast<double>(cell.z)};
-  const std::array<double, 3> high{low[0] + 1.0, low[1] + top, low[2] + 1.0};
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!(player.box_min[i] < high[i] && player.box_max[i] > low[i])) return false;
-  }
-  return true;
-}
-
 bool generic_placement(Use& u) {
   LoadedGame& game = u.game;
   const HandChoice hand = held_item_is_tool_like(*game.inventory);
@@ -145,7 +131,9 @@ bool generic_placement(Use& u) {
       placement::placed_soil_block(BlockReads(game), PushedEntities(game), *target, stack->id);
   if (!name) return false;
   const double top = is_low_soil(*name) ? 0.9375 : 1.0;
-  if (player_box_intersects(game.player, *target, top)) return false;
+  // The box where the player stands now, from the position and pose this tick's travel left.
+  const ShapeBox cell{0, 0, 0, 1, static_cast<float>(top), 1};
+  if (player_box_intersects_shape(player_box_of(game.player), std::span(&cell, 1), *target)) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
   if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
@@ -240,7 +228,7 @@ bool on_block(Use& u) {
   if (ore && !u.spectator) {
     use_handlers::set_redstone_ore_lit(BlockChangeContext(game).writes(), u.hit.block, true);
     if (!pass_through) {
-      u.swing(ItemSlotKind::Main);
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
       return true;
     }
   }
@@ -251,7 +239,8 @@ bool on_block(Use& u) {
   if (chest && !by_sneaking_player) {
     game.player.actions.attack_held = 0;
     game.player.mining.reset();
-    if (chest_access::open_chest(game, u.hit.block) && !u.spectator) u.swing(ItemSlotKind::Main);
+    if (chest_access::open_chest(game, u.hit.block) && !u.spectator)
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
     return true;
   }
   if (crafting_table && !by_sneaking_player) {
@@ -259,7 +248,7 @@ bool on_block(Use& u) {
     game.player.mining.reset();
     if (!hit_world) return true;
     if (PlayerInventory::make_mut(game.inventory).open_crafting_table(*hit_world) && !u.spectator)
-      u.swing(ItemSlotKind::Main);
+      player_actions::swing_hand(game.player, ItemSlotKind::Main);
     return true;
   }
 

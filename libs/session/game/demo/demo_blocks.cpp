@@ -313,15 +313,11 @@ bool Session::use_tool_on_block(const PickResult& hit) {
     for (const ItemStack& drop : use.loot) drops.push_back(BlockLootStack{drop, false});
     if (!drops.empty()) items::spawn_item_entities(items, hit.block, IVec3{}, false, drops, std::nullopt);
     if (!creative()) demo_survival::damage_item_in_slot(*this, hand.kind, hand.index, use.damage);
-    swing_hand(hand.kind);
-    if (!inventory->slot(hand.kind, hand.index)) reset_equip_progress(hand.kind);
+    player_actions::swing_hand(player, hand.kind);
+    if (!inventory->slot(hand.kind, hand.index)) player.hands.reset_equip_progress(hand.kind);
     return true;
   }
   return false;
-}
-
-void Session::reset_equip_progress(ItemSlotKind kind) {
-  (kind == ItemSlotKind::Offhand ? player.hands.offhand : player.hands.main_hand).current = 0.0f;
 }
 
 void Session::use_or_place() {
@@ -356,7 +352,7 @@ void Session::use_with_hands() {
       PlayerInventory& m = PlayerInventory::make_mut(inventory);
       m.open_crafting_table(hit->block);
       ++m.revision;
-      if (!spectator()) swing_hand(ItemSlotKind::Main);
+      if (!spectator()) player_actions::swing_hand(player, ItemSlotKind::Main);
     }
     return;
   }
@@ -379,9 +375,9 @@ void Session::use_with_hands() {
     kind = BlockKind::of(kind.byte(0), kind.byte(1), kind.byte(2), axis);
   }
   if (!set_block_and_schedule(hit->adjacent, kind)) return fallback();
-  swing_hand(hand.kind);
+  player_actions::swing_hand(player, hand.kind);
   if (!creative()) PlayerInventory::make_mut(inventory).consume_one_in_hand(hand.kind, hand.index);
-  if (!inventory->slot(hand.kind, hand.index)) reset_equip_progress(hand.kind);
+  if (!inventory->slot(hand.kind, hand.index)) player.hands.reset_equip_progress(hand.kind);
 }
 
 }  // namespace loam

@@ -235,10 +235,6 @@ bool Session::start_item_use(ItemSlotKind kind, std::uint8_t index) {
   return item_use_phase::start(ItemUseRecords(*this), kind, index);
 }
 
-void Session::swing_hand(ItemSlotKind kind) {
-  player.hands.start_swing_for_hand(hand_animation::swinging_hand_of(kind), player.effects, player.breathing);
-}
-
 void demo_survival::damage_item_in_slot(Session& session, ItemSlotKind kind, std::uint8_t index, std::int32_t amount) {
   PlayerInventory::make_mut(session.inventory);
   if (amount < 0) return;

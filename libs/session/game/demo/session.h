@@ -199,7 +199,6 @@ struct Session {
   void use_or_place();
   // The use's ray and hand rules once the pending interact animations are in place.
   void use_with_hands();
-  void reset_equip_progress(ItemSlotKind kind);
   bool use_tool_on_block(const PickResult& hit);
 
   // Survival.
@@ -209,9 +208,6 @@ struct Session {
   void apply_consume_outcomes();
   // Starts the use of the stack in the main hand slot `index` or in the offhand.
   bool start_item_use(ItemSlotKind kind, std::uint8_t index);
-  // Swings the hand of an inventory slot (the offhand for the offhand slot) with the pending
-  // interact animation.
-  void swing_hand(ItemSlotKind kind);
 
   // The eye: the 32-bit position raised by the pose's eye height.
   std::array<float, 3> eye() const;

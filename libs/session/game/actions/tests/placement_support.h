@@ -54,8 +54,6 @@ class PlaceFixture {
   void move_player(const std::array<double, 3>& feet) {
     PlayerState& p = game().player;
     p.position = feet;
-    p.box_min = {feet[0] - 0.3, feet[1], feet[2] - 0.3};
-    p.box_max = {feet[0] + 0.3, feet[1] + 1.8, feet[2] + 0.3};
   }
   BlockGameFixture& blocks() { return fx_; }
   BlockState at(const IVec3& p) const { return fx_.state_at(p); }

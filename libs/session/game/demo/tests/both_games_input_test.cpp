@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "session/game/state/time_command.h"
 #include "session/game/tick/input_phase.h"
 #include "session/game/tick/tick.h"
+#include "testing/recipe_fixture.h"
 
 // The same input records fed to the demo world and to a saved world, and what each game made of them.
 namespace loam {
@@ -31,6 +35,18 @@ constexpr float kStraightDown = -1.5707964f;
 // The floor block under each game's player: the demo's grass square and the saved world's stone floor.
 constexpr IVec3 kDemoFloor{0, 2, 5};
 constexpr IVec3 kSavedFloor{0, 63, 0};
+// The floor block east of each game's floor block, where a row aims beside the player.
+constexpr IVec3 kDemoBeside{1, 2, 5};
+constexpr IVec3 kSavedBeside{1, 63, 0};
+
+IVec3 above(const IVec3& p) { return {p.x, p.y + 1, p.z}; }
+
+// The recipes both games craft with where a row installs them: planks into sticks.
+const RecipeSet& stick_recipes() {
+  static const RecipeSet set = testing::recipe_set(
+      {testing::shaped_recipe("voxelmoor:stick", {"#", "#"}, {{"#", "voxelmoor:oak_planks"}}, "voxelmoor:stick", 4)});
+  return set;
+}
 
 // What both games start from before the row's input.
 struct Start {
@@ -40,7 +56,10 @@ struct Start {
   GameMode mode = GameMode::Survival;
   bool breaking = false;  // the attack button held with a break under way
   bool use_held = false;
-  bool commands = false;  // whether the saved world allows commands; the demo has none
+  bool commands = false;    // whether the saved world allows commands; the demo has none
+  bool recipes = false;     // the stick recipes installed in both games, and known to the recipe book
+  bool aim_beside = false;  // looking at the floor block east of the one under the player
+  float main_equip = 0.0f;  // how far the main hand's item has come up into view
 };
 
 // What a reader of either game sees of the player after the input: its record, its stacks, the items
@@ -59,6 +78,13 @@ struct Seen {
   std::vector<ChatKind> answers;
   GameMode mode = GameMode::Survival;
   bool floor_broken = false;
+  // Whether a block stands on the floor under the player, and on the floor block east of it.
+  bool placed_under = false, placed_beside = false;
+  std::uint8_t use_cooldown = 0;
+  HeldHand swinging = HeldHand::None;
+  float main_equip = 0.0f;
+  std::vector<std::string> grid;
+  std::string crafting_result;
 };
 
 std::string stack_text(const std::optional<ItemStack>& stack) {
@@ -66,18 +92,27 @@ std::string stack_text(const std::optional<ItemStack>& stack) {
 }
 
 std::string describe(const Seen& s) {
-  std::string main;
-  for (std::size_t i = 0; i < s.main.size(); ++i)
-    if (!s.main[i].empty()) main += fmt::format("{}:{} ", i, s.main[i]);
+  // The filled cells of a row of slots, by index.
+  const auto filled = [](const std::vector<std::string>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (!cells[i].empty()) text += fmt::format("{}:{} ", i, cells[i]);
+    return text;
+  };
+  const std::string main = filled(s.main);
+  const std::string grid = filled(s.grid);
   std::string answers;
   for (ChatKind kind : s.answers) answers += fmt::format("{} ", static_cast<int>(kind));
   return fmt::format(
       "main [{}] selected {} offhand '{}' carried '{}' thrown [{}] screen {} recipe book {} {} yaw {} pitch {} flying "
       "{} move {} {} {} "
-      "sneak {} keys {} {} attack {} breaking {} use {} answers [{}] mode {} floor broken {}",
+      "sneak {} keys {} {} attack {} breaking {} use {} answers [{}] mode {} floor broken {} placed under {} beside {} "
+      "use cooldown {} swinging {} main equip {} grid [{}] result '{}'",
       main, s.selected, s.offhand, s.carried, fmt::join(s.thrown, ", "), s.screen, s.recipe_book_open,
       s.recipe_book_filtering, s.yaw, s.pitch, s.flying_speed, s.strafe, s.forward, s.jump, s.sneak, s.keys[0],
-      s.keys[1], s.attack_held, s.breaking, s.use_held, answers, static_cast<int>(s.mode), s.floor_broken);
+      s.keys[1], s.attack_held, s.breaking, s.use_held, answers, static_cast<int>(s.mode), s.floor_broken,
+      s.placed_under, s.placed_beside, s.use_cooldown, static_cast<int>(s.swinging), s.main_equip, grid,
+      s.crafting_result);
 }
 
 Shared<PlayerInventory> inventory_of(const Start& start) {
@@ -85,6 +120,11 @@ Shared<PlayerInventory> inventory_of(const Start& start) {
   for (const auto& [slot, stack] : start.main) inventory.main[slot] = stack;
   inventory.carried = start.carried;
   if (start.screen) inventory.screen = InventoryOwnScreen{};
+  if (start.recipes) {
+    RecipeBook book;
+    for (const Recipe& recipe : stick_recipes().recipes) book.recipes.insert(RecipeId{recipe.id.ns, recipe.id.path});
+    inventory.recipe_book = Shared<RecipeBook>::make(std::move(book));
+  }
   return Shared<PlayerInventory>::make(std::move(inventory));
 }
 
@@ -96,10 +136,25 @@ void seen_inventory(Seen& seen, const PlayerInventory& inventory) {
   seen.screen = has_screen(inventory.screen);
   seen.recipe_book_open = inventory.recipe_book->isGuiOpen;
   seen.recipe_book_filtering = inventory.recipe_book->isFilteringCraftable;
+  for (const std::optional<ItemStack>& cell : inventory.crafting_grid) seen.grid.push_back(stack_text(cell));
+  seen.crafting_result = stack_text(inventory.crafting_result);
+}
+
+void seen_hands(Seen& seen, const PlayerState& player) {
+  seen.use_cooldown = player.actions.use_cooldown;
+  seen.swinging = player.hands.swinging_hand;
+  seen.main_equip = player.hands.main_hand.current;
 }
 
 void seen_items(Seen& seen, const ItemStore& items) {
   for (const ItemEntity& item : items.items) seen.thrown.push_back(stack_text(item.stack));
+}
+
+// Looks from a standing player's eye at the top face of the floor block east of the one under it.
+void aim_beside(PlayerState& player) {
+  const double down = pose_eye_height(Pose::Standing);
+  player.pitch = static_cast<float>(std::atan2(-down, 1.0));
+  player.yaw = static_cast<float>(std::atan2(1.0, 0.0));
 }
 
 Session demo_game(const Start& start) {
@@ -110,11 +165,16 @@ Session demo_game(const Start& start) {
   s.player.actions.attack_held = start.breaking;
   if (start.breaking) s.player.mining = testing::breaking_at(kDemoFloor, 0.5f);
   s.player.actions.use_held = start.use_held;
+  s.player.hands.main_hand.current = start.main_equip;
+  if (start.recipes) s.set_crafting_recipes(Shared<RecipeSet>::make(stick_recipes()));
+  if (start.aim_beside) aim_beside(s.player);
   return s;
 }
 
 ActionGame saved_game(const Start& start) {
-  ActionGame t = ActionGame::make();
+  WorldTables tables;
+  if (start.recipes) tables.recipes = Shared<RecipeSet>::make(stick_recipes());
+  ActionGame t = ActionGame::make({}, std::move(tables));
   t.game.inventory = inventory_of(start);
   t.game.player.game_mode = start.mode;
   t.game.player.yaw = 0.0f;
@@ -123,6 +183,8 @@ ActionGame saved_game(const Start& start) {
   if (start.breaking) t.game.player.mining = testing::breaking_at(kSavedFloor, 0.5f);
   t.game.player.actions.use_held = start.use_held ? 1 : 0;
   t.game.restores.commands_allowed = start.commands ? 1 : 0;
+  t.game.player.hands.main_hand.current = start.main_equip;
+  if (start.aim_beside) aim_beside(t.game.player);
   return t;
 }
 
@@ -144,6 +206,9 @@ Seen seen_in(const Session& s) {
   for (const ChatEntry& entry : *s.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = s.player.game_mode;
   seen.floor_broken = !s.world.block_at(kDemoFloor).is_present();
+  seen.placed_under = s.world.block_at(above(kDemoFloor)).is_present();
+  seen.placed_beside = s.world.block_at(above(kDemoBeside)).is_present();
+  seen_hands(seen, s.player);
   return seen;
 }
 
@@ -165,14 +230,30 @@ Seen seen_in(const ActionGame& t) {
   seen.use_held = p.actions.use_held != 0;
   for (const ChatEntry& entry : *t.game.messages.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = p.game_mode;
-  seen.floor_broken = t.game.world.world->state(BlockReads(t.game).block_at(kSavedFloor))->name == "voxelmoor:air";
+  const auto present = [&t](const IVec3& at) {
+    return t.game.world.world->state(BlockReads(t.game).block_at(at))->name != "voxelmoor:air";
+  };
+  seen.floor_broken = !present(kSavedFloor);
+  seen.placed_under = present(above(kSavedFloor));
+  seen.placed_beside = present(above(kSavedBeside));
+  seen_hands(seen, p);
   return seen;
 }
+
+// One input record, or a run of them (a drag) that both games take in order.
+struct Inputs {
+  template <typename Payload>
+  requires(std::is_constructible_v<PlayerInput, const Payload&>)
+      Inputs(const Payload& one)  // NOLINT(google-explicit-constructor): a row's input
+      : records{PlayerInput(one)} {}
+  Inputs(std::initializer_list<PlayerInput> run) : records(run) {}
+  std::vector<PlayerInput> records;
+};
 
 struct Row {
   std::string_view name;
   Start start;
-  PlayerInput input;
+  Inputs input;
   // Empty where both games make the same of the input; otherwise why they differ.
   std::string_view differs;
   // Whether the input changes what the saved game shows; where it does not, both ignoring it is alike.
@@ -188,6 +269,11 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
   const Start breaking{.main = {{3, apple}}, .breaking = true};
   const Start using_item{.main = {{0, stone}}, .use_held = true};
   const Start commanding{.main = {{0, stone}}, .commands = true};
+  const Start crafting{.main = {{9, stack_of("voxelmoor:oak_planks", 6)}}, .screen = true, .recipes = true};
+  const Start placing{.main = {{0, stone}}, .aim_beside = true};
+  const auto drag = [](DragPhase phase, std::uint8_t index, std::uint8_t button) {
+    return PlayerInput(input::DragSlots{.phase = phase, .slot_kind = 0, .slot_index = index, .button = button});
+  };
   const std::vector<Row> rows = {
       {"game mode command, no commands in the world", holding, input::GameMode{.mode = GameMode::Creative}, ""},
       {"game mode command", commanding, input::GameMode{.mode = GameMode::Creative},
@@ -196,8 +282,7 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
        "the demo runs no commands: it answers that they are not available"},
       {"weather command", commanding, input::Weather{.weather = WeatherKind::Rain},
        "the demo runs no commands: it answers that they are not available"},
-      {"time command", commanding,
-       PlayerInput(Shared<TimeCommand>::make(TimeCommand{.action = TimeQueryGameTime{}})),
+      {"time command", commanding, PlayerInput(Shared<TimeCommand>::make(TimeCommand{.action = TimeQueryGameTime{}})),
        "the demo runs no commands: it answers that they are not available"},
       {"respawn while alive", holding, PlayerInput(InputKind::Respawn), "", false},
       {"movement", holding, input::Movement{.jump = 1, .forward = 2.0f, .sideways = -0.5f}, ""},
@@ -224,6 +309,19 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
       {"drop flag 2 drops one item", holding, input::DropSelected{.whole_stack = 2}, ""},
       {"drop from an empty selected slot", breaking, input::DropSelected{.whole_stack = 1},
        "the demo releases the attack button at a drop key press even when nothing comes out"},
+      {"drag the carried stack over two slots",
+       carrying,
+       {drag(DragPhase::Start, 10, 0), drag(DragPhase::AddSlot, 10, 0), drag(DragPhase::AddSlot, 11, 0),
+        drag(DragPhase::Release, 11, 0)},
+       ""},
+      {"drag one carried item into a slot",
+       carrying,
+       {drag(DragPhase::Start, 10, 1), drag(DragPhase::AddSlot, 10, 1), drag(DragPhase::Release, 10, 1)},
+       ""},
+      {"place a recipe", crafting, input::PlaceRecipe{.shift = 0, .recipe_index = 0}, ""},
+      {"place a recipe for every craft", crafting, input::PlaceRecipe{.shift = 1, .recipe_index = 0}, ""},
+      {"place a recipe past the installed ones", crafting, input::PlaceRecipe{.shift = 1, .recipe_index = 1}, "",
+       false},
       {"drop the carried stack, button 0", carrying, input::DropCarried{.one_item = 0}, ""},
       {"drop one carried item, button 1", carrying, input::DropCarried{.one_item = 1}, ""},
       {"drop carried, button 2 drops the whole stack", carrying, input::DropCarried{.one_item = 2}, ""},
@@ -231,6 +329,9 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
       {"stop using", using_item, PlayerInput(InputKind::StopUsing), ""},
       {"use button state", holding, input::UseButtonState{.held = 1}, ""},
       {"creative attack on the floor", Start{.mode = GameMode::Creative}, PlayerInput(InputKind::Attack), ""},
+      {"use a block on the floor beside the player", placing, PlayerInput(InputKind::Use), ""},
+      // The block would stand in the player's box: neither game places it; the use still takes its cooldown.
+      {"use a block on the floor under the player", holding, PlayerInput(InputKind::Use), ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -239,8 +340,10 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
     // An alike row also shows the saved game changed, so two games that both ignore an input do not
     // pass unless the row says so.
     const Seen saved_before = seen_in(saved);
-    input_phase::dispatch(demo, row.input);
-    input_phase::dispatch(saved.game, row.input);
+    for (const PlayerInput& input : row.input.records) {
+      input_phase::dispatch(demo, input);
+      input_phase::dispatch(saved.game, input);
+    }
     Seen in_demo = seen_in(demo);
     Seen in_saved = seen_in(saved);
     if (row.differs.empty()) {
@@ -635,6 +738,39 @@ TEST(BothGamesInput, PickBlockTakesNothingForASpectatorOrOverAScreen) {
     input_phase::dispatch(saved.game, PlayerInput(InputKind::PickBlock));
     EXPECT_EQ(demo.inventory->selected_slot, c.picks ? 3 : 0);
     EXPECT_EQ(saved.game.inventory->selected_slot, c.picks ? 4 : 0);
+  }
+}
+
+// A block placed beside the player with the main hand's item halfway up: the demo lowers the hand when
+// the placement emptied its slot, the saved world when its slot still holds a stack (so that there the
+// emptied hand does not bob). Each game as its own rules have it; the block, the stack left and the
+// swing are alike.
+TEST(BothGamesInput, APlacementLowersTheHandWhenItsSlotEmptiedInTheDemoAndWhenAStackRemainsInTheSavedWorld) {
+  struct Case {
+    std::string_view name;
+    std::int32_t count;
+    float demo_equip, saved_equip;
+  };
+  const Case cases[] = {
+      {"one of several blocks", 5, 0.5f, 0.0f},
+      {"the last block", 1, 0.0f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Start start{.main = {{0, stack_of("voxelmoor:stone", c.count)}}, .aim_beside = true, .main_equip = 0.5f};
+    Session demo = demo_game(start);
+    ActionGame saved = saved_game(start);
+    input_phase::dispatch(demo, PlayerInput(InputKind::Use));
+    input_phase::dispatch(saved.game, PlayerInput(InputKind::Use));
+    const Seen in_demo = seen_in(demo);
+    const Seen in_saved = seen_in(saved);
+    for (const Seen* seen : {&in_demo, &in_saved}) {
+      EXPECT_TRUE(seen->placed_beside);
+      EXPECT_EQ(seen->main[0], c.count > 1 ? fmt::format("voxelmoor:stone x{}", c.count - 1) : "");
+      EXPECT_EQ(seen->swinging, HeldHand::Main);
+    }
+    EXPECT_EQ(in_demo.main_equip, c.demo_equip);
+    EXPECT_EQ(in_saved.main_equip, c.saved_equip);
   }
 }
 

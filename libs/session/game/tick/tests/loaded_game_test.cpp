@@ -307,8 +307,6 @@ TEST(LoadedGameClient, PlaceNamedBlockLinksOfThePlaceChain) {
   fixture.fill({0, 0, 0}, {15, 9, 15}, "voxelmoor:stone");
   fixture.set({4, 9, 4}, "other:block");  // a block no placement rule classifies
   LoadedGame game = game_over(fixture, placement_at(8.5f, 10.0f, 8.5f));
-  game.player.box_min = {8.2, 10.0, 8.2};
-  game.player.box_max = {8.8, 11.8, 8.8};
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
   const auto name_at = [&](const IVec3& p) { return game.world.world->state(BlockReads(game).block_at(p))->name; };
 
@@ -337,8 +335,6 @@ TEST(LoadedGameClient, PlaceNamedBlockAtTheLowestOrigin) {
   WorldFixture fixture(spec);
   fixture.fill({kWest, 0, 0}, {kWest + 15, 9, 15}, "voxelmoor:stone");
   LoadedGame game = game_over(fixture, placement_at(8.5f, 10.0f, 8.5f), IVec3{kWest, 0, 0});
-  game.player.box_min = {8.2, 10.0, 8.2};
-  game.player.box_max = {8.8, 11.8, 8.8};
   PlayerInventory::make_mut(game.inventory).main[0] = testing::plain("voxelmoor:snow_block", 4);
 
   const BlockHit hit{ItemSlotKind::Main, 0, {kWest + 2, 9, 2}, {0, 1, 0}};

@@ -161,6 +161,8 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
     });
     // Near the corner of the ore's top face the look passes beside the torch standing on it.
     testing::look_at(t.game, {0.1, 64.0, 0.1});
+    // The player's box stands off the cell above the ore, where the view still looks from.
+    t.game.player.position = {5.0, 64.0, 5.0};
     t.hold(stack_of(c.held, 2));
     use_chain::use(t.game);
     EXPECT_EQ(t.game.world.world->state(BlockReads(t.game).block_at({0, 63, 0}))->properties.at("lit"), "true")
@@ -175,8 +177,7 @@ TEST(UseChain, RedstoneOreLightsAndPassesOnlyToABlockThatFitsOnTheFace) {
 TEST(UseChain, GenericPlacementTakesOneItemAndResetsTheEquipOfAStackThatRemains) {
   for (const std::int32_t count : {2, 1}) {
     ActionGame t = stone_target();
-    t.game.player.box_min = {4.7, 64.0, 4.7};
-    t.game.player.box_max = {5.3, 65.8, 5.3};
+    t.game.player.position = {5.0, 64.0, 5.0};
     t.hold(stack_of("voxelmoor:stone", count));
     t.game.player.hands.main_hand.current = 0.5f;
     use_chain::use(t.game);
@@ -193,15 +194,13 @@ TEST(UseChain, GenericPlacementTakesOneItemAndResetsTheEquipOfAStackThatRemains)
   // Creative keeps the item; a player standing in the target cell places nothing.
   ActionGame creative = stone_target(1);
   creative.hold(stack_of("voxelmoor:stone", 1));
-  creative.game.player.box_min = {9.0, 64.0, 9.0};
-  creative.game.player.box_max = {9.6, 65.8, 9.6};
+  creative.game.player.position = {9.3, 64.0, 9.3};
   use_chain::use(creative.game);
   EXPECT_EQ(name_at(creative, {0, 64, 0}), "voxelmoor:stone");
   EXPECT_EQ(creative.game.inventory->main[0]->count, 1);
   ActionGame inside = stone_target();
   inside.hold(stack_of("voxelmoor:stone", 1));
-  inside.game.player.box_min = {0.2, 64.0, 0.2};
-  inside.game.player.box_max = {0.8, 65.8, 0.8};
+  inside.game.player.position = {0.5, 64.0, 0.5};
   use_chain::use(inside.game);
   EXPECT_EQ(name_at(inside, {0, 64, 0}), "voxelmoor:air");
 }
