@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <limits>
 
+#include "core/saturating.h"
 #include "persistence/snbt.h"
 #include "resources/resource_id.h"
 
@@ -38,21 +38,10 @@ namespace nbt_read {
 
 namespace {
 
-std::int32_t saturate(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 // A floating payload floored, or none for a tag that is no Float or Double.
 std::optional<std::int32_t> floored(const NbtTag& tag) {
-  if (const auto* f = tag.get_if<float>()) return saturate(std::floor(static_cast<double>(*f)));
-  if (const auto* d = tag.get_if<double>()) return saturate(std::floor(*d));
+  if (const auto* f = tag.get_if<float>()) return saturating_cast<std::int32_t>(std::floor(static_cast<double>(*f)));
+  if (const auto* d = tag.get_if<double>()) return saturating_cast<std::int32_t>(std::floor(*d));
   return std::nullopt;
 }
 

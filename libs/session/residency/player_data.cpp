@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating.h"
 #include "session/residency/attributes.h"
 #include "session/residency/nbt_read.h"
 
@@ -25,17 +26,6 @@ std::optional<std::int64_t> integer(const NbtTag& tag) {
   if (const auto* i = tag.get_if<std::int32_t>()) return *i;
   if (const auto* l = tag.get_if<std::int64_t>()) return *l;
   return std::nullopt;
-}
-
-std::int32_t saturate(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(value);
 }
 
 // Round to nearest as an IEEE narrowing does, without the undefined cast of an out-of-range double.
@@ -84,7 +74,7 @@ std::optional<float> to_f32(const NbtTag* tag) {
 std::optional<std::int32_t> to_i32_floor(const NbtTag* tag) {
   if (!tag) return std::nullopt;
   if (const auto value = integer(*tag)) return static_cast<std::int32_t>(*value);
-  if (const auto value = to_f64(tag)) return saturate(std::floor(*value));
+  if (const auto value = to_f64(tag)) return saturating_cast<std::int32_t>(std::floor(*value));
   return std::nullopt;
 }
 

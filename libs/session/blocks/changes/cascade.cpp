@@ -22,12 +22,12 @@ bool tag_holds(const BlockTagSet& set, std::string_view name) {
   return false;
 }
 
-std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id) {
-  const BlockState* state = game.world.world->state(id);
+std::optional<IVec3> attached_switch_support(const BlockReads& reads, BlockStateId id) {
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return std::nullopt;
-  const BlockTraits traits = game.world.world->traits(id);
+  const BlockTraits traits = reads.world.world->traits(id);
   if (!traits.switch_block) return std::nullopt;
-  if (id >= game.states.outline_shapes.size() || !game.states.outline_shapes[id]) return std::nullopt;
+  if (id >= reads.states.outline_shapes.size() || !reads.states.outline_shapes[id]) return std::nullopt;
   const auto face = state->properties.find("face");
   if (face == state->properties.end()) return std::nullopt;
   if (face->second == "floor") return IVec3{0, -1, 0};
@@ -64,14 +64,14 @@ OptionalBool snowy_cover(const std::optional<Shared<IdTextSet>>& known_block_ids
 
 namespace cascade {
 
-OptionalBool crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light) {
-  const WorldTables& installed = game.installed;
+OptionalBool crop_can_survive(const BlockReads& reads, const IVec3& position, const LightAnswer& light) {
+  const WorldTables& installed = reads.installed;
   std::optional<bool> good_soil;
   const std::optional<IVec3> below = checked_add(position, kDown);
   if (below && installed.crop_support_tag) {
-    const auto [loaded, id] = game.full_chunk_block_at(*below);
-    const BlockState* soil = game.world.world->state(id);
-    if (loaded && soil != nullptr && game.is_known_block(soil->name))
+    const auto [loaded, id] = reads.full_chunk_block_at(*below);
+    const BlockState* soil = reads.world.world->state(id);
+    if (loaded && soil != nullptr && reads.is_known_block(soil->name))
       good_soil = tag_holds(**installed.crop_support_tag, soil->name);
   }
   if (light.lit) {
@@ -82,23 +82,23 @@ OptionalBool crop_can_survive(const BlockReads& game, const IVec3& position, con
   return good_soil == false ? OptionalBool::False : OptionalBool::None;
 }
 
-OptionalBool snow_layer_can_survive(const BlockReads& game, const IVec3& position) {
-  const WorldTables& installed = game.installed;
+OptionalBool snow_layer_can_survive(const BlockReads& reads, const IVec3& position) {
+  const WorldTables& installed = reads.installed;
   const std::optional<IVec3> below = checked_add(position, kDown);
   if (!installed.snow_support_tags || !below) return OptionalBool::None;
-  const auto [loaded, id] = game.full_chunk_block_at(*below);
-  const BlockState* state = game.world.world->state(id);
+  const auto [loaded, id] = reads.full_chunk_block_at(*below);
+  const BlockState* state = reads.world.world->state(id);
   if (!loaded || state == nullptr) return OptionalBool::None;
   const SnowTags& tags = **installed.snow_support_tags;
   if (tags.cannot_support.contains(state->name)) return OptionalBool::False;
   if (tags.support_override.contains(state->name)) return OptionalBool::True;
-  if (game.world.world->traits(id).is(NamedBlock::Snow)) {
+  if (reads.world.world->traits(id).is(NamedBlock::Snow)) {
     const std::optional<std::uint8_t> layers = collision::snow_layers(*state);
     if (!layers) return OptionalBool::None;
     return *layers == 8 ? OptionalBool::True : OptionalBool::False;
   }
-  if (id >= game.states.collision_shapes.size() || !game.states.collision_shapes[id]) return OptionalBool::None;
-  return collision::shape_covers_face(*game.states.collision_shapes[id], kUp) ? OptionalBool::True
+  if (id >= reads.states.collision_shapes.size() || !reads.states.collision_shapes[id]) return OptionalBool::None;
+  return collision::shape_covers_face(*reads.states.collision_shapes[id], kUp) ? OptionalBool::True
                                                                               : OptionalBool::False;
 }
 

@@ -20,7 +20,7 @@ struct BlockReads;
 inline constexpr std::int32_t kBubbleColumnDelay = 5;
 
 // The offset from a lever or button to the block that carries it; none for anything else.
-std::optional<IVec3> attached_switch_support(const BlockReads& game, BlockStateId id);
+std::optional<IVec3> attached_switch_support(const BlockReads& reads, BlockStateId id);
 
 // Whether `state` (none: beyond the registry) with its `traits` covers soil of `kind`; an undecided
 // answer ends the cascade for a dirt path but not for farmland.
@@ -39,8 +39,8 @@ namespace cascade {
 
 // Undecided where the soil, the light or the block below cannot be read: the crop or snow then stays
 // rather than breaking on a guess. `light` is the light test of the crop's own position at level 8.
-OptionalBool crop_can_survive(const BlockReads& game, const IVec3& position, const LightAnswer& light);
-OptionalBool snow_layer_can_survive(const BlockReads& game, const IVec3& position);
+OptionalBool crop_can_survive(const BlockReads& reads, const IVec3& position, const LightAnswer& light);
+OptionalBool snow_layer_can_survive(const BlockReads& reads, const IVec3& position);
 
 }  // namespace cascade
 

@@ -103,7 +103,7 @@ namespace {
 bool finite_in_walk_range(double v) { return std::isfinite(v) && v > -2147483647.0 && v < 2147483646.0; }
 
 // 0 reaches its end, 1 blocked, 2 uncertain.
-OptionalBool walk_line(const BlockReads& game, const VibrationTags& tags, const DVec3& start, const DVec3& end) {
+OptionalBool walk_line(const BlockReads& reads, const VibrationTags& tags, const DVec3& start, const DVec3& end) {
   DVec3 a{}, b{};
   for (int i = 0; i < 3; ++i) {
     const double delta = end[i] - start[i];
@@ -129,10 +129,10 @@ OptionalBool walk_line(const BlockReads& game, const VibrationTags& tags, const 
     }
   }
   bool uncertain = false;
-  const LoadedWorld& world = *game.world.world;
+  const LoadedWorld& world = *reads.world.world;
   auto test = [&]() -> bool {
-    const auto [loaded, id] = BlockReads::full_chunk_block_at(world, IVec3{}, game.world.min_y, game.world.top,
-                                                              IVec3{voxel[0], voxel[1], voxel[2]}, game.blocks.air);
+    const auto [loaded, id] = BlockReads::full_chunk_block_at(world, IVec3{}, reads.world.min_y, reads.world.top,
+                                                              IVec3{voxel[0], voxel[1], voxel[2]}, reads.blocks.air);
     const BlockState* state = loaded ? world.state(id) : nullptr;
     if (!state) {
       uncertain = true;
@@ -159,8 +159,8 @@ OptionalBool walk_line(const BlockReads& game, const VibrationTags& tags, const 
 
 }  // namespace
 
-OptionalBool vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target) {
-  const WorldTables& installed = game.installed;
+OptionalBool vibration_occluded(const BlockReads& reads, const DVec3& source, const DVec3& target) {
+  const WorldTables& installed = reads.installed;
   for (int i = 0; i < 3; ++i) {
     if (!finite_in_walk_range(source[i]) || !finite_in_walk_range(target[i])) return OptionalBool::None;
   }
@@ -180,7 +180,7 @@ OptionalBool vibration_occluded(const BlockReads& game, const DVec3& source, con
   for (const auto& nudge : kNudges) {
     const DVec3 start{s0[0] + nudge[0] * 0.00001, s0[1] + nudge[1] * 0.00001, s0[2] + nudge[2] * 0.00001};
     if (start == e) return OptionalBool::False;
-    const OptionalBool line = walk_line(game, tags, start, e);
+    const OptionalBool line = walk_line(reads, tags, start, e);
     if (line == OptionalBool::False) return OptionalBool::False;
     if (line == OptionalBool::None) uncertain = true;
   }

@@ -46,7 +46,7 @@ OptionalBool block_tag_lookup(const VibrationTags& tags, const IdTextSet& tag, s
 std::string full_event_id(std::string_view event);
 // Whether the line of hearing between two world positions is occluded; undecided where a block on it
 // cannot be read, so a listener neither hears nor misses a vibration on a guess.
-OptionalBool vibration_occluded(const BlockReads& game, const DVec3& source, const DVec3& target);
+OptionalBool vibration_occluded(const BlockReads& reads, const DVec3& source, const DVec3& target);
 
 }  // namespace game_events
 }  // namespace loam

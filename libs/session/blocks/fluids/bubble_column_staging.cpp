@@ -24,9 +24,9 @@ bool is_fluid_block(const BlockState& state) {
 
 Result<BlockState> BubbleStaging::state_at(const IVec3& relative) const {
   if (const auto it = staged.find(relative); it != staged.end()) return it->second;
-  const std::optional<IVec3> absolute = world_from_local(game.world, relative);
-  if (!absolute || !game.chunk_full_at(absolute->x, absolute->z)) return fail("bubble neighbor is unavailable");
-  const BlockState* state = game.world.world->state(game.block_at(*absolute));
+  const std::optional<IVec3> absolute = world_from_local(reads.world, relative);
+  if (!absolute || !reads.chunk_full_at(absolute->x, absolute->z)) return fail("bubble neighbor is unavailable");
+  const BlockState* state = reads.world.world->state(reads.block_at(*absolute));
   if (!state) return fail("bubble block state is unavailable");
   return *state;
 }

@@ -30,7 +30,7 @@ struct BubbleChange {
 
 // The states a bubble column update has staged so far, over the running game's blocks.
 struct BubbleStaging {
-  BlockReads game;
+  BlockReads reads;
   const BubbleColumnTags& tags;
   std::vector<BubbleChange> changes;
   std::map<IVec3, BlockState> staged;

@@ -77,10 +77,10 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
     return fail("unsupported bubble replacement " + current.name);
   }
 
-  const BlockReads& game = staging.game;
-  const std::optional<IVec3> world_position = world_from_local(game.world, position);
+  const BlockReads& reads = staging.reads;
+  const std::optional<IVec3> world_position = world_from_local(reads.world, position);
   if (!world_position) return fail("bubble block position overflow");
-  if (world_position->y < game.world.min_y || world_position->y >= game.world.top)
+  if (world_position->y < reads.world.min_y || world_position->y >= reads.world.top)
     return fail("bubble update outside build height");
 
   const bool to_water = block_traits::is_named(state.name, NamedBlock::Water);
@@ -136,10 +136,10 @@ Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position,
   return true;
 }
 
-bool source_water_needs_tick(const BlockReads& game, const IVec3& position, BlockStateId state) {
-  const GameWorld& world = game.world;
-  const StateCaches& states = game.states;
-  const WorldTables& installed = game.installed;
+bool source_water_needs_tick(const BlockReads& reads, const IVec3& position, BlockStateId state) {
+  const GameWorld& world = reads.world;
+  const StateCaches& states = reads.states;
+  const WorldTables& installed = reads.installed;
   const BlockState* changed = world.world->state(state);
   if (changed == nullptr || !world.world->traits(state).has(BlockFlag::FluidBlock)) return false;
   if (state >= states.fluids.size()) return false;
@@ -150,8 +150,8 @@ bool source_water_needs_tick(const BlockReads& game, const IVec3& position, Bloc
   if (position.y == std::numeric_limits<std::int32_t>::min()) return false;
   const IVec3 below{position.x, position.y - 1, position.z};
   const std::optional<IVec3> at = world_from_local(world, below);
-  if (!at || !game.chunk_full_at(at->x, at->z)) return false;
-  const BlockStateId support_id = game.block_at(*at);
+  if (!at || !reads.chunk_full_at(at->x, at->z)) return false;
+  const BlockStateId support_id = reads.block_at(*at);
   const BlockState* support = world.world->state(support_id);
   if (support == nullptr) return false;
   const BlockTraits support_traits = world.world->traits(support_id);

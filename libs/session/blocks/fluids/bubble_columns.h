@@ -26,7 +26,7 @@ Result<void> require_bubble_column_drag(const BlockState& state);
 Result<bool> update_bubble_column(BubbleStaging& staging, const IVec3& position, const BlockState& state);
 // After a change at `position` to `state`: whether a new water source stands on a column source, and
 // so needs its water column tick.
-bool source_water_needs_tick(const BlockReads& game, const IVec3& position, BlockStateId state);
+bool source_water_needs_tick(const BlockReads& reads, const IVec3& position, BlockStateId state);
 
 }  // namespace bubble_columns
 }  // namespace loam

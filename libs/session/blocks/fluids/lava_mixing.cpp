@@ -6,15 +6,15 @@
 
 namespace loam::lava_mixing {
 
-std::optional<MixingResult> mixing_result(const BlockReads& game, const IVec3& relative) {
-  const GameWorld& world = game.world;
-  const StateCaches& states = game.states;
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
+std::optional<MixingResult> mixing_result(const BlockReads& reads, const IVec3& relative) {
+  const GameWorld& world = reads.world;
+  const StateCaches& states = reads.states;
+  const auto [loaded, id] = reads.full_chunk_block_at(relative);
   const BlockState* state = loaded ? world.world->state(id) : nullptr;
   if (state == nullptr || !world.world->traits(id).has(BlockFlag::FluidBlock)) return std::nullopt;
   if (id >= states.fluids.size() || states.fluids[id].fluid == FluidState::Fluid::None) return std::nullopt;
   const FluidQueryContext view{world.world.get(), states.collision_shapes, states.fluids, world.min_y, world.top,
-                               world.origin,      game.blocks.air};
+                               world.origin,      reads.blocks.air};
   return fluid_sim::lava_mixing_result(view, relative, states.fluids[id]);
 }
 

@@ -21,7 +21,7 @@ namespace lava_mixing {
 
 // What the fluid block at `relative` turns into where it meets its mixing partner; none when it is no
 // fluid, cannot be read or meets nothing.
-std::optional<MixingResult> mixing_result(const BlockReads& game, const IVec3& relative);
+std::optional<MixingResult> mixing_result(const BlockReads& reads, const IVec3& relative);
 
 // The interned block a mixing result stands for; interning goes through the hooks, since a new state
 // extends the game's per-state tables.

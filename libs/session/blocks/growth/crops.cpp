@@ -46,9 +46,9 @@ std::optional<std::uint8_t> parse_u8(std::string_view text) {
 }
 
 // 0 not soil, 1 dry soil, 2 moist farmland; none while undecided.
-std::optional<FarmlandLevel> soil_cell(const BlockReads& game, const BlockState& state, const BlockTraits& traits) {
-  if (!game.is_known_block(state.name)) return std::nullopt;
-  if (!tag_holds(**game.installed.crop_soil_tag, state.name)) return FarmlandLevel::None;
+std::optional<FarmlandLevel> soil_cell(const BlockReads& reads, const BlockState& state, const BlockTraits& traits) {
+  if (!reads.is_known_block(state.name)) return std::nullopt;
+  if (!tag_holds(**reads.installed.crop_soil_tag, state.name)) return FarmlandLevel::None;
   if (traits.is(NamedBlock::Farmland)) {
     const std::optional<std::uint8_t> moisture = farmland_moisture(state, traits);
     if (!moisture) return std::nullopt;
@@ -99,7 +99,7 @@ GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::u
   if (kind == CropKind::Beetroots && random.next_int(3) == 0) return {true, age};
   if (!light_known) return {};
   if (light_level < kLightThreshold || age >= crop_max_age_of(kind)) return {true, age};
-  const std::optional<float> speed = growth_speed(context.game, context.position, context.name);
+  const std::optional<float> speed = growth_speed(context.reads, context.position, context.name);
   if (!speed) return {};
   const std::int32_t bound = saturating_cast<std::int32_t>(25.0f / *speed);
   if (bound > std::numeric_limits<std::int32_t>::max() - 1) fatal("positive bound");
@@ -107,18 +107,18 @@ GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::u
   return {true, static_cast<std::uint8_t>(m == 0 ? age + 1 : age)};
 }
 
-std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name) {
-  const WorldTables& installed = game.installed;
+std::optional<float> growth_speed(const BlockReads& reads, const IVec3& relative, std::string_view crop_name) {
+  const WorldTables& installed = reads.installed;
   if (!installed.crop_soil_tag || !installed.blockstate_asset_ids) return std::nullopt;
   std::array<FarmlandLevel, 9> cells{};
   for (std::int32_t dx = -1; dx <= 1; ++dx) {
     for (std::int32_t dz = -1; dz <= 1; ++dz) {
       const std::optional<IVec3> at = checked_add(relative, IVec3{dx, -1, dz});
       if (!at) return std::nullopt;
-      const auto [loaded, id] = game.full_chunk_block_at(*at);
-      const BlockState* block = loaded ? game.world.world->state(id) : nullptr;
+      const auto [loaded, id] = reads.full_chunk_block_at(*at);
+      const BlockState* block = loaded ? reads.world.world->state(id) : nullptr;
       if (block == nullptr) return std::nullopt;
-      const std::optional<FarmlandLevel> cell = soil_cell(game, *block, game.world.world->traits(id));
+      const std::optional<FarmlandLevel> cell = soil_cell(reads, *block, reads.world.world->traits(id));
       if (!cell) return std::nullopt;
       cells[static_cast<std::size_t>((dx + 1) * 3 + (dz + 1))] = *cell;
     }
@@ -133,7 +133,7 @@ std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative,
         __builtin_add_overflow(relative.z, kAround[i][1], &at.z))
       return std::nullopt;
     at.y = relative.y;
-    const std::optional<ReadBlock> block = read_full(game, at);
+    const std::optional<ReadBlock> block = read_full(reads, at);
     if (!block) return std::nullopt;
     same[i] = block->state->name == crop_name;
   }

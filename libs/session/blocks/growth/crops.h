@@ -26,7 +26,7 @@ namespace crop {
 
 // Where a crop grows, for its growth speed.
 struct GrowthContext {
-  BlockReads game;
+  BlockReads reads;
   IVec3 position;  // relative to the world origin
   std::string_view name;
 };
@@ -39,7 +39,7 @@ struct GrowthRoll {
 // One random tick of a crop; undecided while light or soil cannot be read.
 // The growth speed of the crop named `crop_name` at `relative` from the soil below it and the crops
 // beside it; none while the soil, the neighbours or the tags cannot be read.
-std::optional<float> growth_speed(const BlockReads& game, const IVec3& relative, std::string_view crop_name);
+std::optional<float> growth_speed(const BlockReads& reads, const IVec3& relative, std::string_view crop_name);
 
 GrowthRoll growth_roll(CropKind kind, std::uint8_t age, bool light_known, std::uint8_t light_level,
                        const GrowthContext& context, Lcg48Random& random);

@@ -21,15 +21,15 @@ constexpr std::int64_t kChunkCoordinateLimit = std::int64_t{1} << 27;
 enum class Search : std::uint8_t { Found, None, Unknown };
 
 // The fluid bit of one cell; none when it cannot be classified.
-std::optional<std::uint8_t> fluid_bit(const BlockReads& game, const IVec3& relative) {
-  const auto [loaded, id] = game.full_chunk_block_at(relative);
+std::optional<std::uint8_t> fluid_bit(const BlockReads& reads, const IVec3& relative) {
+  const auto [loaded, id] = reads.full_chunk_block_at(relative);
   if (!loaded) return std::nullopt;
-  const BlockState* state = game.world.world->state(id);
-  if (state == nullptr || id >= game.states.fluids.size()) return std::nullopt;
-  const FluidState& fluid = game.states.fluids[id];
+  const BlockState* state = reads.world.world->state(id);
+  if (state == nullptr || id >= reads.states.fluids.size()) return std::nullopt;
+  const FluidState& fluid = reads.states.fluids[id];
   if (fluid.fluid == FluidState::Fluid::Water) return fluid.source ? kFarmlandWater : kFarmlandFlowingWater;
   if (fluid.fluid == FluidState::Fluid::Lava) return fluid.source ? kFarmlandLava : kFarmlandFlowingLava;
-  if (!block_traits::is_air(state->name) && !game.is_known_block(state->name)) return std::nullopt;
+  if (!block_traits::is_air(state->name) && !reads.is_known_block(state->name)) return std::nullopt;
   if (const auto w = state->properties.find("waterlogged"); w != state->properties.end()) {
     if (w->second != "true" && w->second != "false") return std::nullopt;
   }
@@ -38,8 +38,8 @@ std::optional<std::uint8_t> fluid_bit(const BlockReads& game, const IVec3& relat
   return kFarmlandEmpty;
 }
 
-Search find_water(const BlockReads& game, const IVec3& relative) {
-  const std::optional<std::uint8_t>& mask = game.installed.farmland_water_mask;
+Search find_water(const BlockReads& reads, const IVec3& relative) {
+  const std::optional<std::uint8_t>& mask = reads.installed.farmland_water_mask;
   if (!mask) return Search::Unknown;
   if (*mask == 0) return Search::None;
   bool unknown = false;
@@ -47,11 +47,11 @@ Search find_water(const BlockReads& game, const IVec3& relative) {
     for (std::int32_t dz = -kHydrationReach; dz <= kHydrationReach; ++dz) {
       for (std::int32_t dx = -kHydrationReach; dx <= kHydrationReach; ++dx) {
         const std::optional<IVec3> at = checked_add(relative, IVec3{dx, dy, dz});
-        if (!at || !game.absolute_position(*at)) {
+        if (!at || !reads.absolute_position(*at)) {
           unknown = true;
           continue;
         }
-        const std::optional<std::uint8_t> bit = fluid_bit(game, *at);
+        const std::optional<std::uint8_t> bit = fluid_bit(reads, *at);
         if (!bit) {
           unknown = true;
         } else if ((*bit & *mask) != 0) {
@@ -64,11 +64,11 @@ Search find_water(const BlockReads& game, const IVec3& relative) {
 }
 
 // Whether rain falls on the block above the farmland.
-Rain rain_above(const FarmlandReads& game, const IVec3& relative) {
+Rain rain_above(const FarmlandReads& farmland, const IVec3& relative) {
   if (relative.y == INT32_MAX) return Rain::Unknown;
-  const std::optional<IVec3> at = game.reads.absolute_position(relative);
+  const std::optional<IVec3> at = farmland.reads.absolute_position(relative);
   if (!at) return Rain::Unknown;
-  RainQuery query = game.rain;
+  RainQuery query = farmland.rain;
   query.base = *at;
   return rain_exposure_at(query, IVec3{0, 1, 0});
 }
@@ -77,8 +77,8 @@ Rain rain_above(const FarmlandReads& game, const IVec3& relative) {
 
 namespace farmland {
 
-FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
-  const BlockReads& reads = game.reads;
+FarmlandStep moisture_step(const FarmlandReads& farmland, const IVec3& position) {
+  const BlockReads& reads = farmland.reads;
   const GameWorld& world = reads.world;
   const WorldTables& installed = reads.installed;
   const FarmlandStep undecided{FarmlandChange::Unknown, 0};
@@ -90,7 +90,7 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
   const std::optional<std::uint8_t> moisture = farmland_moisture(*state, world.world->traits(id));
   if (!moisture) return undecided;
   const std::uint8_t m = *moisture;
-  const Rain rain = rain_above(game, position);
+  const Rain rain = rain_above(farmland, position);
   if (rain == Rain::Unknown && m == kWet) return undecided;
   const Search water = find_water(reads, position);
   if (m > kWet) return undecided;
@@ -108,9 +108,9 @@ FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position) {
                                                                       : FarmlandStep{FarmlandChange::ToDirt, 0};
 }
 
-bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+bool needs_tick(const FarmlandReads& farmland, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                 std::span<const std::uint64_t> cells) {
-  const GameWorld& world = game.reads.world;
+  const GameWorld& world = farmland.reads.world;
   if (chunk_x < -kChunkCoordinateLimit || chunk_x >= kChunkCoordinateLimit || chunk_z < -kChunkCoordinateLimit ||
       chunk_z >= kChunkCoordinateLimit || cells.empty())
     return false;
@@ -126,9 +126,9 @@ bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t ch
     const BlockStateId id = (*section->second->states)[static_cast<std::size_t>(i)];
     const BlockState* state = world.world->state(id);
     if (state == nullptr || !farmland_moisture(*state, world.world->traits(id))) continue;
-    const std::optional<IVec3> relative = game.reads.relative_position(absolute);
+    const std::optional<IVec3> relative = farmland.reads.relative_position(absolute);
     if (!relative) continue;
-    const FarmlandChange code = moisture_step(game, *relative).change;
+    const FarmlandChange code = moisture_step(farmland, *relative).change;
     if (code == FarmlandChange::SetMoisture || code == FarmlandChange::ToDirt) return true;
   }
   return false;

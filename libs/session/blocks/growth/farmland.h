@@ -28,9 +28,9 @@ struct FarmlandReads;
 
 namespace farmland {
 
-FarmlandStep moisture_step(const FarmlandReads& game, const IVec3& position);
+FarmlandStep moisture_step(const FarmlandReads& farmland, const IVec3& position);
 // Whether one listed cell (index y, z, x) of a section holds farmland whose moisture step changes it.
-bool needs_tick(const FarmlandReads& game, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
+bool needs_tick(const FarmlandReads& farmland, std::int32_t chunk_x, std::int32_t chunk_z, std::int8_t section_y,
                 std::span<const std::uint64_t> cells);
 
 }  // namespace farmland

@@ -41,17 +41,17 @@ struct WorldBlock {
   BlockTraits traits;
 };
 
-Result<WorldBlock> world_block(const BlockReads& game, const IVec3& position) {
-  if (!world_from_local(game.world, position)) return fail("ice neighbor is unavailable");
-  const auto [loaded, id] = game.full_chunk_block_at(position);
+Result<WorldBlock> world_block(const BlockReads& reads, const IVec3& position) {
+  if (!world_from_local(reads.world, position)) return fail("ice neighbor is unavailable");
+  const auto [loaded, id] = reads.full_chunk_block_at(position);
   if (!loaded) return fail("ice neighbor is unavailable");
-  const BlockState* state = game.world.world->state(id);
+  const BlockState* state = reads.world.world->state(id);
   if (state == nullptr) return fail("ice neighbor state is unavailable");
-  return WorldBlock{state, game.world.world->traits(id)};
+  return WorldBlock{state, reads.world.world->traits(id)};
 }
 
-Result<const BlockState*> world_state(const BlockReads& game, const IVec3& position) {
-  return LOAM_TRY(world_block(game, position)).state;
+Result<const BlockState*> world_state(const BlockReads& reads, const IVec3& position) {
+  return LOAM_TRY(world_block(reads, position)).state;
 }
 
 Result<std::uint8_t> frosted_ice_age(const BlockState& state) {
@@ -62,9 +62,9 @@ Result<std::uint8_t> frosted_ice_age(const BlockState& state) {
   return static_cast<std::uint8_t>(age->second[0] - '0');
 }
 
-Result<const BubbleColumnTags*> column_tags(const BlockReads& game) {
-  if (!game.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
-  return &**game.installed.bubble_column_tags;
+Result<const BubbleColumnTags*> column_tags(const BlockReads& reads) {
+  if (!reads.installed.bubble_column_tags) return fail("bubble-column tags are unavailable");
+  return &**reads.installed.bubble_column_tags;
 }
 
 std::int32_t draw_delay(Lcg48Random& random, std::int32_t base, std::int32_t spread) {

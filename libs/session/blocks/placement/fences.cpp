@@ -114,24 +114,24 @@ std::optional<BlockState> arm_update(const BlockTagSet& tags, const BlockState& 
 }
 
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,
-                                   const BlockReads& game, const IVec3& target) {
+                                   const BlockReads& reads, const IVec3& target) {
   BlockState fence{
       std::string(fence_name),
       {{"north", "false"}, {"east", "false"}, {"south", "false"}, {"west", "false"}, {"waterlogged", "false"}}};
   for (const auto& [d, arm] : kArms) {
     const std::optional<IVec3> at = checked_add(target, d);
     if (!at) return fail("fence neighbor overflow");
-    const auto [loaded, id] = game.full_chunk_block_at(*at);
+    const auto [loaded, id] = reads.full_chunk_block_at(*at);
     if (!loaded) return fail("fence neighbor is not loaded");
-    const BlockState* neighbour = game.world.world->state(id);
+    const BlockState* neighbour = reads.world.world->state(id);
     if (neighbour == nullptr) return fail("unknown fence neighbor");
-    const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, game.world.world->traits(id), d));
+    const bool connect = LOAM_TRY(connects(tags, fence, *neighbour, reads.world.world->traits(id), d));
     fence.properties[std::string(arm)] = connect ? "true" : "false";
   }
-  const bool fluid_name = game.world.world->traits(current_id).has(BlockFlag::FluidBlock);
-  const bool source = fluid_name && current_id < game.states.fluids.size() &&
-                      game.states.fluids[current_id].fluid == FluidState::Fluid::Water &&
-                      game.states.fluids[current_id].source;
+  const bool fluid_name = reads.world.world->traits(current_id).has(BlockFlag::FluidBlock);
+  const bool source = fluid_name && current_id < reads.states.fluids.size() &&
+                      reads.states.fluids[current_id].fluid == FluidState::Fluid::Water &&
+                      reads.states.fluids[current_id].source;
   fence.properties["waterlogged"] = source ? "true" : "false";
   return fence;
 }

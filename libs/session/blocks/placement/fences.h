@@ -28,7 +28,7 @@ std::optional<BlockState> arm_update(const BlockTagSet& tags, const BlockState& 
 // toward every neighbour it connects to. Whether the name is a fence at all is the caller's to ask of
 // the interned state's traits (`collision::fence_family`).
 Result<BlockState> placement_state(std::string_view fence_name, BlockStateId current_id, const BlockTagSet& tags,
-                                   const BlockReads& game, const IVec3& target);
+                                   const BlockReads& reads, const IVec3& target);
 
 }  // namespace fences
 }  // namespace loam

@@ -57,7 +57,7 @@ std::optional<BlockState> slab_placement_state(std::string_view name, const IVec
 }
 
 std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,
-                                                 std::int32_t target_y, bool waterlogged, const BlockReads& game,
+                                                 std::int32_t target_y, bool waterlogged, const BlockReads& reads,
                                                  const IVec3& target) {
   if (!std::isfinite(yaw) || !std::isfinite(hit_y) || !is_unit_axis(face)) return std::nullopt;
   BlockState state{std::string(name),
@@ -67,47 +67,47 @@ std::optional<BlockState> stairs_placement_state(std::string_view name, float ya
                     {"waterlogged", waterlogged ? "true" : "false"}}};
   const std::optional<StairsFacingHalf> placed = collision::stairs_facing_half(state);
   if (!placed) return std::nullopt;
-  std::optional<std::string> shape = stair_shape_name(*placed, game, target);
+  std::optional<std::string> shape = stair_shape_name(*placed, reads, target);
   if (!shape) return std::nullopt;
   state.properties["shape"] = std::move(*shape);
   return state;
 }
 
-NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, const IVec3& offset) {
+NeighbourStairs neighbour_stairs_at(const BlockReads& reads, const IVec3& base, const IVec3& offset) {
   using Kind = NeighbourStairs::Kind;
   const std::optional<IVec3> at = checked_add(base, offset);
   if (!at) return {};
-  const std::optional<ReadBlock> block = read_full(game, *at);
+  const std::optional<ReadBlock> block = read_full(reads, *at);
   if (!block) return {};
-  if (game.known_stairs_octants(block->id)) {
+  if (reads.known_stairs_octants(block->id)) {
     const std::optional<StairsFacingHalf> read = collision::stairs_facing_half(*block->state);
     if (!read) return {};
     return {Kind::Stairs, *read};
   }
-  if (game.world.world->traits(block->id).has(BlockFlag::Stairs)) return {};
-  if (game.is_known_block(block->state->name)) return {Kind::NoStairs, {}};
+  if (reads.world.world->traits(block->id).has(BlockFlag::Stairs)) return {};
+  if (reads.is_known_block(block->state->name)) return {Kind::NoStairs, {}};
   return {};
 }
 
-std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& game,
+std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& reads,
                                             const IVec3& target) {
   using Kind = NeighbourStairs::Kind;
   const IVec3& f = placed.facing;
-  const NeighbourStairs a = neighbour_stairs_at(game, target, f);
+  const NeighbourStairs a = neighbour_stairs_at(reads, target, f);
   if (a.kind == Kind::Undecided) return std::nullopt;
   if (a.kind == Kind::Stairs && a.stairs.half == placed.half && dot(f, a.stairs.facing) == 0) {
     const IVec3 g = a.stairs.facing;
-    const NeighbourStairs b = neighbour_stairs_at(game, target, {-g.x, -g.y, -g.z});
+    const NeighbourStairs b = neighbour_stairs_at(reads, target, {-g.x, -g.y, -g.z});
     if (b.kind == Kind::Undecided) return std::nullopt;
     if (b.kind == Kind::NoStairs || b.stairs.half != placed.half || b.stairs.facing != f)
       return g == ccw(f) ? "outer_left" : "outer_right";
   }
-  const NeighbourStairs c = neighbour_stairs_at(game, target, {-f.x, -f.y, -f.z});
+  const NeighbourStairs c = neighbour_stairs_at(reads, target, {-f.x, -f.y, -f.z});
   if (c.kind == Kind::Undecided) return std::nullopt;
   if (c.kind == Kind::NoStairs) return "straight";
   if (c.stairs.half == placed.half && dot(f, c.stairs.facing) == 0) {
     const IVec3 g = c.stairs.facing;
-    const NeighbourStairs d = neighbour_stairs_at(game, target, g);
+    const NeighbourStairs d = neighbour_stairs_at(reads, target, g);
     if (d.kind == Kind::Undecided) return std::nullopt;
     if (d.kind == Kind::Stairs && d.stairs.half == placed.half && d.stairs.facing == f) return "straight";
     return g == ccw(f) ? "inner_left" : "inner_right";

@@ -24,7 +24,7 @@ OptionalBool slab_can_merge(const BlockState& existing, const BlockTraits& exist
 std::optional<BlockState> slab_placement_state(std::string_view name, const IVec3& face, double hit_y,
                                                std::int32_t target_y, bool waterlogged, bool double_slab);
 std::optional<BlockState> stairs_placement_state(std::string_view name, float yaw, const IVec3& face, double hit_y,
-                                                 std::int32_t target_y, bool waterlogged, const BlockReads& game,
+                                                 std::int32_t target_y, bool waterlogged, const BlockReads& reads,
                                                  const IVec3& target);
 
 // Stairs at a neighbour: their facing and half; none when no stairs stand there; undecided when the
@@ -34,9 +34,9 @@ struct NeighbourStairs {
   Kind kind = Kind::Undecided;
   StairsFacingHalf stairs;
 };
-NeighbourStairs neighbour_stairs_at(const BlockReads& game, const IVec3& base, const IVec3& offset);
+NeighbourStairs neighbour_stairs_at(const BlockReads& reads, const IVec3& base, const IVec3& offset);
 // "straight", "inner_left", "inner_right", "outer_left" or "outer_right"; none while undecided.
-std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& game,
+std::optional<std::string> stair_shape_name(const StairsFacingHalf& placed, const BlockReads& reads,
                                             const IVec3& target);
 
 }  // namespace loam

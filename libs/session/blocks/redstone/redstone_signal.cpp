@@ -130,10 +130,10 @@ namespace {
 constexpr std::array<IVec3, 6> kSignalOrder{{{0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}}};
 
 // Whether the trapped chest's data can be trusted: placed this session or saved with a readable entry.
-bool trapped_chest_known(const SignalReads& game, const IVec3& absolute) {
-  if (game.placed_chests.contains(absolute)) return true;
+bool trapped_chest_known(const SignalReads& reads, const IVec3& absolute) {
+  if (reads.placed_chests.contains(absolute)) return true;
   const ChunkPos chunk = chunk_of(absolute);
-  const BlockEntityData* entities = game.world.world->chunk_block_entities(chunk);
+  const BlockEntityData* entities = reads.world.world->chunk_block_entities(chunk);
   if (!entities) return false;
   const Result<std::optional<SavedChest>> chest =
       read_chest_block_entities(*entities, chunk.x, chunk.z, absolute, true);

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/saturating.h"
 #include "session/game/state/command.h"
 
 namespace loam::time_command {
@@ -16,17 +17,6 @@ std::optional<float> unit_of(std::string_view suffix) {
   if (suffix == "s") return 20.0f;
   if (suffix == "d") return 24000.0f;
   return std::nullopt;
-}
-
-std::int32_t saturate_to_i32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(value);
 }
 
 std::optional<TimeAction> parse_action(std::span<const std::string_view> words, bool has_clock) {
@@ -77,7 +67,7 @@ std::optional<std::int32_t> parse_time_value(std::string_view word, std::int32_t
   if (!unit) return std::nullopt;
   // The product is rounded to 32 bits first, so "1.5s" gives exactly 30.
   const float scaled = *value * *unit;
-  const std::int32_t ticks = saturate_to_i32(std::floor(static_cast<double>(scaled) + 0.5));
+  const std::int32_t ticks = saturating_cast<std::int32_t>(std::floor(static_cast<double>(scaled) + 0.5));
   if (ticks < minimum) return std::nullopt;
   return ticks;
 }
