@@ -29,18 +29,25 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame);
 
-// The conversion alone, the part of the upload that is the renderer's own.
-void BM_ConvertFrame(benchmark::State& state) {
+// The conversion alone, the part of the upload that is the renderer's own: as this processor runs
+// it, and in the form for processors without the wider instructions.
+template <void (*Convert)(std::span<const std::uint32_t>, std::span<std::uint8_t>)>
+void convert_frame(benchmark::State& state) {
   std::vector<std::uint32_t> pixels(std::size_t{kWidth} * kHeight);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
   std::vector<std::uint8_t> rgba(kBytes);
   for (auto _ : state) {
-    gui_pixels_to_rgba(pixels, rgba);
+    Convert(pixels, rgba);
     benchmark::DoNotOptimize(rgba.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
+
+void BM_ConvertFrame(benchmark::State& state) { convert_frame<gui_pixels_to_rgba>(state); }
 BENCHMARK(BM_ConvertFrame);
+
+void BM_ConvertFrameBaseline(benchmark::State& state) { convert_frame<gui_pixels_to_rgba_baseline>(state); }
+BENCHMARK(BM_ConvertFrameBaseline);
 
 void BM_GuiOverlayUpload(benchmark::State& state) {
   gpu::RecordingBackend backend;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 
+#include "core/processor.h"
 #include "render/world/renderer.h"
 
 #if defined(__SSE2__)
@@ -79,24 +80,26 @@ void write_indicator_position(Renderer& r) {
 }  // namespace
 
 // On a little-endian machine a word's bytes are B, G, R, A, so red and blue trade places within
-// each word, which compilers turn into vector operations.
-void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+// each word.
+void gui_pixels_to_rgba_baseline(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
   std::uint8_t* target = out.data();
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // The conversion runs over every pixel of every frame: four at a time it keeps up with a plain copy.
-  // Red and blue are masked out and their 16-bit halves traded by two shuffles, and the loop runs to a
-  // bound fixed before it starts. The shifts and masks this replaces took twice as long when the loop
-  // began just before or on a 64-byte boundary, so the upload's speed moved with unrelated code; this
-  // body keeps within 1.4 times its best wherever it lies.
+  // Red and blue are masked out and their 16-bit halves traded by two shuffles, eight pixels a step so
+  // that the loop's own count and branch are a small share of each step.
   if constexpr (std::endian::native == std::endian::little) {
     const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const std::size_t whole = pixels.size() & ~std::size_t{3};
-    for (; i < whole; i += 4) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+    const auto convert = [&](__m128i p) {
       const __m128i red_blue = _mm_andnot_si128(green_alpha, p);
       const __m128i traded = _mm_shufflehi_epi16(_mm_shufflelo_epi16(red_blue, 0xB1), 0xB1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i), _mm_or_si128(_mm_and_si128(p, green_alpha), traded));
+      return _mm_or_si128(_mm_and_si128(p, green_alpha), traded);
+    };
+    const std::size_t whole = pixels.size() & ~std::size_t{7};
+    for (; i < whole; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i), convert(a));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i + 16), convert(b));
     }
   }
 #endif
@@ -106,6 +109,52 @@ void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::ui
     if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
     std::memcpy(target + 4 * i, &word, 4);
   }
+}
+
+#if defined(LOAM_AVX2)
+namespace {
+
+// The conversion runs over every pixel of every frame. With AVX2 one byte shuffle reorders eight
+// pixels, and four of them a step leave the loop bound by memory alone: the narrower loops were bound
+// by their instruction count, and so their speed moved by a fifth with where the linker put them.
+// The pixels past the last whole vector go to the baseline loop.
+[[gnu::target("avx2"), gnu::always_inline]] inline void eight_pixels_to_rgba(const std::uint32_t* source,
+                                                                             std::uint8_t* target, __m256i order) {
+  const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_shuffle_epi8(p, order));
+}
+
+[[gnu::target("avx2")]] void pixels_to_rgba_wide(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+  const std::uint32_t* source = pixels.data();
+  std::uint8_t* target = out.data();
+  const std::size_t n = pixels.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
+    for (; i + 32 <= n; i += 32) {
+      eight_pixels_to_rgba(source + i, target + 4 * i, order);
+      eight_pixels_to_rgba(source + i + 8, target + 4 * i + 32, order);
+      eight_pixels_to_rgba(source + i + 16, target + 4 * i + 64, order);
+      eight_pixels_to_rgba(source + i + 24, target + 4 * i + 96, order);
+    }
+    for (; i + 8 <= n; i += 8) eight_pixels_to_rgba(source + i, target + 4 * i, order);
+    // The compiler leaves the upper halves of the vector registers set before the tail call below, and
+    // every narrower vector instruction after it then waits on them, four times slower, until
+    // something clears them.
+    _mm256_zeroupper();
+  }
+  gui_pixels_to_rgba_baseline(pixels.subspan(i), out.subspan(4 * i));
+}
+
+}  // namespace
+#endif
+
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+#if defined(LOAM_AVX2)
+  if (processor_has_avx2()) return pixels_to_rgba_wide(pixels, out);
+#endif
+  gui_pixels_to_rgba_baseline(pixels, out);
 }
 
 Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_open) {

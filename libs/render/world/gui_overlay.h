@@ -59,6 +59,9 @@ struct GuiOverlay {
 
 // 0xAARRGGBB words to R, G, B, A bytes; `out` holds four bytes per word.
 void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
+// The same bytes without the wider instructions that the conversion above uses where the processor
+// has them.
+void gui_pixels_to_rgba_baseline(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
 
 // Writes the GUI scale (0 counts as 1) and the attack-indicator position when they change.
 void update_gui_scale_uniform(Renderer& renderer, std::uint32_t scale);

@@ -199,27 +199,35 @@ TEST(GuiOverlayGlint, DroppedItemsTurnTheOtherGlintOnOnlyWithAGlintTexture) {
 }
 
 TEST(GuiOverlayMath, PixelConversionOfEveryLengthAndPlacement) {
-  // Lengths around the four-pixel steps of the fast path and a long odd one, from words and into bytes
-  // that start off any vector boundary, each pixel distinct in every byte; the bytes either side stay.
-  for (const std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1021}) {
-    for (std::size_t from = 0; from < 4; ++from) {
-      for (std::size_t into = 0; into < 4; ++into) {
-        std::vector<std::uint32_t> words(from + n);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-          words[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0xA0B0C0D0u;
+  // Both forms, the one this processor picks and the baseline one: lengths around the four- and
+  // eight-pixel steps of the vector loops, the 32-pixel steps of the widest and a long odd one, from
+  // words and into bytes that start off any vector boundary, each pixel distinct in every byte; the
+  // bytes either side stay.
+  using Convert = void (*)(std::span<const std::uint32_t>, std::span<std::uint8_t>);
+  for (const auto& [form, convert] : {std::pair<const char*, Convert>{"picked", gui_pixels_to_rgba},
+                                      std::pair<const char*, Convert>{"baseline", gui_pixels_to_rgba_baseline}}) {
+    for (const std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 41, 63, 64, 65, 1021}) {
+      for (std::size_t from = 0; from < 4; ++from) {
+        for (std::size_t into = 0; into < 4; ++into) {
+          std::vector<std::uint32_t> words(from + n);
+          for (std::size_t i = 0; i < words.size(); ++i) {
+            words[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0xA0B0C0D0u;
+          }
+          const std::span<const std::uint32_t> pixels = std::span(words).subspan(from);
+          std::vector<std::uint8_t> rgba(into + 4 * n + 4, 0xEE);
+          convert(pixels, std::span(rgba).subspan(into, 4 * n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = pixels[i];
+            const std::uint8_t* got = rgba.data() + into + 4 * i;
+            const std::array<std::uint8_t, 4> want{static_cast<std::uint8_t>(p >> 16),
+                                                   static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                                                   static_cast<std::uint8_t>(p >> 24)};
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got))
+                << form << " " << n << " " << from << " " << into << " " << i;
+          }
+          for (std::size_t b = 0; b < into; ++b) EXPECT_EQ(rgba[b], 0xEE) << form << " wrote before the start " << n;
+          EXPECT_EQ(rgba[into + 4 * n], 0xEE) << form << " wrote past the end at length " << n;
         }
-        const std::span<const std::uint32_t> pixels = std::span(words).subspan(from);
-        std::vector<std::uint8_t> rgba(into + 4 * n + 4, 0xEE);
-        gui_pixels_to_rgba(pixels, std::span(rgba).subspan(into, 4 * n));
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::uint32_t p = pixels[i];
-          const std::uint8_t* got = rgba.data() + into + 4 * i;
-          const std::array<std::uint8_t, 4> want{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                                 static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)};
-          ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << n << " " << from << " " << into << " " << i;
-        }
-        for (std::size_t b = 0; b < into; ++b) EXPECT_EQ(rgba[b], 0xEE) << "wrote before the start " << n;
-        EXPECT_EQ(rgba[into + 4 * n], 0xEE) << "wrote past the end at length " << n;
       }
     }
   }
