@@ -213,17 +213,66 @@ void update_gui_scale_uniform(Renderer& r, std::uint32_t scale) {
   write_indicator_position(r);
 }
 
-std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+namespace {
+
+// The visible pixels of one row: [first, end), first == width when it has none.
+struct RowSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
+// Goes on one pixel at a time from where a wider search stopped.
+RowSpan finish_row(const std::uint32_t* row, std::uint32_t width, std::uint32_t first, std::uint32_t end) {
+  while (first < width && row[first] >> 24 == 0) ++first;
+  if (first == width) return {width, width};
+  while (row[end - 1] >> 24 == 0) --end;
+  return {first, end};
+}
+
+RowSpan row_span_narrow(const std::uint32_t* row, std::uint32_t width) { return finish_row(row, width, 0, width); }
+
+#if defined(LOAM_AVX2)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i eight_pixels(const std::uint32_t* pixels) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
+// The frame of play is clear across most of its rows: whole vectors of pixels without alpha are
+// passed over, 32 pixels a step, from the left and then from the right.
+[[gnu::target("avx2")]] RowSpan row_span_wide(const std::uint32_t* row, std::uint32_t width) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  std::uint32_t first = 0;
+  while (first + 32 <= width &&
+         _mm256_testz_si256(
+             _mm256_or_si256(_mm256_or_si256(eight_pixels(row + first), eight_pixels(row + first + 8)),
+                             _mm256_or_si256(eight_pixels(row + first + 16), eight_pixels(row + first + 24))),
+             alpha)) {
+    first += 32;
+  }
+  while (first + 8 <= width && _mm256_testz_si256(eight_pixels(row + first), alpha)) first += 8;
+  std::uint32_t end = width;
+  if (first + 8 <= width) {
+    // The eight pixels from `first` hold a visible one, so no vector passed over from the right reaches it.
+    while (end >= 32 && _mm256_testz_si256(
+                            _mm256_or_si256(_mm256_or_si256(eight_pixels(row + end - 32), eight_pixels(row + end - 24)),
+                                            _mm256_or_si256(eight_pixels(row + end - 16), eight_pixels(row + end - 8))),
+                            alpha)) {
+      end -= 32;
+    }
+    while (end >= 8 && _mm256_testz_si256(eight_pixels(row + end - 8), alpha)) end -= 8;
+  }
+  _mm256_zeroupper();
+  return finish_row(row, width, first, end);
+}
+#endif
+
+template <RowSpan (*Span)(const std::uint32_t*, std::uint32_t)>
+std::optional<GuiPixelBounds> bounds_of_rows(std::span<const std::uint32_t> pixels, std::uint32_t width) {
   if (width == 0) return std::nullopt;
   const std::size_t rows = pixels.size() / width;
   std::optional<GuiPixelBounds> bounds;
   for (std::size_t y = 0; y < rows; ++y) {
-    const std::uint32_t* row = pixels.data() + y * width;
-    std::uint32_t first = 0;
-    while (first < width && row[first] >> 24 == 0) ++first;
+    const auto [first, end] = Span(pixels.data() + y * width, width);
     if (first == width) continue;
-    std::uint32_t end = width;
-    while (row[end - 1] >> 24 == 0) --end;
     const auto at = static_cast<std::uint32_t>(y);
     if (!bounds) {
       bounds = GuiPixelBounds{first, at, end, at + 1};
@@ -234,6 +283,19 @@ std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixe
     bounds->y1 = at + 1;
   }
   return bounds;
+}
+
+}  // namespace
+
+std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+#if defined(LOAM_AVX2)
+  if (processor_has_avx2()) return bounds_of_rows<row_span_wide>(pixels, width);
+#endif
+  return bounds_of_rows<row_span_narrow>(pixels, width);
+}
+
+std::optional<GuiPixelBounds> visible_bounds_baseline(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+  return bounds_of_rows<row_span_narrow>(pixels, width);
 }
 
 std::optional<ScissorRect> overlay_scissor_rect(const GuiPixelBounds& visible, std::uint32_t overlay_width,

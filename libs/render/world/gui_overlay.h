@@ -85,6 +85,9 @@ std::optional<ScissorRect> crosshair_indicator_rect(std::uint32_t gui_width, std
 
 // The smallest bounds holding every pixel of a `width`-pixel-wide frame whose alpha is not 0.
 std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width);
+// The same bounds without the wider instructions that the search above uses where the processor has
+// them.
+std::optional<GuiPixelBounds> visible_bounds_baseline(std::span<const std::uint32_t> pixels, std::uint32_t width);
 
 // The framebuffer pixels whose overlay texel (the shader's min(position / scale, size - 1)) lies in
 // `visible`, for an overlay of `overlay_width` x `overlay_height` at the GUI scale (0 counts as 1);

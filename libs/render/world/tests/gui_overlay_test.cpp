@@ -252,7 +252,39 @@ TEST(GuiOverlayMath, VisibleBoundsHoldEveryPixelWithAlpha) {
        {clear, clear, 0xFF000000u, clear, clear, clear, clear, clear, clear, 0xFF000000u, clear, clear},
        GuiPixelBounds{1, 0, 3, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(visible_bounds(c.pixels, c.width), c.bounds) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(visible_bounds(c.pixels, c.width), c.bounds) << c.name;
+    EXPECT_EQ(visible_bounds_baseline(c.pixels, c.width), c.bounds) << c.name;
+  }
+}
+
+TEST(GuiOverlayMath, VisibleBoundsFoundInRowsOfEveryWidth) {
+  // Rows as wide as the vector searches' eight- and 32-pixel steps and between them, a clear row above
+  // and below; one or two faint pixels at each column the searches could stop at or step over,
+  // transparent pixels keeping their colour bytes. Both forms find the same bounds.
+  const std::uint32_t clear = 0x00FFFFFF;
+  for (const std::uint32_t width : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 40u, 64u, 67u, 100u}) {
+    std::vector<std::uint32_t> columns;
+    for (const std::uint32_t c : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 39u, 40u, 63u, 64u, 65u, 90u, 99u}) {
+      if (c < width) columns.push_back(c);
+    }
+    for (const std::uint32_t c : {width - 1, width - 8, width - 9, width - 32, width - 33}) {
+      if (c < width) columns.push_back(c);
+    }
+    for (const std::uint32_t left : columns) {
+      for (const std::uint32_t right : columns) {
+        if (right < left) continue;
+        std::vector<std::uint32_t> pixels(std::size_t{width} * 3, clear);
+        pixels[width + left] = 0x01000000u;
+        pixels[width + right] = 0x01000000u;
+        const std::optional<GuiPixelBounds> want = GuiPixelBounds{left, 1, right + 1, 2};
+        EXPECT_EQ(visible_bounds(pixels, width), want) << width << " " << left << " " << right;
+        EXPECT_EQ(visible_bounds_baseline(pixels, width), want) << width << " " << left << " " << right;
+      }
+    }
+    const std::vector<std::uint32_t> none(std::size_t{width} * 3, clear);
+    EXPECT_EQ(visible_bounds(none, width), std::nullopt) << width;
+  }
 }
 
 TEST(GuiOverlayMath, OverlayScissorCoversTheScaledVisiblePixels) {
