@@ -73,7 +73,7 @@ void upload_frame(benchmark::State& state, const GuiFrame& frame) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
-// Every pixel different and none transparent.
+// Every pixel different, so few of them clear that the search for visible pixels stops at once.
 void BM_GuiOverlayUpload(benchmark::State& state) {
   GuiFrame frame{std::vector<std::uint32_t>(std::size_t{kWidth} * kHeight), std::nullopt, kWidth, kHeight};
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u);
