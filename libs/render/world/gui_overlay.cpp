@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 
+#include "core/processor.h"
 #include "render/world/renderer.h"
 
 #if defined(__SSE2__)
@@ -79,24 +80,26 @@ void write_indicator_position(Renderer& r) {
 }  // namespace
 
 // On a little-endian machine a word's bytes are B, G, R, A, so red and blue trade places within
-// each word, which compilers turn into vector operations.
-void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+// each word.
+void gui_pixels_to_rgba_baseline(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
   std::uint8_t* target = out.data();
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // The conversion runs over every pixel of every frame: four at a time it keeps up with a plain copy.
-  // Red and blue are masked out and their 16-bit halves traded by two shuffles, and the loop runs to a
-  // bound fixed before it starts. The shifts and masks this replaces took twice as long when the loop
-  // began just before or on a 64-byte boundary, so the upload's speed moved with unrelated code; this
-  // body keeps within 1.4 times its best wherever it lies.
+  // Red and blue are masked out and their 16-bit halves traded by two shuffles, eight pixels a step so
+  // that the loop's own count and branch are a small share of each step.
   if constexpr (std::endian::native == std::endian::little) {
     const __m128i green_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-    const std::size_t whole = pixels.size() & ~std::size_t{3};
-    for (; i < whole; i += 4) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+    const auto convert = [&](__m128i p) {
       const __m128i red_blue = _mm_andnot_si128(green_alpha, p);
       const __m128i traded = _mm_shufflehi_epi16(_mm_shufflelo_epi16(red_blue, 0xB1), 0xB1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i), _mm_or_si128(_mm_and_si128(p, green_alpha), traded));
+      return _mm_or_si128(_mm_and_si128(p, green_alpha), traded);
+    };
+    const std::size_t whole = pixels.size() & ~std::size_t{7};
+    for (; i < whole; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i), convert(a));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * i + 16), convert(b));
     }
   }
 #endif
@@ -106,6 +109,52 @@ void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::ui
     if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
     std::memcpy(target + 4 * i, &word, 4);
   }
+}
+
+#if defined(LOAM_AVX2)
+namespace {
+
+// The conversion runs over every pixel of every frame. With AVX2 one byte shuffle reorders eight
+// pixels, and four of them a step leave the loop bound by memory alone: the narrower loops were bound
+// by their instruction count, and so their speed moved by a fifth with where the linker put them.
+// The pixels past the last whole vector go to the baseline loop.
+[[gnu::target("avx2"), gnu::always_inline]] inline void eight_pixels_to_rgba(const std::uint32_t* source,
+                                                                             std::uint8_t* target, __m256i order) {
+  const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_shuffle_epi8(p, order));
+}
+
+[[gnu::target("avx2")]] void pixels_to_rgba_wide(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+  const std::uint32_t* source = pixels.data();
+  std::uint8_t* target = out.data();
+  const std::size_t n = pixels.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
+    for (; i + 32 <= n; i += 32) {
+      eight_pixels_to_rgba(source + i, target + 4 * i, order);
+      eight_pixels_to_rgba(source + i + 8, target + 4 * i + 32, order);
+      eight_pixels_to_rgba(source + i + 16, target + 4 * i + 64, order);
+      eight_pixels_to_rgba(source + i + 24, target + 4 * i + 96, order);
+    }
+    for (; i + 8 <= n; i += 8) eight_pixels_to_rgba(source + i, target + 4 * i, order);
+    // The compiler leaves the upper halves of the vector registers set before the tail call below, and
+    // every narrower vector instruction after it then waits on them, four times slower, until
+    // something clears them.
+    _mm256_zeroupper();
+  }
+  gui_pixels_to_rgba_baseline(pixels.subspan(i), out.subspan(4 * i));
+}
+
+}  // namespace
+#endif
+
+void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out) {
+#if defined(LOAM_AVX2)
+  if (processor_has_avx2()) return pixels_to_rgba_wide(pixels, out);
+#endif
+  gui_pixels_to_rgba_baseline(pixels, out);
 }
 
 Result<void> GuiOverlay::upload(Renderer& r, const GuiFrame& frame, bool screen_open) {
@@ -164,17 +213,66 @@ void update_gui_scale_uniform(Renderer& r, std::uint32_t scale) {
   write_indicator_position(r);
 }
 
-std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+namespace {
+
+// The visible pixels of one row: [first, end), first == width when it has none.
+struct RowSpan {
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
+// Goes on one pixel at a time from where a wider search stopped.
+RowSpan finish_row(const std::uint32_t* row, std::uint32_t width, std::uint32_t first, std::uint32_t end) {
+  while (first < width && row[first] >> 24 == 0) ++first;
+  if (first == width) return {width, width};
+  while (row[end - 1] >> 24 == 0) --end;
+  return {first, end};
+}
+
+RowSpan row_span_narrow(const std::uint32_t* row, std::uint32_t width) { return finish_row(row, width, 0, width); }
+
+#if defined(LOAM_AVX2)
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i eight_pixels(const std::uint32_t* pixels) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
+// The frame of play is clear across most of its rows: whole vectors of pixels without alpha are
+// passed over, 32 pixels a step, from the left and then from the right.
+[[gnu::target("avx2")]] RowSpan row_span_wide(const std::uint32_t* row, std::uint32_t width) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  std::uint32_t first = 0;
+  while (first + 32 <= width &&
+         _mm256_testz_si256(
+             _mm256_or_si256(_mm256_or_si256(eight_pixels(row + first), eight_pixels(row + first + 8)),
+                             _mm256_or_si256(eight_pixels(row + first + 16), eight_pixels(row + first + 24))),
+             alpha)) {
+    first += 32;
+  }
+  while (first + 8 <= width && _mm256_testz_si256(eight_pixels(row + first), alpha)) first += 8;
+  std::uint32_t end = width;
+  if (first + 8 <= width) {
+    // The eight pixels from `first` hold a visible one, so no vector passed over from the right reaches it.
+    while (end >= 32 && _mm256_testz_si256(
+                            _mm256_or_si256(_mm256_or_si256(eight_pixels(row + end - 32), eight_pixels(row + end - 24)),
+                                            _mm256_or_si256(eight_pixels(row + end - 16), eight_pixels(row + end - 8))),
+                            alpha)) {
+      end -= 32;
+    }
+    while (end >= 8 && _mm256_testz_si256(eight_pixels(row + end - 8), alpha)) end -= 8;
+  }
+  _mm256_zeroupper();
+  return finish_row(row, width, first, end);
+}
+#endif
+
+template <RowSpan (*Span)(const std::uint32_t*, std::uint32_t)>
+std::optional<GuiPixelBounds> bounds_of_rows(std::span<const std::uint32_t> pixels, std::uint32_t width) {
   if (width == 0) return std::nullopt;
   const std::size_t rows = pixels.size() / width;
   std::optional<GuiPixelBounds> bounds;
   for (std::size_t y = 0; y < rows; ++y) {
-    const std::uint32_t* row = pixels.data() + y * width;
-    std::uint32_t first = 0;
-    while (first < width && row[first] >> 24 == 0) ++first;
+    const auto [first, end] = Span(pixels.data() + y * width, width);
     if (first == width) continue;
-    std::uint32_t end = width;
-    while (row[end - 1] >> 24 == 0) --end;
     const auto at = static_cast<std::uint32_t>(y);
     if (!bounds) {
       bounds = GuiPixelBounds{first, at, end, at + 1};
@@ -185,6 +283,19 @@ std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixe
     bounds->y1 = at + 1;
   }
   return bounds;
+}
+
+}  // namespace
+
+std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+#if defined(LOAM_AVX2)
+  if (processor_has_avx2()) return bounds_of_rows<row_span_wide>(pixels, width);
+#endif
+  return bounds_of_rows<row_span_narrow>(pixels, width);
+}
+
+std::optional<GuiPixelBounds> visible_bounds_baseline(std::span<const std::uint32_t> pixels, std::uint32_t width) {
+  return bounds_of_rows<row_span_narrow>(pixels, width);
 }
 
 std::optional<ScissorRect> overlay_scissor_rect(const GuiPixelBounds& visible, std::uint32_t overlay_width,

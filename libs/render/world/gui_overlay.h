@@ -59,6 +59,9 @@ struct GuiOverlay {
 
 // 0xAARRGGBB words to R, G, B, A bytes; `out` holds four bytes per word.
 void gui_pixels_to_rgba(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
+// The same bytes without the wider instructions that the conversion above uses where the processor
+// has them.
+void gui_pixels_to_rgba_baseline(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> out);
 
 // Writes the GUI scale (0 counts as 1) and the attack-indicator position when they change.
 void update_gui_scale_uniform(Renderer& renderer, std::uint32_t scale);
@@ -82,6 +85,9 @@ std::optional<ScissorRect> crosshair_indicator_rect(std::uint32_t gui_width, std
 
 // The smallest bounds holding every pixel of a `width`-pixel-wide frame whose alpha is not 0.
 std::optional<GuiPixelBounds> visible_bounds(std::span<const std::uint32_t> pixels, std::uint32_t width);
+// The same bounds without the wider instructions that the search above uses where the processor has
+// them.
+std::optional<GuiPixelBounds> visible_bounds_baseline(std::span<const std::uint32_t> pixels, std::uint32_t width);
 
 // The framebuffer pixels whose overlay texel (the shader's min(position / scale, size - 1)) lies in
 // `visible`, for an overlay of `overlay_width` x `overlay_height` at the GUI scale (0 counts as 1);

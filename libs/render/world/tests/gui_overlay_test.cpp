@@ -199,27 +199,35 @@ TEST(GuiOverlayGlint, DroppedItemsTurnTheOtherGlintOnOnlyWithAGlintTexture) {
 }
 
 TEST(GuiOverlayMath, PixelConversionOfEveryLengthAndPlacement) {
-  // Lengths around the four-pixel steps of the fast path and a long odd one, from words and into bytes
-  // that start off any vector boundary, each pixel distinct in every byte; the bytes either side stay.
-  for (const std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1021}) {
-    for (std::size_t from = 0; from < 4; ++from) {
-      for (std::size_t into = 0; into < 4; ++into) {
-        std::vector<std::uint32_t> words(from + n);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-          words[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0xA0B0C0D0u;
+  // Both forms, the one this processor picks and the baseline one: lengths around the four- and
+  // eight-pixel steps of the vector loops, the 32-pixel steps of the widest and a long odd one, from
+  // words and into bytes that start off any vector boundary, each pixel distinct in every byte; the
+  // bytes either side stay.
+  using Convert = void (*)(std::span<const std::uint32_t>, std::span<std::uint8_t>);
+  for (const auto& [form, convert] : {std::pair<const char*, Convert>{"picked", gui_pixels_to_rgba},
+                                      std::pair<const char*, Convert>{"baseline", gui_pixels_to_rgba_baseline}}) {
+    for (const std::size_t n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 41, 63, 64, 65, 1021}) {
+      for (std::size_t from = 0; from < 4; ++from) {
+        for (std::size_t into = 0; into < 4; ++into) {
+          std::vector<std::uint32_t> words(from + n);
+          for (std::size_t i = 0; i < words.size(); ++i) {
+            words[i] = 0x01020304u * static_cast<std::uint32_t>(i + 1) ^ 0xA0B0C0D0u;
+          }
+          const std::span<const std::uint32_t> pixels = std::span(words).subspan(from);
+          std::vector<std::uint8_t> rgba(into + 4 * n + 4, 0xEE);
+          convert(pixels, std::span(rgba).subspan(into, 4 * n));
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t p = pixels[i];
+            const std::uint8_t* got = rgba.data() + into + 4 * i;
+            const std::array<std::uint8_t, 4> want{static_cast<std::uint8_t>(p >> 16),
+                                                   static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                                                   static_cast<std::uint8_t>(p >> 24)};
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got))
+                << form << " " << n << " " << from << " " << into << " " << i;
+          }
+          for (std::size_t b = 0; b < into; ++b) EXPECT_EQ(rgba[b], 0xEE) << form << " wrote before the start " << n;
+          EXPECT_EQ(rgba[into + 4 * n], 0xEE) << form << " wrote past the end at length " << n;
         }
-        const std::span<const std::uint32_t> pixels = std::span(words).subspan(from);
-        std::vector<std::uint8_t> rgba(into + 4 * n + 4, 0xEE);
-        gui_pixels_to_rgba(pixels, std::span(rgba).subspan(into, 4 * n));
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::uint32_t p = pixels[i];
-          const std::uint8_t* got = rgba.data() + into + 4 * i;
-          const std::array<std::uint8_t, 4> want{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                                 static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)};
-          ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << n << " " << from << " " << into << " " << i;
-        }
-        for (std::size_t b = 0; b < into; ++b) EXPECT_EQ(rgba[b], 0xEE) << "wrote before the start " << n;
-        EXPECT_EQ(rgba[into + 4 * n], 0xEE) << "wrote past the end at length " << n;
       }
     }
   }
@@ -244,7 +252,39 @@ TEST(GuiOverlayMath, VisibleBoundsHoldEveryPixelWithAlpha) {
        {clear, clear, 0xFF000000u, clear, clear, clear, clear, clear, clear, 0xFF000000u, clear, clear},
        GuiPixelBounds{1, 0, 3, 3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(visible_bounds(c.pixels, c.width), c.bounds) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(visible_bounds(c.pixels, c.width), c.bounds) << c.name;
+    EXPECT_EQ(visible_bounds_baseline(c.pixels, c.width), c.bounds) << c.name;
+  }
+}
+
+TEST(GuiOverlayMath, VisibleBoundsFoundInRowsOfEveryWidth) {
+  // Rows as wide as the vector searches' eight- and 32-pixel steps and between them, a clear row above
+  // and below; one or two faint pixels at each column the searches could stop at or step over,
+  // transparent pixels keeping their colour bytes. Both forms find the same bounds.
+  const std::uint32_t clear = 0x00FFFFFF;
+  for (const std::uint32_t width : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 40u, 64u, 67u, 100u}) {
+    std::vector<std::uint32_t> columns;
+    for (const std::uint32_t c : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 39u, 40u, 63u, 64u, 65u, 90u, 99u}) {
+      if (c < width) columns.push_back(c);
+    }
+    for (const std::uint32_t c : {width - 1, width - 8, width - 9, width - 32, width - 33}) {
+      if (c < width) columns.push_back(c);
+    }
+    for (const std::uint32_t left : columns) {
+      for (const std::uint32_t right : columns) {
+        if (right < left) continue;
+        std::vector<std::uint32_t> pixels(std::size_t{width} * 3, clear);
+        pixels[width + left] = 0x01000000u;
+        pixels[width + right] = 0x01000000u;
+        const std::optional<GuiPixelBounds> want = GuiPixelBounds{left, 1, right + 1, 2};
+        EXPECT_EQ(visible_bounds(pixels, width), want) << width << " " << left << " " << right;
+        EXPECT_EQ(visible_bounds_baseline(pixels, width), want) << width << " " << left << " " << right;
+      }
+    }
+    const std::vector<std::uint32_t> none(std::size_t{width} * 3, clear);
+    EXPECT_EQ(visible_bounds(none, width), std::nullopt) << width;
+  }
 }
 
 TEST(GuiOverlayMath, OverlayScissorCoversTheScaledVisiblePixels) {
