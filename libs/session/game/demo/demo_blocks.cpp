@@ -11,6 +11,7 @@
 #include "session/entities/block_loot_drops.h"
 #include "session/entities/item_drops.h"
 #include "session/entities/orbs.h"
+#include "session/entities/player_mining.h"
 #include "session/entities/player_state.h"
 #include "session/game/demo/demo_survival.h"
 #include "session/game/demo/session.h"
@@ -64,17 +65,6 @@ Result<std::int32_t> block_experience(Session& session, std::string_view block_i
   return bonus.value_or(0);
 }
 
-MiningStep mining_step(const BreakReport& report) { return report.broken ? MiningStep{report.position} : MiningStep{}; }
-
-// Breaking progress: a start (which may break at once) or a tick.
-MiningStep advance_mining(Session& session, const std::optional<BreakTarget>& target, bool starting) {
-  const ItemStack* held = session.inventory->slot(ItemSlotKind::Main, session.inventory->selected_slot);
-  if (starting)
-    return mining_step(session.player.mining.start(target, held, session.creative(), session.player.on_ground));
-  return mining_step(
-      session.player.mining.tick(target, held, session.creative(), MiningParams::demo(session.player.on_ground)));
-}
-
 // The installed transformation tables decide; a rule's loot is rolled with the tool's enchantments,
 // and a roll that fails (or has no loot data to roll from) drops the change.
 Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer& rules, const BlockState& block,
@@ -95,6 +85,24 @@ Result<std::optional<ToolUse>> use_tool(Session& session, const BlockTransformer
   return std::optional<ToolUse>{ToolUse{result->state, result->update_from_neighbors,
                                         static_cast<std::int32_t>(result->item_damage_per_use), std::move(loot)}};
 }
+
+// The demo world's answers to the attack: its own target, which already rates the held stack, no block
+// a punch changes, the fixed break speed and its own block breaking.
+struct DemoBreakingWorld {
+  using Target = BreakTarget;
+  Session& session;
+
+  std::optional<BreakTarget> mining_target() const { return session.break_target(); }
+  void punch(const BreakTarget& /*target*/) {}
+  std::optional<BreakTarget> break_target(const std::optional<BreakTarget>& target, const ItemStack* /*held*/) const {
+    return target;
+  }
+  MiningParams mining_params() const { return MiningParams::demo(session.player.on_ground != 0); }
+  void break_block(const IVec3& at) { session.break_block(at); }
+};
+
+// A press during an item use only holds the button, and no reader asks for the press's result.
+constexpr breaking::AttackRules kDemoAttackRules{};
 
 }  // namespace
 
@@ -229,7 +237,8 @@ void Session::break_block(const IVec3& at) {
 
 void Session::pick_block() {
   if (spectator() || has_screen(inventory->screen)) return;
-  const std::optional<PickResult> hit = world.pick_block(eye(), player_actions::view_direction(player), creative() ? 5.0f : 4.5f);
+  const std::optional<PickResult> hit =
+      world.pick_block(eye(), player_actions::view_direction(player), creative() ? 5.0f : 4.5f);
   if (!hit) return;
   std::optional<ItemStack> stack = stack_of_block_kind(world.block_at(hit->block));
   if (!stack) return;
@@ -237,48 +246,13 @@ void Session::pick_block() {
 }
 
 bool Session::attack() {
-  const bool screen = has_screen(inventory->screen);
-  if (player.active_use.state.has_value() && !screen) {
-    player.actions.attack_held = 1;
-    return true;
-  }
-  const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
-  const bool piercing = ItemStack::piercing_weapon(held);
-  const auto swing = [&] { player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing); };
-  const auto reset_ticker = [&] {
-    player.actions.attack_cooldown.ticks_since_attack = player.actions.attack_cooldown.charge_ticks = 0;
-  };
-  if (player.game_mode == GameMode::Adventure || player.game_mode == GameMode::Spectator) {
-    if (player.game_mode == GameMode::Spectator || screen) return true;
-    if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
-    if (piercing) {
-      player.actions.attack_cooldown.ticks_since_attack = 0;
-    } else if (!break_target()) {
-      reset_ticker();
-    }
-    swing();
-    return true;
-  }
-  if (screen) return true;
-  player.actions.attack_held = 1;
-  if (!ItemStack::minimum_attack_charge(player.actions.attack_cooldown, held)) return false;
-  swing();
-  if (piercing) {
-    player.actions.attack_cooldown.ticks_since_attack = 0;
-    return true;
-  }
-  const std::optional<BreakTarget> target = break_target();
-  if (!target) reset_ticker();
-  if (const MiningStep step = advance_mining(*this, target, true); step.finished) break_block(*step.finished);
-  return true;
+  DemoBreakingWorld world{*this};
+  return breaking::attack(player, *inventory, world, kDemoAttackRules);
 }
 
 void Session::continue_breaking() {
-  const ItemStack* held = inventory->slot(ItemSlotKind::Main, inventory->selected_slot);
-  if (ItemStack::piercing_weapon(held)) return;
-  const std::optional<BreakTarget> target = break_target();
-  if (target) player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
-  if (const MiningStep step = advance_mining(*this, target, false); step.finished) break_block(*step.finished);
+  DemoBreakingWorld world{*this};
+  breaking::continue_breaking(player, *inventory, world);
 }
 
 bool Session::use_tool_on_block(const PickResult& hit) {

@@ -68,11 +68,6 @@ struct FallDamage {
   std::string damage_type = "voxelmoor:fall";
 };
 
-// What the breaking rules report after a start or a tick.
-struct MiningStep {
-  std::optional<IVec3> finished;  // a block to break now
-};
-
 // The tool rule of a block's mining class for the held stack.
 struct MiningRule {
   std::int32_t damage_per_block = 0;

@@ -12,6 +12,7 @@
 
 #include "session/blocks/changes/block_reads.h"
 #include "session/entities/item_drops.h"
+#include "session/game/actions/breaking.h"
 #include "session/game/demo/demo_survival.h"
 #include "session/game/demo/demo_tick.h"
 #include "session/game/demo/session.h"
@@ -56,6 +57,7 @@ struct Start {
   GameMode mode = GameMode::Survival;
   bool breaking = false;  // the attack button held with a break under way
   bool use_held = false;
+  bool eating = false;      // an item use under way in the main hand
   bool commands = false;    // whether the saved world allows commands; the demo has none
   bool recipes = false;     // the stick recipes installed in both games, and known to the recipe book
   bool aim_beside = false;  // looking at the floor block east of the one under the player
@@ -75,6 +77,7 @@ struct Seen {
   std::uint8_t jump = 0, sneak = 0;
   std::array<std::uint8_t, 2> keys{};
   bool attack_held = false, breaking = false, use_held = false;
+  bool breaking_armed = false;  // the breaking state active, so that a held button breaks on
   std::vector<ChatKind> answers;
   GameMode mode = GameMode::Survival;
   bool floor_broken = false;
@@ -106,12 +109,12 @@ std::string describe(const Seen& s) {
   return fmt::format(
       "main [{}] selected {} offhand '{}' carried '{}' thrown [{}] screen {} recipe book {} {} yaw {} pitch {} flying "
       "{} move {} {} {} "
-      "sneak {} keys {} {} attack {} breaking {} use {} answers [{}] mode {} floor broken {} placed under {} beside {} "
-      "use cooldown {} swinging {} main equip {} grid [{}] result '{}'",
+      "sneak {} keys {} {} attack {} breaking {} armed {} use {} answers [{}] mode {} floor broken {} placed under {} "
+      "beside {} use cooldown {} swinging {} main equip {} grid [{}] result '{}'",
       main, s.selected, s.offhand, s.carried, fmt::join(s.thrown, ", "), s.screen, s.recipe_book_open,
       s.recipe_book_filtering, s.yaw, s.pitch, s.flying_speed, s.strafe, s.forward, s.jump, s.sneak, s.keys[0],
-      s.keys[1], s.attack_held, s.breaking, s.use_held, answers, static_cast<int>(s.mode), s.floor_broken,
-      s.placed_under, s.placed_beside, s.use_cooldown, static_cast<int>(s.swinging), s.main_equip, grid,
+      s.keys[1], s.attack_held, s.breaking, s.breaking_armed, s.use_held, answers, static_cast<int>(s.mode),
+      s.floor_broken, s.placed_under, s.placed_beside, s.use_cooldown, static_cast<int>(s.swinging), s.main_equip, grid,
       s.crafting_result);
 }
 
@@ -165,6 +168,7 @@ Session demo_game(const Start& start) {
   s.player.actions.attack_held = start.breaking;
   if (start.breaking) s.player.mining = testing::breaking_at(kDemoFloor, 0.5f);
   s.player.actions.use_held = start.use_held;
+  if (start.eating) s.player.active_use.state = ItemSlotKind::Main;
   s.player.hands.main_hand.current = start.main_equip;
   if (start.recipes) s.set_crafting_recipes(Shared<RecipeSet>::make(stick_recipes()));
   if (start.aim_beside) aim_beside(s.player);
@@ -182,6 +186,7 @@ ActionGame saved_game(const Start& start) {
   t.game.player.actions.attack_held = start.breaking ? 1 : 0;
   if (start.breaking) t.game.player.mining = testing::breaking_at(kSavedFloor, 0.5f);
   t.game.player.actions.use_held = start.use_held ? 1 : 0;
+  if (start.eating) t.game.player.active_use.state = ItemSlotKind::Main;
   t.game.restores.commands_allowed = start.commands ? 1 : 0;
   t.game.player.hands.main_hand.current = start.main_equip;
   if (start.aim_beside) aim_beside(t.game.player);
@@ -202,6 +207,7 @@ Seen seen_in(const Session& s) {
   seen.keys = s.player.actions.key_states;
   seen.attack_held = s.player.actions.attack_held;
   seen.breaking = s.player.mining.breaking();
+  seen.breaking_armed = s.player.mining.active;
   seen.use_held = s.player.actions.use_held;
   for (const ChatEntry& entry : *s.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = s.player.game_mode;
@@ -227,6 +233,7 @@ Seen seen_in(const ActionGame& t) {
   seen.keys = p.actions.key_states;
   seen.attack_held = p.actions.attack_held != 0;
   seen.breaking = p.mining.breaking();
+  seen.breaking_armed = p.mining.active;
   seen.use_held = p.actions.use_held != 0;
   for (const ChatEntry& entry : *t.game.messages.command_feedback) seen.answers.push_back(entry.kind);
   seen.mode = p.game_mode;
@@ -268,6 +275,7 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
   const Start carrying{.main = {{0, stone}}, .carried = apple, .screen = true};
   const Start breaking{.main = {{3, apple}}, .breaking = true};
   const Start using_item{.main = {{0, stone}}, .use_held = true};
+  const Start eating{.main = {{0, apple}}, .eating = true};
   const Start commanding{.main = {{0, stone}}, .commands = true};
   const Start crafting{.main = {{9, stack_of("voxelmoor:oak_planks", 6)}}, .screen = true, .recipes = true};
   const Start placing{.main = {{0, stone}}, .aim_beside = true};
@@ -329,6 +337,9 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
       {"stop using", using_item, PlayerInput(InputKind::StopUsing), ""},
       {"use button state", holding, input::UseButtonState{.held = 1}, ""},
       {"creative attack on the floor", Start{.mode = GameMode::Creative}, PlayerInput(InputKind::Attack), ""},
+      {"attack while eating", eating, PlayerInput(InputKind::Attack),
+       "the saved world also arms its breaking, so the button still held when the use ends breaks on; the demo "
+       "only holds the button"},
       {"use a block on the floor beside the player", placing, PlayerInput(InputKind::Use), ""},
       // The block would stand in the player's box: neither game places it; the use still takes its cooldown.
       {"use a block on the floor under the player", holding, PlayerInput(InputKind::Use), ""},
@@ -355,6 +366,41 @@ TEST(BothGamesInput, EachInputMeansTheSameInBothGamesSaveWhereTheirRulesDiffer) 
       EXPECT_NE(describe(in_demo), describe(in_saved)) << row.differs;
     }
   }
+}
+
+// A press while eating, then the use ending with the button still held: the saved world's next
+// continued-breaking step starts on the floor under the player; the demo's stays idle until the
+// button is pressed again.
+TEST(BothGamesInput, AnAttackHeldThroughAnItemUseBreaksOnOnlyInTheSavedWorld) {
+  const Start eating{.main = {{0, stack_of("voxelmoor:apple", 3)}}, .eating = true};
+  Session demo = demo_game(eating);
+  ActionGame saved = saved_game(eating);
+  input_phase::dispatch(demo, PlayerInput(InputKind::Attack));
+  input_phase::dispatch(saved.game, PlayerInput(InputKind::Attack));
+  EXPECT_FALSE(demo.player.mining.breaking());
+  EXPECT_FALSE(saved.game.player.mining.breaking());
+  demo.player.active_use.state.reset();
+  saved.game.player.active_use.state.reset();
+  demo.continue_breaking();
+  breaking::continue_breaking(saved.game);
+  EXPECT_EQ(demo.player.actions.attack_held, 1);
+  EXPECT_EQ(saved.game.player.actions.attack_held, 1);
+  EXPECT_FALSE(demo.player.mining.breaking());
+  EXPECT_TRUE(saved.game.player.mining.breaking());
+}
+
+// A creative press breaks the floor at once in both games; only the saved world keeps the kind of the
+// press's breaking step in the attack result byte.
+TEST(BothGamesInput, OnlyTheSavedWorldKeepsTheResultOfAPresssBreakingStep) {
+  const Start creative{.mode = GameMode::Creative};
+  Session demo = demo_game(creative);
+  ActionGame saved = saved_game(creative);
+  input_phase::dispatch(demo, PlayerInput(InputKind::Attack));
+  input_phase::dispatch(saved.game, PlayerInput(InputKind::Attack));
+  EXPECT_TRUE(seen_in(demo).floor_broken);
+  EXPECT_TRUE(seen_in(saved).floor_broken);
+  EXPECT_EQ(demo.player.actions.attack_result, 0);
+  EXPECT_EQ(saved.game.player.actions.attack_result, 1);
 }
 
 // A run of movement inputs, one a tick, played through both games' whole ticks: the double taps of
