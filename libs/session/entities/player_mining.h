@@ -112,11 +112,8 @@ bool attack(PlayerState& p, const PlayerInventory& inventory, World& world, cons
   } else {
     detail::reset_attack_timer(p);
   }
-  MiningState& mining = p.mining;
-  mining.active = true;
-  const BreakReport report = mining.restart(world.break_target(target, stack), stack, p.game_mode == GameMode::Creative,
-                                            world.mining_params());
-  mining.skip_next = report.broken;
+  const BreakReport report =
+      p.mining.start(world.break_target(target, stack), stack, p.game_mode == GameMode::Creative, world.mining_params());
   if (rules.keep_result) {
     a.attack_result = static_cast<std::uint8_t>(report.broken ? AttackResult::Broken : AttackResult::Continued);
   }

@@ -100,9 +100,9 @@ BreakReport MiningState::tick(const std::optional<BreakTarget>& new_target, cons
 }
 
 BreakReport MiningState::start(const std::optional<BreakTarget>& new_target, const ItemStack* held_stack, bool creative,
-                               bool on_ground) {
+                               const MiningParams& params) {
   active = true;
-  const BreakReport report = restart(new_target, held_stack, creative, MiningParams::demo(on_ground));
+  const BreakReport report = restart(new_target, held_stack, creative, params);
   skip_next = report.broken;
   return report;
 }

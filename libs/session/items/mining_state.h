@@ -65,9 +65,9 @@ struct MiningState {
   // Every later tick while the button is held.
   BreakReport tick(const std::optional<BreakTarget>& target, const ItemStack* held_stack, bool creative,
                    const MiningParams& params);
-  // The demo world's start input: active, a restart with its fixed parameters, skip next on a break.
+  // The attack's start: active, a restart, and the next tick skipped when the block broke at once.
   BreakReport start(const std::optional<BreakTarget>& target, const ItemStack* held_stack, bool creative,
-                    bool on_ground);
+                    const MiningParams& params);
   // The stop-breaking input; the delay runs on.
   void reset();
 

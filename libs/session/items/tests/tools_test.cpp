@@ -175,7 +175,7 @@ TEST(MiningState, NeverBreakingBlocksAndCreativeMode) {
 TEST(MiningState, HeldButtonBreaksEverySixthTickAfterTheDelay) {
   const BreakTarget dirt = target_of("voxelmoor:dirt", nullptr);
   MiningState state;
-  ASSERT_TRUE(state.start(dirt, nullptr, true, true).broken);
+  ASSERT_TRUE(state.start(dirt, nullptr, true, MiningParams::demo(true)).broken);
   EXPECT_TRUE(state.skip_next);
   std::vector<int> breaks;
   for (int tick = 1; tick <= 19; ++tick) {
