@@ -97,9 +97,13 @@ bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeB
   return false;
 }
 
+bool player_box_intersects_cell(const PlacerBox& player, const IVec3& block, float top) {
+  const ShapeBox box{0, 0, 0, 1, top, 1};
+  return player_box_intersects_shape(player, std::span(&box, 1), block);
+}
+
 bool player_box_intersects_block(const std::array<float, 3>& feet, Pose pose, const IVec3& block, BlockKind kind) {
-  const ShapeBox box{0, 0, 0, 1, is_low_soil(kind) ? 0.9375f : 1.0f, 1};
-  return player_box_intersects_shape(PlacerBox::of(feet, pose), std::span(&box, 1), block);
+  return player_box_intersects_cell(PlacerBox::of(feet, pose), block, is_low_soil(kind) ? 0.9375f : 1.0f);
 }
 
 bool is_unit_axis(const IVec3& v) {

@@ -43,6 +43,8 @@ bool player_box_intersects_shape(const PlacerBox& player, std::span<const ShapeB
 // A dirt path or farmland: the soils a block above may cover, 0.9375 high.
 bool is_low_soil(BlockKind kind);
 bool is_low_soil(std::string_view name);
+// Whether the player's box cuts into the cell `block`, filled from its floor to `top` (a full cube by default).
+bool player_box_intersects_cell(const PlacerBox& player, const IVec3& block, float top = 1.0f);
 // The block counts as 0.9375 high for a dirt path or farmland, as a full cube otherwise.
 bool player_box_intersects_block(const std::array<float, 3>& feet, Pose pose, const IVec3& block, BlockKind kind);
 

@@ -85,9 +85,7 @@ PlaceAnswer place_redstone_lamp_or_block(LoadedGame& game, PlaceAnswer previous,
       placement::place_target(BlockReads(game), hit, block_interaction_kind);
   if (!place) return previous;
   const IVec3& target = place->target.position;
-  const auto& p = game.player.position;
-  const std::array<float, 3> feet{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
-  if (player_box_intersects_block(feet, game.player.pose, target, BlockKind::of(BlockKind::kStone))) return previous;
+  if (player_box_intersects_cell(player_box_of(game.player), target)) return previous;
   const ShapeBox unit{0, 0, 0, 1, 1, 1};
   if (!placement::placement_unobstructed(BlockReads(game), game.falling.blocks, target, std::span(&unit, 1)))
     return previous;
@@ -202,8 +200,7 @@ std::optional<ItemSlotKind> place_named_block(LoadedGame& game, const BlockHit& 
     return std::nullopt;
   const std::optional<IVec3> local = local_from_world(game.world, *target);
   if (!local) return std::nullopt;
-  const ShapeBox unit{0, 0, 0, 1, 1, 1};
-  const bool overlaps = player_box_intersects_shape(player_box_of(game.player), std::span(&unit, 1), *local);
+  const bool overlaps = player_box_intersects_cell(player_box_of(game.player), *local);
   if (overlaps || !placement_unobstructed_at(BlockReads(game), game.falling, *target, 1.0)) return std::nullopt;
   if (!place_block_at_world(StateTables(game), BlockChangeContext(game).writes(), GameEventContext(game), *target,
                             BlockState{std::string(block_name), {}}))

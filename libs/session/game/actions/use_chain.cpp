@@ -1,7 +1,6 @@
 #include "session/game/actions/use_chain.h"
 
 #include <array>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -132,8 +131,7 @@ bool generic_placement(Use& u) {
   if (!name) return false;
   const double top = is_low_soil(*name) ? 0.9375 : 1.0;
   // The box where the player stands now, from the position and pose this tick's travel left.
-  const ShapeBox cell{0, 0, 0, 1, static_cast<float>(top), 1};
-  if (player_box_intersects_shape(player_box_of(game.player), std::span(&cell, 1), *target)) return false;
+  if (player_box_intersects_cell(player_box_of(game.player), *target, static_cast<float>(top))) return false;
   const std::optional<IVec3> world = world_from_local(game.world, *target);
   if (!world || !placement_unobstructed_at(BlockReads(game), game.falling, *world, top)) return false;
   const std::optional<BlockState> state =
