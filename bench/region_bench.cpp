@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "bench/counting_allocator.h"
 #include "persistence/chunk_nbt.h"
@@ -191,11 +193,40 @@ void BM_RegionHeldOutRead(benchmark::State& state) {
   report(state, f);
 }
 
+// The payloads copied out, each starting 16 bytes further into a cache line than the one before. A
+// copy of a payload's size runs about a seventh faster when its source lies at the same offset in a
+// line as its destination; left where the fixture's allocations put them, the sources had one offset
+// for all in one build and a mix in another, and the stored type's figure, a copy, moved with it.
+struct PlacedPayloads {
+  std::vector<std::uint8_t> arena;
+  std::vector<std::span<const std::uint8_t>> payloads;
+};
+
+PlacedPayloads placed_payloads(const Fixture& f) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t kStep = 16;
+  std::size_t total = kLine;
+  for (const auto& p : f.payloads) total += (p.size() + 2 * kLine - 1) / kLine * kLine;
+  PlacedPayloads placed;
+  placed.arena.resize(total);
+  const auto base = reinterpret_cast<std::uintptr_t>(placed.arena.data());
+  std::size_t at = (kLine - base % kLine) % kLine;
+  for (std::size_t i = 0; i < f.payloads.size(); ++i) {
+    const auto& p = f.payloads[i];
+    std::uint8_t* start = placed.arena.data() + at + kStep * (i % (kLine / kStep));
+    std::memcpy(start, p.data(), p.size());
+    placed.payloads.emplace_back(start, p.size());
+    at += (p.size() + 2 * kLine - 1) / kLine * kLine;
+  }
+  return placed;
+}
+
 void BM_RegionInflate(benchmark::State& state) {
   const auto type = static_cast<std::uint8_t>(state.range(0));
   const Fixture& f = fixture(type);
+  const PlacedPayloads placed = placed_payloads(f);
   for (auto _ : state) {
-    for (const auto& p : f.payloads) {
+    for (const auto& p : placed.payloads) {
       auto out = decompress_chunk_payload(type, p).value();
       benchmark::DoNotOptimize(out);
     }

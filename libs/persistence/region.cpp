@@ -119,9 +119,20 @@ Result<void> decode_lz4_blocks(std::span<const std::uint8_t> data, std::span<std
   }
 }
 
+// Chunk payloads differ in size by a few kilobytes, so a buffer of exactly one's size rarely fits the
+// block the previous chunk's gave back: the heap searches its free lists for another and hands out
+// memory not in the cache. Sized in whole steps, the buffers of a run of chunks reuse one block.
+std::vector<std::uint8_t> payload_buffer(std::size_t bytes) {
+  constexpr std::size_t kStep = 32 * 1024;
+  std::vector<std::uint8_t> out;
+  out.reserve((bytes + kStep - 1) / kStep * kStep);
+  return out;
+}
+
 Result<std::vector<std::uint8_t>> decompress_lz4(std::span<const std::uint8_t> data) {
   const std::size_t total = LOAM_TRY(scan_lz4_blocks(data));
-  std::vector<std::uint8_t> out(total);
+  std::vector<std::uint8_t> out = payload_buffer(total);
+  out.resize(total);
   if (auto decoded = decode_lz4_blocks(data, out); !decoded) {
     return std::unexpected(std::move(decoded).error().context("cannot decompress NBT"));
   }
@@ -211,7 +222,11 @@ Result<std::vector<std::uint8_t>> decompress_chunk_payload(std::uint8_t type, st
   switch (type) {
     case 1: return nbt_file::inflate_bytes(data, nbt_file::Wrapper::Gzip);
     case 2: return nbt_file::inflate_bytes(data, nbt_file::Wrapper::Zlib);
-    case 3: return std::vector<std::uint8_t>(data.begin(), data.end());
+    case 3: {
+      std::vector<std::uint8_t> out = payload_buffer(data.size());
+      out.assign(data.begin(), data.end());
+      return out;
+    }
     case 4: return decompress_lz4(data);
     default: return fail(fmt::format("unsupported Furrow compression type {}", type));
   }
