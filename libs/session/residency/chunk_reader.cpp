@@ -196,27 +196,29 @@ void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> reques
   };
   // When the area moves, one thread asks the system to read ahead the chunks new to it before the
   // requests for them come: from a cold disk each load would otherwise wait a disk access of its own,
-  // and a region file first reached by the outer rings would be opened and read only then.
+  // and a region file first reached by the outer rings would be opened and read only then. The others
+  // wait for it: a region a request opened first would be read ahead whole, in a player's world mostly
+  // chunks outside the view.
   std::mutex advice;
   std::atomic<std::uint64_t> advised{0};
   std::optional<ChunkWindow> advised_area;  // under `advice`
   const auto advise_new_area = [&] {
-    if (shared->revision.load(std::memory_order_acquire) == advised.load(std::memory_order_relaxed)) return;
-    const std::unique_lock lock(advice, std::try_to_lock);
-    if (!lock.owns_lock()) return;  // another thread is at it
+    if (shared->revision.load(std::memory_order_acquire) == advised.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(advice);
     const auto [revision, area] = shared->published();
     if (!area || revision == advised.load(std::memory_order_relaxed)) return;
-    advised.store(revision, std::memory_order_relaxed);
     const ChunkWindow window{area->centre, area->radius};
-    if (window.radius > kMaxReadAheadRadius) return;
-    storage::advise_reading_soon(context.world, chunks_new_to(window, advised_area));
-    advised_area = window;
+    if (window.radius <= kMaxReadAheadRadius) {
+      storage::advise_reading_soon(context.world, chunks_new_to(window, advised_area));
+      advised_area = window;
+    }
+    // Only now: a thread that finds the revision advised goes on to read.
+    advised.store(revision, std::memory_order_release);
   };
   const auto work = [&](std::size_t) {
     for (;;) {
       std::uint64_t item = 0;
       std::optional<ChunkRequest> request;
-      advise_new_area();
       {
         const std::lock_guard lock(intake);
         if (!turns.wait_for_room(taken)) return;
@@ -228,6 +230,8 @@ void chunk_reader_main(ChunkReaderContext context, Receiver<ChunkRequest> reques
         }
         item = taken++;
       }
+      // After the request came, which the area's publication goes before.
+      advise_new_area();
       held[turns.slot(item)] = serve_request(context, *shared, std::move(*request));
       turns.arrive(item, send);
       if (nobody_receives.load(std::memory_order_relaxed)) {
