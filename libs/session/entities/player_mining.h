@@ -11,6 +11,7 @@
 
 #include "core/position.h"
 #include "session/entities/player_state.h"
+#include "session/items/attack_cooldown.h"
 #include "session/items/inventory.h"
 #include "session/items/inventory_screens.h"
 #include "session/items/item_stack.h"
@@ -66,11 +67,6 @@ inline void swing(PlayerState& player, const ItemStack* held) {
   player.hands.start_attack_swing(HeldHand::Main, held, player.effects, player.breathing);
 }
 
-inline void reset_attack_timer(PlayerState& player) {
-  player.actions.attack_cooldown.ticks_since_attack = 0;
-  player.actions.attack_cooldown.charge_ticks = 0;
-}
-
 }  // namespace detail
 
 // Kind 24. False when the attack charge was too low: the input then ends at once, without the steps
@@ -93,7 +89,7 @@ bool attack(PlayerState& p, const PlayerInventory& inventory, World& world, cons
     if (ItemStack::piercing_weapon(stack)) {
       a.attack_cooldown.ticks_since_attack = 0;
     } else if (!world.mining_target()) {
-      detail::reset_attack_timer(p);
+      attack_cooldown::restart(a.attack_cooldown);
     }
     detail::swing(p, stack);
     return true;
@@ -110,7 +106,7 @@ bool attack(PlayerState& p, const PlayerInventory& inventory, World& world, cons
   if (target) {
     world.punch(*target);
   } else {
-    detail::reset_attack_timer(p);
+    attack_cooldown::restart(a.attack_cooldown);
   }
   const BreakReport report =
       p.mining.start(world.break_target(target, stack), stack, p.game_mode == GameMode::Creative, world.mining_params());

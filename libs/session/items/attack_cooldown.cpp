@@ -36,13 +36,11 @@ Result<void> refresh_with(AttackCooldown& cooldown, const PlayerInventory& inven
                               : nullptr;
   if (held == nullptr) {
     if (cooldown.main_hand_id) {
-      cooldown.ticks_since_attack = 0;
-      cooldown.charge_ticks = 0;
+      attack_cooldown::restart(cooldown);
       cooldown.main_hand_id.reset();
     }
   } else if (!cooldown.main_hand_id || *cooldown.main_hand_id != held->id) {
-    cooldown.ticks_since_attack = 0;
-    cooldown.charge_ticks = 0;
+    attack_cooldown::restart(cooldown);
     cooldown.main_hand_id = held->id;
   }
 

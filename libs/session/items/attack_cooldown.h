@@ -46,6 +46,12 @@ struct AttackCooldown {
 
 namespace attack_cooldown {
 
+// The attack timer from nothing: the ticks since the attack and the charge restart together.
+inline void restart(AttackCooldown& cooldown) {
+  cooldown.ticks_since_attack = 0;
+  cooldown.charge_ticks = 0;
+}
+
 // The saved-world game: `force` while location effects are active, whose attack_speed modifiers
 // `location` holds.
 Result<void> refresh(AttackCooldown& cooldown, const PlayerInventory& inventory, const ActiveEffects& effects,

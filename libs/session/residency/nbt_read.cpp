@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 
 #include "core/saturating.h"
 #include "persistence/snbt.h"
@@ -40,8 +39,8 @@ namespace {
 
 // A floating payload floored, or none for a tag that is no Float or Double.
 std::optional<std::int32_t> floored(const NbtTag& tag) {
-  if (const auto* f = tag.get_if<float>()) return saturating_cast<std::int32_t>(std::floor(static_cast<double>(*f)));
-  if (const auto* d = tag.get_if<double>()) return saturating_cast<std::int32_t>(std::floor(*d));
+  if (const auto* f = tag.get_if<float>()) return saturating_floor<std::int32_t>(static_cast<double>(*f));
+  if (const auto* d = tag.get_if<double>()) return saturating_floor<std::int32_t>(*d);
   return std::nullopt;
 }
 

@@ -74,7 +74,7 @@ std::optional<float> to_f32(const NbtTag* tag) {
 std::optional<std::int32_t> to_i32_floor(const NbtTag* tag) {
   if (!tag) return std::nullopt;
   if (const auto value = integer(*tag)) return static_cast<std::int32_t>(*value);
-  if (const auto value = to_f64(tag)) return saturating_cast<std::int32_t>(std::floor(*value));
+  if (const auto value = to_f64(tag)) return saturating_floor<std::int32_t>(*value);
   return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 #include "session/game/state/time_command.h"
 
-#include <cmath>
 #include <limits>
 #include <span>
 #include <vector>
@@ -67,7 +66,7 @@ std::optional<std::int32_t> parse_time_value(std::string_view word, std::int32_t
   if (!unit) return std::nullopt;
   // The product is rounded to 32 bits first, so "1.5s" gives exactly 30.
   const float scaled = *value * *unit;
-  const std::int32_t ticks = saturating_cast<std::int32_t>(std::floor(static_cast<double>(scaled) + 0.5));
+  const std::int32_t ticks = saturating_floor<std::int32_t>(static_cast<double>(scaled) + 0.5);
   if (ticks < minimum) return std::nullopt;
   return ticks;
 }
